@@ -1,0 +1,74 @@
+// Time for the board model. Devices ask the clock for "now" and schedule
+// work at a later time; a real-time clock runs by itself, a stepped clock only
+// moves when a test advances it, so that tests are deterministic.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace sim {
+
+// Nanoseconds since the model started.
+using SimTime = std::int64_t;
+
+class Clock {
+public:
+    using Callback = std::function<void()>;
+
+    virtual ~Clock() = default;
+    virtual SimTime now() const = 0;
+
+    // Runs cb once the clock reaches at; returns an id for cancel().
+    std::uint64_t schedule(SimTime at, Callback cb);
+    void cancel(std::uint64_t id);
+
+protected:
+    // Runs every callback due at or before t, in time order. Callbacks may
+    // schedule further work; work due by t runs in the same call.
+    void run_due(SimTime t);
+    // Time of the earliest pending callback, or -1 when none.
+    SimTime next_due() const;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+
+private:
+    struct Entry {
+        std::uint64_t id;
+        Callback cb;
+    };
+    std::multimap<SimTime, Entry> queue_;
+    std::uint64_t next_id_ = 1;
+};
+
+// Follows the host's monotonic clock; a thread runs callbacks when they fall due.
+class RealTimeClock final : public Clock {
+public:
+    RealTimeClock();
+    ~RealTimeClock() override;
+    SimTime now() const override;
+
+private:
+    void loop();
+    std::chrono::steady_clock::time_point start_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// Moves only when advance() is called; callbacks run on the advancing thread.
+class SteppedClock final : public Clock {
+public:
+    SimTime now() const override;
+    void advance(SimTime delta);
+    void advance_to(SimTime t);
+
+private:
+    SimTime now_ = 0;
+};
+
+} // namespace sim
