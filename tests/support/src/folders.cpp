@@ -1,0 +1,69 @@
+#include "kova/testsupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+
+namespace kova::test {
+
+namespace {
+
+std::string env_or_empty(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+} // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::string BinDir() { return env_or_empty("KOVA_BIN_DIR"); }
+std::string LibDir() { return env_or_empty("KOVA_LIB_DIR"); }
+
+PrivateFolders::PrivateFolders()
+{
+    std::string parent = env_or_empty("TMPDIR");
+    if (parent.empty())
+        parent = "/tmp";
+    std::string pattern = parent + "/kova-test-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a private test folder under " + parent);
+    base_ = pattern;
+    for (const std::string& dir : { RuntimeDir(), WinDir(), TempDir() }) {
+        if (mkdir(dir.c_str(), 0700) != 0)
+            throw std::runtime_error("cannot make " + dir);
+    }
+    for (const auto& [name, value] : { std::pair { "KOVA_RUNTIME_DIR", RuntimeDir() },
+                                       std::pair { "KOVA_WINDIR", WinDir() },
+                                       std::pair { "TMPDIR", TempDir() } }) {
+        const char* old = std::getenv(name);
+        saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, value.c_str(), 1);
+    }
+}
+
+PrivateFolders::~PrivateFolders()
+{
+    for (const auto& [name, old] : saved_env_) {
+        if (old)
+            setenv(name.c_str(), old->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(base_, ec);
+}
+
+} // namespace kova::test

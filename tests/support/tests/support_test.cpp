@@ -1,0 +1,92 @@
+#include "kova/testsupport.h"
+
+#include "platform/paths.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace kova::test;
+
+namespace {
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+std::string read_all(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST(PrivateFolders, PointTheSuiteAtFreshPrivateFoldersAndCleanUp)
+{
+    setenv("KOVA_WINDIR", "/nonexistent/previous", 1);
+    std::string base;
+    {
+        PrivateFolders folders;
+        base = folders.Base();
+        for (const std::string& dir : { folders.Base(), folders.RuntimeDir(), folders.WinDir(), folders.TempDir() })
+            EXPECT_EQ(mode_of(dir), 0700u) << dir;
+        EXPECT_EQ(KovaRuntimeDir(), folders.RuntimeDir());
+        EXPECT_EQ(KovaWinDir(), folders.WinDir());
+        EXPECT_STREQ(std::getenv("TMPDIR"), folders.TempDir().c_str());
+
+        PrivateFolders other;
+        EXPECT_NE(other.Base(), folders.Base());
+    }
+    EXPECT_FALSE(fs::exists(base));
+    EXPECT_STREQ(std::getenv("KOVA_WINDIR"), "/nonexistent/previous");
+    unsetenv("KOVA_WINDIR");
+}
+
+TEST(BuildFolders, ComeFromTheTestEnvironment)
+{
+    EXPECT_TRUE(fs::exists(LibDir() + "/libplatform_dialogs.so"));
+    EXPECT_EQ(fs::path(BinDir()), fs::path(LibDir()).parent_path() / "bin");
+}
+
+class ChildProcessTest : public KovaTest {};
+
+TEST_F(ChildProcessTest, PassesArgumentsAndEnvironmentAndReportsExit)
+{
+    std::string out = Folders().Path("out");
+    auto child = ChildProcess::Spawn("/bin/sh", { "-c", "printf %s \"$KOVA_SUPPORT_X\" > \"$1\"; exit 4", "sh", out },
+                                     { "KOVA_SUPPORT_X=value with blanks" });
+    ASSERT_TRUE(child.Running());
+    int code = -1;
+    ASSERT_TRUE(child.Wait(std::chrono::seconds(30), &code));
+    EXPECT_EQ(code, 4);
+    EXPECT_FALSE(child.Running());
+    EXPECT_EQ(read_all(out), "value with blanks");
+}
+
+TEST_F(ChildProcessTest, WaitTimesOutThenKillEndsIt)
+{
+    std::string gate = Folders().Path("gate");
+    auto child = ChildProcess::Spawn("/bin/sh", { "-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done", "sh", gate });
+    ASSERT_TRUE(child.Running());
+    EXPECT_FALSE(child.Wait(std::chrono::milliseconds(20)));
+    EXPECT_TRUE(child.Running());
+    // Kill reaps the child, so it returns only once the program has ended.
+    child.Kill();
+    EXPECT_FALSE(child.Running());
+}
+
+TEST_F(ChildProcessTest, MissingProgramIsNotRunning)
+{
+    EXPECT_FALSE(ChildProcess::Spawn("no-such-kova-program", {}).Running());
+}
+
+TEST(WaitUntil, ReturnsWhenTheConditionHoldsOrTimesOut)
+{
+    int polls = 0;
+    EXPECT_TRUE(WaitUntil([&] { return ++polls == 3; }));
+    EXPECT_FALSE(WaitUntil([] { return false; }, std::chrono::milliseconds(10)));
+}
