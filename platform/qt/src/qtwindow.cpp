@@ -1,0 +1,141 @@
+#include "platform/qtwindow.h"
+
+#include "platform/msgloop.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+
+namespace {
+
+// Delivers the GUI thread's window messages from inside Qt's event loop, one
+// per Qt event, so that Qt's own events keep their turn between them.
+class MessageBridge : public QObject {
+public:
+    static void Install()
+    {
+        static QPointer<MessageBridge> bridge;
+        if (!bridge)
+            bridge = new MessageBridge;
+    }
+
+    bool event(QEvent* e) override
+    {
+        if (e->type() != DeliverEvent())
+            return QObject::event(e);
+        posted_ = false;
+        // Inside GetMessage, PeekMessage or PumpOneMessage the messages are
+        // theirs to take, one at a time.
+        if (InEventLoopPoll())
+            return true;
+        MSG msg{};
+        if (TakeThreadMessage(&msg)) {
+            if (msg.message == WM_QUIT) {
+                QCoreApplication::exit(static_cast<int>(msg.wParam));
+            } else {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+        }
+        return true;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (int vk = VirtualKey(static_cast<QKeyEvent*>(e)->key()))
+                SetAsyncKeyState(vk, e->type() == QEvent::KeyPress);
+            break;
+        case QEvent::ApplicationDeactivate:
+            // Keys released while another application has the focus never
+            // reach us: forget them all.
+            for (int vk = 0; vk < 256; ++vk)
+                SetAsyncKeyState(vk, false);
+            break;
+        case QEvent::Wheel:
+            if (drop_wheel_)
+                return true;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    MessageBridge() : QObject(QCoreApplication::instance())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        ThreadEventLoopHooks hooks;
+        hooks.wake = [this] {
+            if (!posted_.exchange(true))
+                QCoreApplication::postEvent(this, new QEvent(DeliverEvent()));
+        };
+        hooks.poll = [this](bool wait, bool drop_wheel) {
+            bool outer = drop_wheel_;
+            drop_wheel_ = drop_wheel;
+            QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+            drop_wheel_ = outer;
+        };
+        SetThreadEventLoopHooks(std::move(hooks));
+    }
+    ~MessageBridge() override { SetThreadEventLoopHooks({}); }
+
+    static QEvent::Type DeliverEvent()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    static int VirtualKey(int key)
+    {
+        switch (key) {
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_Shift:
+            return VK_SHIFT;
+        case Qt::Key_Control:
+            return VK_CONTROL;
+        case Qt::Key_Alt:
+            return VK_MENU;
+        case Qt::Key_Space:
+            return VK_SPACE;
+        default:
+            // Letters and digits carry the same codes in both.
+            if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+                return key;
+            return 0;
+        }
+    }
+
+    std::atomic<bool> posted_{false};
+    bool drop_wheel_ = false;
+};
+
+} // namespace
+
+QtWindowBinding::QtWindowBinding(QWidget* widget, const std::string& class_name, WindowProcedure procedure)
+    : QObject(widget)
+{
+    MessageBridge::Install();
+    QPointer<QWidget> target(widget);
+    hwnd_ = RegisterWindow(class_name, widget->windowTitle().toStdString(), std::move(procedure), [target] {
+        if (!target)
+            return;
+        QWidget* top = target->window();
+        top->raise();
+        top->activateWindow();
+    });
+}
+
+QtWindowBinding::~QtWindowBinding()
+{
+    if (hwnd_)
+        DestroyWindow(hwnd_);
+}
