@@ -1,0 +1,299 @@
+// mkdvtape: makes a test tape, a raw DV file as a camcorder would have
+// recorded it: one or more recordings, each with its own pictures (scenes),
+// tone, recording date and time, with subcode time code and absolute track
+// numbers, optionally separated by stretches of blank tape.
+#include <cerrno>
+#include <cmath>
+#include <numbers>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "sim/tape.h"
+#include "zrsoftdv.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: mkdvtape --out FILE [options]\n"
+    "  --standard ntsc|pal     video standard (ntsc)\n"
+    "  --seconds S             length of the tape in seconds, blank stretches included (5)\n"
+    "  --recordings N          number of recordings (1)\n"
+    "  --scenes K              pictures per recording, shown in turn (1)\n"
+    "  --blank S               blank tape between recordings, in seconds (0)\n"
+    "  --blank-end S           blank tape after the last recording, in seconds (0)\n"
+    "  --timecode HH:MM:SS:FF  time code of the first frame (00:00:00:00)\n"
+    "  --timecode-jump S       the time code jumps S seconds at each new recording (0: continuous)\n"
+    "  --drop-frame            NTSC drop-frame time code\n"
+    "  --wide                  16:9 pictures\n"
+    "  --audio-rate R          48000, 44100 or 32000 (48000)\n"
+    "  --date YYYY-MM-DDTHH:MM:SS  recording date and time of the first recording (2024-01-01T10:00:00)\n"
+    "  --date-step S           each recording starts S seconds after the previous one ends (3600)\n";
+
+struct Options {
+    sim::VideoStandard standard = sim::VideoStandard::NTSC;
+    double seconds = 5;
+    int recordings = 1;
+    int scenes = 1;
+    double blank = 0;
+    double blank_end = 0;
+    sim::TapeTimecode timecode;
+    double timecode_jump = 0;
+    bool drop_frame = false;
+    bool wide = false;
+    int audio_rate = 48000;
+    std::tm date{};
+    long long date_step = 3600;
+    std::string out;
+};
+
+[[noreturn]] void fail(const std::string& message)
+{
+    std::fprintf(stderr, "mkdvtape: %s\n", message.c_str());
+    std::exit(2);
+}
+
+double parse_seconds(const char* opt, const char* text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (errno || end == text || *end || !(v >= 0) || v > 24 * 3600)
+        fail(std::string(opt) + ": not a number of seconds: " + text);
+    return v;
+}
+
+long long parse_int(const char* opt, const char* text, long long min, long long max)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno || end == text || *end || v < min || v > max)
+        fail(std::string(opt) + ": expected a whole number from " + std::to_string(min) + " to " +
+             std::to_string(max) + ", not " + text);
+    return v;
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    o.date.tm_year = 2024 - 1900;
+    o.date.tm_mday = 1;
+    o.date.tm_hour = 10;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (a == "--drop-frame") {
+            o.drop_frame = true;
+            continue;
+        }
+        if (a == "--wide") {
+            o.wide = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            fail(a + " needs a value (or is unknown)\n" + kUsage);
+        const char* v = argv[++i];
+        if (a == "--standard") {
+            if (!std::strcmp(v, "ntsc"))
+                o.standard = sim::VideoStandard::NTSC;
+            else if (!std::strcmp(v, "pal"))
+                o.standard = sim::VideoStandard::PAL;
+            else
+                fail(std::string("--standard: ntsc or pal, not ") + v);
+        } else if (a == "--seconds") {
+            o.seconds = parse_seconds("--seconds", v);
+        } else if (a == "--recordings") {
+            o.recordings = static_cast<int>(parse_int("--recordings", v, 1, 1000));
+        } else if (a == "--scenes") {
+            o.scenes = static_cast<int>(parse_int("--scenes", v, 1, 100));
+        } else if (a == "--blank") {
+            o.blank = parse_seconds("--blank", v);
+        } else if (a == "--blank-end") {
+            o.blank_end = parse_seconds("--blank-end", v);
+        } else if (a == "--timecode") {
+            sim::TapeTimecode& t = o.timecode;
+            char tail = 0;
+            if (std::sscanf(v, "%d:%d:%d%*[:;.]%d%c", &t.hours, &t.minutes, &t.seconds, &t.frames, &tail) != 4 ||
+                t.hours < 0 || t.hours > 23 || t.minutes < 0 || t.minutes > 59 || t.seconds < 0 || t.seconds > 59 ||
+                t.frames < 0 || t.frames > 29)
+                fail(std::string("--timecode: HH:MM:SS:FF, not ") + v);
+        } else if (a == "--timecode-jump") {
+            o.timecode_jump = parse_seconds("--timecode-jump", v);
+        } else if (a == "--audio-rate") {
+            o.audio_rate = static_cast<int>(parse_int("--audio-rate", v, 0, 1000000));
+            if (o.audio_rate != 48000 && o.audio_rate != 44100 && o.audio_rate != 32000)
+                fail(std::string("--audio-rate: 48000, 44100 or 32000, not ") + v);
+        } else if (a == "--date") {
+            std::tm& d = o.date;
+            char tail = 0;
+            if (std::sscanf(v, "%d-%d-%dT%d:%d:%d%c", &d.tm_year, &d.tm_mon, &d.tm_mday, &d.tm_hour, &d.tm_min,
+                            &d.tm_sec, &tail) != 6 ||
+                d.tm_year < 1991 || d.tm_year > 2090 || d.tm_mon < 1 || d.tm_mon > 12 || d.tm_mday < 1 ||
+                d.tm_mday > 31 || d.tm_hour > 23 || d.tm_min > 59 || d.tm_sec > 59 || d.tm_hour < 0 || d.tm_min < 0 ||
+                d.tm_sec < 0)
+                fail(std::string("--date: YYYY-MM-DDTHH:MM:SS between 1991 and 2090, not ") + v);
+            d.tm_year -= 1900;
+            d.tm_mon -= 1;
+        } else if (a == "--date-step") {
+            o.date_step = parse_int("--date-step", v, 0, 100LL * 365 * 24 * 3600);
+        } else if (a == "--out") {
+            o.out = v;
+        } else {
+            fail("unknown option " + a + "\n" + kUsage);
+        }
+    }
+    if (o.out.empty())
+        fail(std::string("--out FILE is required\n") + kUsage);
+    if (o.drop_frame && o.standard == sim::VideoStandard::PAL)
+        fail("--drop-frame is for NTSC time code");
+    if (o.standard == sim::VideoStandard::PAL && o.timecode.frames > 24)
+        fail("--timecode: PAL time code counts 25 frames");
+    return o;
+}
+
+struct Colour {
+    double r, g, b;
+};
+
+Colour hue_colour(double hue, double value)
+{
+    const double h = std::fmod(hue, 1.0) * 6;
+    const double x = 1 - std::fabs(std::fmod(h, 2.0) - 1);
+    Colour c{};
+    switch (static_cast<int>(h)) {
+    case 0: c = {1, x, 0}; break;
+    case 1: c = {x, 1, 0}; break;
+    case 2: c = {0, 1, x}; break;
+    case 3: c = {0, x, 1}; break;
+    case 4: c = {x, 0, 1}; break;
+    default: c = {1, 0, x}; break;
+    }
+    return {255 * value * c.r, 255 * value * c.g, 255 * value * c.b};
+}
+
+// Scene g: a field of its own colour with bars of the neighbouring hues
+// across the lower third and a band whose height tells the scenes apart.
+std::vector<std::uint8_t> scene_picture(int g, int lines)
+{
+    const double hue = g * 0.618034;
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(720) * 3 * lines);
+    const int band_top = (g * 37) % (lines / 2);
+    for (int y = 0; y < lines; ++y)
+        for (int x = 0; x < 720; ++x) {
+            Colour c;
+            if (y >= lines * 2 / 3)
+                c = hue_colour(hue + (x / 90) / 8.0, 0.85);
+            else if (y >= band_top && y < band_top + lines / 8)
+                c = hue_colour(hue + 0.5, 0.5);
+            else
+                c = hue_colour(hue, 0.75);
+            std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * 720 + x) * 3;
+            p[0] = static_cast<std::uint8_t>(c.b);
+            p[1] = static_cast<std::uint8_t>(c.g);
+            p[2] = static_cast<std::uint8_t>(c.r);
+        }
+    return rgb;
+}
+
+std::vector<std::uint8_t> encode_scene(zrsoftdv::DvEncoder& encoder, int g, sim::VideoStandard standard)
+{
+    const int lines = standard == sim::VideoStandard::PAL ? 576 : 480;
+    BITMAPINFOHEADER bi{};
+    bi.biSize = sizeof bi;
+    bi.biWidth = 720;
+    bi.biHeight = -lines;  // rows top to bottom
+    bi.biPlanes = 1;
+    bi.biBitCount = 24;
+    bi.biCompression = BI_RGB;
+    std::vector<std::uint8_t> frame(sim::dv_frame_size(standard));
+    if (encoder.encode(bi, scene_picture(g, lines).data(), frame.data(), frame.size()) != zrsoftdv::Result::Ok)
+        fail("cannot encode a picture: " + encoder.error());
+    return frame;
+}
+
+sim::RecordingDate to_recording_date(std::time_t t)
+{
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options o = parse(argc, argv);
+    const sim::VideoStandard s = o.standard;
+    const int fps = sim::dv_frames_per_second(s);
+    const double rate = s == sim::VideoStandard::NTSC ? 30000.0 / 1001 : 25.0;
+    auto frames_of = [&](double seconds) { return static_cast<std::int64_t>(std::llround(seconds * rate)); };
+
+    const std::int64_t total = frames_of(o.seconds);
+    const std::int64_t blank = frames_of(o.blank);
+    const std::int64_t blank_end = frames_of(o.blank_end);
+    const std::int64_t recorded = total - blank * (o.recordings - 1) - blank_end;
+    if (recorded < o.recordings * o.scenes)
+        fail("--seconds " + std::to_string(o.seconds) + " leaves too little tape for " + std::to_string(o.recordings) +
+             " recording(s) of " + std::to_string(o.scenes) + " scene(s) beside the blank stretches");
+
+    std::string error;
+    auto tape = sim::TapeFile::create(o.out, s, &error);
+    if (!tape)
+        fail(error);
+
+    zrsoftdv::DvEncoder encoder;
+    std::vector<std::uint8_t> blank_frame(sim::dv_frame_size(s));
+    sim::format_blank_frame(blank_frame.data(), s);
+    std::vector<std::int16_t> pcm(2 * 2000);
+
+    std::tm first_date = o.date;
+    std::time_t date = timegm(&first_date);
+    std::int64_t tc_frame = sim::frame_from_timecode({o.timecode.hours, o.timecode.minutes, o.timecode.seconds,
+                                                      o.timecode.frames, o.drop_frame},
+                                                     s);
+    std::int64_t at = 0;
+    for (int r = 0; r < o.recordings; ++r) {
+        const std::int64_t length = recorded / o.recordings + (r < recorded % o.recordings ? 1 : 0);
+        const double tone = 440.0 + 220.0 * r;
+        std::int64_t sample = 0;
+        std::vector<std::uint8_t> picture;
+        int scene = -1;
+        for (std::int64_t n = 0; n < length; ++n, ++at, ++tc_frame) {
+            const int want = static_cast<int>(n * o.scenes / length);
+            if (want != scene) {
+                scene = want;
+                picture = encode_scene(encoder, r * o.scenes + scene, s);
+            }
+            std::vector<std::uint8_t> frame = picture;
+            sim::write_video_source(frame.data(), s, o.wide);
+            sim::write_subcode_timecode(frame.data(), s, sim::timecode_from_frame(tc_frame, s, o.drop_frame));
+            sim::write_track_number(frame.data(), s, static_cast<std::uint32_t>(at) * sim::dv_tracks_per_frame(s));
+            sim::write_recording_date(frame.data(), s, to_recording_date(date + n / fps));
+
+            // A tone per recording, the right channel an octave above the left.
+            const int count = sim::dv_audio_samples_in_frame(s, o.audio_rate, n);
+            for (int i = 0; i < count; ++i, ++sample) {
+                const double t = static_cast<double>(sample) / o.audio_rate;
+                pcm[2 * i] = static_cast<std::int16_t>(std::lround(8000 * std::sin(2 * std::numbers::pi * tone * t)));
+                pcm[2 * i + 1] = static_cast<std::int16_t>(std::lround(8000 * std::sin(4 * std::numbers::pi * tone * t)));
+            }
+            sim::write_audio(frame.data(), s, o.audio_rate, pcm.data(), count);
+            if (!tape->write_frame(at, frame.data()))
+                fail("cannot write " + o.out + ": " + std::strerror(errno));
+        }
+        date += length / fps + o.date_step;
+        tc_frame += frames_of(o.timecode_jump);
+        const std::int64_t gap = r + 1 < o.recordings ? blank : blank_end;
+        for (std::int64_t n = 0; n < gap; ++n, ++at)
+            if (!tape->write_frame(at, blank_frame.data()))
+                fail("cannot write " + o.out + ": " + std::strerror(errno));
+    }
+    return 0;
+}

@@ -1,0 +1,262 @@
+// The tape maker's tapes, read back by ffprobe and ffmpeg and by our own
+// pack readers.
+#include "sim/tape.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "tool.h"
+#include "zrsoftdv.h"
+
+using namespace sim;
+
+namespace {
+
+std::string mkdvtape()
+{
+    const char* dir = std::getenv("KOVA_BIN_DIR");
+    return std::string(dir ? dir : ".") + "/mkdvtape";
+}
+
+tapetest::ToolResult make(std::vector<std::string> args)
+{
+    args.insert(args.begin(), mkdvtape());
+    return tapetest::run_tool(args);
+}
+
+struct Probe {
+    std::string video, audio, format;
+};
+
+// Video stream, audio stream and format sections of ffprobe's report.
+Probe probe(const std::string& path)
+{
+    auto run = [&](const std::string& stream, const std::string& entries) {
+        auto r = tapetest::run_tool({"ffprobe", "-v", "error", "-f", "dv", "-count_frames", "-select_streams", stream,
+                                     "-show_entries", entries, path});
+        EXPECT_EQ(r.status, 0) << path;
+        return r.out;
+    };
+    return {run("v", "stream=codec_name,width,height,r_frame_rate,nb_read_frames,display_aspect_ratio"),
+            run("a", "stream=codec_name,sample_rate,channels"), run("v", "format_tags=timecode")};
+}
+
+std::vector<std::uint8_t> frame_at(TapeFile& tape, std::int64_t n)
+{
+    std::vector<std::uint8_t> f(tape.frame_size());
+    EXPECT_TRUE(tape.read_frame(n, f.data())) << n;
+    return f;
+}
+
+// Mean colour of a frame decoded at one eighth of its size.
+std::vector<double> mean_colour(const std::vector<std::uint8_t>& frame, VideoStandard s)
+{
+    BITMAPINFOHEADER bi{};
+    bi.biSize = 40;
+    bi.biWidth = 90;
+    bi.biHeight = s == VideoStandard::PAL ? 72 : 60;
+    bi.biPlanes = 1;
+    bi.biBitCount = 24;
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(272) * bi.biHeight);
+    EXPECT_EQ(SoftCodecDecodeDV(frame.data(), &bi, px.data()), 0);
+    std::vector<double> m(3);
+    for (int y = 0; y < bi.biHeight; ++y)
+        for (int x = 0; x < 90; ++x)
+            for (int c = 0; c < 3; ++c)
+                m[c] += px[static_cast<std::size_t>(y) * 272 + 3 * x + c] / (90.0 * bi.biHeight);
+    return m;
+}
+
+double distance(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+} // namespace
+
+TEST(Mkdvtape, NtscRecordingsWithDropFrameTimecode)
+{
+    tapetest::TempDir dir;
+    const std::string path = dir.file("ntsc.dv");
+    auto r = make({"--standard", "ntsc", "--seconds", "3", "--out", path, "--recordings", "2", "--drop-frame",
+                   "--timecode", "00:09:59:20", "--date", "2023-05-06T07:08:09", "--date-step", "100"});
+    ASSERT_EQ(r.status, 0);
+
+    const Probe p = probe(path);
+    EXPECT_EQ(tapetest::probe_value(p.video, "codec_name"), "dvvideo");
+    EXPECT_EQ(tapetest::probe_value(p.video, "width"), "720");
+    EXPECT_EQ(tapetest::probe_value(p.video, "height"), "480");
+    EXPECT_EQ(tapetest::probe_value(p.video, "r_frame_rate"), "30000/1001");
+    EXPECT_EQ(tapetest::probe_value(p.video, "nb_read_frames"), "90");
+    EXPECT_EQ(tapetest::probe_value(p.video, "display_aspect_ratio"), "4:3");
+    EXPECT_EQ(tapetest::probe_value(p.audio, "codec_name"), "pcm_s16le");
+    EXPECT_EQ(tapetest::probe_value(p.audio, "sample_rate"), "48000");
+    EXPECT_EQ(tapetest::probe_value(p.audio, "channels"), "2");
+    EXPECT_EQ(tapetest::probe_value(p.format, "TAG:timecode"), "00:09:59;20");
+
+    std::string error;
+    auto tape = TapeFile::open(path, &error);
+    ASSERT_TRUE(tape) << error;
+    ASSERT_EQ(tape->frame_count(), 90);
+    // Drop-frame time code runs on through the ten-minute mark and over the
+    // start of the second recording.
+    for (std::int64_t n : {0, 10, 44, 45, 89}) {
+        const std::vector<std::uint8_t> f = frame_at(*tape, n);
+        EXPECT_FALSE(is_blank_frame(f.data(), VideoStandard::NTSC));
+        auto tc = read_subcode_timecode(f.data(), VideoStandard::NTSC);
+        ASSERT_TRUE(tc) << n;
+        EXPECT_TRUE(tc->drop_frame);
+        const std::int64_t start = frame_from_timecode({0, 9, 59, 20, true}, VideoStandard::NTSC);
+        const TapeTimecode want = timecode_from_frame(start + n, VideoStandard::NTSC, true);
+        EXPECT_EQ(std::make_tuple(tc->hours, tc->minutes, tc->seconds, tc->frames),
+                  std::make_tuple(want.hours, want.minutes, want.seconds, want.frames))
+            << n;
+        EXPECT_EQ(read_track_number(f.data(), VideoStandard::NTSC), static_cast<std::uint32_t>(n * 10));
+        EXPECT_EQ(read_wide(f.data(), VideoStandard::NTSC), false);
+    }
+    // Each recording has its own date, advancing a second per second.
+    auto date = [&](std::int64_t n) { return *read_recording_date(frame_at(*tape, n).data(), VideoStandard::NTSC); };
+    EXPECT_EQ(std::make_tuple(date(0).year, date(0).month, date(0).day, date(0).hour, date(0).minute, date(0).second),
+              std::make_tuple(2023, 5, 6, 7, 8, 9));
+    EXPECT_EQ(date(30).second, 10);
+    EXPECT_EQ(std::make_tuple(date(45).minute, date(45).second), std::make_tuple(9, 50));  // 9 + 1 + 100 s
+    // A scene change between the recordings.
+    EXPECT_GT(distance(mean_colour(frame_at(*tape, 0), VideoStandard::NTSC),
+                       mean_colour(frame_at(*tape, 45), VideoStandard::NTSC)),
+              30);
+    EXPECT_LT(distance(mean_colour(frame_at(*tape, 0), VideoStandard::NTSC),
+                       mean_colour(frame_at(*tape, 44), VideoStandard::NTSC)),
+              3);
+}
+
+TEST(Mkdvtape, PalWideWithBlankStretchesAndTimecodeJump)
+{
+    tapetest::TempDir dir;
+    const std::string path = dir.file("pal.dv");
+    auto r = make({"--standard", "pal", "--seconds", "3", "--out", path, "--recordings", "2", "--blank", "0.4",
+                   "--blank-end", "0.2", "--wide", "--audio-rate", "44100", "--timecode", "10:00:00:00",
+                   "--timecode-jump", "60", "--scenes", "2"});
+    ASSERT_EQ(r.status, 0);
+
+    const Probe p = probe(path);
+    EXPECT_EQ(tapetest::probe_value(p.video, "height"), "576");
+    EXPECT_EQ(tapetest::probe_value(p.video, "r_frame_rate"), "25/1");
+    EXPECT_EQ(tapetest::probe_value(p.video, "nb_read_frames"), "75");
+    // ffprobe's stream aspect follows the last frame it probed (blank ones
+    // carry no source control pack): probing only the first frame gives the
+    // recording's.
+    auto first = tapetest::run_tool({"ffprobe", "-v", "error", "-f", "dv", "-probesize", "32", "-select_streams", "v",
+                                     "-show_entries", "stream=display_aspect_ratio", path});
+    EXPECT_EQ(tapetest::probe_value(first.out, "display_aspect_ratio"), "16:9");
+    EXPECT_EQ(tapetest::probe_value(p.audio, "sample_rate"), "44100");
+    EXPECT_EQ(tapetest::probe_value(p.format, "TAG:timecode"), "10:00:00:00");
+    // ffmpeg decodes the whole tape, blank stretches included.
+    EXPECT_EQ(tapetest::run_tool({"ffmpeg", "-v", "error", "-f", "dv", "-i", path, "-f", "null", "-"}).status, 0);
+
+    std::string error;
+    auto tape = TapeFile::open(path, &error);
+    ASSERT_TRUE(tape) << error;
+    ASSERT_EQ(tape->frame_count(), 75);
+    // 75 frames: 10 + 5 blank, recordings of 30 frames each; layout
+    // [0, 30) recording, [30, 40) blank, [40, 70) recording, [70, 75) blank.
+    for (std::int64_t n : {30, 39, 70, 74}) {
+        const std::vector<std::uint8_t> f = frame_at(*tape, n);
+        EXPECT_TRUE(is_blank_frame(f.data(), VideoStandard::PAL)) << n;
+        EXPECT_FALSE(read_subcode_timecode(f.data(), VideoStandard::PAL)) << n;
+        EXPECT_FALSE(read_track_number(f.data(), VideoStandard::PAL)) << n;
+    }
+    const std::vector<std::uint8_t> last_of_first = frame_at(*tape, 29);
+    const std::vector<std::uint8_t> first_of_second = frame_at(*tape, 40);
+    auto tc = read_subcode_timecode(first_of_second.data(), VideoStandard::PAL);
+    ASSERT_TRUE(tc);
+    EXPECT_EQ(std::make_tuple(tc->hours, tc->minutes, tc->seconds, tc->frames), std::make_tuple(10, 1, 1, 5));
+    EXPECT_EQ(read_subcode_timecode(last_of_first.data(), VideoStandard::PAL)->frames, 4);
+    EXPECT_EQ(read_track_number(first_of_second.data(), VideoStandard::PAL), 40u * 12);
+    EXPECT_EQ(read_wide(first_of_second.data(), VideoStandard::PAL), true);
+    // Two scenes per recording: the picture changes halfway through.
+    EXPECT_GT(distance(mean_colour(frame_at(*tape, 0), VideoStandard::PAL),
+                       mean_colour(frame_at(*tape, 15), VideoStandard::PAL)),
+              30);
+}
+
+// The tone of each recording is really in the audio: ffmpeg decodes it and
+// the left channel crosses zero twice per cycle.
+TEST(Mkdvtape, ToneAtEachAudioRate)
+{
+    tapetest::TempDir dir;
+    for (const char* rate : {"48000", "44100", "32000"}) {
+        const std::string path = dir.file(std::string("tone") + rate + ".dv");
+        ASSERT_EQ(make({"--seconds", "2", "--out", path, "--audio-rate", rate, "--recordings", "2"}).status, 0);
+        EXPECT_EQ(tapetest::probe_value(probe(path).audio, "sample_rate"), rate);
+        const std::string raw = dir.file("tone.raw");
+        ASSERT_EQ(tapetest::run_tool({"ffmpeg", "-v", "error", "-y", "-f", "dv", "-i", path, "-map", "0:a", "-f",
+                                      "s16le", "-c:a", "pcm_s16le", raw})
+                      .status,
+                  0);
+        std::ifstream in(raw, std::ios::binary | std::ios::ate);
+        std::vector<std::int16_t> pcm(static_cast<std::size_t>(in.tellg()) / 2);
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
+        ASSERT_GT(pcm.size(), 2u * 48000);
+        const int r = std::atoi(rate);
+        // The first recording's first half second: 440 Hz on the left.
+        int crossings = 0;
+        for (int i = 1; i < r / 2; ++i)
+            crossings += (pcm[2 * i] >= 0) != (pcm[2 * i - 2] >= 0);
+        EXPECT_NEAR(crossings, 440, 3) << rate;
+        int right = 0;
+        for (int i = 1; i < r / 2; ++i)
+            right += (pcm[2 * i + 1] >= 0) != (pcm[2 * i - 1] >= 0);
+        EXPECT_NEAR(right, 880, 3) << rate;
+    }
+}
+
+TEST(Mkdvtape, BadArgumentsAreRefused)
+{
+    tapetest::TempDir dir;
+    const std::string out = dir.file("x.dv");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--seconds", "3"},
+        {"--out", out, "--standard", "secam"},
+        {"--out", out, "--audio-rate", "22050"},
+        {"--out", out, "--seconds", "abc"},
+        {"--out", out, "--seconds", "0"},
+        {"--out", out, "--standard", "pal", "--drop-frame"},
+        {"--out", out, "--timecode", "25:00:00:00"},
+        {"--out", out, "--date", "1980-01-01T00:00:00"},
+        {"--out", out, "--seconds", "1", "--recordings", "2", "--blank", "2"},
+        {"--out", out, "--frobnicate"},
+        {"--out", dir.file("no/such/folder/x.dv"), "--seconds", "1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(make(c).status, 2) << c.back();
+}
+
+// A deck recording onto fresh tape from frame 10 on: the unrecorded start
+// reads as blank, and ffmpeg still reads the whole tape.
+TEST(Mkdvtape, TapeBeginningWithBlankStretch)
+{
+    tapetest::TempDir dir;
+    for (const char* standard : {"ntsc", "pal"}) {
+        const std::string source = dir.file("source.dv");
+        ASSERT_EQ(make({"--standard", standard, "--seconds", "1", "--out", source}).status, 0);
+        std::string error;
+        auto from = TapeFile::open(source, &error);
+        ASSERT_TRUE(from) << error;
+        const std::string path = dir.file("fresh.dv");
+        auto to = TapeFile::create(path, from->standard(), &error);
+        ASSERT_TRUE(to) << error;
+        for (std::int64_t n = 0; n < from->frame_count(); ++n)
+            ASSERT_TRUE(to->write_frame(10 + n, frame_at(*from, n).data()));
+        EXPECT_TRUE(is_blank_frame(frame_at(*to, 0).data(), from->standard()));
+
+        const Probe p = probe(path);
+        EXPECT_EQ(tapetest::probe_value(p.video, "nb_read_frames"), std::to_string(10 + from->frame_count()));
+        EXPECT_EQ(tapetest::probe_value(p.audio, "sample_rate"), "48000");
+        EXPECT_EQ(tapetest::run_tool({"ffmpeg", "-v", "error", "-f", "dv", "-i", path, "-f", "null", "-"}).status, 0);
+    }
+}
