@@ -1,0 +1,208 @@
+// Edge kernels and the dilation that grows a body into its edge ring.
+//
+// Distances inside a kernel are in eighths of a pixel; cell (i, j) relative to
+// the centre covers [8i - 4, 8i + 4) x [8j - 4, 8j + 4) and is the mean of 16
+// samples. The shape of one kernel travels in a KernelShape on the stack, so
+// kernels may be built on several threads at once.
+#include <cstdlib>
+
+#include "internal.h"
+
+using namespace zrraster;
+
+namespace {
+
+struct KernelShape {
+    std::int64_t inner;  // eighths (scaled by the horizontal aspect)
+    std::int64_t outer;
+    std::int64_t peak;   // weight where a ramp starts (at the inner radius)
+    std::int64_t aspectX; // 1, 1 when the aspect is equal
+    std::int64_t aspectY;
+    bool circular;
+};
+
+std::int64_t Distance(const KernelShape &k, std::int64_t x, std::int64_t y)
+{
+    const std::int64_t ax = std::llabs(x) * k.aspectY;
+    const std::int64_t ay = std::llabs(y) * k.aspectX;
+    if (!k.circular)
+        return std::max(ax, ay);
+    return CalcuSqr(static_cast<DWORD>(ax * ax + ay * ay));
+}
+
+std::int64_t SampleWeight(const KernelShape &k, std::int64_t distance)
+{
+    if (distance <= k.inner)
+        return 4096;
+    if (distance < k.outer)
+        return ((k.outer - distance) * k.peak + (k.outer - k.inner) / 2) / (k.outer - k.inner);
+    return 0;
+}
+
+int CellValue(const KernelShape &k, int i, int j)
+{
+    std::int64_t sum = 0;
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b)
+            sum += SampleWeight(k, Distance(k, 8 * i - 3 + 2 * a, 8 * j - 3 + 2 * b));
+    return static_cast<int>(sum / 16);
+}
+
+// Fills the (2m + 1) x (2n + 1) kernel whose top line is line top of map.
+void FillKernel(MyBmp *map, int top, int m, int n, const KernelShape &k)
+{
+    for (int j = -n; j <= n; ++j) {
+        WORD *line = PowerLine(map, top + n + j);
+        for (int i = -m; i <= m; ++i)
+            line[m + i] = static_cast<WORD>(CellValue(k, i, j));
+    }
+}
+
+// A non-positive aspect pair has no meaning; it is taken as square pixels.
+void NormaliseAspect(std::int32_t &ax, std::int32_t &ay)
+{
+    if (ax <= 0 || ay <= 0)
+        ax = ay = 1;
+}
+
+// Kernel level of a weight: 1 to 4 by quarters (weights above 4096 count as 4).
+int LevelOf(int weight)
+{
+    return std::min((weight + 1023) / 1024, 4);
+}
+
+} // namespace
+
+extern "C" MyBmp *CreateEdgeShape(std::int32_t radius, std::int32_t softness, std::int32_t aspectX,
+                                  std::int32_t aspectY, std::int32_t circular)
+{
+    NormaliseAspect(aspectX, aspectY);
+    const std::int64_t reach = std::int64_t{radius} + softness;
+    const bool equal = aspectX == aspectY;
+    const int n = static_cast<int>(std::max<std::int64_t>(0, (reach + 65535) / 65536));
+    const int m = equal ? n
+                        : static_cast<int>(std::max<std::int64_t>(
+                              0, (std::int64_t{aspectX} * reach / aspectY + 65535) / 65536));
+    const int side = 2 * n + 1;
+    MyBmp *kernel = MyBmpAlloc(2 * m + 1, 4 * side, 16, FOURCC_PWRW, 0);
+    if (!kernel)
+        return nullptr;
+    const std::int64_t scale = equal ? 1 : aspectX;
+    for (int level = 0; level < 4; ++level) {
+        KernelShape k{};
+        k.inner = std::max<std::int64_t>(0, 8 * std::int64_t{radius} / 65536 - 2 + 2 * level) * scale;
+        k.outer = std::max<std::int64_t>(0, 8 * reach / 65536 - 2 + 2 * level) * scale;
+        k.peak = 4096;
+        k.aspectX = equal ? 1 : aspectX;
+        k.aspectY = equal ? 1 : aspectY;
+        k.circular = circular != 0;
+        const int top = level * side;
+        FillKernel(kernel, top, m, n, k);
+        // Every covered pixel keeps at least its own level at its own place.
+        WORD &centre = PowerLine(kernel, top + n)[m];
+        centre = static_cast<WORD>(std::max<int>(centre, 1024 * (level + 1)));
+    }
+    kernel->height = side;
+    return kernel;
+}
+
+// The kernel is stored once for each of the four levels CalculateEdge reads,
+// so that a border kernel can be used there like an edge kernel.
+extern "C" MyBmp *CreateBorderShape(std::int32_t radius, std::int32_t level, std::int32_t aspectX,
+                                    std::int32_t aspectY, std::int32_t circular)
+{
+    NormaliseAspect(aspectX, aspectY);
+    const bool equal = aspectX == aspectY;
+    const int m = static_cast<int>(std::max<std::int64_t>(0, (std::int64_t{radius} * aspectX / aspectY + 32767) >> 16));
+    const int n = static_cast<int>(std::max<std::int64_t>(0, (std::int64_t{radius} + 32767) >> 16));
+    const int side = 2 * n + 1;
+    MyBmp *kernel = MyBmpAlloc(2 * m + 1, 4 * side, 16, FOURCC_PWRW, 0);
+    if (!kernel)
+        return nullptr;
+    KernelShape k{};
+    k.outer = std::max<std::int64_t>(0, 8 * std::int64_t{radius} / 65536) * (equal ? 1 : aspectX);
+    k.inner = level == 0 ? k.outer : 0;
+    k.peak = level;
+    k.aspectX = equal ? 1 : aspectX;
+    k.aspectY = equal ? 1 : aspectY;
+    k.circular = circular != 0;
+    for (int copy = 0; copy < 4; ++copy)
+        FillKernel(kernel, copy * side, m, n, k);
+    kernel->height = side;
+    return kernel;
+}
+
+extern "C" void CalculateEdge(MyBmp *dst, const MyBmp *src, const MyBmp *kernel)
+{
+    const int kw = kernel->width;
+    const int kh = kernel->height;
+    const int m = kw / 2;
+    const int n = kh / 2;
+    auto level = [src](int x, int y) { return LevelOf(PowerLine(src, y)[x]); };
+    for (int y = 0; y < src->height; ++y) {
+        const WORD *line = PowerLine(src, y);
+        for (int x = 0; x < src->width; ++x) {
+            if (line[x] == 0)
+                continue;
+            const int own = level(x, y);
+            // A neighbour at the same level or higher already covers the half
+            // of this pixel's kernel that faces it.
+            const bool interior = x > 0 && y > 0 && x + 1 < src->width && y + 1 < src->height;
+            const int i0 = interior && level(x - 1, y) >= own ? m : 0;
+            const int i1 = interior && level(x + 1, y) >= own ? m : kw - 1;
+            const int j0 = interior && level(x, y - 1) >= own ? n : 0;
+            const int j1 = interior && level(x, y + 1) >= own ? n : kh - 1;
+            const int top = (own - 1) * kh;
+            for (int j = j0; j <= j1; ++j) {
+                const int dy = y + j;
+                if (dy < 0 || dy >= dst->height)
+                    continue;
+                const WORD *k = PowerLine(kernel, top + j);
+                WORD *out = PowerLine(dst, dy);
+                for (int i = i0; i <= i1; ++i) {
+                    const int dx = x + i;
+                    if (dx >= 0 && dx < dst->width && k[i] > out[dx])
+                        out[dx] = k[i];
+                }
+            }
+        }
+    }
+}
+
+namespace zrraster {
+
+RasterElement *GrowElement(const RasterElement *element, int size, int softness, bool ringOnly)
+{
+    const MyBmp *src = element->power;
+    RasterElement *grown = nullptr;
+    if (size + softness == 0) {
+        grown = ElementAlloc(src->width, src->height);
+        if (!grown)
+            return nullptr;
+        MyBmpCopy(grown->power, src);
+        grown->x = element->x;
+        grown->y = element->y;
+    } else {
+        MyBmp *kernel = CreateEdgeShape(size * 65536, softness * 65536, 1, 1, 1);
+        if (!kernel)
+            return nullptr;
+        const int m = kernel->width / 2;
+        const int n = kernel->height / 2;
+        grown = ElementAlloc(src->width + 2 * m, src->height + 2 * n);
+        if (grown) {
+            CalculateEdge(grown->power, src, kernel);
+            if (ringOnly)
+                PowerSubBox(grown->power, m, n, src, 0, 0, src->width, src->height);
+            grown->x = element->x - m;
+            grown->y = element->y - n;
+        }
+        MyBmpFree(kernel);
+        if (!grown)
+            return nullptr;
+    }
+    grown->width = element->width;
+    grown->height = element->height;
+    return grown;
+}
+
+} // namespace zrraster

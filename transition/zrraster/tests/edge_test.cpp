@@ -1,0 +1,329 @@
+// Edge and border kernels, the dilation, and the shadows CreateRaster makes.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "testutil.h"
+
+using namespace zrtest;
+
+namespace {
+
+WORD Cell(const MyBmp *kernel, int level, int i, int j)
+{
+    // Cell (i, j) relative to the centre of sub-kernel level (0 to 3).
+    const int m = kernel->width / 2, n = kernel->height / 2;
+    return Power(kernel, m + i, level * kernel->height + n + j);
+}
+
+GradationStyle Solid(COLORREF c)
+{
+    GradationStyle g{};
+    g.typeOrColour = static_cast<std::int32_t>(c);
+    return g;
+}
+
+// A body element from a rectangle of full coverage.
+RasterElement *RectBody(int w, int h, int x0, int y0, int x1, int y1)
+{
+    RasterElement *e = ElementAlloc(w, h);
+    e->width = w;
+    e->height = h;
+    FillPower(e->power, x0, y0, x1, y1, 4096);
+    return e;
+}
+
+Raster *RasterWith(RasterElement *body, const RasterStyle &style)
+{
+    // Hand the body over as a power-map shape.
+    RasterShape shape{};
+    shape.type = RASTER_SHAPE_POWER;
+    shape.map = {body->power, body->power->width, body->power->height};
+    body->power = nullptr;
+    ElementFree(body);
+    return CreateRaster(&shape, &style);
+}
+
+} // namespace
+
+TEST(ZrRasterEdgeKernel, RadiusTwoWithoutSoftness)
+{
+    MyBmp *k = CreateEdgeShape(2 * 65536, 0, 1, 1, 1);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->width, 5);
+    EXPECT_EQ(k->height, 5);
+    for (int level = 0; level < 4; ++level) {
+        EXPECT_GE(Cell(k, level, 0, 0), 1024 * (level + 1));
+        for (int j = -2; j <= 2; ++j)
+            for (int i = -2; i <= 2; ++i) {
+                const WORD v = Cell(k, level, i, j);
+                // No ramp: each sample is all or nothing.
+                EXPECT_EQ(v % 256, 0) << level << ":" << i << "," << j;
+                // A disc: symmetric in both axes and the diagonal.
+                EXPECT_EQ(v, Cell(k, level, -i, j));
+                EXPECT_EQ(v, Cell(k, level, i, -j));
+                EXPECT_EQ(v, Cell(k, level, j, i));
+                // Higher levels reach at least as far.
+                if (level > 0) {
+                    EXPECT_GE(v, Cell(k, level - 1, i, j));
+                }
+            }
+    }
+    // Level 1 reaches 1.75 pixels: of cell (2, 0) only the samples at 1.625
+    // pixels are inside.
+    EXPECT_EQ(Cell(k, 0, 2, 0), 1024);
+    EXPECT_EQ(Cell(k, 0, 2, 2), 0);
+    EXPECT_EQ(Cell(k, 3, 1, 1), 4096);
+    EXPECT_EQ(Cell(k, 3, 2, 0), 4096);
+    EXPECT_LT(Cell(k, 3, 2, 2), 4096);
+    MyBmpFree(k);
+}
+
+TEST(ZrRasterEdgeKernel, SoftnessAddsARampOutward)
+{
+    MyBmp *k = CreateEdgeShape(65536, 3 * 65536, 1, 1, 1);
+    EXPECT_EQ(k->width, 9);
+    EXPECT_EQ(Cell(k, 3, 0, 0), 4096);
+    bool ramp = false;
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_LE(Cell(k, 3, i, 0), Cell(k, 3, i - 1, 0));
+        if (Cell(k, 3, i, 0) % 256 != 0)
+            ramp = true;
+    }
+    EXPECT_TRUE(ramp);
+    EXPECT_GT(Cell(k, 3, 3, 0), 0);
+    EXPECT_EQ(Cell(k, 3, 4, 4), 0);
+    MyBmpFree(k);
+}
+
+TEST(ZrRasterEdgeKernel, SquareKernelFillsItsCorners)
+{
+    MyBmp *square = CreateEdgeShape(2 * 65536, 0, 1, 1, 0);
+    MyBmp *disc = CreateEdgeShape(2 * 65536, 0, 1, 1, 1);
+    EXPECT_EQ(Cell(square, 3, 2, 2), 4096);
+    EXPECT_LT(Cell(disc, 3, 2, 2), 4096);
+    MyBmpFree(square);
+    MyBmpFree(disc);
+}
+
+TEST(ZrRasterEdgeKernel, AspectWidensTheKernel)
+{
+    MyBmp *k = CreateEdgeShape(2 * 65536, 0, 2, 1, 1);
+    EXPECT_EQ(k->width, 9);
+    EXPECT_EQ(k->height, 5);
+    EXPECT_EQ(Cell(k, 3, 3, 0), 4096);
+    EXPECT_EQ(Cell(k, 3, 0, 2), Cell(k, 3, 4, 0));
+    MyBmpFree(k);
+    // An aspect of 0 means nothing; it is taken as square pixels.
+    MyBmp *bad = CreateEdgeShape(2 * 65536, 0, 0, 1, 1);
+    MyBmp *plain = CreateEdgeShape(2 * 65536, 0, 1, 1, 1);
+    EXPECT_EQ(bad->width, plain->width);
+    MyBmpFree(bad);
+    MyBmpFree(plain);
+}
+
+TEST(ZrRasterBorderKernel, LevelZeroIsAFlatShape)
+{
+    // 2.5 pixels: half sizes rounded to 2, every cell inside.
+    MyBmp *square = CreateBorderShape(163840, 0, 1, 1, 0);
+    EXPECT_EQ(square->width, 5);
+    EXPECT_EQ(square->height, 5);
+    for (int j = -2; j <= 2; ++j)
+        for (int i = -2; i <= 2; ++i)
+            EXPECT_EQ(Cell(square, 0, i, j), 4096) << i << "," << j;
+    MyBmpFree(square);
+
+    MyBmp *disc = CreateBorderShape(2 * 65536, 0, 1, 1, 1);
+    EXPECT_EQ(disc->width, 5);
+    for (int j = -2; j <= 2; ++j)
+        for (int i = -2; i <= 2; ++i)
+            EXPECT_EQ(Cell(disc, 0, i, j) % 256, 0);
+    EXPECT_EQ(Cell(disc, 0, 0, 0), 4096);
+    MyBmpFree(disc);
+}
+
+TEST(ZrRasterBorderKernel, LevelGivesAConeAndEveryLevelReadsTheSameKernel)
+{
+    MyBmp *cone = CreateBorderShape(3 * 65536, 2048, 1, 1, 1);
+    EXPECT_EQ(cone->width, 7);
+    EXPECT_LE(Cell(cone, 0, 0, 0), 2048);
+    EXPECT_GT(Cell(cone, 0, 0, 0), 1700);
+    EXPECT_LT(Cell(cone, 0, 1, 0), Cell(cone, 0, 0, 0));
+    EXPECT_LT(Cell(cone, 0, 2, 0), Cell(cone, 0, 1, 0));
+    EXPECT_EQ(Cell(cone, 0, 3, 3), 0);
+    for (int level = 1; level < 4; ++level)
+        for (int j = -3; j <= 3; ++j)
+            for (int i = -3; i <= 3; ++i)
+                EXPECT_EQ(Cell(cone, level, i, j), Cell(cone, 0, i, j));
+    // Laid by CalculateEdge like an edge kernel, whatever the weight.
+    MyBmp *src = MyBmpAlloc(1, 1, 16, FOURCC_PWRW, 0);
+    Power(src, 0, 0) = 4096;
+    MyBmp *dst = MyBmpAlloc(7, 7, 16, FOURCC_PWRW, 0);
+    CalculateEdge(dst, src, cone);
+    EXPECT_EQ(Power(dst, 3, 3), Cell(cone, 0, 0, 0));
+    EXPECT_EQ(Power(dst, 5, 3), Cell(cone, 0, 2, 0));
+    MyBmpFree(dst);
+    MyBmpFree(src);
+    MyBmpFree(cone);
+}
+
+TEST(ZrRasterCalculateEdge, OnePixelLaysItsLevelsKernel)
+{
+    MyBmp *k = CreateEdgeShape(2 * 65536, 65536, 1, 1, 1);
+    const int m = k->width / 2;
+    for (const auto &[weight, level] : {std::pair{4096, 3}, std::pair{1000, 0}, std::pair{1025, 1}, std::pair{9000, 3}}) {
+        MyBmp *src = MyBmpAlloc(3, 3, 16, FOURCC_PWRW, 0);
+        Power(src, 1, 1) = static_cast<WORD>(weight);
+        MyBmp *dst = MyBmpAlloc(3 + 2 * m, 3 + 2 * m, 16, FOURCC_PWRW, 0);
+        CalculateEdge(dst, src, k);
+        for (int y = 0; y < dst->height; ++y)
+            for (int x = 0; x < dst->width; ++x) {
+                const int i = x - 1 - m, j = y - 1 - m;
+                const int expected = (std::abs(i) <= m && std::abs(j) <= m) ? Cell(k, level, i, j) : 0;
+                ASSERT_EQ(Power(dst, x, y), expected) << weight << " at " << x << "," << y;
+            }
+        MyBmpFree(dst);
+        MyBmpFree(src);
+    }
+    MyBmpFree(k);
+}
+
+// The neighbour shortcut changes nothing: compare with laying every kernel whole.
+TEST(ZrRasterCalculateEdge, MatchesTheMaximumOfEveryKernel)
+{
+    std::mt19937 random(3);
+    MyBmp *k = CreateEdgeShape(3 * 65536, 2 * 65536, 1, 1, 1);
+    const int m = k->width / 2;
+    MyBmp *src = MyBmpAlloc(24, 16, 16, FOURCC_PWRW, 0);
+    for (int y = 2; y < 14; ++y)
+        for (int x = 2; x < 22; ++x)
+            if (random() % 4 != 0)
+                Power(src, x, y) = static_cast<WORD>(random() % 4097);
+    FillPower(src, 6, 5, 15, 11, 4096);
+    MyBmp *dst = MyBmpAlloc(24 + 2 * m, 16 + 2 * m, 16, FOURCC_PWRW, 0);
+    CalculateEdge(dst, src, k);
+    std::vector<int> expected(static_cast<std::size_t>(dst->width) * dst->height, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const int p = Power(src, x, y);
+            if (p == 0)
+                continue;
+            const int level = (p + 1023) / 1024 - 1;
+            for (int j = -m; j <= m; ++j)
+                for (int i = -m; i <= m; ++i) {
+                    int &e = expected[(y + m + j) * dst->width + (x + m + i)];
+                    e = std::max<int>(e, Cell(k, level, i, j));
+                }
+        }
+    for (int y = 0; y < dst->height; ++y)
+        for (int x = 0; x < dst->width; ++x)
+            ASSERT_EQ(Power(dst, x, y), expected[y * dst->width + x]) << x << "," << y;
+    MyBmpFree(dst);
+    MyBmpFree(src);
+    MyBmpFree(k);
+}
+
+TEST(ZrRasterShadow, DropShadowWithoutGrowthIsTheBodyMoved)
+{
+    RasterElement *body = RectBody(6, 5, 1, 1, 5, 4);
+    Power(body->power, 0, 0) = 1234;
+    const std::vector<std::uint8_t> bodyBytes = Bytes(body->power);
+    const GradationStyle black = Solid(0);
+    RasterShadow shadow{&black, 0, 0, 0, 180, 100, 1024, 768, 7, -3};
+    Raster *r = RasterWith(body, RasterStyle{nullptr, nullptr, &shadow});
+    ASSERT_NE(r->shadow, nullptr);
+    EXPECT_EQ(r->shadow->x, 7);
+    EXPECT_EQ(r->shadow->y, -3);
+    EXPECT_EQ(r->shadow->width, 6);
+    EXPECT_EQ(Bytes(r->shadow->power), bodyBytes);
+    EXPECT_NE(r->shadow->power, r->body->power);
+    EXPECT_EQ(Bgr(r->shadow->colour, 2, 2), 0u);
+    DestroyRaster(r);
+}
+
+TEST(ZrRasterShadow, GrownDropShadowIsLargerByTheKernel)
+{
+    const GradationStyle black = Solid(0);
+    RasterShadow shadow{&black, 0, 2, 1, 180, 100, 0, 0, 5, 5};
+    Raster *r = RasterWith(RectBody(6, 5, 0, 0, 6, 5), RasterStyle{nullptr, nullptr, &shadow});
+    EXPECT_EQ(r->shadow->power->width, 12);
+    EXPECT_EQ(r->shadow->x, 2);
+    EXPECT_EQ(r->shadow->y, 2);
+    EXPECT_EQ(Power(r->shadow->power, 5, 5), 4096);
+    DestroyRaster(r);
+}
+
+// Parallel slant: 10 x 20 full body, top 20 lines squeezed into 10, each
+// line shifted one pixel per line of height.
+TEST(ZrRasterShadow, ParallelSlantShearsEveryLineByItsHeight)
+{
+    const GradationStyle black = Solid(0);
+    RasterShadow shadow{&black, 1, 0, 0, 20, 10, 10, 10, 0, 0};
+    Raster *r = RasterWith(RectBody(10, 20, 0, 0, 10, 20), RasterStyle{nullptr, nullptr, &shadow});
+    ASSERT_NE(r->shadow, nullptr);
+    const MyBmp *p = r->shadow->power;
+    EXPECT_EQ(p->height, 10);
+    EXPECT_EQ(p->width, 20);
+    EXPECT_EQ(r->shadow->x, 0);
+    EXPECT_EQ(r->shadow->y, 10);
+    EXPECT_EQ(r->shadow->width, 10);
+    EXPECT_EQ(r->shadow->height, 20);
+    for (int line = 0; line < 10; ++line) {
+        const int h0 = 9 - line; // height of the line's bottom above the shadow's bottom
+        int sum = 0;
+        for (int x = 0; x < 20; ++x)
+            sum += Power(p, x, line);
+        EXPECT_NEAR(sum, 10 * 4096, 64) << line;
+        // The slanted ends cover half of their pixels; the run between is full.
+        EXPECT_EQ(Power(p, h0, line), 2048) << line;
+        EXPECT_EQ(Power(p, h0 + 1, line), 4096) << line;
+        EXPECT_EQ(Power(p, h0 + 9, line), 4096) << line;
+        EXPECT_EQ(Power(p, h0 + 10, line), 2048) << line;
+        if (h0 > 0) {
+            EXPECT_EQ(Power(p, h0 - 1, line), 0);
+        }
+    }
+    DestroyRaster(r);
+}
+
+TEST(ZrRasterShadow, PerspectiveSlantLeansTowardTheVanishingPoint)
+{
+    const GradationStyle black = Solid(0);
+    RasterShadow shadow{&black, 2, 0, 0, 20, 20, 10, 40, 0, 0};
+    Raster *r = RasterWith(RectBody(20, 20, 0, 0, 20, 20), RasterStyle{nullptr, nullptr, &shadow});
+    ASSERT_NE(r->shadow, nullptr);
+    const MyBmp *p = r->shadow->power;
+    EXPECT_EQ(p->height, 20);
+    EXPECT_EQ(p->width, 20);
+    // The bottom line keeps the body's width; the top one has shrunk by half
+    // toward column 10, and the weight shrinks with it.
+    auto lineSum = [p](int y) {
+        int s = 0;
+        for (int x = 0; x < p->width; ++x)
+            s += Power(p, x, y);
+        return s;
+    };
+    // (Each piece's area is truncated to 1/256 of a pixel.)
+    EXPECT_NEAR(lineSum(19), 20 * 4096 * 39.5 / 40, 700);
+    EXPECT_NEAR(lineSum(0), 20 * 4096 * 20.5 / 40, 700);
+    EXPECT_EQ(Power(p, 0, 0), 0);
+    EXPECT_EQ(Power(p, 3, 0), 0);
+    EXPECT_GT(Power(p, 4, 0), 0);
+    EXPECT_EQ(Power(p, 19, 0), 0);
+    EXPECT_NEAR(Power(p, 10, 0), 4096, 48);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 10; ++x)
+            EXPECT_NEAR(Power(p, x, y), Power(p, 19 - x, y), 32) << x << "," << y;
+    DestroyRaster(r);
+}
+
+TEST(ZrRasterShadow, LowBodyGivesProportionallyFewerLines)
+{
+    const GradationStyle black = Solid(0);
+    RasterShadow shadow{&black, 1, 0, 0, 180, 100, 1024, 768, 0, 0};
+    Raster *r = RasterWith(RectBody(30, 36, 0, 0, 30, 36), RasterStyle{nullptr, nullptr, &shadow});
+    ASSERT_NE(r->shadow, nullptr);
+    EXPECT_EQ(r->shadow->power->height, 20);
+    EXPECT_EQ(r->shadow->y, 80);
+    DestroyRaster(r);
+}
