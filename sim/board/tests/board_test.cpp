@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+#include <thread>
+
+#include "sim/board.h"
+#include "sim/board_ids.h"
+#include "sim/fpga_image.h"
+#include "kova/testsupport.h"
+#include "sim/testing/board_driver.h"
+
+namespace sim {
+namespace {
+
+BoardOptions stepped(BoardOptions o = {})
+{
+    o.stepped_clock = true;
+    o.deck.kind = DeckKind::NoDevice;
+    return o;
+}
+
+TEST(Board, PciWalkFindsTheBoardAndTheHostBridge)
+{
+    Board board(stepped());
+    PciBus& pci = board.pci();
+    const auto at = pci.find(kBridgeVendorId, kBridgeDeviceId, 0);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(pci.read_config(*at, 0x2C, 2), kBoardSubsystemVendorId);
+    EXPECT_EQ(pci.read_config(*at, 0x2E, 2), kBoardSubsystemId);
+    EXPECT_EQ(pci.read_config(*at, 0x10, 4), Board::kRegisterWindowBase);
+    EXPECT_EQ(pci.read_config(*at, 0x3C, 1), Board::kInterruptLine);
+    EXPECT_EQ(pci.read_config(*at, 0x3D, 1), 1u);
+
+    pci.write_config(*at, 0x0D, 0x40, 1);
+    EXPECT_EQ(pci.read_config(*at, 0x0D, 1), 0x40u);
+    pci.write_config(*at, 0x04, pci.read_config(*at, 0x04, 2) | 0x6, 2);
+    EXPECT_EQ(pci.read_config(*at, 0x04, 2) & 0x6, 0x6u);
+
+    const auto host = pci.find(kHostBridgeVendorId, kHostBridgeDeviceId, 0);
+    ASSERT_TRUE(host);
+    const auto timing = pci.read_config(*host, kHostBridgeTimingOffset, 1);
+    pci.write_config(*host, kHostBridgeTimingOffset, timing | 1, 1);
+    EXPECT_EQ(pci.read_config(*host, kHostBridgeTimingOffset, 1), timing | 1);
+
+    EXPECT_FALSE(pci.find(kGraphicsVendorId, kGraphicsDeviceId, 0));
+    EXPECT_EQ(pci.bus_count(), 1u);
+    EXPECT_FALSE(board.faults().contains("pci:"));
+}
+
+TEST(Board, GraphicsAdapterIsThereWhenAskedFor)
+{
+    BoardOptions o = stepped();
+    o.graphics_adapter = true;
+    Board board(o);
+    EXPECT_TRUE(board.pci().find(kGraphicsVendorId, kGraphicsDeviceId, 0));
+}
+
+TEST(Board, BoardTypeFollowsTheStandardUnlessGiven)
+{
+    struct Case {
+        VideoStandard standard;
+        std::optional<int> type;
+        int expect;
+    };
+    for (const Case& c : {Case{VideoStandard::NTSC, {}, 1}, Case{VideoStandard::PAL, {}, 0},
+                          Case{VideoStandard::PAL, 2, 2}, Case{VideoStandard::NTSC, 3, 3}}) {
+        BoardOptions o = stepped();
+        o.standard = c.standard;
+        o.board_type = c.type;
+        Board board(o);
+        EXPECT_EQ(board.board_type(), c.expect);
+        // The configuration register shows the type in bits 7-6.
+        board.write_register(Bridge::DEBI_COMMAND, (1u << 17) | 0x10000 | 0x8000);
+        board.write_register(Bridge::MC2, 0x00020002);
+        EXPECT_EQ(board.read_register(Bridge::DEBI_AD) >> 6, static_cast<std::uint32_t>(c.expect));
+    }
+    BoardOptions bad = stepped();
+    bad.board_type = 4;
+    EXPECT_THROW(Board{bad}, std::invalid_argument);
+}
+
+TEST(Board, DmaBufferIsOneSharedMemfdAtTheBusBase)
+{
+    Board board(stepped());
+    std::string error;
+    EXPECT_FALSE(board.allocate_dma_buffer(0, &error));
+    EXPECT_FALSE(board.allocate_dma_buffer(Board::kMaxDmaBuffer + 1, &error));
+    EXPECT_FALSE(board.dma_buffer());
+
+    const std::size_t size = 802816;
+    const DmaBuffer* buffer = board.allocate_dma_buffer(size, &error);
+    ASSERT_TRUE(buffer) << error;
+    EXPECT_EQ(buffer->bus_address, Board::kDmaBusBase);
+    EXPECT_EQ(buffer->size, size);
+    EXPECT_EQ(board.dma_buffer(), buffer);
+    EXPECT_FALSE(board.allocate_dma_buffer(size, &error));
+    EXPECT_NE(error.find("already"), std::string::npos);
+
+    // A second mapping of the fd (a client's) sees what the bridge writes, zero-filled elsewhere.
+    void* client = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, buffer->fd, 0);
+    ASSERT_NE(client, MAP_FAILED);
+    testing::RpsWriter w(buffer->data, buffer->bus_address);
+    w.seek(buffer->bus_address + 0x4000);
+    w.load(0x94, 0xCAFEF00D);
+    w.store(0x94, buffer->bus_address + size - 4);
+    w.stop();
+    board.write_register(Bridge::RPS_ADDR0, buffer->bus_address + 0x4000);
+    board.write_register(Bridge::MC1, 0x10001000);
+    const auto* bytes = static_cast<const std::uint8_t*>(client);
+    std::uint32_t word;
+    std::memcpy(&word, bytes + size - 4, 4);
+    EXPECT_EQ(word, 0xCAFEF00Du);
+    EXPECT_EQ(bytes[0x10000], 0);
+    munmap(client, size);
+
+    // One byte past the end is refused.
+    w.seek(buffer->bus_address + 0x4000);
+    w.store(0x94, buffer->bus_address + size - 3);
+    board.write_register(Bridge::RPS_ADDR0, buffer->bus_address + 0x4000);
+    board.write_register(Bridge::MC1, 0x10001000);
+    EXPECT_TRUE(board.faults().contains("outside the DMA buffer"));
+}
+
+TEST(Board, InterruptThreadWakesWhenTheProgramInterrupts)
+{
+    Board board(stepped());
+    const DmaBuffer* buffer = board.allocate_dma_buffer(0x20000, nullptr);
+    ASSERT_TRUE(buffer);
+    testing::RpsWriter w(buffer->data, buffer->bus_address);
+    w.interrupt();
+    w.stop();
+    board.write_register(Bridge::IER, 0x08000000);
+    EXPECT_FALSE(board.wait_interrupt(std::chrono::nanoseconds(0)));
+
+    bool woke = false;
+    std::thread waiter([&] { woke = board.wait_interrupt(std::chrono::seconds(30)); });
+    board.write_register(Bridge::RPS_ADDR0, buffer->bus_address);
+    board.write_register(Bridge::MC1, 0x10001000);
+    waiter.join();
+    EXPECT_TRUE(woke);
+    EXPECT_TRUE(board.interrupt_raised());
+    board.write_register(Bridge::ISR, 0x08000000);
+    EXPECT_FALSE(board.interrupt_raised());
+    EXPECT_FALSE(board.wait_interrupt(std::chrono::nanoseconds(0)));
+}
+
+TEST(Board, EepromCarriesTheConfiguredSerial)
+{
+    BoardOptions o = stepped();
+    o.serial_number = 0x0A0B0C0D;
+    Board board(o);
+    auto read_byte = [&](std::uint8_t address) {
+        board.write_register(Bridge::I2C_TRANSFER, 0xA0000000u | (std::uint32_t(address) << 16) | 0xD0);
+        board.write_register(Bridge::MC2, 0x00010001);
+        board.write_register(Bridge::I2C_TRANSFER, 0xA10000D0);
+        board.write_register(Bridge::MC2, 0x00010001);
+        return static_cast<std::uint8_t>(board.read_register(Bridge::I2C_TRANSFER) >> 16);
+    };
+    EXPECT_EQ(read_byte(0x29), 0x0D);
+    EXPECT_EQ(read_byte(0x2C), 0x0A);
+}
+
+TEST(Board, FpgaLoadsFromTheDmaBufferAndTheWrongImageDoesNot)
+{
+    for (int image_type : {1, 0}) {
+        Board board(stepped());
+        const DmaBuffer* buffer = board.allocate_dma_buffer(0x14000 + 8192, nullptr);
+        ASSERT_TRUE(buffer);
+        auto port = [&](std::uint8_t v) {
+            board.write_register(Bridge::DEBI_AD, v);
+            board.write_register(Bridge::DEBI_COMMAND, (1u << 17) | 0x8000);
+            board.write_register(Bridge::MC2, 0x00020002);
+        };
+        port(0);
+        port(1);
+        const auto image = fpga_image(image_type);
+        std::uint32_t half = 0;
+        for (std::size_t at = 0; at < image.size(); at += 256, half ^= 4096) {
+            const std::size_t n = std::min<std::size_t>(256, image.size() - at);
+            std::uint8_t* out = buffer->data + 0x14000 + half;
+            for (std::size_t i = 0; i < n; ++i)
+                for (int bit = 0; bit < 8; ++bit) {
+                    *out++ = ((image[at + i] >> bit) & 1) ? 5 : 1;
+                    *out++ = ((image[at + i] >> bit) & 1) ? 7 : 3;
+                }
+            board.write_register(Bridge::DEBI_CONFIG, 0x10420000);
+            board.write_register(Bridge::DEBI_AD, buffer->bus_address + 0x14000 + half);
+            board.write_register(Bridge::DEBI_COMMAND, (std::uint32_t(n * 16) << 17) | 0x8000);
+            board.write_register(Bridge::MC2, 0x00020002);
+        }
+        for (int i = 0; i < 20; ++i) {
+            port(3);
+            port(1);
+        }
+        EXPECT_EQ(board.fpga().configured(), image_type == board.board_type());
+    }
+}
+
+TEST(Board, RealTimeBoardMovesFramesAndStopsCleanly)
+{
+    kova::test::PrivateFolders dir;
+    ASSERT_FALSE(testing::write_marked_tape(dir.Path("picture.dv"), VideoStandard::NTSC, 10).empty());
+    BoardOptions o;
+    o.deck.kind = DeckKind::Camera;
+    o.deck.tape_path = dir.Path("picture.dv");
+    auto board = std::make_unique<Board>(o);
+    ASSERT_FALSE(board->stepped_clock());
+    testing::BoardDriver driver(*board);
+    const DmaBuffer* buffer = board->allocate_dma_buffer(0x14000 + 4 * 120000, nullptr);
+    ASSERT_TRUE(buffer);
+    driver.receive_on(VideoStandard::NTSC);
+    driver.start_receive_program(*buffer, 4, 120000);
+
+    // The clock's thread runs the program while this thread answers interrupts.
+    int filled = 0;
+    std::uint32_t slot = 0;
+    for (int waits = 0; filled < 8 && waits < 100; ++waits) {
+        if (!board->wait_interrupt(std::chrono::seconds(5)))
+            continue;
+        ASSERT_TRUE(driver.service_interrupt());
+        std::uint32_t now;
+        std::memcpy(&now, buffer->data, 4);
+        filled += now != slot;
+        slot = now;
+    }
+    EXPECT_EQ(filled, 8);
+    // Destroyed while the program, the camera and the link chip still run.
+    board.reset();
+}
+
+} // namespace
+} // namespace sim

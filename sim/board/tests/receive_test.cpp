@@ -1,0 +1,79 @@
+// The whole receive path on the assembled board: the deck plays its tape onto
+// the bus, the link chip takes the frames into its FIFO, and a hand-built
+// register program moves each one by DEBI block reads into the next ring slot
+// of the DMA buffer and interrupts. The test answers each interrupt as the
+// driver does: stop the program with the stop signal, acknowledge, restart.
+#include <gtest/gtest.h>
+
+#include "kova/testsupport.h"
+#include "sim/testing/board_driver.h"
+
+namespace sim {
+namespace {
+
+using namespace sim::testing;
+
+class BoardReceive : public ::testing::TestWithParam<VideoStandard> {};
+
+TEST_P(BoardReceive, HandBuiltProgramFillsSlotsWithTheTapesFrames)
+{
+    const VideoStandard standard = GetParam();
+    const auto frame_size = static_cast<std::uint32_t>(dv_frame_size(standard));
+    constexpr unsigned kSlots = 8;
+    kova::test::PrivateFolders dir;
+    const auto tape = write_marked_tape(dir.Path("tape.dv"), standard, 60);
+    ASSERT_EQ(tape.size(), 60u);
+
+    BoardOptions options;
+    options.standard = standard;
+    options.stepped_clock = true;
+    options.deck.tape_path = dir.Path("tape.dv");
+    options.deck.mode_change_delay = 10'000'000;
+    Board board(options);
+    BoardDriver driver(board);
+    SteppedClock& clock = *board.stepped_clock();
+    const DmaBuffer* buffer = board.allocate_dma_buffer(0x14000 + kSlots * frame_size, nullptr);
+    ASSERT_TRUE(buffer);
+    clock.advance(Bus::kResetTime + 1'000'000);
+
+    driver.receive_on(standard);
+    ASSERT_EQ(driver.play(), Ack::Complete);
+    const ReceiveProgram program = driver.start_receive_program(*buffer, kSlots, frame_size);
+    ASSERT_LE(program.end, buffer->bus_address + 0x10000);
+
+    // Follow the program's slot index word: each step means a slot was filled.
+    auto slot_index = [buffer] {
+        std::uint32_t v;
+        std::memcpy(&v, buffer->data, 4);
+        return v;
+    };
+    std::vector<int> markers;
+    std::uint32_t slot = slot_index();
+    std::int64_t period = frame_period_at(standard, clock.now());
+    for (int n = 0; n < 40; ++n) {
+        clock.advance_to(frame_period_start(standard, ++period));
+        if (board.interrupt_raised()) {
+            ASSERT_TRUE(driver.service_interrupt());
+        }
+        if (slot_index() == slot)
+            continue;
+        const std::uint8_t* filled = buffer->data + 0x14000 + slot * frame_size;
+        const int marker = marker_of(filled);
+        ASSERT_GE(marker, 0);
+        ASSERT_LT(marker, static_cast<int>(tape.size()));
+        EXPECT_EQ(0, std::memcmp(filled, tape[marker].data(), frame_size)) << "slot " << slot;
+        markers.push_back(marker);
+        EXPECT_EQ(slot_index(), (slot + 1) % kSlots);
+        slot = slot_index();
+    }
+    // The deck plays after its mode change; from then on every period brings the next tape frame.
+    ASSERT_GE(markers.size(), 30u);
+    for (std::size_t i = 1; i < markers.size(); ++i)
+        EXPECT_EQ(markers[i], markers[i - 1] + 1);
+    EXPECT_EQ(board.faults().count(), 0u) << board.faults().entries().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Standards, BoardReceive, ::testing::Values(VideoStandard::NTSC, VideoStandard::PAL));
+
+} // namespace
+} // namespace sim
