@@ -19,6 +19,10 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using COLORREF = std::uint32_t;
 using HWND = std::uint32_t;
+using HANDLE = void*;
+
+// A handle value no open ever returns.
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;

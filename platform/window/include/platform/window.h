@@ -8,6 +8,7 @@
 // RunMessageLoop().
 #pragma once
 
+#include "platform/winmsg.h"
 #include "platform/wintypes.h"
 
 #include <cstdint>
@@ -16,14 +17,6 @@
 
 using SHORT = std::int16_t;
 using UINT_PTR = std::uintptr_t;
-
-// Message numbers, as the original platform numbers them.
-inline constexpr UINT WM_CLOSE = 0x0010;
-inline constexpr UINT WM_QUIT = 0x0012;
-inline constexpr UINT WM_COMMAND = 0x0111;
-inline constexpr UINT WM_TIMER = 0x0113;
-inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
-inline constexpr UINT WM_USER = 0x0400;
 
 // PeekMessage removal.
 inline constexpr UINT PM_NOREMOVE = 0x0000;

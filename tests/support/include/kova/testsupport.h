@@ -1,10 +1,7 @@
 // Support shared by the suite's tests: private folders for each test, dialogs
 // answered from a script and collected for assertions, the build's program
-// and library folders, and child programs with bounded waits.
-//
-// Planned here: a helper that starts a private board service (kovakrnl on the
-// board model) with the test's own runtime folder and a generated tape, and
-// stops it afterwards. It belongs beside KovaTest once the service exists.
+// and library folders, child programs with bounded waits, and a private
+// board service.
 #pragma once
 
 #include "platform/dialogscript.h"
@@ -101,6 +98,45 @@ protected:
 
 private:
     std::unique_ptr<PrivateFolders> folders_;
+};
+
+// A private board service: kovakrnl on the board model, serving in the
+// folders' runtime folder with their configuration folder (the registry the
+// driver reads), its deck holding a tape that mkdvtape made in Base(). Stopped
+// with SIGTERM (killed if it does not end) when the object goes.
+struct BoardServiceOptions {
+    std::string binding = "nt";         // nt or 9x
+    std::string standard = "ntsc";      // of the board and of the tape
+    int tapeSeconds = 2;
+    std::vector<std::string> arguments; // more of kovakrnl's options
+};
+
+class BoardService {
+public:
+    explicit BoardService(const PrivateFolders& folders, const BoardServiceOptions& options = {});
+    ~BoardService();
+    BoardService(const BoardService&) = delete;
+    BoardService& operator=(const BoardService&) = delete;
+
+    // True once the service answered on its socket; false when it ended
+    // first or did not answer within the time-out.
+    bool Ready() const { return ready_; }
+    // The device name as CreateFile takes it: \\.\kovakrnl or \\.\kovakrnl.vxd.
+    const std::string& DeviceName() const { return deviceName_; }
+    const std::string& SocketPath() const { return socketPath_; }
+    const std::string& LogPath() const { return logPath_; }
+    const std::string& TapePath() const { return tapePath_; }
+    std::string ReadLog() const;
+    pid_t Pid() const { return child_ ? child_->Pid() : -1; }
+    // Sends SIGTERM and waits for the end; false when it did not end in time.
+    // exitCode: how it ended, also when it had ended by itself.
+    bool Stop(int* exitCode = nullptr);
+
+private:
+    std::string deviceName_, socketPath_, logPath_, tapePath_;
+    std::optional<ChildProcess> child_;
+    std::optional<int> exitCode_;
+    bool ready_ = false;
 };
 
 } // namespace kova::test

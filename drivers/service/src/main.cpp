@@ -1,0 +1,209 @@
+// kovakrnl: the board service. It starts the board model, loads one binding of
+// the board driver on it and serves the driver's device name on a socket in
+// the runtime folder until SIGTERM or SIGINT; it logs to a file beside the
+// socket and removes the socket when it ends.
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "driver_host.h"
+#include "kovakernel/machine.h"
+#include "platform/paths.h"
+#include "server.h"
+#include "service_log.h"
+#include "sim/board.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: kovakrnl [options]\n"
+    "  --runtime-dir DIR          where the socket and the log go ($KOVA_RUNTIME_DIR, else the user's runtime folder)\n"
+    "  --binding nt|9x            the driver binding to load (nt)\n"
+    "  --standard ntsc|pal        the board's video standard (ntsc)\n"
+    "  --board-type N             0 to 3: 0 and 2 PAL boards, 1 and 3 NTSC boards (from the standard)\n"
+    "  --tape FILE                the tape in the deck, raw DV frames (none: a blank cassette)\n"
+    "  --deck deck|camera|none|no-tape   what is on the cable (deck)\n"
+    "  --port 1|2                 the board port of the cable (1)\n"
+    "  --response-delay-ms N      from an AV/C command to its response (2)\n"
+    "  --mode-change-delay-ms N   from a transport command to the new mode (200)\n"
+    "  --interim-responses        transport commands get INTERIM first\n"
+    "  --busy-acks N              the deck answers busy to the next N commands (0)\n"
+    "  --graphics-adapter         the machine has the graphics adapter the driver asks about\n"
+    "  --contiguous-memory BYTES  the largest contiguous block the machine can give for DMA\n";
+
+struct Options {
+    std::string runtime_dir;
+    std::string binding = "nt";
+    sim::BoardOptions board;
+    kovakernel::MachineOptions machine;
+};
+
+[[noreturn]] void usage_error(const std::string& message)
+{
+    std::fprintf(stderr, "kovakrnl: %s\n%s", message.c_str(), kUsage);
+    std::exit(2);
+}
+
+long long number(const std::string& option, const char* text, long long low, long long high)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < low || v > high)
+        usage_error(option + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) +
+                    ", not \"" + text + "\"");
+    return v;
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc)
+                usage_error(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--runtime-dir") {
+            o.runtime_dir = value();
+        } else if (arg == "--binding") {
+            o.binding = value();
+            if (o.binding != "nt" && o.binding != "9x")
+                usage_error("--binding is nt or 9x");
+        } else if (arg == "--standard") {
+            const std::string s = value();
+            if (s != "ntsc" && s != "pal")
+                usage_error("--standard is ntsc or pal");
+            o.board.standard = s == "ntsc" ? sim::VideoStandard::NTSC : sim::VideoStandard::PAL;
+        } else if (arg == "--board-type") {
+            o.board.board_type = static_cast<int>(number(arg, value(), 0, 3));
+        } else if (arg == "--tape") {
+            o.board.deck.tape_path = value();
+        } else if (arg == "--deck") {
+            const std::string d = value();
+            if (d == "deck")
+                o.board.deck.kind = sim::DeckKind::Deck;
+            else if (d == "camera")
+                o.board.deck.kind = sim::DeckKind::Camera;
+            else if (d == "none")
+                o.board.deck.kind = sim::DeckKind::NoDevice;
+            else if (d == "no-tape")
+                o.board.deck.kind = sim::DeckKind::DeckWithoutTape;
+            else
+                usage_error("--deck is deck, camera, none or no-tape");
+        } else if (arg == "--port") {
+            o.board.deck.port = static_cast<int>(number(arg, value(), 1, 2));
+        } else if (arg == "--response-delay-ms") {
+            o.board.deck.response_delay = number(arg, value(), 0, 60'000) * 1'000'000;
+        } else if (arg == "--mode-change-delay-ms") {
+            o.board.deck.mode_change_delay = number(arg, value(), 0, 60'000) * 1'000'000;
+        } else if (arg == "--interim-responses") {
+            o.board.deck.interim_responses = true;
+        } else if (arg == "--busy-acks") {
+            o.board.deck.busy_acks = static_cast<unsigned>(number(arg, value(), 0, 1000));
+        } else if (arg == "--graphics-adapter") {
+            o.board.graphics_adapter = true;
+        } else if (arg == "--contiguous-memory") {
+            o.machine.contiguous_memory =
+                static_cast<std::size_t>(number(arg, value(), 0, static_cast<long long>(sim::Board::kMaxDmaBuffer)));
+        } else {
+            usage_error("unknown option " + arg);
+        }
+    }
+    return o;
+}
+
+[[noreturn]] void fail(const std::string& message)
+{
+    std::fprintf(stderr, "kovakrnl: %s\n", message.c_str());
+    std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = parse(argc, argv);
+
+    if (!options.runtime_dir.empty() && setenv("KOVA_RUNTIME_DIR", options.runtime_dir.c_str(), 1) != 0)
+        fail("cannot use the runtime folder " + options.runtime_dir);
+    const std::string runtime = KovaRuntimeDir();
+    if (runtime.empty())
+        fail("the runtime folder cannot be made, or is not this user's alone");
+    const std::string& tape = options.board.deck.tape_path;
+    if (!tape.empty() && access(tape.c_str(), R_OK) != 0)
+        fail("cannot read the tape " + tape + ": " + std::strerror(errno));
+
+    // Every thread the service starts (the board's clock, the interrupt, the
+    // connections) inherits this mask, so that the signals reach the main
+    // thread's descriptor and nothing else.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    const int stop_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
+    if (stop_fd < 0)
+        fail(std::string("signalfd: ") + std::strerror(errno));
+
+    const std::string name = options.binding == "nt" ? "kovakrnl" : "kovakrnl.vxd";
+    const std::string log_path = runtime + "/" + name + ".log";
+    kovasvc::ServiceLog log;
+    std::string error;
+    if (!log.open(log_path, &error))
+        fail("cannot open the log " + error);
+
+    std::unique_ptr<sim::Board> board;
+    try {
+        board = std::make_unique<sim::Board>(options.board);
+    } catch (const std::exception& e) {
+        log.write(std::string("the board model did not start: ") + e.what());
+        fail(std::string("the board model did not start: ") + e.what());
+    }
+    kovakernel::Machine machine(*board, options.machine);
+    machine.log().set_sink([&log](const std::string& line) { log.write(line); });
+    log.write("starting: binding " + options.binding + ", board type " + std::to_string(board->board_type()) +
+              ", tape " + (tape.empty() ? std::string("none") : tape));
+
+    std::unique_ptr<kovasvc::DriverHost> host = options.binding == "nt" ? kovasvc::LoadNtDriver(machine, &error)
+                                                                        : kovasvc::LoadVxdDriver(machine, &error);
+    if (!host) {
+        log.write("the driver did not load: " + error);
+        fail("the driver did not load: " + error + " (see " + log_path + ")");
+    }
+
+    const std::string socket_path = runtime + "/" + host->socket_name();
+    {
+        kovasvc::Server server(machine, *host, log);
+        if (!server.listen(socket_path, &error)) {
+            log.write(error);
+            host->unload();
+            fail(error);
+        }
+        log.write("serving " + host->device_name() + " at " + socket_path);
+        std::printf("kovakrnl: serving %s at %s\nkovakrnl: log %s\n", host->device_name().c_str(),
+                    socket_path.c_str(), log_path.c_str());
+        std::fflush(stdout);
+
+        server.run(stop_fd);
+        log.write("stopping");
+    }
+    host->unload();
+    machine.interrupt().disconnect();
+    machine.log().set_sink({});
+    log.write("stopped");
+    return 0;
+}

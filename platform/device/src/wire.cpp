@@ -1,0 +1,155 @@
+#include "platform/device_wire.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kova::device {
+
+namespace {
+
+constexpr std::size_t kHeaderWords = 9;
+constexpr std::size_t kHeaderBytes = kHeaderWords * 4;
+
+bool send_all(int socket, const std::uint8_t* data, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t sent = ::send(socket, data, n, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        data += sent;
+        n -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+bool receive_all(int socket, std::uint8_t* data, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = ::recv(socket, data, n, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+void put(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint32_t get(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+bool allowed(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-'; }
+
+} // namespace
+
+std::string SocketNameFor(std::string_view device_name)
+{
+    constexpr std::string_view prefix = "\\\\.\\";
+    if (device_name.substr(0, prefix.size()) != prefix)
+        return {};
+    std::string name(device_name.substr(prefix.size()));
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (!allowed(c))
+            return {};
+    }
+    // The name becomes a file name in the runtime folder: nothing that could
+    // reach outside it or name a hidden file.
+    if (name.empty() || name.front() == '.' || name.size() > 64)
+        return {};
+    return name;
+}
+
+bool SendMessage(int socket, const Message& message)
+{
+    if (message.payload.size() > kMaxPayload)
+        return false;
+    std::uint8_t header[kHeaderBytes];
+    put(header, message.head);
+    for (std::size_t i = 0; i < message.field.size(); ++i)
+        put(header + 4 * (i + 1), message.field[i]);
+    put(header + 32, static_cast<std::uint32_t>(message.payload.size()));
+
+    iovec iov{header, kHeaderBytes};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    if (message.fd >= 0) {
+        std::memset(control, 0, sizeof control);
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &message.fd, sizeof(int));
+    }
+    ssize_t sent;
+    do
+        sent = ::sendmsg(socket, &msg, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    if (sent <= 0)
+        return false;
+    const auto first = static_cast<std::size_t>(sent);
+    return send_all(socket, header + first, kHeaderBytes - first) &&
+           send_all(socket, message.payload.data(), message.payload.size());
+}
+
+bool ReceiveMessage(int socket, Message& message)
+{
+    std::uint8_t header[kHeaderBytes];
+    iovec iov{header, kHeaderBytes};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t got;
+    do
+        got = ::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC);
+    while (got < 0 && errno == EINTR);
+    message.fd = -1;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
+            std::memcpy(&message.fd, CMSG_DATA(c), sizeof(int));
+    auto fail = [&] {
+        if (message.fd >= 0)
+            ::close(message.fd);
+        message.fd = -1;
+        return false;
+    };
+    if (got <= 0 || (msg.msg_flags & MSG_CTRUNC))
+        return fail();
+    const auto first = static_cast<std::size_t>(got);
+    if (!receive_all(socket, header + first, kHeaderBytes - first))
+        return fail();
+    message.head = get(header);
+    for (std::size_t i = 0; i < message.field.size(); ++i)
+        message.field[i] = get(header + 4 * (i + 1));
+    const std::uint32_t length = get(header + 32);
+    if (length > kMaxPayload)
+        return fail();
+    message.payload.resize(length);
+    if (!receive_all(socket, message.payload.data(), length))
+        return fail();
+    return true;
+}
+
+} // namespace kova::device

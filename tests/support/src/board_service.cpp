@@ -1,0 +1,105 @@
+#include "kova/testsupport.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace kova::test {
+
+namespace {
+
+// Generous: under the sanitizers the tape maker's encoding and the service's
+// start take their time.
+constexpr std::chrono::seconds kStartTimeout{120};
+constexpr std::chrono::seconds kStopTimeout{30};
+
+bool answers(const std::string& path)
+{
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return false;
+    const bool ok = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(s);
+    return ok;
+}
+
+} // namespace
+
+BoardService::BoardService(const PrivateFolders& folders, const BoardServiceOptions& options)
+{
+    const bool nt = options.binding == "nt";
+    const std::string socketName = nt ? "kovakrnl" : "kovakrnl.vxd";
+    deviceName_ = "\\\\.\\" + socketName;
+    socketPath_ = folders.RuntimeDir() + "/" + socketName;
+    logPath_ = folders.RuntimeDir() + "/" + socketName + ".log";
+    tapePath_ = folders.Path("board-tape-" + options.standard + ".dv");
+
+    if (access(tapePath_.c_str(), R_OK) != 0) {
+        ChildProcess maker = ChildProcess::Spawn(
+            "mkdvtape", {"--standard", options.standard, "--seconds", std::to_string(options.tapeSeconds), "--out",
+                         tapePath_});
+        int code = -1;
+        if (!maker.Wait(kStartTimeout, &code) || code != 0)
+            return;
+    }
+
+    std::vector<std::string> args = {"--runtime-dir", folders.RuntimeDir(), "--binding", options.binding,
+                                     "--standard", options.standard, "--tape", tapePath_};
+    args.insert(args.end(), options.arguments.begin(), options.arguments.end());
+    child_ = ChildProcess::Spawn("kovakrnl", args,
+                                 {"KOVA_RUNTIME_DIR=" + folders.RuntimeDir(), "KOVA_WINDIR=" + folders.WinDir()});
+    if (!child_->Running())
+        return;
+    // Ready when it answers; over when it ended first.
+    bool ended = false;
+    ready_ = WaitUntil(
+        [&] {
+            if (answers(socketPath_))
+                return true;
+            int code = -1;
+            ended = child_->Wait(std::chrono::milliseconds(0), &code);
+            if (ended)
+                exitCode_ = code;
+            return ended;
+        },
+        kStartTimeout) && !ended;
+}
+
+BoardService::~BoardService() { Stop(); }
+
+bool BoardService::Stop(int* exitCode)
+{
+    if (!child_ || !child_->Running()) {
+        if (exitCode && exitCode_)
+            *exitCode = *exitCode_;
+        return true;
+    }
+    ::kill(child_->Pid(), SIGTERM);
+    int code = -1;
+    if (!child_->Wait(kStopTimeout, &code))
+        return false;
+    exitCode_ = code;
+    if (exitCode)
+        *exitCode = code;
+    return true;
+}
+
+std::string BoardService::ReadLog() const
+{
+    std::ifstream in(logPath_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace kova::test

@@ -1,0 +1,55 @@
+// Pieces the option pages of both plug-ins share.
+#include "lpxshell.h"
+
+namespace {
+
+LpxBitmap* swatch = nullptr;
+
+} // namespace
+
+void LpxInitColourButton(LpxWnd page, int id, COLORREF colour)
+{
+    LpxFreeColourButton();
+    swatch = LpxGetBorderBitmap();
+    if (!swatch)
+        return;
+    LpxFillBitmap(swatch, colour);
+    ZrItemSetBitmap(page, id, swatch, -1);
+}
+
+void LpxChooseColour(LpxWnd page, int id, COLORREF& colour)
+{
+    colour = LpxSelectColor(page, colour);
+    if (!swatch)
+        return;
+    LpxFillBitmap(swatch, colour);
+    ZrItemSetBitmap(page, id, swatch, -1);
+    ZrItemRedraw(page, id);
+}
+
+void LpxFreeColourButton()
+{
+    if (swatch)
+        LpxDeleteBitmap(swatch);
+    swatch = nullptr;
+}
+
+bool LpxNumberChanged(LpxWnd page, int spinId, int editId, UINT message, WPARAM wParam, LPARAM lParam, int& value)
+{
+    if (message == WM_VSCROLL) {
+        // The spin rewrites its edit; the edit's text is the value.
+        auto* spin = reinterpret_cast<LpxWnd>(lParam);
+        if (spin != ZrItemGetHandle(page, spinId) || !ZrItemSpinNumber(page, spin))
+            return false;
+        value = ZrItemEditNumber(page, MAKELONG(static_cast<WORD>(editId), EN_CHANGE));
+        return true;
+    }
+    if (message == WM_COMMAND && LOWORD(static_cast<DWORD>(wParam)) == editId) {
+        WORD code = HIWORD(static_cast<DWORD>(wParam));
+        if (code != EN_CHANGE && code != EN_KILLFOCUS)
+            return false;
+        value = ZrItemEditNumber(page, wParam);
+        return true;
+    }
+    return false;
+}

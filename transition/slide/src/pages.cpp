@@ -1,0 +1,216 @@
+// The slide plug-in's option pages: each edits its variant's current block
+// directly.
+#include "slideparams.h"
+
+namespace {
+
+struct IconButton {
+    int id;
+    int icon;
+};
+
+void SetIcons(LpxWnd dlg, const IconButton* buttons, int count)
+{
+    for (int i = 0; i < count; ++i)
+        ZrItemSetIcon(dlg, buttons[i].id, &slideModule, buttons[i].icon);
+}
+
+// Left, top, right, bottom, top-left, top-right, bottom-right, bottom-left,
+// centre.
+constexpr IconButton kDirectionButtons[] = {
+    { 1023, 110 }, { 1024, 112 }, { 1025, 111 }, { 1026, 113 }, { 1027, 114 },
+    { 1028, 115 }, { 1029, 117 }, { 1030, 116 }, { 1031, 130 },
+};
+constexpr IconButton kArrangementButtons[] = {
+    { 1017, 118 }, { 1018, 119 }, { 1019, 120 }, { 1020, 121 }, { 1021, 122 },
+};
+constexpr IconButton kStyleButtons[] = { { 1023, 124 }, { 1024, 123 }, { 1025, 126 }, { 1026, 127 } };
+constexpr IconButton kOrientationButtons[] = { { 1023, 119 }, { 1024, 120 } };
+constexpr IconButton kOpeningButtons[] = { { 1015, 137 }, { 1016, 136 } };
+
+WORD Command(WPARAM wParam)
+{
+    return HIWORD(static_cast<DWORD>(wParam));
+}
+
+int Id(WPARAM wParam)
+{
+    return LOWORD(static_cast<DWORD>(wParam));
+}
+
+bool Clicked(UINT message, WPARAM wParam, int first, int last)
+{
+    return message == WM_COMMAND && Command(wParam) == BN_CLICKED && Id(wParam) >= first && Id(wParam) <= last;
+}
+
+// Blind Slide and Blind Push share their page; only the style's width differs.
+template <typename Block>
+INT_PTR BlindPage(Block& block, LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    int value = 0;
+    if (message == WM_INITDIALOG) {
+        SetIcons(dlg, kStyleButtons, 4);
+        ZrItemSetRadio(dlg, 1023, 1026, 1023 + LpxBound(block.style, 0, 3));
+        ZrItemInitNumber(dlg, 1008, 1, 240, 1, 0, LpxBound(block.stripes, 1, 240));
+        LpxAddTilePanel(dlg, 1003, block.tiles, 16, 12);
+        return TRUE;
+    }
+    if (Clicked(message, wParam, 1023, 1026)) {
+        block.style = static_cast<decltype(block.style)>(Id(wParam) - 1023);
+        return TRUE;
+    }
+    if (LpxNumberChanged(dlg, 1008, 1007, message, wParam, lParam, value)) {
+        block.stripes = static_cast<WORD>(value);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// Slide (Under Scan) and Stretch (Under Scan) share their page; Stretch has
+// the centre button and a width from 1.
+INT_PTR UnderScanPage(UnderScanParams& block, int directions, int minWidth, LpxWnd dlg, UINT message, WPARAM wParam,
+                      LPARAM lParam)
+{
+    int lastDirection = 1023 + directions - 1;
+    int value = 0;
+    switch (message) {
+    case WM_INITDIALOG:
+        SetIcons(dlg, kDirectionButtons, directions);
+        ZrItemSetRadio(dlg, 1023, lastDirection, 1023 + LpxBound(block.direction, 0, directions - 1));
+        ZrItemSetCheck(dlg, 1044, (block.flags & UNDERSCAN_COLOUR) != 0);
+        ZrItemSetCheck(dlg, 1045, (block.flags & UNDERSCAN_ROUND) != 0);
+        ZrItemInitNumber(dlg, 1042, minWidth, 80, 1, 0, LpxBound(block.width, minWidth, 80));
+        LpxInitColourButton(dlg, 1040, block.colour);
+        return TRUE;
+    case WM_DESTROY:
+        LpxFreeColourButton();
+        return TRUE;
+    default:
+        break;
+    }
+    if (Clicked(message, wParam, 1023, lastDirection)) {
+        block.direction = static_cast<BYTE>(Id(wParam) - 1023);
+        return TRUE;
+    }
+    if (Clicked(message, wParam, 1040, 1040)) {
+        LpxChooseColour(dlg, 1040, block.colour);
+        return TRUE;
+    }
+    if (Clicked(message, wParam, 1044, 1045)) {
+        BYTE bit = Id(wParam) == 1044 ? UNDERSCAN_COLOUR : UNDERSCAN_ROUND;
+        block.flags = static_cast<BYTE>(ZrItemGetCheck(dlg, Id(wParam)) ? block.flags | bit : block.flags & ~bit);
+        return TRUE;
+    }
+    if (LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, value)) {
+        block.width = static_cast<WORD>(value);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+INT_PTR SlidePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM)
+{
+    SlideParams& block = slideBlock;
+    if (message == WM_INITDIALOG) {
+        SetIcons(dlg, kArrangementButtons, 5);
+        SetIcons(dlg, kDirectionButtons, 8);
+        ZrItemSetRadio(dlg, 1017, 1021, 1017 + LpxBound(block.arrangement, 0, 4));
+        for (int i = 0; i < 8; ++i) {
+            if (kSlideButtonDirections[i] == block.direction)
+                ZrItemSetRadio(dlg, 1023, 1030, 1023 + i);
+        }
+        LpxAddTilePanel(dlg, 1003, block.tiles, 16, 12);
+        return TRUE;
+    }
+    if (Clicked(message, wParam, 1017, 1021)) {
+        block.arrangement = static_cast<BYTE>(Id(wParam) - 1017);
+        return TRUE;
+    }
+    if (Clicked(message, wParam, 1023, 1030)) {
+        block.direction = kSlideButtonDirections[Id(wParam) - 1023];
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR BlindSlidePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return BlindPage(blindSlideBlock, dlg, message, wParam, lParam);
+}
+
+INT_PTR BlindPushPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return BlindPage(blindPushBlock, dlg, message, wParam, lParam);
+}
+
+INT_PTR StretchPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM)
+{
+    StretchParams& block = stretchBlock;
+    if (message == WM_INITDIALOG) {
+        SetIcons(dlg, kDirectionButtons, 9);
+        ZrItemSetRadio(dlg, 1023, 1031, 1023 + LpxBound(block.direction, 0, 8));
+        LpxAddTilePanel(dlg, 1003, block.tiles, 8, 6);
+        return TRUE;
+    }
+    if (Clicked(message, wParam, 1023, 1031)) {
+        block.direction = static_cast<BYTE>(Id(wParam) - 1023);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR SlideUnderScanPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return UnderScanPage(slideUnderScanBlock, 8, 0, dlg, message, wParam, lParam);
+}
+
+INT_PTR StretchUnderScanPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return UnderScanPage(stretchUnderScanBlock, 9, 1, dlg, message, wParam, lParam);
+}
+
+INT_PTR PushStretchPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    PushStretchParams& block = pushStretchBlock;
+    int value = 0;
+    switch (message) {
+    case WM_INITDIALOG:
+        SetIcons(dlg, kOrientationButtons, 2);
+        SetIcons(dlg, kOpeningButtons, 2);
+        ZrItemSetRadio(dlg, 1023, 1024, 1023 + LpxBound(block.orientation, 0, 1));
+        ZrItemSetRadio(dlg, 1015, 1016, 1015 + LpxBound(block.opening, 0, 1));
+        ZrItemSetCheck(dlg, 1044, (block.flags & UNDERSCAN_COLOUR) != 0);
+        ZrItemInitNumber(dlg, 1042, 1, 80, 1, 0, LpxBound(block.width, 1, 80));
+        LpxInitColourButton(dlg, 1040, block.colour);
+        return TRUE;
+    case WM_DESTROY:
+        LpxFreeColourButton();
+        return TRUE;
+    default:
+        break;
+    }
+    if (Clicked(message, wParam, 1023, 1024)) {
+        block.orientation = static_cast<BYTE>(Id(wParam) - 1023);
+        return TRUE;
+    }
+    if (Clicked(message, wParam, 1015, 1016)) {
+        block.opening = static_cast<BYTE>(Id(wParam) - 1015);
+        return TRUE;
+    }
+    if (Clicked(message, wParam, 1040, 1040)) {
+        LpxChooseColour(dlg, 1040, block.colour);
+        return TRUE;
+    }
+    if (Clicked(message, wParam, 1044, 1044)) {
+        block.flags = static_cast<BYTE>(ZrItemGetCheck(dlg, 1044) ? block.flags | UNDERSCAN_COLOUR
+                                                                  : block.flags & ~UNDERSCAN_COLOUR);
+        return TRUE;
+    }
+    if (LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, value)) {
+        block.width = static_cast<WORD>(value);
+        return TRUE;
+    }
+    return FALSE;
+}

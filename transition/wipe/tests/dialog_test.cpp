@@ -1,0 +1,158 @@
+// The settings dialog of every wipe variant on Qt's offscreen platform,
+// driven as a host drives it: keep a copy of the block, show the dialog, take
+// the edited block on OK, load the copy back on Cancel.
+#include "lpxgui.h"
+#include "transitiontest.h"
+#include "wipeparams.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using kova::transition_test::Plugin;
+using kova::transition_test::PumpUntil;
+
+namespace {
+
+constexpr int kOk = 1;
+constexpr int kCancel = 2;
+constexpr int kPreview = 1009;
+
+// The options page is the dialog's first page.
+QWidget* OptionsPage(QDialog* dialog)
+{
+    auto pages = dialog->findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+    return pages.isEmpty() ? nullptr : pages.front();
+}
+
+void Click(QWidget* dialog, int id)
+{
+    auto* button = qobject_cast<QAbstractButton*>(ZrItemGetHandle(dialog, id));
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+}
+
+// Mid-transition the preview shows much of both letter cards: A's cyan and
+// B's yellow.
+bool PreviewMixes(QDialog* dialog)
+{
+    QImage shot = ZrItemGetHandle(dialog, kPreview)->grab().toImage();
+    int a = 0, b = 0, all = 0;
+    for (int y = 2; y < shot.height() - 2; y += 4) {
+        for (int x = 2; x < shot.width() - 2; x += 4, ++all) {
+            QRgb p = shot.pixel(x, y) & 0xFFFFFF;
+            a += p == 0x00FFFF;
+            b += p == 0xFFFF00;
+        }
+    }
+    return a > all / 5 && b > all / 5;
+}
+
+struct Edit {
+    int control; // clicked on the options page
+    int offset;  // the byte it changes
+    BYTE value;  // to this
+};
+
+const Edit kEdits[4] = {
+    { 1037, 18, 3 }, // Box: top-right
+    { 1012, 21, 3 }, // Stripe: the falling diagonal
+    { 1010, 12, 1 }, // Blind Wipe: up and down
+    { 1022, 12, 5 }, // Block: random
+};
+
+class WipeDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(plugin.Loaded());
+        kova::transition_test::EditorFrame(frame, 480, 30);
+    }
+
+    int Setup(int variant, const std::function<void(QDialog*)>& drive, std::vector<BYTE>* afterCancel = nullptr)
+    {
+        std::vector<BYTE> kept = plugin.Block(variant);
+        int result = kova::transition_test::RunSetup(plugin, variant, frame, drive);
+        if (!result) {
+            if (afterCancel)
+                *afterCancel = plugin.Block(variant);
+            plugin.SetBlock(variant, kept);
+        }
+        return result;
+    }
+
+    Plugin plugin { "wipe" };
+    TransitionFrame frame;
+};
+
+} // namespace
+
+TEST_F(WipeDialog, OkKeepsWhatThePagesEdited)
+{
+    std::vector<std::string> names = plugin.Names();
+    for (int v = 0; v < 4; ++v) {
+        std::vector<BYTE> before = plugin.Block(v);
+        const Edit& edit = kEdits[v];
+        int result = Setup(v, [&](QDialog* dialog) {
+            EXPECT_EQ(dialog->windowTitle().toStdString(), names[v].substr(8));
+            QWidget* page = OptionsPage(dialog);
+            ASSERT_NE(page, nullptr);
+            Click(page, edit.control);
+            ASSERT_TRUE(PumpUntil([&] { return PreviewMixes(dialog); }));
+            kova::transition_test::SaveScreenshot(dialog, "wipe-" + std::to_string(v));
+            Click(dialog, kOk);
+        });
+        EXPECT_EQ(result, 1) << v;
+        std::vector<BYTE> after = plugin.Block(v);
+        EXPECT_EQ(after[edit.offset], edit.value) << v;
+        after[edit.offset] = before[edit.offset];
+        EXPECT_EQ(after, before) << v;
+        plugin.SetBlock(v, before);
+    }
+}
+
+TEST_F(WipeDialog, StripesBothSidesFollowsTheStyle)
+{
+    std::vector<BYTE> before = plugin.Block(1);
+    int result = Setup(1, [](QDialog* dialog) {
+        QWidget* page = OptionsPage(dialog);
+        EXPECT_TRUE(ZrItemGetHandle(page, 1045)->isEnabled()); // sweeping by default
+        Click(page, 1013);                                     // open from the middle
+        EXPECT_FALSE(ZrItemGetHandle(page, 1045)->isEnabled());
+        Click(page, 1002); // reverse
+        Click(dialog, kOk);
+    });
+    EXPECT_EQ(result, 1);
+    auto after = plugin.Block(1);
+    EXPECT_EQ(after[20], 0);
+    EXPECT_EQ(after[22], WIPE_BOTH_SIDES | WIPE_REVERSE);
+    plugin.SetBlock(1, before);
+}
+
+TEST_F(WipeDialog, CancelLeavesTheEditUntilTheHostRestoresTheBlock)
+{
+    std::vector<BYTE> before = plugin.Block(3);
+    std::vector<BYTE> afterCancel;
+    int result = Setup(
+        3,
+        [](QDialog* dialog) {
+            Click(OptionsPage(dialog), 1030); // start at the bottom-right, columns first
+            Click(dialog, kCancel);
+        },
+        &afterCancel);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(afterCancel.size(), before.size());
+    EXPECT_EQ(afterCancel[13], 7);
+    EXPECT_EQ(plugin.Block(3), before);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
