@@ -1,0 +1,113 @@
+// The audio of DV frames (IEC 61834): nine audio DIF blocks per sequence,
+// samples shuffled over the whole frame, 16-bit (48, 44.1, 32 kHz stereo)
+// or 12-bit non-linear codes (32 kHz, two stereo pairs), described by AAUX
+// packs; and the linear resampler the engine converts rates with.
+#pragma once
+
+#include "media/dvglobals.h"
+#include "platform/wintypes.h"
+
+#include <cstdint>
+
+// The first sample of a stream not yet seen by a resampler, and the last
+// input sample it kept from the block before.
+struct ResamplerState {
+    DWORD consumed = 0;
+    std::int16_t last[2] = {};
+};
+
+// Where a sequence carries its AAUX source (0x50) and source-control (0x51) packs.
+constexpr int AauxSourceBlock(int sequence) { return sequence % 2 ? 0 : 3; }
+constexpr int AauxControlBlock(int sequence) { return sequence % 2 ? 1 : 4; }
+// Offset of audio block k of sequence s in a frame.
+constexpr DWORD AudioBlockOffset(int s, int k) { return 12000u * s + 480u + 1280u * k; }
+// Offset of the VAUX source and source-control packs of sequence s.
+constexpr DWORD VauxSourceOffset(int s) { return 12000u * s + (s % 2 ? 243u : 448u); }
+constexpr DWORD VauxControlOffset(int s) { return 12000u * s + (s % 2 ? 248u : 453u); }
+
+// A sample the deck could not read: 0x8000 in 16-bit audio, code 0x800 in 12-bit.
+constexpr std::int16_t kInvalidSample = -32768;
+constexpr WORD kInvalidCode = 0x800;
+
+inline const BYTE* AauxSourcePack(const BYTE* frame, int s) { return frame + AudioBlockOffset(s, AauxSourceBlock(s)) + 3; }
+// The first AAUX source pack in sequence order, or null.
+const BYTE* FirstAauxSourcePack(const BYTE* frame, int sequences);
+
+// 16-bit samples are big-endian; a 12-bit pair slot holds a left and a right code.
+inline std::int16_t GetBigEndianSample(const BYTE* p) { return static_cast<std::int16_t>(p[0] << 8 | p[1]); }
+inline void PutBigEndianSample(BYTE* p, std::int16_t v)
+{
+    p[0] = static_cast<BYTE>(static_cast<WORD>(v) >> 8);
+    p[1] = static_cast<BYTE>(v);
+}
+inline void GetPairSlot(const BYTE* p, WORD& left, WORD& right)
+{
+    left = static_cast<WORD>(p[0] << 4 | p[2] >> 4);
+    right = static_cast<WORD>(p[1] << 4 | (p[2] & 0x0F));
+}
+inline void PutPairSlot(BYTE* p, WORD left, WORD right)
+{
+    p[0] = static_cast<BYTE>(left >> 4);
+    p[1] = static_cast<BYTE>(right >> 4);
+    p[2] = static_cast<BYTE>((left & 0x0F) << 4 | (right & 0x0F));
+}
+// The sample, or for an invalid one the last good sample of its channel,
+// which every valid sample renews.
+inline std::int16_t GoodSample(std::int16_t v, std::int16_t& last) { return v == kInvalidSample ? last : (last = v); }
+
+// 16:9 by the source-control pack at p: system type 0 with display mode 2,
+// or system type 1 with display mode 7.
+bool IsWideControlPack(const BYTE* p);
+
+// 48000 -> 0, 44100 -> 1, 32000 -> 2 (and the NTSC nominal counts of each);
+// anything else 0.
+int AudioRateCode(LONG rate);
+// 0 -> 48000, 1 -> 44100, 2 -> 32000.
+constexpr LONG AudioRateOfCode(int code) { return code == 1 ? 44100 : code == 2 ? 32000 : 48000; }
+// The rate code of an AAUX source pack and the samples it counts (the
+// code's minimum plus the pack's audio frame size, at most what a frame
+// holds at that rate); false for a rate code above 2.
+bool DecodeAauxSource(const BYTE* pack, int& code, LONG& samples, const DvFrameGeometry& g = g_dvEngine.geometry);
+// Minimum and maximum samples per frame of a rate code in a standard.
+LONG MinSamplesForCode(int code, const DvFrameGeometry& g = g_dvEngine.geometry);
+LONG MaxSamplesForCode(int code, const DvFrameGeometry& g = g_dvEngine.geometry);
+
+void InitDv12BitAudioTables();
+std::int16_t Expand12BitSample(WORD code);
+WORD Compress12BitSample(std::int16_t sample);
+
+// De-shuffles the samples below n1 of the first half and below n2 of the
+// second half of a frame into the two half buffers: 2 bytes per sample
+// (16-bit, big-endian) or 3 bytes per pair slot (12-bit). Counts are
+// limited to what the blocks hold.
+void DeshuffleFrameAudio(const BYTE* frame, int sequences, bool twelveBit, LONG n1, LONG n2, BYTE* half1,
+                         BYTE* half2);
+// n interleaved stereo samples, invalid ones replaced (last: left, right):
+// from a left and a right half of 16-bit samples, or from one half of
+// 12-bit pair slots.
+void DecodeSixteenBitPair(const BYTE* leftHalf, const BYTE* rightHalf, LONG n, std::int16_t* out, std::int16_t* last);
+void DecodeTwelveBitPair(const BYTE* half, LONG n, std::int16_t* out, std::int16_t* last);
+// The reverse: the half buffers' samples below n into the frame's blocks.
+void ShuffleFrameAudio(BYTE* frame, int sequences, bool twelveBit, LONG n, const BYTE* half1, const BYTE* half2);
+
+// The first pair of a frame into buffer (interleaved stereo, room for
+// kMaxFrameSamples pairs) without any clip's state: bytes, and its rate
+// (0 and 0 without audio).
+LONG GetFrameAudio(const BYTE* frame, std::int16_t* buffer, LONG* rateOut);
+// Scales every sample of a frame in place; 0 mutes.
+void ScaleFrameAudio(BYTE* dvFrame, LONG percent);
+// The VAUX packs of sequence s as the engine's writers leave them.
+void AdjustVauxPacks(BYTE* dvFrame, int s);
+// AAUX source and source-control packs (and the VAUX adjustment) of every
+// sequence for n samples at rate.
+void WriteFrameAudioPacks(BYTE* dvFrame, LONG rate, LONG n, bool fourChannel);
+
+// Linear resampling of n input samples of a stream (see the source for the
+// arithmetic); the output samples produced, at most capacity.
+DWORD ResampleLinear(int channels, const std::int16_t* input, DWORD fromRate, DWORD consumed, DWORD n,
+                     std::int16_t* output, DWORD capacity, DWORD toRate, std::int16_t* last);
+DWORD ResampleStereoLinear(const std::int16_t* input, DWORD fromRate, DWORD consumed, DWORD n,
+                           std::int16_t* output, DWORD capacity, DWORD toRate, std::int16_t* last);
+// Converts n stereo samples in buffer (room for capacity bytes) from
+// fromRate to the output audio rate in place; the bytes now in the buffer.
+DWORD ConvertAudioRate(LONG fromRate, DWORD n, std::int16_t* buffer, DWORD capacity, ResamplerState& state);

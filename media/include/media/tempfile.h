@@ -1,0 +1,23 @@
+// The engine's temporary DV files ("%sKova%x%x.tmp"): stills opened from
+// memory, rendered transitions and titles, generated clips. Placed in the
+// first configured temporary folder with room (g_dvEngine.tempFolders, else
+// the system's), named from two counters in tirvane.ini so that names are
+// not reused across runs, created exclusively, and cleaned up by pattern.
+// Generated clips a project keeps are renamed to ".dvf"; their numbers are
+// skipped.
+#pragma once
+
+#include "platform/wintypes.h"
+
+#include <string>
+
+// A new, empty file with room beside it for frames DV frames; FALSE (after
+// one clean-up and the engine's message) when no folder has room.
+BOOL MakeTempFileName(std::string& nameOut, LONG frames);
+// Deletes "Kova*.<extension>" in a folder, except files a running program
+// holds open.
+void DeleteTempFilesIn(const std::string& folder, const std::string& extension);
+// The same in every configured temporary folder and the system's.
+void DeleteStaleTempFiles(const std::string& extension);
+// Creates the folder (one level) when it does not exist.
+void EnsureDirectory(const std::string& folder);

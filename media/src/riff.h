@@ -1,0 +1,45 @@
+// Little-endian fields and FourCCs of RIFF files, read and written byte by byte.
+#pragma once
+
+#include "platform/wintypes.h"
+
+#include <cstring>
+#include <string>
+
+constexpr DWORD MakeFourCC(const char (&s)[5])
+{
+    return static_cast<DWORD>(static_cast<BYTE>(s[0])) | static_cast<DWORD>(static_cast<BYTE>(s[1])) << 8 |
+           static_cast<DWORD>(static_cast<BYTE>(s[2])) << 16 | static_cast<DWORD>(static_cast<BYTE>(s[3])) << 24;
+}
+
+inline void PutWord(BYTE* p, WORD v)
+{
+    p[0] = static_cast<BYTE>(v);
+    p[1] = static_cast<BYTE>(v >> 8);
+}
+
+inline void PutDword(BYTE* p, DWORD v)
+{
+    PutWord(p, static_cast<WORD>(v));
+    PutWord(p + 2, static_cast<WORD>(v >> 16));
+}
+
+inline WORD GetWord(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
+
+inline DWORD GetDword(const BYTE* p) { return GetWord(p) | static_cast<DWORD>(GetWord(p + 2)) << 16; }
+
+// The third character of a chunk's FourCC: 'd' for video, 'w' for audio.
+inline char StreamKind(DWORD fourcc) { return static_cast<char>((fourcc >> 16) & 0xFF); }
+
+// A chunk header: FourCC and size.
+inline void PutChunkHeader(BYTE* p, DWORD fourcc, DWORD size)
+{
+    PutDword(p, fourcc);
+    PutDword(p + 4, size);
+}
+
+// The path with its last three characters replaced.
+inline std::string ReplaceExtension(const std::string& path, const std::string& ext)
+{
+    return path.size() < 3 ? ext : path.substr(0, path.size() - 3) + ext;
+}

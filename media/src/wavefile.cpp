@@ -1,0 +1,114 @@
+// WAVE files: reading a file's format and data, and the clip's parallel
+// WAVE file that a four-channel capture writes its second stereo pair into.
+#include "media/dvclip.h"
+
+#include "riff.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+constexpr DWORD kWaveHeaderSize = 44;
+}
+
+WaveFormat ReadWaveFormat(const BYTE* b)
+{
+    WaveFormat format;
+    format.formatTag = GetWord(b);
+    format.channels = GetWord(b + 2);
+    format.samplesPerSec = GetDword(b + 4);
+    format.avgBytesPerSec = GetDword(b + 8);
+    format.blockAlign = GetWord(b + 12);
+    format.bitsPerSample = GetWord(b + 14);
+    return format;
+}
+
+bool IsPcm16(const WaveFormat& format)
+{
+    return format.formatTag == 1 && (format.channels == 1 || format.channels == 2) && format.bitsPerSample == 16;
+}
+
+BOOL ParseWaveHeader(CNoBufferingFile& file, WaveFormat& format, DWORD& dataStart, DWORD& dataSize)
+{
+    BYTE b[16];
+    if (file.Seek(0, 0) == CNoBufferingFile::kSeekFailed || file.Read(b, 12) != 12 ||
+        GetDword(b) != MakeFourCC("RIFF") || GetDword(b + 8) != MakeFourCC("WAVE"))
+        return FALSE;
+    bool haveFormat = false;
+    for (LONGLONG position = 12;;) {
+        if (file.Seek(position, 0) == CNoBufferingFile::kSeekFailed || file.Read(b, 8) != 8)
+            return FALSE;
+        const DWORD id = GetDword(b);
+        const DWORD size = GetDword(b + 4);
+        if (id == MakeFourCC("data")) {
+            if (!haveFormat || !IsPcm16(format))
+                return FALSE;
+            dataStart = static_cast<DWORD>(position + 8);
+            // No more data than the file holds, in whole sample frames.
+            const LONGLONG held = GetFileLength(file.GetFileName()) - dataStart;
+            dataSize = static_cast<DWORD>(std::max<LONGLONG>(0, std::min<LONGLONG>(size, held)));
+            dataSize -= dataSize % (format.channels * 2u);
+            return TRUE;
+        }
+        if (id == MakeFourCC("fmt ") && size >= 16) {
+            if (file.Read(b, 16) != 16)
+                return FALSE;
+            format = ReadWaveFormat(b);
+            haveFormat = true;
+        }
+        position += 8 + LONGLONG(size) + (size & 1);
+    }
+}
+
+BOOL DvClip::OpenCaptureWave()
+{
+    if (waveOpen) {
+        waveFile.Close();
+        waveOpen = FALSE;
+    }
+    waveDataSize = 0;
+    wavePath = ReplaceExtension(clipPath, "wav");
+    if (!waveFile.Open(wavePath, CNoBufferingFile::modeWrite))
+        return FALSE;
+    waveOpen = TRUE;
+    return waveFile.Write(g_dvEngine.waveHeader, kWaveHeaderSize);
+}
+
+BOOL DvClip::AppendCaptureWave(const void* samples, DWORD bytes)
+{
+    if (!waveOpen || !waveFile.Write(samples, bytes))
+        return FALSE;
+    waveDataSize += bytes;
+    return TRUE;
+}
+
+void DvClip::FinishCaptureWave()
+{
+    if (!waveOpen)
+        return;
+    waveFile.Close();
+    waveOpen = FALSE;
+    if (waveDataSize == 0) {
+        unlink(wavePath.c_str());
+        return;
+    }
+    const int fd = open(wavePath.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // What did not reach the disk is not claimed as data.
+    const LONGLONG length = GetFileLength(wavePath);
+    if (length < kWaveHeaderSize + LONGLONG(waveDataSize))
+        waveDataSize = static_cast<DWORD>(std::max<LONGLONG>(0, length - kWaveHeaderSize)) & ~3u;
+    BYTE header[kWaveHeaderSize];
+    if (pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header)) {
+        PutDword(header + 4, waveDataSize + 36);
+        PutDword(header + 24, workingAudioRate);
+        PutDword(header + 28, workingAudioRate * 4u);
+        PutDword(header + 40, waveDataSize);
+        if (pwrite(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+            ftruncate(fd, kWaveHeaderSize + waveDataSize) != 0)
+            waveDataSize = 0;
+    }
+    close(fd);
+}

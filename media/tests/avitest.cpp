@@ -1,0 +1,134 @@
+#include "avitest.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace mediatest {
+
+std::vector<std::int16_t> Tone(LONG from, LONG n, double rate)
+{
+    std::vector<std::int16_t> pcm(2 * static_cast<std::size_t>(n));
+    for (LONG i = 0; i < n; ++i) {
+        const double t = (from + i) / rate;
+        pcm[2 * i] = static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * M_PI * 1000 * t)));
+        pcm[2 * i + 1] = static_cast<std::int16_t>(std::lround(-9000 * std::sin(2 * M_PI * 1500 * t)));
+    }
+    return pcm;
+}
+
+std::vector<std::int16_t> PackTone(std::vector<Frame>& frames)
+{
+    DvClip packer;
+    packer.workingAudioRate = 48000;
+    const BOOL locked = g_dvEngine.lockedAudio;
+    g_dvEngine.lockedAudio = TRUE;
+    std::vector<std::int16_t> all;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const LONG frame = static_cast<LONG>(f);
+        const LONG n = packer.SamplesInFrame(frame);
+        const std::vector<std::int16_t> pcm = Tone(packer.AudioOffsetOfFrame(frame, 48000) / 4, n, 48000);
+        std::copy(pcm.begin(), pcm.end(), g_dvEngine.frameSamples);
+        packer.PackFrameAudio(frame, frames[f].data(), TRUE, n, 48000);
+        all.insert(all.end(), pcm.begin(), pcm.end());
+    }
+    g_dvEngine.lockedAudio = locked;
+    return all;
+}
+
+DWORD WriteClip(DvClip& clip, const std::vector<Frame>& frames, DWORD maxPerFile)
+{
+    if (!clip.clipFile.Open(clip.clipPath, CNoBufferingFile::modeWrite) || !clip.WriteAviHeader())
+        return 0;
+    clip.PrepareAviWrite(2048);
+    if (maxPerFile)
+        clip.maxFramesPerDataFile = maxPerFile;
+    const LONG fps = g_dvEngine.geometry.framesPerSecond;
+    std::vector<BYTE> second;
+    LONG inSecond = 0;
+    for (const Frame& f : frames) {
+        if (!clip.WriteVideoChunk(f.data()))
+            return 0;
+        const LONG bytes = clip.ExtractFrameAudio(f.data(), TRUE);
+        if (g_dvEngine.videoOnly)
+            continue;
+        const BYTE* samples = reinterpret_cast<const BYTE*>(g_dvEngine.frameSamples);
+        second.insert(second.end(), samples, samples + std::max<LONG>(bytes, 0));
+        if (clip.captureWave && clip.fourChannel) {
+            const BYTE* pair = reinterpret_cast<const BYTE*>(g_dvEngine.secondPair);
+            if (!clip.AppendCaptureWave(pair, static_cast<DWORD>(clip.secondPairBytes)))
+                return 0;
+        }
+        if (++inSecond == fps) {
+            if (!clip.WriteAudioChunk(second.data(), static_cast<DWORD>(second.size())))
+                return 0;
+            second.clear();
+            inSecond = 0;
+        }
+    }
+    if (!second.empty() && !clip.WriteAudioChunk(second.data(), static_cast<DWORD>(second.size())))
+        return 0;
+    const DWORD end = clip.WriteAviIndex();
+    clip.clipFile.Close();
+    clip.dataFile.Close();
+    clip.FinishCaptureWave();
+    return end && clip.FinishAviFile(end) ? end : 0;
+}
+
+void ExpectReadsBack(const std::string& path, const std::vector<Frame>& frames, LONG count)
+{
+    DvClip reader;
+    reader.clipPath = path;
+    ASSERT_TRUE(reader.ParseAviFile()) << path;
+    ASSERT_EQ(reader.frameCount, count);
+    Frame got(g_dvEngine.geometry.frameSize);
+    for (LONG n = 0; n < count; ++n) {
+        ASSERT_TRUE(reader.ReadRawFrame(n, got.data())) << n;
+        ASSERT_TRUE(got == frames[n]) << "frame " << n;
+    }
+}
+
+std::vector<BYTE> FfmpegAudio(const std::string& path)
+{
+    std::string out;
+    EXPECT_EQ(Run("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-map", "0:a", "-c:a", "copy", "-f", "s16le", "-"},
+                  &out),
+              0);
+    return std::vector<BYTE>(out.begin(), out.end());
+}
+
+std::vector<std::string> FfmpegVideoHashes(const std::string& path, bool rawDv)
+{
+    std::vector<std::string> args = {"-v", "error", "-nostdin"};
+    if (rawDv)
+        args.insert(args.end(), {"-f", "dv"});
+    else
+        args.insert(args.end(), {"-c:v", "dvvideo"});
+    args.insert(args.end(), {"-i", path, "-map", "0:v", "-f", "framemd5", "-"});
+    std::string out;
+    EXPECT_EQ(Run("ffmpeg", args, &out), 0) << path;
+    std::vector<std::string> hashes;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#')
+            hashes.push_back(line.substr(line.find_last_of(", ") + 1));
+    return hashes;
+}
+
+std::vector<std::string> FfprobeStreams(const std::string& path)
+{
+    std::string out;
+    EXPECT_EQ(Run("ffprobe", {"-v", "error", "-count_packets", "-show_entries",
+                              "stream=codec_type,codec_name,codec_tag_string,nb_frames,nb_read_packets,r_frame_rate,"
+                              "sample_rate,channels",
+                              "-of", "compact=p=0", path},
+                  &out),
+              0);
+    std::vector<std::string> streams;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            streams.push_back(line);
+    return streams;
+}
+
+} // namespace mediatest

@@ -1,0 +1,36 @@
+// Writing DV AVI files as a capture does, for the engine's file tests.
+#pragma once
+
+#include "media/dvclip.h"
+
+#include "mediatest.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mediatest {
+
+// A stereo test tone: n pairs from sample `from` at rate.
+std::vector<std::int16_t> Tone(LONG from, LONG n, double rate);
+
+// Packs a tone into the frames' audio at 48 kHz, locked; the tone's samples.
+std::vector<std::int16_t> PackTone(std::vector<Frame>& frames);
+
+// Writes frames into clip.clipPath as a capture does: one audio chunk per
+// second, the index, the patched header. With maxPerFile the process-wide
+// separate-capture flag must be set. The end of the file, 0 when a write
+// failed (the files are then left as the failure left them, still open).
+DWORD WriteClip(DvClip& clip, const std::vector<Frame>& frames, DWORD maxPerFile = 0);
+
+// Our reader opens the AVI and reads back the first count frames byte for byte.
+void ExpectReadsBack(const std::string& path, const std::vector<Frame>& frames, LONG count);
+
+// The PCM bytes of a file's audio stream, as ffmpeg reads them.
+std::vector<BYTE> FfmpegAudio(const std::string& path);
+// The MD5 of every decoded video frame, as ffmpeg computes them.
+std::vector<std::string> FfmpegVideoHashes(const std::string& path, bool rawDv);
+// ffprobe's view of each stream: "key=value|key=value..." lines.
+std::vector<std::string> FfprobeStreams(const std::string& path);
+
+} // namespace mediatest

@@ -1,0 +1,123 @@
+#include "mediatest.h"
+
+#include "media/devicelink.h"
+#include "media/dvaudio.h"
+#include "media/dvclip.h"
+#include "media/dvglobals.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace mediatest {
+
+FakeBoard& Board()
+{
+    static FakeBoard board;
+    return board;
+}
+
+namespace {
+
+void Install()
+{
+    EngineDeviceLink link;
+    link.KdvGetAdjustment = [](DWORD id) -> DWORD {
+        const auto it = Board().adjustments.find(id);
+        return it == Board().adjustments.end() ? 0 : it->second;
+    };
+    link.GetCordaxAddress = []() -> BYTE* { return Board().infoBlock.data(); };
+    link.ZELGetMonitoredFrame = []() -> DWORD { return Board().monitoredFrame; };
+    link.ZELGetMonitoredFrameAddr = [](DWORD n) -> BYTE* {
+        return n < Board().ring.size() ? Board().ring[n].data() : nullptr;
+    };
+    SetEngineDeviceLink(link);
+}
+
+} // namespace
+
+void UseStandard(bool pal, DWORD dvFormat)
+{
+    Board().adjustments[257] = pal ? 1 : 0;
+    Board().adjustments[264] = dvFormat;
+    SelectDvStandard();
+    InitDv12BitAudioTables();
+    BuildAviHeader();
+}
+
+std::string MakeTape(const std::string& path, bool pal, double seconds, const std::vector<std::string>& extra)
+{
+    std::vector<std::string> args = {"--standard", pal ? "pal" : "ntsc", "--seconds", std::to_string(seconds),
+                                     "--out", path};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto child = kova::test::ChildProcess::Spawn(kova::test::BinDir() + "/mkdvtape", args);
+    int code = -1;
+    EXPECT_TRUE(child.Wait(std::chrono::seconds(120), &code));
+    EXPECT_EQ(code, 0) << "mkdvtape failed";
+    return path;
+}
+
+std::vector<BYTE> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<Frame> ReadFrames(const std::string& path, std::size_t frameSize)
+{
+    const std::vector<BYTE> bytes = ReadFile(path);
+    std::vector<Frame> frames;
+    for (std::size_t at = 0; at + frameSize <= bytes.size(); at += frameSize)
+        frames.emplace_back(bytes.begin() + at, bytes.begin() + at + frameSize);
+    return frames;
+}
+
+int Run(const std::string& program, const std::vector<std::string>& args, std::string* output)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(got));
+    close(pipeFds[0]);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (output)
+        *output = out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void MediaTest::SetUp()
+{
+    KovaTest::SetUp();
+    // Every test starts from a fresh process's engine.
+    g_dvEngine = DvEngineGlobals{};
+    Board() = FakeBoard{};
+    Install();
+    UseStandard(false);
+}
+
+} // namespace mediatest

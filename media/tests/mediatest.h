@@ -1,0 +1,46 @@
+// What the engine's tests share: a stand-in for the board's adjustments and
+// DV information block behind the engine's device link, the standard
+// selected as a clip object selects it, test tapes from mkdvtape, and the
+// outside programs that read our files back.
+#pragma once
+
+#include "kova/testsupport.h"
+#include "platform/wintypes.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mediatest {
+
+struct FakeBoard {
+    std::map<DWORD, DWORD> adjustments;
+    std::vector<BYTE> infoBlock = std::vector<BYTE>(0x3C00, 0xFF);
+    DWORD monitoredFrame = 0;
+    std::vector<std::vector<BYTE>> ring;
+};
+
+FakeBoard& Board();
+
+// Sets the video standard (and DV format adjustment) and does what a clip
+// object's construction does process-wide.
+void UseStandard(bool pal, DWORD dvFormat = 0);
+
+using Frame = std::vector<BYTE>;
+
+// A tape from mkdvtape (extra options appended) and its frames.
+std::string MakeTape(const std::string& path, bool pal, double seconds, const std::vector<std::string>& extra = {});
+std::vector<Frame> ReadFrames(const std::string& path, std::size_t frameSize);
+
+// Runs a program of the system (ffprobe, ffmpeg) with the arguments; its
+// exit code, with its standard output in *output when given.
+int Run(const std::string& program, const std::vector<std::string>& args, std::string* output = nullptr);
+
+std::vector<BYTE> ReadFile(const std::string& path);
+
+class MediaTest : public kova::test::KovaTest {
+protected:
+    void SetUp() override;
+};
+
+} // namespace mediatest
