@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,19 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+std::string ReadFile(const fs::path& p) { return kova::test::ReadFileBytes(p); }
+void WriteFile(const fs::path& p, const std::string& bytes) { kova::test::WriteFileBytes(p, bytes); }
 
 const BYTE* Bytes(const char* s) { return reinterpret_cast<const BYTE*>(s); }
 

@@ -6,8 +6,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace kova::test {
 
@@ -96,10 +94,7 @@ bool BoardService::Stop(int* exitCode)
 
 std::string BoardService::ReadLog() const
 {
-    std::ifstream in(logPath_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadFileBytes(logPath_);
 }
 
 } // namespace kova::test

@@ -1,5 +1,8 @@
 #include "kova/testsupport.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -31,6 +34,20 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 std::string BinDir() { return env_or_empty("KOVA_BIN_DIR"); }
 std::string LibDir() { return env_or_empty("KOVA_LIB_DIR"); }
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
 
 PrivateFolders::PrivateFolders()
 {

@@ -24,6 +24,11 @@ namespace kova::test {
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// A whole file's bytes (empty when it cannot be read), and a file written
+// with exactly the given bytes.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
 // build/bin and build/lib, from KOVA_BIN_DIR and KOVA_LIB_DIR (set for every
 // test by kova_add_test).
 std::string BinDir();
