@@ -37,30 +37,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/bitmapinfo.h"
 #include "platform/wintypes.h"
 
-#ifndef KOVA_BITMAPINFOHEADER_DEFINED
-#define KOVA_BITMAPINFOHEADER_DEFINED
-// The 40-byte Windows bitmap header, field for field.
-struct BITMAPINFOHEADER {
-    DWORD biSize;
-    LONG biWidth;
-    LONG biHeight;
-    WORD biPlanes;
-    WORD biBitCount;
-    DWORD biCompression;
-    DWORD biSizeImage;
-    LONG biXPelsPerMeter;
-    LONG biYPelsPerMeter;
-    DWORD biClrUsed;
-    DWORD biClrImportant;
-};
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
-constexpr DWORD BI_RGB = 0;
-#endif
-
 using HDRVR = std::uint32_t;
-using DWORD_PTR = std::uintptr_t;
 
 constexpr DWORD ZrFourCC(char a, char b, char c, char d)
 {

@@ -21,8 +21,6 @@ class QPainter;
 // A dialog or control window.
 using LpxWnd = QWidget *;
 
-using INT_PTR = std::intptr_t;
-
 // Answers TRUE when it handled the message. WM_INITDIALOG gets the creation
 // parameter in lParam.
 using LpxDlgProc = INT_PTR (*)(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-using DWORD_PTR = std::uintptr_t;
 using MMRESULT = UINT;
 
 constexpr MMRESULT TIMERR_NOERROR = 0;

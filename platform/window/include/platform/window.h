@@ -15,9 +15,6 @@
 #include <functional>
 #include <string>
 
-using SHORT = std::int16_t;
-using UINT_PTR = std::uintptr_t;
-
 // PeekMessage removal.
 inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
