@@ -1,0 +1,89 @@
+// Capture in place through the exports, against the board model's deck
+// playing a tape.
+#include "api_fixture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kFrameSize = KOVA_FRAME_SIZE_NTSC;
+constexpr DWORD kFramesToTake = 300;
+
+class KovaCaptureTest : public KovaApiTest {};
+
+TEST_F(KovaCaptureTest, TakesThreeHundredFramesOfTheTapeInPlaceAndReturnsToIdleReceive)
+{
+    kova::test::BoardServiceOptions options;
+    options.tapeSeconds = 14;
+    StartService(options);
+    Open();
+    KovaStatusBlock& status = Status();
+
+    // Idle receive: the monitored count runs, the captured one does not, and
+    // a release outside capture leaves nothing counted.
+    PlayDeck();
+    const DWORD monitored = ZELGetMonitoredFrame();
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return ZELGetMonitoredFrame() > monitored + 3; }, 30s));
+    EXPECT_EQ(KdvGetCapturedFrame(), 0u);
+    KdvSetCapturedFrame(5);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(KOVA_S_OK));
+    EXPECT_EQ(KovaShared(status.hostFrameCount).load(), 0u);
+    EXPECT_EQ(KdvGetCapturedFrameAddr(37), GetDmaAddress() + 5 * kFrameSize);
+    EXPECT_EQ(GetDmaBufferLength(), 32 * kFrameSize);
+
+    EXPECT_FALSE(KdvStartCapture());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(KOVA_E_WRONG_STATE));
+    ASSERT_TRUE(KdvBeginCapture()) << std::hex << GetLastError();
+    EXPECT_EQ(KdvGetDriverState(), 256u);
+    ASSERT_TRUE(KdvStartCapture());
+    EXPECT_EQ(KdvGetDriverState(), 257u);
+
+    std::vector<DvFrame> taken;
+    const bool done = kova::test::WaitUntil(
+        [&] {
+            const DWORD captured = KdvGetCapturedFrame();
+            for (DWORD f = static_cast<DWORD>(taken.size()); f < captured && taken.size() < kFramesToTake; ++f) {
+                const BYTE* slot = KdvGetCapturedFrameAddr(f);
+                taken.emplace_back(slot, slot + kFrameSize);
+                KdvSetCapturedFrame(f + 1);
+            }
+            if (taken.size() < kFramesToTake)
+                std::this_thread::sleep_for(5ms);
+            return taken.size() == kFramesToTake;
+        },
+        120s);
+    ASSERT_TRUE(done) << taken.size() << " frames";
+
+    ASSERT_TRUE(KdvStopCapture());
+    EXPECT_EQ(KdvGetDriverState(), 256u);
+    // Stopped: the hold stays, the count stands still.
+    const DWORD stopped = KdvGetCapturedFrame();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(KdvGetCapturedFrame(), stopped + 1);
+    ASSERT_TRUE(KdvEndCapture());
+    EXPECT_EQ(KdvGetDriverState(), 0u);
+    EXPECT_EQ(KovaShared(status.mode).load(), -1);
+    EXPECT_EQ(KdvGetCapturedFrame(), 0u);
+    const DWORD idle = ZELGetMonitoredFrame();
+    EXPECT_TRUE(kova::test::WaitUntil([&] { return ZELGetMonitoredFrame() > idle + 3; }, 30s));
+    EXPECT_FALSE(KdvEndCapture());
+
+    // The frames are the tape's, one after the other, byte for byte.
+    const std::vector<DvFrame> tape = ReadTape();
+    ASSERT_GT(tape.size(), kFramesToTake);
+    const auto first = std::find(tape.begin(), tape.end(), taken.front());
+    ASSERT_NE(first, tape.end());
+    const auto start = static_cast<std::size_t>(first - tape.begin());
+    ASSERT_LE(start + kFramesToTake, tape.size());
+    for (std::size_t i = 0; i < kFramesToTake; ++i)
+        ASSERT_TRUE(taken[i] == tape[start + i]) << "frame " << i << " is not tape frame " << start + i;
+    for (std::size_t i = 1; i < kFramesToTake; ++i) {
+        const auto before = TapeFrameNumber(taken[i - 1]);
+        const auto now = TapeFrameNumber(taken[i]);
+        ASSERT_TRUE(before && now);
+        EXPECT_EQ(*now, *before + 1) << "frame " << i;
+    }
+}
+
+} // namespace
