@@ -10,19 +10,18 @@
 
 namespace {
 
-constexpr int kAudioBlocks = 9;
-constexpr DWORD kDataOffset = 8; // audio data after the block ID and its pack
-constexpr DWORD kDataBytes = 72;
+using dvformat::kAudioBlocks;
+constexpr DWORD kDataOffset = dvformat::kAudioDataOffset;
+constexpr DWORD kDataBytes = dvformat::kAudioDataBytes;
 
 // First sample of each audio block, by (sequence within its half) × 9 +
-// block: sample n of a half lies in sequence (n/3 + 2(n mod 3)) mod half,
-// block 3(n mod 3) + (n mod 9·half)/(3·half).
+// block, from the shuffle.
 struct ShuffleTable {
     WORD first[54];
     constexpr explicit ShuffleTable(int half) : first{}
     {
         for (int n = 0; n < kAudioBlocks * half; ++n)
-            first[((n / 3 + 2 * (n % 3)) % half) * kAudioBlocks + 3 * (n % 3) + n / (3 * half)] =
+            first[dvformat::ShuffleSequence(half, n) * kAudioBlocks + dvformat::ShuffleBlock(half, n)] =
                 static_cast<WORD>(n);
     }
 };
@@ -60,13 +59,6 @@ std::int16_t ScaleSample(std::int16_t sample, LONG percent)
 }
 
 } // namespace
-
-bool IsWideControlPack(const BYTE* p)
-{
-    const int type = p[3] & 0x03;
-    const int display = p[2] & 0x07;
-    return (type == 0 && display == 2) || (type == 1 && display == 7);
-}
 
 int AudioRateCode(LONG rate)
 {

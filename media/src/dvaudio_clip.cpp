@@ -144,8 +144,8 @@ void DvClip::WriteSilentAudio(LONG frameNumber, BYTE* dvFrame, LONG rate, BOOL f
     }
     WriteFrameAudioPacks(dvFrame, rate, SamplesInFrame(frameNumber), rate == 32000 && fourChannelLayout);
     for (int s = 0; s < g_dvEngine.geometry.sequences; ++s)
-        for (int k = 0; k < 9; ++k)
-            std::memset(dvFrame + AudioBlockOffset(s, k) + 8, 0, 72);
+        for (int k = 0; k < dvformat::kAudioBlocks; ++k)
+            std::memset(dvFrame + AudioBlockOffset(s, k) + dvformat::kAudioDataOffset, 0, dvformat::kAudioDataBytes);
 }
 
 void DvClip::WriteAudioPacks(LONG frameNumber, BYTE* dvFrame, LONG rate, BOOL twoChannel)
@@ -156,18 +156,10 @@ void DvClip::WriteAudioPacks(LONG frameNumber, BYTE* dvFrame, LONG rate, BOOL tw
 LONG DvClip::SamplesInFrame(LONG f) const
 {
     const LONG r = workingAudioRate == 0 ? 48000 : workingAudioRate;
-    if (g_dvEngine.geometry.pal)
-        return r == 32000 ? 1280 : r == 44100 ? 1764 : 1920;
-    if (!g_dvEngine.lockedAudio)
+    if (!g_dvEngine.geometry.pal && !g_dvEngine.lockedAudio)
         return static_cast<LONG>((AudioOffsetOfFrame(f + 1, r) - AudioOffsetOfFrame(f, r)) / 4);
-    if (r == 44100) {
-        const LONG m = f % 25;
-        return (m % 2 == 1 || m == 24) ? 1472 : 1471;
-    }
-    const LONG m = f % 30;
-    if (r == 32000)
-        return (m % 15 == 0 || m % 15 == 7) ? 1066 : 1068;
-    return m % 5 == 0 ? 1600 : 1602;
+    // Locked (and all 625/50) audio; another rate counts as 48 kHz.
+    return dvformat::LockedSamplesInFrame(g_dvEngine.geometry.pal, IsStandardRate(r) ? r : 48000, f);
 }
 
 DWORD DvClip::AudioOffsetOfFrame(LONG frame, LONG r) const

@@ -1,14 +1,13 @@
 #include "media/timecode.h"
 
 #include "media/devicelink.h"
+#include "media/dvformat.h"
 #include "media/dvglobals.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr DWORD kFramesPer10Minutes = 17982; // drop-frame: 10 × 1800 − 9 × 2
-constexpr DWORD kFramesPerHourDrop = 107892;
 constexpr DWORD kNoTrack = 0x7FFFFF;
 
 // Where the board's DV information block keeps what tape positions need.
@@ -16,13 +15,12 @@ constexpr DWORD kInfoTimecodePacks[3] = {0, 5, 10};
 constexpr DWORD kInfoFormatBits = 579;
 constexpr DWORD kInfoTrackNumber = 584;
 // The time-code packs of the first subcode block of a frame.
-constexpr DWORD kFrameTimecodePacks[4] = {86, 102, 110, 126};
+constexpr DWORD kFrameTimecodePacks[4] = {dvformat::SyncPackOffset(0), dvformat::SyncPackOffset(2),
+                                          dvformat::SyncPackOffset(3), dvformat::SyncPackOffset(5)};
 
 bool DropFrameNow() { return !g_dvEngine.geometry.pal && EngineGetAdjustment(kAdjustDropFrame) == 1; }
 
 LONG FramesPerSecond() { return g_dvEngine.geometry.pal ? 25 : 30; }
-
-int Bcd(BYTE v, BYTE tensMask) { return (v & 0x0F) + 10 * ((v >> 4) & tensMask); }
 
 BYTE TapeFormatBits()
 {
@@ -56,45 +54,20 @@ LONG BoardTimecodeFrame()
 
 void FrameToTimecodeIn(DWORD n, LONG fps, BOOL dropFrame, WORD& hours, WORD& minutes, WORD& seconds, WORD& frames)
 {
-    if (!dropFrame || fps != 30) {
-        const DWORD f = static_cast<DWORD>(fps);
-        frames = static_cast<WORD>(n % f);
-        seconds = static_cast<WORD>((n / f) % 60);
-        minutes = static_cast<WORD>((n / f / 60) % 60);
-        hours = static_cast<WORD>((n / f / 3600) % 60);
-        return;
-    }
-    const DWORD t = n % kFramesPer10Minutes;
-    const DWORD tens = (n / kFramesPer10Minutes) % 6;
-    hours = static_cast<WORD>(n / kFramesPerHourDrop);
-    if (t < 1800) {
-        frames = static_cast<WORD>(t % 30);
-        seconds = static_cast<WORD>((t / 30) % 60);
-        minutes = static_cast<WORD>(10 * tens + (t / 1800) % 60);
-    } else {
-        // Each later minute of the ten skips its labels 0 and 1.
-        const DWORD u = t - 2;
-        const DWORD v = u % 1798 + 2;
-        frames = static_cast<WORD>(v % 30);
-        seconds = static_cast<WORD>(v / 30);
-        minutes = static_cast<WORD>(10 * tens + (u / 1798) % 60);
-    }
+    const dvformat::Timecode tc = dvformat::FrameToTimecode(n, fps, dropFrame != FALSE);
+    // Non-drop hours wrap at 60; drop-frame hours run on.
+    hours = static_cast<WORD>(tc.dropFrame ? tc.hours : tc.hours % 60);
+    minutes = static_cast<WORD>(tc.minutes);
+    seconds = static_cast<WORD>(tc.seconds);
+    frames = static_cast<WORD>(tc.frames);
 }
 
 LONG TimecodeToFrameIn(WORD hours, WORD minutes, WORD seconds, WORD frames, LONG fps, BOOL dropFrame)
 {
-    LONGLONG frame;
-    if (!dropFrame || fps != 30) {
-        frame = ((LONGLONG(hours) * 60 + minutes) * 60 + seconds) * fps + frames;
-    } else {
-        const LONGLONG m = LONGLONG(minutes) + seconds / 60;
-        const LONGLONG s = seconds % 60;
-        const LONGLONG u = (m % 60) % 10;
-        LONGLONG f = frames;
-        if (u != 0 && s == 0 && f < 2)
-            f = 2; // a dropped label counts as the minute's first frame
-        frame = ((hours + m / 60) * 6 + (m % 60) / 10) * kFramesPer10Minutes + s * 30 + u * 1800 - 2 * u + f;
-    }
+    // Seconds and minutes past 59 carry into the next field.
+    const LONGLONG m = LONGLONG(minutes) + seconds / 60;
+    const LONGLONG frame =
+        dvformat::TimecodeToFrame(hours + m / 60, m % 60, seconds % 60, frames, fps, dropFrame != FALSE);
     return frame < 0 || frame > 0x7FFFFFFF ? -1 : static_cast<LONG>(frame);
 }
 
@@ -115,8 +88,10 @@ bool IsValidTimecodePack(const BYTE* pack)
 
 LONG TimecodePackToFrame(const BYTE* pack)
 {
-    return TimecodeToFrame(static_cast<WORD>(Bcd(pack[4], 0x03)), static_cast<WORD>(Bcd(pack[3], 0x07)),
-                           static_cast<WORD>(Bcd(pack[2], 0x07)), static_cast<WORD>(Bcd(pack[1], 0x03)));
+    // The engine's drop-frame setting counts, not the pack's flag.
+    const dvformat::Timecode tc = dvformat::DecodeTimecodePack(pack);
+    return TimecodeToFrame(static_cast<WORD>(tc.hours), static_cast<WORD>(tc.minutes), static_cast<WORD>(tc.seconds),
+                           static_cast<WORD>(tc.frames));
 }
 
 LONG TrackNumberToFrame(DWORD t)
@@ -179,8 +154,7 @@ LONG TapePositionFromSubcode(const BYTE* frame)
 
 DWORD FrameTrackNumber(const BYTE* frame)
 {
-    return DWORD(frame[84] >> 5) | DWORD(frame[83] & 0x0F) << 3 | DWORD(frame[92] >> 4) << 7 |
-           DWORD(frame[91] & 0x0F) << 11 | DWORD(frame[100] >> 4) << 15 | DWORD(frame[99] & 0x0F) << 19;
+    return dvformat::SubcodeIdWord(frame, 0) >> 1;
 }
 
 void CopyUntilStable(void* destination, const void* source, DWORD length)

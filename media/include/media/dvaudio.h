@@ -4,6 +4,7 @@
 // packs; and the linear resampler the engine converts rates with.
 #pragma once
 
+#include "media/dvformat.h"
 #include "media/dvglobals.h"
 #include "platform/wintypes.h"
 
@@ -16,14 +17,14 @@ struct ResamplerState {
     std::int16_t last[2] = {};
 };
 
-// Where a sequence carries its AAUX source (0x50) and source-control (0x51) packs.
-constexpr int AauxSourceBlock(int sequence) { return sequence % 2 ? 0 : 3; }
-constexpr int AauxControlBlock(int sequence) { return sequence % 2 ? 1 : 4; }
-// Offset of audio block k of sequence s in a frame.
-constexpr DWORD AudioBlockOffset(int s, int k) { return 12000u * s + 480u + 1280u * k; }
-// Offset of the VAUX source and source-control packs of sequence s.
-constexpr DWORD VauxSourceOffset(int s) { return 12000u * s + (s % 2 ? 243u : 448u); }
-constexpr DWORD VauxControlOffset(int s) { return 12000u * s + (s % 2 ? 248u : 453u); }
+// Where a sequence carries its AAUX source (0x50) and source-control (0x51)
+// packs, audio block k of sequence s, and the VAUX source and source-control
+// packs of sequence s: the frame layout the deck's tapes share.
+using dvformat::AauxControlBlock;
+using dvformat::AauxSourceBlock;
+using dvformat::AudioBlockOffset;
+using dvformat::VauxControlOffset;
+using dvformat::VauxSourceOffset;
 
 // A sample the deck could not read: 0x8000 in 16-bit audio, code 0x800 in 12-bit.
 constexpr std::int16_t kInvalidSample = -32768;
@@ -34,12 +35,8 @@ inline const BYTE* AauxSourcePack(const BYTE* frame, int s) { return frame + Aud
 const BYTE* FirstAauxSourcePack(const BYTE* frame, int sequences);
 
 // 16-bit samples are big-endian; a 12-bit pair slot holds a left and a right code.
-inline std::int16_t GetBigEndianSample(const BYTE* p) { return static_cast<std::int16_t>(p[0] << 8 | p[1]); }
-inline void PutBigEndianSample(BYTE* p, std::int16_t v)
-{
-    p[0] = static_cast<BYTE>(static_cast<WORD>(v) >> 8);
-    p[1] = static_cast<BYTE>(v);
-}
+using dvformat::GetBigEndianSample;
+using dvformat::PutBigEndianSample;
 inline void GetPairSlot(const BYTE* p, WORD& left, WORD& right)
 {
     left = static_cast<WORD>(p[0] << 4 | p[2] >> 4);
@@ -57,7 +54,7 @@ inline std::int16_t GoodSample(std::int16_t v, std::int16_t& last) { return v ==
 
 // 16:9 by the source-control pack at p: system type 0 with display mode 2,
 // or system type 1 with display mode 7.
-bool IsWideControlPack(const BYTE* p);
+using dvformat::IsWideControlPack;
 
 // 48000 -> 0, 44100 -> 1, 32000 -> 2 (and the NTSC nominal counts of each);
 // anything else 0.

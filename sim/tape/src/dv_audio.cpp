@@ -31,32 +31,12 @@ const RateInfo* rate_info(int rate)
 }
 
 constexpr int kSampleBytes = 2;
-constexpr int kAudioDataOffset = 8;
 
 } // namespace
 
 int dv_audio_samples_in_frame(VideoStandard std, int rate, std::int64_t f)
 {
-    if (std == VideoStandard::PAL) {
-        switch (rate) {
-        case 48000: return 1920;
-        case 44100: return 1764;
-        case 32000: return 1280;
-        default: return 0;
-        }
-    }
-    switch (rate) {
-    case 48000: return f % 5 == 0 ? 1600 : 1602;        // 8008 per 5 frames
-    case 44100: {
-        const std::int64_t m = f % 25;                   // 36788 per 25 frames
-        return (m % 2 == 1 || m == 24) ? 1472 : 1471;
-    }
-    case 32000: {
-        const std::int64_t m = f % 15;                   // 16016 per 15 frames
-        return (m == 0 || m == 7) ? 1066 : 1068;
-    }
-    default: return 0;
-    }
+    return dvformat::LockedSamplesInFrame(std == VideoStandard::PAL, rate, f);
 }
 
 bool write_audio(std::uint8_t* frame, VideoStandard std, int rate, const std::int16_t* samples, int count)
@@ -73,12 +53,11 @@ bool write_audio(std::uint8_t* frame, VideoStandard std, int rate, const std::in
     const int n = dv_sequence_count(std);
     const int half = n / 2;
     for (int s = 0; s < n; ++s) {
-        std::uint8_t* seq = sequence(frame, s);
         const bool second = s >= half;
         for (int a = 0; a < kAudioBlocks; ++a) {
-            std::uint8_t* blk = seq + audio_block_offset(a);
+            std::uint8_t* blk = frame + AudioBlockOffset(s, a);
             std::uint8_t* pack = blk + 3;
-            if (a == aaux_main_block(s, 0)) {
+            if (a == AauxSourceBlock(s)) {
                 // Locked audio, two channels (left in the first half, right in
                 // the second), 16-bit linear.
                 pack[0] = 0x50;
@@ -86,7 +65,7 @@ bool write_audio(std::uint8_t* frame, VideoStandard std, int rate, const std::in
                 pack[2] = second ? 0x01 : 0x00;
                 pack[3] = pal ? 0xE0 : 0xC0;
                 pack[4] = static_cast<std::uint8_t>(0xC0 | (info->code << 3));
-            } else if (a == aaux_main_block(s, 1)) {
+            } else if (a == AauxControlBlock(s)) {
                 const std::uint8_t control[5] = {0x51, 0x3F, 0xCF, 0xA0, 0xFF};
                 std::memcpy(pack, control, sizeof control);
             } else {
@@ -96,17 +75,13 @@ bool write_audio(std::uint8_t* frame, VideoStandard std, int rate, const std::in
         }
     }
 
-    // Sample i of a channel lies in sequence (i/3 + 2(i%3)) mod half of that
-    // channel's half, in block 3(i%3) + (i mod 9h)/(3h), slot i/(9h).
-    const int per_slot = kAudioBlocks * half;
+    // Each channel is shuffled over its half of the sequences.
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < count; ++i) {
-            const int s = (i / 3 + 2 * (i % 3)) % half + ch * half;
-            const int a = 3 * (i % 3) + (i % per_slot) / (3 * half);
-            std::uint8_t* p = sequence(frame, s) + audio_block_offset(a) + kAudioDataOffset + kSampleBytes * (i / per_slot);
-            const auto v = static_cast<std::uint16_t>(samples[2 * i + ch]);
-            p[0] = static_cast<std::uint8_t>(v >> 8);
-            p[1] = static_cast<std::uint8_t>(v);
+            const int s = dvformat::ShuffleSequence(half, i) + ch * half;
+            std::uint8_t* p = frame + AudioBlockOffset(s, dvformat::ShuffleBlock(half, i)) + kAudioDataOffset +
+                              kSampleBytes * dvformat::ShuffleSlot(half, i);
+            dvformat::PutBigEndianSample(p, samples[2 * i + ch]);
         }
     return true;
 }

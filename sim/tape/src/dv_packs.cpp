@@ -66,7 +66,7 @@ int block_number(int b)
 // nibble of ID 0 and the high nibble of ID 1.
 void write_sync_ids(std::uint8_t* seq, VideoStandard std, int s, int k, std::uint32_t word)
 {
-    std::uint8_t* id = seq + sync_block_offset(k);
+    std::uint8_t* id = seq + SyncBlockOffset(k);
     const std::uint8_t part = static_cast<std::uint8_t>(word >> (8 * (k % 3)));
     // Bits 6-4: application id 000 in sync blocks 0 and 6, the index, skip and
     // photo tags ("none") in the others.
@@ -93,7 +93,7 @@ const std::uint8_t* find_vaux_pack(const std::uint8_t* frame, VideoStandard std,
 {
     const int n = dv_sequence_count(std);
     for (int s = 0; s < n; ++s) {
-        const std::uint8_t* p = sequence(frame, s) + vaux_main_pack_offset(s, main_index);
+        const std::uint8_t* p = frame + VauxMainPackOffset(s, main_index);
         if (p[0] == id && pack_has_data(p))
             return p;
     }
@@ -105,7 +105,7 @@ const std::uint8_t* find_subcode_pack(const std::uint8_t* frame, VideoStandard s
     const int n = dv_sequence_count(std);
     for (int s = 0; s < n; ++s)
         for (int k = 0; k < 2 * kSyncBlocksPerSubcode; ++k) {
-            const std::uint8_t* p = sequence(frame, s) + sync_pack_offset(k);
+            const std::uint8_t* p = sequence(frame, s) + SyncPackOffset(k);
             if (p[0] == id && pack_has_data(p))
                 return p;
         }
@@ -151,7 +151,7 @@ void write_subcode_timecode(std::uint8_t* frame, VideoStandard std, const TapeTi
         std::uint8_t* seq = sequence(frame, s);
         for (int k = 0; k < 2 * kSyncBlocksPerSubcode; ++k)
             if (subcode_pack_kind(std, s, k) == kTimecodePack)
-                put_pack(seq + sync_pack_offset(k), kTimecodePack, (tc.drop_frame ? 0x40 : 0x00) | bcd(tc.frames),
+                put_pack(seq + SyncPackOffset(k), kTimecodePack, (tc.drop_frame ? 0x40 : 0x00) | bcd(tc.frames),
                          bcd(tc.seconds), bcd(tc.minutes), bcd(tc.hours));
     }
 }
@@ -161,13 +161,8 @@ std::optional<TapeTimecode> read_subcode_timecode(const std::uint8_t* frame, Vid
     const std::uint8_t* p = find_subcode_pack(frame, std, kTimecodePack);
     if (!p)
         return std::nullopt;
-    TapeTimecode tc;
-    tc.frames = unbcd(p[1], 0x3);
-    tc.drop_frame = (p[1] & 0x40) != 0;
-    tc.seconds = unbcd(p[2], 0x7);
-    tc.minutes = unbcd(p[3], 0x7);
-    tc.hours = unbcd(p[4], 0x3);
-    return tc;
+    const dvformat::Timecode tc = dvformat::DecodeTimecodePack(p);
+    return TapeTimecode{static_cast<int>(tc.hours), tc.minutes, tc.seconds, tc.frames, tc.dropFrame};
 }
 
 void write_track_number(std::uint8_t* frame, VideoStandard std, std::uint32_t track)
@@ -186,11 +181,7 @@ std::optional<std::uint32_t> read_track_number(const std::uint8_t* frame, VideoS
     const int n = dv_sequence_count(std);
     for (int s = 0; s < n; ++s)
         for (int g = 0; g < 4; ++g) {
-            std::uint32_t word = 0;
-            for (int j = 0; j < 3; ++j) {
-                const std::uint8_t* id = sequence(frame, s) + sync_block_offset(3 * g + j);
-                word |= static_cast<std::uint32_t>(((id[0] & 0x0F) << 4) | (id[1] >> 4)) << (8 * j);
-            }
+            const std::uint32_t word = dvformat::SubcodeIdWord(sequence(frame, s), g);
             if ((word >> 16) == 0xFF)
                 continue;
             const std::uint32_t track = word >> 1;
@@ -209,14 +200,14 @@ void write_recording_date(std::uint8_t* frame, VideoStandard std, const Recordin
     const int n = dv_sequence_count(std);
     for (int s = 0; s < n; ++s) {
         std::uint8_t* seq = sequence(frame, s);
-        put_pack(seq + vaux_main_pack_offset(s, 2), kVauxDate, date[0], date[1], date[2], date[3]);
-        put_pack(seq + vaux_main_pack_offset(s, 3), kVauxTime, time[0], time[1], time[2], time[3]);
+        put_pack(frame + VauxMainPackOffset(s, 2), kVauxDate, date[0], date[1], date[2], date[3]);
+        put_pack(frame + VauxMainPackOffset(s, 3), kVauxTime, time[0], time[1], time[2], time[3]);
         for (int k = 0; k < 2 * kSyncBlocksPerSubcode; ++k) {
             const std::uint8_t kind = subcode_pack_kind(std, s, k);
             if (kind == kSubcodeDatePack)
-                put_pack(seq + sync_pack_offset(k), kind, date[0], date[1], date[2], date[3]);
+                put_pack(seq + SyncPackOffset(k), kind, date[0], date[1], date[2], date[3]);
             else if (kind == kSubcodeTimePack)
-                put_pack(seq + sync_pack_offset(k), kind, time[0], time[1], time[2], time[3]);
+                put_pack(seq + SyncPackOffset(k), kind, time[0], time[1], time[2], time[3]);
         }
     }
 }
@@ -251,10 +242,9 @@ void write_video_source(std::uint8_t* frame, VideoStandard std, bool wide)
     const int system = pal ? 1 : 0;
     const int n = dv_sequence_count(std);
     for (int s = 0; s < n; ++s) {
-        std::uint8_t* seq = sequence(frame, s);
-        put_pack(seq + vaux_main_pack_offset(s, 0), kVauxSource, 0xFF, 0xFF, pal ? 0xE0 : 0xC0, 0xFF);
+        put_pack(frame + VauxMainPackOffset(s, 0), kVauxSource, 0xFF, 0xFF, pal ? 0xE0 : 0xC0, 0xFF);
         // Copy free, recorded here, interlaced frames with both fields.
-        put_pack(seq + vaux_main_pack_offset(s, 1), kVauxSourceControl, 0x3F, 0xC8 | display, 0xFC | system, 0xFF);
+        put_pack(frame + VauxMainPackOffset(s, 1), kVauxSourceControl, 0x3F, 0xC8 | display, 0xFC | system, 0xFF);
     }
 }
 
@@ -263,9 +253,7 @@ std::optional<bool> read_wide(const std::uint8_t* frame, VideoStandard std)
     const std::uint8_t* p = find_vaux_pack(frame, std, kVauxSourceControl, 1);
     if (!p)
         return std::nullopt;
-    const int display = p[2] & 0x07;
-    const int system = p[3] & 0x03;
-    return (system == 0 && display == 2) || (system == 1 && display == 7);
+    return dvformat::IsWideControlPack(p);
 }
 
 } // namespace sim
