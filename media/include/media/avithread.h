@@ -1,0 +1,248 @@
+// CAVIThread: the engine's clip object and job runner. One object holds one
+// DV AVI clip (or a one-frame still, or nothing) and runs one long job at a
+// time on a thread of its own (capture to an AVI, play to the board,
+// deck-driven capture, scrub); short operations run on the caller's thread.
+// The owner window hears of a job's end through WM_COMMAND:
+//   0x8000 (lParam 0)             a capture or copy ended, its file finished
+//   32770  (lParam current frame) a play job ended
+//   32771  (lParam current frame) a scrub job ended
+// Counters and flags that the owner's thread and the job thread both touch
+// are atomics.
+#pragma once
+
+#include "media/dvclip.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Every Stop of the engine's classes runs under this one lock, so that a
+// stop from the user-interface thread and one from the job thread never
+// interleave their device calls.
+std::mutex& EngineStopLock();
+
+// The application's main window, told of every frame shown on the board.
+void SetEngineMainWindow(HWND window);
+HWND EngineMainWindow();
+
+// Owner messages (WM_COMMAND wParam).
+constexpr WPARAM kCaptureEndedCommand = 0x8000;
+constexpr WPARAM kPlayEndedCommand = 32770;
+constexpr WPARAM kScrubEndedCommand = 32771;
+constexpr WPARAM kFrameShownCommand = 32766; // to the main window, lParam the frame
+
+// Frames the writer may fall behind the board before a capture stops.
+constexpr DWORD kMaxCaptureLag = 28;
+
+enum AviJobMode : LONG { kJobNone = 0, kJobCapture = 1, kJobPlay = 2, kJobDeckCapture = 3, kJobScrub = 4, kJobCopy = 5 };
+enum AviJobState : LONG { kStateIdle = 0, kStateCapturing = 1, kStatePlaying = 2, kStateScrubbing = 4, kStateCopying = 5 };
+
+class CAVIThread : public DvClip {
+public:
+    CAVIThread();
+    ~CAVIThread() override;
+
+    // ---- The job ----
+
+    // Starts a job thread; FALSE (nothing changed) while one runs.
+    virtual BOOL StartJob(LONG mode, const std::string& path, LONG unused, HWND ownerWindow);
+    // Ends the running job under EngineStopLock; the job thread sees the
+    // state at its next check and finishes its file.
+    virtual void Stop();
+    void SetState(LONG state) { jobState = state; }
+    LONG GetState() const { return jobState; }
+    virtual BOOL IsBusy() const { return busy; }
+    LONG GetJobMode() const { return jobMode; }
+
+    // ---- Clip ----
+
+    virtual BOOL Open(const std::string& path, BOOL measure);
+    BOOL OpenStillFromMemory(const std::string& path, const BYTE* frame, DWORD bytes);
+    BOOL OpenStillFile(const std::string& path, const std::string& file);
+    static BOOL IsTmpFileName(const std::string& name);
+    // Frame n with its audio adapted to the job (see the source).
+    BOOL ReadFrame(LONG n, BYTE* buffer);
+    virtual BOOL GetFrame(LONG n, BYTE* buffer) { return ReadFrame(n, buffer); }
+    // The clip's PCM audio of frame n: up to samples stereo samples at the
+    // working rate into buffer; the samples delivered.
+    LONG ReadFrameAudio(LONG n, LONG samples, std::int16_t* buffer);
+    // Refills the audio read buffer at frame n (-1 continues); FALSE at the
+    // end of the audio (the rest of the second is silence).
+    BOOL FillAudioBuffer(LONG n);
+    // Job types 2 and 4 hear the output audio rate, others the clip's own.
+    void SelectAudioRate(LONG jobType);
+    virtual BOOL IsOpen() const { return clipFile.IsOpen(); }
+    virtual LONG GetFrameCount() const { return frameCount; }
+    virtual void SetCurrentFrame(LONG n) { currentFrame = n; }
+    virtual LONG GetCurrentFrame() const { return currentFrame; }
+    virtual LONG GetDisplayFrame() const { return displayFrame; }
+    // Returns the first frame of the range (see the source).
+    LONG SetPlayRange(LONG in, LONG out);
+
+    // ---- Options and state the owner reads and writes ----
+
+    virtual LONG TogglePause() { return paused = 1 - paused; }
+    void RequestStartPaused() { startPaused = TRUE; }
+    virtual BOOL IsPaused() const { return paused; }
+    virtual void SetPaused(BOOL v) { paused = v; }
+    virtual void SetOwnerValue(LONG v) { ownerValue = v; }
+    void SetCaptureWave(BOOL v) { captureWave = v; }
+    void SetSyncRec(BOOL v) { recordToTape = v; }
+    BOOL GetSyncRec() const { return recordToTape; }
+    virtual void SetRepeat(BOOL v) { repeat = v; }
+    virtual LONG AdjustShuttleSpeed(LONG delta);
+    virtual BOOL GetScrubMode() const { return scrubMode; }
+    virtual LONG GetShuttleSpeed() const { return shuttleSpeed; }
+    virtual void SetWheelMessage(UINT id) { wheelMessage = id; }
+    WORD GetAudioRate() const { return workingAudioRate; }
+    WORD GetSourceAudioRate() const { return sourceAudioRate; }
+    void SetSourceAudioRate(WORD r) { sourceAudioRate = r; }
+    void SetFrameLimit(DWORD n) { frameLimit = n; }
+    virtual LONG GetLag() const { return lag; }
+    void SetLag(LONG v) { lag = v; }
+    virtual LONG IsWide() const { return wide; }
+    void RequestStop() { stopRequest = TRUE; }
+
+    // ---- Output to the board ----
+
+    // Shows frame n on the board without a job; the main window's answer
+    // to the frame notice, 0 when the frame could not be shown.
+    LRESULT ShowFrameOnDevice(LONG n);
+    virtual void StopOutput(BOOL restoreInput, DWORD channel);
+    virtual LONG GetOutputState() const { return outputState; }
+    virtual void SetOutputState(LONG v) { outputState = v; }
+    virtual DWORD GetNextOutputFrame() const { return nextOutputFrame; }
+    virtual void SetNextOutputFrame(DWORD v) { nextOutputFrame = v; }
+    virtual DWORD AdvanceOutputFrame();
+
+    // ---- Moving through the clip on the board ----
+
+    virtual void StepForward(UINT command);
+    virtual void StepBackward(UINT command);
+    virtual LRESULT GoToFirstFrame();
+    virtual LRESULT GoToLastFrame();
+    virtual LRESULT GoToFrame(LONG n);
+    virtual void StartScrub();
+    virtual void ScrubLoop();
+    virtual void UpdateStatusText();
+    const std::string& GetStatusText() const { return statusText; }
+
+    // ---- Capture building blocks (also used by deck capture and copy) ----
+
+    // start 1: begin and start the capture; 0: begin only; -1: no device.
+    // audioBuffer null: this object's one-second buffer.
+    BOOL PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_t* audioBuffer);
+    BOOL CaptureFrameAudio(const BYTE* frame);
+    BOOL AppendFrameAudio(LONG bytes);
+    BOOL FlushPendingSilence();
+    void FinishCapture();
+    BOOL GetWriteFailed() const { return writeFailed; }
+
+protected:
+    BOOL FlushAudioChunk() override;
+    // The job bodies.
+    void CaptureToAvi();
+    void PlayToDevice();
+    BOOL PrepareOutput();
+    // Resynchronises the PC sound with the board: reopened and fed the
+    // frames queued in the ring after the board's position.
+    void ResyncPcAudio();
+    // Stops a running job and waits, dispatching messages, until it ended.
+    void StopAndWaitIdle();
+    void Step(UINT command, LONG direction);
+    // The positions a step or scrub run has shown, by count modulo the ring.
+    struct ShownHistory {
+        std::vector<LONG> positions;
+        DWORD count = 0;
+        void Record(LONG n) { positions[count++ % positions.size()] = n; }
+        // The position that went into output slot `slot`, the last shown
+        // having gone into `lastSlot`.
+        LONG At(DWORD slot, DWORD lastSlot) const;
+    };
+    // A speed change: the frames queued beyond the board's position + 3 are
+    // withdrawn; the position of the last frame left queued.
+    void WithdrawQueuedFrames(const ShownHistory& history);
+    // After a run: the output re-pointed at what the board shows, and that
+    // position made current.
+    void SettleOnBoardFrame(const ShownHistory& history);
+    // One frame of the ring into the file; FALSE on a write failure.
+    BOOL WriteCapturedFrame(const BYTE* frame);
+    // A wait inside a job: 1 ms on the job thread; on the user-interface
+    // thread one window message dispatched (the wheel dropped).
+    void JobWait();
+    // Esc, while the owner window exists.
+    BOOL EscapePressed() const;
+    void PostToOwner(WPARAM command, LPARAM value) const;
+
+    std::atomic<LONG> jobMode{kJobNone};
+    std::atomic<LONG> jobState{kStateIdle};
+    std::atomic<BOOL> busy{FALSE};
+    std::atomic<LONG> lag{0};
+    std::atomic<LONG> displayFrame{0};
+    std::atomic<DWORD> boardFrame{0};
+    std::atomic<DWORD> ringFramesDone{0};
+    std::atomic<DWORD> pausedFrames{0};
+    std::atomic<BOOL> paused{FALSE};
+    std::atomic<BOOL> startPaused{FALSE};
+    std::atomic<BOOL> stopRequest{FALSE};
+    std::atomic<LONG> shuttleSpeed{0};
+    std::atomic<LONG> outputState{0};
+    std::atomic<DWORD> nextOutputFrame{0};
+    DWORD nextSourceFrame = 0;
+    std::atomic<DWORD> frameLimit{0xFFFFFFFFu};
+    LONG ownerValue = 0;
+    BOOL recordToTape = FALSE;
+    BOOL repeat = FALSE;
+    BOOL scrubMode = FALSE;
+    UINT wheelMessage = 0;
+    BOOL mute = FALSE;
+    WORD levelPercent = 100;
+    BOOL still = FALSE;
+    std::string stillFile; // the file a still clip reads
+    BOOL writeFailed = FALSE;
+    BOOL overflow = FALSE;
+    BOOL limitReached = FALSE;
+    BOOL onOwnThread = FALSE;
+    LONG startDelay = 0;
+    LONG playRangeIn = -1;
+    LONG playRangeOut = -1;
+    BOOL playRangeSet = FALSE;
+    DWORD ringFrames = 0;
+    LONG savedOutputRate = 0;
+    std::string statusText;
+
+    // The audio second being gathered.
+    std::vector<std::int16_t> ownSecond;
+    std::vector<std::int16_t> ownSecondPair;
+    std::int16_t* audioBufferStart = nullptr;
+    std::int16_t* audioWrite = nullptr;
+    std::int16_t* secondPairWrite = nullptr;
+    DWORD audioBufferBytes = 0; // capacity of the buffer
+    DWORD bytesBuffered = 0;
+    DWORD secondPairBuffered = 0;
+    LONG framesInSecond = 0;
+    LONG framesPerAudioSecond = 0;
+    LONG pendingSilentFrames = 0;
+
+    // Rate correction of unlocked NTSC audio.
+    BOOL rateCorrected = FALSE;
+    LONG correctionSource = 0;
+    ResamplerState resamplerB, resamplerC, resamplerD;
+
+    // Audio read position A.
+    struct AudioReadPosition {
+        std::vector<std::int16_t> buffer;
+        LONG chunk = 0;
+        DWORD chunkOffset = 0;
+        DWORD bytes = 0;   // in the buffer
+        DWORD read = 0;    // bytes of the buffer delivered
+        LONG nextFrame = -1;
+    } audioA;
+
+private:
+    void RunJob();
+    void FinishJob(WPARAM command, LPARAM value);
+    std::thread thread_;
+};

@@ -1,0 +1,181 @@
+// The job object: construction, starting a job on its own thread, the end
+// messages, stopping, and the helpers all jobs share.
+#include "media/avithread.h"
+
+#include "media/devicelink.h"
+#include "media/packedit.h"
+#include "platform/window.h"
+
+#include <algorithm>
+#include <chrono>
+
+std::mutex& EngineStopLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+CAVIThread::CAVIThread()
+{
+    settings = SelectDvStandard();
+    InitDv12BitAudioTables();
+    LoadPauseFieldMode();
+    const DWORD frameSize = static_cast<DWORD>(g_dvEngine.geometry.frameSize);
+    ringFrames = frameSize ? EngineCall<&EngineDeviceLink::GetDmaBufferLength>() / frameSize : 0;
+}
+
+CAVIThread::~CAVIThread()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+BOOL CAVIThread::StartJob(LONG mode, const std::string& path, LONG, HWND ownerWindow)
+{
+    if (busy.exchange(TRUE))
+        return FALSE;
+    // The last job's thread has posted its end message and is returning.
+    if (thread_.joinable())
+        thread_.join();
+    jobState = kStateIdle;
+    jobMode = mode;
+    clipPath = path;
+    owner = ownerWindow;
+    displayFrame = currentFrame;
+    onOwnThread = TRUE;
+    thread_ = std::thread(&CAVIThread::RunJob, this);
+    return TRUE;
+}
+
+void CAVIThread::RunJob()
+{
+    stopRequest = FALSE;
+    savedOutputRate = g_dvEngine.outputAudioRate;
+    switch (jobMode) {
+    case kJobCapture:
+        SetCaptureBusyFlag(1);
+        CaptureToAvi();
+        SetCaptureBusyFlag(0);
+        Open(clipPath, TRUE);
+        g_dvEngine.outputAudioRate = savedOutputRate;
+        FinishJob(kCaptureEndedCommand, 0);
+        break;
+    case kJobPlay:
+        PlayToDevice();
+        FinishJob(kPlayEndedCommand, currentFrame);
+        break;
+    case kJobScrub:
+        StartScrub();
+        FinishJob(kScrubEndedCommand, currentFrame);
+        break;
+    default:
+        FinishJob(0, 0);
+        break;
+    }
+}
+
+// The owner may start the next job as soon as it hears of this one's end,
+// so the object is idle before the message goes out.
+void CAVIThread::FinishJob(WPARAM command, LPARAM value)
+{
+    recordToTape = FALSE;
+    jobMode = kJobNone;
+    startDelay = 0;
+    playRangeSet = FALSE;
+    playRangeIn = playRangeOut = -1;
+    busy = FALSE;
+    if (command)
+        PostToOwner(command, value);
+}
+
+void CAVIThread::PostToOwner(WPARAM command, LPARAM value) const
+{
+    if (owner)
+        PostMessage(owner, WM_COMMAND, command, value);
+}
+
+void CAVIThread::Stop()
+{
+    std::lock_guard<std::mutex> hold(EngineStopLock());
+    switch (jobState) {
+    case kStateCapturing:
+        jobState = kStateIdle;
+        currentFrame = 0;
+        if (EngineCall<&EngineDeviceLink::KdvGetDriverState>() == kDriverCapturing)
+            EngineCall<&EngineDeviceLink::KdvStopCapture>();
+        EngineCall<&EngineDeviceLink::KdvEndCapture>();
+        break;
+    case kStatePlaying:
+        if (recordToTape) {
+            recordToTape = FALSE;
+            EngineCall<&EngineDeviceLink::KdvSyncRecAbort>();
+        }
+        jobState = kStateIdle;
+        if (paused) {
+            EngineCall<&EngineDeviceLink::KdvSetPlaybackFrame>(EngineCall<&EngineDeviceLink::KdvGetPlaybackFrame>() +
+                                                               1);
+        } else {
+            EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+        paused = FALSE;
+        break;
+    case kStateScrubbing:
+        jobState = kStateIdle;
+        break;
+    default:
+        break;
+    }
+}
+
+LONG CAVIThread::SetPlayRange(LONG in, LONG out)
+{
+    if (in == -1) {
+        playRangeSet = FALSE;
+        playRangeIn = 0;
+        playRangeOut = frameCount - 1;
+        return frameCount - 1;
+    }
+    playRangeSet = TRUE;
+    currentFrame = in;
+    if (out < in) {
+        playRangeIn = 0;
+        playRangeOut = frameCount - 1;
+    } else {
+        playRangeIn = in;
+        playRangeOut = out;
+    }
+    return in;
+}
+
+LONG CAVIThread::AdjustShuttleSpeed(LONG delta)
+{
+    if (delta == 0) {
+        shuttleSpeed = 0;
+        return 0;
+    }
+    shuttleSpeed = std::clamp<LONG>(shuttleSpeed + delta, -9, 9);
+    return 9;
+}
+
+void CAVIThread::JobWait()
+{
+    if (!onOwnThread) {
+        MSG msg;
+        if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (msg.message != WM_MOUSEWHEEL) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+            return;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The platform layer has no active-window query: Esc counts while the owner
+// window exists.
+BOOL CAVIThread::EscapePressed() const
+{
+    return owner && IsWindow(owner) && (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+}

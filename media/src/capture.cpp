@@ -1,0 +1,380 @@
+// Capture to AVI: frames straight from the board's ring into the file,
+// their audio gathered into one-second chunks (with the rate correction of
+// unlocked NTSC audio), and the file finished with its index and header.
+#include "media/avithread.h"
+
+#include "media/devicelink.h"
+#include "media/enginemessages.h"
+#include "media/timecode.h"
+#include "platform/dialogs.h"
+#include "platform/window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// NTSC samples per second of tape time at a rate.
+LONG NtscNominal(LONG rate)
+{
+    switch (rate) {
+    case 32000: return 32032;
+    case 44100: return 44145;
+    case 48000: return 48048;
+    default: return rate;
+    }
+}
+
+// The nominal samples of a silent frame at a detected rate, 0 for none.
+LONG SilentFrameSamples(LONG rate, BOOL pal)
+{
+    switch (rate) {
+    case 32000: return pal ? 1280 : 1067;
+    case 44100: return pal ? 1764 : 1471;
+    case 48000: return pal ? 1920 : 1601;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+BOOL CAVIThread::PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_t* audioBuffer)
+{
+    const DvFrameGeometry& g = g_dvEngine.geometry;
+    displayFrame = 0;
+    boardFrame = 0;
+    ringFramesDone = 0;
+    framesInSecond = 0;
+    bytesBuffered = secondPairBuffered = 0;
+    framesPerAudioSecond = g.framesPerSecond;
+    // A second at any rate, with room for what the rate correction adds.
+    const std::size_t samples = 2 * static_cast<std::size_t>(kMaxFrameSamples) * (g.framesPerSecond + 1);
+    ownSecond.assign(samples, 0);
+    ownSecondPair.assign(samples, 0);
+    audioBufferStart = audioWrite = audioBuffer ? audioBuffer : ownSecond.data();
+    audioBufferBytes = static_cast<DWORD>(samples * sizeof(std::int16_t));
+    secondPairWrite = ownSecondPair.data();
+    writeFailed = FALSE;
+    paused = startPaused.load();
+    jobState = kStateCapturing;
+    std::memset(g_dvEngine.lastGood, 0, sizeof g_dvEngine.lastGood);
+    pendingSilentFrames = 0;
+    limitReached = FALSE;
+    PrepareAviWrite(dataStartPosition);
+
+    if (start != -1) {
+        if (!EngineCall<&EngineDeviceLink::KdvBeginCapture>())
+            return FALSE;
+        if (start != 0 && !EngineCall<&EngineDeviceLink::KdvStartCapture>()) {
+            // Release what was begun, and only that.
+            EngineCall<&EngineDeviceLink::KdvEndCapture>();
+            return FALSE;
+        }
+    }
+    resamplerA = resamplerB = resamplerC = resamplerD = ResamplerState{};
+    rateCorrected = FALSE;
+    rateChanged = FALSE;
+    firstSecondCheck = TRUE;
+    detectedRate = 0;
+    return TRUE;
+}
+
+BOOL CAVIThread::CaptureFrameAudio(const BYTE* frame)
+{
+    if (g_dvEngine.videoOnly)
+        return TRUE;
+    const LONG bytes = ExtractFrameAudio(frame, TRUE);
+    if (workingAudioRate == 0) {
+        // No AAUX pack yet: silence at the rate of the first pack.
+        ++pendingSilentFrames;
+        return TRUE;
+    }
+    if (bytes == -1 || (pendingSilentFrames && !FlushPendingSilence())) {
+        ShowEngineMessage(owner, "Invalid DV data", MB_OK);
+        return FALSE;
+    }
+    return AppendFrameAudio(bytes);
+}
+
+BOOL CAVIThread::AppendFrameAudio(LONG bytes)
+{
+    const BOOL secondPair = fourChannel && waveOpen;
+    if (bytes > 0) {
+        std::memcpy(audioWrite, g_dvEngine.frameSamples, static_cast<std::size_t>(bytes));
+        if (secondPair && secondPairBytes > 0) {
+            std::memcpy(secondPairWrite, g_dvEngine.secondPair, static_cast<std::size_t>(secondPairBytes));
+            secondPairWrite += secondPairBytes / 2;
+            secondPairBuffered += static_cast<DWORD>(secondPairBytes);
+        }
+    } else {
+        const LONG n = SilentFrameSamples(detectedRate, g_dvEngine.geometry.pal);
+        if (n == 0)
+            return FALSE;
+        bytes = n * 4;
+        std::memset(audioWrite, 0, static_cast<std::size_t>(bytes));
+        if (secondPair) {
+            std::memset(secondPairWrite, 0, static_cast<std::size_t>(bytes));
+            secondPairWrite += bytes / 2;
+            secondPairBuffered += static_cast<DWORD>(bytes);
+        }
+    }
+    bytesBuffered += static_cast<DWORD>(bytes);
+    if (++framesInSecond >= framesPerAudioSecond)
+        return FlushAudioChunk();
+    audioWrite += bytes / 2;
+    return TRUE;
+}
+
+BOOL CAVIThread::FlushPendingSilence()
+{
+    if (pendingSilentFrames == 0)
+        return TRUE;
+    if (workingAudioRate == 0)
+        workingAudioRate = detectedRate = 44100;
+    for (; pendingSilentFrames > 0; --pendingSilentFrames)
+        if (!AppendFrameAudio(0))
+            return FALSE;
+    return TRUE;
+}
+
+BOOL CAVIThread::FlushAudioChunk()
+{
+    if (!audioBufferStart)
+        return TRUE;
+    const DvFrameGeometry& g = g_dvEngine.geometry;
+    if (bytesBuffered > 0) {
+        const LONG B = workingAudioRate;
+        if (!g.pal && firstSecondCheck) {
+            const DWORD v = bytesBuffered / 4;
+            DWORD sounding = 0;
+            for (DWORD i = 0; i < v; ++i)
+                sounding += audioBufferStart[2 * i] != 0 && audioBufferStart[2 * i + 1] != 0;
+            if (sounding * 10 > v * 8) {
+                firstSecondCheck = FALSE;
+                rateCorrected = FALSE;
+                correctionSource = static_cast<LONG>(v);
+                const LONG A = NtscNominal(detectedRate);
+                const LONG drift = std::labs(static_cast<LONG>(v) - A);
+                const bool camera3 = g_dvEngine.cameraAudio == 3;
+                if (B != detectedRate) {
+                    rateCorrected = TRUE;
+                    if (settings.cap32To48 == 0xFFFF || drift <= 6) {
+                        g_dvEngine.outputAudioRate = B;
+                        correctionSource = detectedRate;
+                    } else {
+                        g_dvEngine.outputAudioRate = NtscNominal(B);
+                        if (!camera3 && detectedRate == 32000)
+                            correctionSource = 32053;
+                        else if (!camera3 && detectedRate == 48000)
+                            correctionSource = 48058;
+                    }
+                } else if (settings.cap32To48 != 0xFFFF && drift > 6) {
+                    rateCorrected = TRUE;
+                    if (B == 32000) {
+                        g_dvEngine.outputAudioRate = 32000;
+                        if (!camera3)
+                            correctionSource = 32053;
+                    } else if (B == 44100) {
+                        g_dvEngine.outputAudioRate = 44100;
+                    } else {
+                        g_dvEngine.outputAudioRate = 48048;
+                        if (!camera3)
+                            correctionSource = 48058;
+                    }
+                }
+            }
+        }
+
+        const BOOL secondPair = fourChannel && waveOpen;
+        const auto convert = [&](std::int16_t* buffer, DWORD bytes, ResamplerState& first, ResamplerState& second) {
+            if (B != detectedRate || B == 48000)
+                return ConvertAudioRate(correctionSource, bytes / 4, buffer, audioBufferBytes, first);
+            const LONG output = g_dvEngine.outputAudioRate;
+            g_dvEngine.outputAudioRate = 48048;
+            bytes = ConvertAudioRate(correctionSource, bytes / 4, buffer, audioBufferBytes, second);
+            g_dvEngine.outputAudioRate = output;
+            if (settings.cap32To48 == 0)
+                bytes = ConvertAudioRate(48000, bytes / 4, buffer, audioBufferBytes, first);
+            return bytes;
+        };
+        DWORD size = bytesBuffered;
+        if (rateCorrected) {
+            size = convert(audioBufferStart, size, resamplerA, resamplerB);
+            if (secondPair)
+                secondPairBuffered = convert(ownSecondPair.data(), secondPairBuffered, resamplerC, resamplerD);
+        }
+
+        // The writer refuses a chunk past the 2 GB limit.
+        if (!WriteAudioChunk(audioBufferStart, size))
+            return FALSE;
+        if (secondPair && secondPairBuffered > 0 && !AppendCaptureWave(ownSecondPair.data(), secondPairBuffered))
+            return FALSE;
+    }
+    audioWrite = audioBufferStart;
+    secondPairWrite = ownSecondPair.data();
+    bytesBuffered = secondPairBuffered = 0;
+    framesInSecond = 0;
+    if (rateChanged) {
+        rateChanged = FALSE;
+        resamplerA = resamplerB = resamplerC = ResamplerState{};
+    }
+    return TRUE;
+}
+
+BOOL CAVIThread::WriteCapturedFrame(const BYTE* frame)
+{
+    return WriteVideoChunk(frame) && CaptureFrameAudio(frame);
+}
+
+void CAVIThread::CaptureToAvi()
+{
+    if (clipPath.empty())
+        return;
+    clipFile.Close();
+    dataFile.CloseAndRelease(TRUE);
+    CloseReferenceSources();
+    if (!clipFile.Open(clipPath, CNoBufferingFile::modeWrite)) {
+        ShowLastError(owner);
+        return;
+    }
+    BuildAviHeader();
+    if (!WriteAviHeader() || !PrepareCapture(2048, 1, nullptr)) {
+        clipFile.Close();
+        dataFile.CloseAndRelease(TRUE);
+        unlink(clipPath.c_str());
+        DeleteDataFiles();
+        jobState = kStateIdle;
+        ShowEngineMessage(owner, "他のアプリケーションでハードウェアが使用されています。", MB_OK);
+        return;
+    }
+    waveOpen = FALSE;
+    if (captureWave)
+        OpenCaptureWave();
+
+    pausedFrames = 0;
+    stopRequest = FALSE;
+    overflow = FALSE;
+    DWORD lastBoard = 0;
+    // One ring slot into the file (or dropped while paused) and back to the board.
+    const auto takeFrame = [this]() -> bool {
+        const DWORD n = ringFramesDone;
+        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+        if (paused) {
+            ++pausedFrames;
+        } else if (!frame || !WriteCapturedFrame(frame)) {
+            return false;
+        }
+        ringFramesDone = n + 1;
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
+        return true;
+    };
+    while (jobState == kStateCapturing) {
+        if (stopRequest || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
+            Stop();
+            break;
+        }
+        boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
+        if (boardFrame != lastBoard) {
+            lastBoard = boardFrame;
+            lag = static_cast<LONG>(boardFrame - ringFramesDone);
+            if (boardFrame - ringFramesDone > kMaxCaptureLag) {
+                overflow = TRUE;
+                Stop();
+                break;
+            }
+            if (EscapePressed()) {
+                Stop();
+                break;
+            }
+        }
+        if (ringFramesDone < boardFrame) {
+            if (!takeFrame()) {
+                Stop();
+                writeFailed = TRUE;
+                break;
+            }
+            displayFrame = static_cast<LONG>(ringFramesDone - pausedFrames);
+            if (ringFramesDone - pausedFrames >= frameLimit) {
+                limitReached = TRUE;
+                Stop();
+                break;
+            }
+        } else {
+            JobWait();
+        }
+    }
+    if (!onOwnThread) {
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            if (msg.message != WM_MOUSEWHEEL)
+                DispatchMessage(&msg);
+    }
+
+    if (!writeFailed) {
+        if (!paused && !limitReached) {
+            // The stop released the device; what it had captured still goes in.
+            DWORD waiting = std::min(ringFrames, boardFrame - ringFramesDone);
+            for (; waiting > 0; --waiting) {
+                if (waiting == 1)
+                    rateChanged = TRUE;
+                if (!takeFrame()) {
+                    writeFailed = TRUE;
+                    break;
+                }
+            }
+        }
+        if (!writeFailed && (!FlushPendingSilence() || !FlushAudioChunk()))
+            writeFailed = TRUE;
+    }
+    paused = FALSE;
+    frameCount = static_cast<LONG>(frameOffsets.size());
+    startPaused = FALSE;
+    FinishCapture();
+}
+
+void CAVIThread::FinishCapture()
+{
+    if (separateActive)
+        dataFile.Close();
+    DWORD end;
+    if (writeFailed) {
+        RemoveLastDataFileFrame();
+        clipFile.Close();
+        end = RecoverAviIndex();
+    } else {
+        end = WriteAviIndex();
+        clipFile.Close();
+    }
+    if (rateCorrected && workingAudioRate != 48000 && settings.cap32To48 != 0)
+        workingAudioRate = 48000;
+    if (waveOpen)
+        FinishCaptureWave();
+    if (end != 0)
+        FinishAviFile(end);
+
+    if (owner) {
+        WORD h, m, s, f;
+        FrameToTimecode(static_cast<DWORD>(frameCount), h, m, s, f);
+        char total[128];
+        std::snprintf(total, sizeof total, "Total Time : %02d:%02d:%02d:%02d [Frame : %ld] captured", h, m, s, f,
+                      static_cast<long>(frameCount));
+        if (overflow) {
+            ShowEngineMessage(owner, std::string("ディスクの転送速度が遅いのでキャプチャを停止します。\n\n") + total,
+                              MB_ICONEXCLAMATION);
+            overflow = FALSE;
+        } else {
+            ShowEngineMessage(owner, total, MB_OK);
+        }
+    }
+    const LONG written = frameCount;
+    frameOffsets.clear();
+    audioChunkOffsets.clear();
+    audioChunkSizes.clear();
+    if (written == 0 || end == 0) {
+        unlink(clipPath.c_str());
+        if (separateActive)
+            DeleteDataFiles();
+    }
+}

@@ -1,0 +1,93 @@
+// The clip's PCM audio read frame by frame: one second at a time from
+// consecutive audio chunks, converted to the working rate.
+#include "media/avithread.h"
+
+#include "media/dvaudio.h"
+
+#include <algorithm>
+#include <cstring>
+
+BOOL CAVIThread::FillAudioBuffer(LONG n)
+{
+    if (!hasAudio || audioRefillSize == 0)
+        return FALSE;
+    AudioReadPosition& a = audioA;
+    // A second at the clip's rate, with room for a conversion up to 48 kHz.
+    const std::size_t room = std::max<std::size_t>(audioRefillSize, 4u * 48048) / 2 + 2 * kMaxFrameSamples;
+    if (a.buffer.size() < room)
+        a.buffer.assign(room, 0);
+    a.read = 0;
+    if (n != -1) {
+        DWORD p = AudioOffsetOfFrame(n, sourceAudioRate);
+        a.chunk = 0;
+        while (a.chunk < audioChunkCount && p >= audioChunkSizes[a.chunk])
+            p -= audioChunkSizes[a.chunk++];
+        a.chunkOffset = p;
+        a.nextFrame = n;
+    }
+    auto* out = reinterpret_cast<BYTE*>(a.buffer.data());
+    DWORD got = 0;
+    while (got < audioRefillSize && a.chunk < audioChunkCount) {
+        const DWORD want = std::min(audioChunkSizes[a.chunk] - a.chunkOffset, audioRefillSize - got);
+        if (clipFile.Seek(LONGLONG(audioChunkOffsets[a.chunk]) + 8 + a.chunkOffset, 0) == CNoBufferingFile::kSeekFailed)
+            break;
+        const DWORD read = clipFile.Read(out + got, want);
+        got += read;
+        a.chunkOffset += read;
+        if (read != want)
+            break;
+        if (a.chunkOffset >= audioChunkSizes[a.chunk]) {
+            ++a.chunk;
+            a.chunkOffset = 0;
+        }
+    }
+    const BOOL full = got >= audioRefillSize;
+    if (!full)
+        std::memset(out + got, 0, audioRefillSize - got);
+    a.bytes = ConvertAudioRate(sourceAudioRate, audioRefillSize / 4, a.buffer.data(),
+                               static_cast<DWORD>(a.buffer.size() * 2), resamplerA);
+    return full;
+}
+
+LONG CAVIThread::ReadFrameAudio(LONG n, LONG samples, std::int16_t* buffer)
+{
+    AudioReadPosition& a = audioA;
+    DWORD wanted = static_cast<DWORD>(samples * channels * 2);
+    if (n == frameCount - 1 && sourceAudioRate != 0) {
+        LONGLONG exact = LONGLONG(totalAudioBytes) - AudioOffsetOfFrame(n, sourceAudioRate);
+        if (workingAudioRate != sourceAudioRate)
+            exact = exact * workingAudioRate / sourceAudioRate;
+        const int code = AudioRateCode(workingAudioRate);
+        const LONGLONG unit = LONGLONG(channels) * 2;
+        if (exact >= MinSamplesForCode(code) * unit && exact <= MaxSamplesForCode(code) * unit)
+            wanted = static_cast<DWORD>(exact);
+    }
+    if (n != a.nextFrame)
+        FillAudioBuffer(n);
+    auto* out = reinterpret_cast<BYTE*>(buffer);
+    const auto* in = reinterpret_cast<const BYTE*>(a.buffer.data());
+    DWORD delivered = 0;
+    if (a.bytes - a.read < wanted) {
+        const DWORD first = a.bytes - a.read;
+        std::memcpy(out, in + a.read, first);
+        delivered = first;
+        wanted -= first;
+        if (!FillAudioBuffer(-1))
+            wanted = std::min(wanted, a.bytes);
+    }
+    wanted = std::min(wanted, a.bytes - a.read);
+    std::memcpy(out + delivered, in + a.read, wanted);
+    a.read += wanted;
+    delivered += wanted;
+    a.nextFrame = n + 1;
+    return static_cast<LONG>(delivered / 4);
+}
+
+void CAVIThread::SelectAudioRate(LONG jobType)
+{
+    resamplerA = ResamplerState{};
+    if ((jobType == 2 || jobType == 4) && g_dvEngine.outputAudioRate != 0)
+        workingAudioRate = static_cast<WORD>(g_dvEngine.outputAudioRate);
+    else
+        workingAudioRate = sourceAudioRate;
+}

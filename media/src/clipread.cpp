@@ -1,0 +1,219 @@
+// Opening a clip (a DV AVI, plain or reference, or a one-frame still) and
+// reading its frames with their audio adapted to the job.
+#include "media/avithread.h"
+
+#include "media/dvaudio.h"
+#include "media/enginemessages.h"
+#include "media/packedit.h"
+#include "media/tempfile.h"
+
+#include <cstdio>
+#include <mutex>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+// The last frame read from a still or served for a repeated frame, keyed by
+// file and chunk offset so that no object ever gets another file's frame.
+struct FrameCache {
+    std::mutex lock;
+    std::vector<BYTE> frame;
+    std::string path;
+    DWORD offset = 0xFFFFFFFFu;
+};
+
+FrameCache& Cache()
+{
+    static FrameCache cache;
+    return cache;
+}
+
+bool EndsWithNoCase(const std::string& s, const char* tail)
+{
+    const std::size_t n = std::char_traits<char>::length(tail);
+    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+constexpr DWORD FourCC(const char (&s)[5])
+{
+    return DWORD(BYTE(s[0])) | DWORD(BYTE(s[1])) << 8 | DWORD(BYTE(s[2])) << 16 | DWORD(BYTE(s[3])) << 24;
+}
+
+bool IsDvFourCC(DWORD c)
+{
+    return c == FourCC("TDVC") || c == FourCC("DVSD") || c == FourCC("tdvc") || c == FourCC("dvsd");
+}
+
+} // namespace
+
+BOOL CAVIThread::IsTmpFileName(const std::string& name) { return name.size() > 4 && EndsWithNoCase(name, "tmp"); }
+
+BOOL CAVIThread::Open(const std::string& path, BOOL measure)
+{
+    if (!path.empty() && (path.size() < 5 || !EndsWithNoCase(path, "avi"))) {
+        ShowFileMessage(owner, "ＡＶＩファイルではありません。", path);
+        return FALSE;
+    }
+    clipFile.Close();
+    waveFile.Close();
+    waveOpen = FALSE;
+    dataFile.CloseAndRelease(TRUE);
+    CloseReferenceSources();
+    clipPath = path;
+    currentFrame = 0;
+    frameCount = 0;
+    still = FALSE;
+    repeatedFrames = FALSE;
+    if (path.empty())
+        return TRUE;
+    if (!FileExists(path))
+        return FALSE;
+
+    if (ParseAviFile()) {
+        const DvFrameGeometry& g = g_dvEngine.geometry;
+        if (headerHeight == g.lines && (IsDvFourCC(videoHandler) || IsDvFourCC(videoCompression))) {
+            wide = headerWidth == (g.pal ? 1024 : 856) ? 1 : 0;
+            measuredAudio = FALSE;
+            if (measure && !g.pal && hasAudio)
+                MeasureAudioRate();
+            return TRUE;
+        }
+        ShowFileMessage(owner, "このＡＶＩファイルは扱えません。", path);
+    }
+    clipFile.Close();
+    CloseReferenceSources();
+    return FALSE;
+}
+
+namespace {
+// The part of opening a still that both kinds share.
+void DropStillFile(CNoBufferingFile& clipFile, BOOL still, const std::string& name)
+{
+    clipFile.Close();
+    if (still && CAVIThread::IsTmpFileName(name) && FileExists(name))
+        unlink(name.c_str());
+}
+} // namespace
+
+BOOL CAVIThread::OpenStillFromMemory(const std::string& path, const BYTE* frame, DWORD bytes)
+{
+    DropStillFile(clipFile, still, stillFile);
+    waveFile.Close();
+    waveOpen = FALSE;
+    dataFile.CloseAndRelease(TRUE);
+    CloseReferenceSources();
+    frameOffsets.clear();
+    audioChunkOffsets.clear();
+    audioChunkSizes.clear();
+    workingAudioRate = sourceAudioRate = 48000;
+    currentFrame = 0;
+    // Every frame number shows the still.
+    frameCount = 0x3FFFFFFF;
+    audioChunkCount = 0;
+    hasAudio = FALSE;
+    wasCaptureFile = TRUE;
+    still = TRUE;
+
+    std::string name;
+    if (!MakeTempFileName(name, 1))
+        return FALSE;
+    clipPath = path;
+    stillFile = name;
+    std::FILE* out = std::fopen(name.c_str(), "wb");
+    if (!out)
+        return FALSE;
+    const bool written = std::fwrite(frame, 1, bytes, out) == bytes;
+    if (std::fclose(out) != 0 || !written || !clipFile.Open(name, CNoBufferingFile::modeRead))
+        return FALSE;
+    wide = IsFrameWide(frame) ? 1 : 0;
+    return TRUE;
+}
+
+BOOL CAVIThread::OpenStillFile(const std::string& path, const std::string& file)
+{
+    DropStillFile(clipFile, still, stillFile);
+    waveFile.Close();
+    waveOpen = FALSE;
+    dataFile.CloseAndRelease(TRUE);
+    CloseReferenceSources();
+    frameOffsets.clear();
+    audioChunkOffsets.clear();
+    audioChunkSizes.clear();
+    workingAudioRate = sourceAudioRate = 48000;
+    currentFrame = 0;
+    frameCount = 0x3FFFFFFF;
+    audioChunkCount = 0;
+    hasAudio = FALSE;
+    wasCaptureFile = TRUE;
+    still = TRUE;
+    clipPath = path;
+    stillFile = file;
+    if (!clipFile.Open(file, CNoBufferingFile::modeRead))
+        return FALSE;
+    BYTE pack[5] = {};
+    wide = clipFile.Seek(VauxControlOffset(0), 0) != CNoBufferingFile::kSeekFailed && clipFile.Read(pack, 5) == 5 &&
+                   IsWideControlPack(pack)
+               ? 1
+               : 0;
+    return TRUE;
+}
+
+BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
+{
+    const DWORD frameSize = static_cast<DWORD>(g_dvEngine.geometry.frameSize);
+    FrameCache& cache = Cache();
+    if (still) {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        if (cache.path != stillFile || cache.offset != 0) {
+            cache.frame.assign(frameSize, 0);
+            if (clipFile.Seek(0, 0) == CNoBufferingFile::kSeekFailed ||
+                clipFile.Read(cache.frame.data(), frameSize) != frameSize) {
+                cache.path.clear();
+                return FALSE;
+            }
+            cache.path = stillFile;
+            cache.offset = 0;
+        }
+        std::copy(cache.frame.begin(), cache.frame.end(), buffer);
+        return TRUE;
+    }
+    if (n < 0 || n >= frameCount)
+        return FALSE;
+
+    if (g_dvEngine.partialRead)
+        return ReadFramePart(n, g_dvEngine.partialOffset, g_dvEngine.partialLength, buffer);
+
+    bool served = false;
+    if (repeatedFrames) {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        if (cache.path == clipPath && cache.offset == frameOffsets[n] && cache.frame.size() == frameSize) {
+            std::copy(cache.frame.begin(), cache.frame.end(), buffer);
+            served = true;
+        }
+    }
+    if (!served) {
+        if (!ReadRawFrame(n, buffer))
+            return FALSE;
+        if (repeatedFrames) {
+            std::lock_guard<std::mutex> hold(cache.lock);
+            cache.frame.assign(buffer, buffer + frameSize);
+            cache.path = clipPath;
+            cache.offset = frameOffsets[n];
+        }
+    }
+
+    if (hasAudio) {
+        PackFrameAudio(n, buffer, FALSE, 0, workingAudioRate);
+        if (mute)
+            ScaleFrameAudio(buffer, 0);
+        else if (levelPercent != 100)
+            ScaleFrameAudio(buffer, levelPercent);
+    } else {
+        WriteSilentAudio(n, buffer, workingAudioRate, !g_dvEngine.thirtyTwoAs16);
+    }
+    if (g_dvEngine.pauseFieldMode != 0 && jobState != kStatePlaying &&
+        !(jobState == kStateScrubbing && shuttleSpeed == 3))
+        ApplyPauseFieldMode(buffer);
+    return TRUE;
+}

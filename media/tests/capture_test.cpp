@@ -1,0 +1,235 @@
+// Capture to AVI against a board stand-in whose frame ring plays a tape from
+// mkdvtape: the files are read back with ffprobe/ffmpeg and compared with
+// the tape, and the job's messages, flags and failure paths are checked.
+#include "avitest.h"
+#include "mediatest.h"
+
+#include "media/avithread.h"
+#include "media/devicelink.h"
+#include "platform/dialogs.h"
+#include "platform/window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+using mediatest::Frame;
+
+// The capture side of the board: each look at the captured-frame count
+// lets one more tape frame arrive (or `burst` frames at once), so the
+// writer's pace decides the test, never the clock.
+struct FakeCapture {
+    std::vector<Frame> tape;
+    std::vector<BYTE> common = std::vector<BYTE>(8192, 0);
+    std::atomic<DWORD> arrived{0};
+    std::atomic<DWORD> handedBack{0};
+    std::atomic<DWORD> burst{1};
+    std::atomic<bool> beginFails{false};
+    std::atomic<bool> begun{false};
+    std::atomic<bool> ended{false};
+    std::atomic<DWORD> busySeenDuringCapture{0};
+    // When `stopAt` frames have arrived, eight more arrive at once and the
+    // job is asked to stop, as a user would with frames still in the ring.
+    CAVIThread* stopTarget = nullptr;
+    DWORD stopAt = 0;
+};
+
+FakeCapture* g_capture = nullptr;
+
+DWORD BusyWord() { return *reinterpret_cast<const DWORD*>(g_capture->common.data() + kCaptureBusyFlagOffset); }
+
+void InstallCapture(FakeCapture& fake)
+{
+    g_capture = &fake;
+    EngineDeviceLink link = GetEngineDeviceLink();
+    link.KdvGetCommonMem = []() -> void* { return g_capture->common.data(); };
+    link.GetDmaBufferLength = []() -> DWORD { return 32 * 120000; };
+    link.KdvGetDriverState = []() -> DWORD { return g_capture->begun && !g_capture->ended ? 257 : 0; };
+    link.KdvIsConnectedDV2 = []() -> DWORD { return 1; };
+    link.KdvBeginCapture = []() -> BOOL { return !g_capture->beginFails; };
+    link.KdvStartCapture = []() -> BOOL { return g_capture->begun = true; };
+    link.KdvStopCapture = []() -> BOOL { return TRUE; };
+    link.KdvEndCapture = []() -> BOOL { return g_capture->ended = true; };
+    link.KdvGetCapturedFrame = []() -> DWORD {
+        g_capture->busySeenDuringCapture = BusyWord();
+        if (g_capture->stopTarget && g_capture->arrived == g_capture->stopAt) {
+            g_capture->arrived += 8;
+            std::exchange(g_capture->stopTarget, nullptr)->RequestStop();
+        } else if (!g_capture->ended) {
+            const DWORD next = std::min<DWORD>(g_capture->arrived + g_capture->burst,
+                                               static_cast<DWORD>(g_capture->tape.size()));
+            g_capture->arrived = next;
+        }
+        return g_capture->arrived;
+    };
+    link.KdvGetCapturedFrameAddr = [](DWORD n) -> BYTE* {
+        return n < g_capture->arrived ? g_capture->tape[n].data() : nullptr;
+    };
+    link.KdvSetCapturedFrame = [](DWORD frames) { g_capture->handedBack = frames; };
+    SetEngineDeviceLink(link);
+}
+
+class CaptureTest : public mediatest::MediaTest {
+protected:
+    void SetUp() override
+    {
+        MediaTest::SetUp();
+        const std::string tapePath = mediatest::MakeTape(Folders().Path("tape.dv"), false, 12);
+        fake.tape = mediatest::ReadFrames(tapePath, 120000);
+        ASSERT_GE(fake.tape.size(), 300u);
+        tape = tapePath;
+        InstallCapture(fake);
+        window = RegisterWindow("MediaCaptureTest", "", [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+            if (message == WM_COMMAND) {
+                commands.push_back(wParam);
+                busyAtMessage = job && job->IsBusy();
+            }
+            return 0;
+        });
+        ASSERT_NE(window, 0u);
+    }
+    void TearDown() override
+    {
+        DestroyWindow(window);
+        MediaTest::TearDown();
+    }
+
+    // Runs a capture job to its end message.
+    void Capture(CAVIThread& thread, const std::string& path)
+    {
+        job = &thread;
+        ASSERT_TRUE(thread.StartJob(kJobCapture, path, 0, window));
+        EXPECT_FALSE(thread.StartJob(kJobCapture, path, 0, window));
+        ASSERT_TRUE(kova::test::WaitUntil([&] {
+            MSG msg;
+            while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+                DispatchMessage(&msg);
+            return !commands.empty();
+        }));
+    }
+
+    FakeCapture fake;
+    std::string tape;
+    HWND window = 0;
+    CAVIThread* job = nullptr;
+    std::vector<WPARAM> commands;
+    bool busyAtMessage = true;
+};
+
+// The first ten seconds of a raw DV tape's audio as ffmpeg decodes it.
+std::vector<BYTE> TapeAudio(const std::string& path)
+{
+    const std::vector<std::string> args = {"-v", "error", "-f", "dv", "-i", path, "-t", "10", "-map", "0:a:0",
+                                           "-f", "s16le", "-"};
+    std::string out;
+    EXPECT_EQ(mediatest::Run("ffmpeg", args, &out), 0);
+    return std::vector<BYTE>(out.begin(), out.end());
+}
+
+TEST_F(CaptureTest, FrameLimitCaptureMatchesTheTape)
+{
+    const std::string path = Folders().Path("capture.avi");
+    CAVIThread thread;
+    thread.SetFrameLimit(300);
+    Capture(thread, path);
+
+    EXPECT_EQ(commands, std::vector<WPARAM>{kCaptureEndedCommand});
+    EXPECT_FALSE(busyAtMessage);
+    EXPECT_EQ(fake.busySeenDuringCapture, 1u);
+    EXPECT_EQ(BusyWord(), 0u);
+    // The limit ends the capture without draining the ring.
+    EXPECT_EQ(fake.handedBack, 300u);
+
+    const auto streams = mediatest::FfprobeStreams(path);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_NE(streams[0].find("codec_tag_string=TDVC"), std::string::npos) << streams[0];
+    EXPECT_NE(streams[0].find("nb_read_packets=300"), std::string::npos) << streams[0];
+    EXPECT_NE(streams[1].find("codec_name=pcm_s16le"), std::string::npos) << streams[1];
+    // The clip was reopened for reading: every frame as the tape had it.
+    ASSERT_EQ(thread.GetFrameCount(), 300);
+    std::vector<BYTE> raw(120000);
+    for (LONG n : {0L, 1L, 29L, 150L, 299L}) {
+        ASSERT_TRUE(thread.ReadRawFrame(n, raw.data())) << n;
+        EXPECT_EQ(raw, fake.tape[n]) << "frame " << n;
+    }
+    EXPECT_EQ(thread.audioChunkCount, 10);
+    // Ten whole seconds of the tape's tone, sample for sample.
+    const std::vector<BYTE> captured = mediatest::FfmpegAudio(path);
+    const std::vector<BYTE> original = TapeAudio(tape);
+    ASSERT_GT(captured.size(), 10u * 48000 * 4 - 4 * 100);
+    EXPECT_NE(std::count(captured.begin(), captured.end(), 0), static_cast<long>(captured.size()));
+    const std::size_t n = std::min(captured.size(), original.size());
+    EXPECT_TRUE(std::equal(captured.begin(), captured.begin() + n, original.begin()));
+
+    const auto dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, "Total Time : 00:00:10:00 [Frame : 300] captured");
+}
+
+TEST_F(CaptureTest, StopRequestDrainsTheRing)
+{
+    const std::string path = Folders().Path("stopped.avi");
+    CAVIThread thread;
+    fake.stopTarget = &thread;
+    fake.stopAt = 100;
+    Capture(thread, path);
+    // Everything that reached the ring before the stop is in the file.
+    EXPECT_EQ(thread.GetFrameCount(), 108);
+    EXPECT_EQ(fake.handedBack, fake.arrived);
+    std::vector<BYTE> raw(120000);
+    const LONG last = thread.GetFrameCount() - 1;
+    ASSERT_TRUE(thread.ReadRawFrame(last, raw.data()));
+    EXPECT_EQ(raw, fake.tape[last]);
+}
+
+TEST_F(CaptureTest, WriterFallingBehindStopsWithTheDiskMessage)
+{
+    const std::string path = Folders().Path("overflow.avi");
+    CAVIThread thread;
+    fake.burst = 40;
+    Capture(thread, path);
+    const auto dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].flags & 0xF0, MB_ICONEXCLAMATION);
+    EXPECT_EQ(dialogs[0].text.rfind("ディスクの転送速度が遅いのでキャプチャを停止します。\n\nTotal Time : ", 0), 0u);
+    // What the ring holds (32 slots) was still written.
+    EXPECT_EQ(thread.GetFrameCount(), 32);
+    EXPECT_NE(mediatest::FfprobeStreams(path).at(0).find("nb_read_packets=32"), std::string::npos);
+}
+
+TEST_F(CaptureTest, BoardInUseLeavesNoFileAndStillEndsTheJob)
+{
+    const std::string path = Folders().Path("busy.avi");
+    CAVIThread thread;
+    fake.beginFails = true;
+    Capture(thread, path);
+    EXPECT_EQ(commands, std::vector<WPARAM>{kCaptureEndedCommand});
+    EXPECT_FALSE(busyAtMessage);
+    EXPECT_FALSE(FileExists(path));
+    const auto dialogs = TakeDialogs();
+    ASSERT_GE(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, "他のアプリケーションでハードウェアが使用されています。");
+}
+
+TEST_F(CaptureTest, PlayRangeAndShuttleSpeed)
+{
+    CAVIThread thread;
+    thread.frameCount = 100;
+    EXPECT_EQ(thread.SetPlayRange(10, 5), 10);
+    EXPECT_EQ(thread.GetCurrentFrame(), 10);
+    EXPECT_EQ(thread.SetPlayRange(-1, 7), 99);
+    struct Case {
+        LONG start, delta, result, speed;
+    } cases[] = {{7, 5, 9, 9}, {-8, -5, 9, -9}, {4, 0, 0, 0}, {0, 3, 9, 3}};
+    for (const Case& c : cases) {
+        thread.AdjustShuttleSpeed(0);
+        thread.AdjustShuttleSpeed(c.start);
+        EXPECT_EQ(thread.AdjustShuttleSpeed(c.delta), c.result);
+        EXPECT_EQ(thread.GetShuttleSpeed(), c.speed);
+    }
+}
+
+} // namespace

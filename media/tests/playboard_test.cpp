@@ -1,0 +1,224 @@
+// Play to the board against a stand-in playback ring whose board shows one
+// more queued frame each time the job looks at its count, so the job's own
+// pace drives the test.
+#include "avitest.h"
+#include "mediatest.h"
+
+#include "media/audioplayer.h"
+#include "media/avithread.h"
+#include "media/devicelink.h"
+#include "platform/window.h"
+
+#include <atomic>
+#include <cstdlib>
+
+// SDL keeps per-thread error state for threads it did not create and never
+// frees it; a play job opens the PC sound on its own thread.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
+
+namespace {
+
+using mediatest::Frame;
+
+constexpr DWORD kSlots = 32;
+
+struct FakePlayback {
+    std::vector<Frame> ring = std::vector<Frame>(kSlots, Frame(120000));
+    std::atomic<DWORD> state{0};
+    std::atomic<DWORD> board{0};
+    std::atomic<DWORD> queued{0};
+    std::vector<Frame> shown; // what the board put out, in order
+};
+
+FakePlayback* g_play = nullptr;
+
+void InstallPlayback(FakePlayback& fake)
+{
+    g_play = &fake;
+    EngineDeviceLink link = GetEngineDeviceLink();
+    link.GetDmaBufferLength = []() -> DWORD { return kSlots * 120000; };
+    link.KdvGetDriverState = []() -> DWORD { return g_play->state; };
+    link.KdvBeginPlayback = []() -> BOOL {
+        g_play->state = kDriverPlaybackBegun;
+        return TRUE;
+    };
+    link.KdvBeginPlayback2 = link.KdvBeginPlayback;
+    link.KdvStartPlayback = []() -> BOOL {
+        g_play->state = kDriverPlaying;
+        return TRUE;
+    };
+    link.KdvPausePlayback = [](BOOL pause) -> BOOL {
+        g_play->state = pause ? kDriverPlaybackPaused : kDriverPlaying;
+        return TRUE;
+    };
+    link.KdvStopPlayback = []() -> BOOL {
+        g_play->state = kDriverPlaybackBegun;
+        return TRUE;
+    };
+    link.KdvEndPlayback = []() -> BOOL {
+        g_play->state = kDriverIdle;
+        return TRUE;
+    };
+    link.KdvGetPlaybackFrame = []() -> DWORD {
+        if (g_play->state == kDriverPlaying && g_play->board + 1 < g_play->queued) {
+            g_play->board = g_play->board + 1;
+            g_play->shown.push_back(g_play->ring[g_play->board % kSlots]);
+        }
+        return g_play->board;
+    };
+    link.KdvGetPlaybackFrameAddr = [](DWORD n) -> BYTE* { return g_play->ring[n % kSlots].data(); };
+    link.KdvSetPlaybackFrame = [](DWORD frames) { g_play->queued = frames; };
+    SetEngineDeviceLink(link);
+}
+
+class PlayBoardTest : public mediatest::MediaTest {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        MediaTest::SetUp();
+        frames = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("tape.dv"), false, 2), 120000);
+        ASSERT_GE(frames.size(), 60u);
+        frames.resize(60);
+        mediatest::PackTone(frames);
+        path = Folders().Path("clip.avi");
+        DvClip writer;
+        writer.clipPath = path;
+        ASSERT_NE(mediatest::WriteClip(writer, frames), 0u);
+        InstallPlayback(fake);
+        window = RegisterWindow("MediaPlayTest", "", [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (message == WM_COMMAND) {
+                commands.emplace_back(wParam, lParam);
+                busyAtMessage = job && job->IsBusy();
+            }
+            return 0;
+        });
+        ASSERT_NE(window, 0u);
+    }
+    void TearDown() override
+    {
+        DestroyWindow(window);
+        // A play leaves the PC sound open and idle for the next one.
+        DvAudioOutClose();
+        MediaTest::TearDown();
+    }
+    bool WaitForMessage()
+    {
+        return kova::test::WaitUntil([&] {
+            MSG msg;
+            while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+                DispatchMessage(&msg);
+            return !commands.empty();
+        });
+    }
+
+    FakePlayback fake;
+    std::vector<Frame> frames;
+    std::string path;
+    HWND window = 0;
+    CAVIThread* job = nullptr;
+    std::vector<std::pair<WPARAM, LPARAM>> commands;
+    bool busyAtMessage = true;
+};
+
+// The picture part of a frame (the video blocks of sequence 2).
+bool SamePicture(const Frame& a, const Frame& b)
+{
+    return std::equal(a.begin() + 24560, a.begin() + 24560 + 1200, b.begin() + 24560);
+}
+
+TEST_F(PlayBoardTest, PlaysTheRangeInOrderAndHoldsTheLastFrame)
+{
+    CAVIThread player;
+    job = &player;
+    ASSERT_TRUE(player.Open(path, FALSE));
+    player.SetPlayRange(10, 40);
+    ASSERT_TRUE(player.StartJob(kJobPlay, path, 0, window));
+    ASSERT_TRUE(WaitForMessage());
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0], (std::pair<WPARAM, LPARAM>{kPlayEndedCommand, 40}));
+    EXPECT_FALSE(busyAtMessage);
+    EXPECT_EQ(player.GetCurrentFrame(), 40);
+    // The output stays begun, paused on the last frame.
+    EXPECT_EQ(player.GetOutputState(), 1);
+    EXPECT_EQ(fake.state, kDriverPlaybackPaused);
+    ASSERT_EQ(fake.shown.size(), 31u);
+    for (std::size_t i = 0; i < fake.shown.size(); ++i)
+        EXPECT_TRUE(SamePicture(fake.shown[i], frames[10 + i])) << i;
+    player.StopOutput(FALSE, 0);
+    EXPECT_EQ(fake.state, kDriverIdle);
+}
+
+TEST_F(PlayBoardTest, AnotherProgramsOutputIsLeftAlone)
+{
+    CAVIThread player;
+    ASSERT_TRUE(player.Open(path, FALSE));
+    fake.state = kDriverPlaying;
+    fake.queued = 5;
+    EXPECT_EQ(player.ShowFrameOnDevice(3), 0);
+    EXPECT_EQ(fake.queued, 5u);
+    EXPECT_EQ(player.GetOutputState(), 0);
+
+    job = &player;
+    ASSERT_TRUE(player.StartJob(kJobPlay, path, 0, window));
+    ASSERT_TRUE(WaitForMessage());
+    EXPECT_EQ(commands[0].first, kPlayEndedCommand);
+    EXPECT_EQ(fake.queued, 5u);
+    const auto dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, "他のアプリケーションでハードウェアが使用されています。");
+}
+
+TEST_F(PlayBoardTest, SingleFramesGoToTheBoardAndTheMainWindowHears)
+{
+    CAVIThread player;
+    ASSERT_TRUE(player.Open(path, FALSE));
+    std::vector<LPARAM> heard;
+    const HWND main = RegisterWindow("MediaPlayMain", "", [&](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_COMMAND && wParam == kFrameShownCommand)
+            heard.push_back(lParam);
+        return 7;
+    });
+    SetEngineMainWindow(main);
+    EXPECT_EQ(player.ShowFrameOnDevice(12), 7);
+    EXPECT_EQ(player.GetOutputState(), 2);
+    EXPECT_EQ(fake.state, kDriverPlaying);
+    EXPECT_TRUE(SamePicture(fake.ring[fake.queued - 1], frames[12]));
+    EXPECT_EQ(player.ShowFrameOnDevice(13), 7);
+    EXPECT_TRUE(SamePicture(fake.ring[fake.queued - 1], frames[13]));
+    EXPECT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), 13);
+    SetEngineMainWindow(0);
+    DestroyWindow(main);
+    player.StopOutput(FALSE, 0);
+}
+
+TEST_F(PlayBoardTest, GoToClampsAndScrubHaltsAtTheEnd)
+{
+    CAVIThread player;
+    job = &player;
+    ASSERT_TRUE(player.Open(path, FALSE));
+    player.GoToFrame(500);
+    EXPECT_EQ(player.GetCurrentFrame(), 59);
+    EXPECT_TRUE(SamePicture(fake.ring[(fake.queued - 1) % kSlots], frames[59]));
+    player.GoToFirstFrame();
+    EXPECT_EQ(player.GetCurrentFrame(), 0);
+
+    ASSERT_TRUE(player.StartJob(kJobScrub, path, 0, window));
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return player.GetScrubMode() && player.GetState() == kStateScrubbing; }));
+    player.AdjustShuttleSpeed(9);
+    // 40 frames a tick: the end of the 60-frame clip on the second, then a halt.
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return player.GetShuttleSpeed() == 0 && player.GetDisplayFrame() == 59; }));
+    player.UpdateStatusText();
+    EXPECT_EQ(player.GetStatusText(), "SHUTTLE STOP");
+    player.AdjustShuttleSpeed(-6);
+    player.UpdateStatusText();
+    EXPECT_EQ(player.GetStatusText(), "SHUTTLE -x8");
+    player.Stop();
+    ASSERT_TRUE(WaitForMessage());
+    EXPECT_EQ(commands[0].first, kScrubEndedCommand);
+    EXPECT_FALSE(player.GetScrubMode());
+    player.StopOutput(FALSE, 0);
+}
+
+} // namespace
