@@ -108,7 +108,7 @@ KovaResult KovaDeckApi::ApplyChannel(DWORD channel)
         return KOVA_E_BAD_ARGUMENT;
     channel_.store(channel);
     // Another input ends what the output still shows of the last playback.
-    if (device_.DriverState() == kKovaStateOutputHold) {
+    if (device_.DriverState() == kKovaStateOutputHold && device_.IsOpen()) {
         if (KovaResult result = device_.Playback().EndOutputHold(true); FAILED(result))
             return result;
     }

@@ -59,17 +59,23 @@ protected:
     {
         ASSERT_TRUE(kova::test::WaitUntil([] { return KdvIsConnectedDV2() != 0; }, 60s));
     }
-    // A deck command, sent again while the one before still waits in the mailbox.
+    // A deck command, sent again while the one before (or the driver's own
+    // second sending of it) still waits in the mailbox: its result.
+    static DWORD DeckResult(DWORD code)
+    {
+        DWORD result = 0;
+        kova::test::WaitUntil(
+            [&] {
+                KdvDeckControl(code);
+                result = GetLastError();
+                return result != static_cast<DWORD>(KOVA_E_WRONG_STATE);
+            },
+            30s);
+        return result;
+    }
     static void Deck(DWORD code)
     {
-        bool sent = false;
-        ASSERT_TRUE(kova::test::WaitUntil(
-            [&] {
-                sent = KdvDeckControl(code);
-                return sent || GetLastError() != static_cast<DWORD>(KOVA_E_WRONG_STATE);
-            },
-            30s));
-        ASSERT_TRUE(sent) << "code " << code << ": " << std::hex << GetLastError();
+        ASSERT_EQ(DeckResult(code), static_cast<DWORD>(KOVA_S_OK)) << "code " << code;
     }
     // The deck has reached the mode: its own stable report says so, not the
     // mode shown ahead from a command just sent.

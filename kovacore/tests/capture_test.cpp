@@ -69,6 +69,15 @@ TEST_F(KovaCaptureTest, TakesThreeHundredFramesOfTheTapeInPlaceAndReturnsToIdleR
     EXPECT_TRUE(kova::test::WaitUntil([&] { return ZELGetMonitoredFrame() > idle + 3; }, 30s));
     EXPECT_FALSE(KdvEndCapture());
 
+    // The last close ends a capture that still runs; the next open finds
+    // the board in idle receive.
+    ASSERT_TRUE(KdvBeginCapture());
+    ASSERT_TRUE(KdvStartCapture());
+    Close();
+    Open();
+    EXPECT_EQ(KdvGetActualDriverState(), 0u);
+    EXPECT_EQ(KovaShared(Status().mode).load(), -1);
+
     // The frames are the tape's, one after the other, byte for byte.
     const std::vector<DvFrame> tape = ReadTape();
     ASSERT_GT(tape.size(), kFramesToTake);

@@ -65,8 +65,8 @@ TEST_F(KovaDeckTest, EveryDeviceIndependentCommandMovesTheDeckToItsMode)
 {
     StartDeck();
     ASSERT_TRUE(WaitDeckMode(2));
-    EXPECT_TRUE(KdvDeckControl(128));
-    EXPECT_TRUE(KdvDeckControl(0x7F80));
+    Deck(128);
+    Deck(0x7F80);
 
     struct Step {
         DWORD code;
@@ -108,13 +108,12 @@ TEST_F(KovaDeckTest, EveryDeviceIndependentCommandMovesTheDeckToItsMode)
     EXPECT_EQ(medium, 0x60);
 
     // Codes by mode: no cassette (mode 1) sends nothing for PLAY and succeeds.
-    EXPECT_TRUE(KdvDeckControl(4));
-    EXPECT_TRUE(KdvDeckControl(70));
+    Deck(4);
+    Deck(70);
     EXPECT_EQ(KdvDeckStatus(), 1u);
-    EXPECT_FALSE(KdvDeckControl(15));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(KOVA_E_BAD_ARGUMENT));
-    EXPECT_FALSE(KdvDeckControl(0x7F98));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(KOVA_E_BAD_ARGUMENT));
+    EXPECT_EQ(DeckResult(15), static_cast<DWORD>(KOVA_E_BAD_ARGUMENT));
+    EXPECT_EQ(DeckResult(63), static_cast<DWORD>(KOVA_E_BAD_ARGUMENT));
+    EXPECT_EQ(DeckResult(0x7F98), static_cast<DWORD>(KOVA_E_BAD_ARGUMENT));
 }
 
 TEST_F(KovaDeckTest, CodesByModeChooseTheirCommandAndTheTimecodeFollowsTheTape)

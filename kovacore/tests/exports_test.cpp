@@ -71,6 +71,12 @@ TEST_F(KovaExportsTest, EachExportFollowsItsConvention)
         {"queueing outside playback", [] { KdvSetPlaybackFrame(3); return 0; }, 0, Code(KOVA_E_WRONG_STATE)},
         {"sync record outside 512", [] { return KdvSyncRecStart(10); }, FALSE, Code(KOVA_E_NO_SESSION)},
         {"not sync recording", [] { return KdvIsSyncRec(); }, 0, Code(KOVA_S_OK)},
+        {"stored material length", [] { return KdvSetSyncRecNumFrames(10); }, TRUE, Code(KOVA_S_OK)},
+        {"sync record with it outside 512", [] { return KdvSyncRecNoParam(); }, FALSE, Code(KOVA_E_NO_SESSION)},
+        {"sync record abort", [] { return KdvSyncRecAbort(); }, TRUE, Code(KOVA_S_OK)},
+        {"save", [] { KdvSaveConfiguration(); return 0; }, 0, Code(KOVA_S_OK)},
+        {"load", [] { KdvLoadConfiguration(); return KdvGetAdjustment(270); }, static_cast<std::uintptr_t>(LONG{-3}),
+         Code(KOVA_S_OK)},
 
         // Without a device.
         {"deck status 2", [] { return KdvDeckStatus2(); }, 32766, Code(KOVA_S_OK)},
@@ -91,6 +97,7 @@ TEST_F(KovaExportsTest, EachExportFollowsItsConvention)
         EXPECT_EQ(GetLastError(), c.lastError) << c.what << std::hex << ": " << GetLastError();
     }
     EXPECT_EQ(serial[6], 1);
+    EXPECT_NE(ReadText(IniPath()).find("SRDelay=-3"), std::string::npos);
 }
 
 } // namespace

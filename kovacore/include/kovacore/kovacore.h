@@ -1,5 +1,6 @@
 // KOVACORE, the device library through which every program reaches the board.
-// Its entry points as an in-process COM server.
+// Its entry points as an in-process COM server; the flat exports are in
+// kovaapi.h.
 #pragma once
 
 #include "kovacore/kovacom.h"
