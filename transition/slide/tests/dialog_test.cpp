@@ -3,6 +3,7 @@
 // the edited block on OK, load the copy back on Cancel.
 #include "lpxgui.h"
 #include "slideparams.h"
+#include "dialogtest.h"
 #include "transitiontest.h"
 
 #include <QAbstractButton>
@@ -18,39 +19,12 @@ using kova::transition_test::PumpUntil;
 
 namespace {
 
-constexpr int kOk = 1;
-constexpr int kCancel = 2;
-constexpr int kPreview = 1009;
+constexpr int kOk = kova::transition_test::kDialogOk;
+constexpr int kCancel = kova::transition_test::kDialogCancel;
 
-// The options page is the dialog's first page.
-QWidget* OptionsPage(QDialog* dialog)
-{
-    auto pages = dialog->findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
-    return pages.isEmpty() ? nullptr : pages.front();
-}
-
-void Click(QWidget* dialog, int id)
-{
-    auto* button = qobject_cast<QAbstractButton*>(ZrItemGetHandle(dialog, id));
-    ASSERT_NE(button, nullptr) << id;
-    button->click();
-}
-
-// Mid-transition the preview shows much of both letter cards: A's cyan and
-// B's yellow.
-bool PreviewMixes(QDialog* dialog)
-{
-    QImage shot = ZrItemGetHandle(dialog, kPreview)->grab().toImage();
-    int a = 0, b = 0, all = 0;
-    for (int y = 2; y < shot.height() - 2; y += 4) {
-        for (int x = 2; x < shot.width() - 2; x += 4, ++all) {
-            QRgb p = shot.pixel(x, y) & 0xFFFFFF;
-            a += p == 0x00FFFF;
-            b += p == 0xFFFF00;
-        }
-    }
-    return a > all / 5 && b > all / 5;
-}
+using kova::transition_test::Click;
+using kova::transition_test::OptionsPage;
+using kova::transition_test::PreviewMixes;
 
 class SlideDialog : public ::testing::Test {
 protected:

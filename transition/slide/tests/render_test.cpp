@@ -3,6 +3,7 @@
 // border bands, the fields and the key-frame timing.
 #include "lpxgui.h"
 #include "slideparams.h"
+#include "rendertest.h"
 #include "transitiontest.h"
 
 #include <gtest/gtest.h>
@@ -37,50 +38,16 @@ void Fill(Picture& p, const std::function<int(int, int)>& luma)
     }
 }
 
-class SlideRender : public ::testing::Test {
+class SlideRender : public kova::transition_test::PluginRenderTest<7> {
 protected:
+    SlideRender() : PluginRenderTest("slide") { }
+
     void SetUp() override
     {
-        ASSERT_TRUE(plugin.Loaded());
-        for (int v = 0; v < 7; ++v)
-            kept[v] = plugin.Block(v);
+        PluginRenderTest::SetUp();
         a.FillYuy2(kA, 128, 128);
         Fill(b, BLuma);
     }
-    void TearDown() override
-    {
-        for (int v = 0; v < 7; ++v)
-            plugin.SetBlock(v, kept[v]);
-    }
-
-    template <typename Block>
-    Block Current(int variant) const
-    {
-        Block block;
-        std::memcpy(&block, plugin.Block(variant).data(), sizeof block);
-        return block;
-    }
-
-    template <typename Block>
-    void Load(int variant, const Block& block)
-    {
-        std::vector<BYTE> bytes(sizeof block);
-        std::memcpy(bytes.data(), &block, sizeof block);
-        ASSERT_EQ(plugin.SetBlock(variant, bytes), 1);
-    }
-
-    void Render(int variant, int current, int total, int fieldMode = 0)
-    {
-        out = std::make_unique<Picture>(kW, kH, FOURCC_YUY2, fieldMode);
-        TransitionFrame frame;
-        kova::transition_test::EditorFrame(frame, kH, total, a.Bmp(), b.Bmp(), out->Bmp());
-        frame.current = current;
-        ASSERT_EQ(plugin.Call(variant, FC_BEGIN_RENDER, &frame), 1);
-        ASSERT_EQ(plugin.Call(variant, FC_RENDER_FRAME, &frame), 1);
-        ASSERT_EQ(plugin.Call(variant, FC_END_RENDER), 1);
-    }
-
-    int Luma(int x, int y) const { return out->Luma(x, y); }
 
     // Every pixel of the rows given shows what expected says.
     void ExpectRows(std::initializer_list<int> rows, const std::function<int(int, int)>& expected) const
@@ -92,11 +59,6 @@ protected:
         }
     }
 
-    Plugin plugin { "slide" };
-    std::vector<BYTE> kept[7];
-    Picture a { kW, kH, FOURCC_YUY2, 0 };
-    Picture b { kW, kH, FOURCC_YUY2, 0 };
-    std::unique_ptr<Picture> out;
 };
 
 // The safe area is (36, 24) 648 x 432.

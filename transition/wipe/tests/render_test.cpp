@@ -2,6 +2,7 @@
 // and checked pixel by pixel: stripes, exact block counts, boxes, bands and
 // borders.
 #include "lpxgui.h"
+#include "rendertest.h"
 #include "transitiontest.h"
 #include "wipeparams.h"
 
@@ -20,50 +21,16 @@ constexpr int kW = 720, kH = 480;
 constexpr int kA = 16;
 constexpr int kB = 235;
 
-class WipeRender : public ::testing::Test {
+class WipeRender : public kova::transition_test::PluginRenderTest<4> {
 protected:
+    WipeRender() : PluginRenderTest("wipe") { }
+
     void SetUp() override
     {
-        ASSERT_TRUE(plugin.Loaded());
-        for (int v = 0; v < 4; ++v)
-            kept[v] = plugin.Block(v);
+        PluginRenderTest::SetUp();
         a.FillYuy2(kA, 128, 128);
         b.FillYuy2(kB, 128, 128);
     }
-    void TearDown() override
-    {
-        for (int v = 0; v < 4; ++v)
-            plugin.SetBlock(v, kept[v]);
-    }
-
-    template <typename Block>
-    Block Current(int variant) const
-    {
-        Block block;
-        std::memcpy(&block, plugin.Block(variant).data(), sizeof block);
-        return block;
-    }
-
-    template <typename Block>
-    void Load(int variant, const Block& block)
-    {
-        std::vector<BYTE> bytes(sizeof block);
-        std::memcpy(bytes.data(), &block, sizeof block);
-        ASSERT_EQ(plugin.SetBlock(variant, bytes), 1);
-    }
-
-    void Render(int variant, int current, int total, int fieldMode = 0)
-    {
-        out = std::make_unique<Picture>(kW, kH, FOURCC_YUY2, fieldMode);
-        TransitionFrame frame;
-        kova::transition_test::EditorFrame(frame, kH, total, a.Bmp(), b.Bmp(), out->Bmp());
-        frame.current = current;
-        ASSERT_EQ(plugin.Call(variant, FC_BEGIN_RENDER, &frame), 1);
-        ASSERT_EQ(plugin.Call(variant, FC_RENDER_FRAME, &frame), 1);
-        ASSERT_EQ(plugin.Call(variant, FC_END_RENDER), 1);
-    }
-
-    int Luma(int x, int y) const { return out->Luma(x, y); }
 
     // Every pixel of the rectangle is v.
     bool Is(int x0, int y0, int x1, int y1, int v, int step = 1) const
@@ -103,11 +70,6 @@ protected:
         return n;
     }
 
-    Plugin plugin { "wipe" };
-    std::vector<BYTE> kept[4];
-    Picture a { kW, kH, FOURCC_YUY2, 0 };
-    Picture b { kW, kH, FOURCC_YUY2, 0 };
-    std::unique_ptr<Picture> out;
 };
 
 KeyFrameCurve EndsAtHalfTime()
