@@ -96,7 +96,7 @@ void DropStillFile(CNoBufferingFile& clipFile, BOOL still, const std::string& na
 }
 } // namespace
 
-BOOL CAVIThread::OpenStillFromMemory(const std::string& path, const BYTE* frame, DWORD bytes)
+void CAVIThread::ResetForStill()
 {
     DropStillFile(clipFile, still, stillFile);
     waveFile.Close();
@@ -114,6 +114,11 @@ BOOL CAVIThread::OpenStillFromMemory(const std::string& path, const BYTE* frame,
     hasAudio = FALSE;
     wasCaptureFile = TRUE;
     still = TRUE;
+}
+
+BOOL CAVIThread::OpenStillFromMemory(const std::string& path, const BYTE* frame, DWORD bytes)
+{
+    ResetForStill();
 
     std::string name;
     if (!MakeTempFileName(name, 1))
@@ -132,21 +137,7 @@ BOOL CAVIThread::OpenStillFromMemory(const std::string& path, const BYTE* frame,
 
 BOOL CAVIThread::OpenStillFile(const std::string& path, const std::string& file)
 {
-    DropStillFile(clipFile, still, stillFile);
-    waveFile.Close();
-    waveOpen = FALSE;
-    dataFile.CloseAndRelease(TRUE);
-    CloseReferenceSources();
-    frameOffsets.clear();
-    audioChunkOffsets.clear();
-    audioChunkSizes.clear();
-    workingAudioRate = sourceAudioRate = 48000;
-    currentFrame = 0;
-    frameCount = 0x3FFFFFFF;
-    audioChunkCount = 0;
-    hasAudio = FALSE;
-    wasCaptureFile = TRUE;
-    still = TRUE;
+    ResetForStill();
     clipPath = path;
     stillFile = file;
     if (!clipFile.Open(file, CNoBufferingFile::modeRead))

@@ -242,6 +242,8 @@ protected:
     } audioA;
 
 private:
+    // Closes what the clip had open and sets the state of a one-frame still.
+    void ResetForStill();
     void RunJob();
     void FinishJob(WPARAM command, LPARAM value);
     std::thread thread_;
