@@ -5,7 +5,7 @@
 
 #include "kovacore/kovaapi.h"
 #include "media/avithread.h"
-#include "media/devicelink.h"
+#include "media/corelink.h"
 #include "platform/lasterror.h"
 #include "platform/window.h"
 
@@ -18,27 +18,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using mediatest::Frame;
-
-void BindDeviceLibrary()
-{
-    EngineDeviceLink link;
-    link.KdvGetAdjustment = [](DWORD id) -> DWORD { return static_cast<DWORD>(KdvGetAdjustment(id)); };
-    link.GetCordaxAddress = []() -> BYTE* { return static_cast<BYTE*>(GetCordaxAddress()); };
-    link.ZELGetMonitoredFrame = &ZELGetMonitoredFrame;
-    link.ZELGetMonitoredFrameAddr = &ZELGetMonitoredFrameAddr;
-    link.KdvGetCommonMem = &KdvGetCommonMem;
-    link.GetDmaBufferLength = &GetDmaBufferLength;
-    link.KdvGetDriverState = &KdvGetDriverState;
-    link.KdvIsConnectedDV2 = &KdvIsConnectedDV2;
-    link.KdvBeginCapture = &KdvBeginCapture;
-    link.KdvStartCapture = &KdvStartCapture;
-    link.KdvStopCapture = &KdvStopCapture;
-    link.KdvEndCapture = &KdvEndCapture;
-    link.KdvGetCapturedFrame = &KdvGetCapturedFrame;
-    link.KdvGetCapturedFrameAddr = &KdvGetCapturedFrameAddr;
-    link.KdvSetCapturedFrame = &KdvSetCapturedFrame;
-    SetEngineDeviceLink(link);
-}
 
 class CaptureBoardTest : public mediatest::MediaTest {
 protected:
@@ -61,7 +40,7 @@ TEST_F(CaptureBoardTest, ThreeHundredFramesFromAPlayingTape)
     ASSERT_TRUE(service->Ready()) << service->ReadLog();
     ASSERT_TRUE(VPOpen(0)) << std::hex << GetLastError();
     opened = true;
-    BindDeviceLibrary();
+    BindEngineToDeviceLibrary();
     ASSERT_TRUE(kova::test::WaitUntil([] { return KdvIsConnectedDV2() != 0; }, 60s));
     bool playing = false;
     ASSERT_TRUE(kova::test::WaitUntil([&] { return (playing = KdvDeckControl(135)) || GetLastError() != 0; }, 30s));

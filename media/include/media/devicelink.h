@@ -56,6 +56,16 @@ struct EngineDeviceLink {
     BOOL (*KdvSyncRecStart)(DWORD frames) = nullptr;
     BOOL (*KdvSyncRecAbort)() = nullptr;
     BOOL (*KdvSetInputChannel)(DWORD input) = nullptr;
+    DWORD (*KdvGetInputChannel)() = nullptr;
+    // The state the driver reports, not the one the library keeps.
+    DWORD (*KdvGetActualDriverState)() = nullptr;
+    DWORD (*ZELIsDVStreamRunning)() = nullptr;
+
+    // The deck: one command code, and its time code (packed hours, minutes,
+    // seconds, frames from the top byte, or -1; or four values, -1 for none).
+    BOOL (*KdvDeckControl)(DWORD code) = nullptr;
+    DWORD (*KdvGetTimecode)() = nullptr;
+    void (*KdvGetTimecodePtr)(short* hours, short* minutes, short* seconds, short* frames) = nullptr;
     // Timer notifications to the callback window, held off during repeats.
     HRESULT (*DisableCallbackWindowHandle)() = nullptr;
     HRESULT (*EnableCallbackWindowHandle)() = nullptr;
