@@ -173,9 +173,7 @@ void CAVIThread::JobWait()
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// The platform layer has no active-window query: Esc counts while the owner
-// window exists.
 BOOL CAVIThread::EscapePressed() const
 {
-    return owner && IsWindow(owner) && (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+    return owner && GetActiveWindow() == owner && (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
 }

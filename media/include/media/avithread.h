@@ -172,7 +172,7 @@ protected:
     // A wait inside a job: 1 ms on the job thread; on the user-interface
     // thread one window message dispatched (the wheel dropped).
     void JobWait();
-    // Esc, while the owner window exists.
+    // Esc, while the owner window is the active window.
     BOOL EscapePressed() const;
     void PostToOwner(WPARAM command, LPARAM value) const;
 

@@ -132,6 +132,18 @@ QtWindowBinding::QtWindowBinding(QWidget* widget, const std::string& class_name,
         top->raise();
         top->activateWindow();
     });
+    widget->window()->installEventFilter(this);
+    if (widget->window()->isActiveWindow())
+        SetActiveWindow(hwnd_);
+}
+
+bool QtWindowBinding::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        SetActiveWindow(hwnd_);
+    else if (e->type() == QEvent::WindowDeactivate && GetActiveWindow() == hwnd_)
+        SetActiveWindow(0);
+    return QObject::eventFilter(watched, e);
 }
 
 QtWindowBinding::~QtWindowBinding()

@@ -124,6 +124,13 @@ TEST(QtWindowBinding, BringToFrontActivatesTheWidgetsWindow)
     HWND hwnd = second.binding->hwnd();
     std::thread([hwnd] { EXPECT_TRUE(SetForegroundWindow(hwnd)); }).join();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == second.widget; }, kWaitMs));
+    // The active window follows, and any thread reads it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GetActiveWindow() == hwnd; }, kWaitMs));
+    HWND from_worker = 0;
+    std::thread([&] { from_worker = GetActiveWindow(); }).join();
+    EXPECT_EQ(from_worker, hwnd);
+    first.widget->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GetActiveWindow() == first.binding->hwnd(); }, kWaitMs));
 }
 
 TEST(QtWindowBinding, NestedPumpTakesOneMessagePerPassAndDropsWheelTurns)

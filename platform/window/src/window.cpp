@@ -348,6 +348,21 @@ BOOL SetForegroundWindow(HWND hwnd)
         [hwnd](Messenger& messenger, const WindowOwner& owner) { return messenger.BringToFront(owner, hwnd); });
 }
 
+namespace {
+std::atomic<HWND> g_active_window{0};
+}
+
+HWND GetActiveWindow()
+{
+    HWND hwnd = g_active_window.load();
+    return hwnd && FindLocal(hwnd) ? hwnd : 0;
+}
+
+HWND SetActiveWindow(HWND hwnd)
+{
+    return g_active_window.exchange(hwnd);
+}
+
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     MSG msg{hwnd, message, wParam, lParam};

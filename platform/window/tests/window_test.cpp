@@ -209,6 +209,17 @@ TEST(Window, SetForegroundWindowRunsTheHandlerOnTheWindowsThread)
     DestroyWindow(h);
 }
 
+TEST(Window, ActiveWindowIsNoneOnceTheWindowIsGone)
+{
+    HWND h = RegisterWindow("KovaTestActive", "", Nothing);
+    SetActiveWindow(h);
+    HWND seen = 0;
+    std::thread([&] { seen = GetActiveWindow(); }).join();
+    EXPECT_EQ(seen, h);
+    DestroyWindow(h);
+    EXPECT_EQ(GetActiveWindow(), 0u);
+}
+
 TEST(Window, KeyStateIsReadableFromAnyThread)
 {
     EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);

@@ -2,7 +2,8 @@
 // and processes post or send to the handle run the widget's window procedure
 // on the GUI thread, and a request to bring the handle to the front raises
 // the widget's window. The first binding also makes the GUI thread keep the
-// key state (GetAsyncKeyState) from the application's key events.
+// key state (GetAsyncKeyState) from the application's key events, and the
+// handle is the active window (GetActiveWindow) while the widget's window is.
 #pragma once
 
 #include "platform/window.h"
@@ -22,6 +23,10 @@ public:
 
     // 0 when no handle could be made (last error set).
     HWND hwnd() const { return hwnd_; }
+
+protected:
+    // Follows the activation of the widget's window (GetActiveWindow).
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     HWND hwnd_ = 0;

@@ -58,6 +58,14 @@ HWND FindWindow(const char* class_name, const char* title);
 // does not exist or its process cannot be reached.
 BOOL SetForegroundWindow(HWND hwnd);
 
+// The window of this process that has the user's attention: the Qt adapter
+// makes a bound widget's window active as Qt activates it. 0 when none, or
+// when that window is gone.
+HWND GetActiveWindow();
+// Makes hwnd (a window of this process, or 0 for none) the active window;
+// the one active before.
+HWND SetActiveWindow(HWND hwnd);
+
 // Queues the message for the window's thread and returns. FALSE (last error
 // set) when the window does not exist or its process is gone or does not
 // take the message within a few seconds.
