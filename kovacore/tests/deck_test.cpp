@@ -4,6 +4,8 @@
 
 #include "platform/window.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -272,6 +274,23 @@ TEST_F(KovaDeckTest, TheInputChannelFollowsItsIdsAndEndsTheOutputHold)
     ASSERT_TRUE(KdvSetConnectedDV(0x202));
     EXPECT_EQ(KdvGetActualDriverState(), 0u);
     EXPECT_EQ(KovaShared(Status().mode).load(), -1);
+}
+
+TEST_F(KovaDeckTest, UnpluggingDuringARunDisconnectsAndPluggingBackReconnects)
+{
+    StartDeck();
+    Deck(135);
+    ASSERT_TRUE(WaitDeckMode(7));
+    ASSERT_TRUE(kova::test::WaitUntil([] { return ZELIsDVStreamRunning() != 0; }, 30s));
+
+    ASSERT_EQ(kill(service_->Pid(), SIGUSR1), 0);
+    EXPECT_TRUE(kova::test::WaitUntil([] { return KdvIsConnectedDV2() == 0; }, 30s));
+    EXPECT_TRUE(kova::test::WaitUntil([] { return ZELIsDVStreamRunning() == 0; }, 30s));
+
+    ASSERT_EQ(kill(service_->Pid(), SIGUSR2), 0);
+    WaitForDeck();
+    // The deck answers again: it kept playing while its cable was out.
+    EXPECT_TRUE(WaitDeckMode(7));
 }
 
 TEST_F(KovaDeckTest, WithoutADeviceEverythingAnswersDisconnected)

@@ -1,7 +1,8 @@
 // kovakrnl: the board service. It starts the board model, loads one binding of
 // the board driver on it and serves the driver's device name on a socket in
 // the runtime folder until SIGTERM or SIGINT; it logs to a file beside the
-// socket and removes the socket when it ends.
+// socket and removes the socket when it ends. SIGUSR1 pulls the deck's cable
+// out of the board and SIGUSR2 plugs it back, as a user would during a run.
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -37,7 +38,8 @@ const char kUsage[] =
     "  --interim-responses        transport commands get INTERIM first\n"
     "  --busy-acks N              the deck answers busy to the next N commands (0)\n"
     "  --graphics-adapter         the machine has the graphics adapter the driver asks about\n"
-    "  --contiguous-memory BYTES  the largest contiguous block the machine can give for DMA\n";
+    "  --contiguous-memory BYTES  the largest contiguous block the machine can give for DMA\n"
+    "signals: SIGTERM/SIGINT stop; SIGUSR1 unplugs the deck's cable, SIGUSR2 plugs it back\n";
 
 struct Options {
     std::string runtime_dir;
@@ -149,14 +151,14 @@ int main(int argc, char** argv)
     // Every thread the service starts (the board's clock, the interrupt, the
     // connections) inherits this mask, so that the signals reach the main
     // thread's descriptor and nothing else.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signo : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2})
+        sigaddset(&signals, signo);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
-    const int stop_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
-    if (stop_fd < 0)
+    const int signal_fd = signalfd(-1, &signals, SFD_CLOEXEC);
+    if (signal_fd < 0)
         fail(std::string("signalfd: ") + std::strerror(errno));
 
     const std::string name = options.binding == "nt" ? "kovakrnl" : "kovakrnl.vxd";
@@ -198,7 +200,21 @@ int main(int argc, char** argv)
                     socket_path.c_str(), log_path.c_str());
         std::fflush(stdout);
 
-        server.run(stop_fd);
+        for (;;) {
+            server.run(signal_fd);
+            signalfd_siginfo info{};
+            if (read(signal_fd, &info, sizeof info) != static_cast<ssize_t>(sizeof info))
+                break;
+            if (info.ssi_signo == SIGUSR1) {
+                board->deck().unplug();
+                log.write("the deck's cable is out");
+            } else if (info.ssi_signo == SIGUSR2) {
+                board->deck().plug();
+                log.write("the deck's cable is in");
+            } else {
+                break;
+            }
+        }
         log.write("stopping");
     }
     host->unload();

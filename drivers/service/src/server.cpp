@@ -105,10 +105,10 @@ bool Server::listen(const std::string& path, std::string* error)
     return true;
 }
 
-void Server::run(int stop_fd)
+void Server::run(int signal_fd)
 {
     for (;;) {
-        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {signal_fd, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;

@@ -27,8 +27,8 @@ public:
     // Creates the socket at path, mode 0600. A socket left by a service that
     // is gone is replaced; one that a running service answers is not.
     bool listen(const std::string& path, std::string* error);
-    // Serves until stop_fd becomes readable.
-    void run(int stop_fd);
+    // Serves until signal_fd (the service's signals) becomes readable.
+    void run(int signal_fd);
 
 private:
     struct Client {
