@@ -50,8 +50,9 @@ LONG DvClip::FindReferenceSource(const std::string& path) const
 
 void DvClip::ResolveReferencePath(std::string& path) const
 {
-    // A capture moved with its data files: they lie beside the AVI.
-    if (!wasCaptureFile || FileExists(path))
+    // A reference AVI moved with the files it points into (a capture's data
+    // files, a copy's sources): they lie beside it.
+    if (FileExists(path))
         return;
     const std::size_t name = path.find_last_of("/\\");
     const std::size_t folder = clipPath.find_last_of('/');
@@ -157,7 +158,9 @@ BOOL DvClip::ReadReferenceList(LONG& listIndex, LONG& frameCounter, DWORD chunkS
 BOOL DvClip::ReadFramePart(LONG n, DWORD offset, DWORD length, BYTE* buffer)
 {
     const DWORD frameSize = g_dvEngine.geometry.frameSize;
-    if (n < 0 || n >= frameCount || offset > frameSize || length > frameSize - offset)
+    // A still counts every frame number as its one frame but indexes none.
+    if (n < 0 || n >= frameCount || static_cast<std::size_t>(n) >= frameOffsets.size() || offset > frameSize ||
+        length > frameSize - offset)
         return FALSE;
     CNoBufferingFile* source = GetFrameSource(n);
     CNoBufferingFile& file = source ? *source : clipFile;

@@ -34,7 +34,8 @@ void DvClip::DeleteDataFiles() const
         const std::string path = DataFilePath(n);
         if (!FileExists(path))
             break;
-        unlink(path.c_str());
+        if (!KeepsDataFile(path))
+            unlink(path.c_str());
     }
 }
 
@@ -151,7 +152,7 @@ std::vector<BYTE> DvClip::BuildAviIndex(LONG frames, LONG audioChunks) const
     };
     LONG audio = 0;
     for (LONG i = 0; i < frames; ++i) {
-        entry("00db", kKeyFrame, frameOffsets[i], videoChunkSize);
+        entry("00db", kKeyFrame, frameOffsets[i], VideoChunkSizeOf(i));
         // Each audio chunk follows the frame that completed its second.
         if ((i + 1) % fps == 0 && audio < audioChunks) {
             entry("01wb", 0, audioChunkOffsets[audio], audioChunkSizes[audio]);
@@ -207,7 +208,7 @@ DWORD DvClip::RecoverAviIndex()
     // anything behind it, never got there.
     const LONGLONG written = std::max<LONGLONG>(GetFileLength(clipPath), 0);
     LONG kept = frames;
-    while (kept > 0 && frameOffsets[kept - 1] + LONGLONG(videoChunkSize) + 8 > written)
+    while (kept > 0 && frameOffsets[kept - 1] + LONGLONG(VideoChunkSizeOf(kept - 1)) + 8 > written)
         --kept;
     LONG audio = 0;
     while (audio < audioChunkCount && audioChunkOffsets[audio] + LONGLONG(audioChunkSizes[audio]) + 8 <= written)
@@ -234,7 +235,7 @@ DWORD DvClip::RecoverAviIndex()
         audio = std::min(audio, kept / fps);
         if (audio > 0)
             kept = fps * audio;
-        position = frameOffsets[kept - 1] + LONGLONG(videoChunkSize) + 8;
+        position = frameOffsets[kept - 1] + LONGLONG(VideoChunkSizeOf(kept - 1)) + 8;
         if (audio > 0)
             position = std::max(position, audioChunkOffsets[audio - 1] + LONGLONG(audioChunkSizes[audio - 1]) + 8);
         if (position + 8 + kIndexEntrySize * LONGLONG(kept + audio) <= limit)

@@ -60,6 +60,14 @@ void CAVIThread::RunJob()
         g_dvEngine.outputAudioRate = savedOutputRate;
         FinishJob(kCaptureEndedCommand, 0);
         break;
+    case kJobDeckCapture:
+        SetCaptureBusyFlag(1);
+        DeckCapture();
+        SetCaptureBusyFlag(0);
+        Open(clipPath, TRUE);
+        g_dvEngine.outputAudioRate = savedOutputRate;
+        FinishJob(kCaptureEndedCommand, 0);
+        break;
     case kJobPlay:
         PlayToDevice();
         FinishJob(kPlayEndedCommand, currentFrame);
@@ -109,6 +117,7 @@ void CAVIThread::Stop()
         if (recordToTape) {
             recordToTape = FALSE;
             EngineCall<&EngineDeviceLink::KdvSyncRecAbort>();
+            StopDeck();
         }
         jobState = kStateIdle;
         if (paused) {

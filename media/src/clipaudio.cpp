@@ -1,17 +1,30 @@
 // The clip's PCM audio read frame by frame: one second at a time from
-// consecutive audio chunks, converted to the working rate.
+// consecutive audio chunks, converted to the working rate. Position A (with
+// two slots) serves the jobs; position B reads a second place of the same
+// clip in step with it (the timeline mixes two places of one clip).
 #include "media/avithread.h"
 
 #include "media/dvaudio.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-BOOL CAVIThread::FillAudioBuffer(LONG n)
+void CAVIThread::ResetAudioReadPositions()
+{
+    for (AudioReadPosition* p : {&audioA, &audioOtherSlot, &audioB}) {
+        p->chunk = 0;
+        p->chunkOffset = 0;
+        p->bytes = p->read = 0;
+        p->nextFrame = -1;
+        p->resampler = ResamplerState{};
+    }
+}
+
+BOOL CAVIThread::FillAudioPosition(AudioReadPosition& a, LONG n)
 {
     if (!hasAudio || audioRefillSize == 0)
         return FALSE;
-    AudioReadPosition& a = audioA;
     // A second at the clip's rate, with room for a conversion up to 48 kHz.
     const std::size_t room = std::max<std::size_t>(audioRefillSize, 4u * 48048) / 2 + 2 * kMaxFrameSamples;
     if (a.buffer.size() < room)
@@ -44,16 +57,20 @@ BOOL CAVIThread::FillAudioBuffer(LONG n)
     const BOOL full = got >= audioRefillSize;
     if (!full)
         std::memset(out + got, 0, audioRefillSize - got);
-    a.bytes = ConvertAudioRate(sourceAudioRate, audioRefillSize / 4, a.buffer.data(),
-                               static_cast<DWORD>(a.buffer.size() * 2), resamplerA);
+    // Only a job that hears the output rate gets converted audio: a clip
+    // played at its own rate is packed at that rate.
+    a.bytes = workingAudioRate == sourceAudioRate
+                  ? audioRefillSize
+                  : ConvertAudioRate(sourceAudioRate, audioRefillSize / 4, a.buffer.data(),
+                                     static_cast<DWORD>(a.buffer.size() * 2), a.resampler);
     return full;
 }
 
-LONG CAVIThread::ReadFrameAudio(LONG n, LONG samples, std::int16_t* buffer)
+LONG CAVIThread::ReadAudioPosition(AudioReadPosition& a, LONG n, LONG samples, std::int16_t* buffer,
+                                   BOOL exactLastFrame)
 {
-    AudioReadPosition& a = audioA;
     DWORD wanted = static_cast<DWORD>(samples * channels * 2);
-    if (n == frameCount - 1 && sourceAudioRate != 0) {
+    if (exactLastFrame && n == frameCount - 1 && sourceAudioRate != 0) {
         LONGLONG exact = LONGLONG(totalAudioBytes) - AudioOffsetOfFrame(n, sourceAudioRate);
         if (workingAudioRate != sourceAudioRate)
             exact = exact * workingAudioRate / sourceAudioRate;
@@ -63,7 +80,7 @@ LONG CAVIThread::ReadFrameAudio(LONG n, LONG samples, std::int16_t* buffer)
             wanted = static_cast<DWORD>(exact);
     }
     if (n != a.nextFrame)
-        FillAudioBuffer(n);
+        FillAudioPosition(a, n);
     auto* out = reinterpret_cast<BYTE*>(buffer);
     const auto* in = reinterpret_cast<const BYTE*>(a.buffer.data());
     DWORD delivered = 0;
@@ -72,7 +89,7 @@ LONG CAVIThread::ReadFrameAudio(LONG n, LONG samples, std::int16_t* buffer)
         std::memcpy(out, in + a.read, first);
         delivered = first;
         wanted -= first;
-        if (!FillAudioBuffer(-1))
+        if (!FillAudioPosition(a, -1))
             wanted = std::min(wanted, a.bytes);
     }
     wanted = std::min(wanted, a.bytes - a.read);
@@ -83,9 +100,33 @@ LONG CAVIThread::ReadFrameAudio(LONG n, LONG samples, std::int16_t* buffer)
     return static_cast<LONG>(delivered / 4);
 }
 
+BOOL CAVIThread::FillAudioBuffer(LONG n) { return FillAudioPosition(audioA, n); }
+
+LONG CAVIThread::ReadFrameAudio(LONG n, LONG samples, std::int16_t* buffer)
+{
+    return ReadAudioPosition(audioA, n, samples, buffer, TRUE);
+}
+
+BOOL CAVIThread::FillAudioBufferB(LONG n) { return FillAudioPosition(audioB, n); }
+
+LONG CAVIThread::ReadFrameAudioB(LONG n, LONG samples, std::int16_t* buffer)
+{
+    return ReadAudioPosition(audioB, n, samples, buffer, FALSE);
+}
+
+void CAVIThread::SelectAudioReadSlot(LONG slot)
+{
+    // Each slot keeps a buffer (and resampler) of its own, so switching never
+    // hands one slot's samples to the other.
+    if (slot == audioSlot)
+        return;
+    std::swap(audioA, audioOtherSlot);
+    audioSlot = slot;
+}
+
 void CAVIThread::SelectAudioRate(LONG jobType)
 {
-    resamplerA = ResamplerState{};
+    audioA.resampler = audioOtherSlot.resampler = audioB.resampler = ResamplerState{};
     if ((jobType == 2 || jobType == 4) && g_dvEngine.outputAudioRate != 0)
         workingAudioRate = static_cast<WORD>(g_dvEngine.outputAudioRate);
     else

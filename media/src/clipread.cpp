@@ -6,6 +6,7 @@
 #include "media/enginemessages.h"
 #include "media/packedit.h"
 #include "media/tempfile.h"
+#include "riff.h"
 
 #include <cstdio>
 #include <mutex>
@@ -35,14 +36,9 @@ bool EndsWithNoCase(const std::string& s, const char* tail)
     return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
 }
 
-constexpr DWORD FourCC(const char (&s)[5])
-{
-    return DWORD(BYTE(s[0])) | DWORD(BYTE(s[1])) << 8 | DWORD(BYTE(s[2])) << 16 | DWORD(BYTE(s[3])) << 24;
-}
-
 bool IsDvFourCC(DWORD c)
 {
-    return c == FourCC("TDVC") || c == FourCC("DVSD") || c == FourCC("tdvc") || c == FourCC("dvsd");
+    return c == MakeFourCC("TDVC") || c == MakeFourCC("DVSD") || c == MakeFourCC("tdvc") || c == MakeFourCC("dvsd");
 }
 
 } // namespace
@@ -65,6 +61,7 @@ BOOL CAVIThread::Open(const std::string& path, BOOL measure)
     frameCount = 0;
     still = FALSE;
     repeatedFrames = FALSE;
+    ResetAudioReadPositions();
     if (path.empty())
         return TRUE;
     if (!FileExists(path))
@@ -195,7 +192,16 @@ BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
     }
 
     if (hasAudio) {
-        PackFrameAudio(n, buffer, FALSE, 0, workingAudioRate);
+        // Output at normal speed (and every frame under forced re-pack)
+        // carries the clip's own PCM audio at the working rate; other
+        // reads keep the frame's audio.
+        if (jobState == kStatePlaying || (jobState == kStateScrubbing && shuttleSpeed == 3) ||
+            g_dvEngine.forcedRepack) {
+            const LONG samples = ReadFrameAudio(n, SamplesInFrame(n), g_dvEngine.frameSamples);
+            PackFrameAudio(n, buffer, TRUE, samples, workingAudioRate);
+        } else {
+            PackFrameAudio(n, buffer, FALSE, 0, workingAudioRate);
+        }
         if (mute)
             ScaleFrameAudio(buffer, 0);
         else if (levelPercent != 100)
@@ -207,4 +213,58 @@ BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
         !(jobState == kStateScrubbing && shuttleSpeed == 3))
         ApplyPauseFieldMode(buffer);
     return TRUE;
+}
+
+LONG CAVIThread::GetFrameReference(LONG n, std::string& pathOut)
+{
+    if (!clipFile.IsOpen() || n < 0)
+        return -1;
+    const auto readAt = [this](LONGLONG at, BYTE* out, DWORD bytes) {
+        return at < CNoBufferingFile::kSeekFailed && clipFile.Seek(at, 0) != CNoBufferingFile::kSeekFailed &&
+               clipFile.Read(out, bytes) == bytes;
+    };
+    // The top-level chunks inside RIFF, up to the index.
+    BYTE head[12];
+    LONGLONG at = 12;
+    LONGLONG moviBase = -1;
+    for (;;) {
+        if (!readAt(at, head, sizeof head))
+            return -1;
+        const DWORD tag = GetDword(head);
+        const DWORD size = GetDword(head + 4);
+        if (tag == MakeFourCC("idx1"))
+            break;
+        if (tag == MakeFourCC("LIST") && GetDword(head + 8) == MakeFourCC("movi"))
+            moviBase = at + 8;
+        at += 8 + LONGLONG(size) + (size & 1);
+    }
+    const DWORD entries = GetDword(head + 4) / 16;
+    LONGLONG base = -1;
+    LONG video = -1;
+    for (DWORD i = 0; i < entries; ++i) {
+        BYTE e[16];
+        if (!readAt(at + 8 + 16 * LONGLONG(i), e, sizeof e))
+            return -1;
+        const DWORD offset = GetDword(e + 8);
+        if (base < 0)
+            base = moviBase >= 0 && offset < moviBase ? moviBase : 0;
+        if (StreamKind(GetDword(e)) != 'd' || ++video != n)
+            continue;
+        if (GetDword(e + 12) > kMaxReferenceRecord)
+            return -1;
+        BYTE record[kMaxReferenceRecord];
+        const LONGLONG chunk = base + offset;
+        if (!readAt(chunk + 4, head, 4))
+            return -1;
+        const DWORD size = GetDword(head);
+        if (size <= 16 || size > kMaxReferenceRecord || clipFile.Read(record, size) != size ||
+            GetDword(record) != MakeFourCC("REF "))
+            return -1;
+        const void* end = std::memchr(record + 16, 0, size - 16);
+        if (!end)
+            return -1;
+        pathOut.assign(reinterpret_cast<const char*>(record + 16), static_cast<const BYTE*>(end) - (record + 16));
+        return static_cast<LONG>(GetDword(record + 8));
+    }
+    return -1;
 }

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +36,24 @@ int open_uncached(const char* name, int flags)
     return fd;
 }
 
+std::atomic<LONGLONG> g_simulatedSpace{-1};
+
+// Takes count bytes of the simulated disk; false when they do not fit.
+bool TakeSimulatedSpace(DWORD count)
+{
+    LONGLONG space = g_simulatedSpace.load();
+    do {
+        if (space < 0)
+            return true;
+        if (space < static_cast<LONGLONG>(count))
+            return false;
+    } while (!g_simulatedSpace.compare_exchange_weak(space, space - count));
+    return true;
+}
+
 } // namespace
+
+void SimulateDiskSpace(LONGLONG bytes) { g_simulatedSpace = bytes; }
 
 CNoBufferingFile::~CNoBufferingFile() { CloseAndRelease(TRUE); }
 
@@ -165,6 +183,10 @@ BOOL CNoBufferingFile::Write(const void* buffer, DWORD count)
 
 BOOL CNoBufferingFile::WriteDirect(const void* buffer, DWORD count)
 {
+    if (!TakeSimulatedSpace(count)) {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
     int failures = 0;
     for (;;) {
         const ssize_t put = pwrite(handle_, buffer, count, filePointer_);

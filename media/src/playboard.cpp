@@ -91,6 +91,8 @@ void CAVIThread::PlayToDevice()
     PrepareOutput();
     const BOOL pcAudio = onOwnThread && DvAudioOutIsOpen();
     LONG framesLeft = playRangeOut - currentFrame + 1;
+    if (recordToTape)
+        StopOutput(FALSE, 0);
 
     const DWORD state = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
     BOOL resumeHeld = FALSE;
@@ -98,8 +100,17 @@ void CAVIThread::PlayToDevice()
         ShowEngineMessage(owner, kHardwareInUse, MB_OK);
         return;
     }
+    if (recordToTape) {
+        // The deck reports its own failure.
+        jobState = kStatePlaying;
+        const BOOL ready = PrepareDeckForSyncRec();
+        jobState = kStateIdle;
+        if (!ready)
+            return;
+    }
     if (state == kDriverIdle) {
         outputState = 0;
+        StopDeckForOutput(TRUE);
         if (!EngineCall<&EngineDeviceLink::KdvBeginPlayback>()) {
             ShowEngineMessage(owner, kHardwareInUse, MB_OK);
             return;
@@ -107,7 +118,8 @@ void CAVIThread::PlayToDevice()
     } else if (IsPlaybackState(state)) {
         // This object's own output is still begun, holding its last frame.
         outputState = 2;
-        if (state == kDriverPlaybackBegun && !EngineCall<&EngineDeviceLink::KdvStartPlayback>())
+        if (state == kDriverPlaybackBegun && !(recordToTape ? EngineCall<&EngineDeviceLink::KdvSyncRecStart>(framesLeft)
+                                                            : EngineCall<&EngineDeviceLink::KdvStartPlayback>()))
             return;
         EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
         resumeHeld = TRUE;
@@ -136,7 +148,11 @@ void CAVIThread::PlayToDevice()
         return true;
     };
 
-    for (int i = 0; i < 5 && framesLeft > 0; ++i) {
+    // A recording starts on a full ring.
+    const DWORD preroll = recordToTape ? ringFrames - 1 : 5;
+    if (recordToTape)
+        startDelay = 0;
+    for (DWORD i = 0; i < preroll && framesLeft > 0; ++i) {
         if (!EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(ringFramesDone)) {
             ShowEngineMessage(owner, kHardwareInUse, MB_OK);
             jobState = kStateIdle;
@@ -147,8 +163,10 @@ void CAVIThread::PlayToDevice()
             return;
         }
     }
-    const BOOL started = resumeHeld ? EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE)
-                                    : EngineCall<&EngineDeviceLink::KdvStartPlayback>();
+    const DWORD rangeFrames = static_cast<DWORD>(playRangeOut - currentFrame + 1);
+    const BOOL started = resumeHeld     ? EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE)
+                         : recordToTape ? EngineCall<&EngineDeviceLink::KdvSyncRecStart>(rangeFrames)
+                                        : EngineCall<&EngineDeviceLink::KdvStartPlayback>();
     if (!started) {
         jobState = kStateIdle;
         return;
@@ -229,7 +247,10 @@ void CAVIThread::PlayToDevice()
             }
         } else if (!repeat || recordToTape) {
             if (currentFrame >= playRangeOut) {
-                paused = FALSE;
+                // The recording runs out by itself and the deck stays in
+                // record pause: the stop only releases one more frame.
+                paused = recordToTape;
+                recordToTape = FALSE;
                 Stop();
                 currentFrame = playRangeOut;
                 break;
@@ -257,7 +278,10 @@ LRESULT CAVIThread::ShowFrameOnDevice(LONG n)
 {
     const DWORD state = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
     if (outputState == 0) {
-        if (IsPlaybackState(state) || !EngineCall<&EngineDeviceLink::KdvBeginPlayback2>())
+        if (IsPlaybackState(state))
+            return 0;
+        StopDeckForOutput(TRUE);
+        if (!EngineCall<&EngineDeviceLink::KdvBeginPlayback2>())
             return 0;
         AdvanceOutputFrame();
     } else if (outputState == 1) {

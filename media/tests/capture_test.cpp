@@ -200,6 +200,33 @@ TEST_F(CaptureTest, WriterFallingBehindStopsWithTheDiskMessage)
     EXPECT_NE(mediatest::FfprobeStreams(path).at(0).find("nb_read_packets=32"), std::string::npos);
 }
 
+TEST_F(CaptureTest, AFullDiskEndsTheCaptureWithWholeSecondsThatReachedIt)
+{
+    const std::string path = Folders().Path("full.avi");
+    CAVIThread thread;
+    // About 3.6 seconds of frames and audio fit.
+    SimulateDiskSpace(200 * 65536);
+    Capture(thread, path);
+    SimulateDiskSpace(-1);
+    EXPECT_EQ(commands, std::vector<WPARAM>{kCaptureEndedCommand});
+
+    const LONG frames = thread.GetFrameCount();
+    EXPECT_EQ(frames, 90);
+    EXPECT_EQ(thread.audioChunkCount, 3);
+    const auto dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, "Total Time : 00:00:03:00 [Frame : 90] captured");
+    const auto streams = mediatest::FfprobeStreams(path);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_NE(streams[0].find("nb_read_packets=90"), std::string::npos) << streams[0];
+    // Three whole seconds of the tape's sound, as ffmpeg reads them.
+    EXPECT_EQ(mediatest::FfmpegAudio(path).size(), thread.totalAudioBytes);
+    EXPECT_NEAR(thread.totalAudioBytes / 4.0, 3 * 48048, 6);
+    std::vector<BYTE> raw(120000);
+    ASSERT_TRUE(thread.ReadRawFrame(89, raw.data()));
+    EXPECT_EQ(raw, fake.tape[89]);
+}
+
 TEST_F(CaptureTest, BoardInUseLeavesNoFileAndStillEndsTheJob)
 {
     const std::string path = Folders().Path("busy.avi");

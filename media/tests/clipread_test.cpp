@@ -113,6 +113,91 @@ TEST_F(ClipReadTest, AudioReadsFrameByFrameInOrderAndAfterJumps)
     EXPECT_TRUE(std::equal(piece, piece + 200, tone.begin() + 2 * at));
 }
 
+TEST_F(ClipReadTest, ReadPositionsAndSlotsKeepTheirOwnPlaces)
+{
+    const std::vector<Frame> plain = frames;
+    const std::vector<std::int16_t> tone = mediatest::PackTone(frames);
+    const std::string path = Folders().Path("tone.avi"), other = Folders().Path("other.avi");
+    for (const auto& [name, clipFrames] : {std::pair{path, frames}, std::pair{other, plain}}) {
+        DvClip writer;
+        writer.clipPath = name;
+        ASSERT_NE(mediatest::WriteClip(writer, clipFrames), 0u);
+    }
+    CAVIThread clip;
+    ASSERT_TRUE(clip.Open(path, FALSE));
+    clip.SelectAudioRate(0);
+    std::int16_t piece[2 * kMaxFrameSamples];
+    // The samples of frame n are the tone's from the frame's offset on.
+    const auto expectTone = [&](LONG n, LONG got) {
+        const auto at = tone.begin() + clip.AudioOffsetOfFrame(n, 48000) / 2;
+        EXPECT_EQ(got, clip.SamplesInFrame(n)) << n;
+        EXPECT_TRUE(std::equal(piece, piece + 2 * got, at)) << "frame " << n;
+    };
+    // A and B read two places in step without disturbing each other.
+    for (LONG n = 0; n < 10; ++n) {
+        expectTone(n, clip.ReadFrameAudio(n, clip.SamplesInFrame(n), piece));
+        expectTone(40 + n, clip.ReadFrameAudioB(40 + n, clip.SamplesInFrame(40 + n), piece));
+    }
+    // The second slot reads elsewhere; the first resumes where it stood.
+    clip.SelectAudioReadSlot(1);
+    expectTone(20, clip.ReadFrameAudio(20, clip.SamplesInFrame(20), piece));
+    clip.SelectAudioReadSlot(0);
+    expectTone(10, clip.ReadFrameAudio(10, clip.SamplesInFrame(10), piece));
+
+    // Another clip opened in the same object is read from its own audio.
+    ASSERT_TRUE(clip.Open(other, FALSE));
+    CAVIThread fresh;
+    ASSERT_TRUE(fresh.Open(other, FALSE));
+    std::int16_t expected[2 * kMaxFrameSamples];
+    const LONG want = fresh.ReadFrameAudio(11, fresh.SamplesInFrame(11), expected);
+    ASSERT_EQ(clip.ReadFrameAudio(11, clip.SamplesInFrame(11), piece), want);
+    EXPECT_TRUE(std::equal(piece, piece + 2 * want, expected));
+}
+
+TEST_F(ClipReadTest, AudioComesAtTheRateTheJobHears)
+{
+    const std::vector<std::int16_t> tone = mediatest::PackTone(frames);
+    const std::string path = Folders().Path("tone.avi");
+    {
+        DvClip writer;
+        writer.clipPath = path;
+        ASSERT_NE(mediatest::WriteClip(writer, frames), 0u);
+    }
+    SetOutputAudioMode(44100);
+    CAVIThread clip;
+    ASSERT_TRUE(clip.Open(path, FALSE));
+    std::vector<std::int16_t> all;
+    std::int16_t piece[2 * kMaxFrameSamples];
+    const auto readTen = [&] {
+        all.clear();
+        for (LONG n = 0; n < 10; ++n) {
+            const LONG got = clip.ReadFrameAudio(n, clip.SamplesInFrame(n), piece);
+            all.insert(all.end(), piece, piece + 2 * got);
+        }
+    };
+    // Played at its own rate: the clip's samples as they are.
+    clip.SelectAudioRate(0);
+    readTen();
+    ASSERT_EQ(all.size(), clip.AudioOffsetOfFrame(10, 48000) / 2);
+    EXPECT_TRUE(std::equal(all.begin(), all.end(), tone.begin()));
+    // A job that hears the output rate gets the same sound at 44.1 kHz.
+    clip.SelectAudioRate(2);
+    ASSERT_EQ(clip.GetAudioRate(), 44100);
+    readTen();
+    ASSERT_EQ(all.size(), clip.AudioOffsetOfFrame(10, 44100) / 2);
+    const std::vector<std::int16_t> resampled = mediatest::Tone(0, static_cast<LONG>(all.size() / 2), 44100);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        ASSERT_NEAR(all[i], resampled[i], 100) << i;
+    // A frame read for output carries it in its packs.
+    clip.SetState(kStatePlaying);
+    Frame frame(120000);
+    ASSERT_TRUE(clip.ReadFrame(3, frame.data()));
+    clip.SetState(kStateIdle);
+    LONG rate = 0;
+    EXPECT_EQ(GetFrameAudio(frame.data(), piece, &rate), 4 * clip.SamplesInFrame(3));
+    EXPECT_EQ(rate, 44100);
+}
+
 TEST_F(ClipReadTest, StillFromMemoryShowsOneFrameEverywhere)
 {
     CAVIThread clip;
@@ -123,6 +208,8 @@ TEST_F(ClipReadTest, StillFromMemoryShowsOneFrameEverywhere)
         ASSERT_TRUE(clip.ReadFrame(n, frame.data()));
         EXPECT_EQ(frame, frames[7]);
     }
+    // It indexes no frame of a file: a raw read is refused, never read past the index.
+    EXPECT_FALSE(clip.ReadRawFrame(5, frame.data()));
     // Another still replaces the cached frame at once.
     ASSERT_TRUE(clip.OpenStillFromMemory("title", frames[9].data(), 120000));
     ASSERT_TRUE(clip.ReadFrame(3, frame.data()));

@@ -221,4 +221,93 @@ TEST_F(PlayBoardTest, GoToClampsAndScrubHaltsAtTheEnd)
     player.StopOutput(FALSE, 0);
 }
 
+TEST_F(PlayBoardTest, StepsAndRepeatedStepsTakeTheSizesTheKeysChoose)
+{
+    // 300 frames, so that a long repeat never reaches an end.
+    std::vector<Frame> longer;
+    for (int i = 0; i < 5; ++i)
+        longer.insert(longer.end(), frames.begin(), frames.end());
+    const std::string longPath = Folders().Path("long.avi");
+    {
+        DvClip writer;
+        writer.clipPath = longPath;
+        ASSERT_NE(mediatest::WriteClip(writer, longer), 0u);
+    }
+    CAVIThread player;
+    ASSERT_TRUE(player.Open(longPath, FALSE));
+    const auto step = [&player](LONG direction) { direction > 0 ? player.StepForward(0) : player.StepBackward(0); };
+
+    // Single steps stop at the ends.
+    struct Single {
+        LONG from, direction, to;
+    } singles[] = {{0, 1, 1}, {299, 1, 299}, {0, -1, 0}, {10, -1, 9}};
+    for (const Single& c : singles) {
+        player.SetCurrentFrame(c.from);
+        step(c.direction);
+        EXPECT_EQ(player.GetCurrentFrame(), c.to);
+        EXPECT_TRUE(SamePicture(fake.ring[(fake.queued - 1) % kSlots], longer[c.to])) << c.from;
+    }
+
+    // Held Shift repeats. The main window hears each frame shown (sent, then
+    // posted and dispatched by the step itself) and changes the keys there,
+    // as a user would between two steps.
+    struct Keys {
+        bool shift, ctrl, space;
+    };
+    const std::vector<Keys>* script = nullptr;
+    std::vector<LONG> shown, indicators;
+    int calls = 0;
+    const auto hear = [&](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != WM_COMMAND || wParam != kFrameShownCommand || !script || calls++ % 2 != 0)
+            return 1;
+        shown.push_back(static_cast<LONG>(lParam));
+        indicators.push_back(g_dvEngine.steppingIndicator);
+        const Keys k = shown.size() <= script->size() ? (*script)[shown.size() - 1] : Keys{};
+        SetAsyncKeyState(VK_SHIFT, k.shift);
+        SetAsyncKeyState(VK_CONTROL, k.ctrl);
+        SetAsyncKeyState(VK_SPACE, k.space);
+        return 1;
+    };
+    const HWND main = RegisterWindow("MediaStepMain", "", hear);
+    SetEngineMainWindow(main);
+    const Keys shift{true, false, false}, none{false, false, false};
+    std::vector<Keys> backward(85, Keys{true, false, true});
+    backward.insert(backward.end(), 7, shift);
+    backward.push_back(none);
+    struct Repeat {
+        LONG from, direction;
+        std::vector<Keys> script; // the keys after each step
+        std::vector<LONG> last;   // the last positions shown
+    } repeats[] = {
+        // 4 at first, 20 with Ctrl, 1 with Space, 4 with Space and Ctrl.
+        {100, 1, {{true, true, false}, {true, false, true}, {true, true, true}, shift, none},
+         {104, 124, 125, 129, 133}},
+        // 1 with Space; 4 again, and 10 once 90 steps are made.
+        {299, -1, backward, {198, 194, 190, 180, 170}},
+    };
+    for (const Repeat& r : repeats) {
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        player.SetCurrentFrame(r.from);
+        shown.clear();
+        indicators.clear();
+        calls = 0;
+        script = &r.script;
+        SetAsyncKeyState(VK_SHIFT, true);
+        step(r.direction);
+        script = nullptr;
+        // Each step shown, then the frame the board shows when it ended.
+        ASSERT_EQ(shown.size(), r.script.size() + 1);
+        EXPECT_TRUE(std::equal(r.last.begin(), r.last.end(), shown.end() - 1 - r.last.size())) << r.from;
+        EXPECT_EQ(shown.back(), player.GetCurrentFrame());
+        EXPECT_EQ(std::count(indicators.begin(), indicators.end() - 1, r.direction > 0 ? 1 : 2),
+                  static_cast<long>(r.script.size()));
+        EXPECT_EQ(g_dvEngine.steppingIndicator, 0);
+    }
+    SetEngineMainWindow(0);
+    DestroyWindow(main);
+    player.StopOutput(FALSE, 0);
+}
+
 } // namespace

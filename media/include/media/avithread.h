@@ -13,6 +13,7 @@
 #include "media/dvclip.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -63,7 +64,7 @@ public:
     BOOL OpenStillFile(const std::string& path, const std::string& file);
     static BOOL IsTmpFileName(const std::string& name);
     // Frame n with its audio adapted to the job (see the source).
-    BOOL ReadFrame(LONG n, BYTE* buffer);
+    virtual BOOL ReadFrame(LONG n, BYTE* buffer);
     virtual BOOL GetFrame(LONG n, BYTE* buffer) { return ReadFrame(n, buffer); }
     // The clip's PCM audio of frame n: up to samples stereo samples at the
     // working rate into buffer; the samples delivered.
@@ -73,6 +74,18 @@ public:
     BOOL FillAudioBuffer(LONG n);
     // Job types 2 and 4 hear the output audio rate, others the clip's own.
     void SelectAudioRate(LONG jobType);
+    // A second read position of the same audio (B), read in step with A.
+    LONG ReadFrameAudioB(LONG n, LONG samples, std::int16_t* buffer);
+    BOOL FillAudioBufferB(LONG n);
+    // Position A has two slots (0 and 1), each with its own place and
+    // buffer; switching saves the one left and resumes the other.
+    void SelectAudioReadSlot(LONG slot);
+    // Where frame n of a reference AVI lies: the referenced file's path and
+    // the record's frame index; -1 when the frame is no reference record.
+    LONG GetFrameReference(LONG n, std::string& pathOut);
+    // Each record is built from this object's own data-file state when it
+    // is written; nothing is shared between objects to reload.
+    void ReloadReferenceRecord() {}
     virtual BOOL IsOpen() const { return clipFile.IsOpen(); }
     virtual LONG GetFrameCount() const { return frameCount; }
     virtual void SetCurrentFrame(LONG n) { currentFrame = n; }
@@ -140,12 +153,37 @@ public:
     void FinishCapture();
     BOOL GetWriteFailed() const { return writeFailed; }
 
+    // ---- The deck (adjustment 266 chooses AV/C or device-type codes) ----
+
+    // One command, retried while the mailbox is busy (at most 10 s).
+    BOOL IssueDeckCommand(DWORD code);
+    // Sends code and waits (at most 20 s) until the deck answers in
+    // expectedMode, with requireMotion until the tape moved or settled.
+    BOOL DeckCommandAndWait(DWORD code, LONG expectedMode, BOOL requireMotion);
+    // FALSE when the wait was interrupted: the job state changed, a stop
+    // was requested or the device went.
+    BOOL WaitInterruptible(DWORD ms);
+    // Brings the tape to about 150 frames before frame.
+    BOOL LocateDeck(LONG frame);
+    // From a stopped deck, steps back to 150 frames before frame and plays.
+    BOOL RewindDeckBefore(LONG frame);
+    // Locates and plays the tape before frame; says what failed.
+    BOOL CueDeck(LONG frame);
+    // Puts the deck into record pause, stepped by adjustment 272 first.
+    BOOL PrepareDeckForSyncRec();
+    // Stops a moving deck before the board's own output begins.
+    void StopDeckForOutput(BOOL wait);
+    // The in/out ranges (tape frames) of a deck-driven capture; an out
+    // point of -2 runs until the capture is stopped.
+    void ClearCaptureList();
+    BOOL AddCaptureRange(DWORD start, DWORD end);
+
 protected:
     BOOL FlushAudioChunk() override;
     // The job bodies.
     void CaptureToAvi();
     void PlayToDevice();
-    BOOL PrepareOutput();
+    virtual BOOL PrepareOutput();
     // Resynchronises the PC sound with the board: reopened and fed the
     // frames queued in the ring after the board's position.
     void ResyncPcAudio();
@@ -169,6 +207,22 @@ protected:
     void SettleOnBoardFrame(const ShownHistory& history);
     // One frame of the ring into the file; FALSE on a write failure.
     BOOL WriteCapturedFrame(const BYTE* frame);
+    // Stops the deck and waits until it says it stopped.
+    BOOL StopDeck();
+    // Deck-driven capture (job mode 3) and one range of it.
+    void DeckCapture();
+    void CaptureDeckRange(DWORD in, DWORD out);
+    // The steps of LocateDeck: a tape position where there was none, a
+    // wind to 90 s before the target, a search to just before it.
+    BOOL FindDeckPosition(bool avc, LONG& position);
+    BOOL WindDeckTowards(bool avc, LONG target, LONG& position);
+    BOOL SearchDeckTowards(bool avc, LONG target, LONG position);
+    // run for runMs, pause, then step until the deck's time code is timecode.
+    BOOL StepDeckUntil(DWORD timecode, DWORD run, DWORD runMs, DWORD pause, DWORD step);
+    enum class DeckWait { Met, TimedOut, Interrupted };
+    // Polls the condition for at most ms; interrupted as WaitInterruptible.
+    DeckWait WaitForDeck(DWORD ms, const std::function<bool()>& condition);
+    BOOL DeckWaitGoesOn(LONG state) const;
     // A wait inside a job: 1 ms on the job thread; on the user-interface
     // thread one window message dispatched (the wheel dropped).
     void JobWait();
@@ -212,6 +266,9 @@ protected:
     DWORD ringFrames = 0;
     LONG savedOutputRate = 0;
     std::string statusText;
+    // Ranges of a deck-driven capture, in tape frames.
+    std::vector<DWORD> inPoints;
+    std::vector<DWORD> outPoints;
 
     // The audio second being gathered.
     std::vector<std::int16_t> ownSecond;
@@ -239,7 +296,16 @@ protected:
         DWORD bytes = 0;   // in the buffer
         DWORD read = 0;    // bytes of the buffer delivered
         LONG nextFrame = -1;
+        ResamplerState resampler; // converting to the working rate
     } audioA;
+    // The slot of position A not in use, and position B.
+    AudioReadPosition audioOtherSlot;
+    LONG audioSlot = 0;
+    AudioReadPosition audioB;
+    // Positions A (both slots) and B forget the clip they read.
+    void ResetAudioReadPositions();
+    BOOL FillAudioPosition(AudioReadPosition& p, LONG n);
+    LONG ReadAudioPosition(AudioReadPosition& p, LONG n, LONG samples, std::int16_t* buffer, BOOL exactLastFrame);
 
 private:
     // Closes what the clip had open and sets the state of a one-frame still.

@@ -186,6 +186,12 @@ protected:
     // A capture flushes its buffered second here when the recorded rate
     // changes; a clip that is not capturing holds nothing to flush.
     virtual BOOL FlushAudioChunk() { return TRUE; }
+    // A data file that carries this clip's numbers but must stay: a copy's
+    // source may read its frames from it.
+    virtual BOOL KeepsDataFile(const std::string&) const { return FALSE; }
+    // The size of frame n's video chunk: this file's video chunk size,
+    // unless a writer mixes sizes (a reference copy).
+    virtual DWORD VideoChunkSizeOf(LONG) const { return videoChunkSize; }
 
 private:
     // idx1 with its header for the first frames and audio chunks.

@@ -73,6 +73,11 @@ private:
     std::string name_;
 };
 
+// For tests: the disk holds only `bytes` more bytes written through this
+// class; a block write that does not fit fails as on a full disk. -1 lifts
+// the limit.
+void SimulateDiskSpace(LONGLONG bytes);
+
 // Length of a file in bytes, -1 when it does not exist.
 LONGLONG GetFileLength(const std::string& path);
 BOOL FileExists(const std::string& path);

@@ -1,0 +1,350 @@
+// Rendering a text object into a title raster element.
+//
+// The text is drawn white on a black 1-bit bitmap at m_nScale times the
+// frame resolution and reduced by the raster library, which gives smooth
+// edges from plain glyph drawing. Layout is computed in frame pixels (the
+// object's logical units) and drawn at the scale. Each line is drawn at the
+// font's natural width and squeezed by the pixel aspect as it is placed;
+// lines of a vertical face are turned a quarter clockwise into columns that
+// run from right to left, with wide characters kept upright as a vertical
+// face draws them.
+#include "editor/titleobj.h"
+#include "media/devicelink.h"
+#include "rasterdc.h"
+#include "titlerender.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+BOOL titlerender::StandardIsPal()
+{
+    return EngineGetAdjustment(kAdjustVideoStandard) == 1;
+}
+
+namespace {
+
+// DV pixels are not square: a title is squeezed or stretched horizontally by
+// num / den, by the video standard and the project's 16:9 setting.
+struct PixelAspect {
+    int num;
+    int den;
+};
+
+PixelAspect AspectOf(BOOL pal, BOOL wide)
+{
+    if (pal)
+        return wide ? PixelAspect{720, 1024} : PixelAspect{540, 576};
+    return wide ? PixelAspect{720, 856} : PixelAspect{1125, 1000};
+}
+
+constexpr int kLogPixels = 96;  // the screen's pixels per inch, which sizes fonts
+constexpr int kMaxFontPixels = 32767;
+constexpr std::int64_t kMaxBitmapBytes = std::int64_t{256} << 20;
+
+// A 1-bit bitmap whose rows are padded to 16-bit words, most significant
+// bit leftmost.
+class MonoBitmap {
+public:
+    bool Allocate(std::int64_t width, std::int64_t height)
+    {
+        if (width <= 0 || height <= 0)
+            return false;
+        const std::int64_t rowBytes = (width + 15) / 16 * 2;
+        if (rowBytes * height > kMaxBitmapBytes)
+            return false;
+        width_ = static_cast<int>(width);
+        height_ = static_cast<int>(height);
+        rowBytes_ = static_cast<int>(rowBytes);
+        bits_.assign(static_cast<std::size_t>(rowBytes * height), 0);
+        return true;
+    }
+
+    RasterDC Dc() { return RasterDC{bits_.data(), rowBytes_, width_, height_}; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int RowBytes() const { return rowBytes_; }
+    const std::uint8_t* Bits() const { return bits_.data(); }
+
+    bool Get(int x, int y) const { return bits_[Index(x, y)] & (0x80 >> (x & 7)); }
+    void Set(int x, int y)
+    {
+        if (x >= 0 && x < width_ && y >= 0 && y < height_)
+            bits_[Index(x, y)] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+    }
+
+private:
+    std::size_t Index(int x, int y) const
+    {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes_) + static_cast<std::size_t>(x >> 3);
+    }
+
+    int width_ = 0;
+    int height_ = 0;
+    int rowBytes_ = 0;
+    std::vector<std::uint8_t> bits_;
+};
+
+struct FontDeleter {
+    void operator()(RasterFont* font) const { RasterFontDestroy(font); }
+};
+using FontPtr = std::unique_ptr<RasterFont, FontDeleter>;
+
+struct Line {
+    std::string text;
+    std::int64_t naturalWidth = 0; // device pixels at the font's own width
+    std::int64_t cellHeight = 0;   // device pixels
+    std::int64_t length = 0;       // frame pixels along the writing direction
+    std::int64_t thickness = 0;    // frame pixels across it
+};
+
+std::int64_t CeilDiv(std::int64_t v, std::int64_t d)
+{
+    return (v + d - 1) / d;
+}
+
+std::int64_t RoundUpEven(std::int64_t v)
+{
+    return (v + 1) & ~std::int64_t{1};
+}
+
+// The lines of a text cut at every CR LF; the empty piece after a final
+// CR LF is not a line of its own.
+std::vector<Line> CutLines(const std::string& text)
+{
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            if (start < text.size() || lines.empty())
+                lines.push_back(Line{text.substr(start)});
+            return lines;
+        }
+        lines.push_back(Line{text.substr(start, end - start)});
+        start = end + 2;
+    }
+}
+
+// Copies a line drawn at its natural width into the target at (x, y),
+// squeezed horizontally by the aspect; turned a quarter clockwise first for
+// vertical faces.
+void PlaceLine(MonoBitmap& target, const MonoBitmap& line, int x, int y, PixelAspect aspect, bool turned)
+{
+    const int sourceWidth = turned ? line.Height() : line.Width();
+    const int sourceHeight = turned ? line.Width() : line.Height();
+    const int width = static_cast<int>(std::int64_t{sourceWidth} * aspect.num / aspect.den);
+    for (int c = 0; c < width; ++c) {
+        const int sc = static_cast<int>(std::int64_t{c} * aspect.den / aspect.num);
+        if (sc >= sourceWidth)
+            break;
+        for (int r = 0; r < sourceHeight; ++r) {
+            const bool on = turned ? line.Get(r, line.Height() - 1 - sc) : line.Get(sc, r);
+            if (on)
+                target.Set(x + c, y + r);
+        }
+    }
+}
+
+// A piece of a line: a run of characters drawn along the line, or, in a
+// vertical face, one wide (East Asian) character that stands upright in the
+// column and takes a square cell.
+struct Piece {
+    std::string text;
+    bool upright = false;
+};
+
+char32_t DecodeAt(const std::string& s, std::size_t& i)
+{
+    const auto c = static_cast<unsigned char>(s[i++]);
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t v = more == 3 ? c & 0x07 : more == 2 ? c & 0x0F : more == 1 ? c & 0x1F : c;
+    for (; more > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; --more)
+        v = (v << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    return v;
+}
+
+bool IsWide(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+std::vector<Piece> CutPieces(const std::string& text, bool vertical)
+{
+    if (!vertical)
+        return {Piece{text}};
+    std::vector<Piece> pieces;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const bool wide = IsWide(DecodeAt(text, i));
+        if (wide || pieces.empty() || pieces.back().upright)
+            pieces.push_back(Piece{"", wide});
+        pieces.back().text.append(text, start, i - start);
+    }
+    return pieces;
+}
+
+// Device pixels a piece takes along the line.
+std::int64_t PieceLength(RasterFont* font, const Piece& piece, std::int64_t cellHeight)
+{
+    if (piece.upright)
+        return cellHeight;
+    int32_t w = 0;
+    RasterTextExtent(font, piece.text.c_str(), &w, nullptr);
+    return w;
+}
+
+// Draws one line at its natural width into a bitmap of its own. An upright
+// piece is drawn turned a quarter anticlockwise, so that it stands upright
+// once the line is turned into its column.
+bool DrawLine(MonoBitmap& out, RasterFont* font, const Line& line, bool vertical)
+{
+    if (!out.Allocate(std::max<std::int64_t>(line.naturalWidth, 1), std::max<std::int64_t>(line.cellHeight, 1)))
+        return false;
+    const RasterDC dc = out.Dc();
+    std::int64_t pen = 0;
+    for (const Piece& piece : CutPieces(line.text, vertical)) {
+        if (!piece.upright) {
+            RasterTextOut(&dc, font, static_cast<int32_t>(pen), 0, piece.text.c_str());
+        } else {
+            int32_t w = 0;
+            RasterTextExtent(font, piece.text.c_str(), &w, nullptr);
+            MonoBitmap glyph;
+            if (!glyph.Allocate(std::max(w, 1), line.cellHeight))
+                return false;
+            const RasterDC glyphDc = glyph.Dc();
+            RasterTextOut(&glyphDc, font, 0, 0, piece.text.c_str());
+            const auto across = static_cast<int>((line.cellHeight - w) / 2);
+            for (int sy = 0; sy < glyph.Height(); ++sy)
+                for (int sx = 0; sx < glyph.Width(); ++sx)
+                    if (glyph.Get(sx, sy))
+                        out.Set(static_cast<int>(pen) + sy, across + glyph.Width() - 1 - sx);
+        }
+        pen += PieceLength(font, piece, line.cellHeight);
+    }
+    return true;
+}
+
+} // namespace
+
+RasterElement* CTextObj::MixWithOpacities(Raster* raster) const
+{
+    raster->body->opacity = m_nBodyOpacity * 4096 / 100;
+    if (raster->edge)
+        raster->edge->opacity = m_nEdgeOpacity * 4096 / 100;
+    if (raster->shadow)
+        raster->shadow->opacity = m_nShadowOpacity * 4096 / 100;
+    RasterElement* mixed = MixRaster(raster);
+    DestroyRaster(raster);
+    return mixed;
+}
+
+RasterElement* CTextObj::Render(int frameWidth, int lines, BOOL wide)
+{
+    LinkStyle();
+    const PixelAspect aspect = AspectOf(titlerender::StandardIsPal(), wide);
+    const bool vertical = IsVertical();
+    const std::int64_t scale = m_nScale;
+    // The font height of the screen's logical font, in frame pixels.
+    const std::int64_t fontHeight = (std::int64_t{m_nPointSize} * kLogPixels * 10 + 5) / -720;
+    if (scale < 1 || fontHeight * scale < -kMaxFontPixels || fontHeight * scale > kMaxFontPixels)
+        return nullptr;
+    FontPtr font(RasterFontCreate(m_strFaceName.c_str(), static_cast<int32_t>(fontHeight * scale), m_nWeight,
+                                  m_bItalic & 0xFF));
+    if (!font)
+        return nullptr;
+
+    // Measure. An empty line takes the room of a space.
+    int32_t h = 0;
+    RasterTextExtent(font.get(), " ", nullptr, &h);
+    std::vector<Line> textLines = CutLines(m_strText);
+    std::int64_t widest = 0;
+    std::int64_t sum = 0;
+    for (Line& line : textLines) {
+        std::int64_t w = 0;
+        for (const Piece& piece : CutPieces(line.text.empty() ? " " : line.text, vertical))
+            w += PieceLength(font.get(), piece, h);
+        line.naturalWidth = w;
+        line.cellHeight = h;
+        if (vertical) {
+            line.length = CeilDiv(w, scale);
+            line.thickness = CeilDiv(std::int64_t{h} * aspect.num / aspect.den, scale);
+        } else {
+            line.length = CeilDiv(w * aspect.num / aspect.den, scale);
+            line.thickness = CeilDiv(h, scale);
+        }
+        widest = std::max(widest, line.length);
+        sum += line.thickness;
+    }
+    const auto count = static_cast<std::int64_t>(textLines.size());
+    std::int64_t width = vertical ? sum : widest;
+    std::int64_t height = vertical ? widest : sum;
+    const std::int64_t lineHeight = vertical ? sum / count : textLines.back().thickness;
+
+    // Even sizes, and a centred title starts on an even pixel.
+    width = RoundUpEven(width);
+    height = RoundUpEven(height);
+    if ((frameWidth - width) / 2 % 2 != 0)
+        width += 2;
+    sum = RoundUpEven(sum);
+    if (width > INT32_MAX / scale || height > INT32_MAX / scale)
+        return nullptr;
+    m_nRasterWidth = static_cast<LONG>(width);
+    m_nRasterHeight = static_cast<LONG>(height);
+    m_nLineHeight = static_cast<LONG>(lineHeight);
+
+    MonoBitmap bitmap;
+    if (!bitmap.Allocate(scale * width, scale * height))
+        return nullptr;
+    const RasterDC dc = bitmap.Dc();
+    if (m_bFillSquare) {
+        RasterFillRect(&dc, 0, 0, static_cast<int32_t>(scale * width),
+                       static_cast<int32_t>(scale * (vertical ? height : sum)));
+    } else {
+        std::int64_t top = 0;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const Line& line = textLines[static_cast<std::size_t>(i)];
+            const std::int64_t lineTop = top;
+            top += line.thickness;
+            if (line.text.empty())
+                continue;
+            MonoBitmap drawn;
+            if (!DrawLine(drawn, font.get(), line, vertical))
+                return nullptr;
+            if (vertical) {
+                // Columns from right to left; the glyphs' tops face right.
+                const std::int64_t right = scale * (count - i) * lineHeight;
+                const std::int64_t thick = line.cellHeight * aspect.num / aspect.den;
+                std::int64_t y = 0;
+                if (m_nAlign == 1)
+                    y = (height - line.length) / 2;
+                else if (m_nAlign == 2)
+                    y = height - line.length;
+                PlaceLine(bitmap, drawn, static_cast<int>(right - thick), static_cast<int>(scale * y), aspect, true);
+            } else {
+                std::int64_t x = 0;
+                if (m_nAlign == 1)
+                    x = (width - line.length) / 2;
+                else if (m_nAlign == 2)
+                    x = width - line.length;
+                PlaceLine(bitmap, drawn, static_cast<int>(scale * x), static_cast<int>(scale * lineTop), aspect,
+                          false);
+            }
+        }
+    }
+
+    RasterShape shape{};
+    shape.type = 0;
+    shape.mono.bits = bitmap.Bits();
+    shape.mono.rowBytes = bitmap.RowBytes();
+    shape.mono.width = bitmap.Width();
+    shape.mono.height = bitmap.Height();
+    shape.mono.scale = static_cast<int32_t>(scale);
+    Raster* raster = CreateRaster(&shape, &m_style);
+    if (!raster)
+        return nullptr;
+    return MixWithOpacities(raster);
+}

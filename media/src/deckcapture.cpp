@@ -1,0 +1,174 @@
+// Deck-driven capture: for each in/out range of the capture list the deck is
+// cued before the in point and played, and exactly the frames whose tape
+// position lies in the range go into one AVI file.
+#include "media/avithread.h"
+
+#include "deckstate.h"
+#include "media/enginemessages.h"
+#include "media/timecode.h"
+#include "platform/dialogs.h"
+#include "platform/window.h"
+
+#include <unistd.h>
+
+namespace {
+
+const char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
+const char kNoDvDevice[] = "ＤＶ機器が接続されていません。";
+const char kHardwareInUse[] = "他のアプリケーションでハードウェアが使用されています。";
+
+} // namespace
+
+void CAVIThread::DeckCapture()
+{
+    if (!EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
+        ShowEngineMessage(owner, kNoDvDevice, MB_OK);
+        return;
+    }
+    if (clipPath.empty())
+        return;
+    clipFile.Close();
+    dataFile.CloseAndRelease(TRUE);
+    CloseReferenceSources();
+    // A file that cannot be made is said, not passed over as a capture of nothing.
+    if (!clipFile.Open(clipPath, CNoBufferingFile::modeWrite)) {
+        ShowLastError(owner);
+        return;
+    }
+    BuildAviHeader();
+    if (!WriteAviHeader() || !PrepareCapture(2048, 0, nullptr)) {
+        clipFile.Close();
+        dataFile.CloseAndRelease(TRUE);
+        unlink(clipPath.c_str());
+        DeleteDataFiles();
+        jobState = kStateIdle;
+        ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+        return;
+    }
+    waveOpen = FALSE;
+    if (captureWave)
+        OpenCaptureWave();
+    const LONG mode = deck::Mode();
+    if (mode != deck::kModePlaying && mode != deck::kModeForwardPause && mode != deck::kModeReversePause)
+        StopDeck();
+
+    pausedFrames = 0;
+    for (std::size_t i = 0; i < inPoints.size() && jobState == kStateCapturing; ++i) {
+        stopRequest = FALSE;
+        overflow = FALSE;
+        if (!CueDeck(static_cast<LONG>(inPoints[i])))
+            break;
+        // Frames the board took after the last range ended belong to no range.
+        ringFramesDone = boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(ringFramesDone);
+        if (!EngineCall<&EngineDeviceLink::KdvStartCapture>())
+            break;
+        CaptureDeckRange(inPoints[i], outPoints[i]);
+        EngineCall<&EngineDeviceLink::KdvStopCapture>();
+    }
+    if (jobState == kStateCapturing)
+        Stop();
+    if (!onOwnThread) {
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            if (msg.message != WM_MOUSEWHEEL)
+                DispatchMessage(&msg);
+    }
+    if (!writeFailed && (!FlushPendingSilence() || !FlushAudioChunk()))
+        writeFailed = TRUE;
+    paused = FALSE;
+    frameCount = static_cast<LONG>(frameOffsets.size());
+    startPaused = FALSE;
+    FinishCapture();
+    StopDeck();
+}
+
+void CAVIThread::CaptureDeckRange(DWORD in, DWORD out)
+{
+    // An out point of -2 has no end of its own: the range runs until stopped.
+    DWORD wanted = out - in + 1;
+    const bool byTimecode = EngineGetAdjustment(kAdjustTapePosition) != 0;
+    const DWORD searchLimit = 20 * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond);
+    BOOL found = FALSE;
+    DWORD examined = 0;
+    LONG last = -1;
+    DWORD lastBoard = boardFrame;
+    // One ring frame into the file; FALSE on a write failure.
+    const auto write = [this, &wanted](DWORD n) -> bool {
+        if (paused) {
+            ++pausedFrames;
+            return true;
+        }
+        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+        if (!frame || !WriteCapturedFrame(frame))
+            return false;
+        --wanted;
+        displayFrame = static_cast<LONG>(frameOffsets.size());
+        return true;
+    };
+
+    while (jobState == kStateCapturing) {
+        if (stopRequest || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
+            Stop();
+            return;
+        }
+        boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
+        if (boardFrame != lastBoard) {
+            lastBoard = boardFrame;
+            lag = static_cast<LONG>(boardFrame - ringFramesDone);
+            if (boardFrame - ringFramesDone > kMaxCaptureLag) {
+                overflow = TRUE;
+                return;
+            }
+            if (EscapePressed()) {
+                Stop();
+                return;
+            }
+        }
+        if (ringFramesDone >= boardFrame) {
+            JobWait();
+            continue;
+        }
+        const DWORD n = ringFramesDone;
+        if (!found) {
+            const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+            LONG position = -1;
+            if (frame)
+                position = byTimecode ? TapePositionFromSubcode(frame) : TrackNumberToFrame(FrameTrackNumber(frame));
+            if (position >= 0 && position != last) {
+                if (position >= static_cast<LONG>(in)) {
+                    found = TRUE;
+                } else if (last >= static_cast<LONG>(in)) {
+                    // The time code jumped back below the in point: the
+                    // range starts with the frame before the jump.
+                    found = TRUE;
+                    if (!write(n - 1)) {
+                        Stop();
+                        writeFailed = TRUE;
+                        return;
+                    }
+                }
+                last = position;
+            }
+            if (!found) {
+                // The slot stays held until the next frame has been looked at.
+                ringFramesDone = n + 1;
+                EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n);
+                if (++examined > searchLimit) {
+                    ShowEngineMessage(owner, kNoInFrame, MB_OK);
+                    return;
+                }
+                continue;
+            }
+        }
+        if (wanted > 0 && !write(n)) {
+            Stop();
+            writeFailed = TRUE;
+            return;
+        }
+        ringFramesDone = n + 1;
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
+        if (wanted == 0 || frameOffsets.size() >= frameLimit)
+            return;
+    }
+}

@@ -1,0 +1,521 @@
+// Deck control: single commands and waits on the deck's answer, bringing the
+// tape to a frame, cueing it before an in point, readying it for a recording
+// and stopping it before the board's own output. The deck is driven with
+// the device-independent AV/C codes (adjustment 266 set) or with the codes
+// that the device library chooses by the connected device's type.
+#include "media/avithread.h"
+
+#include "deckstate.h"
+#include "media/enginemessages.h"
+#include "media/timecode.h"
+#include "platform/dialogs.h"
+
+#include <algorithm>
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
+const char kNoDvDevice[] = "ＤＶ機器が接続されていません。";
+
+// Offsets in the common memory block: the outside editor's device-control
+// module is open, and so is its deck dialog.
+constexpr DWORD kCommonDeviceControlOpen = 5128;
+constexpr DWORD kCommonDeckDialogOpen = 5132;
+
+constexpr DWORD kNoTimecode = 0xFFFFFFFFu;
+
+// Frames kept between a located tape and the frame asked for.
+constexpr LONG kPreroll = 150;
+
+LONG FramesPerSecond() { return g_dvEngine.geometry.framesPerSecond; }
+
+// A frame as KdvGetTimecode packs a time code: hours in the top byte.
+DWORD PackedTimecode(LONG frame)
+{
+    WORD h, m, s, f;
+    FrameToTimecode(static_cast<DWORD>(frame), h, m, s, f);
+    return static_cast<DWORD>(h) << 24 | static_cast<DWORD>(m) << 16 | static_cast<DWORD>(s) << 8 | f;
+}
+
+// The deck's time code as a frame, -1 when it has none.
+LONG DeckTimecodeFrame()
+{
+    short h = -1, m = -1, s = -1, f = -1;
+    EngineCall<&EngineDeviceLink::KdvGetTimecodePtr>(&h, &m, &s, &f);
+    if (h < 0 || m < 0 || s < 0 || f < 0)
+        return -1;
+    return TimecodeToFrame(static_cast<WORD>(h), static_cast<WORD>(m), static_cast<WORD>(s), static_cast<WORD>(f));
+}
+
+// Where the tape is, as each command set reckons it: the tape position, or
+// the board's absolute track number as a frame.
+LONG DeckPosition(bool avc)
+{
+    if (avc)
+        return TapePositionFromSubcode(nullptr);
+    const DWORD track = deck::BoardTrackNumber();
+    return track == deck::kNoTrack ? -1 : TrackNumberToFrame(track);
+}
+
+template <std::size_t N>
+bool IsOneOf(DWORD code, const DWORD (&codes)[N])
+{
+    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+}
+
+DWORD CommonWord(DWORD offset)
+{
+    BYTE* common = static_cast<BYTE*>(EngineCall<&EngineDeviceLink::KdvGetCommonMem>());
+    return common ? std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset)).load() : 0;
+}
+
+} // namespace
+
+// A no-job caller (state 0) waits as long as nothing changes; a job's wait
+// ends as soon as its state leaves the value it had when the wait began.
+BOOL CAVIThread::DeckWaitGoesOn(LONG state) const
+{
+    return jobState == state && !stopRequest && EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>();
+}
+
+CAVIThread::DeckWait CAVIThread::WaitForDeck(DWORD ms, const std::function<bool()>& condition)
+{
+    const LONG state = jobState;
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (!DeckWaitGoesOn(state))
+            return DeckWait::Interrupted;
+        if (condition())
+            return DeckWait::Met;
+        if (Clock::now() >= until)
+            return DeckWait::TimedOut;
+        JobWait();
+    }
+}
+
+BOOL CAVIThread::WaitInterruptible(DWORD ms)
+{
+    return WaitForDeck(ms, [] { return false; }) == DeckWait::TimedOut;
+}
+
+BOOL CAVIThread::IssueDeckCommand(DWORD code)
+{
+    if (!EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>())
+        return FALSE;
+    // The mailbox takes a command only once the driver has sent the last one.
+    const LONG state = jobState;
+    const auto until = Clock::now() + 10s;
+    while (!EngineCall<&EngineDeviceLink::KdvDeckControl>(code)) {
+        if (Clock::now() >= until || !DeckWaitGoesOn(state))
+            return FALSE;
+        JobWait();
+    }
+    return TRUE;
+}
+
+BOOL CAVIThread::DeckCommandAndWait(DWORD code, LONG expectedMode, BOOL requireMotion)
+{
+    // Commands that end with the tape standing still.
+    static constexpr DWORD kAvcSettle[] = {66, 69, 72, 73, 86, 130, 134, 138, 139, 142, 146};
+    static constexpr DWORD kTypeSettle[] = {2, 5, 8, 9};
+    const bool avc = deck::UsesAvcCommands();
+    const bool settle = avc ? IsOneOf(code, kAvcSettle) : IsOneOf(code, kTypeSettle);
+    const BYTE answerBit = avc ? deck::kStatusAnswered : deck::kStatusDeviceReady;
+    // AV/C follows the tape position, the device-type commands the raw track number.
+    const auto position = [avc]() -> LONG {
+        if (avc)
+            return TapePositionFromSubcode(nullptr);
+        const DWORD track = deck::BoardTrackNumber();
+        return track == deck::kNoTrack ? -1 : static_cast<LONG>(track);
+    };
+
+    LONG last = position();
+    if (avc && !IssueDeckCommand(code))
+        return FALSE;
+    const LONG state = jobState;
+    LONG changes = 0;
+    auto still = Clock::now();
+    const auto deadline = still + 20s;
+    while (Clock::now() < deadline) {
+        // A device-type deck is told again on every pass.
+        if (!avc && !IssueDeckCommand(code))
+            return FALSE;
+        if (!DeckWaitGoesOn(state))
+            return FALSE;
+        const LONG now = position();
+        if (now != last) {
+            last = now;
+            still = Clock::now();
+            changes = now < 0 ? 0 : changes + 1;
+        }
+        if ((deck::Status() & answerBit) && deck::Mode() == expectedMode) {
+            if (!requireMotion) {
+                if (avc || settle || now >= 0)
+                    return TRUE;
+            } else if (settle ? Clock::now() - still >= 500ms : changes > 10) {
+                return TRUE;
+            }
+        }
+        JobWait();
+    }
+    return FALSE;
+}
+
+BOOL CAVIThread::StopDeck() { return DeckCommandAndWait(deck::StopCode(), deck::kModeStopped, FALSE); }
+
+BOOL CAVIThread::FindDeckPosition(bool avc, LONG& position)
+{
+    if (avc) {
+        if (!DeckCommandAndWait(deck::kAvcPlay, deck::kModePlaying, FALSE))
+            return FALSE;
+        const DeckWait found = WaitForDeck(10000, [&] {
+            position = DeckPosition(true);
+            return deck::Answered() && position >= 0;
+        });
+        if (found != DeckWait::TimedOut)
+            return found == DeckWait::Met;
+        if (!DeckCommandAndWait(deck::kStopAnyMode, deck::kModeStopped, FALSE) ||
+            !IssueDeckCommand(deck::kAvcRewind))
+            return FALSE;
+    } else {
+        if (!DeckCommandAndWait(deck::kTypeStop, deck::kModeStopped, FALSE) || !WaitInterruptible(1000) ||
+            !DeckCommandAndWait(deck::kTypePlay, deck::kModePlaying, FALSE) ||
+            !DeckCommandAndWait(deck::kTypePause, deck::kModeForwardPause, FALSE))
+            return FALSE;
+        position = DeckPosition(false);
+        if (position >= 0)
+            return TRUE;
+        if (!DeckCommandAndWait(deck::kTypeStop, deck::kModeStopped, FALSE) ||
+            !IssueDeckCommand(deck::kTypeRewind))
+            return FALSE;
+    }
+    // Rewinding: the deck's own time code tells where the tape is.
+    const BYTE answerBit = avc ? deck::kStatusAnswered : deck::kStatusDeviceReady;
+    if (WaitForDeck(15000, [&] { return (deck::Status() & answerBit) && deck::Mode() != deck::kModeStopped; }) !=
+        DeckWait::Met)
+        return FALSE;
+    const LONG state = jobState;
+    for (;;) {
+        const LONG mode = deck::Mode();
+        if (mode == deck::kModeNoTape || mode == deck::kModeStopped || !DeckWaitGoesOn(state))
+            return FALSE;
+        position = DeckTimecodeFrame();
+        if (position >= 0)
+            return TRUE;
+        JobWait();
+    }
+}
+
+BOOL CAVIThread::WindDeckTowards(bool avc, LONG target, LONG& position)
+{
+    const bool back = target < position;
+    const LONG margin = (avc && deck::IsDvcpro() ? 120 : 90) * FramesPerSecond();
+    const DWORD goal = PackedTimecode(back ? target + margin : target - margin);
+    if (!DeckCommandAndWait(deck::StopCode(), deck::kModeStopped, FALSE))
+        return FALSE;
+    if (!IssueDeckCommand(avc ? (back ? deck::kAvcRewind : deck::kAvcWindForward)
+                              : (back ? deck::kTypeRewind : deck::kTypeWindForward)))
+        return FALSE;
+    const BYTE answerBit = avc ? deck::kStatusAnswered : deck::kStatusDeviceReady;
+    if (WaitForDeck(15000, [&] { return (deck::Status() & answerBit) && deck::Mode() != deck::kModeStopped; }) !=
+        DeckWait::Met)
+        return FALSE;
+
+    // The wind ends two readings past the goal, or when the time code stands.
+    const LONG identicalLimit = avc ? 30 : 10;
+    DWORD previous = kNoTimecode;
+    LONG beyond = 0, identical = 0;
+    const DeckWait wound = WaitForDeck(10000, [&] {
+        const DWORD tc = EngineCall<&EngineDeviceLink::KdvGetTimecode>();
+        beyond = tc != kNoTimecode && (back ? tc <= goal : tc >= goal) ? beyond + 1 : 0;
+        identical = tc == previous ? identical + 1 : 0;
+        previous = tc;
+        return beyond >= 2 || identical >= identicalLimit;
+    });
+    if (wound != DeckWait::Met) {
+        if (stopRequest)
+            IssueDeckCommand(deck::StopCode());
+        return FALSE;
+    }
+
+    if (avc) {
+        if (!DeckCommandAndWait(deck::kAvcStop, deck::kModeStopped, FALSE) || !IssueDeckCommand(deck::kAvcPlay) ||
+            WaitForDeck(10000, [] { return DeckPosition(true) >= 0; }) == DeckWait::Interrupted ||
+            !DeckCommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, FALSE))
+            return FALSE;
+    } else if (!DeckCommandAndWait(deck::kTypeStop, deck::kModeStopped, FALSE) || !WaitInterruptible(1000) ||
+               !DeckCommandAndWait(deck::kTypePlay, deck::kModePlaying, FALSE) ||
+               !DeckCommandAndWait(deck::kTypePause, deck::kModeForwardPause, FALSE) || !WaitInterruptible(1000)) {
+        return FALSE;
+    }
+    position = DeckPosition(avc);
+    return TRUE;
+}
+
+BOOL CAVIThread::SearchDeckTowards(bool avc, LONG target, LONG position)
+{
+    const bool dvcpro = deck::IsDvcpro();
+    const LONG fps = FramesPerSecond();
+    const LONG margin = kPreroll + (dvcpro ? 10 * fps : 0);
+    const bool back = position < 0 || position >= target;
+    if (!back && target - position < margin)
+        return TRUE;
+    const LONG modeA = back ? deck::kModeSearchReverse : deck::kModeSearchForward;
+    const LONG modeB = back ? deck::kModeSearchReverseSlower : deck::kModeSearchForwardSlower;
+    const auto accepted = [&] {
+        const LONG mode = deck::Mode();
+        return mode == modeA || mode == modeB;
+    };
+
+    if (avc) {
+        const DWORD code = back ? (dvcpro ? deck::kAvcSearchReverseSlower : deck::kAvcSearchReverse)
+                                : (dvcpro ? deck::kAvcSearchForwardSlower : deck::kAvcSearchForward);
+        if (!IssueDeckCommand(code) ||
+            WaitForDeck(5000, [] { return deck::Answered(); }) == DeckWait::Interrupted)
+            return FALSE;
+    } else {
+        const DWORD code = back ? deck::kTypeSearchReverse : deck::kTypeSearchForward;
+        const auto until = Clock::now() + 10s;
+        do {
+            if (Clock::now() >= until || !IssueDeckCommand(deck::kTypeSearchPrefix) || !IssueDeckCommand(code))
+                return FALSE;
+        } while (!accepted() && deck::Mode() != deck::kModeStopped);
+    }
+
+    // Going back the tape may stop a little after the target (DVCPRO
+    // decks run on); going forward the preroll is enough.
+    const LONG backLimit = dvcpro && target > 10 * fps ? target + 3 * fps : target;
+    const auto reached = [&](LONG p) {
+        if (avc)
+            return back ? p <= backLimit : p + margin >= target;
+        if (back)
+            return p > target - 60 * fps && p <= target;
+        return p + kPreroll >= target && p + kPreroll <= target + 60 * fps;
+    };
+    // One look at the deck: 1 there, -1 stuck, 0 still searching.
+    bool following = false;
+    LONG last = -1, inARow = 0;
+    auto moved = Clock::now();
+    const auto look = [&]() -> LONG {
+        const LONG mode = deck::Mode();
+        if (mode == deck::kModeStopped)
+            return 1;
+        const LONG p = DeckPosition(avc);
+        if (!following) {
+            following = accepted() && p >= 0;
+            moved = Clock::now();
+            return 0;
+        }
+        if (p >= 0 && p != last) {
+            moved = Clock::now();
+            last = p;
+            inARow = reached(p) ? inARow + 1 : 0;
+            if (inARow >= 2)
+                return 1;
+        }
+        if (back && mode == deck::kModeReversePause) {
+            IssueDeckCommand(deck::StopCode());
+            return 1;
+        }
+        return Clock::now() - moved >= 60s ? -1 : 0;
+    };
+    LONG outcome = 0;
+    return WaitForDeck(90000, [&] { return (outcome = look()) != 0; }) == DeckWait::Met && outcome > 0;
+}
+
+BOOL CAVIThread::LocateDeck(LONG frame)
+{
+    const bool avc = deck::UsesAvcCommands();
+    const LONG target = frame < kPreroll ? 0 : frame - kPreroll;
+    if (!WaitInterruptible(1000))
+        return FALSE;
+    LONG position = DeckPosition(avc);
+    if (position < 0 && !FindDeckPosition(avc, position))
+        return FALSE;
+    if (std::labs(target - position) > 120 * FramesPerSecond() && !WindDeckTowards(avc, target, position))
+        return FALSE;
+    return SearchDeckTowards(avc, target, position);
+}
+
+BOOL CAVIThread::RewindDeckBefore(LONG frame)
+{
+    const bool avc = deck::UsesAvcCommands();
+    const LONG target = frame < kPreroll ? 0 : frame - kPreroll;
+    if (avc) {
+        if (!WaitInterruptible(5000) || !DeckCommandAndWait(deck::kAvcPlay, deck::kModePlaying, FALSE) ||
+            !DeckCommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, FALSE) || !WaitInterruptible(3000))
+            return FALSE;
+    } else if (!DeckCommandAndWait(deck::kTypePlay, deck::kModePlaying, FALSE) ||
+               !DeckCommandAndWait(deck::kTypePause, deck::kModeForwardPause, FALSE)) {
+        return FALSE;
+    }
+
+    // Frame by frame back to the target: AV/C reads the deck's time code,
+    // the device-type commands the board's track number.
+    LONG last = -1, distinct = 0, invalid = 0, repeats = 0;
+    while (distinct < 300) {
+        if (avc) {
+            if (deck::Mode() == deck::kModeStopped || !IssueDeckCommand(deck::kStepBack) || !WaitInterruptible(500))
+                return FALSE;
+        } else if (!DeckCommandAndWait(deck::kTypeSearchReverse, deck::kModeReversePause, FALSE) ||
+                   !WaitInterruptible(1000)) {
+            return FALSE;
+        }
+        const LONG position = avc ? DeckTimecodeFrame() : DeckPosition(false);
+        if (position < 0) {
+            if (++invalid > 4)
+                return FALSE;
+            continue;
+        }
+        invalid = 0;
+        if (position == last) {
+            // The tape's beginning, or a deck that no longer steps.
+            if (avc && ++repeats >= 3)
+                break;
+            continue;
+        }
+        repeats = 0;
+        last = position;
+        ++distinct;
+        if (position <= target)
+            break;
+    }
+    return DeckCommandAndWait(avc ? deck::kAvcPlay : deck::kTypePlay, deck::kModePlaying, FALSE);
+}
+
+BOOL CAVIThread::CueDeck(LONG frame)
+{
+    if (!LocateDeck(frame)) {
+        ShowEngineMessage(owner, kNoInFrame, MB_OK);
+        return FALSE;
+    }
+    const bool avc = deck::UsesAvcCommands();
+    if (deck::Mode() != deck::kModeStopped) {
+        if (!DeckCommandAndWait(avc ? deck::kAvcPlay : deck::kTypePlay, deck::kModePlaying, !avc)) {
+            ShowEngineMessage(owner, kNoDvDevice, MB_OK);
+            return FALSE;
+        }
+        if (!avc)
+            return TRUE;
+    } else if (!RewindDeckBefore(frame)) {
+        ShowEngineMessage(owner, kNoInFrame, MB_OK);
+        return FALSE;
+    }
+    if (!avc)
+        return TRUE;
+    if (WaitForDeck(4000, [] { return deck::Answered() && TapePositionFromSubcode(nullptr) >= 0; }) ==
+        DeckWait::Interrupted) {
+        ShowEngineMessage(owner, kNoInFrame, MB_OK);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CAVIThread::StepDeckUntil(DWORD timecode, DWORD run, DWORD runMs, DWORD pause, DWORD step)
+{
+    if (!IssueDeckCommand(run) || !WaitInterruptible(runMs) || !IssueDeckCommand(pause) || !WaitInterruptible(1000) ||
+        !IssueDeckCommand(step) || !WaitInterruptible(2000))
+        return FALSE;
+    while (EngineCall<&EngineDeviceLink::KdvGetTimecode>() != timecode)
+        if (!IssueDeckCommand(step) || !WaitInterruptible(800))
+            return FALSE;
+    return TRUE;
+}
+
+BOOL CAVIThread::PrepareDeckForSyncRec()
+{
+    const LONG mode = deck::Mode();
+    if (mode == deck::kModeRecordPause)
+        return TRUE;
+    const bool paused = mode == deck::kModeForwardPause || mode == deck::kModeReversePause;
+    if (!deck::UsesAvcCommands()) {
+        if (paused)
+            return DeckCommandAndWait(deck::kTypeRecord, deck::kModeRecordPause, FALSE);
+        return DeckCommandAndWait(deck::kTypeStop, deck::kModeStopped, FALSE) &&
+               DeckCommandAndWait(deck::kTypeRecord, deck::kModeRecording, FALSE) &&
+               DeckCommandAndWait(deck::kTypePause, deck::kModeRecordPause, FALSE);
+    }
+
+    if (paused) {
+        // The recording starts that many frames after (or before) the
+        // paused frame; the steps come back to it from the other side
+        // first, so that the deck's mechanism takes up its slack.
+        const DWORD t = EngineCall<&EngineDeviceLink::KdvGetTimecode>();
+        stopRequest = FALSE;
+        const LONG k = static_cast<LONG>(EngineGetAdjustment(deck::kAdjustSyncRecTiming));
+        if (k > 0) {
+            if (mode == deck::kModeReversePause && t != kNoTimecode &&
+                !StepDeckUntil(t, deck::kAvcReversePlay, 700, deck::kAvcForwardPause, deck::kAvcNextFrame))
+                return FALSE;
+            for (LONG i = 0; i < k; ++i)
+                if (!IssueDeckCommand(deck::kAvcNextFrame) || !WaitInterruptible(800))
+                    return FALSE;
+        } else if (k < 0) {
+            if (mode == deck::kModeForwardPause && t != kNoTimecode &&
+                !StepDeckUntil(t, deck::kAvcPlay, 700, deck::kAvcReversePause, deck::kAvcPreviousFrame))
+                return FALSE;
+            for (LONG i = 0; i < -k; ++i)
+                if (!IssueDeckCommand(deck::kAvcPreviousFrame) || !WaitInterruptible(800))
+                    return FALSE;
+            const DWORD t2 = EngineCall<&EngineDeviceLink::KdvGetTimecode>();
+            if (t2 != kNoTimecode &&
+                !StepDeckUntil(t2, deck::kAvcReversePlay, 1000, deck::kAvcForwardPause, deck::kAvcNextFrame))
+                return FALSE;
+        }
+        // A deck that never reaches record pause would record nothing.
+        return DeckCommandAndWait(deck::kAvcRecordPause, deck::kModeRecordPause, FALSE);
+    }
+
+    if (mode != deck::kModeStopped && !DeckCommandAndWait(deck::kStopAnyMode, deck::kModeStopped, FALSE))
+        return FALSE;
+    if (!DeckCommandAndWait(deck::kAvcRecordPause, deck::kModeRecordPause, FALSE))
+        return FALSE;
+    if (EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>())
+        EngineCall<&EngineDeviceLink::KdvSetInputChannel>(EngineCall<&EngineDeviceLink::KdvGetInputChannel>());
+    return TRUE;
+}
+
+void CAVIThread::StopDeckForOutput(BOOL wait)
+{
+    if (recordToTape || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>())
+        return;
+    // The outside editor's deck dialog drives the deck itself.
+    if (CommonWord(kCommonDeviceControlOpen) && CommonWord(kCommonDeckDialogOpen))
+        return;
+    const DWORD driver = EngineCall<&EngineDeviceLink::KdvGetActualDriverState>();
+    if ((driver >= kDriverPlaybackBegun && driver <= kDriverPlaybackPaused) || driver == deck::kDriverOutputHold)
+        return;
+    if (!EngineCall<&EngineDeviceLink::ZELIsDVStreamRunning>())
+        return;
+    const LONG mode = deck::Mode();
+    if (mode == deck::kModeNoTape)
+        return;
+    // A deck that has not answered yet is stopped anyway.
+    const bool dvcproWinding =
+        deck::IsDvcpro() && (mode == deck::kModeWindForward || mode == deck::kModeRewind);
+    if (deck::Answered() && !dvcproWinding && !deck::IsMoving(mode))
+        return;
+    if (!IssueDeckCommand(deck::StopCode()) || !wait)
+        return;
+    if (WaitForDeck(5000, [] { return deck::Answered() && deck::Mode() == deck::kModeStopped; }) !=
+        DeckWait::Interrupted)
+        WaitInterruptible(500);
+}
+
+void CAVIThread::ClearCaptureList()
+{
+    inPoints.clear();
+    outPoints.clear();
+}
+
+BOOL CAVIThread::AddCaptureRange(DWORD start, DWORD end)
+{
+    inPoints.push_back(start);
+    outPoints.push_back(end);
+    return TRUE;
+}

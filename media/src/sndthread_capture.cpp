@@ -1,0 +1,390 @@
+// Capture of the board's DV audio into a WAVE file: frames taken from the
+// board's ring in place, their first (or second) stereo pair gathered into
+// one-second blocks, optionally only once the sound begins, and the file
+// finished with its 44-byte header.
+#include "media/sndthread.h"
+
+#include "deckstate.h"
+#include "media/devicelink.h"
+#include "media/enginemessages.h"
+#include "media/timecode.h"
+#include "platform/dialogs.h"
+#include "platform/window.h"
+#include "riff.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const char kHardwareInUse[] = "他のアプリケーションでハードウェアが使用されています。";
+
+// The deck plays and reports a valid track position.
+bool DeckPlaying()
+{
+    return deck::Answered() && deck::Mode() == deck::kModePlaying && deck::BoardTrackNumber() != deck::kNoTrack;
+}
+
+} // namespace
+
+BOOL CSNDThread::WriteCaptureHeader()
+{
+    // The fixed fields; sizes and rates are patched when the capture ends.
+    BYTE* h = g_dvEngine.waveHeader;
+    std::memset(h, 0, kWaveCaptureHeaderSize);
+    PutChunkHeader(h, MakeFourCC("RIFF"), 0);
+    PutDword(h + 8, MakeFourCC("WAVE"));
+    PutChunkHeader(h + 12, MakeFourCC("fmt "), 16);
+    PutWord(h + 20, 1);
+    PutWord(h + 22, 2);
+    PutWord(h + 32, 4);
+    PutWord(h + 34, 16);
+    PutChunkHeader(h + 36, MakeFourCC("data"), 0);
+    return waveFile.Write(h, kWaveCaptureHeaderSize);
+}
+
+BOOL CSNDThread::PrepareCapture(DWORD dataStartPosition, BOOL start)
+{
+    const DvFrameGeometry& g = g_dvEngine.geometry;
+    frameCount = currentFrame = 0;
+    displayFrame = 0;
+    boardFrame = 0;
+    ringFramesDone = 0;
+    lag = 0;
+    workingAudioRate = sourceAudioRate = detectedRate = 0;
+    framesInSecond = 0;
+    bytesBuffered = 0;
+    framesPerAudioSecond = g.framesPerSecond;
+    // A second at any rate, with room for what the rate correction adds.
+    const std::size_t samples = 2 * static_cast<std::size_t>(kMaxFrameSamples) * (g.framesPerSecond + 1);
+    ownSecond.assign(samples, 0);
+    audioBufferStart = audioWrite = ownSecond.data();
+    audioBufferBytes = static_cast<DWORD>(samples * sizeof(std::int16_t));
+    waveDataStart = dataStartPosition;
+    waveDataSize = 0;
+    writeFailed = FALSE;
+    normalEnd = FALSE;
+    fourChannel = FALSE;
+    std::memset(g_dvEngine.lastGood, 0, sizeof g_dvEngine.lastGood);
+    // Waiting for sound is the pause of a sound-activated capture.
+    if (soundActivated)
+        paused = startPaused = FALSE;
+    else
+        paused = startPaused.load();
+    skippedFrames = 0;
+    silentFrames = 0;
+    waitingForSound = soundActivated;
+    jobState = kStateCapturing;
+    if (!EngineCall<&EngineDeviceLink::KdvBeginCapture>())
+        return FALSE;
+    if (start && !EngineCall<&EngineDeviceLink::KdvStartCapture>()) {
+        EngineCall<&EngineDeviceLink::KdvEndCapture>();
+        return FALSE;
+    }
+    resamplerA = resamplerB = ResamplerState{};
+    rateCorrected = FALSE;
+    rateChanged = FALSE;
+    firstSecondCheck = TRUE;
+    return TRUE;
+}
+
+LONG CSNDThread::ExtractCapturedAudio(const BYTE* frame)
+{
+    const int sequences = g_dvEngine.geometry.sequences;
+    const BYTE* pack = FirstAauxSourcePack(frame, sequences);
+    int code;
+    LONG n;
+    if (!pack || !DecodeAauxSource(pack, code, n))
+        return 0;
+    const auto rate = static_cast<WORD>(AudioRateOfCode(code));
+    if (workingAudioRate != 0 && rate != workingAudioRate) {
+        // The recorded rate changed: the second so far goes out at the old one.
+        rateChanged = TRUE;
+        if (!FlushWaveAudio())
+            return 0;
+        firstSecondCheck = TRUE;
+    }
+    workingAudioRate = detectedRate = rate;
+    fourChannel = code == 2 && (pack[4] & 0x07) == 1;
+
+    LONG n2 = n;
+    if (fourChannel) {
+        for (int s = sequences / 2; s < sequences; ++s) {
+            const BYTE* p = AauxSourcePack(frame, s);
+            int secondCode;
+            LONG samples;
+            if (p[0] == 0x50 && DecodeAauxSource(p, secondCode, samples) && secondCode == 2) {
+                n2 = samples;
+                break;
+            }
+        }
+    }
+    BYTE* half1 = g_dvEngine.halfBuffer[0];
+    BYTE* half2 = g_dvEngine.halfBuffer[1];
+    DeshuffleFrameAudio(frame, sequences, fourChannel, n, n2, half1, half2);
+    std::int16_t* out = g_dvEngine.frameSamples;
+    std::int16_t* last = g_dvEngine.lastGood;
+    if (!fourChannel) {
+        DecodeSixteenBitPair(half1, half2, n, out, last);
+    } else if (useSecondPair) {
+        n = n2;
+        DecodeTwelveBitPair(half2, n, out, last + 2);
+    } else {
+        DecodeTwelveBitPair(half1, n, out, last);
+    }
+    if (level != 100) {
+        for (LONG i = 0; i < 2 * n; ++i) {
+            const LONGLONG v = LONGLONG(out[i]) * level / 100;
+            out[i] = v < -32767 ? -32768 : static_cast<std::int16_t>(std::min<LONGLONG>(v, 32767));
+        }
+    }
+    return n * 4;
+}
+
+BOOL CSNDThread::CaptureFrameAudio(const BYTE* frame)
+{
+    LONG bytes;
+    if (soundActivated) {
+        if (!DeckPlaying()) {
+            if (waitingForSound) {
+                ++skippedFrames;
+                return TRUE;
+            }
+            // The deck left play: the recording is over.
+            normalEnd = TRUE;
+            return FALSE;
+        }
+        bytes = ExtractCapturedAudio(frame);
+        if (bytes == 0)
+            return FALSE;
+        const std::int16_t* samples = g_dvEngine.frameSamples;
+        const bool sounds = std::any_of(samples, samples + bytes / 2, [this](std::int16_t v) {
+            return v >= silenceThreshold || v <= -silenceThreshold;
+        });
+        if (!sounds) {
+            if (waitingForSound) {
+                ++skippedFrames;
+                return TRUE;
+            }
+            if (silentFrames >= static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond)) {
+                normalEnd = TRUE;
+                return FALSE;
+            }
+            ++silentFrames;
+        } else {
+            waitingForSound = FALSE;
+            silentFrames = 0;
+        }
+    } else {
+        if (paused) {
+            ++skippedFrames;
+            return TRUE;
+        }
+        bytes = ExtractCapturedAudio(frame);
+        if (bytes == 0)
+            return FALSE;
+    }
+    std::memcpy(audioWrite, g_dvEngine.frameSamples, static_cast<std::size_t>(bytes));
+    audioWrite += bytes / 2;
+    bytesBuffered += static_cast<DWORD>(bytes);
+    if (++framesInSecond >= framesPerAudioSecond)
+        return FlushWaveAudio();
+    return TRUE;
+}
+
+DWORD CSNDThread::CorrectSecondRate(DWORD bytes)
+{
+    // Runs on NTSC only: NominalRate gives the 525/60 counts.
+    const LONG B = workingAudioRate;
+    if (firstSecondCheck) {
+        const DWORD v = bytes / 4;
+        DWORD sounding = 0;
+        for (DWORD i = 0; i < v; ++i)
+            sounding += audioBufferStart[2 * i] != 0 && audioBufferStart[2 * i + 1] != 0;
+        if (sounding * 10 > v * 8) {
+            // Decided once, on the first second that really sounds.
+            firstSecondCheck = FALSE;
+            rateCorrected = FALSE;
+            correctionSource = static_cast<LONG>(v);
+            const LONG A = NominalRate(detectedRate);
+            const LONG drift = std::labs(static_cast<LONG>(v) - A);
+            const bool camera3 = g_dvEngine.cameraAudio == 3;
+            if (B != detectedRate) {
+                rateCorrected = TRUE;
+                if (settings.cap32To48 == 0xFFFF || drift <= 6) {
+                    g_dvEngine.outputAudioRate = B;
+                    correctionSource = detectedRate;
+                } else {
+                    g_dvEngine.outputAudioRate = NominalRate(B);
+                    if (!camera3 && detectedRate == 32000)
+                        correctionSource = 32053;
+                    else if (!camera3 && detectedRate == 48000)
+                        correctionSource = 48058;
+                }
+            } else if (settings.cap32To48 != 0xFFFF && drift > 6) {
+                rateCorrected = TRUE;
+                if (B == 32000) {
+                    g_dvEngine.outputAudioRate = 32000;
+                    if (!camera3)
+                        correctionSource = 32053;
+                } else if (B == 44100) {
+                    g_dvEngine.outputAudioRate = 44100;
+                } else {
+                    g_dvEngine.outputAudioRate = 48048;
+                    if (!camera3)
+                        correctionSource = 48058;
+                }
+            }
+        }
+    }
+    if (!rateCorrected)
+        return bytes;
+    if (B != detectedRate || B == 48000)
+        return ConvertAudioRate(correctionSource, bytes / 4, audioBufferStart, audioBufferBytes, resamplerA);
+    const LONG output = g_dvEngine.outputAudioRate;
+    g_dvEngine.outputAudioRate = 48048;
+    bytes = ConvertAudioRate(correctionSource, bytes / 4, audioBufferStart, audioBufferBytes, resamplerB);
+    g_dvEngine.outputAudioRate = output;
+    if (settings.cap32To48 == 0)
+        bytes = ConvertAudioRate(48000, bytes / 4, audioBufferStart, audioBufferBytes, resamplerA);
+    return bytes;
+}
+
+BOOL CSNDThread::FlushWaveAudio()
+{
+    if (bytesBuffered > 0) {
+        DWORD bytes = bytesBuffered;
+        if (!g_dvEngine.geometry.pal)
+            bytes = CorrectSecondRate(bytes);
+        if (!AppendCaptureWave(audioBufferStart, bytes))
+            return FALSE;
+    }
+    audioWrite = audioBufferStart;
+    bytesBuffered = 0;
+    framesInSecond = 0;
+    if (rateChanged) {
+        rateChanged = FALSE;
+        resamplerA = resamplerB = ResamplerState{};
+    }
+    return TRUE;
+}
+
+BOOL CSNDThread::PollBoard(DWORD& lastBoard)
+{
+    if (stopRequest || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
+        Stop();
+        return FALSE;
+    }
+    boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
+    if (boardFrame != lastBoard) {
+        lastBoard = boardFrame;
+        lag = static_cast<LONG>(boardFrame - ringFramesDone);
+        if (EscapePressed()) {
+            Stop();
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+BOOL CSNDThread::BeginWaveCapture(BOOL start)
+{
+    waveFile.Close();
+    wavePath = clipPath;
+    // A file that cannot be made is said, not passed over as a capture of nothing.
+    if (!waveFile.Open(wavePath, CNoBufferingFile::modeWrite)) {
+        writeFailed = TRUE;
+        ShowLastError(owner);
+        return FALSE;
+    }
+    waveOpen = TRUE;
+    if (WriteCaptureHeader() && PrepareCapture(kWaveCaptureHeaderSize, start))
+        return TRUE;
+    waveFile.Close();
+    waveOpen = FALSE;
+    unlink(wavePath.c_str());
+    jobState = kStateIdle;
+    ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+    return FALSE;
+}
+
+void CSNDThread::CaptureToWave()
+{
+    if (clipPath.empty() || !BeginWaveCapture(TRUE))
+        return;
+
+    DWORD lastBoard = 0;
+    // One ring slot's audio into the second being gathered, and the slot back to the board.
+    const auto takeFrame = [this]() -> bool {
+        const DWORD n = ringFramesDone;
+        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+        const bool ok = frame && CaptureFrameAudio(frame);
+        ringFramesDone = n + 1;
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
+        return ok;
+    };
+    while (jobState == kStateCapturing && PollBoard(lastBoard)) {
+        if (ringFramesDone < boardFrame) {
+            if (!takeFrame()) {
+                Stop();
+                writeFailed = !normalEnd;
+                break;
+            }
+            displayFrame = static_cast<LONG>(ringFramesDone - skippedFrames);
+            if (ringFramesDone - skippedFrames >= frameLimit) {
+                normalEnd = TRUE;
+                Stop();
+                break;
+            }
+        } else {
+            JobWait();
+        }
+    }
+    if (!onOwnThread) {
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            if (msg.message != WM_MOUSEWHEEL)
+                DispatchMessage(&msg);
+    }
+    if (!writeFailed) {
+        if (!normalEnd && !paused) {
+            // The stop released the device; what it had captured still goes in.
+            for (DWORD waiting = std::min(ringFrames, boardFrame - ringFramesDone); waiting > 0 && !normalEnd;
+                 --waiting) {
+                if (!takeFrame()) {
+                    writeFailed = !normalEnd;
+                    break;
+                }
+            }
+        }
+        // Whatever ended the capture, the audio gathered since the last
+        // whole second belongs to the recording.
+        if (!writeFailed && !FlushWaveAudio())
+            writeFailed = TRUE;
+    }
+    FinishWaveCapture();
+}
+
+void CSNDThread::FinishWaveCapture()
+{
+    const LONG captured = static_cast<LONG>(ringFramesDone - skippedFrames);
+    // FinishCaptureWave trims the data to what reached the disk in whole
+    // samples, cuts the writer's padding and patches sizes and rates.
+    FinishCaptureWave();
+    paused = FALSE;
+    startPaused = FALSE;
+    frameCount = captured;
+    if (owner) {
+        WORD h, m, s, f;
+        FrameToTimecode(static_cast<DWORD>(captured), h, m, s, f);
+        char total[128];
+        std::snprintf(total, sizeof total, "Total Time : %02d:%02d:%02d:%02d [Frame : %ld] captured", h, m, s, f,
+                      static_cast<long>(captured));
+        ShowEngineMessage(owner, total, MB_OK);
+    }
+    if (captured == 0)
+        unlink(wavePath.c_str());
+}

@@ -1,0 +1,137 @@
+// The WAVE clip object and the deck: deck-driven capture of in/out ranges
+// into one WAVE file, and stopping a play that records to tape.
+#include "media/sndthread.h"
+
+#include "deckstate.h"
+#include "media/devicelink.h"
+#include "media/enginemessages.h"
+#include "media/timecode.h"
+#include "platform/dialogs.h"
+#include "platform/window.h"
+
+#include <mutex>
+
+namespace {
+
+const char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
+const char kNoDvDevice[] = "ＤＶ機器が接続されていません。";
+
+} // namespace
+
+// A WAVE job stops the deck with the stop that works in any mode.
+BOOL CSNDThread::StopDeckAnyMode()
+{
+    return DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
+                              FALSE);
+}
+
+void CSNDThread::Stop()
+{
+    if (jobState == kStatePlaying) {
+        std::lock_guard<std::mutex> hold(EngineStopLock());
+        if (recordToTape) {
+            recordToTape = FALSE;
+            EngineCall<&EngineDeviceLink::KdvSyncRecAbort>();
+            StopDeckAnyMode();
+        }
+    }
+    CAVIThread::Stop();
+}
+
+void CSNDThread::DeckCapture()
+{
+    if (!EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
+        ShowEngineMessage(owner, kNoDvDevice, MB_OK);
+        return;
+    }
+    if (clipPath.empty() || !BeginWaveCapture(FALSE))
+        return;
+    const LONG mode = deck::Mode();
+    if (mode != deck::kModePlaying && mode != deck::kModeForwardPause && mode != deck::kModeReversePause)
+        StopDeckAnyMode();
+
+    for (std::size_t i = 0; i < inPoints.size() && jobState == kStateCapturing; ++i) {
+        stopRequest = FALSE;
+        overflow = FALSE;
+        if (!CueDeck(static_cast<LONG>(inPoints[i])))
+            break;
+        // Frames the board took after the last range ended belong to no range.
+        const DWORD board = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
+        skippedFrames += board - ringFramesDone;
+        ringFramesDone = boardFrame = board;
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(board);
+        if (!EngineCall<&EngineDeviceLink::KdvStartCapture>())
+            break;
+        CaptureWaveRange(inPoints[i], i < outPoints.size() ? outPoints[i] : inPoints[i]);
+        EngineCall<&EngineDeviceLink::KdvStopCapture>();
+    }
+    if (jobState == kStateCapturing)
+        Stop();
+    if (!onOwnThread) {
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            if (msg.message != WM_MOUSEWHEEL)
+                DispatchMessage(&msg);
+    }
+    if (!writeFailed && !FlushWaveAudio())
+        writeFailed = TRUE;
+    FinishWaveCapture();
+    StopDeckAnyMode();
+}
+
+void CSNDThread::CaptureWaveRange(DWORD in, DWORD out)
+{
+    // An out point of -2 has no end of its own: the range runs until stopped.
+    DWORD wanted = out - in + 1;
+    const bool byTimecode = EngineGetAdjustment(kAdjustTapePosition) != 0;
+    const DWORD searchLimit = 20 * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond);
+    BOOL found = FALSE;
+    DWORD examined = 0;
+    LONG last = -1;
+    DWORD lastBoard = boardFrame;
+    while (jobState == kStateCapturing && PollBoard(lastBoard)) {
+        if (ringFramesDone >= boardFrame) {
+            JobWait();
+            continue;
+        }
+        const DWORD n = ringFramesDone;
+        if (!found) {
+            const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+            LONG position = -1;
+            if (frame)
+                position = byTimecode ? TapePositionFromSubcode(frame) : TrackNumberToFrame(FrameTrackNumber(frame));
+            // The range starts with the frame that shows the in point itself.
+            if (position >= 0 && position != last) {
+                found = position == static_cast<LONG>(in);
+                last = position;
+            }
+            if (!found) {
+                ++skippedFrames;
+                ringFramesDone = n + 1;
+                EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
+                if (++examined > searchLimit) {
+                    ShowEngineMessage(owner, kNoInFrame, MB_OK);
+                    return;
+                }
+                continue;
+            }
+        }
+        if (paused) {
+            ++skippedFrames;
+        } else if (wanted > 0) {
+            const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+            if (!frame || !CaptureFrameAudio(frame)) {
+                ringFramesDone = n + 1;
+                Stop();
+                writeFailed = !normalEnd;
+                return;
+            }
+            --wanted;
+        }
+        ringFramesDone = n + 1;
+        displayFrame = static_cast<LONG>(ringFramesDone - skippedFrames);
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
+        if (wanted == 0 || ringFramesDone - skippedFrames >= frameLimit)
+            return;
+    }
+}

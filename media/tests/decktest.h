@@ -1,0 +1,115 @@
+// The deck tests' fixture: a private board service whose deck holds a tape
+// that the test made, the engine bound to the device library, and jobs run
+// to their end message.
+#pragma once
+
+#include "mediatest.h"
+
+#include "kovacore/kovaapi.h"
+#include "media/audioplayer.h"
+#include "media/avithread.h"
+#include "media/corelink.h"
+#include "media/devicelink.h"
+#include "media/timecode.h"
+#include "platform/lasterror.h"
+#include "platform/window.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mediatest {
+
+class DeckTest : public MediaTest {
+protected:
+    void TearDown() override
+    {
+        // A play job leaves the PC sound open for the next one.
+        DvAudioOutClose();
+        if (opened)
+            VPClose();
+        service.reset();
+        MediaTest::TearDown();
+    }
+
+    // The service's tape, made here with mkdvtape's options.
+    std::string TapePath() { return Folders().Path("board-tape-ntsc.dv"); }
+
+    // Starts the service on the tape at TapePath() (made first when the test
+    // has not), opens the board, binds the engine and waits for the deck to
+    // stand stopped. Time codes are non-drop, as mkdvtape writes them.
+    void StartBoard(const std::vector<std::string>& arguments = {})
+    {
+        kova::test::BoardServiceOptions options;
+        options.arguments = arguments;
+        service = std::make_unique<kova::test::BoardService>(Folders(), options);
+        ASSERT_TRUE(service->Ready()) << service->ReadLog();
+        ASSERT_TRUE(VPOpen(0)) << std::hex << GetLastError();
+        opened = true;
+        ASSERT_TRUE(KdvSetAdjustment(kAdjustDropFrame, 0));
+        BindEngineToDeviceLibrary();
+        ASSERT_TRUE(kova::test::WaitUntil([] { return KdvIsConnectedDV2() != 0 && KdvDeckStatus() == 2; },
+                                          std::chrono::seconds(60)));
+    }
+
+    // Runs a job to its end message (the capture's or the play's).
+    bool RunJob(CAVIThread& thread, LONG mode, const std::string& path, std::chrono::seconds limit)
+    {
+        const WPARAM endCommand = mode == kJobPlay ? kPlayEndedCommand : kCaptureEndedCommand;
+        bool ended = false;
+        HWND window = RegisterWindow("MediaDeckJob", "", [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+            ended = ended || (message == WM_COMMAND && wParam == endCommand);
+            return 0;
+        });
+        if (!thread.StartJob(mode, path, 0, window)) {
+            DestroyWindow(window);
+            return false;
+        }
+        kova::test::WaitUntil(
+            [&] {
+                MSG msg;
+                while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+                    DispatchMessage(&msg);
+                return ended;
+            },
+            limit);
+        DestroyWindow(window);
+        return ended;
+    }
+
+    // The deck's tape position as its own time code tells it.
+    static LONG DeckFrame()
+    {
+        const DWORD tc = KdvGetTimecode2(nullptr, 0, 5000);
+        return tc == 0xFFFFFFFFu ? -1
+                                 : TimecodeToFrame(static_cast<WORD>(tc >> 24), static_cast<WORD>(tc >> 16 & 0xFF),
+                                                   static_cast<WORD>(tc >> 8 & 0xFF), static_cast<WORD>(tc & 0xFF));
+    }
+
+    // Plays the tape to frame n or a little beyond and pauses it there.
+    static void PauseNear(CAVIThread& engine, LONG n)
+    {
+        ASSERT_TRUE(engine.DeckCommandAndWait(135, 7, FALSE));
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return DeckFrame() >= n; }, std::chrono::seconds(60)));
+        ASSERT_TRUE(engine.DeckCommandAndWait(138, 10, FALSE));
+    }
+
+    // The tape position of each frame of a clip, from its subcode time code.
+    static std::vector<LONG> ClipPositions(CAVIThread& clip)
+    {
+        std::vector<LONG> positions;
+        Frame frame(static_cast<std::size_t>(g_dvEngine.geometry.frameSize));
+        for (LONG n = 0; n < clip.GetFrameCount(); ++n) {
+            if (!clip.ReadRawFrame(n, frame.data()))
+                break;
+            positions.push_back(TapePositionFromSubcode(frame.data()));
+        }
+        return positions;
+    }
+
+    std::unique_ptr<kova::test::BoardService> service;
+    bool opened = false;
+};
+
+} // namespace mediatest

@@ -1,0 +1,240 @@
+// The WAVE clip object against a private board service whose deck plays a
+// tape: a WAVE capture carries the tape's samples, and playing it back to
+// the board while the deck records puts the same samples back on tape; a
+// sound-activated capture of a tape that begins and ends in silence keeps
+// the sound and the second after it.
+#include "avitest.h"
+#include "mediatest.h"
+
+#include "kovacore/kovaapi.h"
+#include "media/corelink.h"
+#include "media/sndthread.h"
+#include "platform/lasterror.h"
+#include "platform/window.h"
+#include "sim/tape.h"
+#include "zrsoftdv.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+// SDL keeps per-thread error state for threads it did not create and never
+// frees it; a play job opens the PC sound on its own thread.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
+
+namespace {
+
+using mediatest::Frame;
+
+std::vector<BYTE> AudioBytes(const Frame& frame)
+{
+    std::int16_t samples[2 * kMaxFrameSamples];
+    LONG rate = 0;
+    const LONG bytes = GetFrameAudio(frame.data(), samples, &rate);
+    const auto* p = reinterpret_cast<const BYTE*>(samples);
+    return std::vector<BYTE>(p, p + bytes);
+}
+
+std::vector<BYTE> AudioBytes(const std::vector<Frame>& frames, std::size_t from, std::size_t to)
+{
+    std::vector<BYTE> all;
+    for (std::size_t n = from; n < to; ++n) {
+        const std::vector<BYTE> a = AudioBytes(frames[n]);
+        all.insert(all.end(), a.begin(), a.end());
+    }
+    return all;
+}
+
+// The frame's picture is video black (the picture a WAVE clip sends).
+bool IsBlackPicture(const Frame& frame)
+{
+    BITMAPINFOHEADER format{};
+    format.biSize = sizeof format;
+    format.biWidth = 720;
+    format.biHeight = 480;
+    format.biPlanes = 1;
+    format.biBitCount = 16;
+    format.biCompression = ZRSOFTDV_YUY2;
+    std::vector<BYTE> pixels(720 * 2 * 480);
+    if (SoftCodecDecodeDV(frame.data(), &format, pixels.data()) != 0)
+        return false;
+    for (std::size_t i = 0; i < pixels.size(); i += 2)
+        if (pixels[i] > 18)
+            return false;
+    return true;
+}
+
+class SndBoardTest : public mediatest::MediaTest {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        MediaTest::SetUp();
+        window = RegisterWindow("SndBoardTest", "", [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+            if (message == WM_COMMAND)
+                commands.push_back(wParam);
+            return 0;
+        });
+        ASSERT_NE(window, 0u);
+    }
+    void TearDown() override
+    {
+        DestroyWindow(window);
+        if (opened)
+            VPClose();
+        service.reset();
+        MediaTest::TearDown();
+    }
+    void StartService(int tapeSeconds)
+    {
+        kova::test::BoardServiceOptions options;
+        options.tapeSeconds = tapeSeconds;
+        service = std::make_unique<kova::test::BoardService>(Folders(), options);
+        ASSERT_TRUE(service->Ready()) << service->ReadLog();
+        ASSERT_TRUE(VPOpen(0)) << std::hex << GetLastError();
+        opened = true;
+        BindEngineToDeviceLibrary();
+        ASSERT_TRUE(kova::test::WaitUntil([] { return KdvIsConnectedDV2() != 0; }, 60s));
+    }
+    void Deck(DWORD code, DWORD mode)
+    {
+        bool sent = false;
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return (sent = KdvDeckControl(code)) || GetLastError() != 0; }, 30s));
+        ASSERT_TRUE(sent) << std::hex << GetLastError();
+        ASSERT_TRUE(kova::test::WaitUntil([mode] { return KdvDeckStatus() == mode; }, 60s)) << code;
+    }
+    // Waits for the job's end message.
+    void WaitFor(WPARAM command)
+    {
+        ASSERT_TRUE(kova::test::WaitUntil(
+            [&] {
+                MSG msg;
+                while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+                    DispatchMessage(&msg);
+                return std::find(commands.begin(), commands.end(), command) != commands.end();
+            },
+            180s));
+    }
+    // A capture started before the tape plays, to its end.
+    void CaptureFromTape(CSNDThread& clip, LONG mode, const std::string& path)
+    {
+        ASSERT_TRUE(clip.StartJob(mode, path, 0, window));
+        Deck(135, 7);
+        WaitFor(kCaptureEndedCommand);
+    }
+
+    std::unique_ptr<kova::test::BoardService> service;
+    bool opened = false;
+    HWND window = 0;
+    std::vector<WPARAM> commands;
+};
+
+TEST_F(SndBoardTest, CaptureAndPlaybackThroughTheDeckCarryTheTapesSamples)
+{
+    StartService(14);
+    const std::string path = Folders().Path("board.wav");
+    CSNDThread clip;
+    clip.SetFrameLimit(100);
+    CaptureFromTape(clip, kJobCapture, path);
+    Deck(130, 2);
+
+    const auto streams = mediatest::FfprobeStreams(path);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_NE(streams[0].find("codec_name=pcm_s16le"), std::string::npos) << streams[0];
+    EXPECT_NE(streams[0].find("sample_rate=48000"), std::string::npos) << streams[0];
+    EXPECT_NE(streams[0].find("channels=2"), std::string::npos) << streams[0];
+    const std::vector<BYTE> wave = mediatest::FfmpegAudio(path);
+
+    // The samples are those of 100 tape frames in a row, the part after the
+    // last whole second included.
+    const std::vector<Frame> tape = mediatest::ReadFrames(service->TapePath(), 120000);
+    std::size_t start = 0;
+    for (; start < tape.size(); ++start) {
+        const std::vector<BYTE> a = AudioBytes(tape[start]);
+        if (!a.empty() && a.size() <= wave.size() && std::equal(a.begin(), a.end(), wave.begin()))
+            break;
+    }
+    ASSERT_LE(start + 100, tape.size());
+    EXPECT_TRUE(wave == AudioBytes(tape, start, start + 100));
+    ASSERT_TRUE(clip.IsWaveOpen());
+    ASSERT_EQ(clip.GetFrameCount(), 100);
+
+    // Played to the board while the deck records: the tape gets black frames
+    // that carry the WAVE's samples.
+    clip.SetSyncRec(TRUE);
+    ASSERT_TRUE(clip.StartJob(kJobPlay, path, 0, window));
+    WaitFor(kPlayEndedCommand);
+    Deck(130, 2);
+    clip.StopOutput(FALSE, 0);
+    VPClose();
+    opened = false;
+    ASSERT_TRUE(service->Stop());
+
+    const std::vector<Frame> recorded = mediatest::ReadFrames(service->TapePath(), 120000);
+    std::vector<BYTE> played;
+    std::size_t black = 0;
+    for (const Frame& frame : recorded) {
+        if (!IsBlackPicture(frame))
+            continue;
+        ++black;
+        const std::vector<BYTE> a = AudioBytes(frame);
+        played.insert(played.end(), a.begin(), a.end());
+        if (black == 90)
+            break;
+    }
+    ASSERT_EQ(black, 90u) << "the deck recorded too few of the board's frames";
+    EXPECT_NE(std::search(wave.begin(), wave.end(), played.begin(), played.end()), wave.end());
+}
+
+// The deck is cued before the in point and exactly the range's frames are heard.
+TEST_F(SndBoardTest, DeckCaptureTakesExactlyTheRange)
+{
+    StartService(16);
+    const std::string path = Folders().Path("range.wav");
+    CSNDThread clip;
+    clip.AddCaptureRange(300, 359);
+    ASSERT_TRUE(clip.StartJob(kJobDeckCapture, path, 0, window));
+    WaitFor(kCaptureEndedCommand);
+    EXPECT_TRUE(TakeDialogs().size() == 1); // the total time
+    const std::vector<Frame> tape = mediatest::ReadFrames(service->TapePath(), 120000);
+    ASSERT_GE(tape.size(), 360u);
+    EXPECT_TRUE(mediatest::FfmpegAudio(path) == AudioBytes(tape, 300, 360));
+    EXPECT_EQ(clip.GetFrameCount(), 60);
+    EXPECT_EQ(KdvDeckStatus(), 2u);
+}
+
+// A tape of 5 s of silence, 5 s of sound, then silence.
+TEST_F(SndBoardTest, SoundActivatedCaptureKeepsTheSoundAndOneSecondAfter)
+{
+    const std::string tapePath = Folders().Path("board-tape-ntsc.dv");
+    mediatest::MakeTape(tapePath, false, 14);
+    {
+        std::string error;
+        auto tape = sim::TapeFile::open(tapePath, &error);
+        ASSERT_TRUE(tape) << error;
+        std::vector<std::uint8_t> frame(tape->frame_size());
+        const std::vector<std::int16_t> silence(2 * kMaxFrameSamples, 0);
+        for (std::int64_t n = 0; n < tape->frame_count(); ++n) {
+            if (n >= 150 && n < 300)
+                continue;
+            ASSERT_TRUE(tape->read_frame(n, frame.data()));
+            const int count = sim::dv_audio_samples_in_frame(sim::VideoStandard::NTSC, 48000, n);
+            ASSERT_TRUE(sim::write_audio(frame.data(), sim::VideoStandard::NTSC, 48000, silence.data(), count));
+            ASSERT_TRUE(tape->write_frame(n, frame.data()));
+        }
+    }
+    const std::vector<Frame> tape = mediatest::ReadFrames(tapePath, 120000);
+    StartService(14);
+
+    const std::string path = Folders().Path("sound.wav");
+    CSNDThread clip;
+    CaptureFromTape(clip, kJobCapture | kSoundActivatedJob, path);
+    Deck(130, 2);
+    EXPECT_TRUE(mediatest::FfmpegAudio(path) == AudioBytes(tape, 150, 330));
+    EXPECT_EQ(clip.GetFrameCount(), 180);
+}
+
+} // namespace

@@ -1,0 +1,406 @@
+// Batch capture of a clip list: each item of the list that AppendAviFile
+// built goes into its own AVI, either cued from tape and taken from its in
+// frame on, or back to back from the running input, one continuous capture
+// split into files of the given lengths. The frames, their audio and the
+// files' indexes are written by each target's own capture blocks.
+#include "media/mltavi.h"
+
+#include "media/devicelink.h"
+#include "media/enginemessages.h"
+#include "media/timecode.h"
+#include "platform/dialogs.h"
+#include "platform/profile.h"
+#include "platform/window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const char kNoDvDevice[] = "ＤＶ機器が接続されていません。";
+const char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
+const char kWriteError[] = "書き込みエラーが発生しました。キャプチャを中止します。";
+const char kDiskTooSlow[] = "ディスクの転送速度が遅いのでキャプチャを停止します。";
+
+// The in frame of an item without tape position.
+constexpr DWORD kNoTapePosition = 0xFFFFFFFFu;
+// An item without tape position that lags raises the limit by this much; the
+// limit comes back once the lag is this far below the one it was raised from.
+constexpr DWORD kLagRaise = 10;
+constexpr DWORD kLagRecover = 5;
+// Seconds of frames an item waits for its in frame.
+constexpr DWORD kInFrameSearchSeconds = 20;
+
+// The deck as the board's DV information block shows it, and the codes of
+// the two command sets (adjustment 266 set: the device-independent ones).
+constexpr DWORD kInfoDeckMode = 590;
+constexpr DWORD kAdjustAvcCommands = 266;
+constexpr LONG kDeckStopped = 2;
+constexpr LONG kDeckPlaying = 7;
+constexpr LONG kDeckForwardPause = 10;
+constexpr LONG kDeckReversePause = 14;
+constexpr DWORD kAvcStop = 130;
+constexpr DWORD kAvcPlay = 135;
+constexpr DWORD kStopAnyMode = 66;
+constexpr DWORD kTypeStop = 2;
+constexpr DWORD kTypePlay = 4;
+
+bool AvcCommands() { return EngineGetAdjustment(kAdjustAvcCommands) != 0; }
+
+LONG DeckMode()
+{
+    BYTE* info = EngineInfoBlock();
+    return info ? std::atomic_ref<BYTE>(info[kInfoDeckMode]).load(std::memory_order_relaxed) : 0;
+}
+
+// Where a captured frame lies on the tape: its subcode time code, or the
+// absolute track number its subcode IDs carry (adjustment 265).
+LONG FrameTapePosition(const BYTE* frame)
+{
+    if (EngineGetAdjustment(kAdjustTapePosition))
+        return TapePositionFromSubcode(frame);
+    return TrackNumberToFrame(FrameTrackNumber(frame));
+}
+
+} // namespace
+
+struct CMltAvi::CaptureListRun {
+    DWORD items = 0;
+    std::vector<bool> opened; // the target's file was made for this run
+    BOOL deckControlled = FALSE;
+    // The lag limit of items without tape position: base, raised, and the
+    // one in force.
+    DWORD baseLimit = 0;
+    DWORD raisedLimit = 0;
+    DWORD limit = 0;
+    BOOL lastItem = FALSE;
+    BOOL capturing = FALSE;  // the board captures for the list
+    DWORD nextFrame = 0;     // the ring frame to take next
+    LONG runningItem = -1;   // the item the list was at when it ended
+    BOOL runningComplete = FALSE;
+};
+
+void CMltAvi::RunCaptureList()
+{
+    savedOutputRate = g_dvEngine.outputAudioRate;
+    SetCaptureBusyFlag(1);
+    CaptureClipList();
+    SetCaptureBusyFlag(0);
+    g_dvEngine.outputAudioRate = savedOutputRate;
+}
+
+void CMltAvi::CaptureClipList()
+{
+    CaptureListRun run;
+    run.items = static_cast<DWORD>(std::min({clipPool.size(), mainIns.size(), mainDurations.size()}));
+    // The timeline's own write-failed flag tells the owner the list was aborted.
+    writeFailed = FALSE;
+    if (run.items == 0)
+        return;
+    if (mainIns[0] != kNoTapePosition && !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
+        ShowEngineMessage(owner, kNoDvDevice, MB_OK);
+        writeFailed = TRUE;
+        return;
+    }
+    // Without a thread of its own the list keeps the board's capture begun
+    // throughout; on one each item begins and ends it.
+    if (!onOwnThread && !EngineCall<&EngineDeviceLink::KdvBeginCapture>()) {
+        writeFailed = TRUE;
+        return;
+    }
+    OpenCaptureTargets(run);
+
+    paused = startPaused.load();
+    SetState(kStateCapturing);
+    boardFrame = 0;
+    ringFramesDone = 0;
+    displayFrame = 0;
+    const bool avc = AvcCommands();
+    const LONG mode = DeckMode();
+    if (run.deckControlled && mode != kDeckPlaying && mode != kDeckForwardPause && mode != kDeckReversePause)
+        DeckCommandAndWait(avc ? kAvcStop : kTypeStop, kDeckStopped, FALSE);
+    else if (!run.deckControlled && mode != kDeckPlaying)
+        DeckCommandAndWait(avc ? kAvcPlay : kTypePlay, kDeckPlaying, FALSE);
+
+    run.baseLimit = captureLagLimit;
+    run.raisedLimit = std::min(run.baseLimit + kLagRaise, kMaxCaptureLag);
+    run.limit = run.baseLimit;
+    endListRequest = FALSE;
+    endItemRequest = FALSE;
+    overflow = FALSE;
+    lag = 0;
+    framesCaptured = 0;
+    framesMissed = 0;
+
+    for (DWORD i = 0; i < run.items && GetState() == kStateCapturing; ++i) {
+        if (!clipPool[i]->clipFile.IsOpen())
+            continue;
+        if (!CaptureListItem(i, run))
+            break;
+    }
+
+    ringFramesDone = 0;
+    if (GetState() == kStateCapturing)
+        Stop();
+    else
+        writeFailed = TRUE;
+    if (!onOwnThread) {
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            if (msg.message != WM_MOUSEWHEEL)
+                DispatchMessage(&msg);
+    }
+    paused = FALSE;
+    startPaused = FALSE;
+
+    FinishCaptureTargets(run);
+    if (run.deckControlled)
+        DeckCommandAndWait(avc ? kStopAnyMode : kTypeStop, kDeckStopped, FALSE);
+
+    if (writeFailed || !owner)
+        return;
+    WORD h, m, s, f;
+    FrameToTimecode(framesCaptured, h, m, s, f);
+    char total[128];
+    std::snprintf(total, sizeof total, "Total Time : %02d:%02d:%02d:%02d [Frame : %ld] captured", h, m, s, f,
+                  static_cast<long>(framesCaptured));
+    if (overflow) {
+        ShowEngineMessage(owner, std::string(kDiskTooSlow) + "\n\n" + total, MB_ICONWARNING);
+        overflow = FALSE;
+    } else {
+        ShowEngineMessage(owner, total, MB_OK);
+    }
+}
+
+void CMltAvi::OpenCaptureTargets(CaptureListRun& run)
+{
+    run.opened.assign(run.items, false);
+    for (DWORD i = 0; i < run.items; ++i) {
+        CAVIThread& target = *clipPool[i];
+        run.deckControlled = run.deckControlled || mainIns[i] != kNoTapePosition;
+        target.clipFile.Close();
+        target.dataFile.CloseAndRelease(TRUE);
+        if (target.referenceClip)
+            target.CloseReferenceSources();
+        if (!target.clipFile.Open(target.clipPath, CNoBufferingFile::modeWrite))
+            continue;
+        BuildAviHeader();
+        if (!target.WriteAviHeader()) {
+            // Not a target to capture into: what was made of it goes.
+            target.clipFile.Close();
+            unlink(target.clipPath.c_str());
+            continue;
+        }
+        run.opened[i] = true;
+        target.PrepareCapture(target.clipFile.GetPosition(), -1, nullptr);
+        target.captureWave = captureWave;
+        target.waveOpen = FALSE;
+        if (captureWave)
+            target.OpenCaptureWave();
+    }
+}
+
+BOOL CMltAvi::CaptureListItem(DWORD item, CaptureListRun& run)
+{
+    CAVIThread& target = *clipPool[item];
+    const DWORD in = mainIns[item];
+    const BOOL fromTape = in != kNoTapePosition;
+    DWORD framesLeft = mainDurations[item];
+    LONG lastPosition = -1;
+    captureItem = item;
+    run.runningItem = static_cast<LONG>(item);
+    run.runningComplete = FALSE;
+    ringFramesDone = 0;
+    displayFrame = 0;
+    stopRequest = FALSE;
+    if (item + 1 == run.items)
+        run.lastItem = TRUE;
+    if (run.lastItem)
+        run.limit = kMaxCaptureLag;
+
+    // A capture that runs on from the item before keeps its next frame.
+    const auto startCapture = [&]() -> bool {
+        if ((onOwnThread && !EngineCall<&EngineDeviceLink::KdvBeginCapture>()) ||
+            !EngineCall<&EngineDeviceLink::KdvStartCapture>())
+            return false;
+        run.capturing = TRUE;
+        run.nextFrame = boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(run.nextFrame);
+        return true;
+    };
+    if (fromTape) {
+        if (!CueDeck(static_cast<LONG>(in)) || !startCapture()) {
+            writeFailed = TRUE;
+            return FALSE;
+        }
+    } else if (!run.capturing && !startCapture()) {
+        writeFailed = TRUE;
+        return FALSE;
+    }
+
+    BOOL capturing = !fromTape;
+    BOOL targetFailed = FALSE;
+    DWORD examined = 0;
+    const DWORD searchLimit = kInFrameSearchSeconds * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond);
+    while (GetState() == kStateCapturing) {
+        if (stopRequest || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
+            Stop();
+            break;
+        }
+        if (endListRequest.exchange(FALSE)) {
+            run.lastItem = TRUE;
+            run.limit = kMaxCaptureLag;
+        }
+        if (endItemRequest.exchange(FALSE))
+            break;
+        const DWORD board = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
+        if (board != boardFrame) {
+            boardFrame = board;
+            const DWORD behind = board - run.nextFrame;
+            lag = static_cast<LONG>(behind);
+            if (fromTape) {
+                if (behind > kMaxCaptureLag) {
+                    overflow = TRUE;
+                    break;
+                }
+            } else if (behind > run.limit) {
+                // The writer falls behind: this file ends early so that the
+                // next one starts nearer the board, with more room to lag.
+                if (behind > kMaxCaptureLag) {
+                    overflow = TRUE;
+                    run.lastItem = TRUE;
+                } else {
+                    run.limit = run.limit == run.baseLimit ? run.raisedLimit : kMaxCaptureLag;
+                }
+                break;
+            } else if (!run.lastItem && run.limit != run.baseLimit) {
+                const DWORD from = run.limit == run.raisedLimit ? run.baseLimit : run.raisedLimit;
+                if (behind + kLagRecover <= from)
+                    run.limit = from;
+            }
+            if (EscapePressed()) {
+                Stop();
+                break;
+            }
+        }
+        if (run.nextFrame >= boardFrame) {
+            JobWait();
+            continue;
+        }
+
+        const DWORD n = run.nextFrame;
+        if (!capturing) {
+            const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+            const LONG position = frame ? FrameTapePosition(frame) : -1;
+            BOOL jumpedBack = FALSE;
+            if (position >= 0) {
+                if (lastPosition >= 0 && position != lastPosition) {
+                    if (position >= static_cast<LONG>(in))
+                        capturing = TRUE;
+                    else if (lastPosition >= static_cast<LONG>(in))
+                        capturing = jumpedBack = TRUE;
+                }
+                lastPosition = position;
+            }
+            if (!capturing) {
+                // The slot stays held until the next frame has been looked at.
+                run.nextFrame = n + 1;
+                EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n);
+                if (++examined > searchLimit) {
+                    ShowEngineMessage(owner, kNoInFrame, MB_OK);
+                    break;
+                }
+                continue;
+            }
+            // The tape ran back over the in frame: the item starts with the
+            // frame before the jump.
+            if (jumpedBack && !WriteListFrame(target, n - 1, framesLeft)) {
+                targetFailed = TRUE;
+                break;
+            }
+        }
+        if (framesLeft > 0 && !WriteListFrame(target, n, framesLeft)) {
+            targetFailed = TRUE;
+            break;
+        }
+        run.nextFrame = n + 1;
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
+        if (framesLeft == 0)
+            break;
+    }
+
+    framesCaptured = framesCaptured + ringFramesDone;
+    framesMissed = framesMissed + framesLeft;
+    run.runningComplete = framesLeft == 0;
+    target.frameCount = static_cast<LONG>(target.frameOffsets.size());
+    // CAVIThread keeps its audio flush and its write-failure mark to its own
+    // jobs; member pointers named through this class reach them on a target.
+    BOOL (CAVIThread::*const flushAudio)() = &CMltAvi::FlushAudioChunk;
+    BOOL CAVIThread::*const failedMark = &CMltAvi::writeFailed;
+    // Silence owed for frames before the first audio pack goes into the last
+    // chunk rather than being left behind in the buffer.
+    if (!targetFailed && (!target.FlushPendingSilence() || !(target.*flushAudio)()))
+        targetFailed = TRUE;
+    if (targetFailed)
+        target.*failedMark = TRUE;
+    if (fromTape) {
+        EngineCall<&EngineDeviceLink::KdvStopCapture>();
+        if (onOwnThread)
+            EngineCall<&EngineDeviceLink::KdvEndCapture>();
+        run.capturing = FALSE;
+    }
+    if (targetFailed) {
+        if (fromTape)
+            DeckCommandAndWait(AvcCommands() ? kStopAnyMode : kTypeStop, kDeckStopped, FALSE);
+        ShowEngineMessage(owner, kWriteError, MB_ICONSTOP);
+        Stop();
+        return FALSE;
+    }
+    return GetState() == kStateCapturing && !run.lastItem;
+}
+
+BOOL CMltAvi::WriteListFrame(CAVIThread& target, DWORD ringFrame, DWORD& framesLeft)
+{
+    if (paused)
+        return TRUE;
+    const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(ringFrame);
+    // The target's resampler states restart after its final flush.
+    if (framesLeft == 1)
+        target.rateChanged = TRUE;
+    if (!frame || !target.WriteVideoChunk(frame) || !target.CaptureFrameAudio(frame))
+        return FALSE;
+    ringFramesDone = ringFramesDone + 1;
+    displayFrame = static_cast<LONG>(ringFramesDone);
+    --framesLeft;
+    return TRUE;
+}
+
+void CMltAvi::FinishCaptureTargets(const CaptureListRun& run)
+{
+    const BOOL aborted = writeFailed;
+    const BOOL keepFiles = GetPrivateProfileInt("KOVA", "KeepCapFiles", 0, "tirvane.ini") != 0;
+    for (DWORD i = 0; i < run.items; ++i) {
+        CAVIThread& target = *clipPool[i];
+        if (target.clipFile.IsOpen()) {
+            // The list shows one summary for all its files.
+            const HWND targetOwner = target.owner;
+            target.owner = 0;
+            target.FinishCapture();
+            target.owner = targetOwner;
+        }
+        if (!aborted || !run.opened[i])
+            continue;
+        // The items done before the abort stay whole; the one it cut short
+        // goes unless captured files are kept, and the ones not begun go.
+        const LONG index = static_cast<LONG>(i);
+        const bool cutShort = index == run.runningItem && !run.runningComplete && !keepFiles;
+        if (index > run.runningItem || cutShort) {
+            unlink(target.clipPath.c_str());
+            target.DeleteDataFiles();
+            if (target.captureWave)
+                unlink(target.wavePath.c_str());
+        }
+    }
+}

@@ -1,0 +1,25 @@
+// What the transition and title renderers share besides the timeline's own
+// members: the record framing of rendered effect files, the still marker of
+// the source rings, and the decoding of a source frame into a picture.
+#pragma once
+
+#include "platform/bitmapinfo.h"
+#include "platform/wintypes.h"
+
+namespace effectrender {
+
+// "00db", then the frame size as a DWORD.
+constexpr DWORD kRecordHeaderSize = 8;
+// Bytes per line of the run's YUY2 pictures (720 pixels).
+constexpr DWORD kPictureStride = 1440;
+
+// A source slot that stands for the same picture as the slot before: the
+// decoder skips it and the picture buffer keeps what it holds.
+bool IsStillMarker(const BYTE* slot);
+void WriteStillMarker(BYTE* slot);
+
+// A source frame the codec cannot decode gives a black picture rather than
+// leaving the last one in place.
+void DecodeRenderPicture(const BYTE* frame, const BITMAPINFOHEADER& format, BYTE* picture);
+
+} // namespace effectrender

@@ -1,0 +1,149 @@
+// The two Ex Audio rows: free WAVE entries sharing the sound pool.
+#include "media/mltavi.h"
+
+#include "freetrack.h"
+#include "trackentry.h"
+
+using timeline::ClampEntryRange;
+using timeline::GuardMemory;
+using timeline::MediaFileExists;
+
+namespace {
+
+bool ValidRow(LONG row) { return row == 0 || row == 1; }
+
+} // namespace
+
+BOOL CMltAvi::AddExAudioEntry(LONG row, LONG index, CSNDThread* sound, DWORD in, DWORD out, DWORD start)
+{
+    if (!ClampEntryRange(*sound, in, out)) {
+        ReleaseSoundIfUnused(sound);
+        return FALSE;
+    }
+    timeline::InsertFreeEntry(exAudio[row], index, sound, in, out - in + 1, start, std::make_unique<CAviAudioLevel>());
+    return TRUE;
+}
+
+BOOL CMltAvi::LoadExAudioEntry(LONG row, const std::string& path, DWORD in, DWORD out, DWORD start)
+{
+    if (!ValidRow(row))
+        return FALSE;
+    if (!MediaFileExists(path)) {
+        ShowMissingMedia();
+        return FALSE;
+    }
+    return GuardMemory(owner, [&] {
+        CSNDThread* sound = AcquireSound(path, TRUE);
+        return sound && AddExAudioEntry(row, static_cast<LONG>(exAudio[row].Count()), sound, in, out, start);
+    });
+}
+
+BOOL CMltAvi::InsertExAudioEntry(LONG row, LONG index, const std::string& path, DWORD in, DWORD out, DWORD start)
+{
+    if (!ValidRow(row) || index < 0 || static_cast<DWORD>(index) > exAudio[row].Count() || !WaitJobIdle())
+        return FALSE;
+    if (!MediaFileExists(path)) {
+        ShowLastError(owner);
+        return FALSE;
+    }
+    return GuardMemory(owner, [&] {
+        CSNDThread* sound = AcquireSound(path, FALSE);
+        return sound && AddExAudioEntry(row, index, sound, in, out, start);
+    });
+}
+
+void CMltAvi::RemoveExAudioEntry(LONG row, LONG index)
+{
+    if (!ValidRow(row) || !exAudio[row].Valid(index) || !WaitJobIdle())
+        return;
+    ReleaseSoundIfUnused(timeline::EraseFreeEntry(exAudio[row], index));
+}
+
+LONG CMltAvi::MoveExAudioEntry(LONG row, LONG index, LONG newIndex)
+{
+    if (!ValidRow(row) || !WaitJobIdle())
+        return -1;
+    return timeline::MoveFreeEntry(exAudio[row], index, newIndex);
+}
+
+BOOL CMltAvi::SetExAudioEntryTrim(LONG row, LONG index, DWORD in, DWORD out, DWORD start)
+{
+    if (!ValidRow(row) || !exAudio[row].Valid(index) || !WaitJobIdle() ||
+        !ClampEntryRange(*exAudio[row].clips[index], in, out))
+        return FALSE;
+    FreeTrack<CSNDThread>& track = exAudio[row];
+    track.ins[index] = in;
+    track.durations[index] = out - in + 1;
+    track.starts[index] = start;
+    timeline::DropPointsOutside(*track.levels[index], in, out);
+    return TRUE;
+}
+
+LONG CMltAvi::GetExAudioEntryStart(LONG row, LONG index) const
+{
+    return ValidRow(row) && exAudio[row].Valid(index) ? static_cast<LONG>(exAudio[row].starts[index]) : -1;
+}
+
+LONG CMltAvi::GetExAudioEntryEnd(LONG row, LONG index) const
+{
+    if (!ValidRow(row) || !exAudio[row].Valid(index))
+        return -1;
+    return static_cast<LONG>(exAudio[row].starts[index] + exAudio[row].durations[index] - 1);
+}
+
+LONG CMltAvi::GetExAudioEntryPlacement(LONG row, LONG index, DWORD* duration, std::string* path) const
+{
+    if (!ValidRow(row) || !exAudio[row].Valid(index))
+        return -1;
+    if (duration)
+        *duration = exAudio[row].durations[index];
+    if (path)
+        *path = exAudio[row].clips[index]->clipPath;
+    return static_cast<LONG>(exAudio[row].starts[index]);
+}
+
+BOOL CMltAvi::GetExAudioEntryInfo(LONG row, LONG index, std::string* path, DWORD* in, DWORD* out, DWORD* start,
+                                  LONG* clipLength) const
+{
+    if (!ValidRow(row) || !exAudio[row].Valid(index))
+        return FALSE;
+    const FreeTrack<CSNDThread>& track = exAudio[row];
+    if (path)
+        *path = track.clips[index]->clipPath;
+    if (in)
+        *in = track.ins[index];
+    if (out)
+        *out = track.ins[index] + track.durations[index] - 1;
+    if (start)
+        *start = track.starts[index];
+    if (clipLength)
+        *clipLength = track.clips[index]->GetFrameCount();
+    return TRUE;
+}
+
+WORD CMltAvi::GetExAudioEntryAudioFormat(LONG row, LONG index) const
+{
+    if (!ValidRow(row) || !exAudio[row].Valid(index))
+        return 0;
+    return exAudio[row].clips[index]->GetSourceAudioRate();
+}
+
+BOOL CMltAvi::GetExAudioClipAt(LONG row, LONG frame, std::string* path, LONG* index, DWORD* in, DWORD* out) const
+{
+    LONG entry = -1;
+    if (!FindExAudioEntryAt(row, frame, nullptr, &entry))
+        return FALSE;
+    if (index)
+        *index = entry;
+    return GetExAudioEntryInfo(row, entry, path, in, out, nullptr);
+}
+
+BOOL CMltAvi::FindExAudioEntryAt(LONG row, LONG frame, DWORD* sourceFrame, LONG* index) const
+{
+    if (!ValidRow(row))
+        return FALSE;
+    const LONG entry = timeline::FindFreeEntryAt(exAudio[row], frame, sourceFrame);
+    if (index)
+        *index = entry;
+    return entry >= 0;
+}

@@ -1,0 +1,312 @@
+// Around the timeline model: the files behind generated clips and rendered
+// effects kept or given back to the temporary pool with the project, clips
+// whose files changed outside the program checked again, the per-frame
+// states the timeline window draws, the export audio mode, and still images
+// for the clip bin.
+#include "media/mltavi.h"
+
+#include "media/enginemessages.h"
+#include "platform/lasterror.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The stored time of a clip whose file went missing: no file has it.
+constexpr LONG kOfflineTime = -1;
+
+std::string WithExtension(const std::string& name, const char* extension)
+{
+    if (name.size() < 3)
+        return name;
+    return name.substr(0, name.size() - 3) + extension;
+}
+
+bool EndsInDvf(const std::string& name) { return name.size() >= 3 && strcasecmp(name.c_str() + name.size() - 3, "dvf") == 0; }
+
+// Closes the file, moves it to the name with the new extension and reopens
+// it for reading; a file that cannot be moved stays under its old name.
+void RenameOpenFile(CNoBufferingFile& file, const std::string& name, const char* extension)
+{
+    const std::string renamed = WithExtension(name, extension);
+    file.Close();
+    const bool moved = renamed == name || std::rename(name.c_str(), renamed.c_str()) == 0;
+    file.Open(moved ? renamed : name, CNoBufferingFile::modeRead);
+}
+
+// The file's last modification as the clip stores it; FALSE when it is gone.
+BOOL ModificationTime(const std::string& path, LONG* time)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        SetLastErrorFromErrno();
+        return FALSE;
+    }
+    *time = static_cast<LONG>(st.st_mtime);
+    return TRUE;
+}
+
+} // namespace
+
+// ---- Generated and rendered files ----
+
+void CMltAvi::KeepGeneratedClipFiles()
+{
+    for (const auto& clip : clipPool)
+        if (IsGeneratedClip(clip.get())) {
+            const std::string name = clip->clipFile.GetFileName();
+            if (!name.empty())
+                RenameOpenFile(clip->clipFile, name, "dvf");
+        }
+}
+
+void CMltAvi::KeepRenderedEffectFiles()
+{
+    const auto keep = [](std::string* name, std::unique_ptr<CNoBufferingFile>& file) {
+        if (!name || name->empty())
+            return;
+        const std::string renamed = WithExtension(*name, "dvf");
+        if (file && file->IsOpen())
+            file->Close();
+        if (renamed != *name && std::rename(name->c_str(), renamed.c_str()) == 0)
+            *name = renamed;
+        if (!file)
+            file = std::make_unique<CNoBufferingFile>();
+        file->Open(*name, CNoBufferingFile::modeRead);
+    };
+    for (std::size_t k = 0; k < transitionRendered.size(); ++k)
+        if (transitionRendered[k])
+            keep(transitionFileNames[k].get(), transitionFiles[k]);
+    for (TitleEntry& title : titles)
+        if (title.rendered)
+            keep(title.fileName.get(), title.file);
+}
+
+void CMltAvi::ListGeneratedClipFiles(std::vector<std::string>& list) const
+{
+    list.clear();
+    for (const auto& clip : clipPool)
+        if (IsGeneratedClip(clip.get()) && EndsInDvf(clip->clipFile.GetFileName()))
+            list.push_back(clip->clipFile.GetFileName());
+    for (std::size_t k = 0; k < transitionRendered.size(); ++k)
+        if (transitionRendered[k] && transitionFileNames[k])
+            list.push_back(*transitionFileNames[k]);
+    for (const TitleEntry& title : titles)
+        if (title.rendered && title.fileName)
+            list.push_back(*title.fileName);
+}
+
+void CMltAvi::DeleteGeneratedClipFiles()
+{
+    for (const auto& clip : clipPool)
+        if (IsGeneratedClip(clip.get())) {
+            const std::string name = clip->clipFile.GetFileName();
+            if (!name.empty())
+                RenameOpenFile(clip->clipFile, name, "tmp");
+        }
+    const auto drop = [](const std::unique_ptr<std::string>& name, std::unique_ptr<CNoBufferingFile>& file,
+                         WORD& rendered) {
+        if (file)
+            file->Close();
+        if (name && !name->empty() && FileExists(*name))
+            unlink(name->c_str());
+        rendered = 0;
+    };
+    for (std::size_t k = 0; k < transitionRendered.size(); ++k)
+        if (transitionRendered[k])
+            drop(transitionFileNames[k], transitionFiles[k], transitionRendered[k]);
+    for (TitleEntry& title : titles)
+        if (title.rendered)
+            drop(title.fileName, title.file, title.rendered);
+}
+
+// ---- Clip validation ----
+
+BOOL CMltAvi::IsClipOffline(const CAVIThread* clip) const
+{
+    // Outside a revalidation every clip of the pool holds its file open,
+    // unless its file could not be found or opened.
+    return clip && !IsGeneratedClip(clip) && !clip->clipFile.IsOpen() && !clipsChanged;
+}
+
+void CMltAvi::RefreshChangedClips()
+{
+    for (const auto& clip : clipPool) {
+        if (IsGeneratedClip(clip.get()))
+            continue;
+        if (clip->clipFile.IsOpen()) {
+            LONG time = 0;
+            if (ModificationTime(clip->clipPath, &time))
+                clip->SetLag(time);
+            clip->clipFile.Close();
+            clipsChanged = 1;
+        } else if (clip->GetLag() == kOfflineTime) {
+            // An offline clip is looked for again.
+            clipsChanged = 1;
+        }
+    }
+    lastRevalidation = 0;
+}
+
+BOOL CMltAvi::RevalidateClips()
+{
+    if (!clipsChanged)
+        return static_cast<BOOL>(lastRevalidation);
+    BOOL changed = FALSE;
+    // A file that is missing for a moment (a network drive, a file being
+    // copied back) must not cost the user the entries: they stay, offline,
+    // and come back with the file.
+    const auto goOffline = [&](CAVIThread* clip) {
+        if (clip->GetLag() != kOfflineTime) {
+            ShowLastError(owner);
+            changed = TRUE;
+        }
+        clip->SetLag(kOfflineTime);
+    };
+    for (const auto& owned : clipPool) {
+        CAVIThread* clip = owned.get();
+        if (IsGeneratedClip(clip) || clip->clipFile.IsOpen())
+            continue;
+        LONG time = 0;
+        if (!ModificationTime(clip->clipPath, &time)) {
+            goOffline(clip);
+            continue;
+        }
+        if (time != clip->GetLag()) {
+            changed = TRUE;
+            if (!clip->Open(clip->clipPath, TRUE)) {
+                goOffline(clip);
+                continue;
+            }
+            clip->SetLag(time);
+            FixEntriesOfClip(clip, FALSE);
+        } else if (!clip->clipFile.Open(clip->clipPath, CNoBufferingFile::modeRead)) {
+            goOffline(clip);
+        }
+    }
+    clipsChanged = 0;
+    lastRevalidation = changed;
+    return changed;
+}
+
+void CMltAvi::FixEntriesOfClip(CAVIThread* clip, BOOL remove)
+{
+    // Removing the last entry of a clip deletes the clip: only the pointer
+    // is compared from then on.
+    for (LONG i = static_cast<LONG>(mainCount) - 1; i >= 0; --i) {
+        if (i >= static_cast<LONG>(mainCount) || mainClips[i] != clip)
+            continue;
+        if (remove) {
+            RemoveMainEntry(i);
+        } else {
+            // The entry's own range, fitted to the clip's new length by the trim.
+            const DWORD in = mainIns[i];
+            SetMainEntryTrim(i, in, in + mainDurations[i] - 1, 1);
+        }
+    }
+    for (LONG i = static_cast<LONG>(insertTrack.Count()) - 1; i >= 0; --i) {
+        if (!insertTrack.Valid(i) || insertTrack.clips[i] != clip)
+            continue;
+        if (remove) {
+            RemoveInsertEntry(i);
+        } else {
+            const DWORD in = insertTrack.ins[i];
+            SetInsertEntryTrim(i, in, in + insertTrack.durations[i] - 1, -1, TRUE);
+        }
+    }
+}
+
+// ---- Frame states ----
+
+BOOL CMltAvi::IsFrameRendered(LONG frame)
+{
+    if (FindTitleAt(frame, nullptr) || FindTransitionAt(frame, nullptr))
+        return TRUE;
+    LONG index = FindInsertEntryAt(frame, nullptr);
+    if (index >= 0)
+        return IsGeneratedClip(insertTrack.clips[index]);
+    index = FindMainEntryAt(frame, FALSE, nullptr);
+    return index >= 0 && IsGeneratedClip(mainClips[index]);
+}
+
+LONG CMltAvi::IsFrameWideAt(LONG frame)
+{
+    LONG index = FindInsertEntryAt(frame, nullptr);
+    if (index >= 0)
+        return insertTrack.clips[index]->IsWide();
+    index = FindMainEntryAt(frame, TRUE, nullptr);
+    return index >= 0 ? mainClips[index]->IsWide() : 0;
+}
+
+LONG CMltAvi::IsCurrentFrameWide() { return IsFrameWideAt(IsBusy() ? GetDisplayFrame() : GetCurrentFrame()); }
+
+BOOL CMltAvi::IsCurrentClipEdgeFree(BOOL startEdge)
+{
+    if (mainCount == 0 || GetSyncRec())
+        return FALSE;
+    const LONG current = GetCurrentFrame();
+    const LONG entry = FindMainEntryAt(current, FALSE, nullptr);
+    if (entry < 0 || FindTransitionAt(current, nullptr))
+        return FALSE;
+    const LONG first = GetMainEntryStart(entry);
+    const LONG edge = startEdge ? first : first + static_cast<LONG>(mainDurations[entry]) - 1;
+    return !FindTransitionAt(edge, nullptr);
+}
+
+BOOL CMltAvi::IsCurrentClipFreeOfTransitions() { return IsCurrentClipEdgeFree(TRUE) || IsCurrentClipEdgeFree(FALSE); }
+
+BOOL CMltAvi::HasUnrenderedEffects() const
+{
+    if (mainCount == 0 || GetSyncRec())
+        return FALSE;
+    return std::any_of(transitionRendered.begin(), transitionRendered.end(), [](WORD r) { return r == 0; }) ||
+           std::any_of(titles.begin(), titles.end(), [](const TitleEntry& t) { return t.rendered == 0; });
+}
+
+BOOL CMltAvi::CanRender() const
+{
+    return mainCount != 0 && !GetSyncRec() && (GetTransitionCount() != 0 || !titles.empty());
+}
+
+// ---- Export mode ----
+
+void CMltAvi::SetClipsExportMode(LONG mode)
+{
+    for (const auto& clip : clipPool) {
+        clip->SelectAudioRate(mode);
+        // Every read position starts again at the new rate.
+        clip->SelectAudioReadSlot(1);
+        clip->FillAudioBuffer(0);
+        clip->SelectAudioReadSlot(0);
+        clip->FillAudioBuffer(0);
+        clip->FillAudioBufferB(0);
+    }
+    for (const auto& sound : soundPool) {
+        sound->SelectAudioRate(mode);
+        sound->ResetWaveRead(0);
+        sound->ResetWaveRead(1);
+    }
+}
+
+// ---- Still images ----
+
+std::vector<BYTE> LoadDibFromFile(CNoBufferingFile& file)
+{
+    constexpr DWORD kFileHeader = 14;
+    struct stat st {};
+    if (stat(file.GetFileName().c_str(), &st) != 0 || st.st_size < kFileHeader || st.st_size > 0x7FFFFFFF)
+        return {};
+    const auto length = static_cast<DWORD>(st.st_size);
+    BYTE header[kFileHeader];
+    if (file.Seek(0, 0) == CNoBufferingFile::kSeekFailed || file.Read(header, kFileHeader) != kFileHeader ||
+        (header[0] | header[1] << 8) != 0x4D42)
+        return {};
+    std::vector<BYTE> dib(length, 0);
+    if (file.Read(dib.data(), length - kFileHeader) != length - kFileHeader)
+        return {};
+    return dib;
+}

@@ -1,0 +1,259 @@
+// The Insert AV track: free entries laid over Main AV, and the ripple that
+// moves the free entries of every track after a Main AV edit.
+#include "media/mltavi.h"
+
+#include "freetrack.h"
+#include "trackentry.h"
+
+using timeline::ClampEntryRange;
+using timeline::GuardMemory;
+using timeline::MediaFileExists;
+
+// ---- Adding ----
+
+BOOL CMltAvi::AddInsertEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, DWORD start)
+{
+    if (!ClampEntryRange(*clip, in, out)) {
+        ReleaseClipIfUnused(clip);
+        return FALSE;
+    }
+    const DWORD duration = out - in + 1;
+    timeline::InsertFreeEntry(insertTrack, index, clip, in, duration, start, std::make_unique<CAviAudioLevel>());
+    InvalidateInsertRange(start, duration);
+    return TRUE;
+}
+
+BOOL CMltAvi::LoadInsertEntry(const std::string& path, DWORD in, DWORD out, DWORD start)
+{
+    if (!MediaFileExists(path)) {
+        ShowMissingMedia();
+        return FALSE;
+    }
+    return GuardMemory(owner, [&] {
+        CAVIThread* clip = AcquireClip(path);
+        return clip && AddInsertEntry(static_cast<LONG>(insertTrack.Count()), clip, in, out, start);
+    });
+}
+
+BOOL CMltAvi::LoadGeneratedInsertEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
+                                       DWORD start, const std::string& stillFile)
+{
+    return GuardMemory(owner, [&] {
+        CAVIThread* clip = AcquireGeneratedClip(path, frame, frameSize, stillFile);
+        return clip && AddInsertEntry(static_cast<LONG>(insertTrack.Count()), clip, kGeneratedInFrame,
+                                      kGeneratedInFrame + GeneratedDuration(duration) - 1, start);
+    });
+}
+
+BOOL CMltAvi::InsertInsertEntry(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start)
+{
+    if (index < 0 || static_cast<DWORD>(index) > insertTrack.Count() || !WaitJobIdle())
+        return FALSE;
+    if (!MediaFileExists(path)) {
+        ShowLastError(owner);
+        return FALSE;
+    }
+    return GuardMemory(owner, [&] {
+        CAVIThread* clip = AcquireClip(path);
+        return clip && AddInsertEntry(index, clip, in, out, start);
+    });
+}
+
+BOOL CMltAvi::InsertGeneratedInsertEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
+                                         DWORD duration, DWORD start)
+{
+    if (index < 0 || static_cast<DWORD>(index) > insertTrack.Count() || !WaitJobIdle())
+        return FALSE;
+    return GuardMemory(owner, [&] {
+        CAVIThread* clip = AcquireGeneratedClip(path, frame, frameSize, std::string());
+        return clip && AddInsertEntry(index, clip, kGeneratedInFrame,
+                                      kGeneratedInFrame + GeneratedDuration(duration) - 1, start);
+    });
+}
+
+// ---- Removing, moving, trimming, replacing ----
+
+void CMltAvi::RemoveInsertEntry(LONG index)
+{
+    if (!insertTrack.Valid(index) || !WaitJobIdle())
+        return;
+    InvalidateInsertRange(insertTrack.starts[index], insertTrack.durations[index]);
+    ReleaseClipIfUnused(timeline::EraseFreeEntry(insertTrack, index));
+}
+
+LONG CMltAvi::MoveInsertEntry(LONG index, LONG newIndex, BOOL invalidate)
+{
+    if (!insertTrack.Valid(index) || !WaitJobIdle())
+        return -1;
+    const DWORD start = insertTrack.starts[index], duration = insertTrack.durations[index];
+    if (invalidate)
+        InvalidateInsertRange(start, duration);
+    const LONG moved = timeline::MoveFreeEntry(insertTrack, index, newIndex);
+    if (invalidate)
+        InvalidateInsertRange(insertTrack.starts[moved], insertTrack.durations[moved]);
+    return moved;
+}
+
+BOOL CMltAvi::SetInsertEntryTrim(LONG index, DWORD in, DWORD out, LONG start, BOOL invalidate)
+{
+    if (!insertTrack.Valid(index) || !WaitJobIdle() || !ClampEntryRange(*insertTrack.clips[index], in, out))
+        return FALSE;
+    if (invalidate)
+        InvalidateInsertRange(insertTrack.starts[index], insertTrack.durations[index]);
+    insertTrack.ins[index] = in;
+    insertTrack.durations[index] = out - in + 1;
+    if (start != -1)
+        insertTrack.starts[index] = static_cast<DWORD>(start);
+    if (invalidate)
+        InvalidateInsertRange(insertTrack.starts[index], insertTrack.durations[index]);
+    timeline::DropPointsOutside(*insertTrack.levels[index], in, out);
+    return TRUE;
+}
+
+BOOL CMltAvi::ReplaceInsertEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
+                                     DWORD duration)
+{
+    if (!insertTrack.Valid(index))
+        return FALSE;
+    const BOOL made = GuardMemory(owner, [&] {
+        if (ClipUseCount(insertTrack.clips[index]) > 1) {
+            auto clip = std::make_unique<CAVIThread>();
+            clip->owner = owner;
+            clipPool.push_back(std::move(clip));
+            insertTrack.clips[index] = clipPool.back().get();
+        }
+        return insertTrack.clips[index]->OpenStillFromMemory(path, frame, frameSize);
+    });
+    return made && SetInsertEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, -1, TRUE);
+}
+
+BOOL CMltAvi::ReplaceInsertEntryClip(LONG index, CAVIThread* clip, DWORD duration)
+{
+    if (!insertTrack.Valid(index) || !AdoptClip(clip))
+        return FALSE;
+    CAVIThread* old = insertTrack.clips[index];
+    insertTrack.clips[index] = clip;
+    if (old != clip)
+        ReleaseClipIfUnused(old);
+    return SetInsertEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, -1, TRUE);
+}
+
+// ---- Queries ----
+
+LONG CMltAvi::GetInsertEntryStart(LONG index) const
+{
+    return insertTrack.Valid(index) ? static_cast<LONG>(insertTrack.starts[index]) : -1;
+}
+
+LONG CMltAvi::GetInsertEntryEnd(LONG index) const
+{
+    return insertTrack.Valid(index)
+               ? static_cast<LONG>(insertTrack.starts[index] + insertTrack.durations[index] - 1)
+               : -1;
+}
+
+LONG CMltAvi::GetInsertEntryPlacement(LONG index, DWORD* duration, std::string* path) const
+{
+    if (!insertTrack.Valid(index))
+        return -1;
+    if (duration)
+        *duration = insertTrack.durations[index];
+    if (path)
+        *path = insertTrack.clips[index]->clipPath;
+    return static_cast<LONG>(insertTrack.starts[index]);
+}
+
+CAVIThread* CMltAvi::GetInsertEntryClip(LONG index, DWORD* in, DWORD* out) const
+{
+    if (!insertTrack.Valid(index))
+        return nullptr;
+    if (in)
+        *in = insertTrack.ins[index];
+    if (out)
+        *out = insertTrack.ins[index] + insertTrack.durations[index] - 1;
+    return insertTrack.clips[index];
+}
+
+BOOL CMltAvi::GetInsertEntryInfo(LONG index, std::string* path, DWORD* in, DWORD* out, DWORD* start,
+                                 LONG* clipLength) const
+{
+    const CAVIThread* clip = GetInsertEntryClip(index, in, out);
+    if (!clip)
+        return FALSE;
+    if (path)
+        *path = clip->clipPath;
+    if (start)
+        *start = insertTrack.starts[index];
+    if (clipLength)
+        *clipLength = clip->GetFrameCount();
+    return TRUE;
+}
+
+WORD CMltAvi::GetInsertEntryAudioFormat(LONG index)
+{
+    CAVIThread* clip = GetInsertEntryClip(index, nullptr, nullptr);
+    return clip ? ProbeAudioRate(clip) : 0;
+}
+
+BOOL CMltAvi::GetInsertClipAt(LONG frame, std::string* path, LONG* index, DWORD* in, DWORD* out) const
+{
+    const LONG entry = FindInsertEntryAt(frame, nullptr);
+    if (entry < 0)
+        return FALSE;
+    if (index)
+        *index = entry;
+    return GetInsertEntryInfo(entry, path, in, out, nullptr);
+}
+
+BOOL CMltAvi::IsInsertEntryGenerated(LONG index) const
+{
+    const CAVIThread* clip = GetInsertEntryClip(index, nullptr, nullptr);
+    return clip && clip->GetFrameCount() == kStillFrameCount;
+}
+
+std::string CMltAvi::GetInsertEntrySourceName(LONG index) const
+{
+    const CAVIThread* clip = GetInsertEntryClip(index, nullptr, nullptr);
+    return clip ? clip->clipFile.GetFileName() : std::string();
+}
+
+LONG CMltAvi::FindInsertEntryAt(LONG frame, DWORD* sourceFrame) const
+{
+    return timeline::FindFreeEntryAt(insertTrack, frame, sourceFrame);
+}
+
+// ---- Ripple ----
+
+void CMltAvi::RippleShift(LONG from, LONG delta)
+{
+    timeline::ShiftFreeEntries(insertTrack, from, delta);
+
+    // Titles move with the sequence where their new place is free; one that
+    // cannot keeps its place and is rendered again. Walking against the
+    // shift lets each title move into the place its neighbour leaves.
+    const auto count = static_cast<LONG>(titles.size());
+    for (LONG n = 0; n < count; ++n) {
+        const LONG i = delta > 0 ? count - 1 - n : n;
+        const LONGLONG start = titles[i].start;
+        if (start < from)
+            continue;
+        const LONGLONG moved = start + delta;
+        if (moved < 0) {
+            if (IsTitlePlacementFree(i, 0))
+                titles[i].start = 0;
+            DiscardRenderedTitle(i);
+        } else if (IsTitlePlacementFree(i, static_cast<DWORD>(moved))) {
+            titles[i].start = static_cast<DWORD>(moved);
+        } else {
+            DiscardRenderedTitle(i);
+        }
+    }
+
+    timeline::ShiftFreeEntries(exAudio[0], from, delta);
+    timeline::ShiftFreeEntries(exAudio[1], from, delta);
+}
+
+void CMltAvi::InvalidateInsertRange(DWORD start, DWORD duration)
+{
+    InvalidateTitlesInRange(static_cast<LONG>(start), static_cast<LONG>(start + duration - 1), -1, -1, -1, -1);
+}

@@ -1,0 +1,354 @@
+// The level envelopes of the entries as the timeline window edits them:
+// per track, in timeline frames, with points designated by index or by -2
+// (the start level) and -3 (the end level).
+#include "media/mltavi.h"
+
+#include <algorithm>
+
+struct CMltAvi::Envelope {
+    CAviAudioLevel* level = nullptr;
+    DWORD in = 0;
+    DWORD out = 0;
+    LONG start = 0;
+
+    LONG TimelineFrame(DWORD sourceFrame) const { return static_cast<LONG>(sourceFrame - in) + start; }
+    LONG LastFrame() const { return start + static_cast<LONG>(out - in); }
+    bool ValidPoint(LONG point) const { return level && point >= 0 && static_cast<DWORD>(point) < level->pointCount; }
+
+    WORD LevelAt(DWORD source) const { return level ? level->GetLevelAt(source, in, out) : 0; }
+
+    // A level at a source frame: an edge, an existing point, or a new point
+    // in frame order. The designator of what was set.
+    LONG SetLevelAt(DWORD source, WORD value)
+    {
+        if (!level)
+            return -1;
+        if (source == in) {
+            level->startLevel = value;
+            return kStartLevelPoint;
+        }
+        if (source == out) {
+            level->endLevel = value;
+            return kEndLevelPoint;
+        }
+        for (DWORD i = 0; i < level->pointCount; ++i) {
+            if (level->pointFrames[i] == source) {
+                level->pointLevels[i] = value;
+                return static_cast<LONG>(i);
+            }
+            if (level->pointFrames[i] > source) {
+                level->InsertPoint(i, source, value);
+                return static_cast<LONG>(i);
+            }
+        }
+        const auto index = static_cast<LONG>(level->pointCount);
+        level->AppendPoint(source, value);
+        return index;
+    }
+
+    void SetPoint(LONG point, DWORD source, WORD value)
+    {
+        if (level && point == kStartLevelPoint)
+            level->startLevel = value;
+        else if (level && point == kEndLevelPoint)
+            level->endLevel = value;
+        else if (ValidPoint(point))
+            level->SetPoint(static_cast<DWORD>(point), source, value);
+    }
+
+    WORD PointLevel(LONG point) const
+    {
+        if (level && point == kStartLevelPoint)
+            return level->startLevel;
+        if (level && point == kEndLevelPoint)
+            return level->endLevel;
+        return ValidPoint(point) ? level->pointLevels[point] : 0;
+    }
+
+    WORD Point(LONG point, LONG* frame) const
+    {
+        if (frame && level) {
+            if (point == kStartLevelPoint)
+                *frame = start;
+            else if (point == kEndLevelPoint)
+                *frame = LastFrame();
+            else if (ValidPoint(point))
+                *frame = TimelineFrame(level->pointFrames[point]);
+        }
+        return PointLevel(point);
+    }
+
+    // The frames between which a point may move: its neighbours, or the
+    // entry's first and last frame where it has none.
+    void Segment(LONG point, LONG* from, LONG* to) const
+    {
+        if (!level)
+            return;
+        const auto count = static_cast<LONG>(level->pointCount);
+        LONG lo = start, hi = LastFrame();
+        if (point == kStartLevelPoint) {
+            if (count)
+                hi = TimelineFrame(level->pointFrames[0]);
+        } else if (point == kEndLevelPoint) {
+            if (count)
+                lo = TimelineFrame(level->pointFrames[count - 1]);
+        } else if (ValidPoint(point)) {
+            if (point > 0)
+                lo = TimelineFrame(level->pointFrames[point - 1]);
+            if (point < count - 1)
+                hi = TimelineFrame(level->pointFrames[point + 1]);
+        }
+        if (from)
+            *from = lo;
+        if (to)
+            *to = hi;
+    }
+
+    void RemovePoint(LONG point)
+    {
+        if (level && point == kStartLevelPoint)
+            level->startLevel = CAviAudioLevel::kUnchanged;
+        else if (level && point == kEndLevelPoint)
+            level->endLevel = CAviAudioLevel::kUnchanged;
+        else if (ValidPoint(point))
+            level->RemovePoint(static_cast<DWORD>(point));
+    }
+
+    void Offset(LONG offset, const std::vector<WORD>& snapshot)
+    {
+        if (level)
+            level->ApplyOffset(offset, snapshot);
+    }
+    DWORD PointCount() const { return level ? level->pointCount : 0; }
+    void SetEdges(WORD startLevel, WORD endLevel)
+    {
+        if (level) {
+            level->startLevel = startLevel;
+            level->endLevel = endLevel;
+        }
+    }
+    void GetEdges(WORD* startLevel, WORD* endLevel) const
+    {
+        if (!level)
+            return;
+        if (startLevel)
+            *startLevel = level->startLevel;
+        if (endLevel)
+            *endLevel = level->endLevel;
+    }
+    void Reset()
+    {
+        if (level)
+            level->Reset(CAviAudioLevel::kUnchanged, CAviAudioLevel::kUnchanged);
+    }
+    DWORD SetAll(WORD value) { return level ? level->SetAllLevels(value) : 0; }
+};
+
+// ---- Where each track's envelopes lie ----
+
+CMltAvi::Envelope CMltAvi::MainEnvelope(LONG entry) const
+{
+    if (entry < 0 || static_cast<DWORD>(entry) >= mainCount)
+        return {};
+    return {mainLevels[entry].get(), mainIns[entry], mainIns[entry] + mainDurations[entry] - 1,
+            GetMainEntryStart(entry)};
+}
+
+CMltAvi::Envelope CMltAvi::InsertEnvelope(LONG entry) const
+{
+    if (!insertTrack.Valid(entry))
+        return {};
+    return {insertTrack.levels[entry].get(), insertTrack.ins[entry],
+            insertTrack.ins[entry] + insertTrack.durations[entry] - 1, static_cast<LONG>(insertTrack.starts[entry])};
+}
+
+CMltAvi::Envelope CMltAvi::ExAudioEnvelope(LONG row, LONG entry) const
+{
+    if ((row != 0 && row != 1) || !exAudio[row].Valid(entry))
+        return {};
+    const FreeTrack<CSNDThread>& track = exAudio[row];
+    return {track.levels[entry].get(), track.ins[entry], track.ins[entry] + track.durations[entry] - 1,
+            static_cast<LONG>(track.starts[entry])};
+}
+
+// ---- Main AV ----
+
+WORD CMltAvi::GetMainLevelAtFrame(LONG frame)
+{
+    DWORD source = 0;
+    return MainEnvelope(FindMainEntryAt(frame, TRUE, &source)).LevelAt(source);
+}
+
+LONG CMltAvi::SetMainLevelAtFrame(LONG frame, WORD level)
+{
+    if (frame < 0 || static_cast<DWORD>(frame) >= totalFrames)
+        return -1;
+    DWORD source = 0;
+    return MainEnvelope(FindMainEntryAt(frame, TRUE, &source)).SetLevelAt(source, level);
+}
+
+void CMltAvi::SetMainLevelPoint(LONG entry, LONG point, LONG frame, WORD level)
+{
+    DWORD source = 0;
+    if (FindMainEntryAt(frame, TRUE, &source) >= 0)
+        MainEnvelope(entry).SetPoint(point, source, level);
+}
+
+void CMltAvi::OffsetMainLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot)
+{
+    MainEnvelope(entry).Offset(offset, snapshot);
+}
+
+DWORD CMltAvi::GetMainLevelPointCount(LONG entry) const { return MainEnvelope(entry).PointCount(); }
+
+void CMltAvi::SetMainEdgeLevels(LONG entry, WORD start, WORD end) { MainEnvelope(entry).SetEdges(start, end); }
+
+void CMltAvi::GetMainEdgeLevels(LONG entry, WORD* start, WORD* end) const
+{
+    MainEnvelope(entry).GetEdges(start, end);
+}
+
+WORD CMltAvi::GetMainLevelPoint(LONG entry, LONG point, LONG* frame) const
+{
+    return MainEnvelope(entry).Point(point, frame);
+}
+
+void CMltAvi::GetMainLevelSegment(LONG entry, LONG point, LONG* from, LONG* to) const
+{
+    MainEnvelope(entry).Segment(point, from, to);
+}
+
+void CMltAvi::RemoveMainLevelPoint(LONG entry, LONG point) { MainEnvelope(entry).RemovePoint(point); }
+
+void CMltAvi::ResetMainLevels(LONG entry) { MainEnvelope(entry).Reset(); }
+
+DWORD CMltAvi::SetMainLevelsAll(LONG entry, WORD level) { return MainEnvelope(entry).SetAll(level); }
+
+WORD CMltAvi::GetMainLevelPointLevel(LONG entry, LONG point) const { return MainEnvelope(entry).PointLevel(point); }
+
+// ---- Insert AV ----
+
+WORD CMltAvi::GetInsertLevelAtFrame(LONG frame) const
+{
+    DWORD source = 0;
+    return InsertEnvelope(FindInsertEntryAt(frame, &source)).LevelAt(source);
+}
+
+LONG CMltAvi::SetInsertLevelAtFrame(LONG frame, WORD level)
+{
+    if (frame < 0 || static_cast<DWORD>(frame) >= totalFrames)
+        return -1;
+    DWORD source = 0;
+    return InsertEnvelope(FindInsertEntryAt(frame, &source)).SetLevelAt(source, level);
+}
+
+void CMltAvi::SetInsertLevelPoint(LONG entry, LONG point, LONG frame, WORD level)
+{
+    DWORD source = 0;
+    if (FindInsertEntryAt(frame, &source) >= 0)
+        InsertEnvelope(entry).SetPoint(point, source, level);
+}
+
+void CMltAvi::OffsetInsertLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot)
+{
+    InsertEnvelope(entry).Offset(offset, snapshot);
+}
+
+DWORD CMltAvi::GetInsertLevelPointCount(LONG entry) const { return InsertEnvelope(entry).PointCount(); }
+
+void CMltAvi::SetInsertEdgeLevels(LONG entry, WORD start, WORD end) { InsertEnvelope(entry).SetEdges(start, end); }
+
+void CMltAvi::GetInsertEdgeLevels(LONG entry, WORD* start, WORD* end) const
+{
+    InsertEnvelope(entry).GetEdges(start, end);
+}
+
+WORD CMltAvi::GetInsertLevelPoint(LONG entry, LONG point, LONG* frame) const
+{
+    return InsertEnvelope(entry).Point(point, frame);
+}
+
+void CMltAvi::GetInsertLevelSegment(LONG entry, LONG point, LONG* from, LONG* to) const
+{
+    InsertEnvelope(entry).Segment(point, from, to);
+}
+
+void CMltAvi::RemoveInsertLevelPoint(LONG entry, LONG point) { InsertEnvelope(entry).RemovePoint(point); }
+
+void CMltAvi::ResetInsertLevels(LONG entry) { InsertEnvelope(entry).Reset(); }
+
+DWORD CMltAvi::SetInsertLevelsAll(LONG entry, WORD level) { return InsertEnvelope(entry).SetAll(level); }
+
+WORD CMltAvi::GetInsertLevelPointLevel(LONG entry, LONG point) const { return InsertEnvelope(entry).PointLevel(point); }
+
+// ---- Ex Audio ----
+
+WORD CMltAvi::GetExAudioLevelAtFrame(LONG row, LONG frame) const
+{
+    DWORD source = 0;
+    LONG entry = -1;
+    FindExAudioEntryAt(row, frame, &source, &entry);
+    return ExAudioEnvelope(row, entry).LevelAt(source);
+}
+
+LONG CMltAvi::SetExAudioLevelAtFrame(LONG row, LONG frame, WORD level)
+{
+    DWORD source = 0;
+    LONG entry = -1;
+    FindExAudioEntryAt(row, frame, &source, &entry);
+    return ExAudioEnvelope(row, entry).SetLevelAt(source, level);
+}
+
+void CMltAvi::SetExAudioLevelPoint(LONG row, LONG entry, LONG point, LONG frame, WORD level)
+{
+    DWORD source = 0;
+    if (FindExAudioEntryAt(row, frame, &source, nullptr))
+        ExAudioEnvelope(row, entry).SetPoint(point, source, level);
+}
+
+void CMltAvi::OffsetExAudioLevels(LONG row, LONG entry, LONG offset, const std::vector<WORD>& snapshot)
+{
+    ExAudioEnvelope(row, entry).Offset(offset, snapshot);
+}
+
+DWORD CMltAvi::GetExAudioLevelPointCount(LONG row, LONG entry) const
+{
+    return ExAudioEnvelope(row, entry).PointCount();
+}
+
+void CMltAvi::SetExAudioEdgeLevels(LONG row, LONG entry, WORD start, WORD end)
+{
+    ExAudioEnvelope(row, entry).SetEdges(start, end);
+}
+
+void CMltAvi::GetExAudioEdgeLevels(LONG row, LONG entry, WORD* start, WORD* end) const
+{
+    ExAudioEnvelope(row, entry).GetEdges(start, end);
+}
+
+WORD CMltAvi::GetExAudioLevelPoint(LONG row, LONG entry, LONG point, LONG* frame) const
+{
+    return ExAudioEnvelope(row, entry).Point(point, frame);
+}
+
+void CMltAvi::GetExAudioLevelSegment(LONG row, LONG entry, LONG point, LONG* from, LONG* to) const
+{
+    ExAudioEnvelope(row, entry).Segment(point, from, to);
+}
+
+void CMltAvi::RemoveExAudioLevelPoint(LONG row, LONG entry, LONG point)
+{
+    ExAudioEnvelope(row, entry).RemovePoint(point);
+}
+
+void CMltAvi::ResetExAudioLevels(LONG row, LONG entry) { ExAudioEnvelope(row, entry).Reset(); }
+
+DWORD CMltAvi::SetExAudioLevelsAll(LONG row, LONG entry, WORD level)
+{
+    return ExAudioEnvelope(row, entry).SetAll(level);
+}
+
+WORD CMltAvi::GetExAudioLevelPointLevel(LONG row, LONG entry, LONG point) const
+{
+    return ExAudioEnvelope(row, entry).PointLevel(point);
+}

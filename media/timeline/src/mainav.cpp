@@ -1,0 +1,379 @@
+// The Main AV track: a gapless sequence of entries. Loading, inserting,
+// removing, moving, trimming and replacing entries, and the questions the
+// timeline window asks of them.
+#include "media/mltavi.h"
+
+#include "freetrack.h"
+#include "trackentry.h"
+
+#include <algorithm>
+#include <strings.h>
+
+using timeline::ClampEntryRange;
+using timeline::GuardMemory;
+using timeline::MediaFileExists;
+
+// ---- Adding ----
+
+BOOL CMltAvi::AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BOOL insert)
+{
+    if (!ClampEntryRange(*clip, in, out)) {
+        ReleaseClipIfUnused(clip);
+        return FALSE;
+    }
+    auto level = std::make_unique<CAviAudioLevel>();
+    const DWORD duration = out - in + 1;
+    const LONG start = GetMainEntryStart(index);
+    LONG ending = -1;
+    if (insert) {
+        if (FindTransitionEndingAt(index, nullptr, &ending))
+            DiscardRenderedTransition(ending);
+        InvalidateTitlesAcross(start);
+        if (rippleMode)
+            RippleShift(start, static_cast<LONG>(duration));
+        else
+            InvalidateTitlesFrom(start);
+    }
+    mainClips.insert(mainClips.begin() + index, clip);
+    mainIns.insert(mainIns.begin() + index, in);
+    mainDurations.insert(mainDurations.begin() + index, duration);
+    mainLevels.insert(mainLevels.begin() + index, std::move(level));
+    ++mainCount;
+    totalFrames += duration;
+    if (!insert) {
+        InvalidateTitlesInRange(start, start + static_cast<LONG>(duration) - 1, -1, -1, -1, -1);
+        return TRUE;
+    }
+    ShiftTransitionEntries(index, 1);
+    // The transition that ended at the old entry now ends at the new one.
+    if (ending >= 0 && GetTransitionLength(ending) > duration)
+        SetTransitionLength(ending, duration);
+    return TRUE;
+}
+
+BOOL CMltAvi::LoadMainEntry(const std::string& path, DWORD in, DWORD out, BOOL keepFrameAudio)
+{
+    if (!MediaFileExists(path)) {
+        ShowMissingMedia();
+        return FALSE;
+    }
+    return GuardMemory(owner, [&] {
+        CAVIThread* clip = AcquireClip(path);
+        if (!clip || !AddMainEntry(static_cast<LONG>(mainCount), clip, in, out, FALSE))
+            return FALSE;
+        // The timeline then hears the audio inside the DV frames.
+        if (keepFrameAudio)
+            clip->hasAudio = FALSE;
+        return TRUE;
+    });
+}
+
+BOOL CMltAvi::LoadGeneratedMainEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
+                                     const std::string& stillFile)
+{
+    return GuardMemory(owner, [&] {
+        CAVIThread* clip = AcquireGeneratedClip(path, frame, frameSize, stillFile);
+        return clip && AddMainEntry(static_cast<LONG>(mainCount), clip, kGeneratedInFrame,
+                                    kGeneratedInFrame + GeneratedDuration(duration) - 1, FALSE);
+    });
+}
+
+BOOL CMltAvi::AppendAviFile(const std::string& path, DWORD in, DWORD out)
+{
+    if (!path.empty() && (path.size() < 5 || strcasecmp(path.c_str() + path.size() - 3, "avi") != 0)) {
+        ShowFileMessage(owner, "ＡＶＩファイルではありません。", path);
+        return FALSE;
+    }
+    const BOOL seamless = in == 0xFFFFFFFFu;
+    if (!seamless && out < in)
+        return FALSE;
+    return GuardMemory(owner, [&] {
+        auto clip = std::make_unique<CAVIThread>();
+        clip->owner = owner;
+        // A capture target need not exist yet: the clip only keeps the path.
+        clip->Open(path, TRUE);
+        clipPool.push_back(std::move(clip));
+        mainIns.push_back(in);
+        mainDurations.push_back(seamless ? out : out - in + 1);
+        return TRUE;
+    });
+}
+
+BOOL CMltAvi::InsertMainEntry(LONG index, const std::string& path, DWORD in, DWORD out)
+{
+    if (index < 0 || static_cast<DWORD>(index) > mainCount || !WaitJobIdle())
+        return FALSE;
+    if (!MediaFileExists(path)) {
+        ShowLastError(owner);
+        return FALSE;
+    }
+    return GuardMemory(owner, [&] {
+        CAVIThread* clip = AcquireClip(path);
+        return clip && AddMainEntry(index, clip, in, out, TRUE);
+    });
+}
+
+BOOL CMltAvi::InsertGeneratedMainEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
+                                       DWORD duration)
+{
+    if (index < 0 || static_cast<DWORD>(index) > mainCount || !WaitJobIdle())
+        return FALSE;
+    return GuardMemory(owner, [&] {
+        CAVIThread* clip = AcquireGeneratedClip(path, frame, frameSize, std::string());
+        return clip && AddMainEntry(index, clip, kGeneratedInFrame,
+                                    kGeneratedInFrame + GeneratedDuration(duration) - 1, TRUE);
+    });
+}
+
+// ---- Removing and moving ----
+
+void CMltAvi::RemoveMainEntry(LONG index)
+{
+    if (index < 0 || static_cast<DWORD>(index) >= mainCount || !WaitJobIdle())
+        return;
+    DWORD duration = 0;
+    const LONG start = GetMainEntryStart(index, &duration);
+    InvalidateTitlesInRange(start, start + static_cast<LONG>(duration) - 1, -1, -1, -1, -1);
+    if (rippleMode)
+        RippleShift(start, -static_cast<LONG>(duration));
+    else
+        InvalidateTitlesFrom(start);
+    RemoveTransitionsOverEntry(index);
+    CAVIThread* clip = mainClips[index];
+    mainClips.erase(mainClips.begin() + index);
+    mainIns.erase(mainIns.begin() + index);
+    mainDurations.erase(mainDurations.begin() + index);
+    mainLevels.erase(mainLevels.begin() + index);
+    --mainCount;
+    totalFrames -= duration;
+    ReleaseClipIfUnused(clip);
+    ShiftTransitionEntries(index, -1);
+}
+
+LONG CMltAvi::MoveMainEntry(LONG index, LONG newIndex)
+{
+    if (index < 0 || static_cast<DWORD>(index) >= mainCount || !WaitJobIdle())
+        return -1;
+    DWORD duration = 0;
+    const LONG start = GetMainEntryStart(index, &duration);
+    InvalidateTitlesInRange(start, start + static_cast<LONG>(duration) - 1, -1, -1, -1, -1);
+    if (rippleMode)
+        RippleShift(start, -static_cast<LONG>(duration));
+    else
+        InvalidateTitlesFrom(start);
+    LONG k = -1;
+    if (newIndex == index + 1 && FindTransitionStartingAt(newIndex, nullptr, &k))
+        DiscardRenderedTransition(k);
+    if (newIndex >= 0 && FindTransitionEndingAt(newIndex, nullptr, &k))
+        DiscardRenderedTransition(k);
+    RemoveTransitionsOverEntry(index);
+    ShiftTransitionEntries(index, -1);
+
+    CAVIThread* clip = mainClips[index];
+    const DWORD in = mainIns[index];
+    std::unique_ptr<CAviAudioLevel> level = std::move(mainLevels[index]);
+    mainClips.erase(mainClips.begin() + index);
+    mainIns.erase(mainIns.begin() + index);
+    mainDurations.erase(mainDurations.begin() + index);
+    mainLevels.erase(mainLevels.begin() + index);
+    --mainCount;
+
+    LONG target = static_cast<LONG>(mainCount);
+    if (newIndex >= 0) {
+        target = newIndex > index + 1 ? newIndex - 1 : newIndex;
+        target = std::min(target, static_cast<LONG>(mainCount));
+        const LONG targetStart = GetMainEntryStart(target);
+        InvalidateTitlesAcross(targetStart);
+        if (static_cast<DWORD>(target) != mainCount) {
+            if (rippleMode)
+                RippleShift(targetStart, static_cast<LONG>(duration));
+            else
+                InvalidateTitlesFrom(targetStart);
+        }
+    }
+    mainClips.insert(mainClips.begin() + target, clip);
+    mainIns.insert(mainIns.begin() + target, in);
+    mainDurations.insert(mainDurations.begin() + target, duration);
+    mainLevels.insert(mainLevels.begin() + target, std::move(level));
+    ++mainCount;
+    ShiftTransitionEntries(target, 1);
+    return target;
+}
+
+// ---- Trimming and replacing ----
+
+BOOL CMltAvi::SetMainEntryTrim(LONG index, DWORD in, DWORD out, LONG mode)
+{
+    if (index < 0 || static_cast<DWORD>(index) >= mainCount || !WaitJobIdle())
+        return FALSE;
+    const DWORD oldIn = mainIns[index];
+    const DWORD oldDuration = mainDurations[index];
+    const DWORD oldOut = oldIn + oldDuration - 1;
+    const LONG start = GetMainEntryStart(index);
+    if (!ClampEntryRange(*mainClips[index], in, out))
+        return FALSE;
+
+    const LONG end = start + static_cast<LONG>(oldDuration) - 1;
+    if (mode == 1)
+        InvalidateTitlesInRange(start, end, static_cast<LONG>(oldIn), static_cast<LONG>(oldOut),
+                                static_cast<LONG>(in), static_cast<LONG>(out));
+    else if (mode == 2)
+        InvalidateTitlesInRange(start, end, -1, -1, -1, -1);
+
+    const DWORD duration = out - in + 1;
+    const LONG durationDelta = static_cast<LONG>(duration) - static_cast<LONG>(oldDuration);
+    if (mode == 1 || mode == 2) {
+        const bool inChanged = in != oldIn;
+        const bool outChanged = out != oldOut;
+        const LONG afterEntry = start + static_cast<LONG>(oldDuration);
+        if (rippleMode) {
+            if (inChanged && !outChanged) {
+                RippleShift(start, static_cast<LONG>(oldIn) - static_cast<LONG>(in));
+            } else if (outChanged && !inChanged) {
+                // A transition on the entry's end starts the shift where its
+                // overlap begins.
+                DWORD offset = oldDuration;
+                FindTransitionStartingAt(index, &offset, nullptr);
+                RippleShift(start + static_cast<LONG>(offset), static_cast<LONG>(out) - static_cast<LONG>(oldOut));
+            } else {
+                RippleShift(afterEntry, durationDelta);
+            }
+        } else if (inChanged) {
+            InvalidateTitlesFrom(start);
+        } else if (outChanged) {
+            InvalidateTitlesFrom(afterEntry);
+        }
+        AdjustTransitionsOfEntry(index, durationDelta, inChanged || mode == 2, outChanged || mode == 2);
+    }
+    mainIns[index] = in;
+    mainDurations[index] = duration;
+    totalFrames += static_cast<DWORD>(durationDelta);
+
+    timeline::DropPointsOutside(*mainLevels[index], in, out);
+    return TRUE;
+}
+
+BOOL CMltAvi::ReplaceMainEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
+                                   DWORD duration)
+{
+    if (index < 0 || static_cast<DWORD>(index) >= mainCount)
+        return FALSE;
+    const BOOL made = GuardMemory(owner, [&] {
+        if (ClipUseCount(mainClips[index]) > 1) {
+            auto clip = std::make_unique<CAVIThread>();
+            clip->owner = owner;
+            clipPool.push_back(std::move(clip));
+            mainClips[index] = clipPool.back().get();
+        }
+        return mainClips[index]->OpenStillFromMemory(path, frame, frameSize);
+    });
+    return made && SetMainEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, 2);
+}
+
+BOOL CMltAvi::ReplaceMainEntryClip(LONG index, CAVIThread* clip, DWORD duration)
+{
+    if (index < 0 || static_cast<DWORD>(index) >= mainCount || !AdoptClip(clip))
+        return FALSE;
+    CAVIThread* old = mainClips[index];
+    mainClips[index] = clip;
+    if (old != clip)
+        ReleaseClipIfUnused(old);
+    return SetMainEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, 2);
+}
+
+// ---- Queries ----
+
+LONG CMltAvi::GetMainEntryStart(LONG index, DWORD* duration, std::string* path) const
+{
+    if (index < 0)
+        return -1;
+    const DWORD n = std::min(static_cast<DWORD>(index), mainCount);
+    DWORD start = 0;
+    for (DWORD i = 0; i < n; ++i)
+        start += mainDurations[i];
+    start -= GetTransitionOverlapBefore(static_cast<LONG>(n));
+    if (static_cast<DWORD>(index) < mainCount) {
+        if (duration)
+            *duration = mainDurations[index];
+        if (path)
+            *path = mainClips[index]->clipPath;
+    }
+    return static_cast<LONG>(start);
+}
+
+CAVIThread* CMltAvi::GetMainEntryClip(LONG index, DWORD* in, DWORD* out) const
+{
+    if (index < 0 || static_cast<DWORD>(index) >= mainCount)
+        return nullptr;
+    if (in)
+        *in = mainIns[index];
+    if (out)
+        *out = mainIns[index] + mainDurations[index] - 1;
+    return mainClips[index];
+}
+
+BOOL CMltAvi::GetMainEntryInfo(LONG index, std::string* path, DWORD* in, DWORD* out, LONG* clipLength) const
+{
+    const CAVIThread* clip = GetMainEntryClip(index, in, out);
+    if (!clip)
+        return FALSE;
+    if (path)
+        *path = clip->clipPath;
+    if (clipLength)
+        *clipLength = clip->GetFrameCount();
+    return TRUE;
+}
+
+WORD CMltAvi::GetMainEntryAudioFormat(LONG index)
+{
+    CAVIThread* clip = GetMainEntryClip(index, nullptr, nullptr);
+    return clip ? ProbeAudioRate(clip) : 0;
+}
+
+BOOL CMltAvi::GetMainClipAt(LONG frame, std::string* path, LONG* index, DWORD* in, DWORD* out, BOOL exact)
+{
+    if (frame < 0 || static_cast<DWORD>(frame) >= totalFrames)
+        return FALSE;
+    const LONG entry = FindMainEntryAt(frame, !exact, nullptr);
+    if (entry < 0)
+        return FALSE;
+    if (index)
+        *index = entry;
+    return GetMainEntryInfo(entry, path, in, out);
+}
+
+BOOL CMltAvi::IsMainEntryGenerated(LONG index) const
+{
+    const CAVIThread* clip = GetMainEntryClip(index, nullptr, nullptr);
+    return clip && clip->GetFrameCount() == kStillFrameCount;
+}
+
+std::string CMltAvi::GetMainEntrySourceName(LONG index) const
+{
+    const CAVIThread* clip = GetMainEntryClip(index, nullptr, nullptr);
+    return clip ? clip->clipFile.GetFileName() : std::string();
+}
+
+LONG CMltAvi::FindMainEntryAt(LONG frame, BOOL followTransitions, DWORD* sourceFrame)
+{
+    if (frame < 0)
+        return -1;
+    if (followTransitions && FindTransitionAt(frame, nullptr)) {
+        const LONG entry = FindTransitionEntryAt(frame);
+        if (entry >= 0) {
+            if (sourceFrame)
+                *sourceFrame = static_cast<DWORD>(frame - GetMainEntryStart(entry)) + mainIns[entry];
+            return entry;
+        }
+    }
+    // Frames of an overlap belong to the earlier entry here.
+    for (DWORD i = 0; i < mainCount; ++i) {
+        const LONG start = GetMainEntryStart(static_cast<LONG>(i));
+        if (start + static_cast<LONG>(mainDurations[i]) - 1 >= frame) {
+            if (sourceFrame)
+                *sourceFrame = static_cast<DWORD>(frame - start) + mainIns[i];
+            return static_cast<LONG>(i);
+        }
+    }
+    return -1;
+}

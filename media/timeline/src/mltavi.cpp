@@ -1,0 +1,231 @@
+// The timeline object: construction, the clip pools and their reuse across
+// a project reload, clearing, and waiting for an idle worker.
+#include "media/mltavi.h"
+
+#include "media/devicelink.h"
+#include "media/enginemessages.h"
+#include "platform/dialogs.h"
+#include "platform/lasterror.h"
+#include "platform/profile.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+// Job state of a deck-driven capture run.
+constexpr LONG kStateDeckCapturing = 3;
+
+} // namespace
+
+CMltAvi::CMltAvi()
+{
+    const BOOL pal = EngineCall<&EngineDeviceLink::KdvGetAdjustment>(kAdjustVideoStandard) == 1;
+    fieldRate = pal ? 50 : 60;
+    overscanWidth = GetPrivateProfileInt("KOVA", "OverScanX", 672, "tirvane.ini");
+    overscanHeight = GetPrivateProfileInt("KOVA", "OverScanY", pal ? 538 : 452, "tirvane.ini");
+    dualProcessor = std::thread::hardware_concurrency() >= 2 ? 1 : 0;
+    // Every system this runs on is past the old window-message behaviour.
+    newerSystem = 1;
+    effectDriver.LoadEffectPlugins();
+}
+
+CMltAvi::~CMltAvi() { ClearTimeline(); }
+
+DWORD CMltAvi::GetExAudioCount(LONG row) const { return row == 0 || row == 1 ? exAudio[row].Count() : 0; }
+
+BOOL CMltAvi::WaitJobIdle()
+{
+    if (IsBusy()) {
+        const LONG state = GetState();
+        if (state == kStateCapturing || state == kStateDeckCapturing)
+            return FALSE;
+        StopAndWaitIdle();
+    }
+    return TRUE;
+}
+
+BOOL CMltAvi::ClearTimeline()
+{
+    if (!WaitJobIdle())
+        return FALSE;
+    mainClips.clear();
+    mainIns.clear();
+    mainDurations.clear();
+    mainLevels.clear();
+    mainCount = 0;
+    insertTrack = FreeTrack<CAVIThread>{};
+    clipPool.clear();
+    ClearTransitions();
+    titles.clear();
+    exAudio[0] = FreeTrack<CSNDThread>{};
+    exAudio[1] = FreeTrack<CSNDThread>{};
+    soundPool.clear();
+    SetState(kStateIdle);
+    paused = FALSE;
+    totalFrames = 0;
+    currentFrame = 0;
+    scrubMode = FALSE;
+    return TRUE;
+}
+
+CAVIThread* CMltAvi::FindOpenClipByPath(const std::string& path) const
+{
+    for (const auto& clip : clipPool)
+        if (clip->clipPath == path)
+            return clip.get();
+    for (const auto& clip : clipRecyclePool)
+        if (clip && clip->clipPath == path)
+            return clip.get();
+    return nullptr;
+}
+
+void CMltAvi::MoveClipsToRecyclePool()
+{
+    for (auto& clip : clipPool)
+        clipRecyclePool.push_back(std::move(clip));
+    clipPool.clear();
+    for (auto& sound : soundPool)
+        soundRecyclePool.push_back(std::move(sound));
+    soundPool.clear();
+}
+
+void CMltAvi::FreeRecyclePool()
+{
+    clipRecyclePool.clear();
+    soundRecyclePool.clear();
+}
+
+void CMltAvi::PropagateModeToClips(LONG mode)
+{
+    for (const auto& clip : clipPool) {
+        clip->SetState(mode);
+        clip->SelectAudioRate(mode);
+    }
+    for (const auto& sound : soundPool)
+        sound->SelectAudioRate(mode);
+}
+
+CAVIThread* CMltAvi::TakeOpenClip(const std::string& path)
+{
+    for (const auto& clip : clipPool)
+        if (clip->clipPath == path)
+            return clip.get();
+    for (auto& slot : clipRecyclePool)
+        if (slot && slot->clipPath == path) {
+            clipPool.push_back(std::move(slot));
+            return clipPool.back().get();
+        }
+    return nullptr;
+}
+
+CAVIThread* CMltAvi::AcquireClip(const std::string& path)
+{
+    if (CAVIThread* clip = TakeOpenClip(path))
+        return clip;
+    auto clip = std::make_unique<CAVIThread>();
+    clip->owner = owner;
+    if (!clip->Open(path, TRUE))
+        return nullptr;
+    clipPool.push_back(std::move(clip));
+    return clipPool.back().get();
+}
+
+CAVIThread* CMltAvi::AcquireGeneratedClip(const std::string& path, const BYTE* frame, DWORD frameSize,
+                                          const std::string& stillFile)
+{
+    if (CAVIThread* clip = TakeOpenClip(path))
+        return clip;
+    auto clip = std::make_unique<CAVIThread>();
+    clip->owner = owner;
+    const BOOL opened =
+        stillFile.empty() ? clip->OpenStillFromMemory(path, frame, frameSize) : clip->OpenStillFile(path, stillFile);
+    if (!opened)
+        return nullptr;
+    clipPool.push_back(std::move(clip));
+    return clipPool.back().get();
+}
+
+BOOL CMltAvi::AdoptClip(CAVIThread* clip)
+{
+    if (!clip)
+        return FALSE;
+    for (const auto& c : clipPool)
+        if (c.get() == clip)
+            return TRUE;
+    for (auto& slot : clipRecyclePool)
+        if (slot.get() == clip) {
+            clipPool.push_back(std::move(slot));
+            return TRUE;
+        }
+    return FALSE;
+}
+
+CSNDThread* CMltAvi::AcquireSound(const std::string& path, BOOL searchRecyclePool)
+{
+    for (const auto& sound : soundPool)
+        if (sound->clipPath == path)
+            return sound.get();
+    if (searchRecyclePool)
+        for (auto& slot : soundRecyclePool)
+            if (slot && slot->clipPath == path) {
+                soundPool.push_back(std::move(slot));
+                return soundPool.back().get();
+            }
+    auto sound = std::make_unique<CSNDThread>();
+    sound->owner = owner;
+    if (!sound->OpenWave(path))
+        return nullptr;
+    soundPool.push_back(std::move(sound));
+    return soundPool.back().get();
+}
+
+DWORD CMltAvi::ClipUseCount(const CAVIThread* clip) const
+{
+    const auto main = std::count(mainClips.begin(), mainClips.begin() + mainCount, clip);
+    const auto insert = std::count(insertTrack.clips.begin(), insertTrack.clips.end(), clip);
+    return static_cast<DWORD>(main + insert);
+}
+
+void CMltAvi::ReleaseClipIfUnused(CAVIThread* clip)
+{
+    if (!clip || ClipUseCount(clip) != 0)
+        return;
+    std::erase_if(clipPool, [clip](const auto& c) { return c.get() == clip; });
+}
+
+void CMltAvi::ReleaseSoundIfUnused(CSNDThread* sound)
+{
+    for (const FreeTrack<CSNDThread>& row : exAudio)
+        if (std::find(row.clips.begin(), row.clips.end(), sound) != row.clips.end())
+            return;
+    std::erase_if(soundPool, [sound](const auto& s) { return s.get() == sound; });
+}
+
+WORD CMltAvi::ProbeAudioRate(CAVIThread* clip)
+{
+    if (clip->GetSourceAudioRate() == 0 && !clipsChanged) {
+        std::vector<BYTE> frame(static_cast<std::size_t>(g_dvEngine.geometry.frameSize));
+        if (clip->ReadRawFrame(0, frame.data())) {
+            clip->ExtractFrameAudio(frame.data(), FALSE);
+            clip->SetSourceAudioRate(clip->GetAudioRate());
+        }
+    }
+    return clip->GetSourceAudioRate();
+}
+
+void CMltAvi::ShowMissingMedia() const
+{
+    if (missingMediaNotice && GetLastError() == ERROR_FILE_NOT_FOUND)
+        ShowEngineMessage(owner,
+                          "プロジェクトで指定されたメディアファイルの一部が見つかりません。\n"
+                          "これらのファイルを無視して読み込みを続けます。",
+                          MB_ICONINFORMATION);
+    else
+        ShowLastError(owner);
+}
+
+DWORD CMltAvi::GeneratedDuration(DWORD duration) const
+{
+    return duration ? duration : static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond);
+}

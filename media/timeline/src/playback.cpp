@@ -1,0 +1,538 @@
+// The timeline on the board: its job thread, the play job that streams the
+// sequence into the board's output ring (also recording it to tape), the
+// single-frame output that every cursor move uses, and stopping.
+#include "media/mltavi.h"
+
+#include "media/audioplayer.h"
+#include "media/devicelink.h"
+#include "media/dvaudio.h"
+#include "media/enginemessages.h"
+#include "media/packedit.h"
+#include "platform/dialogs.h"
+#include "platform/window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <optional>
+
+namespace {
+
+const char kHardwareInUse[] = "他のアプリケーションでハードウェアが使用されています。";
+
+constexpr DWORD kDriverCaptureBegun = 256;
+// Job modes of a two-processor render.
+constexpr LONG kJobTransitionWorker = 7;
+constexpr LONG kJobTitleWorker = 8;
+
+// Adjustment 266 set: the deck takes the device-independent command codes.
+constexpr DWORD kAdjustAvcCommands = 266;
+constexpr DWORD kDeckStopAnyMode = 66;
+constexpr DWORD kDeckTypeStop = 2;
+constexpr LONG kDeckStopped = 2;
+constexpr DWORD kDvcproFormat = 258;
+
+bool IsPlaybackState(DWORD state) { return state >= kDriverPlaybackBegun && state <= kDriverPlaybackPaused; }
+
+DWORD BoardFrame() { return EngineCall<&EngineDeviceLink::KdvGetPlaybackFrame>(); }
+
+BYTE* RingSlot(DWORD frame) { return EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(frame); }
+
+void QueueUpTo(DWORD frames) { EngineCall<&EngineDeviceLink::KdvSetPlaybackFrame>(frames); }
+
+void SleepOneMillisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+} // namespace
+
+// ---- The job thread ----
+
+BOOL CMltAvi::StartJob(LONG mode, const std::string&, LONG, HWND ownerWindow)
+{
+    if (busy.exchange(TRUE))
+        return FALSE;
+    // The last job's thread has posted its end message and is returning.
+    if (jobThread.joinable())
+        jobThread.join();
+    jobMode = mode;
+    owner = ownerWindow;
+    SetState(kStateIdle);
+    displayFrame = currentFrame;
+    onOwnThread = TRUE;
+    jobThread = std::jthread([this] { RunJob(); });
+    return TRUE;
+}
+
+BOOL CMltAvi::OnJobThread() const { return jobThreadId.load() == std::this_thread::get_id(); }
+
+void CMltAvi::RunJob()
+{
+    jobThreadId = std::this_thread::get_id();
+    stopRequest = FALSE;
+    switch (jobMode) {
+    case kJobPlay:
+        PlaySequence();
+        FinishJob(kPlayEndedCommand, currentFrame);
+        break;
+    case kJobScrub:
+        StartScrub();
+        FinishJob(kScrubEndedCommand, currentFrame);
+        break;
+    case kJobCaptureList:
+        RunCaptureList();
+        FinishJob(kCaptureEndedCommand, 0);
+        break;
+    case kJobTransitionWorker:
+        TransitionWorker();
+        FinishJob(0, 0);
+        break;
+    case kJobTitleWorker:
+        TitleWorker();
+        FinishJob(0, 0);
+        break;
+    default:
+        FinishJob(0, 0);
+        break;
+    }
+}
+
+void CMltAvi::FinishJob(WPARAM command, LPARAM value)
+{
+    jobThreadId = std::thread::id();
+    jobMode = kJobNone;
+    recordToTape = FALSE;
+    startDelay = 0;
+    statusText.clear();
+    playRangeSet = FALSE;
+    playRangeIn = playRangeOut = -1;
+    busy = FALSE;
+    if (command)
+        PostToOwner(command, value);
+}
+
+void CMltAvi::Stop()
+{
+    std::lock_guard<std::mutex> hold(EngineStopLock());
+    switch (GetState()) {
+    case kStateCapturing:
+        SetState(kStateIdle);
+        currentFrame = 0;
+        if (EngineCall<&EngineDeviceLink::KdvGetDriverState>() == kDriverCapturing)
+            EngineCall<&EngineDeviceLink::KdvStopCapture>();
+        if (EngineCall<&EngineDeviceLink::KdvGetDriverState>() == kDriverCaptureBegun)
+            EngineCall<&EngineDeviceLink::KdvEndCapture>();
+        break;
+    case kStatePlaying:
+        if (recordToTape) {
+            recordToTape = FALSE;
+            EngineCall<&EngineDeviceLink::KdvSyncRecAbort>();
+            DeckCommandAndWait(EngineGetAdjustment(kAdjustAvcCommands) ? kDeckStopAnyMode : kDeckTypeStop,
+                               kDeckStopped, FALSE);
+        }
+        SetState(kStateIdle);
+        if (!paused) {
+            EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            if (BYTE* shown = RingSlot(BoardFrame()))
+                ApplyPauseFieldMode(shown);
+        }
+        paused = FALSE;
+        break;
+    case kStateScrubbing:
+        SetState(kStateIdle);
+        break;
+    default:
+        break;
+    }
+}
+
+DWORD CMltAvi::GetNextOutputFrame() const { return outputState == 0 ? 0 : nextOutputFrame.load(); }
+
+LONG CMltAvi::IsWide() const { return const_cast<CMltAvi*>(this)->IsCurrentFrameWide(); }
+
+// ---- Single frames ----
+
+BOOL CMltAvi::PrepareOutputSlot(DWORD driverState, BOOL requeue)
+{
+    if (outputState == 0) {
+        // Another program's output is left alone.
+        if (IsPlaybackState(driverState))
+            return FALSE;
+        if (clipsChanged)
+            RevalidateClips();
+        StopDeckForOutput(TRUE);
+        if (!EngineCall<&EngineDeviceLink::KdvBeginPlayback2>())
+            return FALSE;
+        AdvanceOutputFrame();
+        return TRUE;
+    }
+    if (outputState == 1) {
+        AdvanceOutputFrame();
+        return TRUE;
+    }
+    DWORD board = BoardFrame();
+    if (board >= nextOutputFrame) {
+        nextOutputFrame = board + 1;
+        return TRUE;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (board + ringFrames - 1 < nextOutputFrame) {
+        if (std::chrono::steady_clock::now() >= until)
+            return FALSE;
+        if (requeue) {
+            QueueUpTo(nextOutputFrame);
+            SleepOneMillisecond();
+        } else {
+            std::this_thread::yield();
+        }
+        board = BoardFrame();
+    }
+    return TRUE;
+}
+
+BOOL CMltAvi::QueueOutputSlot(DWORD driverState)
+{
+    nextOutputFrame = nextOutputFrame + 1;
+    QueueUpTo(nextOutputFrame);
+    if (outputState == 0 || driverState == kDriverPlaybackBegun) {
+        if (!EngineCall<&EngineDeviceLink::KdvStartPlayback>())
+            return FALSE;
+    } else if (outputState == 1) {
+        EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE);
+    }
+    outputState = 2;
+    return TRUE;
+}
+
+LRESULT CMltAvi::QueueFrameToDevice(LONG frame)
+{
+    const DWORD driverState = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
+    if (!PrepareOutputSlot(driverState, TRUE))
+        return 0;
+    BYTE* slot = RingSlot(nextOutputFrame);
+    if (!slot) {
+        outputState = 0;
+        return 0;
+    }
+    // A frame that cannot be read leaves the slot unqueued rather than
+    // showing whatever it held; an output begun for it is ended again.
+    if (!ReadTimelineFrame(frame, slot)) {
+        if (outputState == 0)
+            EngineCall<&EngineDeviceLink::KdvEndPlayback>();
+        return 0;
+    }
+    if (mute)
+        ScaleFrameAudio(slot, 0);
+    if (!QueueOutputSlot(driverState))
+        return 0;
+    if (GetState() == kStateScrubbing)
+        return 1;
+    // A job thread has no main window.
+    const HWND main = OnJobThread() ? 0 : EngineMainWindow();
+    if (!main)
+        return 0;
+    const LONG shown = g_dvEngine.steppingIndicator ? displayFrame.load() : frame;
+    return PostMessage(main, WM_COMMAND, kFrameShownCommand, shown);
+}
+
+void CMltAvi::OutputRenderedFrame(const BYTE* frame, BOOL muteAudio)
+{
+    const DWORD driverState = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
+    if (!PrepareOutputSlot(driverState, FALSE))
+        return;
+    BYTE* slot = RingSlot(nextOutputFrame);
+    if (!slot) {
+        outputState = 0;
+        return;
+    }
+    std::memcpy(slot, frame, static_cast<std::size_t>(g_dvEngine.geometry.frameSize));
+    if (EngineGetAdjustment(kAdjustDvFormat) == kDvcproFormat) {
+        // DVCPRO frames need their audio packs even when silent.
+        g_dvEngine.lockedAudio = TRUE;
+        g_dvEngine.secondMode = TRUE;
+        WriteAudioPacks(displayFrame, slot, 48000, TRUE);
+        ScaleFrameAudio(slot, 0);
+    } else if (muteAudio) {
+        ScaleFrameAudio(slot, 0);
+    }
+    QueueOutputSlot(driverState);
+}
+
+LRESULT CMltAvi::GoToFrame(LONG frame)
+{
+    if (!WaitJobIdle())
+        return 0;
+    if (clipsChanged)
+        RevalidateClips();
+    currentFrame = std::min(frame, static_cast<LONG>(totalFrames) - 1);
+    return QueueFrameToDevice(currentFrame);
+}
+
+LRESULT CMltAvi::SeekToMainEntry(LONG index)
+{
+    if (index < 0 || static_cast<DWORD>(index) >= mainCount || !WaitJobIdle())
+        return 0;
+    currentFrame = GetMainEntryStart(index);
+    return QueueFrameToDevice(currentFrame);
+}
+
+void CMltAvi::PauseOnBoardFrame()
+{
+    EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
+    if (BYTE* shown = RingSlot(BoardFrame()))
+        ApplyPauseFieldMode(shown);
+}
+
+// ---- The play job ----
+
+void CMltAvi::PlaySequence()
+{
+    if (mainCount == 0)
+        return;
+    if (g_dvEngine.outputAudioRate == 0)
+        g_dvEngine.outputAudioRate = 48000;
+    const LONG rate = g_dvEngine.outputAudioRate;
+    const BOOL pal = g_dvEngine.geometry.pal;
+    if (onOwnThread) {
+        for (int i = 0; i < 500 && DvAudioOutPlayedCount() < DvAudioOutQueuedCount(); ++i)
+            SleepOneMillisecond();
+        DvAudioOutClose();
+        DvAudioOutOpen(0, rate, 2, 16);
+    }
+    const BOOL pcAudio = onOwnThread && DvAudioOutIsOpen();
+    PrepareSequenceRun();
+    const LONG playStart = playRangeIn;
+    const LONG playEnd = playRangeOut;
+    LONG remaining = playEnd - currentFrame + 1;
+
+    if (!onOwnThread) {
+        // The board keeps the picture it sends now while the output restarts.
+        BYTE* shown = RingSlot(BoardFrame());
+        BYTE* first = RingSlot(0);
+        if (shown && first && shown != first)
+            std::memcpy(first, shown, static_cast<std::size_t>(g_dvEngine.geometry.frameSize));
+        StopOutput(FALSE, 0);
+    } else if (recordToTape) {
+        StopOutput(FALSE, 0);
+    }
+
+    const DWORD driverState = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
+    if (outputState == 0 && IsPlaybackState(driverState)) {
+        ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+        return;
+    }
+    if (recordToTape) {
+        // The deck reports its own failure.
+        SetState(kStatePlaying);
+        const BOOL ready = PrepareDeckForSyncRec();
+        SetState(kStateIdle);
+        if (!ready)
+            return;
+    }
+    const auto startOutput = [&] {
+        return recordToTape ? EngineCall<&EngineDeviceLink::KdvSyncRecStart>(playEnd - currentFrame + 1)
+                            : EngineCall<&EngineDeviceLink::KdvStartPlayback>();
+    };
+    if (driverState == kDriverIdle) {
+        outputState = 0;
+        StopDeckForOutput(TRUE);
+        if (!EngineCall<&EngineDeviceLink::KdvBeginPlayback2>())
+            return;
+    } else if (IsPlaybackState(driverState)) {
+        // Our own output is still begun, holding its last frame.
+        outputState = 2;
+        if (driverState == kDriverPlaybackBegun && !startOutput())
+            return;
+        EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
+    } else {
+        ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+        return;
+    }
+
+    const DWORD startBoard = BoardFrame();
+    ringFramesDone = startBoard + 1;
+    SetState(kStatePlaying);
+    const BOOL exportMode = SetExportFrameMode(FALSE);
+    if (startDelay == 0)
+        PropagateModeToClips(kJobPlay);
+
+    // The passes queued in the ring, from the one on screen to the one
+    // being fed: a repeat feeds new passes while the board still shows an
+    // earlier one, and the ring may hold several short ones.
+    struct Pass {
+        DWORD ring;  // ring frame of its first timeline frame
+        LONG first;
+        LONG FrameAt(DWORD r) const { return first + static_cast<LONG>(r - ring); }
+    };
+    std::deque<Pass> passes{{ringFramesDone, currentFrame}};
+
+    // The next timeline frame into the next ring slot and over to the board.
+    const auto feed = [&](BYTE* slot) -> bool {
+        const LONG frame = passes.back().FrameAt(ringFramesDone);
+        if (!ReadTimelineFrame(frame, slot))
+            return false;
+        ringFramesDone = ringFramesDone + 1;
+        QueueUpTo(ringFramesDone);
+        if (pcAudio)
+            DvAudioOutQueueFrame(pal, slot, FALSE);
+        --remaining;
+        return true;
+    };
+    const auto abandon = [&] {
+        SetState(kStateIdle);
+        PropagateModeToClips(0);
+    };
+
+    // A recording starts on a full ring.
+    const DWORD preroll = recordToTape ? ringFrames - 1 : 5;
+    if (recordToTape)
+        startDelay = 0;
+    SetSequentialAudio(TRUE);
+    for (DWORD i = 0; i < preroll && remaining > 0; ++i) {
+        BYTE* slot = RingSlot(ringFramesDone);
+        if (!slot) {
+            ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+            SetSequentialAudio(FALSE);
+            SetExportFrameMode(exportMode);
+            abandon();
+            return;
+        }
+        if (!feed(slot))
+            break;
+    }
+    SetSequentialAudio(FALSE);
+    SetExportFrameMode(exportMode);
+    const BOOL started = outputState != 0 ? EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE) : startOutput();
+    if (!started) {
+        abandon();
+        return;
+    }
+    outputState = 1;
+    paused = FALSE;
+    if (startDelay == 1 || startDelay == 2) {
+        const int seconds = startDelay == 1 ? 1 : 3;
+        startDelay = 0;
+        EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE);
+    }
+
+    DWORD lastBoard = startBoard;
+    BOOL wasPaused = FALSE;
+    LONG movesSinceRestart = 0;
+    const auto resyncPcAudio = [&] {
+        DvAudioOutClose();
+        DvAudioOutOpen(0, rate, 2, 16);
+        for (DWORD n = boardFrame + 1; n < ringFramesDone; ++n)
+            if (const BYTE* slot = RingSlot(n))
+                DvAudioOutQueueFrame(pal, slot, FALSE);
+        movesSinceRestart = 0;
+    };
+    std::optional<std::chrono::steady_clock::time_point> endWait;
+    while (GetState() == kStatePlaying) {
+        boardFrame = BoardFrame();
+        const DWORD driver = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
+        if (stopRequest || (driver != kDriverPlaying && driver != kDriverPlaybackPaused)) {
+            Stop();
+            break;
+        }
+        if (boardFrame != lastBoard) {
+            lastBoard = boardFrame;
+            if (pcAudio && ++movesSinceRestart == 3)
+                DvAudioOutRestart();
+            while (passes.size() > 1 && boardFrame >= passes[1].ring)
+                passes.pop_front();
+            currentFrame = std::max(playStart, passes.front().FrameAt(boardFrame));
+            if (currentFrame > playEnd && !repeat) {
+                remaining = 0;
+                currentFrame = playEnd;
+            }
+            displayFrame = currentFrame;
+            lag = static_cast<LONG>(ringFramesDone - boardFrame);
+            if (pcAudio && !paused &&
+                static_cast<LONG>(DvAudioOutQueuedCount() - DvAudioOutPlayedCount()) + 3 < lag)
+                resyncPcAudio();
+            if (EscapePressed()) {
+                Stop();
+                break;
+            }
+        }
+        if (paused != wasPaused) {
+            wasPaused = paused;
+            if (wasPaused) {
+                EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
+                if (pcAudio)
+                    resyncPcAudio();
+                if (BYTE* held = RingSlot(boardFrame))
+                    ApplyPauseFieldMode(held);
+            } else {
+                movesSinceRestart = 0;
+                EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE);
+            }
+        }
+        bool failed = false;
+        while (remaining > 0 && ringFramesDone < boardFrame + ringFrames - 1) {
+            if (boardFrame >= ringFramesDone) {
+                // The board caught up: go on from its position rather than
+                // show frames it should already have shown.
+                ringFramesDone = boardFrame + 1;
+                const LONG next = passes.back().FrameAt(ringFramesDone);
+                remaining = playEnd - next + 1;
+                if (remaining <= 0)
+                    break;
+            }
+            BYTE* slot = RingSlot(ringFramesDone);
+            if (!slot || !feed(slot)) {
+                failed = true;
+                break;
+            }
+        }
+        if (failed) {
+            Stop();
+            break;
+        }
+        if (remaining > 0) {
+            if (onOwnThread)
+                SleepOneMillisecond();
+        } else if (repeat && !recordToTape) {
+            passes.push_back({ringFramesDone, playStart});
+            remaining = playEnd - playStart + 1;
+        } else if (currentFrame >= playEnd) {
+            if (!endWait) {
+                if (recordToTape) {
+                    // The recording runs out by itself: the stop neither
+                    // aborts it nor stops the deck.
+                    recordToTape = FALSE;
+                    paused = TRUE;
+                } else {
+                    PauseOnBoardFrame();
+                    paused = TRUE;
+                }
+                wasPaused = TRUE;
+                endWait = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            } else if (std::chrono::steady_clock::now() >= *endWait) {
+                Stop();
+                currentFrame = playEnd;
+                break;
+            }
+            SleepOneMillisecond();
+        } else {
+            SleepOneMillisecond();
+        }
+        PumpOneMessage();
+    }
+
+    while (passes.size() > 1 && boardFrame >= passes[1].ring)
+        passes.pop_front();
+    currentFrame = std::clamp(passes.front().FrameAt(boardFrame), playStart, playEnd);
+    recordToTape = FALSE;
+    while (PumpOneMessage()) {
+    }
+    PropagateModeToClips(0);
+    transitionCacheStart.clear();
+    transitionCacheEnd.clear();
+    if (onOwnThread) {
+        DvAudioOutClose();
+        DvAudioOutOpen(0, 0, 2, 16);
+    }
+}

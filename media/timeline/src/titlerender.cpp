@@ -1,0 +1,335 @@
+// Title rendering: the title's objects become one raster element, the
+// timeline's own frames under the title are decoded, the effect manager draws
+// the element on each with the title's in and out effects, and the result is
+// encoded to DV and written as a rendered effect file. The drawing runs on
+// the calling thread, or on the timeline's job thread (job mode 8) while the
+// calling thread reads, encodes and writes. Over a still picture the frames
+// between the two effects are the same: the last DV frame is written again.
+#include "media/mltavi.h"
+
+#include "effectrender.h"
+#include "fxhost.h"
+#include "media/devicelink.h"
+#include "media/dvglobals.h"
+#include "media/packedit.h"
+#include "media/tempfile.h"
+#include "zrraster.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+using namespace effectrender;
+
+namespace {
+
+constexpr LONG kWorkerIdle = 0, kWorkerRunning = 1;
+constexpr DWORD kOutputSlots = 4;
+
+DWORD FrameSize()
+{
+    return static_cast<DWORD>(g_dvEngine.geometry.frameSize);
+}
+
+DWORD PictureBytes()
+{
+    return static_cast<DWORD>(g_dvEngine.geometry.lines) * kPictureStride;
+}
+
+// The title's objects in drawing order merged into one element; box gets
+// the union of the objects' boxes in the frame, and the element is placed
+// relative to the box's corner. Null when no object gives an element.
+RasterElement* MergeTitleElements(const CTitleObj& title, TitleRect& box)
+{
+    RasterElement* merged = nullptr;
+    for (const auto& object : title.m_objects) {
+        RasterElement* element = object->Render(720, g_dvEngine.geometry.lines, ProjectWideFlag);
+        if (!element)
+            continue;
+        const TitleRect objectBox{object->m_nX, object->m_nY, object->m_nX + object->m_nRasterWidth,
+                                  object->m_nY + object->m_nRasterHeight};
+        if (!merged) {
+            merged = element;
+            box = objectBox;
+            continue;
+        }
+        const LONG left = std::min(box.left + merged->x, objectBox.left + element->x);
+        const LONG top = std::min(box.top + merged->y, objectBox.top + element->y);
+        RasterElement* combined =
+            OverlayElement(merged, objectBox.left - box.left, objectBox.top - box.top, element);
+        ElementFree(merged);
+        ElementFree(element);
+        if (!combined)
+            return nullptr;
+        box = TitleRect{std::min(box.left, objectBox.left), std::min(box.top, objectBox.top),
+                        std::max(box.right, objectBox.right), std::max(box.bottom, objectBox.bottom)};
+        combined->x = left - box.left;
+        combined->y = top - box.top;
+        merged = combined;
+    }
+    return merged;
+}
+
+} // namespace
+
+BOOL CMltAvi::ReadRenderedTitleFrame(BYTE* buffer, LONG index, LONG frame)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= titles.size())
+        return FALSE;
+    const TitleEntry& t = titles[static_cast<std::size_t>(index)];
+    return ReadRenderRecord(t.file.get(), frame - static_cast<LONG>(t.start), buffer);
+}
+
+BOOL CMltAvi::BeginTitleRun(LONG index, BOOL ownBuffers, EffectContext& job)
+{
+    EffectRender& r = effectRender;
+    if (index < 0 || static_cast<std::size_t>(index) >= titles.size()
+        || (!ownBuffers && (!r.sourceA || !r.pictureA || r.keep.empty())))
+        return FALSE;
+    TitleEntry& t = titles[static_cast<std::size_t>(index)];
+    std::string path;
+    if (t.duration == 0 || !MakeTempFileName(path, static_cast<LONG>(t.duration)))
+        return FALSE;
+    if (ownBuffers && !AllocTitleRenderBuffers())
+        return FALSE;
+    t.rendered = 0;
+    if (!OpenRenderFile(t.file, t.fileName, path)) {
+        if (ownBuffers)
+            FreeRenderBuffers();
+        return FALSE;
+    }
+    SetRenderFormats();
+
+    TitleRect box;
+    r.element = t.title ? MergeTitleElements(*t.title, box) : nullptr;
+    if (!r.element) {
+        FinishRenderFile();
+        if (ownBuffers)
+            FreeRenderBuffers();
+        DiscardRenderedTitle(index);
+        return FALSE;
+    }
+
+    // Rendered frames must show the whole picture whatever the board's
+    // pause setting.
+    r.savedPauseFieldMode = std::exchange(g_dvEngine.pauseFieldMode, 0);
+    job.titleLength = static_cast<std::int32_t>(t.duration);
+    job.inDuration = static_cast<std::int32_t>(t.inDuration);
+    job.inEffectName = t.inEffect.c_str();
+    job.inParams = GetTitleInParams(index);
+    job.outDuration = static_cast<std::int32_t>(t.outDuration);
+    job.outEffectName = t.outEffect.c_str();
+    job.outParams = GetTitleOutParams(index);
+    job.frameWidth = 720;
+    job.frameHeight = g_dvEngine.geometry.lines;
+    job.frameStride = static_cast<std::int32_t>(kPictureStride);
+    job.frameFormat = kEffFormatYuy2;
+    job.framePixels = nullptr;
+    job.titleLeft = box.left;
+    job.titleTop = box.top;
+    job.titleWidth = box.right - box.left;
+    job.titleHeight = box.bottom - box.top;
+    job.titleKind = kEffTitleElement;
+    job.title = r.element;
+    job.currentFrame = 0;
+    r.job = &job;
+    EffCalculateBegin(&job);
+    r.staticFrom = t.inDuration + 1;
+    r.staticTo = t.duration > t.outDuration ? t.duration - t.outDuration : 0;
+    r.frameIndex = 0;
+    lastRawClip = nullptr;
+
+    BeginRenderProgress(static_cast<LONG>(t.start));
+    titleRendering = 1;
+    return TRUE;
+}
+
+BOOL CMltAvi::EndTitleRun(LONG index, BOOL ownBuffers, BOOL completed)
+{
+    EffectRender& r = effectRender;
+    g_dvEngine.steppingIndicator = 0;
+    titleRendering = 0;
+    EffCalculateEnd(r.job);
+    r.job = nullptr;
+    ElementFree(std::exchange(r.element, nullptr));
+    g_dvEngine.pauseFieldMode = r.savedPauseFieldMode;
+    const BOOL reopened = FinishRenderFile();
+    if (ownBuffers)
+        FreeRenderBuffers();
+    if (!completed || !reopened) {
+        DiscardRenderedTitle(index);
+        return FALSE;
+    }
+    titles[static_cast<std::size_t>(index)].rendered = 1;
+    return TRUE;
+}
+
+BOOL CMltAvi::DrawTitleFrame(BOOL worker)
+{
+    EffectRender& r = effectRender;
+    const DWORD n = r.rendered;
+    const BYTE* source = r.nextA;
+    BYTE* picture = RenderOutputPicture(n);
+    if (!IsStillMarker(source)) {
+        DecodeRenderPicture(source, r.format, picture);
+        if (r.keep[n])
+            std::memcpy(r.pictureA.get(), picture, PictureBytes());
+    } else if (r.frameIndex >= r.staticFrom && r.frameIndex < r.staticTo) {
+        if (!worker)
+            return RepeatLastTitleFrame();
+        // The calling thread writes the frame again once everything before
+        // it is written; a stop request ends either wait.
+        while (r.written < n && r.workerState == kWorkerRunning)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (r.workerState != kWorkerRunning)
+            return TRUE;
+        r.repeatRequest = 1;
+        while (r.repeatRequest && r.workerState == kWorkerRunning)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return TRUE;
+    } else {
+        std::memcpy(picture, r.pictureA.get(), PictureBytes());
+    }
+    r.job->currentFrame = static_cast<std::int32_t>(r.frameIndex);
+    r.job->framePixels = picture;
+    EffCalculate(r.job);
+    ++r.frameIndex;
+    r.nextA += FrameSize();
+    r.rendered = n + 1;
+    return TRUE;
+}
+
+BOOL CMltAvi::RepeatLastTitleFrame()
+{
+    EffectRender& r = effectRender;
+    BYTE* frame = r.encodedFrame.get();
+    ++r.frameIndex;
+    r.nextA += FrameSize();
+    WriteSilentAudio(0, frame, 0, FALSE);
+    if (ProjectWideFlag)
+        MarkFrameWide(frame);
+    const BOOL written = WriteRenderRecord(frame);
+    r.written = r.written + 1;
+    r.encoded = r.encoded + 1;
+    r.rendered = r.rendered + 1;
+    ++currentFrame;
+    r.repeatRequest = 0;
+    return written;
+}
+
+BOOL CMltAvi::RunTitleBatches(LONG index, BOOL dual)
+{
+    EffectRender& r = effectRender;
+    const TitleEntry& t = titles[static_cast<std::size_t>(index)];
+    const DWORD frameSize = FrameSize();
+    const DWORD end = t.start + t.duration;
+    CAVIThread* previous = nullptr;
+    BOOL sequenceEnded = FALSE;
+    for (DWORD next = t.start; next < end && !sequenceEnded;) {
+        if (dual)
+            HoldRenderWorker();
+        const DWORD slots = std::min(fieldRate, end - next);
+        DWORD count = 0;
+        for (; count < slots; ++count, ++next) {
+            r.keep[count] = 0;
+            if (next >= totalFrames) {
+                sequenceEnded = TRUE;
+                break;
+            }
+            BYTE* slot = r.sourceA.get() + std::size_t{count} * frameSize;
+            if (!ReadRenderSource(slot, previous, [&] { return ReadTimelineFrame(static_cast<LONG>(next), slot); }))
+                return FALSE;
+            if (count > 0 && IsStillMarker(slot))
+                r.keep[count - 1] = 1;
+        }
+        if (count == 0)
+            break;
+        // The next batch may go on with the still this one ends on.
+        if (previous && previous->GetFrameCount() == kStillFrameCount)
+            r.keep[count - 1] = 1;
+        r.nextA = r.sourceA.get();
+        r.batch = count;
+        r.encoded = 0;
+        r.written = 0;
+        r.rendered = 0;
+
+        for (;;) {
+            if (currentFrame != r.announced)
+                AnnounceRenderProgress();
+            if (RenderTurnCancelled())
+                return FALSE;
+            const DWORD rendered = r.rendered;
+            if (rendered == count && r.encoded == count && r.written == count)
+                break;
+            if (dual)
+                r.run = 1;
+            else if (rendered < count && rendered - r.encoded < kOutputSlots && !DrawTitleFrame(FALSE))
+                return FALSE;
+            BOOL idle = TRUE;
+            if (r.encoded < r.rendered) {
+                if (!EncodeRenderedFrame())
+                    return FALSE;
+                ++currentFrame;
+                idle = FALSE;
+            }
+            if (dual && r.repeatRequest) {
+                if (!RepeatLastTitleFrame())
+                    return FALSE;
+                idle = FALSE;
+            }
+            if (dual && idle)
+                std::this_thread::yield();
+        }
+    }
+    return TRUE;
+}
+
+BOOL CMltAvi::RenderTitleSingle(LONG index, BOOL ownBuffers)
+{
+    EffectContext job;
+    if (!BeginTitleRun(index, ownBuffers, job))
+        return FALSE;
+    // A title that starts past the sequence has nothing to draw over.
+    const BOOL completed = titles[static_cast<std::size_t>(index)].start < totalFrames && RunTitleBatches(index, FALSE);
+    return EndTitleRun(index, ownBuffers, completed);
+}
+
+BOOL CMltAvi::RenderTitleDual(LONG index, BOOL ownBuffers)
+{
+    EffectContext job;
+    if (!BeginTitleRun(index, ownBuffers, job))
+        return FALSE;
+    const BOOL completed = titles[static_cast<std::size_t>(index)].start < totalFrames && StartRenderWorker(8)
+                           && RunTitleBatches(index, TRUE);
+    StopRenderWorker();
+    return EndTitleRun(index, ownBuffers, completed);
+}
+
+void CMltAvi::TitleWorker()
+{
+    EffectRender& r = effectRender;
+    r.run = 0;
+    r.repeatRequest = 0;
+    r.workerState = kWorkerRunning;
+    while (r.workerState == kWorkerRunning) {
+        r.inTurn = 1;
+        const BOOL draw = r.run && r.rendered < r.batch && r.rendered - r.encoded < kOutputSlots;
+        if (draw)
+            DrawTitleFrame(TRUE);
+        r.inTurn = 0;
+        if (!draw)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    r.workerState = kWorkerIdle;
+}
+
+BOOL CMltAvi::RenderTitle(LONG index, BOOL ownBuffers)
+{
+    // The device library's timer notices would interrupt the run.
+    EngineCall<&EngineDeviceLink::DisableCallbackWindowHandle>();
+    const BOOL result = dualProcessor ? RenderTitleDual(index, ownBuffers) : RenderTitleSingle(index, ownBuffers);
+    EngineCall<&EngineDeviceLink::EnableCallbackWindowHandle>();
+    return result;
+}

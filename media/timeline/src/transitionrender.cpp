@@ -1,0 +1,557 @@
+// Transition rendering: the A and B frames of a transition's overlap are
+// decoded, mixed by the transition's plug-in, encoded back to DV and written
+// as a rendered effect file, either all on the calling thread or with the
+// plug-in on the timeline's job thread (job mode 7) while the calling thread
+// reads, encodes and writes. Also the run's buffers and the steps that title
+// rendering shares, and the reading of rendered frames back.
+#include "media/mltavi.h"
+
+#include "effectrender.h"
+#include "media/devicelink.h"
+#include "media/dvglobals.h"
+#include "media/enginemessages.h"
+#include "media/packedit.h"
+#include "media/tempfile.h"
+#include "platform/lasterror.h"
+#include "platform/window.h"
+#include "zrsoftdv.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <utility>
+
+using namespace effectrender;
+
+namespace {
+
+constexpr char kStillMarker[] = "ContinueSameStillImage"; // with its terminating zero
+constexpr UINT kLastMouseMessage = 0x0209;
+constexpr DWORD kDvcproFormat = 258;
+constexpr LONG kWorkerIdle = 0, kWorkerRunning = 1, kWorkerRefused = -1, kWorkerStop = 2;
+// Output pictures in flight between drawing and encoding.
+constexpr DWORD kOutputSlots = 4;
+
+DWORD FrameSize()
+{
+    return static_cast<DWORD>(g_dvEngine.geometry.frameSize);
+}
+
+DWORD PictureBytes()
+{
+    return static_cast<DWORD>(g_dvEngine.geometry.lines) * kPictureStride;
+}
+
+BYTE* Allocate(std::size_t bytes)
+{
+    return new (std::nothrow) BYTE[bytes];
+}
+
+void SleepOneMillisecond()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+} // namespace
+
+namespace effectrender {
+
+bool IsStillMarker(const BYTE* slot)
+{
+    return std::memcmp(slot, kStillMarker, sizeof kStillMarker) == 0;
+}
+
+void WriteStillMarker(BYTE* slot)
+{
+    std::memcpy(slot, kStillMarker, sizeof kStillMarker);
+}
+
+void DecodeRenderPicture(const BYTE* frame, const BITMAPINFOHEADER& format, BYTE* picture)
+{
+    if (SoftCodecDecodeDV(frame, &format, picture) == 0)
+        return;
+    for (DWORD i = 0; i + 1 < format.biSizeImage; i += 2) {
+        picture[i] = 16;
+        picture[i + 1] = 128;
+    }
+}
+
+} // namespace effectrender
+
+// ---- Buffers ----
+
+BOOL CMltAvi::AllocRenderBuffers()
+{
+    EffectRender& r = effectRender;
+    const std::size_t ring = std::size_t{fieldRate} * FrameSize();
+    r.sourceA.reset(Allocate(ring));
+    r.sourceB.reset(Allocate(ring));
+    r.pictureA.reset(Allocate(PictureBytes()));
+    r.pictureB.reset(Allocate(PictureBytes()));
+    r.output.reset(Allocate(std::size_t{kOutputSlots} * PictureBytes()));
+    r.encodedFrame.reset(Allocate(FrameSize()));
+    r.keep.clear();
+    if (r.sourceA && r.sourceB && r.pictureA && r.pictureB && r.output && r.encodedFrame)
+        return TRUE;
+    FreeRenderBuffers();
+    return FALSE;
+}
+
+BOOL CMltAvi::AllocTitleRenderBuffers()
+{
+    EffectRender& r = effectRender;
+    FreeRenderBuffers();
+    r.sourceA.reset(Allocate(std::size_t{fieldRate} * FrameSize()));
+    r.pictureA.reset(Allocate(PictureBytes()));
+    r.output.reset(Allocate(std::size_t{kOutputSlots} * PictureBytes()));
+    r.encodedFrame.reset(Allocate(FrameSize()));
+    if (r.sourceA && r.pictureA && r.output && r.encodedFrame) {
+        r.keep.assign(fieldRate, 0);
+        return TRUE;
+    }
+    FreeRenderBuffers();
+    return FALSE;
+}
+
+void CMltAvi::FreeRenderBuffers()
+{
+    EffectRender& r = effectRender;
+    r.sourceA.reset();
+    r.sourceB.reset();
+    r.pictureA.reset();
+    r.pictureB.reset();
+    r.output.reset();
+    r.encodedFrame.reset();
+    r.keep.clear();
+}
+
+BYTE* CMltAvi::RenderOutputPicture(DWORD n) const
+{
+    return effectRender.output.get() + std::size_t{n % kOutputSlots} * PictureBytes();
+}
+
+// ---- Rendered files ----
+
+BOOL CMltAvi::ReadRenderRecord(CNoBufferingFile* file, LONG record, BYTE* buffer)
+{
+    if (!file || !file->IsOpen() || record < 0)
+        return FALSE;
+    const DWORD frameSize = FrameSize();
+    BYTE header[kRecordHeaderSize];
+    if (file->Seek(static_cast<LONGLONG>(record) * (frameSize + kRecordHeaderSize), 0) == CNoBufferingFile::kSeekFailed
+        || file->Read(header, kRecordHeaderSize) != kRecordHeaderSize || header[2] != 'd')
+        return FALSE;
+    const DWORD size = header[4] | header[5] << 8 | header[6] << 16 | static_cast<DWORD>(header[7]) << 24;
+    return size == frameSize && file->Read(buffer, frameSize) == frameSize;
+}
+
+BOOL CMltAvi::ReadRenderedTransitionFrame(BYTE* buffer, LONG k, LONG frame)
+{
+    if (!IsTransitionValid(k) || !transitionFiles[k])
+        return FALSE;
+    LONG start = 0, end = 0;
+    GetTransitionRange(k, &start, &end);
+    return ReadRenderRecord(transitionFiles[k].get(), frame - start, buffer);
+}
+
+BOOL CMltAvi::OpenRenderFile(std::unique_ptr<CNoBufferingFile>& file, std::unique_ptr<std::string>& name,
+                             const std::string& path)
+{
+    if (file)
+        file->Close();
+    else
+        file = std::make_unique<CNoBufferingFile>();
+    if (!name)
+        name = std::make_unique<std::string>();
+    *name = path;
+    if (!file->Open(path, CNoBufferingFile::modeWrite)) {
+        ShowLastError(owner);
+        file.reset();
+        name.reset();
+        return FALSE;
+    }
+    EffectRender& r = effectRender;
+    r.file = file.get();
+    std::memcpy(r.recordHeader, "00db", 4);
+    for (int i = 0; i < 4; ++i)
+        r.recordHeader[4 + i] = static_cast<BYTE>(FrameSize() >> (8 * i));
+    return TRUE;
+}
+
+BOOL CMltAvi::WriteRenderRecord(const BYTE* frame)
+{
+    EffectRender& r = effectRender;
+    if (r.file->Write(r.recordHeader, kRecordHeaderSize) && r.file->Write(frame, FrameSize()))
+        return TRUE;
+    ShowLastError(owner);
+    return FALSE;
+}
+
+BOOL CMltAvi::FinishRenderFile()
+{
+    CNoBufferingFile* file = std::exchange(effectRender.file, nullptr);
+    const std::string name = file->GetFileName();
+    file->Close();
+    return file->Open(name, CNoBufferingFile::modeRead);
+}
+
+// ---- Steps both renderers take ----
+
+void CMltAvi::SetRenderFormats()
+{
+    EffectRender& r = effectRender;
+    const LONG lines = g_dvEngine.geometry.lines;
+    r.format = BITMAPINFOHEADER{};
+    r.format.biSize = sizeof(BITMAPINFOHEADER);
+    r.format.biWidth = 720;
+    r.format.biHeight = lines;
+    r.format.biPlanes = 1;
+    r.format.biBitCount = 16;
+    r.format.biCompression = ZRSOFTDV_YUY2;
+    r.format.biSizeImage = PictureBytes();
+    // The DV format does not change during a run: the encoder's form is
+    // chosen once.
+    r.encodeFormat = r.format;
+    if (EngineGetAdjustment(kAdjustDvFormat) == kDvcproFormat) {
+        r.encodeFormat.biSize = ZRSOFTDV_DVCPRO_HEADER;
+        r.encodeFormat.biSizeImage = 0;
+    }
+}
+
+void CMltAvi::BeginRenderProgress(LONG start)
+{
+    EffectRender& r = effectRender;
+    r.progress = EngineMainWindow();
+    r.announced = -1;
+    currentFrame = start;
+    g_dvEngine.steppingIndicator = -1;
+}
+
+void CMltAvi::AnnounceRenderProgress()
+{
+    EffectRender& r = effectRender;
+    if (r.progress)
+        SendMessage(r.progress, WM_COMMAND, kFrameShownCommand, static_cast<LPARAM>(currentFrame));
+    r.announced = currentFrame;
+}
+
+BOOL CMltAvi::RenderTurnCancelled()
+{
+    // Clicks queued during a run would act on the timeline the moment it
+    // ends; they are dropped instead.
+    if (newerSystem && effectRender.progress) {
+        MSG msg;
+        while (PeekMessage(&msg, effectRender.progress, WM_MOUSEMOVE, kLastMouseMessage, PM_REMOVE)) {
+        }
+    }
+    return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) && (GetAsyncKeyState(VK_SHIFT) & 0x8000);
+}
+
+BOOL CMltAvi::EncodeRenderedFrame()
+{
+    EffectRender& r = effectRender;
+    const DWORD n = r.encoded;
+    BYTE* frame = r.encodedFrame.get();
+    if (!SoftCodecEncodeDV(&r.encodeFormat, RenderOutputPicture(n), frame)) {
+        ShowLastError(owner);
+        return FALSE;
+    }
+    WriteSilentAudio(0, frame, 0, FALSE);
+    if (ProjectWideFlag)
+        MarkFrameWide(frame);
+    OutputRenderedFrame(frame, FALSE);
+    if (!WriteRenderRecord(frame))
+        return FALSE;
+    r.encoded = n + 1;
+    r.written = n + 1;
+    return TRUE;
+}
+
+BOOL CMltAvi::StartRenderWorker(LONG mode)
+{
+    EffectRender& r = effectRender;
+    r.workerState = kWorkerIdle;
+    r.run = 0;
+    r.workerStarted = StartJob(mode, std::string(), 0, r.progress);
+    if (!r.workerStarted)
+        return FALSE;
+    // A job thread that ends without taking up the work counts as a refusal.
+    for (;;) {
+        const LONG state = r.workerState;
+        if (state == kWorkerRefused) {
+            r.workerState = kWorkerIdle;
+            return FALSE;
+        }
+        if (state != kWorkerIdle)
+            return TRUE;
+        if (!IsBusy() && r.workerState == kWorkerIdle)
+            return FALSE;
+        std::this_thread::yield();
+    }
+}
+
+void CMltAvi::StopRenderWorker()
+{
+    EffectRender& r = effectRender;
+    r.run = 0;
+    if (r.workerState != kWorkerIdle)
+        r.workerState = kWorkerStop;
+    // Also after a refusal: the next run must find the job thread gone.
+    if (std::exchange(r.workerStarted, FALSE))
+        while (IsBusy())
+            std::this_thread::yield();
+    r.workerState = kWorkerIdle;
+}
+
+void CMltAvi::HoldRenderWorker()
+{
+    EffectRender& r = effectRender;
+    r.run = 0;
+    while (r.inTurn)
+        std::this_thread::yield();
+}
+
+// ---- Transitions ----
+
+BOOL CMltAvi::BeginTransitionRun(LONG k, BOOL ownBuffers)
+{
+    if (!IsTransitionValid(k) || !transitionEffects[k])
+        return FALSE;
+    const DWORD length = GetTransitionLength(k);
+    std::string path;
+    if (length == 0 || !MakeTempFileName(path, static_cast<LONG>(length)))
+        return FALSE;
+    if (ownBuffers && !AllocRenderBuffers())
+        return FALSE;
+    EffectRender& r = effectRender;
+    if (!r.sourceA || !r.sourceB || !r.pictureB)
+        return FALSE;
+    transitionRendered[k] = 0;
+    if (!OpenRenderFile(transitionFiles[k], transitionFileNames[k], path)) {
+        if (ownBuffers)
+            FreeRenderBuffers();
+        return FALSE;
+    }
+    SetRenderFormats();
+
+    const LONG lines = g_dvEngine.geometry.lines;
+    for (MyBmp& picture : r.pictures)
+        picture = MyBmp{720, lines, static_cast<std::int32_t>(kPictureStride), 16, nullptr, nullptr, FOURCC_YUY2, 2};
+    CEffectParam& effect = *transitionEffects[k];
+    TransitionFrame& frame = effect.Frame();
+    frame.total = static_cast<std::int32_t>(length);
+    frame.current = 0;
+    const BOOL pal = g_dvEngine.geometry.pal;
+    frame.aspectHeight = ProjectWideFlag ? (pal ? 45 : 27) : (pal ? 15 : 9);
+    frame.aspectWidth = ProjectWideFlag ? (pal ? 64 : 32) : (pal ? 16 : 8);
+    frame.a = &r.pictures[0];
+    frame.b = &r.pictures[1];
+    frame.output = &r.pictures[2];
+    effect.MakeTransitionFrame(r.frame);
+    r.effectName = effect.GetName();
+    r.block = effect.GetBlock();
+    r.blockSize = effect.GetBlockSize();
+
+    LONG start = 0, end = 0;
+    GetTransitionRange(k, &start, &end);
+    BeginRenderProgress(start);
+    return TRUE;
+}
+
+BOOL CMltAvi::EndTransitionRun(LONG k, BOOL ownBuffers, BOOL completed)
+{
+    g_dvEngine.steppingIndicator = 0;
+    const BOOL reopened = FinishRenderFile();
+    if (ownBuffers)
+        FreeRenderBuffers();
+    if (!completed || !reopened) {
+        DiscardRenderedTransition(k);
+        return FALSE;
+    }
+    transitionRendered[k] = 1;
+    return TRUE;
+}
+
+BOOL CMltAvi::ReadRenderSource(BYTE* slot, CAVIThread*& previous, const std::function<BOOL()>& read)
+{
+    lastRawClip = nullptr;
+    SetLastError(0);
+    if (!read()) {
+        // A frame that cannot be read ends the run: a render with a gap is
+        // no rendering of the effect.
+        if (GetLastError() == 0)
+            SetLastError(ERROR_READ_FAULT);
+        ShowLastError(owner);
+        return FALSE;
+    }
+    CAVIThread* clip = lastRawClip;
+    if (clip && clip == previous && clip->GetFrameCount() == kStillFrameCount)
+        WriteStillMarker(slot);
+    previous = clip;
+    return TRUE;
+}
+
+void CMltAvi::DrawTransitionFrame()
+{
+    EffectRender& r = effectRender;
+    const DWORD n = r.rendered;
+    if (!IsStillMarker(r.nextA))
+        DecodeRenderPicture(r.nextA, r.format, r.pictureA.get());
+    if (!IsStillMarker(r.nextB))
+        DecodeRenderPicture(r.nextB, r.format, r.pictureB.get());
+    r.frame.current = static_cast<std::int32_t>(r.frameIndex);
+    r.pictures[0].pixels = r.pictureA.get();
+    r.pictures[1].pixels = r.pictureB.get();
+    r.pictures[2].pixels = RenderOutputPicture(n);
+    effectDriver.RenderFrame(&r.frame);
+    ++r.frameIndex;
+    r.nextA += FrameSize();
+    r.nextB += FrameSize();
+    r.rendered = n + 1;
+}
+
+BOOL CMltAvi::RunTransitionBatches(LONG k, BOOL dual)
+{
+    EffectRender& r = effectRender;
+    const DWORD length = GetTransitionLength(k);
+    const DWORD frameSize = FrameSize();
+    CAVIThread* previous[2] = {nullptr, nullptr};
+    for (DWORD base = 0; base < length;) {
+        const DWORD batch = std::min(fieldRate, length - base);
+        if (dual)
+            HoldRenderWorker();
+        for (int side = 0; side < 2; ++side) {
+            BYTE* ring = side == 0 ? r.sourceA.get() : r.sourceB.get();
+            for (DWORD j = 0; j < batch; ++j) {
+                BYTE* slot = ring + std::size_t{j} * frameSize;
+                const LONG offset = static_cast<LONG>(base + j);
+                if (!ReadRenderSource(slot, previous[side],
+                                      [&] { return ReadTransitionSourceFrame(slot, k, offset, side == 0); }))
+                    return FALSE;
+            }
+        }
+        r.nextA = r.sourceA.get();
+        r.nextB = r.sourceB.get();
+        r.frameIndex = base;
+        r.batch = batch;
+        r.encoded = 0;
+        r.written = 0;
+        r.rendered = 0;
+
+        for (;;) {
+            if (RenderTurnCancelled())
+                return FALSE;
+            const DWORD rendered = r.rendered;
+            if (rendered == batch && r.encoded == batch && r.written == batch)
+                break;
+            if (dual)
+                r.run = 1;
+            else if (rendered < batch && rendered - r.encoded < kOutputSlots)
+                DrawTransitionFrame();
+            if (r.encoded < r.rendered) {
+                if (!EncodeRenderedFrame())
+                    return FALSE;
+                AnnounceRenderProgress();
+                ++currentFrame;
+            } else if (dual) {
+                std::this_thread::yield();
+            }
+        }
+        base += batch;
+    }
+    return TRUE;
+}
+
+BOOL CMltAvi::RenderTransitionSingle(LONG k, BOOL ownBuffers)
+{
+    if (!BeginTransitionRun(k, ownBuffers))
+        return FALSE;
+    EffectRender& r = effectRender;
+    effectDriver.SetParams(r.effectName, r.block, r.blockSize);
+    const BOOL begun = effectDriver.BeginRender(r.effectName, &r.frame) != 0;
+    const BOOL completed = begun && RunTransitionBatches(k, FALSE);
+    g_dvEngine.steppingIndicator = 0;
+    if (begun)
+        effectDriver.EndRender();
+    return EndTransitionRun(k, ownBuffers, completed);
+}
+
+BOOL CMltAvi::RenderTransitionDual(LONG k, BOOL ownBuffers)
+{
+    if (!BeginTransitionRun(k, ownBuffers))
+        return FALSE;
+    const BOOL completed = StartRenderWorker(7) && RunTransitionBatches(k, TRUE);
+    StopRenderWorker();
+    return EndTransitionRun(k, ownBuffers, completed);
+}
+
+void CMltAvi::TransitionWorker()
+{
+    EffectRender& r = effectRender;
+    effectDriver.SetParams(r.effectName, r.block, r.blockSize);
+    if (!effectDriver.BeginRender(r.effectName, &r.frame)) {
+        r.workerState = kWorkerRefused;
+        return;
+    }
+    r.run = 0;
+    r.workerState = kWorkerRunning;
+    while (r.workerState == kWorkerRunning) {
+        r.inTurn = 1;
+        const BOOL draw = r.run && r.rendered < r.batch && r.rendered - r.encoded < kOutputSlots;
+        if (draw)
+            DrawTransitionFrame();
+        r.inTurn = 0;
+        if (!draw)
+            SleepOneMillisecond();
+    }
+    effectDriver.EndRender();
+    r.workerState = kWorkerIdle;
+}
+
+BOOL CMltAvi::RenderTransition(LONG k, BOOL ownBuffers)
+{
+    // The device library's timer notices would interrupt the run.
+    EngineCall<&EngineDeviceLink::DisableCallbackWindowHandle>();
+    const BOOL result = dualProcessor ? RenderTransitionDual(k, ownBuffers) : RenderTransitionSingle(k, ownBuffers);
+    EngineCall<&EngineDeviceLink::EnableCallbackWindowHandle>();
+    return result;
+}
+
+// ---- Everything not rendered ----
+
+BOOL CMltAvi::RenderPendingEffects()
+{
+    BOOL result = FALSE;
+    BOOL allocated = FALSE;
+    for (LONG k = 0; k < GetTransitionCount(); ++k) {
+        if (transitionRendered[k])
+            continue;
+        if (!allocated && !(allocated = AllocRenderBuffers()))
+            return FALSE;
+        if (RenderTransition(k, FALSE))
+            result = TRUE;
+        if (RenderTurnCancelled()) {
+            FreeRenderBuffers();
+            return FALSE;
+        }
+    }
+    FreeRenderBuffers();
+
+    allocated = FALSE;
+    for (LONG i = 0; i < static_cast<LONG>(titles.size()); ++i) {
+        if (titles[static_cast<std::size_t>(i)].rendered)
+            continue;
+        if (!allocated && !(allocated = AllocTitleRenderBuffers()))
+            return result;
+        if (RenderTitle(i, FALSE))
+            result = TRUE;
+        if (RenderTurnCancelled()) {
+            FreeRenderBuffers();
+            return FALSE;
+        }
+    }
+    FreeRenderBuffers();
+    return result;
+}

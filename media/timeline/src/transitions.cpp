@@ -1,0 +1,810 @@
+// The transitions between Main AV entries: adding, sizing, moving, finding
+// and removing them, following edits of their entries, their cross-fade
+// level points, the project's archive of them, and the plug-in settings
+// dialog with its preview frames.
+#include "media/mltavi.h"
+
+#include "media/dvglobals.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kNone = 0xFFFFFFFFu;
+// A level of 0xFFFF asks for the envelope's own level at the point.
+constexpr WORD kLevelFromEnvelope = 0xFFFF;
+// Rendered effect files: per frame "00db", the frame size, the frame.
+constexpr BYTE kRecordTag[4] = {'0', '0', 'd', 'b'};
+constexpr DWORD kRecordHeader = 8;
+
+DWORD ReadDword(const BYTE* p)
+{
+    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16)
+           | (static_cast<DWORD>(p[3]) << 24);
+}
+
+// Whether an open rendered file holds a transition of `length` frames of the
+// current standard: long enough, and its first and last records framed as
+// the renderer writes them.
+BOOL RenderedFileFits(CNoBufferingFile& file, DWORD length)
+{
+    const DWORD frameSize = static_cast<DWORD>(g_dvEngine.geometry.frameSize);
+    const ULONGLONG record = frameSize + kRecordHeader;
+    const LONGLONG size = GetFileLength(file.GetFileName());
+    if (length == 0 || size < 0 || static_cast<ULONGLONG>(size) < record * length)
+        return FALSE;
+    for (DWORD n : {DWORD{0}, length - 1}) {
+        BYTE header[kRecordHeader] = {};
+        if (file.Seek(static_cast<LONGLONG>(record * n), 0) == CNoBufferingFile::kSeekFailed
+            || file.Read(header, kRecordHeader) != kRecordHeader || std::memcmp(header, kRecordTag, 4) != 0
+            || ReadDword(header + 4) != frameSize)
+            return FALSE;
+    }
+    return file.Seek(0, 0) == 0;
+}
+
+// What the settings preview reads while a dialog is open: process-wide, as
+// only one modal dialog runs at a time.
+struct PreviewState {
+    CMltAvi* timeline = nullptr;
+    LONG transition = -1;
+    LONG lines = 0;
+    std::vector<BYTE> frame; // one DV frame
+};
+PreviewState preview;
+
+void TransitionPreviewCallback(int which, int frame, MyBmp* bitmap)
+{
+    if (!preview.timeline || preview.transition == -1)
+        return;
+    preview.frame.resize(static_cast<std::size_t>(g_dvEngine.geometry.frameSize));
+    if (!preview.timeline->ReadTransitionSourceFrame(preview.frame.data(), preview.transition, frame, which == 0))
+        return;
+    DecodePreviewFrame(preview.frame.data(), preview.lines, bitmap);
+}
+
+} // namespace
+
+// ---- The list ----
+
+LONG CMltAvi::GetTransitionCount() const
+{
+    return static_cast<LONG>(transitionA.size());
+}
+
+BOOL CMltAvi::IsTransitionValid(LONG k) const
+{
+    return k >= 0 && k < GetTransitionCount();
+}
+
+DWORD CMltAvi::GetTransitionLength(LONG k) const
+{
+    if (!IsTransitionValid(k) || transitionA[k] >= mainCount)
+        return 0;
+    DWORD length = mainDurations[transitionA[k]] - transitionOffset[k];
+    for (DWORD e = transitionA[k] + 1; e < transitionB[k] && e < mainCount; ++e)
+        length += mainDurations[e];
+    return length;
+}
+
+void CMltAvi::ComputeTransitionRange(LONG k, LONG* start, LONG* end)
+{
+    const LONG first = GetMainEntryStart(static_cast<LONG>(transitionA[k])) + static_cast<LONG>(transitionOffset[k]);
+    if (start)
+        *start = first;
+    if (end)
+        *end = first + static_cast<LONG>(GetTransitionLength(k)) - 1;
+}
+
+BOOL CMltAvi::IsTransitionCacheInUse() const
+{
+    const LONG state = GetState();
+    return IsBusy() && (state == kStatePlaying || state == kStateScrubbing);
+}
+
+void CMltAvi::RebuildTransitionCache()
+{
+    transitionCacheStart.clear();
+    transitionCacheEnd.clear();
+    for (LONG k = 0; k < GetTransitionCount(); ++k) {
+        LONG start = 0, end = 0;
+        ComputeTransitionRange(k, &start, &end);
+        transitionCacheStart.push_back(static_cast<DWORD>(start));
+        transitionCacheEnd.push_back(static_cast<DWORD>(end));
+    }
+    transitionMemoFrame = kNone;
+    transitionMemoIndex = kNone;
+    transitionMemoFound = 0;
+}
+
+void CMltAvi::InvalidateTitlesOver(LONG start, LONG end)
+{
+    InvalidateTitlesInRange(start, end, -1, -1, -1, -1);
+}
+
+void CMltAvi::GetTransitionRange(LONG k, LONG* start, LONG* end)
+{
+    if (!IsTransitionValid(k))
+        return;
+    if (IsTransitionCacheInUse() && static_cast<std::size_t>(k) < transitionCacheStart.size()) {
+        if (start)
+            *start = static_cast<LONG>(transitionCacheStart[k]);
+        if (end)
+            *end = static_cast<LONG>(transitionCacheEnd[k]);
+        return;
+    }
+    ComputeTransitionRange(k, start, end);
+}
+
+DWORD CMltAvi::GetTransitionLastEntry(LONG k) const
+{
+    const DWORD length = GetTransitionLength(k);
+    DWORD sum = 0;
+    for (DWORD e = transitionB[k]; e < mainCount; ++e) {
+        sum += mainDurations[e];
+        if (sum >= length)
+            return e;
+    }
+    return mainCount - 1;
+}
+
+void CMltAvi::ClearTransitions()
+{
+    transitionA.clear();
+    transitionOffset.clear();
+    transitionB.clear();
+    transitionASide.clear();
+    transitionEffects.clear();
+    transitionFileNames.clear();
+    transitionFiles.clear();
+    transitionRendered.clear();
+    transitionCacheStart.clear();
+    transitionCacheEnd.clear();
+}
+
+void CMltAvi::EraseTransition(LONG k)
+{
+    transitionA.erase(transitionA.begin() + k);
+    transitionOffset.erase(transitionOffset.begin() + k);
+    transitionB.erase(transitionB.begin() + k);
+    transitionASide.erase(transitionASide.begin() + k);
+    transitionEffects.erase(transitionEffects.begin() + k);
+    transitionFileNames.erase(transitionFileNames.begin() + k);
+    transitionFiles.erase(transitionFiles.begin() + k);
+    transitionRendered.erase(transitionRendered.begin() + k);
+}
+
+// ---- Entries and transitions ----
+
+LONG CMltAvi::GetEntryTransitionSide(LONG entry) const
+{
+    DWORD previousB = 0;
+    for (LONG k = 0; k < GetTransitionCount(); ++k) {
+        if (static_cast<LONG>(previousB) <= entry && entry < static_cast<LONG>(transitionB[k]))
+            return k % 2;
+        previousB = transitionB[k];
+    }
+    return GetTransitionCount() % 2;
+}
+
+BOOL CMltAvi::IsEntryInTransition(LONG entry, LONG k) const
+{
+    return IsTransitionValid(k) && static_cast<LONG>(transitionA[k]) <= entry
+           && entry < static_cast<LONG>(transitionB[k]);
+}
+
+BOOL CMltAvi::FindTransitionStartingAt(LONG entry, DWORD* offset, LONG* index) const
+{
+    for (LONG k = 0; k < GetTransitionCount(); ++k) {
+        if (IsEntryInTransition(entry, k)) {
+            if (offset)
+                *offset = transitionOffset[k];
+            if (index)
+                *index = k;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CMltAvi::FindTransitionEndingAt(LONG entry, DWORD* length, LONG* index) const
+{
+    for (LONG k = 0; k < GetTransitionCount(); ++k) {
+        if (static_cast<LONG>(transitionB[k]) == entry) {
+            if (length)
+                *length = GetTransitionLength(k);
+            if (index)
+                *index = k;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+DWORD CMltAvi::GetTransitionOverlapBefore(LONG entry) const
+{
+    DWORD overlap = 0;
+    for (LONG k = 0; k < GetTransitionCount(); ++k) {
+        if (!(static_cast<LONG>(transitionA[k]) < entry && static_cast<LONG>(transitionB[k]) <= entry))
+            break;
+        overlap += GetTransitionLength(k);
+    }
+    return overlap;
+}
+
+LONG CMltAvi::FindTransitionByEntries(LONG a, LONG b) const
+{
+    for (LONG k = 0; k < GetTransitionCount(); ++k)
+        if (static_cast<LONG>(transitionA[k]) == a && static_cast<LONG>(transitionB[k]) == b)
+            return k;
+    return -1;
+}
+
+LONG CMltAvi::ShiftTransitionEntries(LONG from, LONG delta)
+{
+    for (LONG k = 0; k < GetTransitionCount(); ++k) {
+        if (static_cast<LONG>(transitionA[k]) >= from) {
+            transitionA[k] += static_cast<DWORD>(delta);
+            transitionB[k] += static_cast<DWORD>(delta);
+        }
+    }
+    return GetTransitionCount();
+}
+
+// ---- Effect records and rendered files ----
+
+void CMltAvi::CreateTransitionEffect(LONG k, const std::string& name)
+{
+    if (!IsTransitionValid(k))
+        return;
+    if (!transitionEffects[k])
+        transitionEffects[k] = std::make_unique<CEffectParam>();
+    const DvFrameGeometry& geometry = g_dvEngine.geometry;
+    const LONG width = static_cast<LONG>(overscanWidth);
+    const LONG height = static_cast<LONG>(overscanHeight);
+    transitionEffects[k]->Set(name, geometry.pal, static_cast<LONG>(GetTransitionLength(k)), 720, geometry.lines,
+                              (720 - width) / 2, static_cast<LONG>(static_cast<DWORD>(geometry.lines - height) >> 1),
+                              width, height);
+}
+
+std::string CMltAvi::GetTransitionEffectName(LONG k) const
+{
+    return IsTransitionValid(k) && transitionEffects[k] ? transitionEffects[k]->GetName() : std::string();
+}
+
+void CMltAvi::SetTransitionEffectName(LONG k, const std::string& name)
+{
+    if (IsTransitionValid(k) && transitionEffects[k])
+        transitionEffects[k]->SetName(name);
+}
+
+void CMltAvi::SetTransitionParams(LONG k, BYTE* block, DWORD size)
+{
+    if (IsTransitionValid(k) && transitionEffects[k])
+        transitionEffects[k]->SetParamBlock(block, size);
+}
+
+void CMltAvi::DiscardRenderedTransition(LONG k)
+{
+    if (discardHold || !IsTransitionValid(k))
+        return;
+    transitionFiles[k].reset();
+    transitionFileNames[k].reset();
+    transitionRendered[k] = 0;
+}
+
+// ---- Cross-fade level points ----
+
+CMltAvi::LiftedLevelPoints CMltAvi::LiftTransitionLevelPoints(LONG k)
+{
+    LiftedLevelPoints lifted;
+    const DWORD a = transitionA[k], b = transitionB[k];
+    const auto lift = [](CAviAudioLevel* level, DWORD frame, WORD* remembered) {
+        for (DWORD i = 0; i < level->pointCount; ++i) {
+            if (level->pointFrames[i] == frame) {
+                *remembered = level->pointLevels[i];
+                level->RemovePoint(i);
+                return TRUE;
+            }
+        }
+        return FALSE;
+    };
+    if (a < mainCount && mainLevels[a] && mainLevels[a]->endLevel == 0) {
+        CAviAudioLevel* level = mainLevels[a].get();
+        lifted.onA = lift(level, mainIns[a] + transitionOffset[k], &lifted.levelA);
+        if (lifted.onA)
+            level->endLevel = CAviAudioLevel::kUnchanged;
+    }
+    if (b < mainCount && mainLevels[b] && mainLevels[b]->startLevel == 0) {
+        CAviAudioLevel* level = mainLevels[b].get();
+        lifted.onB = lift(level, mainIns[b] + GetTransitionLength(k), &lifted.levelB);
+        if (lifted.onB)
+            level->startLevel = CAviAudioLevel::kUnchanged;
+    }
+    return lifted;
+}
+
+void CMltAvi::RestoreTransitionLevelPoints(LONG k, BOOL onA, BOOL onB, WORD levelA, WORD levelB)
+{
+    if (!IsTransitionValid(k) || GetTransitionLength(k) < 3)
+        return;
+    const auto place = [](CAviAudioLevel* level, DWORD frame, WORD value, DWORD in, DWORD out) {
+        if (value == kLevelFromEnvelope)
+            value = level->GetLevelAt(frame, in, out);
+        for (DWORD i = 0; i < level->pointCount; ++i) {
+            if (level->pointFrames[i] == frame) {
+                level->SetPoint(i, frame, value);
+                return;
+            }
+            if (level->pointFrames[i] > frame) {
+                level->InsertPoint(i, frame, value);
+                return;
+            }
+        }
+        level->AppendPoint(frame, value);
+    };
+    const DWORD a = transitionA[k], b = transitionB[k];
+    if (onA && a < mainCount && mainLevels[a]) {
+        place(mainLevels[a].get(), mainIns[a] + transitionOffset[k], levelA, mainIns[a],
+              mainIns[a] + mainDurations[a] - 1);
+        mainLevels[a]->endLevel = 0;
+    }
+    if (onB && b < mainCount && mainLevels[b]) {
+        place(mainLevels[b].get(), mainIns[b] + GetTransitionLength(k), levelB, mainIns[b],
+              mainIns[b] + mainDurations[b] - 1);
+        mainLevels[b]->startLevel = 0;
+    }
+}
+
+// ---- Adding, sizing, moving and removing ----
+
+LONG CMltAvi::GetTransitionMaxLength(LONG a, LONG b, LONG excluded)
+{
+    if (a < 0 || b < 0 || static_cast<DWORD>(a) >= mainCount || static_cast<DWORD>(b) >= mainCount)
+        return -1;
+    LONG k = -1;
+    DWORD fromA = mainDurations[a];
+    if (FindTransitionAt(GetMainEntryStart(a), &k) && k != excluded)
+        fromA -= GetTransitionLength(k);
+    DWORD fromB = mainDurations[b];
+    if (FindTransitionAt(GetMainEntryStart(b) + static_cast<LONG>(mainDurations[b]) - 1, &k) && k != excluded)
+        fromB -= GetTransitionLength(k);
+    const LONG most = static_cast<LONG>(std::min(fromA, fromB));
+    return most <= 0 ? -1 : most;
+}
+
+LONG CMltAvi::AddTransition(LONG entry, LONG offset, DWORD length, CEffectParam* effect)
+{
+    if (entry < 0 || entry >= static_cast<LONG>(mainCount) - 1)
+        return -1;
+    const LONG most = GetTransitionMaxLength(entry, entry + 1, -1);
+    if (most == -1)
+        return -1;
+    LONG k = 0;
+    for (; k < GetTransitionCount(); ++k) {
+        if (static_cast<LONG>(transitionA[k]) == entry)
+            return -1;
+        if (static_cast<LONG>(transitionA[k]) > entry)
+            break;
+    }
+    const DWORD duration = mainDurations[entry];
+    const DWORD wanted = offset == -1 ? length : duration - static_cast<DWORD>(offset);
+    const DWORD len = std::min(wanted, static_cast<DWORD>(most));
+
+    transitionA.insert(transitionA.begin() + k, static_cast<DWORD>(entry));
+    transitionOffset.insert(transitionOffset.begin() + k, duration - len);
+    transitionB.insert(transitionB.begin() + k, static_cast<DWORD>(entry + 1));
+    transitionASide.insert(transitionASide.begin() + k, 0);
+    transitionEffects.insert(transitionEffects.begin() + k, std::unique_ptr<CEffectParam>(effect));
+    transitionFileNames.insert(transitionFileNames.begin() + k, nullptr);
+    transitionFiles.insert(transitionFiles.begin() + k, nullptr);
+    transitionRendered.insert(transitionRendered.begin() + k, 0);
+    if (!effect)
+        CreateTransitionEffect(k, DefaultTransitionName());
+
+    totalFrames -= len;
+    LONG start = 0, end = 0;
+    ComputeTransitionRange(k, &start, &end);
+    if (rippleMode)
+        RippleShift(start, -static_cast<LONG>(len));
+    else
+        InvalidateTitlesFrom(start);
+    InvalidateTitlesOver(start, end);
+    return k;
+}
+
+void CMltAvi::SetTransitionLength(LONG k, DWORD length)
+{
+    if (!IsTransitionValid(k))
+        return;
+    const DWORD old = GetTransitionLength(k);
+    if (length == old)
+        return;
+    const LONG most = GetTransitionMaxLength(static_cast<LONG>(transitionA[k]), static_cast<LONG>(transitionB[k]), k);
+    if (most == -1)
+        return;
+    const LiftedLevelPoints lifted = LiftTransitionLevelPoints(k);
+    length = std::min(length, static_cast<DWORD>(most));
+    LONG oldStart = 0, oldEnd = 0;
+    ComputeTransitionRange(k, &oldStart, &oldEnd);
+    InvalidateTitlesOver(oldStart, oldEnd);
+    DiscardRenderedTransition(k);
+
+    DWORD following = 0;
+    for (DWORD e = transitionB[k]; e < mainCount; ++e)
+        following += mainDurations[e];
+    length = std::min(length, following);
+
+    // The overlap ends where B starts: walk back from B for its new start.
+    DWORD rest = length;
+    DWORD a = 0, offset = 0;
+    for (LONG e = static_cast<LONG>(transitionB[k]) - 1; e >= 0; --e) {
+        if (mainDurations[e] >= rest) {
+            a = static_cast<DWORD>(e);
+            offset = mainDurations[e] - rest;
+            break;
+        }
+        rest -= mainDurations[e];
+    }
+    transitionA[k] = a;
+    transitionOffset[k] = offset;
+
+    const LONG delta = static_cast<LONG>(length) - static_cast<LONG>(old);
+    RestoreTransitionLevelPoints(k, lifted.onA, lifted.onB, lifted.levelA, lifted.levelB);
+    totalFrames -= static_cast<DWORD>(delta);
+    if (rippleMode)
+        RippleShift(oldStart, -delta);
+    else
+        InvalidateTitlesFrom(oldStart);
+    LONG start = 0, end = 0;
+    ComputeTransitionRange(k, &start, &end);
+    InvalidateTitlesOver(start, end);
+}
+
+void CMltAvi::SetTransitionStart(LONG k, DWORD offset)
+{
+    if (!IsTransitionValid(k))
+        return;
+    DiscardRenderedTransition(k);
+    LONG oldStart = 0, oldEnd = 0;
+    ComputeTransitionRange(k, &oldStart, &oldEnd);
+    InvalidateTitlesOver(oldStart, oldEnd);
+    const LONG most = GetTransitionMaxLength(static_cast<LONG>(transitionA[k]), static_cast<LONG>(transitionB[k]), k);
+    if (most == -1)
+        return;
+    const DWORD old = GetTransitionLength(k);
+    const LiftedLevelPoints lifted = LiftTransitionLevelPoints(k);
+    const DWORD duration = mainDurations[transitionA[k]];
+    if (static_cast<LONG>(duration - offset) > most)
+        offset = duration - static_cast<DWORD>(most);
+    transitionOffset[k] = offset;
+    RestoreTransitionLevelPoints(k, lifted.onA, lifted.onB, lifted.levelA, lifted.levelB);
+    const LONG shrink = static_cast<LONG>(old) - static_cast<LONG>(GetTransitionLength(k));
+    totalFrames += static_cast<DWORD>(shrink);
+    if (rippleMode)
+        RippleShift(oldStart, shrink);
+    else
+        InvalidateTitlesFrom(oldStart);
+    LONG start = 0, end = 0;
+    ComputeTransitionRange(k, &start, &end);
+    InvalidateTitlesOver(start, end);
+}
+
+void CMltAvi::RemoveTransition(LONG k)
+{
+    if (!IsTransitionValid(k))
+        return;
+    const DWORD length = GetTransitionLength(k);
+    LONG start = 0, end = 0;
+    ComputeTransitionRange(k, &start, &end);
+    LiftTransitionLevelPoints(k);
+    InvalidateTitlesOver(start, end);
+    EraseTransition(k);
+    totalFrames += length;
+    if (rippleMode)
+        RippleShift(start, static_cast<LONG>(length));
+    else
+        InvalidateTitlesFrom(start);
+}
+
+LONG CMltAvi::RemoveTransitionsOverEntry(LONG entry)
+{
+    for (LONG k = 0; k < GetTransitionCount();) {
+        if (static_cast<LONG>(transitionA[k]) <= entry && entry <= static_cast<LONG>(GetTransitionLastEntry(k)))
+            RemoveTransition(k);
+        else
+            ++k;
+    }
+    return GetTransitionCount();
+}
+
+void CMltAvi::AdjustTransitionsOfEntry(LONG entry, LONG delta, BOOL inChanged, BOOL outChanged)
+{
+    if (entry < 0 || static_cast<DWORD>(entry) >= mainCount)
+        return;
+    const LONG newDuration = static_cast<LONG>(mainDurations[entry]) + delta;
+    LONG remembered = 0;
+    for (LONG k = 0; k < GetTransitionCount();) {
+        if (static_cast<LONG>(transitionB[k]) == entry) {
+            // The transition ends inside this entry.
+            const LONG length = static_cast<LONG>(GetTransitionLength(k));
+            if (length >= newDuration) {
+                if (newDuration < 1) {
+                    RemoveTransition(k);
+                    remembered = 0;
+                    continue;
+                }
+                SetTransitionLength(k, static_cast<DWORD>(newDuration));
+                remembered = newDuration;
+            } else {
+                if (inChanged)
+                    DiscardRenderedTransition(k);
+                remembered = length;
+            }
+        } else if (static_cast<LONG>(transitionA[k]) == entry) {
+            // The transition starts inside this entry.
+            if (newDuration < 1) {
+                RemoveTransition(k);
+                continue;
+            }
+            const LONG oldLength = static_cast<LONG>(GetTransitionLength(k));
+            LONG offset = static_cast<LONG>(transitionOffset[k]) + delta;
+            if (remembered != 0)
+                offset = std::max(offset, remembered + 1);
+            if (offset >= newDuration) {
+                RemoveTransition(k);
+                continue;
+            }
+            if (offset < 0) {
+                SetTransitionLength(k, static_cast<DWORD>(newDuration));
+                transitionOffset[k] = 0;
+            } else {
+                transitionOffset[k] = static_cast<DWORD>(offset);
+            }
+            if (oldLength != newDuration - offset || outChanged)
+                DiscardRenderedTransition(k);
+        }
+        ++k;
+    }
+}
+
+// ---- Looking transitions up ----
+
+BOOL CMltAvi::FindTransitionAt(LONG frame, LONG* index)
+{
+    if (effectsOff)
+        return FALSE;
+    LONG found = -1;
+    if (IsTransitionCacheInUse()) {
+        const bool memo = std::this_thread::get_id() != transitionOwnerThread;
+        if (memo && static_cast<DWORD>(frame) == transitionMemoFrame) {
+            if (index)
+                *index = static_cast<LONG>(transitionMemoIndex);
+            return static_cast<BOOL>(transitionMemoFound);
+        }
+        for (std::size_t k = 0; k < transitionCacheStart.size(); ++k) {
+            if (static_cast<LONG>(transitionCacheStart[k]) <= frame
+                && frame <= static_cast<LONG>(transitionCacheEnd[k])) {
+                found = static_cast<LONG>(k);
+                break;
+            }
+        }
+        if (memo) {
+            transitionMemoFrame = static_cast<DWORD>(frame);
+            transitionMemoIndex = static_cast<DWORD>(found);
+            transitionMemoFound = found >= 0 ? 1 : 0;
+        }
+    } else {
+        for (LONG k = 0; k < GetTransitionCount(); ++k) {
+            LONG start = 0, end = 0;
+            ComputeTransitionRange(k, &start, &end);
+            if (start <= frame && frame <= end) {
+                found = k;
+                break;
+            }
+        }
+    }
+    if (index)
+        *index = found;
+    return found >= 0;
+}
+
+BOOL CMltAvi::GetTransitionEntriesAt(LONG k, LONG frame, LONG* a, LONG* b)
+{
+    if (!IsTransitionValid(k))
+        return FALSE;
+    LONG start = 0, end = 0;
+    GetTransitionRange(k, &start, &end);
+    if (frame < start || frame > end)
+        return FALSE;
+    if (a)
+        *a = static_cast<LONG>(transitionA[k]);
+    if (b)
+        *b = static_cast<LONG>(transitionB[k]);
+    return TRUE;
+}
+
+LONG CMltAvi::FindTransitionEntryAt(LONG frame)
+{
+    for (LONG k = 0; k < GetTransitionCount(); ++k) {
+        LONG start = 0, end = 0;
+        GetTransitionRange(k, &start, &end);
+        if (start > frame)
+            break;
+        if (frame <= end)
+            return static_cast<LONG>(transitionASide[k] ? transitionA[k] : transitionB[k]);
+    }
+    return -1;
+}
+
+BOOL CMltAvi::IsEntryInFlaggedTransition(LONG entry) const
+{
+    for (LONG k = 0; k < GetTransitionCount(); ++k)
+        if (IsEntryInTransition(entry, k) && transitionASide[k])
+            return TRUE;
+    return FALSE;
+}
+
+BOOL CMltAvi::CheckEntryAgainstTransition(LONG k, LONG entry, LONG* first, LONG* start)
+{
+    if (first)
+        *first = -1;
+    if (start)
+        *start = -1;
+    if (!IsTransitionValid(k) || entry < 0 || static_cast<DWORD>(entry) >= mainCount)
+        return FALSE;
+    LONG from = 0, to = 0;
+    GetTransitionRange(k, &from, &to);
+    const LONG entryStart = GetMainEntryStart(entry);
+    if (IsEntryInTransition(entry, k) && !transitionASide[k]) {
+        if (start && entryStart < from)
+            *start = from;
+        return TRUE;
+    }
+    return transitionASide[k] && from <= entryStart && entryStart <= to;
+}
+
+BOOL CMltAvi::ToggleTransitionFlags(LONG entry)
+{
+    BOOL changed = FALSE;
+    for (LONG k = 0; k < GetTransitionCount(); ++k) {
+        if (IsEntryInTransition(entry, k) && !transitionASide[k]) {
+            transitionASide[k] = 1;
+            changed = TRUE;
+        } else if (transitionASide[k] && static_cast<LONG>(transitionB[k]) <= entry
+                   && entry <= static_cast<LONG>(GetTransitionLastEntry(k))) {
+            transitionASide[k] = 0;
+            changed = TRUE;
+        }
+    }
+    return changed;
+}
+
+// ---- The project's effect section ----
+
+void CMltAvi::SerializeTransitions(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<DWORD>(GetTransitionCount());
+        for (LONG k = 0; k < GetTransitionCount(); ++k) {
+            ar << transitionA[k] << transitionOffset[k] << transitionB[k] << transitionASide[k];
+            transitionEffects[k]->Serialize(ar);
+            ar << (transitionFileNames[k] ? *transitionFileNames[k] : std::string());
+        }
+        return;
+    }
+    DWORD count = 0;
+    ar >> count;
+    for (DWORD n = 0; n < count; ++n) {
+        DWORD a = 0, offset = 0, b = 0;
+        WORD aSide = 0;
+        ar >> a >> offset >> b >> aSide;
+        auto effect = std::make_unique<CEffectParam>();
+        effect->Serialize(ar);
+        std::string fileName;
+        ar >> fileName;
+
+        transitionA.push_back(a);
+        transitionOffset.push_back(offset);
+        transitionB.push_back(b);
+        transitionASide.push_back(aSide);
+        transitionEffects.push_back(std::move(effect));
+        transitionFileNames.push_back(nullptr);
+        transitionFiles.push_back(nullptr);
+        transitionRendered.push_back(0);
+        const LONG k = GetTransitionCount() - 1;
+        // A damaged or foreign list may name entries that do not exist, or
+        // an overlap that is not there at all.
+        const LONG length = a < b && b < mainCount ? static_cast<LONG>(GetTransitionLength(k)) : 0;
+        if (length <= 0) {
+            EraseTransition(k);
+            continue;
+        }
+        totalFrames -= static_cast<DWORD>(length);
+        if (fileName.empty() || !FileExists(fileName))
+            continue;
+        // The file is taken only when it holds this transition's frames of
+        // the current standard; otherwise the transition is rendered again.
+        auto file = std::make_unique<CNoBufferingFile>();
+        if (file->Open(fileName, CNoBufferingFile::modeRead)
+            && RenderedFileFits(*file, static_cast<DWORD>(length))) {
+            transitionFiles[k] = std::move(file);
+            transitionFileNames[k] = std::make_unique<std::string>(fileName);
+            transitionRendered[k] = 1;
+        }
+    }
+}
+
+// ---- Reading the frames of a transition ----
+
+BOOL CMltAvi::ReadTransitionSourceFrame(BYTE* buffer, LONG k, LONG offset, BOOL sideA)
+{
+    if (!IsTransitionValid(k) || offset < 0)
+        return FALSE;
+    DWORD entry = 0, position = 0;
+    if (sideA) {
+        entry = transitionA[k];
+        position = transitionOffset[k] + static_cast<DWORD>(offset);
+        while (entry < mainCount && position >= mainDurations[entry]) {
+            position -= mainDurations[entry];
+            ++entry;
+        }
+        if (entry >= transitionB[k] || entry >= mainCount)
+            return FALSE;
+    } else {
+        const DWORD length = GetTransitionLength(k);
+        if (length == 0 || static_cast<DWORD>(offset) >= length)
+            return FALSE;
+        entry = transitionB[k];
+        position = static_cast<DWORD>(offset);
+        while (entry < mainCount && position >= mainDurations[entry]) {
+            position -= mainDurations[entry];
+            ++entry;
+        }
+        if (entry >= mainCount)
+            return FALSE;
+    }
+    lastRawClip = mainClips[entry];
+    // A generated still has one stored frame, whatever the entry's in.
+    if (IsGeneratedClip(lastRawClip))
+        return lastRawClip->ReadFrame(0, buffer);
+    return lastRawClip->ReadRawFrame(static_cast<LONG>(mainIns[entry] + position), buffer);
+}
+
+// ---- The plug-ins and their settings dialog ----
+
+void CMltAvi::GetTransitionEffectNames(std::vector<std::string>& names) const
+{
+    effectDriver.GetTransitionNames(names);
+}
+
+int CMltAvi::GetTransitionParamSize(const std::string& name)
+{
+    return effectDriver.GetParamSize(name);
+}
+
+int CMltAvi::RunTransitionDialog(CEffectParam& record, LONG transition, LONG length, const std::string& name,
+                                 HWND parent)
+{
+    preview.timeline = this;
+    preview.transition = transition;
+    preview.lines = g_dvEngine.geometry.lines;
+    const int result = RunTransitionSetup(effectDriver, record, length, name, parent, &TransitionPreviewCallback);
+    preview.timeline = nullptr;
+    preview.transition = -1;
+    return result;
+}
+
+int CMltAvi::SetupTimelineTransition(LONG k, const std::string& name, HWND parent)
+{
+    if (!IsTransitionValid(k) || !transitionEffects[k])
+        return 0;
+    return RunTransitionDialog(*transitionEffects[k], k, static_cast<LONG>(GetTransitionLength(k)), name, parent);
+}
+
+int CMltAvi::SetupTransitionRecord(CEffectParam* record, LONG length, const std::string& name, HWND parent)
+{
+    return record ? RunTransitionDialog(*record, -1, length, name, parent) : 0;
+}

@@ -1,0 +1,331 @@
+// Moving the timeline's cursor on the board: frame steps, the previous and
+// next edit point, the shuttle, the transport's status text, and the audio
+// preview of an Ex Audio entry. The board shows a frame a few ring slots
+// after it is queued, so steps and the shuttle remember what they queued and
+// end on the frame the board actually shows.
+#include "media/mltavi.h"
+
+#include "media/devicelink.h"
+#include "media/dvaudio.h"
+#include "platform/window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cstdlib>
+
+namespace {
+
+constexpr LONG kStateListCapturing = 3;
+// WM_SYSCOMMAND: the shuttle swallows it with WM_CLOSE.
+constexpr UINT kSysCommand = 0x0112;
+
+// Frames moved per move and turns between moves, by |speed|.
+struct ShuttleMove {
+    LONG frames;
+    LONG hold;
+};
+constexpr ShuttleMove kShuttleMoves[10] = {{0, 0}, {1, 3},  {1, 1},  {1, 0},  {2, 0},
+                                           {4, 0}, {8, 0}, {10, 0}, {20, 0}, {40, 0}};
+
+bool KeyDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+
+DWORD BoardFrame() { return EngineCall<&EngineDeviceLink::KdvGetPlaybackFrame>(); }
+
+} // namespace
+
+// ---- Steps ----
+
+void CMltAvi::CutQueue(ShownHistory& history)
+{
+    const DWORD queuedUpTo = nextOutputFrame;
+    WithdrawQueuedFrames(history);
+    // The withdrawn frames leave the history too, so that its entries keep
+    // matching the ring frames they went into.
+    history.count -= queuedUpTo - nextOutputFrame;
+}
+
+void CMltAvi::StepForward(UINT command) { StepCursor(command, 1); }
+
+void CMltAvi::StepBackward(UINT command) { StepCursor(command, -1); }
+
+void CMltAvi::StepCursor(UINT command, LONG direction)
+{
+    const BOOL interruptedPlay = IsBusy() && GetState() == kStatePlaying && !paused;
+    if (!WaitJobIdle() || totalFrames == 0)
+        return;
+    const LONG last = static_cast<LONG>(totalFrames) - 1;
+    ShownHistory history;
+    history.positions.assign(std::max<DWORD>(ringFrames, 1), 0);
+    displayFrame = currentFrame;
+    LONG size = 4;
+    DWORD steps = 0;
+    BOOL shiftRun = FALSE;
+    for (;;) {
+        const bool shift = KeyDown(VK_SHIFT);
+        currentFrame = std::clamp<LONG>(currentFrame + direction * (shift ? size : 1), 0, last);
+        if (shift) {
+            shiftRun = TRUE;
+            g_dvEngine.steppingIndicator = direction > 0 ? 1 : 2;
+        }
+        history.Record(currentFrame);
+        if (outputState == 2) {
+            // The history entry the board shows now; the frame just
+            // recorded goes into the next output frame.
+            const DWORD next = nextOutputFrame;
+            const LONG onBoard = history.At(std::min(BoardFrame(), next - 1), next);
+            if (onBoard >= 0)
+                displayFrame = onBoard;
+        }
+        QueueFrameToDevice(currentFrame);
+        PumpOneMessage();
+        ++steps;
+
+        const bool space = KeyDown(VK_SPACE), ctrl = KeyDown(VK_CONTROL);
+        const LONG paced = steps <= 90 ? 4 : 10;
+        const LONG chosen = space ? (ctrl ? 4 : 1) : ctrl ? 20 : paced;
+        // Going from 4 to 10 after 90 frames is pace, not a change of size.
+        const bool changed = chosen != size && !(size == 4 && chosen == 10 && !space && !ctrl);
+        size = chosen;
+        if (!KeyDown(VK_SHIFT))
+            break;
+        if (changed)
+            CutQueue(history);
+    }
+    g_dvEngine.steppingIndicator = 0;
+    if (!shiftRun)
+        return;
+    if (history.count > 1 && BoardFrame() + 1 < nextOutputFrame) {
+        SettleOnBoardFrame(history);
+        if (const HWND main = EngineMainWindow())
+            SendMessage(main, WM_COMMAND, kFrameShownCommand, currentFrame);
+    }
+    if (interruptedPlay)
+        if (const HWND main = EngineMainWindow())
+            PostMessage(main, WM_COMMAND, command, 0);
+}
+
+// ---- Edit points ----
+
+LONG CMltAvi::PreviousEditPoint()
+{
+    const LONG current = currentFrame;
+    LONG insertEdge = 0;
+    for (LONG i = 0; i < static_cast<LONG>(insertTrack.Count()); ++i) {
+        const LONG start = GetInsertEntryStart(i);
+        if (start >= current)
+            continue;
+        const LONG end = GetInsertEntryEnd(i);
+        insertEdge = std::max(insertEdge, current <= end ? start : end + 1);
+    }
+    const LONG holding = FindMainEntryAt(current, FALSE, nullptr);
+    const LONG mainEdge = holding >= 0 ? GetMainEntryStart(holding) : 0;
+    const LONG total = static_cast<LONG>(totalFrames);
+    for (LONG k = GetTransitionCount() - 1; k >= 0; --k) {
+        LONG start = 0, end = 0;
+        GetTransitionRange(k, &start, &end);
+        for (const LONG edge : {end + 1 < total - 1 ? end + 1 : -1, start})
+            if (edge > mainEdge && edge < current && edge > insertEdge)
+                return edge;
+    }
+    return insertTrack.Count() == 0 ? mainEdge : std::max(mainEdge, insertEdge);
+}
+
+LONG CMltAvi::NextEditPoint()
+{
+    const LONG current = currentFrame;
+    const LONG total = static_cast<LONG>(totalFrames);
+    // The next Insert AV edge: the end + 1 of the entry under the cursor, or
+    // the first start after it.
+    LONG insertEdge = -1;
+    for (LONG i = 0; i < static_cast<LONG>(insertTrack.Count()); ++i) {
+        const LONG start = GetInsertEntryStart(i);
+        const LONG end = GetInsertEntryEnd(i);
+        if (start <= current && current <= end) {
+            insertEdge = end + 1;
+            break;
+        }
+        if (start > current && (insertEdge < 0 || start < insertEdge))
+            insertEdge = start;
+    }
+    LONG target = total - 1;
+    const LONG holding = FindMainEntryAt(current, FALSE, nullptr);
+    if (holding >= 0) {
+        LONG next = holding + 1;
+        if (next < static_cast<LONG>(mainCount) && current >= GetMainEntryStart(next))
+            ++next;
+        if (next < static_cast<LONG>(mainCount))
+            target = GetMainEntryStart(next);
+    }
+    if (insertEdge >= 0)
+        target = std::min(target, insertEdge);
+    LONG k = -1;
+    if (FindTransitionAt(current, &k)) {
+        LONG end = 0;
+        GetTransitionRange(k, nullptr, &end);
+        if (end + 1 < total && (insertEdge < 0 || end + 1 < insertEdge))
+            target = std::min(target, end + 1);
+    }
+    return target;
+}
+
+LRESULT CMltAvi::GoToFirstFrame()
+{
+    if (!WaitJobIdle() || totalFrames == 0)
+        return 0;
+    currentFrame = PreviousEditPoint();
+    return QueueFrameToDevice(currentFrame);
+}
+
+LRESULT CMltAvi::GoToLastFrame()
+{
+    if (!WaitJobIdle() || totalFrames == 0)
+        return 0;
+    currentFrame = NextEditPoint();
+    return QueueFrameToDevice(currentFrame);
+}
+
+// ---- The shuttle ----
+
+void CMltAvi::StartScrub()
+{
+    const DWORD format = EngineGetAdjustment(kAdjustDvFormat);
+    g_dvEngine.lockedAudio = format == 257 || format == 258;
+    g_dvEngine.secondMode = format == 258;
+    RebuildTransitionCache();
+    scrubMode = TRUE;
+    SetState(kStateScrubbing);
+    shuttleSpeed = 0;
+    PropagateModeToClips(kJobScrub);
+    if (!FindTransitionAt(currentFrame, nullptr)) {
+        const LONG entry = FindMainEntryAt(currentFrame, FALSE, nullptr);
+        if (entry >= 0)
+            mainClips[entry]->SelectAudioReadSlot(GetEntryTransitionSide(entry));
+    }
+    // Fewer frames queued ahead keep the picture close to the jog.
+    const DWORD ring = ringFrames;
+    ringFrames = ring > 2 ? ring - 2 : ring;
+    ScrubLoop();
+    ringFrames = ring;
+    PropagateModeToClips(0);
+    scrubMode = FALSE;
+    transitionCacheStart.clear();
+    transitionCacheEnd.clear();
+}
+
+void CMltAvi::ScrubLoop()
+{
+    if (mainCount == 0) {
+        SetState(kStateIdle);
+        return;
+    }
+    const LONG last = static_cast<LONG>(totalFrames) - 1;
+    ShownHistory history;
+    history.positions.assign(std::max<DWORD>(ringFrames, 1), 0);
+    // The clips read at normal speed forward as in a play.
+    const auto tellClips = [this](LONG speed) {
+        for (const auto& clip : clipPool) {
+            clip->AdjustShuttleSpeed(0);
+            clip->AdjustShuttleSpeed(speed);
+        }
+    };
+    LONG lastSpeed = 0x7FFFFFFF;
+    LONG frames = 0, hold = 0, holdCounter = 0;
+    BOOL shownWhileStopped = FALSE;
+    while (GetState() == kStateScrubbing) {
+        if (stopRequest) {
+            Stop();
+            break;
+        }
+        const LONG speed = shuttleSpeed;
+        if (speed != lastSpeed) {
+            lastSpeed = speed;
+            frames = kShuttleMoves[std::abs(speed)].frames;
+            hold = kShuttleMoves[std::abs(speed)].hold;
+            holdCounter = 0;
+            shownWhileStopped = FALSE;
+            tellClips(speed);
+            if (history.count != 0)
+                CutQueue(history);
+        }
+        if (holdCounter > 0) {
+            --holdCounter;
+        } else {
+            holdCounter = hold;
+            currentFrame = speed < 0 ? std::max<LONG>(currentFrame - frames, 0)
+                                     : std::min<LONG>(currentFrame + frames, last);
+        }
+        if (speed != 0 || !shownWhileStopped) {
+            QueueFrameToDevice(currentFrame);
+            history.Record(currentFrame);
+            shownWhileStopped = speed == 0;
+        }
+        displayFrame = currentFrame;
+        if (stopAtEnds && ((speed > 0 && currentFrame == last) || (speed < 0 && currentFrame == 0)))
+            shuttleSpeed = 0;
+
+        MSG msg;
+        if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (wheelMessage != 0 && msg.message == wheelMessage)
+                AdjustShuttleSpeed(static_cast<LONG>(msg.wParam) < 0 ? 1 : -1);
+            else if (msg.message != WM_MOUSEWHEEL && msg.message != kSysCommand && msg.message != WM_CLOSE)
+                DispatchMessage(&msg);
+        }
+        if (speed == 0)
+            JobWait();
+    }
+    SettleOnBoardFrame(history);
+    tellClips(0);
+}
+
+// ---- Status text ----
+
+void CMltAvi::UpdateStatusText()
+{
+    const LONG state = GetState();
+    if (state == kStateIdle)
+        return;
+    if (state == kStateScrubbing) {
+        CAVIThread::UpdateStatusText();
+        return;
+    }
+    const bool capturing = state == kStateCapturing || state == kStateListCapturing;
+    displayFrame = capturing ? static_cast<LONG>(ringFramesDone) : currentFrame;
+    if (capturing || state == kStatePlaying) {
+        statusText = capturing ? "REC" : "PLAY";
+        if (paused)
+            statusText += " PAUSE";
+    } else {
+        statusText = "STOP";
+    }
+}
+
+// ---- The Ex Audio preview ----
+
+void CMltAvi::PlayExAudioPreviewFrame(LONG row, LONG entry)
+{
+    if (outputState == 0 || (row != 0 && row != 1) || !exAudio[row].Valid(entry))
+        return;
+    const DWORD driverState = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
+    // The copy goes into a slot the board has already shown.
+    if (!PrepareOutputSlot(driverState, TRUE))
+        return;
+    const BYTE* queued = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(nextOutputFrame - 1);
+    BYTE* slot = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(nextOutputFrame);
+    if (!queued || !slot)
+        return;
+    if (queued != slot)
+        std::memcpy(slot, queued, static_cast<std::size_t>(g_dvEngine.geometry.frameSize));
+    const FreeTrack<CSNDThread>& track = exAudio[row];
+    const LONG start = static_cast<LONG>(track.starts[entry]);
+    const LONG current = currentFrame;
+    if (current >= start && current < start + static_cast<LONG>(track.durations[entry])) {
+        const DWORD in = track.ins[entry];
+        const DWORD source = static_cast<DWORD>(current - start) + in;
+        track.clips[entry]->BuildFrameAudio(static_cast<LONG>(source), slot);
+        ScaleFrameAudio(slot, track.levels[entry]->GetLevelAt(source, in, in + track.durations[entry] - 1));
+    } else {
+        ScaleFrameAudio(slot, 0);
+    }
+    nextOutputFrame = nextOutputFrame + 1;
+    EngineCall<&EngineDeviceLink::KdvSetPlaybackFrame>(nextOutputFrame);
+}

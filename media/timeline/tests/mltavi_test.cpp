@@ -1,0 +1,295 @@
+// The timeline model: edits of the tracks, lookups at a frame, clip pools.
+#include "timelinetest.h"
+
+#include "media/enginemessages.h"
+
+#include <functional>
+
+namespace {
+
+using timelinetest::TimelineTest;
+
+struct EditCase {
+    const char* what;
+    BOOL ripple;
+    std::function<LONG(CMltAvi&)> edit;
+    LONG result;
+    const char* main;
+    DWORD total;
+    const char* insert;
+    const char* exAudio; // row 0
+};
+
+TEST_F(TimelineTest, EditsGiveTheEntriesTotalsAndPlaces)
+{
+    const std::vector<BYTE> still(120000, 0);
+    const EditCase cases[] = {
+        {"nothing", 0, [](CMltAvi&) { return LONG{0}; }, 0, "A0-9 B5-29", 35, "12 30", "20"},
+        {"insert, ripple off", 0, [&](CMltAvi& t) { return LONG(t.InsertMainEntry(1, clipA, 2, 5)); }, 1,
+         "A0-9 A2-5 B5-29", 39, "12 30", "20"},
+        {"insert, ripple on", 1, [&](CMltAvi& t) { return LONG(t.InsertMainEntry(1, clipA, 2, 5)); }, 1,
+         "A0-9 A2-5 B5-29", 39, "16 34", "24"},
+        {"insert at the end, ripple on", 1, [&](CMltAvi& t) { return LONG(t.InsertMainEntry(2, clipB, 0, 2)); },
+         1, "A0-9 B5-29 B0-2", 38, "12 30", "20"},
+        {"generated insert lasts a second", 0,
+         [&](CMltAvi& t) { return LONG(t.InsertGeneratedMainEntry(0, "title.tdf", still.data(), 120000, 0)); }, 1,
+         "G:30 A0-9 B5-29", 65, "12 30", "20"},
+        {"remove, ripple on", 1, [](CMltAvi& t) { return t.RemoveMainEntry(0), LONG{0}; }, 0, "B5-29", 25, "2 20",
+         "10"},
+        {"remove, ripple off", 0, [](CMltAvi& t) { return t.RemoveMainEntry(0), LONG{0}; }, 0, "B5-29", 25, "12 30",
+         "20"},
+        {"trim out, ripple on", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 0, 4, 1)); }, 1,
+         "A0-4 B5-29", 30, "7 25", "15"},
+        {"trim in, ripple on", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(1, 10, 29, 1)); }, 1,
+         "A0-9 B10-29", 30, "7 25", "15"},
+        {"trim both, ripple on", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 2, 15, 1)); }, 1,
+         "A2-15 B5-29", 39, "16 34", "24"},
+        {"trim values only", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 0, 4, 0)); }, 1,
+         "A0-4 B5-29", 30, "12 30", "20"},
+        {"trim clamps to the clip", 0, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 25, 99, 1)); }, 1,
+         "A0-19 B5-29", 45, "12 30", "20"},
+        {"trim with out before in is refused", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 8, 3, 1)); },
+         0, "A0-9 B5-29", 35, "12 30", "20"},
+        {"load with out before in is refused", 0,
+         [&](CMltAvi& t) { return LONG(t.LoadMainEntry(clipA, 9, 3, FALSE)); }, 0, "A0-9 B5-29", 35, "12 30",
+         "20"},
+        {"move to the end, ripple on", 1, [](CMltAvi& t) { return t.MoveMainEntry(0, -1); }, 1, "B5-29 A0-9", 35,
+         "2 20", "10"},
+        {"move to index + 1", 0, [](CMltAvi& t) { return t.MoveMainEntry(0, 1); }, 1, "B5-29 A0-9", 35, "12 30",
+         "20"},
+        {"move to index + 2", 0, [](CMltAvi& t) { return t.MoveMainEntry(0, 2); }, 1, "B5-29 A0-9", 35, "12 30",
+         "20"},
+        // Back by B's 25 frames from its start (an entry that would run into
+        // the one before it, or before frame 0, stays), then on by 25 from 0.
+        {"move back, ripple on", 1, [](CMltAvi& t) { return t.MoveMainEntry(1, 0); }, 0, "B5-29 A0-9", 35,
+         "37 55", "45"},
+        {"Insert AV move after itself", 0, [](CMltAvi& t) { return t.MoveInsertEntry(0, 1, TRUE); }, 0,
+         "A0-9 B5-29", 35, "12 30", "20"},
+        {"Insert AV move to the end", 0, [](CMltAvi& t) { return t.MoveInsertEntry(0, -1, TRUE); }, 1,
+         "A0-9 B5-29", 35, "30 12", "20"},
+        {"Insert AV insert", 0, [&](CMltAvi& t) { return LONG(t.InsertInsertEntry(1, clipA, 3, 6, 20)); }, 1,
+         "A0-9 B5-29", 35, "12 20 30", "20"},
+        {"Insert AV trim keeps the start", 0,
+         [](CMltAvi& t) { return LONG(t.SetInsertEntryTrim(0, 1, 3, -1, TRUE)); }, 1, "A0-9 B5-29", 35, "12 30",
+         "20"},
+        {"Insert AV trim moves", 0, [](CMltAvi& t) { return LONG(t.SetInsertEntryTrim(1, 0, 0, 40, TRUE)); }, 1,
+         "A0-9 B5-29", 35, "12 40", "20"},
+        {"Ex Audio insert", 0, [&](CMltAvi& t) { return LONG(t.InsertExAudioEntry(0, 0, wave, 0, 4, 2)); }, 1,
+         "A0-9 B5-29", 35, "12 30", "2 20"},
+        {"Ex Audio trim", 0, [](CMltAvi& t) { return LONG(t.SetExAudioEntryTrim(0, 0, 2, 5, 7)); }, 1,
+         "A0-9 B5-29", 35, "12 30", "7"},
+        {"Ex Audio move after itself", 0, [](CMltAvi& t) { return t.MoveExAudioEntry(0, 0, 1); }, 0, "A0-9 B5-29",
+         35, "12 30", "20"},
+        {"ripple onto the entry before", 0, [](CMltAvi& t) { return t.RippleShift(20, -15), LONG{0}; }, 0,
+         "A0-9 B5-29", 35, "12 30", "5"},
+    };
+    for (const EditCase& c : cases) {
+        CMltAvi t;
+        LoadBase(t);
+        t.rippleMode = c.ripple;
+        EXPECT_EQ(c.edit(t), c.result) << c.what;
+        EXPECT_EQ(MainEntries(t), c.main) << c.what;
+        EXPECT_EQ(static_cast<DWORD>(t.GetFrameCount()), c.total) << c.what;
+        EXPECT_EQ(Starts(t.insertTrack.starts), c.insert) << c.what;
+        EXPECT_EQ(Starts(t.exAudio[0].starts), c.exAudio) << c.what;
+        // Main AV stays gapless: each entry starts where the one before ends.
+        LONG next = 0;
+        for (LONG i = 0; i < static_cast<LONG>(t.GetMainCount()); ++i) {
+            DWORD duration = 0;
+            EXPECT_EQ(t.GetMainEntryStart(i, &duration), next) << c.what;
+            next += static_cast<LONG>(duration);
+        }
+        EXPECT_EQ(next, t.GetFrameCount()) << c.what;
+        EXPECT_TRUE(TakeDialogs().empty()) << c.what;
+    }
+}
+
+TEST_F(TimelineTest, LookupsAtAFrame)
+{
+    CMltAvi t;
+    LoadBase(t);
+    std::string path;
+    LONG index = -1;
+    DWORD in = 0, out = 0, source = 0;
+
+    EXPECT_EQ(t.GetMainEntryStart(1), 10);
+    ASSERT_TRUE(t.GetMainClipAt(12, &path, &index, &in, &out, TRUE));
+    EXPECT_EQ(std::make_tuple(Name(path), index, in, out), std::make_tuple("B", LONG{1}, 5u, 29u));
+    EXPECT_EQ(t.FindMainEntryAt(12, FALSE, &source), 1);
+    EXPECT_EQ(source, 7u);
+    EXPECT_EQ(t.FindMainEntryAt(9, FALSE, &source), 0);
+    EXPECT_EQ(source, 9u);
+    EXPECT_FALSE(t.GetMainClipAt(35, &path, &index, &in, &out, TRUE));
+    EXPECT_EQ(t.FindMainEntryAt(35, FALSE, nullptr), -1);
+
+    ASSERT_TRUE(t.GetInsertClipAt(13, &path, &index, &in, &out));
+    EXPECT_EQ(std::make_tuple(Name(path), index, in, out), std::make_tuple("B", LONG{0}, 0u, 4u));
+    EXPECT_EQ(t.FindInsertEntryAt(16, &source), 0);
+    EXPECT_EQ(source, 4u);
+    EXPECT_FALSE(t.GetInsertClipAt(17, &path, &index, &in, &out));
+    EXPECT_EQ(t.GetInsertEntryEnd(1), 31);
+    EXPECT_EQ(t.GetInsertEntryEnd(2), -1);
+
+    EXPECT_TRUE(t.FindExAudioEntryAt(0, 25, &source, &index));
+    EXPECT_EQ(std::make_pair(source, index), std::make_pair(5u, LONG{0}));
+    EXPECT_FALSE(t.FindExAudioEntryAt(1, 25, &source, &index));
+    EXPECT_EQ(t.GetExAudioEntryPlacement(0, 0, &out, &path), 20);
+    EXPECT_EQ(std::make_pair(out, Name(path)), std::make_pair(10u, std::string("W")));
+
+    // Insert AV covers Main AV; the copier's frame-index word is the clip's.
+    ASSERT_NE(t.GetClipPathAt(13), nullptr);
+    EXPECT_EQ(*t.GetClipPathAt(13), clipB);
+    EXPECT_EQ(*t.GetClipPathAt(5), clipA);
+    EXPECT_EQ(t.GetClipPathAt(40), nullptr);
+    EXPECT_EQ(t.GetClipFrameEntryAt(13), t.GetInsertEntryClip(0, nullptr, nullptr)->frameOffsets[1]);
+    EXPECT_EQ(t.GetSourceFileAt(13), nullptr);
+
+    // The dragged entry and a disabled track find nothing.
+    t.insertTrack.dragged = 0;
+    EXPECT_FALSE(t.GetInsertClipAt(13, &path, &index, &in, &out));
+    t.insertTrack.dragged = -1;
+    t.insertTrack.enabled = 0;
+    EXPECT_FALSE(t.GetInsertClipAt(13, &path, &index, &in, &out));
+    t.exAudio[0].enabled = 0;
+    EXPECT_FALSE(t.GetExAudioClipAt(0, 25, &path, &index, &in, &out));
+
+    EXPECT_EQ(t.GetSequenceEnd(), 35);
+    ASSERT_TRUE(t.LoadExAudioEntry(1, wave, 0, 9, 40));
+    EXPECT_EQ(t.GetSequenceEnd(), 49);
+}
+
+TEST_F(TimelineTest, TransitionsOverlapMainAvEntries)
+{
+    CMltAvi t;
+    LoadBase(t);
+    ASSERT_EQ(t.AddTransition(0, -1, 4, nullptr), 0);
+    EXPECT_EQ(t.GetFrameCount(), 31);
+    EXPECT_EQ(t.GetMainEntryStart(1), 6);
+    DWORD source = 0;
+    // Overlap frames belong to A, unless the transition is followed.
+    EXPECT_EQ(t.FindMainEntryAt(7, FALSE, &source), 0);
+    EXPECT_EQ(source, 7u);
+    EXPECT_EQ(t.FindMainEntryAt(7, TRUE, &source), 1);
+    EXPECT_EQ(source, 6u);
+    std::string path;
+    LONG index = -1;
+    ASSERT_TRUE(t.GetMainClipAt(7, &path, &index, nullptr, nullptr, FALSE));
+    EXPECT_EQ(index, 1);
+
+    // An entry put in under the transition's end takes it over, shortened
+    // to its own length.
+    ASSERT_TRUE(t.InsertMainEntry(1, clipA, 0, 1));
+    EXPECT_EQ(MainEntries(t), "A0-9 A0-1 B5-29");
+    EXPECT_EQ(t.FindTransitionByEntries(0, 1), 0);
+    EXPECT_EQ(t.GetTransitionLength(0), 2u);
+    EXPECT_EQ(t.GetFrameCount(), 35);
+    EXPECT_EQ(t.GetMainEntryStart(2), 10);
+
+    // Removing an entry removes the transitions that touch it.
+    t.RemoveMainEntry(1);
+    EXPECT_EQ(t.GetTransitionCount(), 0);
+    EXPECT_EQ(t.GetFrameCount(), 35);
+    EXPECT_EQ(t.GetMainEntryStart(1), 10);
+}
+
+TEST_F(TimelineTest, ClipsAreSharedAndFreedWithTheirLastEntry)
+{
+    CMltAvi t;
+    LoadBase(t);
+    ASSERT_TRUE(t.LoadExAudioEntry(1, wave, 0, 3, 0));
+    EXPECT_EQ(t.clipPool.size(), 2u);
+    EXPECT_EQ(t.soundPool.size(), 1u);
+    EXPECT_EQ(t.GetMainEntryClip(0, nullptr, nullptr), t.GetInsertEntryClip(1, nullptr, nullptr));
+
+    t.RemoveMainEntry(0); // A still used by Insert AV
+    EXPECT_EQ(t.clipPool.size(), 2u);
+    t.RemoveInsertEntry(1);
+    EXPECT_EQ(t.clipPool.size(), 1u);
+    EXPECT_EQ(t.FindOpenClipByPath(clipA), nullptr);
+    t.RemoveExAudioEntry(0, 0); // the WAVE is still on row 1
+    EXPECT_EQ(t.soundPool.size(), 1u);
+    t.RemoveExAudioEntry(1, 0);
+    EXPECT_TRUE(t.soundPool.empty());
+
+    // A reload takes its clips back by path; what it does not use goes.
+    CAVIThread* b = t.FindOpenClipByPath(clipB);
+    t.MoveClipsToRecyclePool();
+    EXPECT_TRUE(t.clipPool.empty());
+    EXPECT_EQ(t.FindOpenClipByPath(clipB), b);
+    ASSERT_TRUE(t.ClearTimeline());
+    EXPECT_EQ(t.GetFrameCount(), 0);
+    EXPECT_FALSE(t.IsOpen());
+    ASSERT_TRUE(t.LoadMainEntry(clipB, 0, 4, TRUE));
+    EXPECT_EQ(t.GetMainEntryClip(0, nullptr, nullptr), b);
+    EXPECT_EQ(t.clipRecyclePool.size(), 1u);
+    EXPECT_EQ(t.clipRecyclePool[0], nullptr);
+    EXPECT_FALSE(b->hasAudio); // its audio is read from the DV frames
+    t.FreeRecyclePool();
+    EXPECT_TRUE(t.clipRecyclePool.empty());
+    EXPECT_EQ(t.GetMainEntryAudioFormat(0), 48000);
+}
+
+TEST_F(TimelineTest, GeneratedEntriesAndReplacement)
+{
+    CMltAvi t;
+    ASSERT_TRUE(t.LoadGeneratedMainEntry("red.col", frames[0].data(), 120000, 0, std::string()));
+    ASSERT_TRUE(t.LoadMainEntry(clipA, 0, 9, FALSE));
+    ASSERT_TRUE(t.LoadGeneratedInsertEntry("red.col", nullptr, 0, 12, 3, std::string()));
+    EXPECT_EQ(MainEntries(t), "G:30 A0-9");
+    EXPECT_TRUE(t.IsMainEntryGenerated(0));
+    EXPECT_TRUE(t.IsInsertEntryGenerated(0));
+    EXPECT_FALSE(t.IsMainEntryGenerated(1));
+    EXPECT_EQ(t.clipPool.size(), 2u); // one still for both entries
+    const std::string still = t.GetMainEntrySourceName(0);
+    EXPECT_TRUE(CAVIThread::IsTmpFileName(still)) << still;
+    EXPECT_EQ(t.GetInsertEntrySourceName(0), still);
+
+    // A shared generated clip is made again for one entry only.
+    ASSERT_TRUE(t.ReplaceMainEntryClip(0, "blue.col", frames[1].data(), 120000, 40));
+    EXPECT_EQ(MainEntries(t), "G:40 A0-9");
+    EXPECT_EQ(t.GetFrameCount(), 50);
+    EXPECT_EQ(t.clipPool.size(), 3u);
+    EXPECT_NE(t.GetMainEntrySourceName(0), still);
+    EXPECT_EQ(t.GetInsertEntrySourceName(0), still);
+
+    // An open clip takes the entry's place; the one left unused goes.
+    CAVIThread* red = t.GetInsertEntryClip(0, nullptr, nullptr);
+    ASSERT_TRUE(t.ReplaceMainEntryClip(0, red, 5));
+    EXPECT_EQ(MainEntries(t), "G:5 A0-9");
+    EXPECT_EQ(t.clipPool.size(), 2u);
+
+    // The capture list keeps a target's in and frame count only.
+    CMltAvi list;
+    EXPECT_TRUE(list.AppendAviFile(Folders().Path("cap.AVI"), 0xFFFFFFFFu, 120));
+    EXPECT_TRUE(list.AppendAviFile(Folders().Path("cap2.avi"), 10, 19));
+    EXPECT_EQ(list.mainDurations, (std::vector<DWORD>{120, 10}));
+    EXPECT_EQ(list.GetMainCount(), 0u);
+    EXPECT_FALSE(list.AppendAviFile(Folders().Path("cap.mov"), 0, 9));
+    const auto dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, "ＡＶＩファイルではありません。\n\n" + Folders().Path("cap.mov"));
+}
+
+TEST_F(TimelineTest, MissingMediaIsReportedAndLeftOut)
+{
+    CMltAvi t;
+    const std::string missing = Folders().Path("gone.avi");
+    EXPECT_FALSE(t.LoadMainEntry(missing, 0, 9, FALSE));
+    t.missingMediaNotice = 1;
+    EXPECT_FALSE(t.LoadInsertEntry(missing, 0, 9, 0));
+    EXPECT_FALSE(t.LoadExAudioEntry(0, Folders().Path("gone.wav"), 0, 9, 0));
+    EXPECT_FALSE(t.InsertMainEntry(0, missing, 0, 9));
+    const auto dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 4u);
+    const std::string notice = "プロジェクトで指定されたメディアファイルの一部が見つかりません。\n"
+                               "これらのファイルを無視して読み込みを続けます。";
+    EXPECT_EQ(dialogs[0].text, SystemErrorText(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(dialogs[1].text, notice);
+    EXPECT_EQ(dialogs[2].text, notice);
+    EXPECT_EQ(dialogs[3].text, SystemErrorText(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(t.GetMainCount(), 0u);
+    EXPECT_EQ(t.GetInsertCount(), 0u);
+    EXPECT_TRUE(t.clipPool.empty());
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// Rendering a transition into its file of finished frames: the plug-in on
+// the calling thread and on the job thread write the same file, a dissolve
+// mixes its two sources evenly in its middle, and a run that does not go
+// through leaves the transition unrendered.
+#include "avitest.h"
+#include "mediatest.h"
+#include "rendertest.h"
+
+#include "media/mltavi.h"
+#include "platform/window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kFrameSize = 120000; // NTSC
+constexpr const char* kSlide = "Basic - Slide";
+// A has 30 frames, so a 21-frame transition starts at A's frame 9; its
+// frame 10 mixes A's frame 19 with B's frame 10 half and half.
+constexpr DWORD kLength = 21;
+constexpr LONG kStart = 9;
+
+class TransitionRenderTest : public mediatest::MediaTest {
+protected:
+    void SetUp() override
+    {
+        MediaTest::SetUp();
+        // Two pictures, one a second: A and B show different scenes.
+        frames = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("tape.dv"), false, 2, {"--scenes", "2"}),
+                                       kFrameSize);
+        ASSERT_EQ(frames.size(), 60u);
+        clipA = WriteAvi("a.avi", 0);
+        clipB = WriteAvi("b.avi", 30);
+    }
+
+    std::string WriteAvi(const std::string& name, std::size_t first)
+    {
+        DvClip writer;
+        writer.clipPath = Folders().Path(name);
+        const std::vector<mediatest::Frame> part(frames.begin() + first, frames.begin() + first + 30);
+        EXPECT_NE(mediatest::WriteClip(writer, part), 0u);
+        return writer.clipPath;
+    }
+
+    // Main AV: A 0-29, B 0-29, and a transition between them with the
+    // plug-in variant's own block.
+    void Load(CMltAvi& t, const std::string& effect)
+    {
+        ASSERT_TRUE(t.LoadMainEntry(clipA, 0, 29, FALSE));
+        ASSERT_TRUE(t.LoadMainEntry(clipB, 0, 29, FALSE));
+        auto* record = new CEffectParam;
+        record->Set(effect, FALSE, kLength, 720, 480, 24, 14, 672, 452);
+        if (const int size = t.effectDriver.GetParamSize(effect); size > 0) {
+            auto* block = new BYTE[size];
+            ASSERT_TRUE(t.effectDriver.GetParams(effect, block));
+            record->SetParamBlock(block, static_cast<DWORD>(size));
+        }
+        ASSERT_EQ(t.AddTransition(0, -1, kLength, record), 0);
+    }
+
+    std::vector<mediatest::Frame> frames;
+    std::string clipA, clipB;
+};
+
+TEST_F(TransitionRenderTest, TwoThreadsWriteTheSameFileAsOne)
+{
+    for (const char* effect : {kSlide, kDissolveName}) {
+        SCOPED_TRACE(effect);
+        std::vector<mediatest::Frame> records[2];
+        for (DWORD dual : {0u, 1u}) {
+            CMltAvi t;
+            Load(t, effect);
+            t.dualProcessor = dual;
+            t.fieldRate = 8; // batches of 8, 8 and 5 frames
+            ASSERT_TRUE(t.RenderTransition(0, TRUE)) << dual;
+            ASSERT_EQ(t.transitionRendered[0], 1);
+            ASSERT_TRUE(t.transitionFiles[0] && t.transitionFileNames[0]);
+            records[dual] = rendertest::Records(*t.transitionFileNames[0], kLength, kFrameSize);
+            ASSERT_EQ(records[dual].size(), kLength);
+
+            // Read back by timeline frame through the open file.
+            mediatest::Frame frame(kFrameSize);
+            ASSERT_TRUE(t.ReadRenderedTransitionFrame(frame.data(), 0, kStart + 20));
+            EXPECT_TRUE(frame == records[dual][20]);
+            EXPECT_FALSE(t.ReadRenderedTransitionFrame(frame.data(), 0, kStart - 1));
+            EXPECT_FALSE(t.ReadRenderedTransitionFrame(frame.data(), 0, kStart + kLength));
+        }
+        EXPECT_TRUE(records[0] == records[1]) << "the two-thread render differs";
+        EXPECT_FALSE(records[0].front() == records[0].back()) << "the transition shows nothing happening";
+    }
+}
+
+TEST_F(TransitionRenderTest, DissolveMiddleFrameIsTheMeanOfItsSources)
+{
+    CMltAvi t;
+    Load(t, kDissolveName);
+    ASSERT_TRUE(t.RenderTransition(0, TRUE));
+    const auto records = rendertest::Records(*t.transitionFileNames[0], kLength, kFrameSize);
+    ASSERT_EQ(records.size(), kLength);
+
+    const std::vector<BYTE> pictures =
+        rendertest::DecodeWithFfmpeg({records[10], frames[kStart + 10], frames[30 + 10]}, Folders().Path(""));
+    const std::size_t bytes = 720 * 480 * 2;
+    ASSERT_EQ(pictures.size(), 3 * bytes);
+    const BYTE* mixed = pictures.data();
+    const BYTE* a = mixed + bytes;
+    const BYTE* b = a + bytes;
+    double error = 0, apart = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        error += std::abs(2 * mixed[i] - (a[i] + b[i])) / 2.0;
+        apart += std::abs(a[i] - b[i]);
+    }
+    EXPECT_GT(apart / bytes, 20.0) << "A and B must look different for the mean to mean something";
+    EXPECT_LT(error / bytes, 1.5) << "beyond the loss of one more DV encoding";
+}
+
+// A run that stops before its end, or never begins, is no rendering: the
+// transition keeps no file and the call says so.
+TEST_F(TransitionRenderTest, RunThatDoesNotGoThroughLeavesTheTransitionUnrendered)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CMltAvi&, const std::string& clipB)> spoil;
+        bool message;
+    } const cases[] = {
+        {"the plug-in refuses to begin", [](CMltAvi& t, const std::string&) { t.SetTransitionEffectName(0, "Gone"); },
+         false},
+        {"Esc with Shift",
+         [](CMltAvi&, const std::string&) {
+             SetAsyncKeyState(VK_ESCAPE, true);
+             SetAsyncKeyState(VK_SHIFT, true);
+         },
+         false},
+        {"a source frame that cannot be read",
+         [](CMltAvi&, const std::string& clip) { std::filesystem::resize_file(clip, 2048); }, true},
+        {"a full disk", [](CMltAvi&, const std::string&) { SimulateDiskSpace(3 * CNoBufferingFile::kWindowSize); },
+         true},
+    };
+    for (const Case& c : cases) {
+        for (DWORD dual : {0u, 1u}) {
+            SCOPED_TRACE(std::string(c.what) + (dual ? ", two threads" : ", one thread"));
+            clipB = WriteAvi("b" + std::to_string(dual) + ".avi", 30);
+            CMltAvi t;
+            Load(t, kDissolveName);
+            t.dualProcessor = dual;
+            c.spoil(t, clipB);
+            TakeDialogs();
+            EXPECT_FALSE(t.RenderTransition(0, TRUE));
+            SetAsyncKeyState(VK_ESCAPE, false);
+            SetAsyncKeyState(VK_SHIFT, false);
+            SimulateDiskSpace(-1);
+            EXPECT_EQ(t.transitionRendered[0], 0);
+            EXPECT_FALSE(t.transitionFiles[0]);
+            EXPECT_EQ(TakeDialogs().size(), c.message ? 1u : 0u);
+            EXPECT_FALSE(t.IsBusy());
+        }
+    }
+}
+
+} // namespace

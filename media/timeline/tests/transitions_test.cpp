@@ -1,0 +1,360 @@
+// The timeline's transitions: adding, moving, sizing, finding and removing
+// them over Main AV entries, following trims, their cross-fade level
+// points, and the transitions part of the project's effect section.
+#include "mediatest.h"
+#include "timelinetest.h"
+
+#include "media/mltavi.h"
+#include "platform/archivestream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+constexpr DWORD kFrameSize = 120000; // NTSC
+constexpr const char* kSlide = "Basic - Slide";
+constexpr const char* kBox = "Basic - Box";
+
+class TransitionsTest : public mediatest::MediaTest {
+protected:
+    // Main AV of generated one-frame clips, one clip per entry.
+    void Load(CMltAvi& t, std::initializer_list<DWORD> durations)
+    {
+        const Bytes still(kFrameSize, 0);
+        int n = 0;
+        for (DWORD duration : durations)
+            ASSERT_TRUE(t.LoadGeneratedMainEntry("still" + std::to_string(n++) + ".dvf", still.data(), kFrameSize,
+                                                 duration, ""));
+    }
+
+    // A record for a plug-in variant with a block of its own.
+    static CEffectParam* Record(const char* name, Bytes block)
+    {
+        auto* record = new CEffectParam;
+        record->Set(name, FALSE, 0, 720, 480, 24, 14, 672, 452);
+        auto* bytes = new BYTE[block.size()];
+        std::copy(block.begin(), block.end(), bytes);
+        record->SetParamBlock(bytes, static_cast<DWORD>(block.size()));
+        return record;
+    }
+
+    // "start-end" of each transition in list order.
+    static std::string Ranges(CMltAvi& t)
+    {
+        std::string s;
+        for (LONG k = 0; k < t.GetTransitionCount(); ++k) {
+            LONG start = -1, end = -1;
+            t.GetTransitionRange(k, &start, &end);
+            s += (s.empty() ? "" : " ") + std::to_string(start) + "-" + std::to_string(end);
+        }
+        return s;
+    }
+
+    static Bytes Store(CMltAvi& t)
+    {
+        MemoryArchiveStream stream;
+        CArchive ar(stream, CArchive::store);
+        t.SerializeTransitions(ar);
+        ar.Close();
+        return stream.Bytes();
+    }
+
+    static void LoadSection(CMltAvi& t, const Bytes& bytes)
+    {
+        MemoryArchiveStream stream(bytes);
+        CArchive ar(stream, CArchive::load);
+        t.SerializeTransitions(ar);
+    }
+
+    // A rendered file: records of "00db", the frame size and a frame.
+    std::string WriteRendered(const std::string& name, DWORD frameSize, int records)
+    {
+        std::string bytes;
+        for (int i = 0; i < records; ++i) {
+            bytes += "00db";
+            for (int b = 0; b < 4; ++b)
+                bytes += static_cast<char>(frameSize >> (8 * b));
+            bytes += std::string(frameSize, '\x11');
+        }
+        const std::string path = Folders().Path(name);
+        kova::test::WriteFileBytes(path, bytes);
+        return path;
+    }
+};
+
+// Little-endian bytes built by hand.
+struct Builder {
+    Builder& W(WORD v)
+    {
+        bytes.push_back(static_cast<BYTE>(v));
+        bytes.push_back(static_cast<BYTE>(v >> 8));
+        return *this;
+    }
+    Builder& D(DWORD v) { return W(static_cast<WORD>(v)).W(static_cast<WORD>(v >> 16)); }
+    Builder& S(const std::string& s)
+    {
+        bytes.push_back(static_cast<BYTE>(s.size()));
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        return *this;
+    }
+    Builder& Raw(const Bytes& b)
+    {
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        return *this;
+    }
+    // One stored transition with an NTSC record.
+    Builder& Transition(DWORD a, DWORD offset, DWORD b, WORD aSide, const std::string& name, const Bytes& block,
+                        const std::string& file)
+    {
+        D(a).D(offset).D(b).W(aSide).S(name).D(0).D(24).D(14).D(672).D(452).D(static_cast<DWORD>(block.size()));
+        return Raw(block).S(file);
+    }
+    Bytes bytes;
+};
+
+TEST_F(TransitionsTest, AddMoveSizeFindAndRemove)
+{
+    CMltAvi t;
+    Load(t, {100, 100, 100});
+    ASSERT_EQ(t.GetFrameCount(), 300);
+
+    EXPECT_EQ(t.AddTransition(0, -1, 30, Record(kSlide, {1, 2, 3})), 0);
+    EXPECT_EQ(t.transitionOffset[0], 70u);
+    EXPECT_EQ(Ranges(t), "70-99");
+    EXPECT_EQ(t.GetFrameCount(), 270);
+    EXPECT_EQ(t.GetTransitionEffectName(0), kSlide);
+
+    // Refused: a second one after entry 0, none after the last entry.
+    CEffectParam kept;
+    EXPECT_EQ(t.AddTransition(0, -1, 10, &kept), -1);
+    EXPECT_EQ(t.AddTransition(2, -1, 10, &kept), -1);
+
+    // Longer than both entries: what B's start leaves of entry 1.
+    EXPECT_EQ(t.AddTransition(1, -1, 500, Record(kBox, {9})), 1);
+    EXPECT_EQ(t.GetTransitionLength(1), 70u);
+    EXPECT_EQ(Ranges(t), "70-99 100-169");
+    EXPECT_EQ(t.GetFrameCount(), 200);
+
+    struct Find {
+        LONG frame;
+        BOOL found;
+        LONG index;
+        LONG entry; // the entry shown there
+    } const finds[] = {{69, FALSE, -1, -1}, {70, TRUE, 0, 1}, {99, TRUE, 0, 1}, {100, TRUE, 1, 2},
+                       {169, TRUE, 1, 2}, {170, FALSE, -1, -1}};
+    for (const Find& f : finds) {
+        LONG index = 7;
+        EXPECT_EQ(t.FindTransitionAt(f.frame, &index), f.found) << f.frame;
+        EXPECT_EQ(index, f.index) << f.frame;
+        EXPECT_EQ(t.FindTransitionEntryAt(f.frame), f.entry) << f.frame;
+    }
+    t.effectsOff = 1;
+    EXPECT_FALSE(t.FindTransitionAt(80, nullptr));
+    t.effectsOff = 0;
+
+    // Moved later by 10 frames, then lengthened: no further than the
+    // second transition leaves of entry 1.
+    t.SetTransitionStart(0, 80);
+    EXPECT_EQ(Ranges(t), "80-99 110-179");
+    EXPECT_EQ(t.GetFrameCount(), 210);
+    t.SetTransitionLength(0, 40);
+    EXPECT_EQ(t.transitionOffset[0], 70u);
+    EXPECT_EQ(Ranges(t), "70-99 100-169");
+    EXPECT_EQ(t.GetFrameCount(), 200);
+
+    EXPECT_EQ(t.FindTransitionByEntries(1, 2), 1);
+    EXPECT_EQ(t.FindTransitionByEntries(0, 2), -1);
+    t.RemoveTransition(0);
+    EXPECT_EQ(t.GetTransitionCount(), 1);
+    EXPECT_EQ(t.GetTransitionEffectName(0), kBox);
+    EXPECT_EQ(t.GetFrameCount(), 230);
+    EXPECT_EQ(Ranges(t), "130-199");
+    t.RemoveTransition(0);
+    EXPECT_EQ(t.GetFrameCount(), 300);
+}
+
+TEST_F(TransitionsTest, DefaultTransitionIsTheCrossFadeOverTheOverscanSafeArea)
+{
+    CMltAvi t;
+    Load(t, {100, 100});
+    ASSERT_EQ(t.AddTransition(0, 40, 0, nullptr), 0);
+    EXPECT_EQ(t.transitionOffset[0], 40u);
+    EXPECT_EQ(t.GetTransitionEffectName(0), DefaultTransitionName());
+    const TransitionFrame& frame = t.transitionEffects[0]->Frame();
+    EXPECT_EQ(frame.total, 60);
+    EXPECT_EQ(frame.safeLeft, 24);
+    EXPECT_EQ(frame.safeTop, 14);
+    EXPECT_EQ(frame.safeWidth, 672);
+    EXPECT_EQ(frame.safeHeight, 452);
+    EXPECT_EQ(frame.aspectHeight, 9);
+    EXPECT_EQ(frame.aspectWidth, 8);
+}
+
+TEST_F(TransitionsTest, SidesOfEntriesAlternateAfterEachTransition)
+{
+    CMltAvi t;
+    Load(t, {100, 100, 100, 100, 100});
+    ASSERT_EQ(t.AddTransition(2, -1, 20, Record(kBox, {1})), 0);
+    ASSERT_EQ(t.AddTransition(0, -1, 20, Record(kSlide, {1})), 0);
+    std::string sides;
+    for (LONG e = 0; e < 5; ++e)
+        sides += std::to_string(t.GetEntryTransitionSide(e));
+    EXPECT_EQ(sides, "01100");
+    EXPECT_EQ(t.GetTransitionOverlapBefore(1), 20u);
+    EXPECT_EQ(t.GetTransitionOverlapBefore(4), 40u);
+}
+
+// A trim of B stores its new duration after the transitions followed it.
+TEST_F(TransitionsTest, TrimmingTheEntryAfterFollowsOrRemoves)
+{
+    CMltAvi t;
+    Load(t, {100, 100});
+    ASSERT_EQ(t.AddTransition(0, -1, 30, Record(kSlide, {1})), 0);
+    t.AdjustTransitionsOfEntry(1, -80, FALSE, TRUE);
+    EXPECT_EQ(t.GetTransitionLength(0), 20u);
+    EXPECT_EQ(t.transitionOffset[0], 80u);
+    t.mainDurations[1] = 20;
+    t.totalFrames -= 80;
+    EXPECT_EQ(t.GetFrameCount(), 100);
+    t.AdjustTransitionsOfEntry(1, -20, FALSE, TRUE);
+    EXPECT_EQ(t.GetTransitionCount(), 0);
+}
+
+TEST_F(TransitionsTest, CrossFadePointsFollowTheTransition)
+{
+    CMltAvi t;
+    Load(t, {100, 100});
+    ASSERT_EQ(t.AddTransition(0, -1, 30, Record(kSlide, {1})), 0);
+    t.RestoreTransitionLevelPoints(0, TRUE, TRUE, 0xFFFF, 0xFFFF);
+    CAviAudioLevel& a = *t.mainLevels[0];
+    CAviAudioLevel& b = *t.mainLevels[1];
+    const DWORD inA = t.mainIns[0], inB = t.mainIns[1];
+    EXPECT_EQ(a.pointFrames, (std::vector<DWORD>{inA + 70}));
+    EXPECT_EQ(a.pointLevels, (std::vector<WORD>{100}));
+    EXPECT_EQ(a.endLevel, 0);
+    EXPECT_EQ(b.pointFrames, (std::vector<DWORD>{inB + 30}));
+    EXPECT_EQ(b.startLevel, 0);
+
+    // The user lowered A's point; resizing keeps its level, moves both.
+    a.pointLevels[0] = 80;
+    t.SetTransitionLength(0, 40);
+    EXPECT_EQ(a.pointFrames, (std::vector<DWORD>{inA + 60}));
+    EXPECT_EQ(a.pointLevels, (std::vector<WORD>{80}));
+    EXPECT_EQ(b.pointFrames, (std::vector<DWORD>{inB + 40}));
+    EXPECT_EQ(b.startLevel, 0);
+
+    t.RemoveTransition(0);
+    EXPECT_TRUE(a.pointFrames.empty());
+    EXPECT_TRUE(b.pointFrames.empty());
+    EXPECT_EQ(a.endLevel, 100);
+    EXPECT_EQ(b.startLevel, 100);
+    // Between points already on the envelope the new one goes in order.
+    a.AppendPoint(inA + 10, 50);
+    a.AppendPoint(inA + 90, 150);
+    ASSERT_EQ(t.AddTransition(0, -1, 20, Record(kSlide, {1})), 0);
+    t.RestoreTransitionLevelPoints(0, TRUE, FALSE, 0xFFFF, 0xFFFF);
+    EXPECT_EQ(a.pointFrames, (std::vector<DWORD>{inA + 10, inA + 80, inA + 90}));
+    EXPECT_EQ(a.pointLevels, (std::vector<WORD>{50, 137, 150})); // 50 + 100 * 70 / 80
+    EXPECT_TRUE(b.pointFrames.empty());
+}
+
+TEST_F(TransitionsTest, EffectSectionRoundTripsByteForByte)
+{
+    CMltAvi t;
+    Load(t, {100, 100, 100});
+    ASSERT_EQ(t.AddTransition(0, -1, 30, Record(kSlide, {2, 0, 84, 0, 2, 0, 0, 0, 7})), 0);
+    ASSERT_EQ(t.AddTransition(1, -1, 20, Record(kBox, {5, 6})), 1);
+    t.transitionASide[1] = 1;
+    const std::string rendered = WriteRendered("slide.dvf", kFrameSize, 30);
+    t.transitionFileNames[0] = std::make_unique<std::string>(rendered);
+    const Bytes bytes = Store(t);
+
+    const Bytes expected = Builder()
+                               .D(2)
+                               .Transition(0, 70, 1, 0, kSlide, {2, 0, 84, 0, 2, 0, 0, 0, 7}, rendered)
+                               .Transition(1, 80, 2, 1, kBox, {5, 6}, "")
+                               .bytes;
+    EXPECT_EQ(bytes, expected);
+
+    CMltAvi loaded;
+    Load(loaded, {100, 100, 100});
+    LoadSection(loaded, bytes);
+    EXPECT_EQ(Store(loaded), bytes);
+    EXPECT_EQ(loaded.GetFrameCount(), 250);
+    EXPECT_EQ(Ranges(loaded), "70-99 150-169");
+    EXPECT_EQ(loaded.transitionRendered, (std::vector<WORD>{1, 0}));
+    ASSERT_TRUE(loaded.transitionFiles[0]);
+    EXPECT_TRUE(loaded.transitionFiles[0]->IsOpen());
+}
+
+// A hand-built list: a transition past the last entry is dropped, the files
+// of the others stay with them, and a file is attached only when it holds
+// the transition's frames of the current standard.
+TEST_F(TransitionsTest, StoredListKeepsWhatFitsTheTimeline)
+{
+    const std::string good = WriteRendered("good.dvf", kFrameSize, 20);
+    const std::string later = WriteRendered("later.dvf", kFrameSize, 10);
+    const std::string pal = WriteRendered("pal.dvf", 144000, 20);
+    const std::string shorter = WriteRendered("short.dvf", kFrameSize, 19);
+    struct Case {
+        std::string first; // the first transition's file
+        WORD rendered;
+    } const cases[] = {{good, 1}, {pal, 0}, {shorter, 0}, {Folders().Path("missing.dvf"), 0}};
+    for (const Case& c : cases) {
+        const Bytes section = Builder()
+                                  .D(4)
+                                  .Transition(0, 80, 1, 1, kSlide, {2, 0, 84, 0}, c.first)
+                                  .Transition(1, 90, 9, 0, kBox, {1}, good)
+                                  .Transition(1, 90, 2, 0, kBox, {1, 2, 3}, later)
+                                  .Transition(2, 100, 3, 0, kBox, {}, "")
+                                  .bytes;
+        CMltAvi t;
+        Load(t, {100, 100, 100, 100});
+        LoadSection(t, section);
+        ASSERT_EQ(t.GetTransitionCount(), 2) << c.first;
+        EXPECT_EQ(t.transitionA, (std::vector<DWORD>{0, 1}));
+        EXPECT_EQ(t.transitionOffset, (std::vector<DWORD>{80, 90}));
+        EXPECT_EQ(t.transitionB, (std::vector<DWORD>{1, 2}));
+        EXPECT_EQ(t.transitionASide, (std::vector<WORD>{1, 0}));
+        EXPECT_EQ(t.GetFrameCount(), 370);
+        EXPECT_EQ(t.GetTransitionEffectName(0), kSlide);
+        EXPECT_EQ(t.transitionEffects[0]->GetBlockSize(), 4u);
+        EXPECT_EQ(t.transitionEffects[1]->GetBlockSize(), 3u);
+        EXPECT_EQ(t.transitionRendered, (std::vector<WORD>{c.rendered, 1})) << c.first;
+        EXPECT_EQ(t.transitionFileNames[0] != nullptr, c.rendered == 1) << c.first;
+        ASSERT_TRUE(t.transitionFileNames[1]);
+        EXPECT_EQ(*t.transitionFileNames[1], later);
+    }
+}
+
+// The source frames of the overlap: A's frames from its A offset, B's from
+// its in, and nothing past the overlap on either side.
+using TransitionSources = timelinetest::TimelineTest;
+
+TEST_F(TransitionSources, FramesComeFromBothClips)
+{
+    CMltAvi t;
+    LoadBase(t); // A 0-9, B 5-29
+    ASSERT_EQ(t.AddTransition(0, -1, 4, nullptr), 0);
+    ASSERT_EQ(t.transitionOffset[0], 6u);
+    struct Case {
+        LONG offset;
+        BOOL sideA;
+        int tapeFrame; // -1: nothing read
+    } const cases[] = {{0, TRUE, 6}, {3, TRUE, 9}, {4, TRUE, -1}, {0, FALSE, 25}, {3, FALSE, 28}, {4, FALSE, -1}};
+    for (const Case& c : cases) {
+        Bytes frame(kFrameSize, 0);
+        const BOOL read = t.ReadTransitionSourceFrame(frame.data(), 0, c.offset, c.sideA);
+        EXPECT_EQ(read, c.tapeFrame >= 0) << c.offset << " " << c.sideA;
+        if (read && c.tapeFrame >= 0) {
+            EXPECT_TRUE(frame == frames[c.tapeFrame]) << c.offset << " " << c.sideA;
+        }
+    }
+}
+
+} // namespace
