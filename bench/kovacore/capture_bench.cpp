@@ -6,6 +6,7 @@
 // frame out of the ring, give it back), and prints the frames taken, the
 // frames lost (gaps in the pictures' time codes), the deepest the capture
 // fell behind, and the CPU time per frame of this process and of the service.
+#include "kova/benchsupport.h"
 #include "kova/testsupport.h"
 #include "kovacore/kovaapi.h"
 #include "platform/lasterror.h"
@@ -15,9 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -27,50 +25,9 @@ namespace {
 
 constexpr int kPictureSeconds = 10;
 
-double ProcessCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// User and system time of another process, from /proc.
-double OtherCpuSeconds(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t end = text.rfind(')');
-    if (end == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(end + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i)
-        fields >> skip;
-    double user = 0, system = 0;
-    fields >> user >> system;
-    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The service and the tape maker sit beside this program.
-void FindPrograms()
-{
-    if (std::getenv("KOVA_BIN_DIR"))
-        return;
-    std::vector<char> path(4096);
-    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (n <= 0)
-        return;
-    std::string self(path.data(), static_cast<std::size_t>(n));
-    setenv("KOVA_BIN_DIR", self.substr(0, self.rfind('/')).c_str(), 0);
-}
-
-[[noreturn]] void Fail(const std::string& message)
-{
-    std::fprintf(stderr, "bench_kovacore_capture: %s\n", message.c_str());
-    std::exit(1);
-}
-
 } // namespace
+
+using kova::bench::Fail;
 
 int main(int argc, char** argv)
 {
@@ -91,7 +48,7 @@ int main(int argc, char** argv)
     const std::int64_t cycle = kPictureSeconds * sim::dv_frames_per_second(videoStandard);
     const double rate = pal ? 25.0 : 30000.0 / 1001.0;
 
-    FindPrograms();
+    kova::bench::FindPrograms();
     kova::test::PrivateFolders folders;
     kova::test::BoardServiceOptions options;
     options.standard = standard;
@@ -112,11 +69,10 @@ int main(int argc, char** argv)
         Fail("the capture did not start: " + std::to_string(GetLastError()));
 
     std::vector<std::uint8_t> frame(frameSize);
-    std::int64_t previous = -1;
-    std::int64_t lost = 0, repeated = 0, unreadable = 0;
+    kova::bench::TimecodeTally tally(videoStandard, cycle);
     DWORD taken = 0, deepest = 0;
-    const double cpuStart = ProcessCpuSeconds();
-    const double serviceStart = OtherCpuSeconds(service.Pid());
+    const double cpuStart = kova::bench::ProcessCpuSeconds();
+    const double serviceStart = kova::bench::OtherCpuSeconds(service.Pid());
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
@@ -126,35 +82,22 @@ int main(int argc, char** argv)
         for (; taken < captured; ++taken) {
             std::memcpy(frame.data(), KdvGetCapturedFrameAddr(taken), frameSize);
             KdvSetCapturedFrame(taken + 1);
-            const auto tc = sim::read_subcode_timecode(frame.data(), videoStandard);
-            if (!tc) {
-                ++unreadable;
-                continue;
-            }
-            const std::int64_t number = sim::frame_from_timecode(*tc, videoStandard);
-            if (previous >= 0) {
-                const std::int64_t step = ((number - previous) % cycle + cycle) % cycle;
-                if (step == 0)
-                    ++repeated;
-                else
-                    lost += step - 1;
-            }
-            previous = number;
+            tally.Add(frame.data());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = ProcessCpuSeconds() - cpuStart;
-    const double serviceCpu = OtherCpuSeconds(service.Pid()) - serviceStart;
+    const double cpu = kova::bench::ProcessCpuSeconds() - cpuStart;
+    const double serviceCpu = kova::bench::OtherCpuSeconds(service.Pid()) - serviceStart;
     KdvStopCapture();
     KdvEndCapture();
     VPClose();
 
     std::printf("capture of %s from the board model's camcorder, %.1f s\n", standard.c_str(), elapsed);
     std::printf("  frames taken           %u (%.1f expected at %.2f per second)\n", taken, elapsed * rate, rate);
-    std::printf("  frames lost            %lld\n", static_cast<long long>(lost));
-    std::printf("  frames repeated        %lld\n", static_cast<long long>(repeated));
-    std::printf("  frames without a time code %lld\n", static_cast<long long>(unreadable));
+    std::printf("  frames lost            %lld\n", static_cast<long long>(tally.lost));
+    std::printf("  frames repeated        %lld\n", static_cast<long long>(tally.repeated));
+    std::printf("  frames without a time code %lld\n", static_cast<long long>(tally.unreadable));
     std::printf("  deepest behind         %u frames\n", deepest);
     std::printf("  CPU per frame          %.1f us (this process), %.1f us (the service)\n",
                 taken ? cpu * 1e6 / taken : 0.0, taken ? serviceCpu * 1e6 / taken : 0.0);

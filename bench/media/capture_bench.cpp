@@ -8,6 +8,7 @@
 // captured, the frames lost (gaps in the pictures' time codes, and what an
 // early stop left out), and the CPU time per frame of this process and of
 // the service.
+#include "kova/benchsupport.h"
 #include "kova/testsupport.h"
 #include "kovacore/kovaapi.h"
 #include "media/avithread.h"
@@ -19,9 +20,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -31,49 +29,6 @@
 namespace {
 
 constexpr int kPictureSeconds = 10;
-
-double ProcessCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// User and system time of another process, from /proc.
-double OtherCpuSeconds(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t end = text.rfind(')');
-    if (end == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(end + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i)
-        fields >> skip;
-    double user = 0, system = 0;
-    fields >> user >> system;
-    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The service and the tape maker sit beside this program.
-void FindPrograms()
-{
-    if (std::getenv("KOVA_BIN_DIR"))
-        return;
-    std::vector<char> path(4096);
-    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (n <= 0)
-        return;
-    std::string self(path.data(), static_cast<std::size_t>(n));
-    setenv("KOVA_BIN_DIR", self.substr(0, self.rfind('/')).c_str(), 0);
-}
-
-[[noreturn]] void Fail(const std::string& message)
-{
-    std::fprintf(stderr, "bench_media_capture: %s\n", message.c_str());
-    std::exit(1);
-}
 
 // A process that spins one thread per core until it is killed. Forked
 // before anything else starts a thread.
@@ -96,6 +51,8 @@ pid_t StartLoad(unsigned cores)
 
 } // namespace
 
+using kova::bench::Fail;
+
 int main(int argc, char** argv)
 {
     double seconds = 600;
@@ -116,7 +73,7 @@ int main(int argc, char** argv)
     const std::int64_t cycle = kPictureSeconds * sim::dv_frames_per_second(standard);
     const double rate = 30000.0 / 1001.0;
 
-    FindPrograms();
+    kova::bench::FindPrograms();
     kova::test::PrivateFolders folders;
     kova::test::BoardServiceOptions options;
     options.tapeSeconds = kPictureSeconds;
@@ -139,8 +96,8 @@ int main(int argc, char** argv)
     g_dvEngine.separateCapture = TRUE;
     const auto limit = static_cast<DWORD>(seconds * rate);
     job.SetFrameLimit(limit);
-    const double cpuStart = ProcessCpuSeconds();
-    const double serviceStart = OtherCpuSeconds(service.Pid());
+    const double cpuStart = kova::bench::ProcessCpuSeconds();
+    const double serviceStart = kova::bench::OtherCpuSeconds(service.Pid());
     const auto start = std::chrono::steady_clock::now();
     if (!job.StartJob(kJobCapture, path, 0, 0))
         Fail("the capture job did not start");
@@ -153,34 +110,20 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = ProcessCpuSeconds() - cpuStart;
-    const double serviceCpu = OtherCpuSeconds(service.Pid()) - serviceStart;
+    const double cpu = kova::bench::ProcessCpuSeconds() - cpuStart;
+    const double serviceCpu = kova::bench::OtherCpuSeconds(service.Pid()) - serviceStart;
     kill(load, SIGKILL);
     waitpid(load, nullptr, 0);
 
     // The clip as the job reopened it: each picture's time code follows the one before.
     const LONG captured = job.GetFrameCount();
     std::vector<BYTE> frame(frameSize);
-    std::int64_t previous = -1, lost = 0, repeated = 0, unreadable = 0;
+    kova::bench::TimecodeTally tally(standard, cycle);
     for (LONG n = 0; n < captured; ++n) {
-        if (!job.ReadRawFrame(n, frame.data())) {
-            ++unreadable;
-            continue;
-        }
-        const auto tc = sim::read_subcode_timecode(frame.data(), standard);
-        if (!tc) {
-            ++unreadable;
-            continue;
-        }
-        const std::int64_t number = sim::frame_from_timecode(*tc, standard);
-        if (previous >= 0) {
-            const std::int64_t step = ((number - previous) % cycle + cycle) % cycle;
-            if (step == 0)
-                ++repeated;
-            else
-                lost += step - 1;
-        }
-        previous = number;
+        if (job.ReadRawFrame(n, frame.data()))
+            tally.Add(frame.data());
+        else
+            tally.AddUnreadable();
     }
     job.Open(std::string(), FALSE);
     VPClose();
@@ -189,11 +132,11 @@ int main(int argc, char** argv)
                 cores);
     std::printf("  frames captured        %ld of %u asked\n", static_cast<long>(captured), limit);
     std::printf("  frames lost            %lld in the time codes, %ld by an early stop\n",
-                static_cast<long long>(lost), static_cast<long>(limit > static_cast<DWORD>(captured)
+                static_cast<long long>(tally.lost), static_cast<long>(limit > static_cast<DWORD>(captured)
                                                                      ? limit - static_cast<DWORD>(captured)
                                                                      : 0));
-    std::printf("  frames repeated        %lld\n", static_cast<long long>(repeated));
-    std::printf("  frames unreadable      %lld\n", static_cast<long long>(unreadable));
+    std::printf("  frames repeated        %lld\n", static_cast<long long>(tally.repeated));
+    std::printf("  frames unreadable      %lld\n", static_cast<long long>(tally.unreadable));
     std::printf("  deepest behind         %ld frames\n", static_cast<long>(deepest));
     std::printf("  CPU per frame          %.1f us (this process), %.1f us (the service)\n",
                 captured ? cpu * 1e6 / captured : 0.0, captured ? serviceCpu * 1e6 / captured : 0.0);

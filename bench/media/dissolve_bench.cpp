@@ -6,6 +6,7 @@
 // decode both clips, mix, encode to DV, write. Prints the best of N runs
 // (3 by default) of each, in milliseconds and frames per second.
 #include "avitest.h"
+#include "kova/benchsupport.h"
 #include "kova/testsupport.h"
 #include "mediatest.h"
 
@@ -27,25 +28,6 @@ namespace {
 constexpr std::size_t kFrameSize = 120000; // NTSC
 constexpr DWORD kFrames = 150;             // five seconds
 
-[[noreturn]] void Fail(const std::string& message)
-{
-    std::fprintf(stderr, "bench_media_dissolve: %s\n", message.c_str());
-    std::exit(1);
-}
-
-// mkdvtape sits beside this program.
-void FindPrograms()
-{
-    if (std::getenv("KOVA_BIN_DIR"))
-        return;
-    std::vector<char> path(4096);
-    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (n <= 0)
-        return;
-    std::string self(path.data(), static_cast<std::size_t>(n));
-    setenv("KOVA_BIN_DIR", self.substr(0, self.rfind('/')).c_str(), 0);
-}
-
 // Milliseconds of the fastest of runs calls.
 double BestMilliseconds(int runs, const std::function<void()>& work)
 {
@@ -66,6 +48,8 @@ void Print(const char* what, double ms)
 
 } // namespace
 
+using kova::bench::Fail;
+
 int main(int argc, char** argv)
 {
     int runs = 3;
@@ -75,7 +59,7 @@ int main(int argc, char** argv)
         else
             Fail("usage: bench_media_dissolve [--runs N]");
     }
-    FindPrograms();
+    kova::bench::FindPrograms();
     kova::test::PrivateFolders folders;
     mediatest::UseStandard(false);
 

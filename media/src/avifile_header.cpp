@@ -37,20 +37,6 @@ enum : DWORD {
     kMoviSize = 2040,
 };
 
-void FillWaveHeaderTemplate(BYTE* h)
-{
-    PutChunkHeader(h, MakeFourCC("RIFF"), 0);
-    PutDword(h + 8, MakeFourCC("WAVE"));
-    PutChunkHeader(h + 12, MakeFourCC("fmt "), 16);
-    PutWord(h + 20, 1);
-    PutWord(h + 22, 2);
-    PutDword(h + 24, 32000);
-    PutDword(h + 28, 128000);
-    PutWord(h + 32, 4);
-    PutWord(h + 34, 16);
-    PutChunkHeader(h + 36, MakeFourCC("data"), 0);
-}
-
 } // namespace
 
 void BuildAviHeader()
@@ -111,7 +97,7 @@ void BuildAviHeader()
     PutChunkHeader(h + 2036, MakeFourCC("LIST"), 0);
     PutDword(h + 2044, MakeFourCC("movi"));
 
-    FillWaveHeaderTemplate(g_dvEngine.waveHeader);
+    PutWaveHeader(g_dvEngine.waveHeader, 32000);
 }
 
 DvClip::DvClip() = default;

@@ -53,23 +53,16 @@ void CAVIThread::RunJob()
     savedOutputRate = g_dvEngine.outputAudioRate;
     switch (jobMode) {
     case kJobCapture:
-        SetCaptureBusyFlag(1);
-        CaptureToAvi();
-        SetCaptureBusyFlag(0);
-        Open(clipPath, TRUE);
-        g_dvEngine.outputAudioRate = savedOutputRate;
-        FinishJob(kCaptureEndedCommand, 0);
-        break;
     case kJobDeckCapture:
         SetCaptureBusyFlag(1);
-        DeckCapture();
+        RunCaptureJob();
         SetCaptureBusyFlag(0);
-        Open(clipPath, TRUE);
+        ReopenCapturedClip();
         g_dvEngine.outputAudioRate = savedOutputRate;
         FinishJob(kCaptureEndedCommand, 0);
         break;
     case kJobPlay:
-        PlayToDevice();
+        RunPlayJob();
         FinishJob(kPlayEndedCommand, currentFrame);
         break;
     case kJobScrub:
@@ -80,6 +73,14 @@ void CAVIThread::RunJob()
         FinishJob(0, 0);
         break;
     }
+}
+
+void CAVIThread::RunCaptureJob()
+{
+    if (jobMode == kJobCapture)
+        CaptureToAvi();
+    else
+        DeckCapture();
 }
 
 // The owner may start the next job as soon as it hears of this one's end,
@@ -180,6 +181,16 @@ void CAVIThread::JobWait()
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void CAVIThread::DispatchPendingMessages()
+{
+    if (onOwnThread)
+        return;
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+        if (msg.message != WM_MOUSEWHEEL)
+            DispatchMessage(&msg);
 }
 
 BOOL CAVIThread::EscapePressed() const

@@ -7,25 +7,12 @@
 #include "media/enginemessages.h"
 #include "media/timecode.h"
 #include "platform/dialogs.h"
-#include "platform/window.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
 namespace {
-
-// NTSC samples per second of tape time at a rate.
-LONG NtscNominal(LONG rate)
-{
-    switch (rate) {
-    case 32000: return 32032;
-    case 44100: return 44145;
-    case 48000: return 48048;
-    default: return rate;
-    }
-}
 
 // The nominal samples of a silent frame at a detected rate, 0 for none.
 LONG SilentFrameSamples(LONG rate, BOOL pal)
@@ -39,6 +26,18 @@ LONG SilentFrameSamples(LONG rate, BOOL pal)
 }
 
 } // namespace
+
+BOOL CAVIThread::BeginBoardCapture(BOOL start)
+{
+    if (!EngineCall<&EngineDeviceLink::KdvBeginCapture>())
+        return FALSE;
+    if (start && !EngineCall<&EngineDeviceLink::KdvStartCapture>()) {
+        // Release what was begun, and only that.
+        EngineCall<&EngineDeviceLink::KdvEndCapture>();
+        return FALSE;
+    }
+    return TRUE;
+}
 
 BOOL CAVIThread::PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_t* audioBuffer)
 {
@@ -64,15 +63,8 @@ BOOL CAVIThread::PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_
     limitReached = FALSE;
     PrepareAviWrite(dataStartPosition);
 
-    if (start != -1) {
-        if (!EngineCall<&EngineDeviceLink::KdvBeginCapture>())
-            return FALSE;
-        if (start != 0 && !EngineCall<&EngineDeviceLink::KdvStartCapture>()) {
-            // Release what was begun, and only that.
-            EngineCall<&EngineDeviceLink::KdvEndCapture>();
-            return FALSE;
-        }
-    }
+    if (start != -1 && !BeginBoardCapture(start != 0))
+        return FALSE;
     resamplerA = resamplerB = resamplerC = resamplerD = ResamplerState{};
     rateCorrected = FALSE;
     rateChanged = FALSE;
@@ -139,71 +131,80 @@ BOOL CAVIThread::FlushPendingSilence()
     return TRUE;
 }
 
+void CAVIThread::DecideSecondRate(DWORD bytes)
+{
+    if (!firstSecondCheck)
+        return;
+    // Runs on NTSC only: NominalRate gives the 525/60 counts.
+    const LONG B = workingAudioRate;
+    const DWORD v = bytes / 4;
+    DWORD sounding = 0;
+    for (DWORD i = 0; i < v; ++i)
+        sounding += audioBufferStart[2 * i] != 0 && audioBufferStart[2 * i + 1] != 0;
+    if (sounding * 10 <= v * 8)
+        return;
+    // Decided once, on the first second that really sounds.
+    firstSecondCheck = FALSE;
+    rateCorrected = FALSE;
+    correctionSource = static_cast<LONG>(v);
+    const LONG A = NominalRate(detectedRate);
+    const LONG drift = std::labs(static_cast<LONG>(v) - A);
+    const bool camera3 = g_dvEngine.cameraAudio == 3;
+    if (B != detectedRate) {
+        rateCorrected = TRUE;
+        if (settings.cap32To48 == 0xFFFF || drift <= 6) {
+            g_dvEngine.outputAudioRate = B;
+            correctionSource = detectedRate;
+        } else {
+            g_dvEngine.outputAudioRate = NominalRate(B);
+            if (!camera3 && detectedRate == 32000)
+                correctionSource = 32053;
+            else if (!camera3 && detectedRate == 48000)
+                correctionSource = 48058;
+        }
+    } else if (settings.cap32To48 != 0xFFFF && drift > 6) {
+        rateCorrected = TRUE;
+        if (B == 32000) {
+            g_dvEngine.outputAudioRate = 32000;
+            if (!camera3)
+                correctionSource = 32053;
+        } else if (B == 44100) {
+            g_dvEngine.outputAudioRate = 44100;
+        } else {
+            g_dvEngine.outputAudioRate = 48048;
+            if (!camera3)
+                correctionSource = 48058;
+        }
+    }
+}
+
+DWORD CAVIThread::ConvertSecondRate(std::int16_t* buffer, DWORD bytes, ResamplerState& first, ResamplerState& second)
+{
+    if (workingAudioRate != detectedRate || workingAudioRate == 48000)
+        return ConvertAudioRate(correctionSource, bytes / 4, buffer, audioBufferBytes, first);
+    const LONG output = g_dvEngine.outputAudioRate;
+    g_dvEngine.outputAudioRate = 48048;
+    bytes = ConvertAudioRate(correctionSource, bytes / 4, buffer, audioBufferBytes, second);
+    g_dvEngine.outputAudioRate = output;
+    if (settings.cap32To48 == 0)
+        bytes = ConvertAudioRate(48000, bytes / 4, buffer, audioBufferBytes, first);
+    return bytes;
+}
+
 BOOL CAVIThread::FlushAudioChunk()
 {
     if (!audioBufferStart)
         return TRUE;
     const DvFrameGeometry& g = g_dvEngine.geometry;
     if (bytesBuffered > 0) {
-        const LONG B = workingAudioRate;
-        if (!g.pal && firstSecondCheck) {
-            const DWORD v = bytesBuffered / 4;
-            DWORD sounding = 0;
-            for (DWORD i = 0; i < v; ++i)
-                sounding += audioBufferStart[2 * i] != 0 && audioBufferStart[2 * i + 1] != 0;
-            if (sounding * 10 > v * 8) {
-                firstSecondCheck = FALSE;
-                rateCorrected = FALSE;
-                correctionSource = static_cast<LONG>(v);
-                const LONG A = NtscNominal(detectedRate);
-                const LONG drift = std::labs(static_cast<LONG>(v) - A);
-                const bool camera3 = g_dvEngine.cameraAudio == 3;
-                if (B != detectedRate) {
-                    rateCorrected = TRUE;
-                    if (settings.cap32To48 == 0xFFFF || drift <= 6) {
-                        g_dvEngine.outputAudioRate = B;
-                        correctionSource = detectedRate;
-                    } else {
-                        g_dvEngine.outputAudioRate = NtscNominal(B);
-                        if (!camera3 && detectedRate == 32000)
-                            correctionSource = 32053;
-                        else if (!camera3 && detectedRate == 48000)
-                            correctionSource = 48058;
-                    }
-                } else if (settings.cap32To48 != 0xFFFF && drift > 6) {
-                    rateCorrected = TRUE;
-                    if (B == 32000) {
-                        g_dvEngine.outputAudioRate = 32000;
-                        if (!camera3)
-                            correctionSource = 32053;
-                    } else if (B == 44100) {
-                        g_dvEngine.outputAudioRate = 44100;
-                    } else {
-                        g_dvEngine.outputAudioRate = 48048;
-                        if (!camera3)
-                            correctionSource = 48058;
-                    }
-                }
-            }
-        }
-
+        if (!g.pal)
+            DecideSecondRate(bytesBuffered);
         const BOOL secondPair = fourChannel && waveOpen;
-        const auto convert = [&](std::int16_t* buffer, DWORD bytes, ResamplerState& first, ResamplerState& second) {
-            if (B != detectedRate || B == 48000)
-                return ConvertAudioRate(correctionSource, bytes / 4, buffer, audioBufferBytes, first);
-            const LONG output = g_dvEngine.outputAudioRate;
-            g_dvEngine.outputAudioRate = 48048;
-            bytes = ConvertAudioRate(correctionSource, bytes / 4, buffer, audioBufferBytes, second);
-            g_dvEngine.outputAudioRate = output;
-            if (settings.cap32To48 == 0)
-                bytes = ConvertAudioRate(48000, bytes / 4, buffer, audioBufferBytes, first);
-            return bytes;
-        };
         DWORD size = bytesBuffered;
         if (rateCorrected) {
-            size = convert(audioBufferStart, size, resamplerA, resamplerB);
+            size = ConvertSecondRate(audioBufferStart, size, resamplerA, resamplerB);
             if (secondPair)
-                secondPairBuffered = convert(ownSecondPair.data(), secondPairBuffered, resamplerC, resamplerD);
+                secondPairBuffered = ConvertSecondRate(ownSecondPair.data(), secondPairBuffered, resamplerC, resamplerD);
         }
 
         // The writer refuses a chunk past the 2 GB limit.
@@ -228,30 +229,36 @@ BOOL CAVIThread::WriteCapturedFrame(const BYTE* frame)
     return WriteVideoChunk(frame) && CaptureFrameAudio(frame);
 }
 
-void CAVIThread::CaptureToAvi()
+BOOL CAVIThread::BeginAviCapture(LONG start)
 {
-    if (clipPath.empty())
-        return;
     clipFile.Close();
     dataFile.CloseAndRelease(TRUE);
     CloseReferenceSources();
+    // A file that cannot be made is said, not passed over as a capture of nothing.
     if (!clipFile.Open(clipPath, CNoBufferingFile::modeWrite)) {
         ShowLastError(owner);
-        return;
+        return FALSE;
     }
     BuildAviHeader();
-    if (!WriteAviHeader() || !PrepareCapture(2048, 1, nullptr)) {
+    if (!WriteAviHeader() || !PrepareCapture(2048, start, nullptr)) {
         clipFile.Close();
         dataFile.CloseAndRelease(TRUE);
         unlink(clipPath.c_str());
         DeleteDataFiles();
         jobState = kStateIdle;
         ShowEngineMessage(owner, "他のアプリケーションでハードウェアが使用されています。", MB_OK);
-        return;
+        return FALSE;
     }
     waveOpen = FALSE;
     if (captureWave)
         OpenCaptureWave();
+    return TRUE;
+}
+
+void CAVIThread::CaptureToAvi()
+{
+    if (clipPath.empty() || !BeginAviCapture(1))
+        return;
 
     pausedFrames = 0;
     stopRequest = FALSE;
@@ -305,12 +312,7 @@ void CAVIThread::CaptureToAvi()
             JobWait();
         }
     }
-    if (!onOwnThread) {
-        MSG msg;
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-            if (msg.message != WM_MOUSEWHEEL)
-                DispatchMessage(&msg);
-    }
+    DispatchPendingMessages();
 
     if (!writeFailed) {
         if (!paused && !limitReached) {
@@ -325,7 +327,7 @@ void CAVIThread::CaptureToAvi()
                 }
             }
         }
-        if (!writeFailed && (!FlushPendingSilence() || !FlushAudioChunk()))
+        if (!writeFailed && !FlushCapturedAudio())
             writeFailed = TRUE;
     }
     paused = FALSE;
@@ -355,11 +357,7 @@ void CAVIThread::FinishCapture()
         FinishAviFile(end);
 
     if (owner) {
-        WORD h, m, s, f;
-        FrameToTimecode(static_cast<DWORD>(frameCount), h, m, s, f);
-        char total[128];
-        std::snprintf(total, sizeof total, "Total Time : %02d:%02d:%02d:%02d [Frame : %ld] captured", h, m, s, f,
-                      static_cast<long>(frameCount));
+        const std::string total = CapturedTotalText(frameCount);
         if (overflow) {
             ShowEngineMessage(owner, std::string("ディスクの転送速度が遅いのでキャプチャを停止します。\n\n") + total,
                               MB_ICONEXCLAMATION);

@@ -3,19 +3,15 @@
 // position lies in the range go into one AVI file.
 #include "media/avithread.h"
 
-#include "deckstate.h"
+#include "media/deckstate.h"
 #include "media/enginemessages.h"
 #include "media/timecode.h"
 #include "platform/dialogs.h"
-#include "platform/window.h"
-
-#include <unistd.h>
 
 namespace {
 
 const char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
 const char kNoDvDevice[] = "ＤＶ機器が接続されていません。";
-const char kHardwareInUse[] = "他のアプリケーションでハードウェアが使用されています。";
 
 } // namespace
 
@@ -25,29 +21,8 @@ void CAVIThread::DeckCapture()
         ShowEngineMessage(owner, kNoDvDevice, MB_OK);
         return;
     }
-    if (clipPath.empty())
+    if (clipPath.empty() || !BeginAviCapture(0))
         return;
-    clipFile.Close();
-    dataFile.CloseAndRelease(TRUE);
-    CloseReferenceSources();
-    // A file that cannot be made is said, not passed over as a capture of nothing.
-    if (!clipFile.Open(clipPath, CNoBufferingFile::modeWrite)) {
-        ShowLastError(owner);
-        return;
-    }
-    BuildAviHeader();
-    if (!WriteAviHeader() || !PrepareCapture(2048, 0, nullptr)) {
-        clipFile.Close();
-        dataFile.CloseAndRelease(TRUE);
-        unlink(clipPath.c_str());
-        DeleteDataFiles();
-        jobState = kStateIdle;
-        ShowEngineMessage(owner, kHardwareInUse, MB_OK);
-        return;
-    }
-    waveOpen = FALSE;
-    if (captureWave)
-        OpenCaptureWave();
     const LONG mode = deck::Mode();
     if (mode != deck::kModePlaying && mode != deck::kModeForwardPause && mode != deck::kModeReversePause)
         StopDeck();
@@ -68,13 +43,8 @@ void CAVIThread::DeckCapture()
     }
     if (jobState == kStateCapturing)
         Stop();
-    if (!onOwnThread) {
-        MSG msg;
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-            if (msg.message != WM_MOUSEWHEEL)
-                DispatchMessage(&msg);
-    }
-    if (!writeFailed && (!FlushPendingSilence() || !FlushAudioChunk()))
+    DispatchPendingMessages();
+    if (!writeFailed && !FlushCapturedAudio())
         writeFailed = TRUE;
     paused = FALSE;
     frameCount = static_cast<LONG>(frameOffsets.size());
@@ -134,7 +104,7 @@ void CAVIThread::CaptureDeckRange(DWORD in, DWORD out)
             const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
             LONG position = -1;
             if (frame)
-                position = byTimecode ? TapePositionFromSubcode(frame) : TrackNumberToFrame(FrameTrackNumber(frame));
+                position = FrameTapePosition(frame, byTimecode);
             if (position >= 0 && position != last) {
                 if (position >= static_cast<LONG>(in)) {
                     found = TRUE;

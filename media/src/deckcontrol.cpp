@@ -5,7 +5,7 @@
 // that the device library chooses by the connected device's type.
 #include "media/avithread.h"
 
-#include "deckstate.h"
+#include "media/deckstate.h"
 #include "media/enginemessages.h"
 #include "media/timecode.h"
 #include "platform/dialogs.h"

@@ -90,6 +90,18 @@ bool DecodeAauxSource(const BYTE* pack, int& code, LONG& samples, const DvFrameG
     return true;
 }
 
+LONG SecondPairSamples(const BYTE* frame, int sequences, LONG n)
+{
+    for (int s = sequences / 2; s < sequences; ++s) {
+        const BYTE* p = AauxSourcePack(frame, s);
+        int code;
+        LONG samples;
+        if (p[0] == 0x50 && DecodeAauxSource(p, code, samples) && code == 2)
+            return samples;
+    }
+    return n;
+}
+
 LONG MinSamplesForCode(int code, const DvFrameGeometry& g)
 {
     return code == 1 ? g.min44 : code == 2 ? g.min32 : g.min48;

@@ -71,18 +71,7 @@ LONG DvClip::ExtractFrameAudio(const BYTE* frame, BOOL capturing)
     }
     fourChannel = code == 2 && (pack[4] & 0x07) == 1;
 
-    LONG n2 = n;
-    if (fourChannel) {
-        for (int s = sequences / 2; s < sequences; ++s) {
-            const BYTE* p = AauxSourcePack(frame, s);
-            int secondCode;
-            LONG samples;
-            if (p[0] == 0x50 && DecodeAauxSource(p, secondCode, samples) && secondCode == 2) {
-                n2 = samples;
-                break;
-            }
-        }
-    }
+    const LONG n2 = fourChannel ? SecondPairSamples(frame, sequences, n) : n;
 
     BYTE* half1 = g_dvEngine.halfBuffer[0];
     BYTE* half2 = g_dvEngine.halfBuffer[1];

@@ -41,11 +41,16 @@ LONG NominalRate(LONG rate)
     }
 }
 
-DvClipSettings SelectDvStandard()
+void SelectLockedAudio()
 {
     const DWORD format = EngineGetAdjustment(kAdjustDvFormat);
     g_dvEngine.lockedAudio = format == 257 || format == 258;
     g_dvEngine.secondMode = format == 258;
+}
+
+DvClipSettings SelectDvStandard()
+{
+    SelectLockedAudio();
 
     g_dvEngine.geometry = StandardGeometry(EngineGetAdjustment(kAdjustVideoStandard) == 1);
 

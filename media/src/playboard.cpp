@@ -47,7 +47,18 @@ DWORD CAVIThread::AdvanceOutputFrame()
     return nextOutputFrame;
 }
 
-BOOL CAVIThread::PrepareOutput()
+void CAVIThread::HoldStartDelay()
+{
+    if (startDelay != 1 && startDelay != 2)
+        return;
+    const int seconds = startDelay == 1 ? 1 : 3;
+    startDelay = 0;
+    EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE);
+}
+
+void CAVIThread::PrepareOutputRange()
 {
     if (!playRangeSet) {
         playRangeIn = 0;
@@ -59,10 +70,13 @@ BOOL CAVIThread::PrepareOutput()
     boardFrame = 0;
     ringFramesDone = 0;
     paused = FALSE;
+}
+
+BOOL CAVIThread::PrepareOutput()
+{
+    PrepareOutputRange();
     SelectAudioRate(0);
-    const DWORD format = EngineGetAdjustment(kAdjustDvFormat);
-    g_dvEngine.lockedAudio = format == 257 || format == 258;
-    g_dvEngine.secondMode = format == 258;
+    SelectLockedAudio();
     const BOOL filled = FillAudioBuffer(currentFrame);
     fourChannel = workingAudioRate == 32000;
     return filled;
@@ -173,13 +187,7 @@ void CAVIThread::PlayToDevice()
     }
     outputState = 1;
     paused = FALSE;
-    if (startDelay == 1 || startDelay == 2) {
-        const int seconds = startDelay == 1 ? 1 : 3;
-        startDelay = 0;
-        EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE);
-    }
+    HoldStartDelay();
 
     DWORD lastBoard = start;
     BOOL wasPaused = FALSE;

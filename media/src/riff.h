@@ -38,6 +38,22 @@ inline void PutChunkHeader(BYTE* p, DWORD fourcc, DWORD size)
     PutDword(p + 4, size);
 }
 
+// The 44-byte header of a 16-bit stereo PCM WAVE file at rate, its RIFF and
+// data sizes 0 until the file is finished.
+inline void PutWaveHeader(BYTE* h, DWORD rate)
+{
+    PutChunkHeader(h, MakeFourCC("RIFF"), 0);
+    PutDword(h + 8, MakeFourCC("WAVE"));
+    PutChunkHeader(h + 12, MakeFourCC("fmt "), 16);
+    PutWord(h + 20, 1);
+    PutWord(h + 22, 2);
+    PutDword(h + 24, rate);
+    PutDword(h + 28, rate * 4);
+    PutWord(h + 32, 4);
+    PutWord(h + 34, 16);
+    PutChunkHeader(h + 36, MakeFourCC("data"), 0);
+}
+
 // The path with its last three characters replaced.
 inline std::string ReplaceExtension(const std::string& path, const std::string& ext)
 {

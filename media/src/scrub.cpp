@@ -11,16 +11,6 @@
 
 namespace {
 
-struct ShuttleStep {
-    LONG step;
-    LONG hold;
-    const char* text;
-};
-
-// By |speed|.
-constexpr ShuttleStep kShuttle[10] = {{0, 0, "STOP"}, {1, 3, "1/4"}, {1, 1, "1/2"}, {1, 0, "x1"},  {2, 0, "x2"},
-                                      {4, 0, "x4"},   {8, 0, "x8"},  {10, 0, "x10"}, {20, 0, "x20"}, {40, 0, "x40"}};
-
 bool KeyDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 
 // One window message, the wheel dropped.
@@ -161,9 +151,7 @@ void CAVIThread::Step(UINT command, LONG direction)
 
 void CAVIThread::StartScrub()
 {
-    const DWORD format = EngineGetAdjustment(kAdjustDvFormat);
-    g_dvEngine.lockedAudio = format == 257 || format == 258;
-    g_dvEngine.secondMode = format == 258;
+    SelectLockedAudio();
     shuttleSpeed = 0;
     scrubMode = TRUE;
     jobState = kStateScrubbing;

@@ -37,55 +37,24 @@ BOOL CSNDThread::StartJob(LONG mode, const std::string& path, LONG, HWND ownerWi
     displayFrame = currentFrame;
     owner = ownerWindow;
     onOwnThread = TRUE;
-    jobThread = std::thread(&CSNDThread::RunJob, this);
+    jobThread = std::thread([this] { RunJob(); });
     return TRUE;
 }
 
-void CSNDThread::RunJob()
+void CSNDThread::RunCaptureJob()
 {
-    stopRequest = FALSE;
-    savedOutputRate = g_dvEngine.outputAudioRate;
-    switch (jobMode) {
-    case kJobCapture:
-    case kJobDeckCapture:
-        SetCaptureBusyFlag(1);
-        if (jobMode == kJobCapture)
-            CaptureToWave();
-        else
-            DeckCapture();
-        SetCaptureBusyFlag(0);
-        OpenWave(clipPath);
-        g_dvEngine.outputAudioRate = savedOutputRate;
-        FinishJob(kCaptureEndedCommand, 0);
-        break;
-    case kJobPlay:
-        PlayWave();
-        FinishJob(kPlayEndedCommand, currentFrame);
-        break;
-    case kJobScrub:
-        StartScrub();
-        FinishJob(kScrubEndedCommand, currentFrame);
-        break;
-    default:
-        FinishJob(0, 0);
-        break;
-    }
+    if (jobMode == kJobCapture)
+        CaptureToWave();
+    else
+        DeckCapture();
 }
 
-// The owner may start the next job as soon as it hears of this one's end,
-// so the object is idle before the message goes out.
+// The base's settings go after these; the object is idle only then.
 void CSNDThread::FinishJob(WPARAM command, LPARAM value)
 {
-    jobMode = kJobNone;
     jobState = kStateIdle;
-    recordToTape = FALSE;
-    startDelay = 0;
     statusText.clear();
-    playRangeSet = FALSE;
-    playRangeIn = playRangeOut = -1;
-    busy = FALSE;
-    if (command)
-        PostToOwner(command, value);
+    CAVIThread::FinishJob(command, value);
 }
 
 void CSNDThread::UpdateStatusText()

@@ -4,7 +4,7 @@
 // finished with its 44-byte header.
 #include "media/sndthread.h"
 
-#include "deckstate.h"
+#include "media/deckstate.h"
 #include "media/devicelink.h"
 #include "media/enginemessages.h"
 #include "media/timecode.h"
@@ -13,8 +13,6 @@
 #include "riff.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -35,14 +33,7 @@ BOOL CSNDThread::WriteCaptureHeader()
     // The fixed fields; sizes and rates are patched when the capture ends.
     BYTE* h = g_dvEngine.waveHeader;
     std::memset(h, 0, kWaveCaptureHeaderSize);
-    PutChunkHeader(h, MakeFourCC("RIFF"), 0);
-    PutDword(h + 8, MakeFourCC("WAVE"));
-    PutChunkHeader(h + 12, MakeFourCC("fmt "), 16);
-    PutWord(h + 20, 1);
-    PutWord(h + 22, 2);
-    PutWord(h + 32, 4);
-    PutWord(h + 34, 16);
-    PutChunkHeader(h + 36, MakeFourCC("data"), 0);
+    PutWaveHeader(h, 0);
     return waveFile.Write(h, kWaveCaptureHeaderSize);
 }
 
@@ -78,12 +69,8 @@ BOOL CSNDThread::PrepareCapture(DWORD dataStartPosition, BOOL start)
     silentFrames = 0;
     waitingForSound = soundActivated;
     jobState = kStateCapturing;
-    if (!EngineCall<&EngineDeviceLink::KdvBeginCapture>())
+    if (!BeginBoardCapture(start))
         return FALSE;
-    if (start && !EngineCall<&EngineDeviceLink::KdvStartCapture>()) {
-        EngineCall<&EngineDeviceLink::KdvEndCapture>();
-        return FALSE;
-    }
     resamplerA = resamplerB = ResamplerState{};
     rateCorrected = FALSE;
     rateChanged = FALSE;
@@ -110,18 +97,7 @@ LONG CSNDThread::ExtractCapturedAudio(const BYTE* frame)
     workingAudioRate = detectedRate = rate;
     fourChannel = code == 2 && (pack[4] & 0x07) == 1;
 
-    LONG n2 = n;
-    if (fourChannel) {
-        for (int s = sequences / 2; s < sequences; ++s) {
-            const BYTE* p = AauxSourcePack(frame, s);
-            int secondCode;
-            LONG samples;
-            if (p[0] == 0x50 && DecodeAauxSource(p, secondCode, samples) && secondCode == 2) {
-                n2 = samples;
-                break;
-            }
-        }
-    }
+    const LONG n2 = fourChannel ? SecondPairSamples(frame, sequences, n) : n;
     BYTE* half1 = g_dvEngine.halfBuffer[0];
     BYTE* half2 = g_dvEngine.halfBuffer[1];
     DeshuffleFrameAudio(frame, sequences, fourChannel, n, n2, half1, half2);
@@ -195,70 +171,15 @@ BOOL CSNDThread::CaptureFrameAudio(const BYTE* frame)
     return TRUE;
 }
 
-DWORD CSNDThread::CorrectSecondRate(DWORD bytes)
-{
-    // Runs on NTSC only: NominalRate gives the 525/60 counts.
-    const LONG B = workingAudioRate;
-    if (firstSecondCheck) {
-        const DWORD v = bytes / 4;
-        DWORD sounding = 0;
-        for (DWORD i = 0; i < v; ++i)
-            sounding += audioBufferStart[2 * i] != 0 && audioBufferStart[2 * i + 1] != 0;
-        if (sounding * 10 > v * 8) {
-            // Decided once, on the first second that really sounds.
-            firstSecondCheck = FALSE;
-            rateCorrected = FALSE;
-            correctionSource = static_cast<LONG>(v);
-            const LONG A = NominalRate(detectedRate);
-            const LONG drift = std::labs(static_cast<LONG>(v) - A);
-            const bool camera3 = g_dvEngine.cameraAudio == 3;
-            if (B != detectedRate) {
-                rateCorrected = TRUE;
-                if (settings.cap32To48 == 0xFFFF || drift <= 6) {
-                    g_dvEngine.outputAudioRate = B;
-                    correctionSource = detectedRate;
-                } else {
-                    g_dvEngine.outputAudioRate = NominalRate(B);
-                    if (!camera3 && detectedRate == 32000)
-                        correctionSource = 32053;
-                    else if (!camera3 && detectedRate == 48000)
-                        correctionSource = 48058;
-                }
-            } else if (settings.cap32To48 != 0xFFFF && drift > 6) {
-                rateCorrected = TRUE;
-                if (B == 32000) {
-                    g_dvEngine.outputAudioRate = 32000;
-                    if (!camera3)
-                        correctionSource = 32053;
-                } else if (B == 44100) {
-                    g_dvEngine.outputAudioRate = 44100;
-                } else {
-                    g_dvEngine.outputAudioRate = 48048;
-                    if (!camera3)
-                        correctionSource = 48058;
-                }
-            }
-        }
-    }
-    if (!rateCorrected)
-        return bytes;
-    if (B != detectedRate || B == 48000)
-        return ConvertAudioRate(correctionSource, bytes / 4, audioBufferStart, audioBufferBytes, resamplerA);
-    const LONG output = g_dvEngine.outputAudioRate;
-    g_dvEngine.outputAudioRate = 48048;
-    bytes = ConvertAudioRate(correctionSource, bytes / 4, audioBufferStart, audioBufferBytes, resamplerB);
-    g_dvEngine.outputAudioRate = output;
-    if (settings.cap32To48 == 0)
-        bytes = ConvertAudioRate(48000, bytes / 4, audioBufferStart, audioBufferBytes, resamplerA);
-    return bytes;
-}
-
 BOOL CSNDThread::FlushWaveAudio()
 {
     if (bytesBuffered > 0) {
         DWORD bytes = bytesBuffered;
-        if (!g_dvEngine.geometry.pal)
-            bytes = CorrectSecondRate(bytes);
+        if (!g_dvEngine.geometry.pal) {
+            DecideSecondRate(bytes);
+            if (rateCorrected)
+                bytes = ConvertSecondRate(audioBufferStart, bytes, resamplerA, resamplerB);
+        }
         if (!AppendCaptureWave(audioBufferStart, bytes))
             return FALSE;
     }
@@ -343,12 +264,7 @@ void CSNDThread::CaptureToWave()
             JobWait();
         }
     }
-    if (!onOwnThread) {
-        MSG msg;
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-            if (msg.message != WM_MOUSEWHEEL)
-                DispatchMessage(&msg);
-    }
+    DispatchPendingMessages();
     if (!writeFailed) {
         if (!normalEnd && !paused) {
             // The stop released the device; what it had captured still goes in.
@@ -377,14 +293,8 @@ void CSNDThread::FinishWaveCapture()
     paused = FALSE;
     startPaused = FALSE;
     frameCount = captured;
-    if (owner) {
-        WORD h, m, s, f;
-        FrameToTimecode(static_cast<DWORD>(captured), h, m, s, f);
-        char total[128];
-        std::snprintf(total, sizeof total, "Total Time : %02d:%02d:%02d:%02d [Frame : %ld] captured", h, m, s, f,
-                      static_cast<long>(captured));
-        ShowEngineMessage(owner, total, MB_OK);
-    }
+    if (owner)
+        ShowEngineMessage(owner, CapturedTotalText(captured), MB_OK);
     if (captured == 0)
         unlink(wavePath.c_str());
 }

@@ -2,12 +2,11 @@
 // into one WAVE file, and stopping a play that records to tape.
 #include "media/sndthread.h"
 
-#include "deckstate.h"
+#include "media/deckstate.h"
 #include "media/devicelink.h"
 #include "media/enginemessages.h"
 #include "media/timecode.h"
 #include "platform/dialogs.h"
-#include "platform/window.h"
 
 #include <mutex>
 
@@ -67,12 +66,7 @@ void CSNDThread::DeckCapture()
     }
     if (jobState == kStateCapturing)
         Stop();
-    if (!onOwnThread) {
-        MSG msg;
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-            if (msg.message != WM_MOUSEWHEEL)
-                DispatchMessage(&msg);
-    }
+    DispatchPendingMessages();
     if (!writeFailed && !FlushWaveAudio())
         writeFailed = TRUE;
     FinishWaveCapture();
@@ -99,7 +93,7 @@ void CSNDThread::CaptureWaveRange(DWORD in, DWORD out)
             const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
             LONG position = -1;
             if (frame)
-                position = byTimecode ? TapePositionFromSubcode(frame) : TrackNumberToFrame(FrameTrackNumber(frame));
+                position = FrameTapePosition(frame, byTimecode);
             // The range starts with the frame that shows the in point itself.
             if (position >= 0 && position != last) {
                 found = position == static_cast<LONG>(in);

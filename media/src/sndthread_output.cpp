@@ -149,19 +149,8 @@ LONG CSNDThread::BuildFrameAudio(LONG n, BYTE* buffer)
 
 BOOL CSNDThread::PrepareOutput()
 {
-    if (!playRangeSet) {
-        playRangeIn = 0;
-        playRangeOut = frameCount - 1;
-        if (currentFrame >= frameCount - 1)
-            currentFrame = 0;
-    }
-    nextSourceFrame = static_cast<DWORD>(currentFrame);
-    boardFrame = 0;
-    ringFramesDone = 0;
-    paused = FALSE;
-    const DWORD format = EngineGetAdjustment(kAdjustDvFormat);
-    g_dvEngine.lockedAudio = format == 257 || format == 258;
-    g_dvEngine.secondMode = format == 258;
+    PrepareOutputRange();
+    SelectLockedAudio();
     fourChannel = waveFormat.samplesPerSec == 32000;
     if (fourChannel)
         std::memset(g_dvEngine.secondPair, 0, sizeof g_dvEngine.secondPair);

@@ -4,6 +4,7 @@
 #include "media/dvformat.h"
 #include "media/dvglobals.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -81,6 +82,16 @@ LONG TimecodeToFrame(WORD hours, WORD minutes, WORD seconds, WORD frames)
     return TimecodeToFrameIn(hours, minutes, seconds, frames, FramesPerSecond(), DropFrameNow());
 }
 
+std::string CapturedTotalText(LONG frames)
+{
+    WORD h, m, s, f;
+    FrameToTimecode(static_cast<DWORD>(frames), h, m, s, f);
+    char total[128];
+    std::snprintf(total, sizeof total, "Total Time : %02d:%02d:%02d:%02d [Frame : %ld] captured", h, m, s, f,
+                  static_cast<long>(frames));
+    return total;
+}
+
 bool IsValidTimecodePack(const BYTE* pack)
 {
     return pack[0] == 0x13 && pack[1] != 0xFF && pack[2] != 0xFF && pack[3] != 0xFF && pack[4] != 0xFF;
@@ -155,6 +166,11 @@ LONG TapePositionFromSubcode(const BYTE* frame)
 DWORD FrameTrackNumber(const BYTE* frame)
 {
     return dvformat::SubcodeIdWord(frame, 0) >> 1;
+}
+
+LONG FrameTapePosition(const BYTE* frame, bool byTimecode)
+{
+    return byTimecode ? TapePositionFromSubcode(frame) : TrackNumberToFrame(FrameTrackNumber(frame));
 }
 
 void CopyUntilStable(void* destination, const void* source, DWORD length)

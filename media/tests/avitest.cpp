@@ -74,6 +74,13 @@ DWORD WriteClip(DvClip& clip, const std::vector<Frame>& frames, DWORD maxPerFile
     return end && clip.FinishAviFile(end) ? end : 0;
 }
 
+DWORD WriteClipFile(const std::string& path, const std::vector<Frame>& frames, DWORD maxPerFile)
+{
+    DvClip clip;
+    clip.clipPath = path;
+    return WriteClip(clip, frames, maxPerFile);
+}
+
 void ExpectReadsBack(const std::string& path, const std::vector<Frame>& frames, LONG count)
 {
     DvClip reader;

@@ -22,6 +22,8 @@ std::vector<std::int16_t> PackTone(std::vector<Frame>& frames);
 // separate-capture flag must be set. The end of the file, 0 when a write
 // failed (the files are then left as the failure left them, still open).
 DWORD WriteClip(DvClip& clip, const std::vector<Frame>& frames, DWORD maxPerFile = 0);
+// WriteClip through a clip object of its own, into path.
+DWORD WriteClipFile(const std::string& path, const std::vector<Frame>& frames, DWORD maxPerFile = 0);
 
 // Our reader opens the AVI and reads back the first count frames byte for byte.
 void ExpectReadsBack(const std::string& path, const std::vector<Frame>& frames, LONG count);

@@ -1,17 +1,14 @@
 // Capture to AVI from the board: a private board service whose deck plays a
 // generated tape, the engine bound to the device library's exports.
 #include "avitest.h"
+#include "boardtest.h"
 #include "mediatest.h"
 
 #include "kovacore/kovaapi.h"
 #include "media/avithread.h"
-#include "media/corelink.h"
-#include "platform/lasterror.h"
-#include "platform/window.h"
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -19,53 +16,20 @@ namespace {
 
 using mediatest::Frame;
 
-class CaptureBoardTest : public mediatest::MediaTest {
-protected:
-    void TearDown() override
-    {
-        if (opened)
-            VPClose();
-        service.reset();
-        MediaTest::TearDown();
-    }
-    std::unique_ptr<kova::test::BoardService> service;
-    bool opened = false;
-};
+class CaptureBoardTest : public mediatest::BoardTest {};
 
 TEST_F(CaptureBoardTest, ThreeHundredFramesFromAPlayingTape)
 {
     kova::test::BoardServiceOptions options;
     options.tapeSeconds = 14;
-    service = std::make_unique<kova::test::BoardService>(Folders(), options);
-    ASSERT_TRUE(service->Ready()) << service->ReadLog();
-    ASSERT_TRUE(VPOpen(0)) << std::hex << GetLastError();
-    opened = true;
-    BindEngineToDeviceLibrary();
-    ASSERT_TRUE(kova::test::WaitUntil([] { return KdvIsConnectedDV2() != 0; }, 60s));
-    bool playing = false;
-    ASSERT_TRUE(kova::test::WaitUntil([&] { return (playing = KdvDeckControl(135)) || GetLastError() != 0; }, 30s));
-    ASSERT_TRUE(playing) << std::hex << GetLastError();
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(options));
+    ASSERT_NO_FATAL_FAILURE(SendDeckCommand(135));
     ASSERT_TRUE(kova::test::WaitUntil([] { return KdvDeckStatus() == 7 && ZELIsDVStreamRunning() != 0; }, 60s));
 
-    HWND window = 0;
-    bool ended = false;
-    window = RegisterWindow("MediaBoardCapture", "", [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-        ended = ended || (message == WM_COMMAND && wParam == kCaptureEndedCommand);
-        return 0;
-    });
     const std::string path = Folders().Path("board.avi");
     CAVIThread thread;
     thread.SetFrameLimit(300);
-    ASSERT_TRUE(thread.StartJob(kJobCapture, path, 0, window));
-    ASSERT_TRUE(kova::test::WaitUntil(
-        [&] {
-            MSG msg;
-            while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-                DispatchMessage(&msg);
-            return ended;
-        },
-        120s));
-    DestroyWindow(window);
+    ASSERT_TRUE(mediatest::RunJobToEnd(thread, kJobCapture, path, kCaptureEndedCommand, 120s));
 
     const auto streams = mediatest::FfprobeStreams(path);
     ASSERT_EQ(streams.size(), 2u);

@@ -103,12 +103,7 @@ protected:
         job = &thread;
         ASSERT_TRUE(thread.StartJob(kJobCapture, path, 0, window));
         EXPECT_FALSE(thread.StartJob(kJobCapture, path, 0, window));
-        ASSERT_TRUE(kova::test::WaitUntil([&] {
-            MSG msg;
-            while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-                DispatchMessage(&msg);
-            return !commands.empty();
-        }));
+        ASSERT_TRUE(mediatest::WaitDispatching([&] { return !commands.empty(); }));
     }
 
     FakeCapture fake;

@@ -51,11 +51,7 @@ TEST_F(ClipReadTest, NamesThatAreNotClips)
 TEST_F(ClipReadTest, FramesReadBackWithTheirAudio)
 {
     const std::string path = Folders().Path("clip.avi");
-    {
-        DvClip writer;
-        writer.clipPath = path;
-        ASSERT_NE(mediatest::WriteClip(writer, frames), 0u);
-    }
+    ASSERT_NE(mediatest::WriteClipFile(path, frames), 0u);
     CAVIThread clip;
     ASSERT_TRUE(clip.Open(path, TRUE));
     ASSERT_EQ(clip.GetFrameCount(), 60);
@@ -88,11 +84,7 @@ TEST_F(ClipReadTest, AudioReadsFrameByFrameInOrderAndAfterJumps)
 {
     const std::vector<std::int16_t> tone = mediatest::PackTone(frames);
     const std::string path = Folders().Path("tone.avi");
-    {
-        DvClip writer;
-        writer.clipPath = path;
-        ASSERT_NE(mediatest::WriteClip(writer, frames), 0u);
-    }
+    ASSERT_NE(mediatest::WriteClipFile(path, frames), 0u);
     CAVIThread clip;
     ASSERT_TRUE(clip.Open(path, FALSE));
     clip.SelectAudioRate(0);
@@ -118,11 +110,8 @@ TEST_F(ClipReadTest, ReadPositionsAndSlotsKeepTheirOwnPlaces)
     const std::vector<Frame> plain = frames;
     const std::vector<std::int16_t> tone = mediatest::PackTone(frames);
     const std::string path = Folders().Path("tone.avi"), other = Folders().Path("other.avi");
-    for (const auto& [name, clipFrames] : {std::pair{path, frames}, std::pair{other, plain}}) {
-        DvClip writer;
-        writer.clipPath = name;
-        ASSERT_NE(mediatest::WriteClip(writer, clipFrames), 0u);
-    }
+    for (const auto& [name, clipFrames] : {std::pair{path, frames}, std::pair{other, plain}})
+        ASSERT_NE(mediatest::WriteClipFile(name, clipFrames), 0u);
     CAVIThread clip;
     ASSERT_TRUE(clip.Open(path, FALSE));
     clip.SelectAudioRate(0);
@@ -158,11 +147,7 @@ TEST_F(ClipReadTest, AudioComesAtTheRateTheJobHears)
 {
     const std::vector<std::int16_t> tone = mediatest::PackTone(frames);
     const std::string path = Folders().Path("tone.avi");
-    {
-        DvClip writer;
-        writer.clipPath = path;
-        ASSERT_NE(mediatest::WriteClip(writer, frames), 0u);
-    }
+    ASSERT_NE(mediatest::WriteClipFile(path, frames), 0u);
     SetOutputAudioMode(44100);
     CAVIThread clip;
     ASSERT_TRUE(clip.Open(path, FALSE));

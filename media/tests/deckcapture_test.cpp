@@ -93,11 +93,7 @@ TEST_F(DeckCaptureTest, ARecordingToTapeLandsWhereSteppedAndComesBack)
     clipFrames.erase(clipFrames.begin(), clipFrames.begin() + 60);
     ASSERT_EQ(clipFrames.size(), 60u);
     const std::string clipPath = Folders().Path("clip.avi");
-    {
-        DvClip writer;
-        writer.clipPath = clipPath;
-        ASSERT_NE(mediatest::WriteClip(writer, clipFrames), 0u);
-    }
+    ASSERT_NE(mediatest::WriteClipFile(clipPath, clipFrames), 0u);
     StartBoard({"--mode-change-delay-ms", "117"});
     ASSERT_TRUE(KdvSetAdjustment(272, 3));
     ASSERT_TRUE(KdvSetAdjustment(271, 0));

@@ -130,25 +130,10 @@ protected:
         MediaTest::TearDown();
     }
 
-    // Runs a job to its end message; the dialogs it showed.
-    bool RunJob(CAVIThread& engine, LONG mode, const std::string& path)
+    // Runs a job to its end message; whether that came.
+    static bool RunJob(CAVIThread& engine, LONG mode, const std::string& path)
     {
-        bool ended = false;
-        HWND window = RegisterWindow("MediaDeckControlJob", "", [&](HWND, UINT message, WPARAM command, LPARAM) {
-            ended = ended || (message == WM_COMMAND && command == kCaptureEndedCommand);
-            return LRESULT{0};
-        });
-        EXPECT_TRUE(engine.StartJob(mode, path, 0, window));
-        kova::test::WaitUntil(
-            [&] {
-                MSG msg;
-                while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-                    DispatchMessage(&msg);
-                return ended;
-            },
-            60s);
-        DestroyWindow(window);
-        return ended;
+        return mediatest::RunJobToEnd(engine, mode, path, kCaptureEndedCommand, 60s);
     }
 
     ScriptedDeck deck;

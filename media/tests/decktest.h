@@ -3,34 +3,28 @@
 // to their end message.
 #pragma once
 
+#include "boardtest.h"
 #include "mediatest.h"
 
 #include "kovacore/kovaapi.h"
 #include "media/audioplayer.h"
 #include "media/avithread.h"
-#include "media/corelink.h"
 #include "media/devicelink.h"
 #include "media/timecode.h"
-#include "platform/lasterror.h"
-#include "platform/window.h"
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace mediatest {
 
-class DeckTest : public MediaTest {
+class DeckTest : public BoardTest {
 protected:
     void TearDown() override
     {
         // A play job leaves the PC sound open for the next one.
         DvAudioOutClose();
-        if (opened)
-            VPClose();
-        service.reset();
-        MediaTest::TearDown();
+        BoardTest::TearDown();
     }
 
     // The service's tape, made here with mkdvtape's options.
@@ -43,39 +37,16 @@ protected:
     {
         kova::test::BoardServiceOptions options;
         options.arguments = arguments;
-        service = std::make_unique<kova::test::BoardService>(Folders(), options);
-        ASSERT_TRUE(service->Ready()) << service->ReadLog();
-        ASSERT_TRUE(VPOpen(0)) << std::hex << GetLastError();
-        opened = true;
+        ASSERT_NO_FATAL_FAILURE(OpenBoard(options));
         ASSERT_TRUE(KdvSetAdjustment(kAdjustDropFrame, 0));
-        BindEngineToDeviceLibrary();
         ASSERT_TRUE(kova::test::WaitUntil([] { return KdvIsConnectedDV2() != 0 && KdvDeckStatus() == 2; },
                                           std::chrono::seconds(60)));
     }
 
     // Runs a job to its end message (the capture's or the play's).
-    bool RunJob(CAVIThread& thread, LONG mode, const std::string& path, std::chrono::seconds limit)
+    static bool RunJob(CAVIThread& thread, LONG mode, const std::string& path, std::chrono::seconds limit)
     {
-        const WPARAM endCommand = mode == kJobPlay ? kPlayEndedCommand : kCaptureEndedCommand;
-        bool ended = false;
-        HWND window = RegisterWindow("MediaDeckJob", "", [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-            ended = ended || (message == WM_COMMAND && wParam == endCommand);
-            return 0;
-        });
-        if (!thread.StartJob(mode, path, 0, window)) {
-            DestroyWindow(window);
-            return false;
-        }
-        kova::test::WaitUntil(
-            [&] {
-                MSG msg;
-                while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-                    DispatchMessage(&msg);
-                return ended;
-            },
-            limit);
-        DestroyWindow(window);
-        return ended;
+        return RunJobToEnd(thread, mode, path, mode == kJobPlay ? kPlayEndedCommand : kCaptureEndedCommand, limit);
     }
 
     // The deck's tape position as its own time code tells it.
@@ -107,9 +78,6 @@ protected:
         }
         return positions;
     }
-
-    std::unique_ptr<kova::test::BoardService> service;
-    bool opened = false;
 };
 
 } // namespace mediatest

@@ -1,9 +1,11 @@
 #include "mediatest.h"
 
+#include "media/avithread.h"
 #include "media/devicelink.h"
 #include "media/dvaudio.h"
 #include "media/dvclip.h"
 #include "media/dvglobals.h"
+#include "platform/window.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -108,6 +110,40 @@ int Run(const std::string& program, const std::vector<std::string>& args, std::s
     if (output)
         *output = out;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void DispatchMessages()
+{
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+}
+
+bool WaitDispatching(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    return kova::test::WaitUntil(
+        [&] {
+            DispatchMessages();
+            return condition();
+        },
+        timeout);
+}
+
+bool RunJobToEnd(CAVIThread& thread, LONG mode, const std::string& path, WPARAM endCommand,
+                 std::chrono::milliseconds limit)
+{
+    bool ended = false;
+    const HWND window = RegisterWindow("MediaTestJob", "", [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        ended = ended || (message == WM_COMMAND && wParam == endCommand);
+        return 0;
+    });
+    if (!thread.StartJob(mode, path, 0, window)) {
+        DestroyWindow(window);
+        return false;
+    }
+    WaitDispatching([&] { return ended; }, limit);
+    DestroyWindow(window);
+    return ended;
 }
 
 void MediaTest::SetUp()

@@ -7,9 +7,13 @@
 #include "kova/testsupport.h"
 #include "platform/wintypes.h"
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+class CAVIThread;
 
 namespace mediatest {
 
@@ -37,6 +41,20 @@ std::vector<Frame> ReadFrames(const std::string& path, std::size_t frameSize);
 int Run(const std::string& program, const std::vector<std::string>& args, std::string* output = nullptr);
 
 std::vector<BYTE> ReadFile(const std::string& path);
+
+// Dispatches the window messages waiting for this thread.
+void DispatchMessages();
+
+// kova::test::WaitUntil, dispatching this thread's window messages meanwhile:
+// jobs report to a window of the thread that started them.
+bool WaitDispatching(const std::function<bool()>& condition,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// Starts a job reporting to a window of its own and waits up to limit for
+// its end message endCommand; whether that came (false when the job did not
+// start).
+bool RunJobToEnd(CAVIThread& thread, LONG mode, const std::string& path, WPARAM endCommand,
+                 std::chrono::milliseconds limit);
 
 class MediaTest : public kova::test::KovaTest {
 protected:

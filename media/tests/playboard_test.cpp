@@ -82,9 +82,7 @@ protected:
         frames.resize(60);
         mediatest::PackTone(frames);
         path = Folders().Path("clip.avi");
-        DvClip writer;
-        writer.clipPath = path;
-        ASSERT_NE(mediatest::WriteClip(writer, frames), 0u);
+        ASSERT_NE(mediatest::WriteClipFile(path, frames), 0u);
         InstallPlayback(fake);
         window = RegisterWindow("MediaPlayTest", "", [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
             if (message == WM_COMMAND) {
@@ -104,12 +102,7 @@ protected:
     }
     bool WaitForMessage()
     {
-        return kova::test::WaitUntil([&] {
-            MSG msg;
-            while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-                DispatchMessage(&msg);
-            return !commands.empty();
-        });
+        return mediatest::WaitDispatching([&] { return !commands.empty(); });
     }
 
     FakePlayback fake;
@@ -228,11 +221,7 @@ TEST_F(PlayBoardTest, StepsAndRepeatedStepsTakeTheSizesTheKeysChoose)
     for (int i = 0; i < 5; ++i)
         longer.insert(longer.end(), frames.begin(), frames.end());
     const std::string longPath = Folders().Path("long.avi");
-    {
-        DvClip writer;
-        writer.clipPath = longPath;
-        ASSERT_NE(mediatest::WriteClip(writer, longer), 0u);
-    }
+    ASSERT_NE(mediatest::WriteClipFile(longPath, longer), 0u);
     CAVIThread player;
     ASSERT_TRUE(player.Open(longPath, FALSE));
     const auto step = [&player](LONG direction) { direction > 0 ? player.StepForward(0) : player.StepBackward(0); };
@@ -286,9 +275,7 @@ TEST_F(PlayBoardTest, StepsAndRepeatedStepsTakeTheSizesTheKeysChoose)
         {299, -1, backward, {198, 194, 190, 180, 170}},
     };
     for (const Repeat& r : repeats) {
-        MSG msg;
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
+        mediatest::DispatchMessages();
         player.SetCurrentFrame(r.from);
         shown.clear();
         indicators.clear();

@@ -4,12 +4,11 @@
 // sound-activated capture of a tape that begins and ends in silence keeps
 // the sound and the second after it.
 #include "avitest.h"
+#include "boardtest.h"
 #include "mediatest.h"
 
 #include "kovacore/kovaapi.h"
-#include "media/corelink.h"
 #include "media/sndthread.h"
-#include "platform/lasterror.h"
 #include "platform/window.h"
 #include "sim/tape.h"
 #include "zrsoftdv.h"
@@ -17,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -67,7 +65,7 @@ bool IsBlackPicture(const Frame& frame)
     return true;
 }
 
-class SndBoardTest : public mediatest::MediaTest {
+class SndBoardTest : public mediatest::BoardTest {
 protected:
     void SetUp() override
     {
@@ -83,40 +81,24 @@ protected:
     void TearDown() override
     {
         DestroyWindow(window);
-        if (opened)
-            VPClose();
-        service.reset();
-        MediaTest::TearDown();
+        BoardTest::TearDown();
     }
     void StartService(int tapeSeconds)
     {
         kova::test::BoardServiceOptions options;
         options.tapeSeconds = tapeSeconds;
-        service = std::make_unique<kova::test::BoardService>(Folders(), options);
-        ASSERT_TRUE(service->Ready()) << service->ReadLog();
-        ASSERT_TRUE(VPOpen(0)) << std::hex << GetLastError();
-        opened = true;
-        BindEngineToDeviceLibrary();
-        ASSERT_TRUE(kova::test::WaitUntil([] { return KdvIsConnectedDV2() != 0; }, 60s));
+        OpenBoard(options);
     }
     void Deck(DWORD code, DWORD mode)
     {
-        bool sent = false;
-        ASSERT_TRUE(kova::test::WaitUntil([&] { return (sent = KdvDeckControl(code)) || GetLastError() != 0; }, 30s));
-        ASSERT_TRUE(sent) << std::hex << GetLastError();
+        ASSERT_NO_FATAL_FAILURE(SendDeckCommand(code));
         ASSERT_TRUE(kova::test::WaitUntil([mode] { return KdvDeckStatus() == mode; }, 60s)) << code;
     }
     // Waits for the job's end message.
     void WaitFor(WPARAM command)
     {
-        ASSERT_TRUE(kova::test::WaitUntil(
-            [&] {
-                MSG msg;
-                while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-                    DispatchMessage(&msg);
-                return std::find(commands.begin(), commands.end(), command) != commands.end();
-            },
-            180s));
+        ASSERT_TRUE(mediatest::WaitDispatching(
+            [&] { return std::find(commands.begin(), commands.end(), command) != commands.end(); }, 180s));
     }
     // A capture started before the tape plays, to its end.
     void CaptureFromTape(CSNDThread& clip, LONG mode, const std::string& path)
@@ -126,8 +108,6 @@ protected:
         WaitFor(kCaptureEndedCommand);
     }
 
-    std::unique_ptr<kova::test::BoardService> service;
-    bool opened = false;
     HWND window = 0;
     std::vector<WPARAM> commands;
 };

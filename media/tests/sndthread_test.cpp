@@ -336,12 +336,7 @@ protected:
     void Capture(CSNDThread& clip, LONG mode, const std::string& path)
     {
         ASSERT_TRUE(clip.StartJob(mode, path, 0, window));
-        ASSERT_TRUE(kova::test::WaitUntil([&] {
-            MSG msg;
-            while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-                DispatchMessage(&msg);
-            return !commands.empty();
-        }));
+        ASSERT_TRUE(mediatest::WaitDispatching([&] { return !commands.empty(); }));
         EXPECT_EQ(commands, std::vector<WPARAM>{kCaptureEndedCommand});
     }
     // The tape's audio of frames [from, to).

@@ -71,9 +71,7 @@ protected:
     void WriteSource(const std::string& path, DWORD maxPerFile)
     {
         g_dvEngine.separateCapture = maxPerFile != 0;
-        DvClip writer;
-        writer.clipPath = path;
-        ASSERT_NE(mediatest::WriteClip(writer, frames, maxPerFile), 0u);
+        ASSERT_NE(mediatest::WriteClipFile(path, frames, maxPerFile), 0u);
         g_dvEngine.separateCapture = FALSE;
     }
     // Runs a copy to its end message.
@@ -84,12 +82,7 @@ protected:
         copy.SetSource(from, in, out);
         ASSERT_TRUE(copy.StartJob(mode, to, 0, window));
         EXPECT_FALSE(copy.StartJob(mode, to, 0, window));
-        ASSERT_TRUE(kova::test::WaitUntil([&] {
-            MSG msg;
-            while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-                DispatchMessage(&msg);
-            return !commands.empty();
-        }));
+        ASSERT_TRUE(mediatest::WaitDispatching([&] { return !commands.empty(); }));
         EXPECT_EQ(commands, std::vector<WPARAM>{kCaptureEndedCommand});
         EXPECT_FALSE(busyAtMessage);
     }

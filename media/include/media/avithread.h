@@ -150,8 +150,12 @@ public:
     BOOL CaptureFrameAudio(const BYTE* frame);
     BOOL AppendFrameAudio(LONG bytes);
     BOOL FlushPendingSilence();
+    // The end of a capture's audio: the silence still owed and the second
+    // gathered so far into the file.
+    BOOL FlushCapturedAudio() { return FlushPendingSilence() && FlushAudioChunk(); }
     void FinishCapture();
     BOOL GetWriteFailed() const { return writeFailed; }
+    void SetWriteFailed(BOOL failed) { writeFailed = failed; }
 
     // ---- The deck (adjustment 266 chooses AV/C or device-type codes) ----
 
@@ -180,16 +184,46 @@ public:
 
 protected:
     BOOL FlushAudioChunk() override;
+    // The NTSC first-second rate decision, taken once on the first buffered
+    // second that really sounds; then the conversion of a buffered second by it.
+    void DecideSecondRate(DWORD bytes);
+    DWORD ConvertSecondRate(std::int16_t* buffer, DWORD bytes, ResamplerState& first, ResamplerState& second);
+    // A job thread's body: the job of jobMode run, then FinishJob.
+    void RunJob();
+    // The job over: its settings reset, the object idle, and command (if
+    // any) posted to the owner with value.
+    virtual void FinishJob(WPARAM command, LPARAM value);
+    // What RunJob runs for a capture or deck capture, for a play, and the
+    // clip reopened after a capture.
+    virtual void RunCaptureJob();
+    virtual void RunPlayJob() { PlayToDevice(); }
+    virtual void ReopenCapturedClip() { Open(clipPath, TRUE); }
     // The job bodies.
     void CaptureToAvi();
     void PlayToDevice();
     virtual BOOL PrepareOutput();
+    // The play range (the whole clip unless set) and the output counters
+    // reset for a new output run.
+    void PrepareOutputRange();
+    // Once the output runs: a start delay of 1 (one second) or 2 (three
+    // seconds) holds the board paused that long.
+    void HoldStartDelay();
     // Resynchronises the PC sound with the board: reopened and fed the
     // frames queued in the ring after the board's position.
     void ResyncPcAudio();
     // Stops a running job and waits, dispatching messages, until it ended.
     void StopAndWaitIdle();
     void Step(UINT command, LONG direction);
+    // The shuttle by |speed|: frames moved per move, turns held between
+    // moves, and the status text.
+    struct ShuttleStep {
+        LONG step;
+        LONG hold;
+        const char* text;
+    };
+    static constexpr ShuttleStep kShuttle[10] = {{0, 0, "STOP"}, {1, 3, "1/4"}, {1, 1, "1/2"},  {1, 0, "x1"},
+                                                 {2, 0, "x2"},   {4, 0, "x4"},  {8, 0, "x8"},   {10, 0, "x10"},
+                                                 {20, 0, "x20"}, {40, 0, "x40"}};
     // The positions a step or scrub run has shown, by count modulo the ring.
     struct ShownHistory {
         std::vector<LONG> positions;
@@ -205,6 +239,12 @@ protected:
     // After a run: the output re-pointed at what the board shows, and that
     // position made current.
     void SettleOnBoardFrame(const ShownHistory& history);
+    // Begins the board's capture, with start also starts it; on a failed
+    // start what was begun is released.
+    BOOL BeginBoardCapture(BOOL start);
+    // Creates the AVI with its header, prepares the capture (start as
+    // PrepareCapture's) and opens the capture WAVE; says what failed.
+    BOOL BeginAviCapture(LONG start);
     // One frame of the ring into the file; FALSE on a write failure.
     BOOL WriteCapturedFrame(const BYTE* frame);
     // Stops the deck and waits until it says it stopped.
@@ -226,6 +266,9 @@ protected:
     // A wait inside a job: 1 ms on the job thread; on the user-interface
     // thread one window message dispatched (the wheel dropped).
     void JobWait();
+    // After a job's loop on the user-interface thread: the window messages
+    // that queued meanwhile dispatched (the wheel dropped).
+    void DispatchPendingMessages();
     // Esc, while the owner window is the active window.
     BOOL EscapePressed() const;
     void PostToOwner(WPARAM command, LPARAM value) const;
@@ -310,7 +353,5 @@ protected:
 private:
     // Closes what the clip had open and sets the state of a one-frame still.
     void ResetForStill();
-    void RunJob();
-    void FinishJob(WPARAM command, LPARAM value);
     std::thread thread_;
 };

@@ -65,6 +65,9 @@ constexpr LONG AudioRateOfCode(int code) { return code == 1 ? 44100 : code == 2 
 // code's minimum plus the pack's audio frame size, at most what a frame
 // holds at that rate); false for a rate code above 2.
 bool DecodeAauxSource(const BYTE* pack, int& code, LONG& samples, const DvFrameGeometry& g = g_dvEngine.geometry);
+// The samples of a four-channel frame's second stereo pair: those the first
+// 32 kHz AAUX source pack of the frame's second half counts, else n.
+LONG SecondPairSamples(const BYTE* frame, int sequences, LONG n);
 // Minimum and maximum samples per frame of a rate code in a standard.
 LONG MinSamplesForCode(int code, const DvFrameGeometry& g = g_dvEngine.geometry);
 LONG MaxSamplesForCode(int code, const DvFrameGeometry& g = g_dvEngine.geometry);

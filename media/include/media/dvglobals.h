@@ -82,6 +82,10 @@ LONG GetOutputAudioMode();
 // 48000) in the current standard; 0 for any other value.
 LONG NominalRate(LONG rate);
 
+// The audio lock and DVCPRO mode from the DV format adjustment (257 locked,
+// 258 DVCPRO: locked and the second mode).
+void SelectLockedAudio();
+
 // What the `KOVA` section of tirvane.ini sets on each clip object.
 struct DvClipSettings {
     LONG cap32To48 = 0;       // CAP32TO48

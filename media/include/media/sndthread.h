@@ -100,11 +100,12 @@ public:
 
 protected:
     BOOL PrepareOutput() override;
+    void FinishJob(WPARAM command, LPARAM value) override;
+    void RunCaptureJob() override;
+    void RunPlayJob() override { PlayWave(); }
+    void ReopenCapturedClip() override { OpenWave(clipPath); }
 
 private:
-    void RunJob();
-    void FinishJob(WPARAM command, LPARAM value);
-
     BOOL ParseWaveFile();
     // The job bodies.
     void CaptureToWave();
@@ -125,8 +126,6 @@ private:
     BOOL CaptureFrameAudio(const BYTE* frame);
     LONG ExtractCapturedAudio(const BYTE* frame);
     BOOL FlushWaveAudio();
-    // The NTSC first-second rate decision and conversion of the buffered second.
-    DWORD CorrectSecondRate(DWORD bytes);
     // Truncation after a write failure, the header, and the total-time message.
     void FinishWaveCapture();
 

@@ -5,6 +5,8 @@
 
 #include "platform/wintypes.h"
 
+#include <string>
+
 // The conversions in an explicit form: frames per second (25 or 30) and
 // drop-frame (NTSC only).
 void FrameToTimecodeIn(DWORD n, LONG framesPerSecond, BOOL dropFrame, WORD& hours, WORD& minutes, WORD& seconds,
@@ -15,6 +17,8 @@ LONG TimecodeToFrameIn(WORD hours, WORD minutes, WORD seconds, WORD frames, LONG
 // In the engine's standard, drop-frame when adjustment 260 is 1 on NTSC.
 void FrameToTimecode(DWORD n, WORD& hours, WORD& minutes, WORD& seconds, WORD& frames);
 LONG TimecodeToFrame(WORD hours, WORD minutes, WORD seconds, WORD frames);
+// The message that ends a capture of frames: its time code and count.
+std::string CapturedTotalText(LONG frames);
 
 // A 5-byte subcode time-code pack: valid when its header is 0x13 and no
 // data byte is 0xFF.
@@ -30,6 +34,9 @@ DWORD FrameToTrackNumber(DWORD frame);
 LONG TapePositionFromSubcode(const BYTE* frame);
 // The absolute track number a DV frame carries in its subcode IDs.
 DWORD FrameTrackNumber(const BYTE* frame);
+// Where a captured frame lies on the tape: its subcode time code, or the
+// absolute track number its subcode IDs carry.
+LONG FrameTapePosition(const BYTE* frame, bool byTimecode);
 
 // Copies memory the driver may be writing until a copy equals its source.
 void CopyUntilStable(void* destination, const void* source, DWORD length);

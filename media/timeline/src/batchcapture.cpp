@@ -5,6 +5,7 @@
 // files' indexes are written by each target's own capture blocks.
 #include "media/mltavi.h"
 
+#include "media/deckstate.h"
 #include "media/devicelink.h"
 #include "media/enginemessages.h"
 #include "media/timecode.h"
@@ -13,8 +14,6 @@
 #include "platform/window.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -32,37 +31,6 @@ constexpr DWORD kLagRaise = 10;
 constexpr DWORD kLagRecover = 5;
 // Seconds of frames an item waits for its in frame.
 constexpr DWORD kInFrameSearchSeconds = 20;
-
-// The deck as the board's DV information block shows it, and the codes of
-// the two command sets (adjustment 266 set: the device-independent ones).
-constexpr DWORD kInfoDeckMode = 590;
-constexpr DWORD kAdjustAvcCommands = 266;
-constexpr LONG kDeckStopped = 2;
-constexpr LONG kDeckPlaying = 7;
-constexpr LONG kDeckForwardPause = 10;
-constexpr LONG kDeckReversePause = 14;
-constexpr DWORD kAvcStop = 130;
-constexpr DWORD kAvcPlay = 135;
-constexpr DWORD kStopAnyMode = 66;
-constexpr DWORD kTypeStop = 2;
-constexpr DWORD kTypePlay = 4;
-
-bool AvcCommands() { return EngineGetAdjustment(kAdjustAvcCommands) != 0; }
-
-LONG DeckMode()
-{
-    BYTE* info = EngineInfoBlock();
-    return info ? std::atomic_ref<BYTE>(info[kInfoDeckMode]).load(std::memory_order_relaxed) : 0;
-}
-
-// Where a captured frame lies on the tape: its subcode time code, or the
-// absolute track number its subcode IDs carry (adjustment 265).
-LONG FrameTapePosition(const BYTE* frame)
-{
-    if (EngineGetAdjustment(kAdjustTapePosition))
-        return TapePositionFromSubcode(frame);
-    return TrackNumberToFrame(FrameTrackNumber(frame));
-}
 
 } // namespace
 
@@ -117,12 +85,13 @@ void CMltAvi::CaptureClipList()
     boardFrame = 0;
     ringFramesDone = 0;
     displayFrame = 0;
-    const bool avc = AvcCommands();
-    const LONG mode = DeckMode();
-    if (run.deckControlled && mode != kDeckPlaying && mode != kDeckForwardPause && mode != kDeckReversePause)
-        DeckCommandAndWait(avc ? kAvcStop : kTypeStop, kDeckStopped, FALSE);
-    else if (!run.deckControlled && mode != kDeckPlaying)
-        DeckCommandAndWait(avc ? kAvcPlay : kTypePlay, kDeckPlaying, FALSE);
+    const bool avc = deck::UsesAvcCommands();
+    const LONG mode = deck::Mode();
+    if (run.deckControlled && mode != deck::kModePlaying && mode != deck::kModeForwardPause &&
+        mode != deck::kModeReversePause)
+        DeckCommandAndWait(avc ? deck::kAvcStop : deck::kTypeStop, deck::kModeStopped, FALSE);
+    else if (!run.deckControlled && mode != deck::kModePlaying)
+        DeckCommandAndWait(avc ? deck::kAvcPlay : deck::kTypePlay, deck::kModePlaying, FALSE);
 
     run.baseLimit = captureLagLimit;
     run.raisedLimit = std::min(run.baseLimit + kLagRaise, kMaxCaptureLag);
@@ -146,26 +115,17 @@ void CMltAvi::CaptureClipList()
         Stop();
     else
         writeFailed = TRUE;
-    if (!onOwnThread) {
-        MSG msg;
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-            if (msg.message != WM_MOUSEWHEEL)
-                DispatchMessage(&msg);
-    }
+    DispatchPendingMessages();
     paused = FALSE;
     startPaused = FALSE;
 
     FinishCaptureTargets(run);
     if (run.deckControlled)
-        DeckCommandAndWait(avc ? kStopAnyMode : kTypeStop, kDeckStopped, FALSE);
+        DeckCommandAndWait(avc ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped, FALSE);
 
     if (writeFailed || !owner)
         return;
-    WORD h, m, s, f;
-    FrameToTimecode(framesCaptured, h, m, s, f);
-    char total[128];
-    std::snprintf(total, sizeof total, "Total Time : %02d:%02d:%02d:%02d [Frame : %ld] captured", h, m, s, f,
-                  static_cast<long>(framesCaptured));
+    const std::string total = CapturedTotalText(static_cast<LONG>(framesCaptured));
     if (overflow) {
         ShowEngineMessage(owner, std::string(kDiskTooSlow) + "\n\n" + total, MB_ICONWARNING);
         overflow = FALSE;
@@ -293,7 +253,8 @@ BOOL CMltAvi::CaptureListItem(DWORD item, CaptureListRun& run)
         const DWORD n = run.nextFrame;
         if (!capturing) {
             const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
-            const LONG position = frame ? FrameTapePosition(frame) : -1;
+            const bool byTimecode = EngineGetAdjustment(kAdjustTapePosition) != 0;
+            const LONG position = frame ? FrameTapePosition(frame, byTimecode) : -1;
             BOOL jumpedBack = FALSE;
             if (position >= 0) {
                 if (lastPosition >= 0 && position != lastPosition) {
@@ -335,16 +296,12 @@ BOOL CMltAvi::CaptureListItem(DWORD item, CaptureListRun& run)
     framesMissed = framesMissed + framesLeft;
     run.runningComplete = framesLeft == 0;
     target.frameCount = static_cast<LONG>(target.frameOffsets.size());
-    // CAVIThread keeps its audio flush and its write-failure mark to its own
-    // jobs; member pointers named through this class reach them on a target.
-    BOOL (CAVIThread::*const flushAudio)() = &CMltAvi::FlushAudioChunk;
-    BOOL CAVIThread::*const failedMark = &CMltAvi::writeFailed;
     // Silence owed for frames before the first audio pack goes into the last
     // chunk rather than being left behind in the buffer.
-    if (!targetFailed && (!target.FlushPendingSilence() || !(target.*flushAudio)()))
+    if (!targetFailed && !target.FlushCapturedAudio())
         targetFailed = TRUE;
     if (targetFailed)
-        target.*failedMark = TRUE;
+        target.SetWriteFailed(TRUE);
     if (fromTape) {
         EngineCall<&EngineDeviceLink::KdvStopCapture>();
         if (onOwnThread)
@@ -353,7 +310,8 @@ BOOL CMltAvi::CaptureListItem(DWORD item, CaptureListRun& run)
     }
     if (targetFailed) {
         if (fromTape)
-            DeckCommandAndWait(AvcCommands() ? kStopAnyMode : kTypeStop, kDeckStopped, FALSE);
+            DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
+                               FALSE);
         ShowEngineMessage(owner, kWriteError, MB_ICONSTOP);
         Stop();
         return FALSE;

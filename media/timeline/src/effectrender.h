@@ -1,8 +1,10 @@
 // What the transition and title renderers share besides the timeline's own
 // members: the record framing of rendered effect files, the still marker of
-// the source rings, and the decoding of a source frame into a picture.
+// the source rings, the decoding of a source frame into a picture, and a run
+// kept clear of the device library's timer notices.
 #pragma once
 
+#include "media/devicelink.h"
 #include "platform/bitmapinfo.h"
 #include "platform/wintypes.h"
 
@@ -21,5 +23,16 @@ void WriteStillMarker(BYTE* slot);
 // A source frame the codec cannot decode gives a black picture rather than
 // leaving the last one in place.
 void DecodeRenderPicture(const BYTE* frame, const BITMAPINFOHEADER& format, BYTE* picture);
+
+// A render run with the device library's timer notices held off, as they
+// would interrupt it.
+template <class Run>
+BOOL WithoutTimerNotices(Run&& run)
+{
+    EngineCall<&EngineDeviceLink::DisableCallbackWindowHandle>();
+    const BOOL result = run();
+    EngineCall<&EngineDeviceLink::EnableCallbackWindowHandle>();
+    return result;
+}
 
 } // namespace effectrender

@@ -29,9 +29,13 @@ std::string WithExtension(const std::string& name, const char* extension)
 bool EndsInDvf(const std::string& name) { return name.size() >= 3 && strcasecmp(name.c_str() + name.size() - 3, "dvf") == 0; }
 
 // Closes the file, moves it to the name with the new extension and reopens
-// it for reading; a file that cannot be moved stays under its old name.
-void RenameOpenFile(CNoBufferingFile& file, const std::string& name, const char* extension)
+// it for reading; a file that cannot be moved stays under its old name, and
+// one without a name is left alone.
+void RenameOpenFile(CNoBufferingFile& file, const char* extension)
 {
+    const std::string name = file.GetFileName();
+    if (name.empty())
+        return;
     const std::string renamed = WithExtension(name, extension);
     file.Close();
     const bool moved = renamed == name || std::rename(name.c_str(), renamed.c_str()) == 0;
@@ -57,11 +61,8 @@ BOOL ModificationTime(const std::string& path, LONG* time)
 void CMltAvi::KeepGeneratedClipFiles()
 {
     for (const auto& clip : clipPool)
-        if (IsGeneratedClip(clip.get())) {
-            const std::string name = clip->clipFile.GetFileName();
-            if (!name.empty())
-                RenameOpenFile(clip->clipFile, name, "dvf");
-        }
+        if (IsGeneratedClip(clip.get()))
+            RenameOpenFile(clip->clipFile, "dvf");
 }
 
 void CMltAvi::KeepRenderedEffectFiles()
@@ -103,11 +104,8 @@ void CMltAvi::ListGeneratedClipFiles(std::vector<std::string>& list) const
 void CMltAvi::DeleteGeneratedClipFiles()
 {
     for (const auto& clip : clipPool)
-        if (IsGeneratedClip(clip.get())) {
-            const std::string name = clip->clipFile.GetFileName();
-            if (!name.empty())
-                RenameOpenFile(clip->clipFile, name, "tmp");
-        }
+        if (IsGeneratedClip(clip.get()))
+            RenameOpenFile(clip->clipFile, "tmp");
     const auto drop = [](const std::unique_ptr<std::string>& name, std::unique_ptr<CNoBufferingFile>& file,
                          WORD& rendered) {
         if (file)

@@ -253,6 +253,14 @@ void CMltAvi::RippleShift(LONG from, LONG delta)
     timeline::ShiftFreeEntries(exAudio[1], from, delta);
 }
 
+void CMltAvi::FollowSequenceChange(LONG from, LONG delta)
+{
+    if (rippleMode)
+        RippleShift(from, delta);
+    else
+        InvalidateTitlesFrom(from);
+}
+
 void CMltAvi::InvalidateInsertRange(DWORD start, DWORD duration)
 {
     InvalidateTitlesInRange(static_cast<LONG>(start), static_cast<LONG>(start + duration - 1), -1, -1, -1, -1);

@@ -15,6 +15,25 @@ using timeline::MediaFileExists;
 
 // ---- Adding ----
 
+void CMltAvi::InsertMainSlot(LONG index, CAVIThread* clip, DWORD in, DWORD duration,
+                             std::unique_ptr<CAviAudioLevel> level)
+{
+    mainClips.insert(mainClips.begin() + index, clip);
+    mainIns.insert(mainIns.begin() + index, in);
+    mainDurations.insert(mainDurations.begin() + index, duration);
+    mainLevels.insert(mainLevels.begin() + index, std::move(level));
+    ++mainCount;
+}
+
+void CMltAvi::EraseMainSlot(LONG index)
+{
+    mainClips.erase(mainClips.begin() + index);
+    mainIns.erase(mainIns.begin() + index);
+    mainDurations.erase(mainDurations.begin() + index);
+    mainLevels.erase(mainLevels.begin() + index);
+    --mainCount;
+}
+
 BOOL CMltAvi::AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BOOL insert)
 {
     if (!ClampEntryRange(*clip, in, out)) {
@@ -29,16 +48,9 @@ BOOL CMltAvi::AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BO
         if (FindTransitionEndingAt(index, nullptr, &ending))
             DiscardRenderedTransition(ending);
         InvalidateTitlesAcross(start);
-        if (rippleMode)
-            RippleShift(start, static_cast<LONG>(duration));
-        else
-            InvalidateTitlesFrom(start);
+        FollowSequenceChange(start, static_cast<LONG>(duration));
     }
-    mainClips.insert(mainClips.begin() + index, clip);
-    mainIns.insert(mainIns.begin() + index, in);
-    mainDurations.insert(mainDurations.begin() + index, duration);
-    mainLevels.insert(mainLevels.begin() + index, std::move(level));
-    ++mainCount;
+    InsertMainSlot(index, clip, in, duration, std::move(level));
     totalFrames += duration;
     if (!insert) {
         InvalidateTitlesInRange(start, start + static_cast<LONG>(duration) - 1, -1, -1, -1, -1);
@@ -134,17 +146,10 @@ void CMltAvi::RemoveMainEntry(LONG index)
     DWORD duration = 0;
     const LONG start = GetMainEntryStart(index, &duration);
     InvalidateTitlesInRange(start, start + static_cast<LONG>(duration) - 1, -1, -1, -1, -1);
-    if (rippleMode)
-        RippleShift(start, -static_cast<LONG>(duration));
-    else
-        InvalidateTitlesFrom(start);
+    FollowSequenceChange(start, -static_cast<LONG>(duration));
     RemoveTransitionsOverEntry(index);
     CAVIThread* clip = mainClips[index];
-    mainClips.erase(mainClips.begin() + index);
-    mainIns.erase(mainIns.begin() + index);
-    mainDurations.erase(mainDurations.begin() + index);
-    mainLevels.erase(mainLevels.begin() + index);
-    --mainCount;
+    EraseMainSlot(index);
     totalFrames -= duration;
     ReleaseClipIfUnused(clip);
     ShiftTransitionEntries(index, -1);
@@ -157,10 +162,7 @@ LONG CMltAvi::MoveMainEntry(LONG index, LONG newIndex)
     DWORD duration = 0;
     const LONG start = GetMainEntryStart(index, &duration);
     InvalidateTitlesInRange(start, start + static_cast<LONG>(duration) - 1, -1, -1, -1, -1);
-    if (rippleMode)
-        RippleShift(start, -static_cast<LONG>(duration));
-    else
-        InvalidateTitlesFrom(start);
+    FollowSequenceChange(start, -static_cast<LONG>(duration));
     LONG k = -1;
     if (newIndex == index + 1 && FindTransitionStartingAt(newIndex, nullptr, &k))
         DiscardRenderedTransition(k);
@@ -172,11 +174,7 @@ LONG CMltAvi::MoveMainEntry(LONG index, LONG newIndex)
     CAVIThread* clip = mainClips[index];
     const DWORD in = mainIns[index];
     std::unique_ptr<CAviAudioLevel> level = std::move(mainLevels[index]);
-    mainClips.erase(mainClips.begin() + index);
-    mainIns.erase(mainIns.begin() + index);
-    mainDurations.erase(mainDurations.begin() + index);
-    mainLevels.erase(mainLevels.begin() + index);
-    --mainCount;
+    EraseMainSlot(index);
 
     LONG target = static_cast<LONG>(mainCount);
     if (newIndex >= 0) {
@@ -184,18 +182,10 @@ LONG CMltAvi::MoveMainEntry(LONG index, LONG newIndex)
         target = std::min(target, static_cast<LONG>(mainCount));
         const LONG targetStart = GetMainEntryStart(target);
         InvalidateTitlesAcross(targetStart);
-        if (static_cast<DWORD>(target) != mainCount) {
-            if (rippleMode)
-                RippleShift(targetStart, static_cast<LONG>(duration));
-            else
-                InvalidateTitlesFrom(targetStart);
-        }
+        if (static_cast<DWORD>(target) != mainCount)
+            FollowSequenceChange(targetStart, static_cast<LONG>(duration));
     }
-    mainClips.insert(mainClips.begin() + target, clip);
-    mainIns.insert(mainIns.begin() + target, in);
-    mainDurations.insert(mainDurations.begin() + target, duration);
-    mainLevels.insert(mainLevels.begin() + target, std::move(level));
-    ++mainCount;
+    InsertMainSlot(target, clip, in, duration, std::move(level));
     ShiftTransitionEntries(target, 1);
     return target;
 }

@@ -4,6 +4,7 @@
 #include "media/mltavi.h"
 
 #include "media/audioplayer.h"
+#include "media/deckstate.h"
 #include "media/devicelink.h"
 #include "media/dvaudio.h"
 #include "media/enginemessages.h"
@@ -25,13 +26,6 @@ constexpr DWORD kDriverCaptureBegun = 256;
 // Job modes of a two-processor render.
 constexpr LONG kJobTransitionWorker = 7;
 constexpr LONG kJobTitleWorker = 8;
-
-// Adjustment 266 set: the deck takes the device-independent command codes.
-constexpr DWORD kAdjustAvcCommands = 266;
-constexpr DWORD kDeckStopAnyMode = 66;
-constexpr DWORD kDeckTypeStop = 2;
-constexpr LONG kDeckStopped = 2;
-constexpr DWORD kDvcproFormat = 258;
 
 bool IsPlaybackState(DWORD state) { return state >= kDriverPlaybackBegun && state <= kDriverPlaybackPaused; }
 
@@ -96,18 +90,12 @@ void CMltAvi::RunJob()
     }
 }
 
+// The base's settings go after these; the object is idle only then.
 void CMltAvi::FinishJob(WPARAM command, LPARAM value)
 {
     jobThreadId = std::thread::id();
-    jobMode = kJobNone;
-    recordToTape = FALSE;
-    startDelay = 0;
     statusText.clear();
-    playRangeSet = FALSE;
-    playRangeIn = playRangeOut = -1;
-    busy = FALSE;
-    if (command)
-        PostToOwner(command, value);
+    CAVIThread::FinishJob(command, value);
 }
 
 void CMltAvi::Stop()
@@ -126,8 +114,8 @@ void CMltAvi::Stop()
         if (recordToTape) {
             recordToTape = FALSE;
             EngineCall<&EngineDeviceLink::KdvSyncRecAbort>();
-            DeckCommandAndWait(EngineGetAdjustment(kAdjustAvcCommands) ? kDeckStopAnyMode : kDeckTypeStop,
-                               kDeckStopped, FALSE);
+            DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
+                               FALSE);
         }
         SetState(kStateIdle);
         if (!paused) {
@@ -246,7 +234,7 @@ void CMltAvi::OutputRenderedFrame(const BYTE* frame, BOOL muteAudio)
         return;
     }
     std::memcpy(slot, frame, static_cast<std::size_t>(g_dvEngine.geometry.frameSize));
-    if (EngineGetAdjustment(kAdjustDvFormat) == kDvcproFormat) {
+    if (deck::IsDvcpro()) {
         // DVCPRO frames need their audio packs even when silent.
         g_dvEngine.lockedAudio = TRUE;
         g_dvEngine.secondMode = TRUE;
@@ -409,13 +397,7 @@ void CMltAvi::PlaySequence()
     }
     outputState = 1;
     paused = FALSE;
-    if (startDelay == 1 || startDelay == 2) {
-        const int seconds = startDelay == 1 ? 1 : 3;
-        startDelay = 0;
-        EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE);
-    }
+    HoldStartDelay();
 
     DWORD lastBoard = startBoard;
     BOOL wasPaused = FALSE;

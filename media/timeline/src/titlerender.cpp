@@ -327,9 +327,6 @@ void CMltAvi::TitleWorker()
 
 BOOL CMltAvi::RenderTitle(LONG index, BOOL ownBuffers)
 {
-    // The device library's timer notices would interrupt the run.
-    EngineCall<&EngineDeviceLink::DisableCallbackWindowHandle>();
-    const BOOL result = dualProcessor ? RenderTitleDual(index, ownBuffers) : RenderTitleSingle(index, ownBuffers);
-    EngineCall<&EngineDeviceLink::EnableCallbackWindowHandle>();
-    return result;
+    return WithoutTimerNotices(
+        [&] { return dualProcessor ? RenderTitleDual(index, ownBuffers) : RenderTitleSingle(index, ownBuffers); });
 }

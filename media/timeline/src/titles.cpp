@@ -5,9 +5,9 @@
 
 #include "fxhost.h"
 #include "media/dvglobals.h"
+#include "renderedfile.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -35,34 +35,6 @@ std::vector<BYTE> LoadBlock(CArchive& ar)
         ar.Read(block.data() + done, slice);
     }
     return block;
-}
-
-// A rendered title named in a project is attached only when it is a file of
-// rendered frames of this standard with a record for each of the title's
-// frames inside the sequence (a render stops at the sequence's end): its
-// first and last records are framed as the renderer writes them.
-std::unique_ptr<CNoBufferingFile> OpenRenderedTitleFile(const std::string& name, DWORD records)
-{
-    const auto frameSize = static_cast<DWORD>(g_dvEngine.geometry.frameSize);
-    const ULONGLONG record = ULONGLONG{frameSize} + 8;
-    if (name.empty() || records == 0 || !FileExists(name))
-        return nullptr;
-    const LONGLONG length = GetFileLength(name);
-    if (length < 0 || static_cast<ULONGLONG>(length) < record * records)
-        return nullptr;
-    auto file = std::make_unique<CNoBufferingFile>();
-    if (!file->Open(name, CNoBufferingFile::modeRead))
-        return nullptr;
-    for (DWORD n : {DWORD{0}, records - 1}) {
-        BYTE header[8] = {};
-        if (file->Seek(static_cast<LONGLONG>(record * n), 0) == CNoBufferingFile::kSeekFailed ||
-            file->Read(header, sizeof header) != sizeof header || std::memcmp(header, "00db", 4) != 0)
-            return nullptr;
-        const DWORD size = header[4] | header[5] << 8 | header[6] << 16 | static_cast<DWORD>(header[7]) << 24;
-        if (size != frameSize)
-            return nullptr;
-    }
-    return file->Seek(0, 0) == 0 ? std::move(file) : nullptr;
 }
 
 // The block handed to the effect manager: only one of the size the manager
@@ -284,7 +256,9 @@ void CMltAvi::SerializeTitles(CArchive& ar)
         std::string fileName;
         ar >> fileName;
         const DWORD inside = t.start < totalFrames ? std::min(t.duration, totalFrames - t.start) : 0;
-        if (auto file = OpenRenderedTitleFile(fileName, inside)) {
+        // A rendered title is attached only with a record for each of the
+        // title's frames inside the sequence (a render stops at its end).
+        if (auto file = effectrender::OpenRenderedFile(fileName, inside)) {
             t.file = std::move(file);
             t.fileName = std::make_unique<std::string>(std::move(fileName));
             t.rendered = 1;

@@ -512,11 +512,8 @@ void CMltAvi::TransitionWorker()
 
 BOOL CMltAvi::RenderTransition(LONG k, BOOL ownBuffers)
 {
-    // The device library's timer notices would interrupt the run.
-    EngineCall<&EngineDeviceLink::DisableCallbackWindowHandle>();
-    const BOOL result = dualProcessor ? RenderTransitionDual(k, ownBuffers) : RenderTransitionSingle(k, ownBuffers);
-    EngineCall<&EngineDeviceLink::EnableCallbackWindowHandle>();
-    return result;
+    return WithoutTimerNotices(
+        [&] { return dualProcessor ? RenderTransitionDual(k, ownBuffers) : RenderTransitionSingle(k, ownBuffers); });
 }
 
 // ---- Everything not rendered ----

@@ -5,9 +5,9 @@
 #include "media/mltavi.h"
 
 #include "media/dvglobals.h"
+#include "renderedfile.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -15,35 +15,6 @@ namespace {
 constexpr DWORD kNone = 0xFFFFFFFFu;
 // A level of 0xFFFF asks for the envelope's own level at the point.
 constexpr WORD kLevelFromEnvelope = 0xFFFF;
-// Rendered effect files: per frame "00db", the frame size, the frame.
-constexpr BYTE kRecordTag[4] = {'0', '0', 'd', 'b'};
-constexpr DWORD kRecordHeader = 8;
-
-DWORD ReadDword(const BYTE* p)
-{
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16)
-           | (static_cast<DWORD>(p[3]) << 24);
-}
-
-// Whether an open rendered file holds a transition of `length` frames of the
-// current standard: long enough, and its first and last records framed as
-// the renderer writes them.
-BOOL RenderedFileFits(CNoBufferingFile& file, DWORD length)
-{
-    const DWORD frameSize = static_cast<DWORD>(g_dvEngine.geometry.frameSize);
-    const ULONGLONG record = frameSize + kRecordHeader;
-    const LONGLONG size = GetFileLength(file.GetFileName());
-    if (length == 0 || size < 0 || static_cast<ULONGLONG>(size) < record * length)
-        return FALSE;
-    for (DWORD n : {DWORD{0}, length - 1}) {
-        BYTE header[kRecordHeader] = {};
-        if (file.Seek(static_cast<LONGLONG>(record * n), 0) == CNoBufferingFile::kSeekFailed
-            || file.Read(header, kRecordHeader) != kRecordHeader || std::memcmp(header, kRecordTag, 4) != 0
-            || ReadDword(header + 4) != frameSize)
-            return FALSE;
-    }
-    return file.Seek(0, 0) == 0;
-}
 
 // What the settings preview reads while a dialog is open: process-wide, as
 // only one modal dialog runs at a time.
@@ -407,10 +378,7 @@ LONG CMltAvi::AddTransition(LONG entry, LONG offset, DWORD length, CEffectParam*
     totalFrames -= len;
     LONG start = 0, end = 0;
     ComputeTransitionRange(k, &start, &end);
-    if (rippleMode)
-        RippleShift(start, -static_cast<LONG>(len));
-    else
-        InvalidateTitlesFrom(start);
+    FollowSequenceChange(start, -static_cast<LONG>(len));
     InvalidateTitlesOver(start, end);
     return k;
 }
@@ -454,10 +422,7 @@ void CMltAvi::SetTransitionLength(LONG k, DWORD length)
     const LONG delta = static_cast<LONG>(length) - static_cast<LONG>(old);
     RestoreTransitionLevelPoints(k, lifted.onA, lifted.onB, lifted.levelA, lifted.levelB);
     totalFrames -= static_cast<DWORD>(delta);
-    if (rippleMode)
-        RippleShift(oldStart, -delta);
-    else
-        InvalidateTitlesFrom(oldStart);
+    FollowSequenceChange(oldStart, -delta);
     LONG start = 0, end = 0;
     ComputeTransitionRange(k, &start, &end);
     InvalidateTitlesOver(start, end);
@@ -483,10 +448,7 @@ void CMltAvi::SetTransitionStart(LONG k, DWORD offset)
     RestoreTransitionLevelPoints(k, lifted.onA, lifted.onB, lifted.levelA, lifted.levelB);
     const LONG shrink = static_cast<LONG>(old) - static_cast<LONG>(GetTransitionLength(k));
     totalFrames += static_cast<DWORD>(shrink);
-    if (rippleMode)
-        RippleShift(oldStart, shrink);
-    else
-        InvalidateTitlesFrom(oldStart);
+    FollowSequenceChange(oldStart, shrink);
     LONG start = 0, end = 0;
     ComputeTransitionRange(k, &start, &end);
     InvalidateTitlesOver(start, end);
@@ -503,10 +465,7 @@ void CMltAvi::RemoveTransition(LONG k)
     InvalidateTitlesOver(start, end);
     EraseTransition(k);
     totalFrames += length;
-    if (rippleMode)
-        RippleShift(start, static_cast<LONG>(length));
-    else
-        InvalidateTitlesFrom(start);
+    FollowSequenceChange(start, static_cast<LONG>(length));
 }
 
 LONG CMltAvi::RemoveTransitionsOverEntry(LONG entry)
@@ -723,13 +682,9 @@ void CMltAvi::SerializeTransitions(CArchive& ar)
             continue;
         }
         totalFrames -= static_cast<DWORD>(length);
-        if (fileName.empty() || !FileExists(fileName))
-            continue;
         // The file is taken only when it holds this transition's frames of
         // the current standard; otherwise the transition is rendered again.
-        auto file = std::make_unique<CNoBufferingFile>();
-        if (file->Open(fileName, CNoBufferingFile::modeRead)
-            && RenderedFileFits(*file, static_cast<DWORD>(length))) {
+        if (auto file = effectrender::OpenRenderedFile(fileName, static_cast<DWORD>(length))) {
             transitionFiles[k] = std::move(file);
             transitionFileNames[k] = std::make_unique<std::string>(fileName);
             transitionRendered[k] = 1;

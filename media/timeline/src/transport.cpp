@@ -19,13 +19,6 @@ constexpr LONG kStateListCapturing = 3;
 // WM_SYSCOMMAND: the shuttle swallows it with WM_CLOSE.
 constexpr UINT kSysCommand = 0x0112;
 
-// Frames moved per move and turns between moves, by |speed|.
-struct ShuttleMove {
-    LONG frames;
-    LONG hold;
-};
-constexpr ShuttleMove kShuttleMoves[10] = {{0, 0}, {1, 3},  {1, 1},  {1, 0},  {2, 0},
-                                           {4, 0}, {8, 0}, {10, 0}, {20, 0}, {40, 0}};
 
 bool KeyDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 
@@ -188,9 +181,7 @@ LRESULT CMltAvi::GoToLastFrame()
 
 void CMltAvi::StartScrub()
 {
-    const DWORD format = EngineGetAdjustment(kAdjustDvFormat);
-    g_dvEngine.lockedAudio = format == 257 || format == 258;
-    g_dvEngine.secondMode = format == 258;
+    SelectLockedAudio();
     RebuildTransitionCache();
     scrubMode = TRUE;
     SetState(kStateScrubbing);
@@ -239,8 +230,8 @@ void CMltAvi::ScrubLoop()
         const LONG speed = shuttleSpeed;
         if (speed != lastSpeed) {
             lastSpeed = speed;
-            frames = kShuttleMoves[std::abs(speed)].frames;
-            hold = kShuttleMoves[std::abs(speed)].hold;
+            frames = kShuttle[std::abs(speed)].step;
+            hold = kShuttle[std::abs(speed)].hold;
             holdCounter = 0;
             shownWhileStopped = FALSE;
             tellClips(speed);

@@ -43,37 +43,15 @@ protected:
             packer.PackFrameAudio(static_cast<LONG>(f), part[f].data(), TRUE, n, rate);
         }
         g_dvEngine.thirtyTwoAs16 = as16;
-        DvClip writer;
-        writer.clipPath = Folders().Path(name);
-        EXPECT_NE(mediatest::WriteClip(writer, part), 0u);
-        return writer.clipPath;
+        const std::string path = Folders().Path(name);
+        EXPECT_NE(mediatest::WriteClipFile(path, part), 0u);
+        return path;
     }
 
     // A second of 16-bit stereo at rate, every sample (left, right).
     std::string WriteConstantWave(const std::string& name, DWORD rate, std::int16_t left, std::int16_t right)
     {
-        const std::string path = Folders().Path(name);
-        std::ofstream out(path, std::ios::binary);
-        auto put32 = [&](DWORD v) { for (int i = 0; i < 4; ++i) out.put(static_cast<char>(v >> (8 * i))); };
-        auto put16 = [&](WORD v) { out.put(static_cast<char>(v)); out.put(static_cast<char>(v >> 8)); };
-        const DWORD bytes = rate * 4;
-        out.write("RIFF", 4);
-        put32(bytes + 36);
-        out.write("WAVEfmt ", 8);
-        put32(16);
-        put16(1);
-        put16(2);
-        put32(rate);
-        put32(rate * 4);
-        put16(4);
-        put16(16);
-        out.write("data", 4);
-        put32(bytes);
-        for (DWORD i = 0; i < rate; ++i) {
-            put16(static_cast<WORD>(left));
-            put16(static_cast<WORD>(right));
-        }
-        return path;
+        return timelinetest::WriteWaveFile(Folders().Path(name), rate, left, right, rate);
     }
 
     // A rendered effect file of the given tape frames.

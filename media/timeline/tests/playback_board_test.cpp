@@ -85,10 +85,9 @@ protected:
     }
     std::string WriteAvi(const std::string& name, std::size_t first, std::size_t count)
     {
-        DvClip writer;
-        writer.clipPath = Folders().Path(name);
-        EXPECT_NE(mediatest::WriteClip(writer, {source.begin() + first, source.begin() + first + count}), 0u);
-        return writer.clipPath;
+        const std::string path = Folders().Path(name);
+        EXPECT_NE(mediatest::WriteClipFile(path, {source.begin() + first, source.begin() + first + count}), 0u);
+        return path;
     }
 
     // Four seconds at 48 kHz.

@@ -54,10 +54,7 @@ protected:
     }
     bool WaitForEnd(WPARAM command)
     {
-        return kova::test::WaitUntil([&] {
-            MSG msg;
-            while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-                DispatchMessage(&msg);
+        return mediatest::WaitDispatching([&] {
             return std::any_of(ended.begin(), ended.end(), [command](const auto& e) { return e.first == command; });
         });
     }

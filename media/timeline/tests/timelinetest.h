@@ -15,8 +15,10 @@
 
 namespace timelinetest {
 
-// A WAVE file of 16-bit stereo at 48 kHz, every sample (left, right).
-inline std::string WriteWaveFile(const std::string& path, DWORD samples, std::int16_t left, std::int16_t right)
+// A WAVE file of 16-bit stereo at rate (48 kHz unless given), every sample
+// (left, right).
+inline std::string WriteWaveFile(const std::string& path, DWORD samples, std::int16_t left, std::int16_t right,
+                                 DWORD rate = 48000)
 {
     std::ofstream out(path, std::ios::binary);
     auto put32 = [&](DWORD v) { for (int i = 0; i < 4; ++i) out.put(static_cast<char>(v >> (8 * i))); };
@@ -28,8 +30,8 @@ inline std::string WriteWaveFile(const std::string& path, DWORD samples, std::in
     put32(16);
     put16(1);
     put16(2);
-    put32(48000);
-    put32(48000 * 4);
+    put32(rate);
+    put32(rate * 4);
     put16(4);
     put16(16);
     out.write("data", 4);
@@ -40,6 +42,43 @@ inline std::string WriteWaveFile(const std::string& path, DWORD samples, std::in
     }
     return path;
 }
+
+// A file of rendered frames: records of "00db", the frame size and a frame.
+inline std::string WriteRenderedFile(const std::string& path, DWORD frameSize, int records)
+{
+    std::string bytes;
+    for (int i = 0; i < records; ++i) {
+        bytes += "00db";
+        for (int b = 0; b < 4; ++b)
+            bytes += static_cast<char>(frameSize >> (8 * b));
+        bytes += std::string(frameSize, '\x11');
+    }
+    kova::test::WriteFileBytes(path, bytes);
+    return path;
+}
+
+// Little-endian bytes built by hand, for stored sections.
+struct Builder {
+    Builder& W(WORD v)
+    {
+        bytes.push_back(static_cast<BYTE>(v));
+        bytes.push_back(static_cast<BYTE>(v >> 8));
+        return *this;
+    }
+    Builder& D(DWORD v) { return W(static_cast<WORD>(v)).W(static_cast<WORD>(v >> 16)); }
+    Builder& S(const std::string& s)
+    {
+        bytes.push_back(static_cast<BYTE>(s.size()));
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        return *this;
+    }
+    Builder& Raw(const std::vector<BYTE>& b)
+    {
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        return *this;
+    }
+    std::vector<BYTE> bytes;
+};
 
 class TimelineTest : public mediatest::MediaTest {
 protected:
@@ -55,11 +94,9 @@ protected:
 
     std::string WriteAvi(const std::string& name, std::size_t first, std::size_t count)
     {
-        DvClip writer;
-        writer.clipPath = Folders().Path(name);
-        const std::vector<mediatest::Frame> part(frames.begin() + first, frames.begin() + first + count);
-        EXPECT_NE(mediatest::WriteClip(writer, part), 0u);
-        return writer.clipPath;
+        const std::string path = Folders().Path(name);
+        EXPECT_NE(mediatest::WriteClipFile(path, {frames.begin() + first, frames.begin() + first + count}), 0u);
+        return path;
     }
 
     // 16-bit stereo at 48 kHz, every sample (left, right): silence unless

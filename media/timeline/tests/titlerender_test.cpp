@@ -32,10 +32,8 @@ protected:
         MediaTest::SetUp();
         frames = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("tape.dv"), false, 2), kFrameSize);
         ASSERT_EQ(frames.size(), 60u);
-        DvClip writer;
-        writer.clipPath = Folders().Path("a.avi");
-        ASSERT_NE(mediatest::WriteClip(writer, {frames.begin(), frames.begin() + 59}), 0u);
-        clip = writer.clipPath;
+        clip = Folders().Path("a.avi");
+        ASSERT_NE(mediatest::WriteClipFile(clip, {frames.begin(), frames.begin() + 59}), 0u);
     }
 
     // Main AV: the clip's 59 frames, then a still of the tape's last frame

@@ -1,6 +1,7 @@
 // The timeline's titles: placing, finding, discarding and removing titles,
 // and the titles part of the project's effect section.
 #include "mediatest.h"
+#include "timelinetest.h"
 
 #include "fxhost.h"
 #include "media/mltavi.h"
@@ -71,40 +72,11 @@ protected:
     // A file of rendered frames: records of "00db", the size and a frame.
     std::string WriteRendered(const std::string& name, DWORD frameSize, int records)
     {
-        std::string bytes;
-        for (int i = 0; i < records; ++i) {
-            bytes += "00db";
-            for (int b = 0; b < 4; ++b)
-                bytes += static_cast<char>(frameSize >> (8 * b));
-            bytes += std::string(frameSize, '\x11');
-        }
-        const std::string path = Folders().Path(name);
-        kova::test::WriteFileBytes(path, bytes);
-        return path;
+        return timelinetest::WriteRenderedFile(Folders().Path(name), frameSize, records);
     }
 };
 
-// Little-endian bytes built by hand.
-struct Builder {
-    Builder& D(DWORD v)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<BYTE>(v >> (8 * i)));
-        return *this;
-    }
-    Builder& S(const std::string& s)
-    {
-        bytes.push_back(static_cast<BYTE>(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-    Builder& Raw(const Bytes& b)
-    {
-        bytes.insert(bytes.end(), b.begin(), b.end());
-        return *this;
-    }
-    Bytes bytes;
-};
+using timelinetest::Builder;
 
 } // namespace
 

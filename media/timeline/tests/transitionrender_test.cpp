@@ -41,11 +41,9 @@ protected:
 
     std::string WriteAvi(const std::string& name, std::size_t first)
     {
-        DvClip writer;
-        writer.clipPath = Folders().Path(name);
-        const std::vector<mediatest::Frame> part(frames.begin() + first, frames.begin() + first + 30);
-        EXPECT_NE(mediatest::WriteClip(writer, part), 0u);
-        return writer.clipPath;
+        const std::string path = Folders().Path(name);
+        EXPECT_NE(mediatest::WriteClipFile(path, {frames.begin() + first, frames.begin() + first + 30}), 0u);
+        return path;
     }
 
     // Main AV: A 0-29, B 0-29, and a transition between them with the

@@ -74,48 +74,32 @@ protected:
     // A rendered file: records of "00db", the frame size and a frame.
     std::string WriteRendered(const std::string& name, DWORD frameSize, int records)
     {
-        std::string bytes;
-        for (int i = 0; i < records; ++i) {
-            bytes += "00db";
-            for (int b = 0; b < 4; ++b)
-                bytes += static_cast<char>(frameSize >> (8 * b));
-            bytes += std::string(frameSize, '\x11');
-        }
-        const std::string path = Folders().Path(name);
-        kova::test::WriteFileBytes(path, bytes);
-        return path;
+        return timelinetest::WriteRenderedFile(Folders().Path(name), frameSize, records);
     }
 };
 
-// Little-endian bytes built by hand.
-struct Builder {
-    Builder& W(WORD v)
-    {
-        bytes.push_back(static_cast<BYTE>(v));
-        bytes.push_back(static_cast<BYTE>(v >> 8));
-        return *this;
-    }
-    Builder& D(DWORD v) { return W(static_cast<WORD>(v)).W(static_cast<WORD>(v >> 16)); }
-    Builder& S(const std::string& s)
-    {
-        bytes.push_back(static_cast<BYTE>(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-    Builder& Raw(const Bytes& b)
-    {
-        bytes.insert(bytes.end(), b.begin(), b.end());
-        return *this;
-    }
-    // One stored transition with an NTSC record.
-    Builder& Transition(DWORD a, DWORD offset, DWORD b, WORD aSide, const std::string& name, const Bytes& block,
-                        const std::string& file)
-    {
-        D(a).D(offset).D(b).W(aSide).S(name).D(0).D(24).D(14).D(672).D(452).D(static_cast<DWORD>(block.size()));
-        return Raw(block).S(file);
-    }
-    Bytes bytes;
-};
+using timelinetest::Builder;
+
+// One stored transition with an NTSC record.
+Bytes TransitionRecord(DWORD a, DWORD offset, DWORD b, WORD aSide, const std::string& name, const Bytes& block,
+                       const std::string& file)
+{
+    return Builder()
+        .D(a)
+        .D(offset)
+        .D(b)
+        .W(aSide)
+        .S(name)
+        .D(0)
+        .D(24)
+        .D(14)
+        .D(672)
+        .D(452)
+        .D(static_cast<DWORD>(block.size()))
+        .Raw(block)
+        .S(file)
+        .bytes;
+}
 
 TEST_F(TransitionsTest, AddMoveSizeFindAndRemove)
 {
@@ -276,8 +260,8 @@ TEST_F(TransitionsTest, EffectSectionRoundTripsByteForByte)
 
     const Bytes expected = Builder()
                                .D(2)
-                               .Transition(0, 70, 1, 0, kSlide, {2, 0, 84, 0, 2, 0, 0, 0, 7}, rendered)
-                               .Transition(1, 80, 2, 1, kBox, {5, 6}, "")
+                               .Raw(TransitionRecord(0, 70, 1, 0, kSlide, {2, 0, 84, 0, 2, 0, 0, 0, 7}, rendered))
+                               .Raw(TransitionRecord(1, 80, 2, 1, kBox, {5, 6}, ""))
                                .bytes;
     EXPECT_EQ(bytes, expected);
 
@@ -308,10 +292,10 @@ TEST_F(TransitionsTest, StoredListKeepsWhatFitsTheTimeline)
     for (const Case& c : cases) {
         const Bytes section = Builder()
                                   .D(4)
-                                  .Transition(0, 80, 1, 1, kSlide, {2, 0, 84, 0}, c.first)
-                                  .Transition(1, 90, 9, 0, kBox, {1}, good)
-                                  .Transition(1, 90, 2, 0, kBox, {1, 2, 3}, later)
-                                  .Transition(2, 100, 3, 0, kBox, {}, "")
+                                  .Raw(TransitionRecord(0, 80, 1, 1, kSlide, {2, 0, 84, 0}, c.first))
+                                  .Raw(TransitionRecord(1, 90, 9, 0, kBox, {1}, good))
+                                  .Raw(TransitionRecord(1, 90, 2, 0, kBox, {1, 2, 3}, later))
+                                  .Raw(TransitionRecord(2, 100, 3, 0, kBox, {}, ""))
                                   .bytes;
         CMltAvi t;
         Load(t, {100, 100, 100, 100});

@@ -77,13 +77,6 @@ protected:
         return w.empty() ? -1 : w.back();
     }
 
-    void Dispatch()
-    {
-        MSG msg;
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-    }
-
     FakeOutput fake;
     HWND main = 0;
     std::vector<std::pair<WPARAM, LPARAM>> heard;
@@ -118,7 +111,7 @@ TEST_F(TransportTest, EditPointsLandOnEntryTransitionAndInsertEdges)
         EXPECT_EQ(c.next ? t.GoToLastFrame() : t.GoToFirstFrame(), 1) << c.from;
         EXPECT_EQ(t.GetCurrentFrame(), c.to) << c.from << (c.next ? " on" : " back");
         EXPECT_EQ(LastWritten(), TapeAt(t, c.to)) << c.from;
-        Dispatch();
+        mediatest::DispatchMessages();
         ASSERT_FALSE(heard.empty());
         EXPECT_EQ(heard.back(), (std::pair<WPARAM, LPARAM>{kFrameShownCommand, c.to}));
     }
@@ -156,7 +149,7 @@ TEST_F(TransportTest, SingleStepsStopAtTheEndsAndAPlayStaysStopped)
     heard.clear();
     t.StepForward(777);
     EXPECT_FALSE(t.IsBusy());
-    Dispatch();
+    mediatest::DispatchMessages();
     EXPECT_TRUE(std::none_of(heard.begin(), heard.end(), [](const auto& h) { return h.first == 777; }));
     t.StopOutput(FALSE, 0);
     DestroyWindow(owner);
@@ -167,9 +160,8 @@ TEST_F(TransportTest, ShiftStepsTakeTheKeysSizesAndCutTheQueueOnlyOnAChangeOfKey
     const std::vector<Frame> tape =
         mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("long.dv"), false, 16), 120000);
     ASSERT_GE(tape.size(), 480u);
-    DvClip writer;
-    writer.clipPath = longClip = Folders().Path("long.avi");
-    ASSERT_NE(mediatest::WriteClip(writer, tape), 0u);
+    longClip = Folders().Path("long.avi");
+    ASSERT_NE(mediatest::WriteClipFile(longClip, tape), 0u);
     CMltAvi t;
     ASSERT_TRUE(t.LoadMainEntry(longClip, 0, 479, FALSE));
 
@@ -260,7 +252,7 @@ TEST_F(TransportTest, ShuttleMovesAtItsSpeedAndHaltsAtTheEnds)
     EXPECT_EQ(LastWritten(), TapeAt(t, 0));
     t.Stop();
     ASSERT_TRUE(kova::test::WaitUntil([&] {
-        Dispatch();
+        mediatest::DispatchMessages();
         return !heard.empty() && heard.back().first == kScrubEndedCommand;
     }));
     EXPECT_EQ(heard.back().second, 0);

@@ -196,6 +196,10 @@ public:
     // The free entries (and titles) from a frame on move by delta frames,
     // each only where it does not run into the one before it.
     void RippleShift(LONG from, LONG delta);
+    // The sequence from a frame on grew or shrank by delta frames: in ripple
+    // mode what follows moves along, otherwise the titles there are
+    // rendered again.
+    void FollowSequenceChange(LONG from, LONG delta);
     // The rendered titles over an Insert AV entry's frames are discarded.
     void InvalidateInsertRange(DWORD start, DWORD duration);
 
@@ -652,6 +656,10 @@ private:
     // Insert AV, once its clip is known; FALSE (an unused new clip let go)
     // when the range is refused.
     BOOL AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BOOL insert);
+    // The Main AV arrays with one entry put in at index, or taken out.
+    void InsertMainSlot(LONG index, CAVIThread* clip, DWORD in, DWORD duration,
+                        std::unique_ptr<CAviAudioLevel> level);
+    void EraseMainSlot(LONG index);
     BOOL AddInsertEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, DWORD start);
     BOOL AddExAudioEntry(LONG row, LONG index, CSNDThread* sound, DWORD in, DWORD out, DWORD start);
     // The clip covering a frame (Insert AV first, else Main AV) and its
@@ -881,7 +889,7 @@ private:
     // A job's body by its mode, and its end: the object idle before the
     // end message goes out, so that the owner may start the next job.
     void RunJob();
-    void FinishJob(WPARAM command, LPARAM value);
+    void FinishJob(WPARAM command, LPARAM value) override;
     // Job mode 2.
     void PlaySequence();
     BOOL OnJobThread() const;
