@@ -73,11 +73,9 @@ int main(int argc, char** argv)
     std::string clips[2], raw[2];
     for (int i = 0; i < 2; ++i) {
         const auto& part = i == 0 ? framesA : framesB;
-        DvClip writer;
-        writer.clipPath = folders.Path(i == 0 ? "a.avi" : "b.avi");
-        if (mediatest::WriteClip(writer, part) == 0)
+        clips[i] = folders.Path(i == 0 ? "a.avi" : "b.avi");
+        if (mediatest::WriteClipFile(clips[i], part) == 0)
             Fail("cannot write the clips");
-        clips[i] = writer.clipPath;
         raw[i] = folders.Path(i == 0 ? "a.dv" : "b.dv");
         std::ofstream out(raw[i], std::ios::binary);
         for (const auto& frame : part)

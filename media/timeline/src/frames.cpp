@@ -41,9 +41,7 @@ void CMltAvi::PrepareSequenceRun()
     boardFrame = 0;
     ringFramesDone = 0;
     paused = FALSE;
-    const DWORD format = EngineCall<&EngineDeviceLink::KdvGetAdjustment>(kAdjustDvFormat);
-    g_dvEngine.lockedAudio = format == 257 || format == 258;
-    g_dvEngine.secondMode = format == 258;
+    SelectLockedAudio();
     std::fill(std::begin(g_dvEngine.lastGood), std::end(g_dvEngine.lastGood), std::int16_t{0});
     lastMainAudioEntry = lastTransitionBEntry = lastInsertAudioEntry = -1;
     exRowState[0].lastEntry = exRowState[1].lastEntry = -1;

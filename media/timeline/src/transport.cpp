@@ -16,9 +16,6 @@
 namespace {
 
 constexpr LONG kStateListCapturing = 3;
-// WM_SYSCOMMAND: the shuttle swallows it with WM_CLOSE.
-constexpr UINT kSysCommand = 0x0112;
-
 
 bool KeyDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 
@@ -258,7 +255,8 @@ void CMltAvi::ScrubLoop()
         if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
             if (wheelMessage != 0 && msg.message == wheelMessage)
                 AdjustShuttleSpeed(static_cast<LONG>(msg.wParam) < 0 ? 1 : -1);
-            else if (msg.message != WM_MOUSEWHEEL && msg.message != kSysCommand && msg.message != WM_CLOSE)
+            // The shuttle swallows wheel turns, system commands and close requests.
+            else if (msg.message != WM_MOUSEWHEEL && msg.message != WM_SYSCOMMAND && msg.message != WM_CLOSE)
                 DispatchMessage(&msg);
         }
         if (speed == 0)
