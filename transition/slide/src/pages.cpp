@@ -28,21 +28,6 @@ constexpr IconButton kStyleButtons[] = { { 1023, 124 }, { 1024, 123 }, { 1025, 1
 constexpr IconButton kOrientationButtons[] = { { 1023, 119 }, { 1024, 120 } };
 constexpr IconButton kOpeningButtons[] = { { 1015, 137 }, { 1016, 136 } };
 
-WORD Command(WPARAM wParam)
-{
-    return HIWORD(static_cast<DWORD>(wParam));
-}
-
-int Id(WPARAM wParam)
-{
-    return LOWORD(static_cast<DWORD>(wParam));
-}
-
-bool Clicked(UINT message, WPARAM wParam, int first, int last)
-{
-    return message == WM_COMMAND && Command(wParam) == BN_CLICKED && Id(wParam) >= first && Id(wParam) <= last;
-}
-
 // Blind Slide and Blind Push share their page; only the style's width differs.
 template <typename Block>
 INT_PTR BlindPage(Block& block, LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
@@ -55,8 +40,8 @@ INT_PTR BlindPage(Block& block, LpxWnd dlg, UINT message, WPARAM wParam, LPARAM 
         LpxAddTilePanel(dlg, 1003, block.tiles, 16, 12);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1023, 1026)) {
-        block.style = static_cast<decltype(block.style)>(Id(wParam) - 1023);
+    if (LpxClicked(message, wParam, 1023, 1026)) {
+        block.style = static_cast<decltype(block.style)>(LpxControlId(wParam) - 1023);
         return TRUE;
     }
     if (LpxNumberChanged(dlg, 1008, 1007, message, wParam, lParam, value)) {
@@ -88,19 +73,17 @@ INT_PTR UnderScanPage(UnderScanParams& block, int directions, int minWidth, LpxW
     default:
         break;
     }
-    if (Clicked(message, wParam, 1023, lastDirection)) {
-        block.direction = static_cast<BYTE>(Id(wParam) - 1023);
+    if (LpxClicked(message, wParam, 1023, lastDirection)) {
+        block.direction = static_cast<BYTE>(LpxControlId(wParam) - 1023);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1040, 1040)) {
+    if (LpxClicked(message, wParam, 1040, 1040)) {
         LpxChooseColour(dlg, 1040, block.colour);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1044, 1045)) {
-        BYTE bit = Id(wParam) == 1044 ? UNDERSCAN_COLOUR : UNDERSCAN_ROUND;
-        block.flags = static_cast<BYTE>(ZrItemGetCheck(dlg, Id(wParam)) ? block.flags | bit : block.flags & ~bit);
+    if (LpxFlagClicked(dlg, message, wParam, 1044, UNDERSCAN_COLOUR, block.flags)
+        || LpxFlagClicked(dlg, message, wParam, 1045, UNDERSCAN_ROUND, block.flags))
         return TRUE;
-    }
     if (LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, value)) {
         block.width = static_cast<WORD>(value);
         return TRUE;
@@ -124,12 +107,12 @@ INT_PTR SlidePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM)
         LpxAddTilePanel(dlg, 1003, block.tiles, 16, 12);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1017, 1021)) {
-        block.arrangement = static_cast<BYTE>(Id(wParam) - 1017);
+    if (LpxClicked(message, wParam, 1017, 1021)) {
+        block.arrangement = static_cast<BYTE>(LpxControlId(wParam) - 1017);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1023, 1030)) {
-        block.direction = kSlideButtonDirections[Id(wParam) - 1023];
+    if (LpxClicked(message, wParam, 1023, 1030)) {
+        block.direction = kSlideButtonDirections[LpxControlId(wParam) - 1023];
         return TRUE;
     }
     return FALSE;
@@ -154,8 +137,8 @@ INT_PTR StretchPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM)
         LpxAddTilePanel(dlg, 1003, block.tiles, 8, 6);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1023, 1031)) {
-        block.direction = static_cast<BYTE>(Id(wParam) - 1023);
+    if (LpxClicked(message, wParam, 1023, 1031)) {
+        block.direction = static_cast<BYTE>(LpxControlId(wParam) - 1023);
         return TRUE;
     }
     return FALSE;
@@ -191,23 +174,20 @@ INT_PTR PushStretchPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    if (Clicked(message, wParam, 1023, 1024)) {
-        block.orientation = static_cast<BYTE>(Id(wParam) - 1023);
+    if (LpxClicked(message, wParam, 1023, 1024)) {
+        block.orientation = static_cast<BYTE>(LpxControlId(wParam) - 1023);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1015, 1016)) {
-        block.opening = static_cast<BYTE>(Id(wParam) - 1015);
+    if (LpxClicked(message, wParam, 1015, 1016)) {
+        block.opening = static_cast<BYTE>(LpxControlId(wParam) - 1015);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1040, 1040)) {
+    if (LpxClicked(message, wParam, 1040, 1040)) {
         LpxChooseColour(dlg, 1040, block.colour);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1044, 1044)) {
-        block.flags = static_cast<BYTE>(ZrItemGetCheck(dlg, 1044) ? block.flags | UNDERSCAN_COLOUR
-                                                                  : block.flags & ~UNDERSCAN_COLOUR);
+    if (LpxFlagClicked(dlg, message, wParam, 1044, UNDERSCAN_COLOUR, block.flags))
         return TRUE;
-    }
     if (LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, value)) {
         block.width = static_cast<WORD>(value);
         return TRUE;

@@ -4,18 +4,10 @@
 #include "lpxgui.h"
 #include "slideparams.h"
 #include "dialogtest.h"
-#include "transitiontest.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QImage>
 #include <gtest/gtest.h>
-
-#include <string>
-
-using kova::transition_test::Plugin;
-using kova::transition_test::PumpUntil;
 
 namespace {
 
@@ -24,41 +16,14 @@ constexpr int kCancel = kova::transition_test::kDialogCancel;
 
 using kova::transition_test::Click;
 using kova::transition_test::OptionsPage;
-using kova::transition_test::PreviewMixes;
 
-class SlideDialog : public ::testing::Test {
+class SlideDialog : public kova::transition_test::PluginDialogTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(plugin.Loaded());
-        kova::transition_test::EditorFrame(frame, 480, 30);
-    }
-
-    // The host's side: 11 to keep a copy, 21, then 12 with the copy on Cancel.
-    int Setup(int variant, const std::function<void(QDialog*)>& drive, std::vector<BYTE>* afterCancel = nullptr)
-    {
-        std::vector<BYTE> kept = plugin.Block(variant);
-        int result = kova::transition_test::RunSetup(plugin, variant, frame, drive);
-        if (!result) {
-            if (afterCancel)
-                *afterCancel = plugin.Block(variant);
-            plugin.SetBlock(variant, kept);
-        }
-        return result;
-    }
-
-    Plugin plugin { "slide" };
-    TransitionFrame frame;
-};
-
-struct Edit {
-    int control;  // clicked on the options page
-    int offset;   // the byte it changes
-    BYTE value;   // to this
+    SlideDialog() : PluginDialogTest("slide") {}
 };
 
 // One choice on each variant's page.
-const Edit kEdits[7] = {
+const kova::transition_test::PageEdit kEdits[7] = {
     { 1025, 13, 4 }, // Slide: the third direction button, from the right
     { 1024, 14, 1 }, // Blind Slide: vertical style
     { 1026, 14, 3 }, // Blind Push
@@ -72,26 +37,7 @@ const Edit kEdits[7] = {
 
 TEST_F(SlideDialog, OkKeepsWhatThePagesEdited)
 {
-    std::vector<std::string> names = plugin.Names();
-    for (int v = 0; v < 7; ++v) {
-        std::vector<BYTE> before = plugin.Block(v);
-        const Edit& edit = kEdits[v];
-        int result = Setup(v, [&](QDialog* dialog) {
-            EXPECT_EQ(dialog->windowTitle().toStdString(), names[v].substr(8));
-            QWidget* page = OptionsPage(dialog);
-            ASSERT_NE(page, nullptr);
-            Click(page, edit.control);
-            ASSERT_TRUE(PumpUntil([&] { return PreviewMixes(dialog); }));
-            kova::transition_test::SaveScreenshot(dialog, "slide-" + std::to_string(v));
-            Click(dialog, kOk);
-        });
-        EXPECT_EQ(result, 1) << v;
-        std::vector<BYTE> after = plugin.Block(v);
-        EXPECT_EQ(after[edit.offset], edit.value) << v;
-        after[edit.offset] = before[edit.offset];
-        EXPECT_EQ(after, before) << v;
-        plugin.SetBlock(v, before);
-    }
+    ExpectOkKeepsEdits(kEdits, 7, "slide");
 }
 
 TEST_F(SlideDialog, CancelLeavesTheEditUntilTheHostRestoresTheBlock)

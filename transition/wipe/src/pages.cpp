@@ -25,26 +25,6 @@ constexpr IconButton kStarts[] = { { 1023, 112 }, { 1024, 113 }, { 1025, 114 }, 
                                    { 1027, 116 }, { 1028, 117 }, { 1029, 118 }, { 1030, 119 } };
 constexpr IconButton kModes[] = { { 1031, 127 }, { 1032, 126 }, { 1033, 128 } };
 
-int Id(WPARAM wParam)
-{
-    return LOWORD(static_cast<DWORD>(wParam));
-}
-
-bool Clicked(UINT message, WPARAM wParam, int first, int last)
-{
-    return message == WM_COMMAND && HIWORD(static_cast<DWORD>(wParam)) == BN_CLICKED && Id(wParam) >= first
-        && Id(wParam) <= last;
-}
-
-// Check box `id` sets or clears `bit` of the flags.
-bool FlagClicked(LpxWnd dlg, UINT message, WPARAM wParam, int id, BYTE bit, BYTE& flags)
-{
-    if (!Clicked(message, wParam, id, id))
-        return false;
-    flags = static_cast<BYTE>(ZrItemGetCheck(dlg, id) ? flags | bit : flags & ~bit);
-    return true;
-}
-
 } // namespace
 
 INT_PTR BoxPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
@@ -68,17 +48,17 @@ INT_PTR BoxPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    if (Clicked(message, wParam, 1034, 1039)) {
-        block.style = static_cast<BYTE>(Id(wParam) - 1034);
+    if (LpxClicked(message, wParam, 1034, 1039)) {
+        block.style = static_cast<BYTE>(LpxControlId(wParam) - 1034);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1040, 1040)) {
+    if (LpxClicked(message, wParam, 1040, 1040)) {
         LpxChooseColour(dlg, 1040, block.colour);
         return TRUE;
     }
-    if (FlagClicked(dlg, message, wParam, 1044, WIPE_COLOUR, block.flags)
-        || FlagClicked(dlg, message, wParam, 1043, WIPE_SOFT, block.flags)
-        || FlagClicked(dlg, message, wParam, 1045, WIPE_ROUND, block.flags))
+    if (LpxFlagClicked(dlg, message, wParam, 1044, WIPE_COLOUR, block.flags)
+        || LpxFlagClicked(dlg, message, wParam, 1043, WIPE_SOFT, block.flags)
+        || LpxFlagClicked(dlg, message, wParam, 1045, WIPE_ROUND, block.flags))
         return TRUE;
     if (LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, value)) {
         block.width = static_cast<WORD>(value);
@@ -113,24 +93,24 @@ INT_PTR StripePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    if (Clicked(message, wParam, 1009, 1012)) {
-        block.direction = static_cast<BYTE>(Id(wParam) - 1009);
+    if (LpxClicked(message, wParam, 1009, 1012)) {
+        block.direction = static_cast<BYTE>(LpxControlId(wParam) - 1009);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1013, 1014)) {
-        block.style = static_cast<BYTE>(Id(wParam) - 1013);
+    if (LpxClicked(message, wParam, 1013, 1014)) {
+        block.style = static_cast<BYTE>(LpxControlId(wParam) - 1013);
         // Both sides only for the sweep.
         ZrItemEnable(dlg, 1045, block.style == 1);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1040, 1040)) {
+    if (LpxClicked(message, wParam, 1040, 1040)) {
         LpxChooseColour(dlg, 1040, block.colour);
         return TRUE;
     }
-    if (FlagClicked(dlg, message, wParam, 1044, WIPE_COLOUR, block.flags)
-        || FlagClicked(dlg, message, wParam, 1043, WIPE_SOFT, block.flags)
-        || FlagClicked(dlg, message, wParam, 1045, WIPE_BOTH_SIDES, block.flags)
-        || FlagClicked(dlg, message, wParam, 1002, WIPE_REVERSE, block.flags))
+    if (LpxFlagClicked(dlg, message, wParam, 1044, WIPE_COLOUR, block.flags)
+        || LpxFlagClicked(dlg, message, wParam, 1043, WIPE_SOFT, block.flags)
+        || LpxFlagClicked(dlg, message, wParam, 1045, WIPE_BOTH_SIDES, block.flags)
+        || LpxFlagClicked(dlg, message, wParam, 1002, WIPE_REVERSE, block.flags))
         return TRUE;
     if (LpxNumberChanged(dlg, 1008, 1007, message, wParam, lParam, value)) {
         block.stripes = static_cast<WORD>(value);
@@ -154,8 +134,8 @@ INT_PTR BlindWipePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
         LpxAddTilePanel(dlg, 1003, block.tiles, 16, 12);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1009, 1010)) {
-        block.direction = static_cast<WORD>(Id(wParam) - 1009);
+    if (LpxClicked(message, wParam, 1009, 1010)) {
+        block.direction = static_cast<WORD>(LpxControlId(wParam) - 1009);
         return TRUE;
     }
     if (LpxNumberChanged(dlg, 1008, 1007, message, wParam, lParam, value)) {
@@ -181,16 +161,16 @@ INT_PTR BlockPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
         LpxAddTilePanel(dlg, 1003, block.tiles, 12, 9);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1017, 1022)) {
-        block.pattern = static_cast<BYTE>(Id(wParam) - 1017);
+    if (LpxClicked(message, wParam, 1017, 1022)) {
+        block.pattern = static_cast<BYTE>(LpxControlId(wParam) - 1017);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1023, 1030)) {
-        block.start = static_cast<BYTE>(Id(wParam) - 1023);
+    if (LpxClicked(message, wParam, 1023, 1030)) {
+        block.start = static_cast<BYTE>(LpxControlId(wParam) - 1023);
         return TRUE;
     }
-    if (Clicked(message, wParam, 1031, 1033)) {
-        block.mode = static_cast<BYTE>(Id(wParam) - 1031);
+    if (LpxClicked(message, wParam, 1031, 1033)) {
+        block.mode = static_cast<BYTE>(LpxControlId(wParam) - 1031);
         return TRUE;
     }
     if (LpxNumberChanged(dlg, 1014, 1013, message, wParam, lParam, value)) {

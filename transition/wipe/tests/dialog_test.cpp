@@ -3,19 +3,11 @@
 // the edited block on OK, load the copy back on Cancel.
 #include "lpxgui.h"
 #include "dialogtest.h"
-#include "transitiontest.h"
 #include "wipeparams.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QImage>
 #include <gtest/gtest.h>
-
-#include <string>
-
-using kova::transition_test::Plugin;
-using kova::transition_test::PumpUntil;
 
 namespace {
 
@@ -24,69 +16,24 @@ constexpr int kCancel = kova::transition_test::kDialogCancel;
 
 using kova::transition_test::Click;
 using kova::transition_test::OptionsPage;
-using kova::transition_test::PreviewMixes;
 
-struct Edit {
-    int control; // clicked on the options page
-    int offset;  // the byte it changes
-    BYTE value;  // to this
-};
-
-const Edit kEdits[4] = {
+const kova::transition_test::PageEdit kEdits[4] = {
     { 1037, 18, 3 }, // Box: top-right
     { 1012, 21, 3 }, // Stripe: the falling diagonal
     { 1010, 12, 1 }, // Blind Wipe: up and down
     { 1022, 12, 5 }, // Block: random
 };
 
-class WipeDialog : public ::testing::Test {
+class WipeDialog : public kova::transition_test::PluginDialogTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(plugin.Loaded());
-        kova::transition_test::EditorFrame(frame, 480, 30);
-    }
-
-    int Setup(int variant, const std::function<void(QDialog*)>& drive, std::vector<BYTE>* afterCancel = nullptr)
-    {
-        std::vector<BYTE> kept = plugin.Block(variant);
-        int result = kova::transition_test::RunSetup(plugin, variant, frame, drive);
-        if (!result) {
-            if (afterCancel)
-                *afterCancel = plugin.Block(variant);
-            plugin.SetBlock(variant, kept);
-        }
-        return result;
-    }
-
-    Plugin plugin { "wipe" };
-    TransitionFrame frame;
+    WipeDialog() : PluginDialogTest("wipe") {}
 };
 
 } // namespace
 
 TEST_F(WipeDialog, OkKeepsWhatThePagesEdited)
 {
-    std::vector<std::string> names = plugin.Names();
-    for (int v = 0; v < 4; ++v) {
-        std::vector<BYTE> before = plugin.Block(v);
-        const Edit& edit = kEdits[v];
-        int result = Setup(v, [&](QDialog* dialog) {
-            EXPECT_EQ(dialog->windowTitle().toStdString(), names[v].substr(8));
-            QWidget* page = OptionsPage(dialog);
-            ASSERT_NE(page, nullptr);
-            Click(page, edit.control);
-            ASSERT_TRUE(PumpUntil([&] { return PreviewMixes(dialog); }));
-            kova::transition_test::SaveScreenshot(dialog, "wipe-" + std::to_string(v));
-            Click(dialog, kOk);
-        });
-        EXPECT_EQ(result, 1) << v;
-        std::vector<BYTE> after = plugin.Block(v);
-        EXPECT_EQ(after[edit.offset], edit.value) << v;
-        after[edit.offset] = before[edit.offset];
-        EXPECT_EQ(after, before) << v;
-        plugin.SetBlock(v, before);
-    }
+    ExpectOkKeepsEdits(kEdits, 4, "wipe");
 }
 
 TEST_F(WipeDialog, StripesBothSidesFollowsTheStyle)

@@ -92,6 +92,13 @@ void LpxInitColourButton(LpxWnd page, int id, COLORREF colour);
 void LpxChooseColour(LpxWnd page, int id, COLORREF& colour);
 void LpxFreeColourButton();
 
+// The control id of a WM_COMMAND's wParam.
+int LpxControlId(WPARAM wParam);
+// A click on one of the buttons first..last.
+bool LpxClicked(UINT message, WPARAM wParam, int first, int last);
+// A click on check box `id`: sets or clears `bit` of the flags as it shows.
+bool LpxFlagClicked(LpxWnd page, UINT message, WPARAM wParam, int id, BYTE bit, BYTE& flags);
+
 // The value of a numeric edit after its edit's notification or its spin's
 // scroll; false when the message is neither.
 bool LpxNumberChanged(LpxWnd page, int spinId, int editId, UINT message, WPARAM wParam, LPARAM lParam, int& value);

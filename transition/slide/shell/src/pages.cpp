@@ -34,6 +34,25 @@ void LpxFreeColourButton()
     swatch = nullptr;
 }
 
+int LpxControlId(WPARAM wParam)
+{
+    return LOWORD(static_cast<DWORD>(wParam));
+}
+
+bool LpxClicked(UINT message, WPARAM wParam, int first, int last)
+{
+    const int id = LpxControlId(wParam);
+    return message == WM_COMMAND && HIWORD(static_cast<DWORD>(wParam)) == BN_CLICKED && id >= first && id <= last;
+}
+
+bool LpxFlagClicked(LpxWnd page, UINT message, WPARAM wParam, int id, BYTE bit, BYTE& flags)
+{
+    if (!LpxClicked(message, wParam, id, id))
+        return false;
+    flags = static_cast<BYTE>(ZrItemGetCheck(page, id) ? flags | bit : flags & ~bit);
+    return true;
+}
+
 bool LpxNumberChanged(LpxWnd page, int spinId, int editId, UINT message, WPARAM wParam, LPARAM lParam, int& value)
 {
     if (message == WM_VSCROLL) {
@@ -44,7 +63,7 @@ bool LpxNumberChanged(LpxWnd page, int spinId, int editId, UINT message, WPARAM 
         value = ZrItemEditNumber(page, MAKELONG(static_cast<WORD>(editId), EN_CHANGE));
         return true;
     }
-    if (message == WM_COMMAND && LOWORD(static_cast<DWORD>(wParam)) == editId) {
+    if (message == WM_COMMAND && LpxControlId(wParam) == editId) {
         WORD code = HIWORD(static_cast<DWORD>(wParam));
         if (code != EN_CHANGE && code != EN_KILLFOCUS)
             return false;
