@@ -2,49 +2,20 @@
 // codes, parameter blocks and the older layouts they convert from.
 #include "lpxgui.h"
 #include "slideparams.h"
-#include "transitiontest.h"
+#include "interfacetest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-using kova::transition_test::Plugin;
+using kova::transition_test::IsDefaultCurve;
 
 namespace {
 
-class SlideInterface : public ::testing::Test {
+class SlideInterface : public kova::transition_test::PluginInterfaceTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(plugin.Loaded()); }
-
-    // An older block: words 0 (video frames) and 1 (reverse) are 1, then the
-    // variant's old words, padded with zeros to the current size.
-    std::vector<BYTE> OldBlock(int variant, std::vector<std::int32_t> words) const
-    {
-        words.insert(words.begin(), { 1, 1 });
-        std::vector<BYTE> block(static_cast<std::size_t>(plugin.Call(variant, FC_GET_PARAM_SIZE)), 0);
-        std::memcpy(block.data(), words.data(), 4 * words.size());
-        return block;
-    }
-
-    template <typename Block>
-    Block Current(int variant) const
-    {
-        Block block;
-        std::vector<BYTE> bytes = plugin.Block(variant);
-        EXPECT_EQ(bytes.size(), sizeof block);
-        std::memcpy(&block, bytes.data(), sizeof block);
-        return block;
-    }
-
-    Plugin plugin { "slide" };
+    SlideInterface() : PluginInterfaceTest("slide") {}
 };
-
-bool IsDefaultCurve(const KeyFrameCurve& curve, bool reverse)
-{
-    KeyFrameCurve expected = DefaultKeyFrameCurve();
-    expected.flags = reverse ? KEYFRAME_REVERSE : 0;
-    return std::memcmp(&curve, &expected, sizeof curve) == 0;
-}
 
 } // namespace
 
@@ -123,7 +94,7 @@ TEST_F(SlideInterface, CurrentBlocksRoundTripByteForByte)
 TEST_F(SlideInterface, OlderBlocksAreConverted)
 {
     // Old blocks stored the page's button ids.
-    ASSERT_EQ(plugin.SetBlock(0, OldBlock(0, { 5, 4, 1019, 1027 })), 1);
+    ASSERT_EQ(plugin.SetBlock(0, OldBlock(0, 1, { 5, 4, 1019, 1027 })), 1);
     auto slide = Current<SlideParams>(0);
     EXPECT_EQ(slide.header.version, 2);
     EXPECT_EQ(slide.header.size, 84);
@@ -134,24 +105,24 @@ TEST_F(SlideInterface, OlderBlocksAreConverted)
     EXPECT_EQ(slide.arrangement, 2);
     EXPECT_EQ(slide.direction, 1); // the fifth button: top-left
 
-    ASSERT_EQ(plugin.SetBlock(1, OldBlock(1, { 2, 3, 20, 1025 })), 1);
+    ASSERT_EQ(plugin.SetBlock(1, OldBlock(1, 1, { 2, 3, 20, 1025 })), 1);
     auto blind = Current<BlindSlideParams>(1);
     EXPECT_EQ(blind.tiles[1], 3);
     EXPECT_EQ(blind.stripes, 20);
     EXPECT_EQ(blind.style, 2);
 
-    ASSERT_EQ(plugin.SetBlock(2, OldBlock(2, { 2, 3, 30, 1026 })), 1);
+    ASSERT_EQ(plugin.SetBlock(2, OldBlock(2, 1, { 2, 3, 30, 1026 })), 1);
     auto push = Current<BlindPushParams>(2);
     EXPECT_EQ(push.stripes, 30);
     EXPECT_EQ(push.style, 3);
 
-    ASSERT_EQ(plugin.SetBlock(3, OldBlock(3, { 6, 5, 1031 })), 1);
+    ASSERT_EQ(plugin.SetBlock(3, OldBlock(3, 1, { 6, 5, 1031 })), 1);
     auto stretch = Current<StretchParams>(3);
     EXPECT_EQ(stretch.tiles[0], 6);
     EXPECT_EQ(stretch.direction, 8);
 
     for (int v : { 4, 5 }) {
-        ASSERT_EQ(plugin.SetBlock(v, OldBlock(v, { 1025, 0x123456, 7, 0, 1, 4 | 8 })), 1);
+        ASSERT_EQ(plugin.SetBlock(v, OldBlock(v, 1, { 1025, 0x123456, 7, 0, 1, 4 | 8 })), 1);
         auto us = Current<UnderScanParams>(v);
         EXPECT_EQ(us.direction, 2);
         EXPECT_EQ(us.colour, 0x123456u);
@@ -160,7 +131,7 @@ TEST_F(SlideInterface, OlderBlocksAreConverted)
         EXPECT_TRUE(IsDefaultCurve(us.curve, true));
     }
 
-    ASSERT_EQ(plugin.SetBlock(6, OldBlock(6, { 1016, 1024, 0x654321, 9, 1 })), 1);
+    ASSERT_EQ(plugin.SetBlock(6, OldBlock(6, 1, { 1016, 1024, 0x654321, 9, 1 })), 1);
     auto ps = Current<PushStretchParams>(6);
     EXPECT_EQ(ps.opening, 1);
     EXPECT_EQ(ps.orientation, 1);
@@ -171,7 +142,7 @@ TEST_F(SlideInterface, OlderBlocksAreConverted)
     EXPECT_TRUE(IsDefaultCurve(ps.curve, true));
 
     // Word 0 and 1 of zero: preview flags 2 and the curve's reverse off.
-    std::vector<BYTE> old = OldBlock(0, { 1, 1, 1017, 1023 });
+    std::vector<BYTE> old = OldBlock(0, 1, { 1, 1, 1017, 1023 });
     old[0] = 0;
     old[4] = 0;
     ASSERT_EQ(plugin.SetBlock(0, old), 1);

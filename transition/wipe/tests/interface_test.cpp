@@ -1,50 +1,19 @@
 // The wipe plug-in as a host sees it through FunctionControl: variants,
 // codes, parameter blocks and the older layouts they convert from.
 #include "lpxgui.h"
-#include "transitiontest.h"
+#include "interfacetest.h"
 #include "wipeparams.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-using kova::transition_test::Plugin;
+using kova::transition_test::IsDefaultCurve;
 
 namespace {
 
-class WipeInterface : public ::testing::Test {
+class WipeInterface : public kova::transition_test::PluginInterfaceTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(plugin.Loaded()); }
-
-    // An older block: words 0 (video frames) and 1 (reverse), then the
-    // variant's old words, padded with zeros to the current size.
-    std::vector<BYTE> OldBlock(int variant, std::int32_t reverse, std::vector<std::int32_t> words) const
-    {
-        words.insert(words.begin(), { 1, reverse });
-        std::vector<BYTE> block(static_cast<std::size_t>(plugin.Call(variant, FC_GET_PARAM_SIZE)), 0);
-        std::memcpy(block.data(), words.data(), 4 * words.size());
-        return block;
-    }
-
-    template <typename Block>
-    Block Current(int variant) const
-    {
-        Block block;
-        std::vector<BYTE> bytes = plugin.Block(variant);
-        EXPECT_EQ(bytes.size(), sizeof block);
-        std::memcpy(&block, bytes.data(), sizeof block);
-        return block;
-    }
-
-    Plugin plugin { "wipe" };
+    WipeInterface() : PluginInterfaceTest("wipe") {}
 };
-
-bool IsDefaultCurve(const KeyFrameCurve& curve, bool reverse)
-{
-    KeyFrameCurve expected = DefaultKeyFrameCurve();
-    expected.flags = reverse ? KEYFRAME_REVERSE : 0;
-    return std::memcmp(&curve, &expected, sizeof curve) == 0;
-}
 
 } // namespace
 
