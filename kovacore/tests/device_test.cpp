@@ -98,8 +98,10 @@ TEST_F(KovaDeviceTest, TheFirstOpenBringsTheBoardUpAndTheLastCloseTakesItDown)
     KovaStatusBlock& status = a.Status();
 
     // The FPGA reports done, the link chip passed its presence test, the
-    // geometry is NTSC and the idle receive runs.
-    EXPECT_TRUE(a.Board().Io().DebiReadByte(0x8000) & 0x10);
+    // geometry is NTSC and the idle receive runs. The receive program shares
+    // DEBI, so a read may find it busy for longer than its polls on a loaded
+    // machine: the done bit is read until a read gets through.
+    EXPECT_TRUE(kova::test::WaitUntil([&] { return (a.Board().Io().DebiReadByte(0x8000) & 0x10) != 0; }, 10s));
     EXPECT_EQ(KovaShared(status.boardInitState).load(), 1u);
     EXPECT_EQ(shared.frameSize, 120000u);
     EXPECT_EQ(shared.difSequences, 10u);
