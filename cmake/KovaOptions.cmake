@@ -17,6 +17,16 @@ if(KOVA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+    # The sanitizers' own advice for test builds is -O1; line tables are all a
+    # report's stack needs, and full debug information doubles compile time.
+    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG" CACHE STRING "" FORCE)
+    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG" CACHE STRING "" FORCE)
+endif()
+
+# mold links the many test programs several times faster than the default linker.
+find_program(KOVA_MOLD mold)
+if(KOVA_MOLD)
+    add_link_options(-fuse-ld=mold)
 endif()
 
 # Programs in bin/, shared libraries and plug-ins in lib/ (plug-in folders such
