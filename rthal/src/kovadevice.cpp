@@ -61,6 +61,13 @@ std::vector<BYTE> EncodeBlankFrame(const KovaState& s)
 
 void HandoverTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 
+// A playback holds the board (this process's or another's).
+bool PlaybackHeld()
+{
+    const DWORD state = DriverState();
+    return state >= kDriverPlaybackBegun && state <= kDriverPlaybackPaused;
+}
+
 void StartHandoverTimer()
 {
     KovaState& s = Kova();
@@ -69,23 +76,24 @@ void StartHandoverTimer()
 }
 
 // Stops the playback this process keeps for the still frame: another
-// program has taken the board.
+// program has taken the board. Each call is repeated only while it fails:
+// once the output is ended the board's state belongs to the taker, whose
+// new playback must not be ended too.
 void GiveBoardUp()
 {
     KovaState& s = Kova();
-    bool called = false;
-    bool ok = false;
+    bool ended = false;
     for (int i = 0; i < 10 && (DriverState() == kDriverPlaying || DriverState() == kDriverPlaybackPaused); ++i) {
-        ok = g_core.KdvStopPlayback();
-        called = true;
+        const bool stopped = g_core.KdvStopPlayback();
+        Sleep(100);
+        if (stopped)
+            break;
+    }
+    for (int i = 0; i < 10 && DriverState() == kDriverPlaybackBegun && !ended; ++i) {
+        ended = g_core.KdvEndPlayback();
         Sleep(100);
     }
-    for (int i = 0; i < 10 && DriverState() != kDriverIdle; ++i) {
-        ok = g_core.KdvEndPlayback();
-        called = true;
-        Sleep(100);
-    }
-    if (called && ok)
+    if (ended)
         s.playbackBegun = false;
     OverlayOff();
     handover::Release(s.common);
@@ -284,6 +292,11 @@ void KovaHalDevice::EnableOn(HWND window)
     // Another program's enabled device keeps the board: it is not ours.
     if (!handover::ClaimWithin(s.common, kClaimPolls))
         return;
+    // A program that kept the output for its still frame gives it up once
+    // it sees the board taken (while no start lock is set); a playback
+    // still running after that belongs to a program that does not.
+    for (int i = 0; i < kGiveUpPolls && !s.playbackBegun && PlaybackHeld(); ++i)
+        Sleep(100);
     handover::LockStart(s.common);
     window_ = window;
     if (s.appliedRate != rate_ || s.appliedWide != (wide_ ? 1 : 0))
@@ -292,15 +305,7 @@ void KovaHalDevice::EnableOn(HWND window)
     const bool ready = [&] {
         if (s.playbackBegun)
             return true;
-        // A program that kept the output for its still frame gives it up
-        // once it sees the board taken; a playback still running after that
-        // belongs to a program that does not.
-        DWORD state = DriverState();
-        for (int i = 0; i < kGiveUpPolls && state >= kDriverPlaybackBegun && state <= kDriverPlaybackPaused; ++i) {
-            Sleep(100);
-            state = DriverState();
-        }
-        if (state >= kDriverPlaybackBegun && state <= kDriverPlaybackPaused)
+        if (PlaybackHeld())
             return false;
         if (g_core.KdvIsConnectedDV2() && g_core.KdvGetActualDriverState() != deck::kDriverOutputHold)
             g_core.KdvSetInputChannel(g_core.KdvGetInputChannel());

@@ -16,7 +16,7 @@ class RthalPlaybackTest : public DeviceTest {};
 
 TEST_F(RthalPlaybackTest, QueuesThreeHundredFramesWithAudioThatTheDeckRecordsInOrder)
 {
-    StartBoard(10);
+    ASSERT_NO_FATAL_FAILURE(StartBoard(10));
     ASSERT_GE(clip_.size(), static_cast<std::size_t>(kFrames));
     HalDevice* device = create_(2);
     ASSERT_TRUE(device);

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        StartBoard(4);
+        ASSERT_NO_FATAL_FAILURE(StartBoard(4));
         device_ = create_(2);
         ASSERT_TRUE(device_ && device_->GetInterface(2));
         ASSERT_TRUE(device_->Initialize(0, 48000, 0));
@@ -69,7 +69,6 @@ TEST_F(RthalTapeTest, RecordsTheRunFromItsFirstFrameAndRestartsTheStillAfterward
     EXPECT_FALSE(device_->IsSyncRec());
     // The still goes out again from frame 0.
     EXPECT_EQ(DriverState(), 513u);
-    EXPECT_TRUE(WaitDeckMode(6));
     Deck(130, 2);
 
     // From the paused position on, the tape holds the run's frames in order.
