@@ -6,6 +6,7 @@
 #include "platform/module.h"
 #include "platform/profile.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -23,8 +24,7 @@ struct NameSlot {
 #define RTHAL_OVERLAY(fn) \
     NameSlot{#fn, [](FARPROC p) { g_overlay.fn = reinterpret_cast<decltype(g_overlay.fn)>(p); }}
 
-// The KOVA core names in binding order; family E adds ZELSetSWPreviewMode
-// after ZELClose.
+// The KOVA core names in binding order.
 constexpr NameSlot kKovaCore[] = {
     RTHAL_CORE(KdvSetInputChannel), RTHAL_CORE(KdvGetInputChannel), RTHAL_CORE(KdvSyncRecAbort),
     RTHAL_CORE(KdvSyncRecStart), RTHAL_CORE(KdvIsSyncRec), RTHAL_CORE(KdvDeckStatus), RTHAL_CORE(KdvDeckControl),
@@ -34,16 +34,17 @@ constexpr NameSlot kKovaCore[] = {
     RTHAL_CORE(KdvGetAdjustment), RTHAL_CORE(KdvBeginPlayback2), RTHAL_CORE(KdvStartPlayback),
     RTHAL_CORE(KdvStopPlayback), RTHAL_CORE(KdvEndPlayback), RTHAL_CORE(KdvPausePlayback),
     RTHAL_CORE(KdvSetPlaybackFrame), RTHAL_CORE(KdvGetPlaybackFrame), RTHAL_CORE(KdvGetPlaybackFrameAddr)};
-constexpr NameSlot kFamilyECore[] = {
-    RTHAL_CORE(KdvSetInputChannel), RTHAL_CORE(KdvGetInputChannel), RTHAL_CORE(KdvSyncRecAbort),
-    RTHAL_CORE(KdvSyncRecStart), RTHAL_CORE(KdvIsSyncRec), RTHAL_CORE(KdvDeckStatus), RTHAL_CORE(KdvDeckControl),
-    RTHAL_CORE(KdvGetTimecode), RTHAL_CORE(KdvIsConnectedDV2), RTHAL_CORE(VPOpen), RTHAL_CORE(VPClose),
-    RTHAL_CORE(ZELOpen), RTHAL_CORE(ZELClose), RTHAL_CORE(ZELSetSWPreviewMode), RTHAL_CORE(GetCordaxAddress),
-    RTHAL_CORE(KdvGetDriverState), RTHAL_CORE(KdvGetCommonMem), RTHAL_CORE(KdvGetActualDriverState),
-    RTHAL_CORE(KdvSetAdjustment), RTHAL_CORE(KdvGetAdjustment), RTHAL_CORE(KdvBeginPlayback2),
-    RTHAL_CORE(KdvStartPlayback), RTHAL_CORE(KdvStopPlayback), RTHAL_CORE(KdvEndPlayback),
-    RTHAL_CORE(KdvPausePlayback), RTHAL_CORE(KdvSetPlaybackFrame), RTHAL_CORE(KdvGetPlaybackFrame),
-    RTHAL_CORE(KdvGetPlaybackFrameAddr)};
+// Family E's library has the KOVA names with ZELSetSWPreviewMode after ZELClose.
+constexpr auto kFamilyECore = [] {
+    std::array<NameSlot, std::size(kKovaCore) + 1> names{};
+    std::size_t j = 0;
+    for (const NameSlot& name : kKovaCore) {
+        names[j++] = name;
+        if (std::string_view(name.name) == "ZELClose")
+            names[j++] = RTHAL_CORE(ZELSetSWPreviewMode);
+    }
+    return names;
+}();
 constexpr NameSlot kKovaOverlay[] = {
     RTHAL_OVERLAY(DDGetInformation), RTHAL_OVERLAY(DDSetColorKey), RTHAL_OVERLAY(DDCanOverlay),
     RTHAL_OVERLAY(DDGetSurfaceLinearAddress), RTHAL_OVERLAY(DDEnableOverlay), RTHAL_OVERLAY(DDCreateOverlay),
@@ -74,7 +75,7 @@ BoardRecord g_records[kRecordCount] = {
     {"tvbcore.dll", {}, "tvbdd.dll", {}, nullptr, nullptr},
     {"tvccore.dll", {}, "tvcdd.dll", {}, nullptr, nullptr},
     {"tvacore.dll", {}, "tvadd.dll", {}, nullptr, nullptr},
-    {"tvecore.dll", {kFamilyECore, std::size(kFamilyECore)}, "tvedd.dll", {kKovaOverlay, std::size(kKovaOverlay)},
+    {"tvecore.dll", {kFamilyECore.data(), kFamilyECore.size()}, "tvedd.dll", {kKovaOverlay, std::size(kKovaOverlay)},
      nullptr, nullptr},
     {"kovacore.dll", {kKovaCore, std::size(kKovaCore)}, "kovadd.dll", {kKovaOverlay, std::size(kKovaOverlay)},
      nullptr, nullptr},

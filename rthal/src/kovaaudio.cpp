@@ -149,19 +149,24 @@ void KovaHalDevice::RepeatFirstFrameForTape()
     std::memcpy(s.Slot(s.base - 1), s.Slot(s.base), s.pictureBytes);
 }
 
-BOOL KovaHalDevice::BeginAudio(int source, int frameIndex, HalBlockPull pull)
+// The audio of a run starts again at its first frame.
+void KovaHalDevice::RestartAudio(int source, int frameIndex)
 {
-    std::scoped_lock hold(DeviceLock(), AudioLock());
-    KovaState& s = Kova();
-    if (!enabled_ || !encoder_)
-        return 0;
     audioState_ = 1;
     audioIndex_ = frameIndex;
     audioSource_ = source;
     lastBlock_ = -1;
-    s.audio = s.base;
+    Kova().audio = Kova().base;
     speedPhase_ = 0;
     RepeatFirstFrameForTape();
+}
+
+BOOL KovaHalDevice::BeginAudio(int source, int frameIndex, HalBlockPull pull)
+{
+    std::scoped_lock hold(DeviceLock(), AudioLock());
+    if (!enabled_ || !encoder_)
+        return 0;
+    RestartAudio(source, frameIndex);
     PumpAudio(pull);
     audioState_ = 2;
     return 1;
@@ -170,22 +175,18 @@ BOOL KovaHalDevice::BeginAudio(int source, int frameIndex, HalBlockPull pull)
 BOOL KovaHalDevice::BeginAudioBuffer(int source, int frameIndex, HalFramePull pull, int stride)
 {
     std::scoped_lock hold(DeviceLock(), AudioLock());
-    KovaState& s = Kova();
     if (!enabled_ || !encoder_)
         return 0;
-    audioState_ = 1;
-    audioIndex_ = frameIndex;
-    audioSource_ = source;
-    lastBlock_ = -1;
-    s.audio = s.base;
-    speedPhase_ = 0;
-    RepeatFirstFrameForTape();
+    RestartAudio(source, frameIndex);
     PumpAudioBuffer(pull, stride);
     audioState_ = 2;
     return 1;
 }
 
-BOOL KovaHalDevice::WriteFrameAudio(int source, int frameIndex, HalBlockPull pull)
+// The audio of the one frame written last, for the source at the frame
+// index; the run is left.
+template <class Fetch>
+BOOL KovaHalDevice::WriteLastFrameAudio(int source, int frameIndex, Fetch fetch)
 {
     std::lock_guard hold(AudioLock());
     KovaState& s = Kova();
@@ -197,31 +198,24 @@ BOOL KovaHalDevice::WriteFrameAudio(int source, int frameIndex, HalBlockPull pul
     speedPhase_ = 0;
     const int saved = audioSource_;
     audioSource_ = source;
-    FrameAudio(s.audio, frameIndex,
-               [&](LONG index, std::int16_t* out) { return pull ? ReadBlockCache(source, index, pull, out) : 0; });
+    FrameAudio(s.audio, frameIndex, fetch);
     audioSource_ = saved;
     ++s.audio;
     return 1;
 }
 
+BOOL KovaHalDevice::WriteFrameAudio(int source, int frameIndex, HalBlockPull pull)
+{
+    return WriteLastFrameAudio(source, frameIndex, [&](LONG index, std::int16_t* out) {
+        return pull ? ReadBlockCache(source, index, pull, out) : 0;
+    });
+}
+
 BOOL KovaHalDevice::WriteFrameAudioBuffer(int source, int frameIndex, HalFramePull pull, int stride)
 {
-    std::lock_guard hold(AudioLock());
-    KovaState& s = Kova();
-    if (!enabled_)
-        return 0;
-    s.playState = kPlayIdle;
-    audioIndex_ = frameIndex;
-    s.audio = s.write - 1;
-    speedPhase_ = 0;
-    const int saved = audioSource_;
-    audioSource_ = source;
-    FrameAudio(s.audio, frameIndex, [&](LONG index, std::int16_t* out) {
+    return WriteLastFrameAudio(source, frameIndex, [&](LONG index, std::int16_t* out) {
         return pull ? ReadFrameForm(source, index, pull, stride, out) : 0;
     });
-    audioSource_ = saved;
-    ++s.audio;
-    return 1;
 }
 
 int KovaHalDevice::SetVolume(int percent)

@@ -186,6 +186,9 @@ private:
     int ReadBlockCache(int source, LONG index, HalBlockPull pull, std::int16_t* out);
     int ReadFrameForm(int source, LONG index, HalFramePull pull, int stride, std::int16_t* out);
     void RepeatFirstFrameForTape();
+    void RestartAudio(int source, int frameIndex);
+    template <class Fetch>
+    BOOL WriteLastFrameAudio(int source, int frameIndex, Fetch fetch);
     template <class Fetch>
     BOOL Pump(Fetch fetch, bool bounded);
 
