@@ -214,6 +214,26 @@ std::recursive_mutex& AudioLock()
     return lock;
 }
 
+LayerLock::LayerLock(unsigned set) : set_(set)
+{
+    if (set_ & kDeviceLock)
+        DeviceLock().lock();
+    if (set_ & kOverlayLock)
+        OverlayLock().lock();
+    if (set_ & kAudioLock)
+        AudioLock().lock();
+}
+
+LayerLock::~LayerLock()
+{
+    if (set_ & kAudioLock)
+        AudioLock().unlock();
+    if (set_ & kOverlayLock)
+        OverlayLock().unlock();
+    if (set_ & kDeviceLock)
+        DeviceLock().unlock();
+}
+
 void ReleaseBoardLibraries()
 {
     std::lock_guard hold(g_bindLock);

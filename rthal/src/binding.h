@@ -75,11 +75,26 @@ DWORD BoundFlags();
 // The description of a record (the no-board one for -1).
 const BoardDescription* DescriptionOf(int record);
 
-// The layer's locks; an operation that needs several takes them in this
-// order: device, overlay, audio. Recursive, as the operations call each other.
+// The layer's locks, recursive, as the operations call each other.
 std::recursive_mutex& DeviceLock();
 std::recursive_mutex& OverlayLock();
 std::recursive_mutex& AudioLock();
+
+// Holds a set of the layer's locks for a scope, always taken in the one
+// order of the whole layer (device, overlay, audio): an operation that may
+// need a later lock while it holds an earlier one takes the later one up
+// front, so that no two threads ever wait on each other.
+enum LayerLockSet : unsigned { kDeviceLock = 1, kOverlayLock = 2, kAudioLock = 4 };
+class LayerLock {
+public:
+    explicit LayerLock(unsigned set);
+    ~LayerLock();
+    LayerLock(const LayerLock&) = delete;
+    LayerLock& operator=(const LayerLock&) = delete;
+
+private:
+    unsigned set_;
+};
 
 // Releases every core and overlay library held (the library's unload).
 void ReleaseBoardLibraries();

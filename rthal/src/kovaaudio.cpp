@@ -114,7 +114,7 @@ BOOL KovaHalDevice::Pump(Fetch fetch, bool bounded)
 
 BOOL KovaHalDevice::PumpAudio(HalBlockPull pull)
 {
-    std::lock_guard hold(AudioLock());
+    LayerLock hold(kAudioLock);
     if (!enabled_)
         return 0;
     const int source = audioSource_;
@@ -125,7 +125,7 @@ BOOL KovaHalDevice::PumpAudio(HalBlockPull pull)
 
 BOOL KovaHalDevice::PumpAudioBuffer(HalFramePull pull, int stride)
 {
-    std::lock_guard hold(AudioLock());
+    LayerLock hold(kAudioLock);
     if (!enabled_)
         return 0;
     const int source = audioSource_;
@@ -163,7 +163,7 @@ void KovaHalDevice::RestartAudio(int source, int frameIndex)
 
 BOOL KovaHalDevice::BeginAudio(int source, int frameIndex, HalBlockPull pull)
 {
-    std::scoped_lock hold(DeviceLock(), AudioLock());
+    LayerLock hold(kDeviceLock | kAudioLock);
     if (!enabled_ || !encoder_)
         return 0;
     RestartAudio(source, frameIndex);
@@ -174,7 +174,7 @@ BOOL KovaHalDevice::BeginAudio(int source, int frameIndex, HalBlockPull pull)
 
 BOOL KovaHalDevice::BeginAudioBuffer(int source, int frameIndex, HalFramePull pull, int stride)
 {
-    std::scoped_lock hold(DeviceLock(), AudioLock());
+    LayerLock hold(kDeviceLock | kAudioLock);
     if (!enabled_ || !encoder_)
         return 0;
     RestartAudio(source, frameIndex);
@@ -188,7 +188,7 @@ BOOL KovaHalDevice::BeginAudioBuffer(int source, int frameIndex, HalFramePull pu
 template <class Fetch>
 BOOL KovaHalDevice::WriteLastFrameAudio(int source, int frameIndex, Fetch fetch)
 {
-    std::lock_guard hold(AudioLock());
+    LayerLock hold(kAudioLock);
     KovaState& s = Kova();
     if (!enabled_)
         return 0;
@@ -220,7 +220,7 @@ BOOL KovaHalDevice::WriteFrameAudioBuffer(int source, int frameIndex, HalFramePu
 
 int KovaHalDevice::SetVolume(int percent)
 {
-    std::lock_guard hold(AudioLock());
+    LayerLock hold(kAudioLock);
     if (enabled_)
         volume_ = percent * 4096 / 100;
     return 0;
@@ -228,7 +228,7 @@ int KovaHalDevice::SetVolume(int percent)
 
 int KovaHalDevice::SetAudioRange(int in, int start, int out, int speed, int)
 {
-    std::scoped_lock hold(DeviceLock(), AudioLock());
+    LayerLock hold(kDeviceLock | kAudioLock);
     if (!enabled_)
         return 0;
     in_ = std::min(in, out);
@@ -240,7 +240,7 @@ int KovaHalDevice::SetAudioRange(int in, int start, int out, int speed, int)
 
 BOOL KovaHalDevice::Mute(BOOL mute)
 {
-    std::lock_guard hold(DeviceLock());
+    LayerLock hold(kDeviceLock);
     KovaState& s = Kova();
     if (s.openCount == 0)
         return 0;
@@ -255,7 +255,7 @@ int KovaHalDevice::WriteAudio(const short* samples, int sampleCount, int frameIn
         // Each new frame waits for room in the ring outside the locks.
         if (intoLastFrame && !WaitForRoom())
             Kova().underrun = true;
-        std::scoped_lock hold(DeviceLock(), OverlayLock(), AudioLock());
+        LayerLock hold(kDeviceLock | kOverlayLock | kAudioLock);
         KovaState& s = Kova();
         if (s.openCount == 0 || !enabled_)
             return total;

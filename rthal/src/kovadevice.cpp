@@ -142,7 +142,7 @@ void KillHandoverTimer()
 
 bool KovaHalDevice::Open()
 {
-    std::scoped_lock hold(DeviceLock(), AudioLock());
+    LayerLock hold(kDeviceLock | kAudioLock);
     KovaState& s = Kova();
     if (s.openCount > 0) {
         ++s.openCount;
@@ -180,7 +180,7 @@ bool KovaHalDevice::Open()
 void KovaHalDevice::Close()
 {
     StoppedWorkerJoin join;
-    std::scoped_lock hold(DeviceLock(), AudioLock());
+    LayerLock hold(kDeviceLock | kOverlayLock | kAudioLock);
     KovaState& s = Kova();
     if (s.openCount > 1) {
         --s.openCount;
@@ -216,7 +216,7 @@ KovaHalDevice::~KovaHalDevice()
 {
     StoppedWorkerJoin join;
     {
-        std::lock_guard hold(DeviceLock());
+        LayerLock hold(kDeviceLock);
         KovaState& s = Kova();
         if (s.enabledDevice == this)
             s.enabledDevice = nullptr;
@@ -239,7 +239,7 @@ void* KovaHalDevice::GetInterface(int id)
 
 BOOL KovaHalDevice::Initialize(HWND notifyWindow, int sampleRate, int mode)
 {
-    std::scoped_lock hold(DeviceLock(), AudioLock());
+    LayerLock hold(kDeviceLock | kAudioLock);
     KovaState& s = Kova();
     if (s.openCount == 0)
         return 0;
@@ -272,7 +272,7 @@ void KovaHalDevice::ApplyAudioSettings()
 BOOL KovaHalDevice::Enable(HWND window, BOOL on)
 {
     StoppedWorkerJoin join;
-    std::lock_guard hold(DeviceLock());
+    LayerLock hold(kDeviceLock);
     KovaState& s = Kova();
     if (s.openCount == 0)
         return 0;
@@ -379,7 +379,7 @@ void KovaHalDevice::EnableOff(HWND window)
 BOOL KovaHalDevice::Release()
 {
     {
-        std::scoped_lock hold(DeviceLock(), AudioLock());
+        LayerLock hold(kDeviceLock | kOverlayLock | kAudioLock);
         if (Kova().openCount == 0)
             return 0;
         OverlayOff();
@@ -393,21 +393,21 @@ void KovaHalDevice::Destroy() { delete this; }
 
 BOOL KovaHalDevice::IsSyncRec()
 {
-    std::lock_guard hold(DeviceLock());
+    LayerLock hold(kDeviceLock);
     const KovaState& s = Kova();
     return s.openCount != 0 && s.TapeArmed();
 }
 
 void* KovaHalDevice::GetStillBuffer()
 {
-    std::lock_guard hold(DeviceLock());
+    LayerLock hold(kDeviceLock);
     EnsureStill();
     return still_.data();
 }
 
 int KovaHalDevice::ShowFrameCounter(BOOL on)
 {
-    std::lock_guard hold(DeviceLock());
+    LayerLock hold(kDeviceLock);
     Kova().diagnostic = on != 0;
     return 1;
 }
@@ -423,7 +423,7 @@ int KovaHalDevice::QueryReserved() { return 0; }
 
 int KovaHalDevice::GetPauseFieldMode()
 {
-    std::lock_guard hold(DeviceLock());
+    LayerLock hold(kDeviceLock);
     return Kova().openCount ? g_core.KdvGetAdjustment(kAdjustPauseField) : 0;
 }
 

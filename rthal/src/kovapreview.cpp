@@ -245,7 +245,7 @@ void KovaHalDevice::PaintStillByGdi(HWND window)
 
 BOOL KovaHalDevice::PaintStill()
 {
-    std::lock_guard hold(DeviceLock());
+    LayerLock hold(kDeviceLock);
     if (Kova().openCount == 0 || !IsWindow(window_))
         return 0;
     EnsureStill();
@@ -262,7 +262,7 @@ void KovaHalDevice::RepaintWhileDisabled()
 
 bool KovaHalDevice::CreateOverlay(HWND window)
 {
-    std::scoped_lock hold(DeviceLock(), OverlayLock());
+    LayerLock hold(kDeviceLock | kOverlayLock);
     KovaState& s = Kova();
     if (!s.playbackBegun || handover::StartLocked(s.common) || s.Common(kCaptureBusyFlagOffset).load() ||
         !IsWindow(window))
@@ -307,7 +307,7 @@ bool KovaHalDevice::CreateOverlay(HWND window)
 
 bool KovaHalDevice::PlaceOverlay(HWND window, const RECT& rect)
 {
-    std::scoped_lock hold(DeviceLock(), OverlayLock());
+    LayerLock hold(kDeviceLock | kOverlayLock);
     KovaState& s = Kova();
     if (!s.playbackBegun)
         return false;
@@ -343,7 +343,7 @@ bool KovaHalDevice::PlaceOverlay(HWND window, const RECT& rect)
 
 void OverlayOff()
 {
-    std::scoped_lock hold(DeviceLock(), OverlayLock());
+    LayerLock hold(kDeviceLock | kOverlayLock);
     KovaState& s = Kova();
     if (!s.playbackBegun || handover::StartLocked(s.common) || s.Common(kCaptureBusyFlagOffset).load() ||
         !s.overlayActive)
@@ -357,7 +357,7 @@ void OverlayOff()
 
 BOOL KovaHalDevice::SetVideoWindow(HWND window, const RECT* rect)
 {
-    std::scoped_lock hold(DeviceLock(), OverlayLock());
+    LayerLock hold(kDeviceLock | kOverlayLock);
     KovaState& s = Kova();
     if (s.openCount == 0 || window == s.notifyWindow || !rect || rect->right == rect->left ||
         rect->bottom == rect->top)

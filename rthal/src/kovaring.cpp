@@ -25,7 +25,7 @@ bool KovaHalDevice::WaitForRoom()
     const DWORD start = timeGetTime();
     for (;;) {
         {
-            std::lock_guard hold(DeviceLock());
+            LayerLock hold(kDeviceLock);
             const KovaState& s = Kova();
             if (!enabled_ || DriverState() != kDriverPlaying || s.write <= Played() + kRingSlots - 2)
                 return true;
@@ -55,7 +55,7 @@ void* KovaHalDevice::NextFrameBuffer()
     if (Kova().openCount == 0)
         return nullptr;
     const bool room = WaitForRoom();
-    std::lock_guard hold(DeviceLock());
+    LayerLock hold(kDeviceLock);
     KovaState& s = Kova();
     if (!room && enabled_ && DriverState() == kDriverPlaying && s.write > Played() + kRingSlots - 2) {
         s.underrun = true;
@@ -69,7 +69,7 @@ void* KovaHalDevice::NextFrameBuffer()
 void* KovaHalDevice::ResyncFrameBuffer()
 {
     {
-        std::lock_guard hold(DeviceLock());
+        LayerLock hold(kDeviceLock);
         KovaState& s = Kova();
         if (s.openCount == 0)
             return nullptr;
@@ -84,7 +84,7 @@ int KovaHalDevice::GetLastFrameBuffers(void** picture, void** dvFrame)
 {
     const bool tape = Kova().TapeArmed();
     void* next = NextFrameBuffer();
-    std::scoped_lock hold(DeviceLock(), AudioLock());
+    LayerLock hold(kDeviceLock | kAudioLock);
     KovaState& s = Kova();
     if (!enabled_ || next == still_.data()) {
         *picture = next;
@@ -103,7 +103,7 @@ BOOL KovaHalDevice::CommitFrames(BOOL repeatStill)
 {
     if (repeatStill && !WaitForRoom())
         Kova().underrun = true;
-    std::lock_guard hold(DeviceLock());
+    LayerLock hold(kDeviceLock);
     KovaState& s = Kova();
     if (s.openCount == 0)
         return 0;
@@ -154,7 +154,7 @@ void KovaHalDevice::BeginPlaybackRun()
 
 BOOL KovaHalDevice::Play(int in, int out, int start)
 {
-    std::scoped_lock hold(DeviceLock(), AudioLock());
+    LayerLock hold(kDeviceLock | kOverlayLock | kAudioLock);
     KovaState& s = Kova();
     if (s.openCount == 0 || !enabled_)
         return 0;
@@ -193,7 +193,7 @@ BOOL KovaHalDevice::Play(int in, int out, int start)
 BOOL KovaHalDevice::Stop()
 {
     StoppedWorkerJoin join;
-    std::lock_guard hold(DeviceLock());
+    LayerLock hold(kDeviceLock);
     KovaState& s = Kova();
     if (s.openCount == 0 || !enabled_)
         return 0;
@@ -218,7 +218,7 @@ BOOL KovaHalDevice::Stop()
 
 BOOL KovaHalDevice::Pause()
 {
-    std::lock_guard hold(DeviceLock());
+    LayerLock hold(kDeviceLock);
     KovaState& s = Kova();
     if (s.openCount == 0 || !s.playbackBegun || s.playState != kPlayPlaying)
         return 0;
@@ -231,7 +231,7 @@ BOOL KovaHalDevice::Pause()
 
 int KovaHalDevice::GetQueuedFrames()
 {
-    std::lock_guard hold(DeviceLock());
+    LayerLock hold(kDeviceLock);
     KovaState& s = Kova();
     if (s.openCount == 0 || !s.playbackBegun)
         return 0;
@@ -262,7 +262,7 @@ int KovaHalDevice::GetQueuedFrames()
 
 int KovaHalDevice::GetFramesPlayed()
 {
-    std::lock_guard hold(DeviceLock());
+    LayerLock hold(kDeviceLock);
     KovaState& s = Kova();
     if (s.openCount == 0)
         return 0;
@@ -276,7 +276,7 @@ int KovaHalDevice::GetFramesPlayed()
 
 int KovaHalDevice::GetFreeFrames()
 {
-    std::lock_guard hold(DeviceLock());
+    LayerLock hold(kDeviceLock);
     const KovaState& s = Kova();
     if (s.openCount == 0 || !s.playbackBegun)
         return 0;
@@ -285,7 +285,7 @@ int KovaHalDevice::GetFreeFrames()
 
 int KovaHalDevice::AdvanceFrames(int n)
 {
-    std::scoped_lock hold(DeviceLock(), AudioLock());
+    LayerLock hold(kDeviceLock | kAudioLock);
     KovaState& s = Kova();
     if (s.openCount == 0 || !enabled_)
         return 0;
