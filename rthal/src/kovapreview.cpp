@@ -311,19 +311,9 @@ bool KovaHalDevice::PlaceOverlay(HWND window, const RECT& rect)
     KovaState& s = Kova();
     if (!s.playbackBegun)
         return false;
-    const int h = s.height;
-    RECT source = {0, 0, std::min<LONG>(rect.right - rect.left, kFrameWidth), std::min<LONG>(rect.bottom - rect.top, h)};
     const RECT dest = rect;
-    const LONG dw = dest.right - dest.left, dh = dest.bottom - dest.top;
-    for (int level = 0; level < 4; ++level) {
-        const int columns = 360 >> level;
-        const int lines = (h / 2) >> level;
-        if (dw >= columns && dh >= lines) {
-            s.level = level;
-            source = {0, 0, columns, lines};
-            break;
-        }
-    }
+    RECT source;
+    OverlayReduction(dest.right - dest.left, dest.bottom - dest.top, s.height, s.level, source);
     s.overlaySource = source;
     s.overlayDest = dest;
     if (!s.overlayActive)

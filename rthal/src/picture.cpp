@@ -75,3 +75,17 @@ void CopyToOverlay(BYTE* surface, int pitch, const BYTE* source, int width, int 
         ReduceLine(surface + static_cast<long>(line) * pitch, source + static_cast<long>(line) * factor * stride, stride,
                    width, width / factor, factor);
 }
+
+void OverlayReduction(LONG width, LONG height, int frameHeight, int& level, RECT& source)
+{
+    source = {0, 0, std::min<LONG>(width, 720), std::min<LONG>(height, frameHeight)};
+    for (int l = 0; l < 4; ++l) {
+        const LONG columns = 360 >> l;
+        const LONG lines = (frameHeight / 2) >> l;
+        if (width >= columns && height >= lines) {
+            level = l;
+            source = {0, 0, columns, lines};
+            return;
+        }
+    }
+}

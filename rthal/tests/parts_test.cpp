@@ -125,6 +125,31 @@ TEST(RthalPicture, CopyToOverlayReducesByBlockMeans)
     }
 }
 
+TEST(RthalPicture, OverlayReductionFitsTheDestination)
+{
+    struct Case {
+        LONG width, height;
+        int frameHeight;
+        int level;
+        RECT source;
+    };
+    const Case cases[] = {
+        {400, 300, 480, 0, {0, 0, 360, 240}},
+        {200, 100, 480, 2, {0, 0, 90, 60}}, // wide enough for level 1, too low for it
+        {180, 144, 576, 1, {0, 0, 180, 144}},
+        {45, 30, 480, 3, {0, 0, 45, 30}},
+        {40, 300, 480, 7, {0, 0, 40, 300}}, // narrower than 45: the previous level, unreduced
+    };
+    for (const Case& c : cases) {
+        int level = 7;
+        RECT source{};
+        OverlayReduction(c.width, c.height, c.frameHeight, level, source);
+        EXPECT_EQ(level, c.level) << c.width << "x" << c.height;
+        EXPECT_EQ(source.right, c.source.right) << c.width << "x" << c.height;
+        EXPECT_EQ(source.bottom, c.source.bottom) << c.width << "x" << c.height;
+    }
+}
+
 TEST(RthalDvAudio, SampleCountsOfEachRate)
 {
     const int ntsc48[] = {1600, 1602, 1602, 1602, 1602, 1600};
