@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -27,14 +28,15 @@ protected:
     }
 
     // The probe's report as key=value pairs, and the dialogs it showed.
-    std::map<std::string, std::string> Describe(const std::vector<std::string>& extra = {})
+    std::map<std::string, std::string> Describe(const std::vector<std::string>& extra = {},
+                                                const std::string& program = kova::test::BinDir() +
+                                                                             "/../test-bin/rthal_probe")
     {
         std::remove(Folders().Path("child-dialog-log").c_str());
         const std::string out = Folders().Path("probe.txt");
         std::vector<std::string> args = {"describe", out};
         args.insert(args.end(), extra.begin(), extra.end());
-        auto probe = kova::test::ChildProcess::Spawn(kova::test::BinDir() + "/../test-bin/rthal_probe", args,
-                                                     ChildDialogEnvironment({}));
+        auto probe = kova::test::ChildProcess::Spawn(program, args, ChildDialogEnvironment({}));
         int code = -1;
         EXPECT_TRUE(probe.Wait(60s, &code));
         EXPECT_EQ(code, 0);
@@ -130,6 +132,26 @@ TEST_F(RthalBindingTest, ABoardThatBindsButDoesNotOpenGivesTheFallbackNamingIt)
     EXPECT_EQ(report["name"], "Tirvane KOVA");
     ASSERT_EQ(dialogs_.size(), 1u);
     EXPECT_EQ(dialogs_[0].text.rfind("There is a possibility that Tirvane KOVA does not work properly", 0), 0u);
+}
+
+TEST_F(RthalBindingTest, AKovaBoardWithoutItsOverlayLibraryDoesNotBind)
+{
+#ifndef RTHAL_OVERLAY_STANDIN
+    GTEST_SKIP() << "the suite's overlay library is always found";
+#else
+    // The probe alone in a folder of its own finds the device library among
+    // the suite's libraries, and the overlay library nowhere.
+    const std::string folder = Folders().Path("alone");
+    const std::string program = folder + "/rthal_probe";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    kova::test::WriteFileBytes(program, kova::test::ReadFileBytes(kova::test::BinDir() + "/../test-bin/rthal_probe"));
+    ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+    auto report = Describe({}, program);
+    EXPECT_EQ(report["device"], "fallback");
+    EXPECT_EQ(report["name"], "Tirvane DV Rescue Mode");
+    ASSERT_EQ(dialogs_.size(), 1u);
+    EXPECT_EQ(dialogs_[0].text.rfind("The hardware was not correctly installed", 0), 0u);
+#endif
 }
 
 } // namespace
