@@ -2,6 +2,8 @@
 // the HardwareType setting: each case binds anew in a probe process of its
 // own, against one private board service.
 #include "kova/testsupport.h"
+#include "bixapi.h"
+#include "platform/module.h"
 #include "platform/profile.h"
 
 #include <cstdio>
@@ -132,6 +134,34 @@ TEST_F(RthalBindingTest, ABoardThatBindsButDoesNotOpenGivesTheFallbackNamingIt)
     EXPECT_EQ(report["name"], "Tirvane KOVA");
     ASSERT_EQ(dialogs_.size(), 1u);
     EXPECT_EQ(dialogs_[0].text.rfind("There is a possibility that Tirvane KOVA does not work properly", 0), 0u);
+}
+
+TEST_F(RthalBindingTest, TheBoardInformationForwardersAnswerNotBoundUntilOpenedAndAfterClose)
+{
+    HMODULE rthal = LoadLibrary("rthal.dll");
+    ASSERT_TRUE(rthal);
+    // Found by their decorated names, as the playback module asks for them.
+    const auto open = reinterpret_cast<DWORD (*)(int, const char*, const char**)>(GetProcAddress(rthal, "_BIXOpen@12"));
+    const auto enumerate = reinterpret_cast<DWORD (*)(int, void*)>(GetProcAddress(rthal, "_BIXEnumBoard@8"));
+    const auto version = reinterpret_cast<DWORD (*)(DWORD*, DWORD*)>(GetProcAddress(rthal, "_BIXGetVersion@8"));
+    const auto close = reinterpret_cast<DWORD (*)(int)>(GetProcAddress(rthal, "_BIXClose@4"));
+    ASSERT_TRUE(open && enumerate && version && close);
+    BixEnumRecord board{};
+    board.size = sizeof board;
+    EXPECT_EQ(enumerate(kBixEnumBegin, &board), kBixNotBound);
+    const char* identity = nullptr;
+    ASSERT_EQ(open(0, kBixClientTag, &identity), kBixSuccess);
+    EXPECT_STREQ(identity, kBixIdentity);
+    DWORD number = 0;
+    EXPECT_EQ(version(&number, nullptr), kBixSuccess);
+    EXPECT_EQ(number, kBixVersion);
+    EXPECT_EQ(enumerate(kBixEnumBegin, &board), kBixSuccess);
+    EXPECT_EQ(enumerate(kBixEnumNext, &board), kBixSuccess);
+    EXPECT_STREQ(board.shortName, "KOVA");
+    EXPECT_EQ(close(0), kBixSuccess);
+    EXPECT_EQ(close(0), kBixNotBound);
+    EXPECT_EQ(version(&number, nullptr), kBixNotBound);
+    FreeLibrary(rthal);
 }
 
 TEST_F(RthalBindingTest, AKovaBoardWithoutItsOverlayLibraryDoesNotBind)
