@@ -8,13 +8,6 @@
 
 #include "platform/wintypes.h"
 
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-
 // What GetBoardDescription returns: the display name, the realtime stream
 // count and three capability words.
 struct BoardDescription {
