@@ -218,8 +218,6 @@ KovaHalDevice::~KovaHalDevice()
     {
         LayerLock hold(kDeviceLock);
         KovaState& s = Kova();
-        if (s.enabledDevice == this)
-            s.enabledDevice = nullptr;
         if (s.workerDevice == this)
             StopWorker();
     }
@@ -331,7 +329,6 @@ void KovaHalDevice::EnableOn(HWND window)
         enabled_ = true;
         commitPending_ = true;
         ++s.enabledCount;
-        s.enabledDevice = this;
         s.playState = kPlayIdle;
         if (!s.TapeArmed()) {
             EnsureStill();
@@ -368,8 +365,6 @@ void KovaHalDevice::EnableOff(HWND window)
     --s.enabledCount;
     s.playState = kPlayIdle;
     s.enabledWindow = 0;
-    if (s.enabledDevice == this)
-        s.enabledDevice = nullptr;
     encoder_.reset();
     // The output keeps the still frame until another program takes the board.
     handover::Release(s.common);

@@ -63,11 +63,9 @@ struct KovaState {
     BYTE* info = nullptr;
     UINT handoverTimer = 0;
     HWND enabledWindow = 0;
-    KovaHalDevice* enabledDevice = nullptr;
 
     // Preview.
     void* overlayActive = nullptr;
-    HWND overlayWindow = 0;
     int overlayFormat = -1;
     int pitch = 1024;
     RECT overlayDest{};

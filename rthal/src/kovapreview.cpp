@@ -300,8 +300,6 @@ bool KovaHalDevice::CreateOverlay(HWND window)
         s.overlayActive = nullptr;
         return true;
     }
-    if (s.overlayActive)
-        s.overlayWindow = window;
     return true;
 }
 
@@ -342,7 +340,6 @@ void OverlayOff()
     g_overlay.DDDestroyOverlay(0);
     g_overlay.DDClose(0);
     s.overlayActive = nullptr;
-    s.overlayWindow = 0;
 }
 
 BOOL KovaHalDevice::SetVideoWindow(HWND window, const RECT* rect)
@@ -367,7 +364,6 @@ BOOL KovaHalDevice::SetVideoWindow(HWND window, const RECT* rect)
     const bool moved = !SameRect(dest, s.overlayDest);
     if (SameSize(dest, s.overlayDest) && moved && !commitPending_) {
         PlaceOverlay(window, dest);
-        s.overlayWindow = window;
         window_ = window;
         rect_ = *rect;
     } else if (moved) {
