@@ -122,6 +122,10 @@ int RunPhaseSelector(Direction d, unsigned selector, void* argument)
     }
 }
 
+// The band widths of a through-slide over a title of extent E, scaled to
+// fit it together; each at least 1.
+void ThroughWidths(std::int64_t E, std::int32_t& Wi, std::int32_t& Wo);
+
 // The families' callbacks (index within the family's four, or Blur Dissolve).
 int SoftWipe(Direction d, unsigned selector, void* argument);
 int SoftSlide(Direction d, unsigned selector, void* argument);

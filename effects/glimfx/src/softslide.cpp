@@ -74,27 +74,6 @@ Plan ThroughPlan(Direction d, std::int64_t E, std::int32_t Wi, std::int32_t Wo, 
     return plan;
 }
 
-// The band widths of a through-slide, scaled to fit the title together.
-void ThroughWidths(std::int64_t E, std::int32_t& Wi, std::int32_t& Wo)
-{
-    if (Wi + Wo > E) {
-        const std::int64_t sum = Wi + Wo;
-        Wi = static_cast<std::int32_t>(Wi * E / sum);
-        Wo = static_cast<std::int32_t>(Wo * E / sum);
-    }
-    if (Wi <= 0) {
-        Wo = Wo + Wi - 1;
-        Wi = 1;
-    }
-    if (Wo <= 0) {
-        Wi = Wi + Wo - 1;
-        Wo = 1;
-    }
-    // A title of one or two pixels leaves no room for the rule above.
-    Wi = std::max(Wi, 1);
-    Wo = std::max(Wo, 1);
-}
-
 struct Through {
     std::int32_t Wi, Wo;
 };
@@ -281,6 +260,26 @@ struct Family {
 };
 
 } // namespace
+
+void ThroughWidths(std::int64_t E, std::int32_t& Wi, std::int32_t& Wo)
+{
+    if (Wi + Wo > E) {
+        const std::int64_t sum = Wi + Wo;
+        Wi = static_cast<std::int32_t>(Wi * E / sum);
+        Wo = static_cast<std::int32_t>(Wo * E / sum);
+    }
+    if (Wi <= 0) {
+        Wo = Wo + Wi - 1;
+        Wi = 1;
+    }
+    if (Wo <= 0) {
+        Wi = Wi + Wo - 1;
+        Wo = 1;
+    }
+    // A title of one or two pixels leaves no room for the rule above.
+    Wi = std::max(Wi, 1);
+    Wo = std::max(Wo, 1);
+}
 
 int SoftSlide(Direction d, unsigned selector, void* argument)
 {
