@@ -16,11 +16,11 @@ constexpr int kIdWidth = 1000, kIdSpin = 1001, kIdInside = 1002;
 // Dialog units of the templates, in pixels for the 9-point dialog font.
 constexpr int X(int units)
 {
-    return units * 3 / 2;
+    return units * 7 / 4;
 }
 constexpr int Y(int units)
 {
-    return units * 13 / 8;
+    return units * 15 / 8;
 }
 
 constexpr const char* kWidthGroup = "ボーダー幅(&w)";
