@@ -23,7 +23,7 @@ bool SameLines(const Frame& a, const Frame& b, int field, int left, int top, int
     for (int y = std::max(top, 0); y < std::min(bottom, kLines); ++y) {
         if ((field == kEffFieldOdd && !(y & 1)) || (field == kEffFieldEven && (y & 1)))
             continue;
-        const int l = std::max(left, 0) & ~1, r = std::min(right, kWidth);
+        const int l = (std::max(left, 0) + 1) & ~1, r = std::min(right, kWidth) & ~1;
         if (r > l && std::memcmp(a.Line(y) + 2 * l, b.Line(y) + 2 * l, static_cast<std::size_t>(r - l) * 2) != 0)
             return false;
     }

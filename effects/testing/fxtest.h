@@ -24,7 +24,8 @@ struct Frame {
 };
 
 // The lines of a field (kEffFieldOdd, kEffFieldEven, 0 all) of two frames,
-// inside a box: equal or not; left, top inclusive, right, bottom exclusive.
+// inside a box (whole YUY2 pairs of it): equal or not; left, top
+// inclusive, right, bottom exclusive.
 bool SameLines(const Frame& a, const Frame& b, int field, int left = 0, int top = 0, int right = kWidth,
                int bottom = kLines);
 

@@ -170,37 +170,18 @@ void DrawField(const EffectContext& c, const fxkit::Phase& p, std::int32_t field
 {
     const auto& image = *static_cast<const YuvaImage*>(c.title);
     auto* block = static_cast<const BlurParams*>(PhaseBlock(c, p.in, sizeof(BlurParams)));
-    if (!block || image.width <= 0 || image.height <= 0 || image.stride < 2 * image.width)
+    if (!block)
         return;
     const std::size_t size = BufferSize(image);
     BYTE* colour = ScratchGet(block->colourBuffer, size);
     BYTE* alphaBuffer = ScratchGet(block->alphaBuffer, size);
     if (!colour || !alphaBuffer)
         return;
-    // Placement and clipping as for the laser.
-    std::int64_t xs = (std::int64_t{c.titleLeft} + image.x + 1) & ~std::int64_t{1};
-    std::int64_t ys = std::int64_t{c.titleTop} + image.y;
-    const std::int64_t xe = std::min<std::int64_t>(xs + image.width, c.frameWidth);
-    const std::int64_t ye = std::min<std::int64_t>(ys + image.height, c.frameHeight);
-    YuvaImage L = image;
-    std::int64_t cutBytes = 0;
-    if (xs < 0) {
-        L.colour += -xs * 2;
-        L.alpha += -xs;
-        cutBytes = -xs * 2;
-        xs = 0;
-    }
-    if (ys < 0) {
-        L.colour += -ys * image.stride;
-        L.alpha += -ys * image.stride / 2;
-        ys = 0;
-    }
-    if (xe <= xs || ye <= ys)
+    Placed placed;
+    if (!PlaceImage(c, image, placed))
         return;
-    L.x = 0;
-    L.y = 0;
-    L.width = static_cast<std::int32_t>(xe - xs);
-    L.height = static_cast<std::int32_t>(ye - ys);
+    const YuvaImage& L = placed.L;
+    const std::int64_t xs = placed.xs, ys = placed.ys;
 
     const std::int64_t T = 2 * std::int64_t{p.N};
     const std::int64_t t = fxkit::FieldStep(p, field);
@@ -228,7 +209,7 @@ void DrawField(const EffectContext& c, const fxkit::Phase& p, std::int32_t field
     const std::int32_t l0 = field == kEffFieldOdd ? 1 - (y & 1) : (y & 1);
     if (l0 >= L.height)
         return;
-    const Blur blur{L, static_cast<std::int32_t>(image.stride - cutBytes), B, M, 16384 - k, k, alpha, l0,
+    const Blur blur{L, placed.rowBytes, B, M, 16384 - k, k, alpha, l0,
                     (L.height - l0 + 1) / 2};
     blur.Run();
     EffTextCalculateField(&B, c.framePixels, c.frameStride, c.frameWidth, c.frameHeight, x, 1, y, 1, 4096, field);

@@ -167,6 +167,38 @@ void* PhaseBlock(const EffectContext& c, bool in, std::uint32_t size)
     return block && *static_cast<const std::uint32_t*>(block) >= size ? block : nullptr;
 }
 
+bool PlaceImage(const EffectContext& c, const YuvaImage& image, Placed& placed)
+{
+    if (image.width <= 0 || image.height <= 0 || image.stride < 2 * image.width)
+        return false;
+    std::int64_t xs = (std::int64_t{c.titleLeft} + image.x + 1) & ~std::int64_t{1};
+    std::int64_t ys = std::int64_t{c.titleTop} + image.y;
+    const std::int64_t xe = std::min<std::int64_t>(xs + image.width, c.frameWidth);
+    const std::int64_t ye = std::min<std::int64_t>(ys + image.height, c.frameHeight);
+    YuvaImage L = image;
+    std::int64_t cut = 0;
+    if (xs < 0) {
+        cut = -xs;
+        xs = 0;
+    }
+    if (ys < 0) {
+        L.colour += -ys * image.stride;
+        L.alpha += -ys * image.stride / 2;
+        ys = 0;
+    }
+    if (xe <= xs || ye <= ys)
+        return false;
+    L.colour += cut * 2;
+    L.alpha += cut;
+    L.x = 0;
+    L.y = 0;
+    L.width = static_cast<std::int32_t>(xe - xs);
+    L.height = static_cast<std::int32_t>(ye - ys);
+    placed = {L, static_cast<std::int32_t>(xs), static_cast<std::int32_t>(ys),
+              static_cast<std::int32_t>(image.stride - 2 * cut)};
+    return true;
+}
+
 MyBmp* AllocImage(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel, DWORD fourcc,
                   std::int32_t fieldMode)
 {

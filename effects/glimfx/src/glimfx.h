@@ -54,6 +54,42 @@ std::uint32_t ScratchAlloc(std::size_t bytes);
 BYTE* ScratchGet(std::uint32_t handle, std::size_t need);
 void ScratchFree(std::uint32_t handle);
 
+// A phase's working buffer of `maps` times the image's height x stride
+// bytes, kept by handle in the block's field (Begin), and freed (End); only
+// for a field-wise title with a block.
+template <class Params>
+void BeginScratch(EffectContext& c, bool in, std::uint32_t Params::*field, std::size_t maps)
+{
+    auto* block = static_cast<Params*>(PhaseBlock(c, in, sizeof(Params)));
+    if (c.titleKind != kEffTitleYuva || !block)
+        return;
+    const auto* image = static_cast<const YuvaImage*>(c.title);
+    block->*field = ScratchAlloc(maps * static_cast<std::size_t>(image->height > 0 ? image->height : 0) *
+                                 static_cast<std::size_t>(image->stride > 0 ? image->stride : 0));
+}
+
+template <class Params>
+void EndScratch(EffectContext& c, bool in, std::uint32_t Params::*field)
+{
+    auto* block = static_cast<Params*>(PhaseBlock(c, in, sizeof(Params)));
+    if (c.titleKind != kEffTitleYuva || !block)
+        return;
+    ScratchFree(block->*field);
+    block->*field = 0;
+}
+
+// A field-wise title placed as the laser and the blur draw it: its left
+// column made even, the parts above and left of the frame cut off (the
+// copy's planes advanced), its far edges held to the frame.
+struct Placed {
+    YuvaImage L;            // position 0, 0 and the visible size
+    std::int32_t xs, ys;    // where L lies in the frame
+    std::int32_t rowBytes;  // bytes of each L colour line that may be read
+};
+
+// False when nothing of the title lies in the frame.
+bool PlaceImage(const EffectContext& c, const YuvaImage& image, Placed& placed);
+
 // Whether the pixel loops take their vector form; tests force either.
 bool UseVector();
 

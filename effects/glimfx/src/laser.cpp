@@ -121,31 +121,12 @@ void DrawFrame(Direction d, const EffectContext& c, const fxkit::Phase& p)
 
 void DrawField(Direction d, const EffectContext& c, const fxkit::Phase& p, std::int32_t field)
 {
-    const auto& image = *static_cast<const YuvaImage*>(c.title);
-    if (image.width <= 0 || image.height <= 0)
+    Placed placed;
+    if (!PlaceImage(c, *static_cast<const YuvaImage*>(c.title), placed))
         return;
-    std::int64_t xs = (std::int64_t{c.titleLeft} + image.x + 1) & ~std::int64_t{1};
-    std::int64_t ys = std::int64_t{c.titleTop} + image.y;
-    const std::int64_t xe = std::min<std::int64_t>(xs + image.width, c.frameWidth);
-    const std::int64_t ye = std::min<std::int64_t>(ys + image.height, c.frameHeight);
-    YuvaImage L = image;
-    if (xs < 0) {
-        L.colour += -xs * 2;
-        L.alpha += -xs;
-        xs = 0;
-    }
-    if (ys < 0) {
-        L.colour += -ys * image.stride;
-        L.alpha += -ys * image.stride / 2;
-        ys = 0;
-    }
-    if (xe <= xs || ye <= ys)
-        return;
-    const auto vw = static_cast<std::int32_t>(xe - xs), vh = static_cast<std::int32_t>(ye - ys);
-    L.x = 0;
-    L.y = 0;
-    L.width = vw;
-    L.height = vh;
+    const YuvaImage& L = placed.L;
+    const std::int64_t xs = placed.xs, ys = placed.ys, xe = xs + L.width, ye = ys + L.height;
+    const std::int32_t vw = L.width, vh = L.height;
     const bool horizontal = Horizontal(d);
     const std::int64_t S = horizontal ? vw : vh;
     const std::int64_t X = Share(S, p, field);

@@ -235,24 +235,12 @@ void Draw(Direction d, const EffectContext& c, const fxkit::Drawing& drawing)
 }
 
 struct Family {
+    // Up and Down keep a map for each field.
     static void Begin(Direction d, EffectContext& c, bool in)
     {
-        auto* block = static_cast<SlideParams*>(PhaseBlock(c, in, sizeof(SlideParams)));
-        if (c.titleKind != kEffTitleYuva || !block)
-            return;
-        const auto* image = static_cast<const YuvaImage*>(c.title);
-        const std::size_t map = static_cast<std::size_t>(std::max(image->height, 0)) *
-                                static_cast<std::size_t>(std::max(image->stride, 0));
-        block->scratch = ScratchAlloc(Horizontal(d) ? map : 2 * map);
+        BeginScratch(c, in, &SlideParams::scratch, Horizontal(d) ? 1 : 2);
     }
-    static void End(Direction, EffectContext& c, bool in)
-    {
-        auto* block = static_cast<SlideParams*>(PhaseBlock(c, in, sizeof(SlideParams)));
-        if (c.titleKind != kEffTitleYuva || !block)
-            return;
-        ScratchFree(block->scratch);
-        block->scratch = 0;
-    }
+    static void End(Direction, EffectContext& c, bool in) { EndScratch(c, in, &SlideParams::scratch); }
     static void Draw(Direction d, const EffectContext& c, const fxkit::Drawing& drawing)
     {
         glimfx::Draw(d, c, drawing);

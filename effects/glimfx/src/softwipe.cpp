@@ -110,23 +110,8 @@ void DrawField(Direction d, const EffectContext& c, const fxkit::Phase& p, std::
 }
 
 struct Family {
-    static void Begin(Direction, EffectContext& c, bool in)
-    {
-        auto* block = static_cast<WipeParams*>(PhaseBlock(c, in, sizeof(WipeParams)));
-        if (c.titleKind != kEffTitleYuva || !block)
-            return;
-        const auto* image = static_cast<const YuvaImage*>(c.title);
-        block->scratch = ScratchAlloc(static_cast<std::size_t>(std::max(image->height, 0)) *
-                                      static_cast<std::size_t>(std::max(image->stride, 0)));
-    }
-    static void End(Direction, EffectContext& c, bool in)
-    {
-        auto* block = static_cast<WipeParams*>(PhaseBlock(c, in, sizeof(WipeParams)));
-        if (c.titleKind != kEffTitleYuva || !block)
-            return;
-        ScratchFree(block->scratch);
-        block->scratch = 0;
-    }
+    static void Begin(Direction, EffectContext& c, bool in) { BeginScratch(c, in, &WipeParams::scratch, 1); }
+    static void End(Direction, EffectContext& c, bool in) { EndScratch(c, in, &WipeParams::scratch); }
     static void Draw(Direction d, const EffectContext& c, const fxkit::Drawing& drawing)
     {
         fxkit::Phase p;
