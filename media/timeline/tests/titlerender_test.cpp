@@ -123,10 +123,10 @@ TEST_F(TitleRenderTest, StillUnderTitleRepeatsItsFrameAcrossBatchesOnOneThreadAn
 
 TEST_F(TitleRenderTest, InAndOutEffectsAnimateTheTitleThroughTheEffectManager)
 {
-    // Over the still: a soft wipe brings the title in over 10 frames, a laser
+    // Over the still: a soft wipe brings the title in over 10 frames, a wipe
     // takes it out over the last 10; in between it is the still title.
     std::vector<mediatest::Frame> records[2];
-    const char* effects[2][2] = {{"", ""}, {"SoftWipe Left", "Laser Right"}};
+    const char* effects[2][2] = {{"", ""}, {"SoftWipe Left", "Wipe Down"}};
     for (int animated : {0, 1}) {
         CMltAvi t;
         Load(t);
