@@ -1,6 +1,6 @@
 #include "handover.h"
 
-#include "platform/sharedlock.h"
+#include "platform/ownerword.h"
 #include "platform/timer.h"
 
 #include <atomic>
@@ -12,50 +12,32 @@ constexpr DWORD kUserCount = 0;
 constexpr DWORD kOwner = 4;
 constexpr DWORD kStartLock = 5108;
 
-std::atomic_ref<DWORD> Word(BYTE* common, DWORD offset)
+DWORD* Word(BYTE* common, DWORD offset) { return reinterpret_cast<DWORD*>(common + offset); }
+
+// Set by a live program other than this one.
+bool SetByOther(BYTE* common, DWORD offset)
 {
-    return std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset));
-}
-
-DWORD Self() { return static_cast<DWORD>(getpid()); }
-
-// A word names a live owner: any non-zero value of a live process.
-bool Held(DWORD value) { return value != 0 && ProcessIsAlive(value); }
-
-bool ClaimWord(BYTE* common, DWORD offset)
-{
-    DWORD seen = Word(common, offset).load();
-    while (seen != Self()) {
-        if (Held(seen))
-            return false;
-        if (Word(common, offset).compare_exchange_weak(seen, Self()))
-            return true;
-    }
-    return true;
-}
-
-void ReleaseWord(BYTE* common, DWORD offset)
-{
-    DWORD mine = Self();
-    Word(common, offset).compare_exchange_strong(mine, 0);
+    DWORD* word = Word(common, offset);
+    return std::atomic_ref<DWORD>(*word).load() != static_cast<DWORD>(getpid()) && OwnerWordIsSet(word);
 }
 
 } // namespace
 
 namespace handover {
 
-void CountUser(BYTE* common) { Word(common, kUserCount).fetch_add(1); }
+void CountUser(BYTE* common) { std::atomic_ref<DWORD>(*Word(common, kUserCount)).fetch_add(1); }
 
 void UncountUser(BYTE* common)
 {
-    DWORD count = Word(common, kUserCount).load();
-    while (count != 0 && !Word(common, kUserCount).compare_exchange_weak(count, count - 1)) {
+    std::atomic_ref<DWORD> users(*Word(common, kUserCount));
+    DWORD count = users.load();
+    while (count != 0 && !users.compare_exchange_weak(count, count - 1)) {
     }
     if (count == 1)
-        ReleaseWord(common, kOwner);
+        OwnerWordRelease(Word(common, kOwner));
 }
 
-bool Claim(BYTE* common) { return ClaimWord(common, kOwner); }
+bool Claim(BYTE* common) { return OwnerWordClaim(Word(common, kOwner)); }
 
 bool ClaimWithin(BYTE* common, int polls)
 {
@@ -68,22 +50,14 @@ bool ClaimWithin(BYTE* common, int polls)
     }
 }
 
-void Release(BYTE* common) { ReleaseWord(common, kOwner); }
+void Release(BYTE* common) { OwnerWordRelease(Word(common, kOwner)); }
 
-bool TakenByOther(BYTE* common)
-{
-    const DWORD owner = Word(common, kOwner).load();
-    return owner != Self() && Held(owner);
-}
+bool TakenByOther(BYTE* common) { return SetByOther(common, kOwner); }
 
-bool StartLocked(BYTE* common)
-{
-    const DWORD owner = Word(common, kStartLock).load();
-    return owner != Self() && Held(owner);
-}
+bool StartLocked(BYTE* common) { return SetByOther(common, kStartLock); }
 
-void LockStart(BYTE* common) { ClaimWord(common, kStartLock); }
+void LockStart(BYTE* common) { OwnerWordClaim(Word(common, kStartLock)); }
 
-void UnlockStart(BYTE* common) { ReleaseWord(common, kStartLock); }
+void UnlockStart(BYTE* common) { OwnerWordRelease(Word(common, kStartLock)); }
 
 } // namespace handover
