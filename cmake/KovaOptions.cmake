@@ -13,6 +13,9 @@ endif()
 option(KOVA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# One code model for programs and libraries alike (Qt asks for -fPIC, and a
+# precompiled header serves only sources built with the model it was built with).
+add_compile_options(-fPIC)
 if(KOVA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                         -fno-omit-frame-pointer)

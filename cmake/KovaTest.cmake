@@ -1,6 +1,27 @@
 # kova_add_test(NAME module.name SOURCES ... [LIBS ...] [LABELS ...] [QT] [TIMEOUT s])
 # One executable per test; the CTest name begins with the module's folder.
 find_package(GTest REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+# Every test parses GoogleTest (and the Qt tests Qt Widgets) first: one
+# precompiled header of each, built once by a small program whose compile
+# flags match the tests', and reused by every test program.
+set(kova_pch_main "${CMAKE_BINARY_DIR}/pch/pch_main.cpp")
+file(CONFIGURE OUTPUT "${kova_pch_main}" CONTENT "int main() { return 0; }\n")
+set(kova_test_headers <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <chrono>
+    <cstdint> <cstring> <functional> <map> <memory> <mutex> <string> <thread> <vector>)
+
+add_executable(kova_test_pch "${kova_pch_main}")
+target_link_libraries(kova_test_pch PRIVATE GTest::gtest GTest::gmock)
+target_precompile_headers(kova_test_pch PRIVATE ${kova_test_headers})
+set_target_properties(kova_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/pch")
+
+add_executable(kova_qt_test_pch "${kova_pch_main}")
+# Qt Test stays out: it defines the test's own folders, which differ per test
+# and would make the compiler refuse the shared header.
+target_link_libraries(kova_qt_test_pch PRIVATE GTest::gtest GTest::gmock Qt6::Widgets)
+target_precompile_headers(kova_qt_test_pch PRIVATE ${kova_test_headers} <QtWidgets>)
+set_target_properties(kova_qt_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/pch")
 
 function(kova_add_test)
     cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -9,10 +30,14 @@ function(kova_add_test)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${KOVA_TEST_OUTPUT_DIRECTORY}")
     if(T_QT)
         # Qt tests supply their own main() that creates the application object.
-        target_link_libraries(${exe} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+        target_link_libraries(${exe} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Widgets)
+        target_precompile_headers(${exe} REUSE_FROM kova_qt_test_pch)
     else()
         target_link_libraries(${exe} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+        target_precompile_headers(${exe} REUSE_FROM kova_test_pch)
     endif()
+    # A refused header would be parsed whole in every source: fail instead.
+    target_compile_options(${exe} PRIVATE -Werror=invalid-pch)
     add_test(NAME ${T_NAME} COMMAND ${exe})
     if(NOT T_LABELS)
         set(T_LABELS unit)
