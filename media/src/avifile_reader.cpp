@@ -59,7 +59,7 @@ bool IsStandardRate(DWORD rate) { return rate == 32000 || rate == 44100 || rate 
 
 } // namespace
 
-void DvClip::ShowUnusableFile() const { ShowFileMessage(owner, "このＡＶＩファイルは扱えません。", clipPath); }
+void DvClip::ShowUnusableFile() const { ShowFileMessage(owner, kTextUnusableAvi, clipPath); }
 
 void DvClip::ClearIndex()
 {

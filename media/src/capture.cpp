@@ -246,7 +246,7 @@ BOOL CAVIThread::BeginAviCapture(LONG start)
         unlink(clipPath.c_str());
         DeleteDataFiles();
         jobState = kStateIdle;
-        ShowEngineMessage(owner, "他のアプリケーションでハードウェアが使用されています。", MB_OK);
+        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
         return FALSE;
     }
     waveOpen = FALSE;
@@ -359,7 +359,7 @@ void CAVIThread::FinishCapture()
     if (owner) {
         const std::string total = CapturedTotalText(frameCount);
         if (overflow) {
-            ShowEngineMessage(owner, std::string("ディスクの転送速度が遅いのでキャプチャを停止します。\n\n") + total,
+            ShowEngineMessage(owner, std::string(kTextDiskTooSlow) + "\n\n" + total,
                               MB_ICONEXCLAMATION);
             overflow = FALSE;
         } else {

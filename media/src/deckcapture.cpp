@@ -8,17 +8,10 @@
 #include "media/timecode.h"
 #include "platform/dialogs.h"
 
-namespace {
-
-const char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
-const char kNoDvDevice[] = "ＤＶ機器が接続されていません。";
-
-} // namespace
-
 void CAVIThread::DeckCapture()
 {
     if (!EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-        ShowEngineMessage(owner, kNoDvDevice, MB_OK);
+        ShowEngineMessage(owner, kTextNoDvDevice, MB_OK);
         return;
     }
     if (clipPath.empty() || !BeginAviCapture(0))
@@ -125,7 +118,7 @@ void CAVIThread::CaptureDeckRange(DWORD in, DWORD out)
                 ringFramesDone = n + 1;
                 EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n);
                 if (++examined > searchLimit) {
-                    ShowEngineMessage(owner, kNoInFrame, MB_OK);
+                    ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
                     return;
                 }
                 continue;

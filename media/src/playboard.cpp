@@ -18,8 +18,6 @@ namespace {
 
 HWND g_mainWindow = 0;
 
-const char kHardwareInUse[] = "他のアプリケーションでハードウェアが使用されています。";
-
 bool IsPlaybackState(DWORD state) { return state >= kDriverPlaybackBegun && state <= kDriverPlaybackPaused; }
 
 void SleepOneMillisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
@@ -111,7 +109,7 @@ void CAVIThread::PlayToDevice()
     const DWORD state = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
     BOOL resumeHeld = FALSE;
     if (outputState == 0 && IsPlaybackState(state)) {
-        ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
         return;
     }
     if (recordToTape) {
@@ -126,7 +124,7 @@ void CAVIThread::PlayToDevice()
         outputState = 0;
         StopDeckForOutput(TRUE);
         if (!EngineCall<&EngineDeviceLink::KdvBeginPlayback>()) {
-            ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+            ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
             return;
         }
     } else if (IsPlaybackState(state)) {
@@ -138,7 +136,7 @@ void CAVIThread::PlayToDevice()
         EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
         resumeHeld = TRUE;
     } else {
-        ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
         return;
     }
 
@@ -168,7 +166,7 @@ void CAVIThread::PlayToDevice()
         startDelay = 0;
     for (DWORD i = 0; i < preroll && framesLeft > 0; ++i) {
         if (!EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(ringFramesDone)) {
-            ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+            ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
             jobState = kStateIdle;
             return;
         }

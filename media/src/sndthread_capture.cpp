@@ -18,8 +18,6 @@
 
 namespace {
 
-const char kHardwareInUse[] = "他のアプリケーションでハードウェアが使用されています。";
-
 // The deck plays and reports a valid track position.
 bool DeckPlaying()
 {
@@ -228,7 +226,7 @@ BOOL CSNDThread::BeginWaveCapture(BOOL start)
     waveOpen = FALSE;
     unlink(wavePath.c_str());
     jobState = kStateIdle;
-    ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+    ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
     return FALSE;
 }
 

@@ -10,13 +10,6 @@
 
 #include <mutex>
 
-namespace {
-
-const char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
-const char kNoDvDevice[] = "ＤＶ機器が接続されていません。";
-
-} // namespace
-
 // A WAVE job stops the deck with the stop that works in any mode.
 BOOL CSNDThread::StopDeckAnyMode()
 {
@@ -40,7 +33,7 @@ void CSNDThread::Stop()
 void CSNDThread::DeckCapture()
 {
     if (!EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-        ShowEngineMessage(owner, kNoDvDevice, MB_OK);
+        ShowEngineMessage(owner, kTextNoDvDevice, MB_OK);
         return;
     }
     if (clipPath.empty() || !BeginWaveCapture(FALSE))
@@ -104,7 +97,7 @@ void CSNDThread::CaptureWaveRange(DWORD in, DWORD out)
                 ringFramesDone = n + 1;
                 EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
                 if (++examined > searchLimit) {
-                    ShowEngineMessage(owner, kNoInFrame, MB_OK);
+                    ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
                     return;
                 }
                 continue;

@@ -71,8 +71,6 @@ void ReverseSamples(std::int16_t* samples, LONG s)
     }
 }
 
-const char kHardwareInUse[] = "他のアプリケーションでハードウェアが使用されています。";
-
 } // namespace
 
 void CSNDThread::FillBlankFrame(BYTE* buffer)
@@ -86,7 +84,7 @@ void CSNDThread::FillBlankFrame(BYTE* buffer)
     // No buffer: the board shows a blank frame for a second.
     StopDeckForOutput(TRUE);
     if (!EngineCall<&EngineDeviceLink::KdvBeginPlayback>() || !EngineCall<&EngineDeviceLink::KdvStartPlayback>()) {
-        ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
         return;
     }
     EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);

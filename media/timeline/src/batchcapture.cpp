@@ -18,10 +18,7 @@
 
 namespace {
 
-const char kNoDvDevice[] = "ＤＶ機器が接続されていません。";
-const char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
 const char kWriteError[] = "書き込みエラーが発生しました。キャプチャを中止します。";
-const char kDiskTooSlow[] = "ディスクの転送速度が遅いのでキャプチャを停止します。";
 
 // The in frame of an item without tape position.
 constexpr DWORD kNoTapePosition = 0xFFFFFFFFu;
@@ -68,7 +65,7 @@ void CMltAvi::CaptureClipList()
     if (run.items == 0)
         return;
     if (mainIns[0] != kNoTapePosition && !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-        ShowEngineMessage(owner, kNoDvDevice, MB_OK);
+        ShowEngineMessage(owner, kTextNoDvDevice, MB_OK);
         writeFailed = TRUE;
         return;
     }
@@ -127,7 +124,7 @@ void CMltAvi::CaptureClipList()
         return;
     const std::string total = CapturedTotalText(static_cast<LONG>(framesCaptured));
     if (overflow) {
-        ShowEngineMessage(owner, std::string(kDiskTooSlow) + "\n\n" + total, MB_ICONWARNING);
+        ShowEngineMessage(owner, std::string(kTextDiskTooSlow) + "\n\n" + total, MB_ICONWARNING);
         overflow = FALSE;
     } else {
         ShowEngineMessage(owner, total, MB_OK);
@@ -270,7 +267,7 @@ BOOL CMltAvi::CaptureListItem(DWORD item, CaptureListRun& run)
                 run.nextFrame = n + 1;
                 EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n);
                 if (++examined > searchLimit) {
-                    ShowEngineMessage(owner, kNoInFrame, MB_OK);
+                    ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
                     break;
                 }
                 continue;

@@ -93,7 +93,7 @@ BOOL CMltAvi::LoadGeneratedMainEntry(const std::string& path, const BYTE* frame,
 BOOL CMltAvi::AppendAviFile(const std::string& path, DWORD in, DWORD out)
 {
     if (!path.empty() && (path.size() < 5 || strcasecmp(path.c_str() + path.size() - 3, "avi") != 0)) {
-        ShowFileMessage(owner, "ＡＶＩファイルではありません。", path);
+        ShowFileMessage(owner, kTextNotAvi, path);
         return FALSE;
     }
     const BOOL seamless = in == 0xFFFFFFFFu;

@@ -20,8 +20,6 @@
 
 namespace {
 
-const char kHardwareInUse[] = "他のアプリケーションでハードウェアが使用されています。";
-
 constexpr DWORD kDriverCaptureBegun = 256;
 // Job modes of a two-processor render.
 constexpr LONG kJobTransitionWorker = 7;
@@ -306,7 +304,7 @@ void CMltAvi::PlaySequence()
 
     const DWORD driverState = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
     if (outputState == 0 && IsPlaybackState(driverState)) {
-        ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
         return;
     }
     if (recordToTape) {
@@ -333,7 +331,7 @@ void CMltAvi::PlaySequence()
             return;
         EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
     } else {
-        ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
         return;
     }
 
@@ -379,7 +377,7 @@ void CMltAvi::PlaySequence()
     for (DWORD i = 0; i < preroll && remaining > 0; ++i) {
         BYTE* slot = RingSlot(ringFramesDone);
         if (!slot) {
-            ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+            ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
             SetSequentialAudio(FALSE);
             SetExportFrameMode(exportMode);
             abandon();
