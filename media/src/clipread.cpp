@@ -197,7 +197,7 @@ BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
         // reads keep the frame's audio.
         if (jobState == kStatePlaying || (jobState == kStateScrubbing && shuttleSpeed == 3) ||
             g_dvEngine.forcedRepack) {
-            const LONG samples = ReadFrameAudio(n, SamplesInFrame(n), g_dvEngine.frameSamples);
+            const LONG samples = ReadFrameAudio(n, SamplesInFrame(n), frameSamples);
             PackFrameAudio(n, buffer, TRUE, samples, workingAudioRate);
         } else {
             PackFrameAudio(n, buffer, FALSE, 0, workingAudioRate);

@@ -96,10 +96,10 @@ LONG CSNDThread::ExtractCapturedAudio(const BYTE* frame)
     fourChannel = code == 2 && (pack[4] & 0x07) == 1;
 
     const LONG n2 = fourChannel ? SecondPairSamples(frame, sequences, n) : n;
-    BYTE* half1 = g_dvEngine.halfBuffer[0];
-    BYTE* half2 = g_dvEngine.halfBuffer[1];
+    BYTE* half1 = halfBuffer[0];
+    BYTE* half2 = halfBuffer[1];
     DeshuffleFrameAudio(frame, sequences, fourChannel, n, n2, half1, half2);
-    std::int16_t* out = g_dvEngine.frameSamples;
+    std::int16_t* out = frameSamples;
     std::int16_t* last = g_dvEngine.lastGood;
     if (!fourChannel) {
         DecodeSixteenBitPair(half1, half2, n, out, last);
@@ -134,7 +134,7 @@ BOOL CSNDThread::CaptureFrameAudio(const BYTE* frame)
         bytes = ExtractCapturedAudio(frame);
         if (bytes == 0)
             return FALSE;
-        const std::int16_t* samples = g_dvEngine.frameSamples;
+        const std::int16_t* samples = frameSamples;
         const bool sounds = std::any_of(samples, samples + bytes / 2, [this](std::int16_t v) {
             return v >= silenceThreshold || v <= -silenceThreshold;
         });
@@ -161,7 +161,7 @@ BOOL CSNDThread::CaptureFrameAudio(const BYTE* frame)
         if (bytes == 0)
             return FALSE;
     }
-    std::memcpy(audioWrite, g_dvEngine.frameSamples, static_cast<std::size_t>(bytes));
+    std::memcpy(audioWrite, frameSamples, static_cast<std::size_t>(bytes));
     audioWrite += bytes / 2;
     bytesBuffered += static_cast<DWORD>(bytes);
     if (++framesInSecond >= framesPerAudioSecond)

@@ -122,7 +122,7 @@ LONG CSNDThread::BuildFrameAudio(LONG n, BYTE* buffer)
         s = std::max(s, std::min(left, MaxSamplesForCode(AudioRateCode(rate))));
     }
     s = std::min<LONG>(s, kMaxFrameSamples);
-    std::int16_t* samples = g_dvEngine.frameSamples;
+    std::int16_t* samples = frameSamples;
     const DWORD bytes = static_cast<DWORD>(s) * 4;
     std::memset(samples, 0, bytes);
     if (waveFile.Seek(LONGLONG(waveDataStart) + offset, 0) == CNoBufferingFile::kSeekFailed)
@@ -151,7 +151,7 @@ BOOL CSNDThread::PrepareOutput()
     SelectLockedAudio();
     fourChannel = waveFormat.samplesPerSec == 32000;
     if (fourChannel)
-        std::memset(g_dvEngine.secondPair, 0, sizeof g_dvEngine.secondPair);
+        std::memset(secondPair, 0, sizeof secondPair);
     return waveFile.Seek(LONGLONG(waveDataStart) + AudioOffsetOfFrame(currentFrame, waveFormat.samplesPerSec), 0) !=
            CNoBufferingFile::kSeekFailed;
 }

@@ -133,8 +133,10 @@ TEST_F(AviRecoveryTest, ADataFileThatCannotBeShortenedGivesNoIndex)
     // The data file's bytes move into memory sealed against shrinking, so
     // that cutting it to the kept frames fails.
     int sealed = -1;
+    LONGLONG before = 0;
     const DWORD end = RecoverSeparateCapture(clip, frames, [&] {
         const std::string path = clip.DataFilePath(0);
+        before = GetFileLength(path);
         sealed = memfd_create("data", MFD_CLOEXEC | MFD_ALLOW_SEALING);
         ASSERT_GE(sealed, 0);
         std::ifstream in(path, std::ios::binary);
@@ -146,7 +148,7 @@ TEST_F(AviRecoveryTest, ADataFileThatCannotBeShortenedGivesNoIndex)
     });
     EXPECT_EQ(end, 0u) << "no index that leaves frames of the data file unnamed";
     EXPECT_EQ(clip.frameCount, 0);
-    EXPECT_EQ(GetFileLength(clip.DataFilePath(0)), 73LL * 120008) << "the data file is as it was";
+    EXPECT_EQ(GetFileLength(clip.DataFilePath(0)), before) << "the data file is as it was";
     if (sealed >= 0)
         close(sealed);
 }

@@ -307,7 +307,6 @@ protected:
     LONG playRangeOut = -1;
     BOOL playRangeSet = FALSE;
     DWORD ringFrames = 0;
-    LONG savedOutputRate = 0;
     std::string statusText;
     // Ranges of a deck-driven capture, in tape frames.
     std::vector<DWORD> inPoints;
@@ -329,6 +328,7 @@ protected:
     // Rate correction of unlocked NTSC audio.
     BOOL rateCorrected = FALSE;
     LONG correctionSource = 0;
+    LONG correctedRate = 0; // what a corrected capture's audio is converted to
     ResamplerState resamplerB, resamplerC, resamplerD;
 
     // Audio read position A.

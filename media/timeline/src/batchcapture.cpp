@@ -49,22 +49,20 @@ struct CMltAvi::CaptureListRun {
 
 void CMltAvi::RunCaptureList()
 {
-    savedOutputRate = g_dvEngine.outputAudioRate;
     SetCaptureBusyFlag(1);
     CaptureClipList();
     SetCaptureBusyFlag(0);
-    g_dvEngine.outputAudioRate = savedOutputRate;
 }
 
 void CMltAvi::CaptureClipList()
 {
     CaptureListRun run;
-    run.items = static_cast<DWORD>(std::min({clipPool.size(), mainIns.size(), mainDurations.size()}));
+    run.items = static_cast<DWORD>(std::min(clipPool.size(), captureList.size()));
     // The timeline's own write-failed flag tells the owner the list was aborted.
     writeFailed = FALSE;
     if (run.items == 0)
         return;
-    if (mainIns[0] != kNoTapePosition && !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
+    if (captureList[0].in != kNoTapePosition && !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
         ShowEngineMessage(owner, kTextNoDvDevice, MB_OK);
         writeFailed = TRUE;
         return;
@@ -136,7 +134,7 @@ void CMltAvi::OpenCaptureTargets(CaptureListRun& run)
     run.opened.assign(run.items, false);
     for (DWORD i = 0; i < run.items; ++i) {
         CAVIThread& target = *clipPool[i];
-        run.deckControlled = run.deckControlled || mainIns[i] != kNoTapePosition;
+        run.deckControlled = run.deckControlled || captureList[i].in != kNoTapePosition;
         target.clipFile.Close();
         target.dataFile.CloseAndRelease(TRUE);
         if (target.referenceClip)
@@ -162,9 +160,9 @@ void CMltAvi::OpenCaptureTargets(CaptureListRun& run)
 BOOL CMltAvi::CaptureListItem(DWORD item, CaptureListRun& run)
 {
     CAVIThread& target = *clipPool[item];
-    const DWORD in = mainIns[item];
+    const DWORD in = captureList[item].in;
     const BOOL fromTape = in != kNoTapePosition;
-    DWORD framesLeft = mainDurations[item];
+    DWORD framesLeft = captureList[item].frames;
     LONG lastPosition = -1;
     captureItem = item;
     run.runningItem = static_cast<LONG>(item);

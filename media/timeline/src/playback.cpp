@@ -256,7 +256,7 @@ LRESULT CMltAvi::GoToFrame(LONG frame)
 
 LRESULT CMltAvi::SeekToMainEntry(LONG index)
 {
-    if (index < 0 || static_cast<DWORD>(index) >= mainCount || !WaitJobIdle())
+    if (index < 0 || static_cast<DWORD>(index) >= GetMainCount() || !WaitJobIdle())
         return 0;
     currentFrame = GetMainEntryStart(index);
     return QueueFrameToDevice(currentFrame);
@@ -273,7 +273,7 @@ void CMltAvi::PauseOnBoardFrame()
 
 void CMltAvi::PlaySequence()
 {
-    if (mainCount == 0)
+    if (GetMainCount() == 0)
         return;
     if (g_dvEngine.outputAudioRate == 0)
         g_dvEngine.outputAudioRate = 48000;
@@ -509,8 +509,7 @@ void CMltAvi::PlaySequence()
     while (PumpOneMessage()) {
     }
     PropagateModeToClips(0);
-    transitionCacheStart.clear();
-    transitionCacheEnd.clear();
+    transitionCache.clear();
     if (onOwnThread) {
         DvAudioOutClose();
         DvAudioOutOpen(0, 0, 2, 16);
