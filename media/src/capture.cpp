@@ -188,6 +188,28 @@ DWORD CAVIThread::ConvertSecondRate(std::int16_t* buffer, DWORD bytes, Resampler
     return bytes;
 }
 
+BOOL CAVIThread::PollCaptureBoard(DWORD& lastBoard, DWORD maxLag)
+{
+    if (stopRequest || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
+        Stop();
+        return FALSE;
+    }
+    boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
+    if (boardFrame != lastBoard) {
+        lastBoard = boardFrame;
+        lag = static_cast<LONG>(boardFrame - ringFramesDone);
+        if (boardFrame - ringFramesDone > maxLag) {
+            overflow = TRUE;
+            return FALSE;
+        }
+        if (EscapePressed()) {
+            Stop();
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
 BOOL CAVIThread::FlushAudioChunk()
 {
     if (!audioBufferStart)
@@ -275,23 +297,10 @@ void CAVIThread::CaptureToAvi()
         return true;
     };
     while (jobState == kStateCapturing) {
-        if (stopRequest || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-            Stop();
+        if (!PollCaptureBoard(lastBoard, kMaxCaptureLag)) {
+            if (overflow)
+                Stop();
             break;
-        }
-        boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
-        if (boardFrame != lastBoard) {
-            lastBoard = boardFrame;
-            lag = static_cast<LONG>(boardFrame - ringFramesDone);
-            if (boardFrame - ringFramesDone > kMaxCaptureLag) {
-                overflow = TRUE;
-                Stop();
-                break;
-            }
-            if (EscapePressed()) {
-                Stop();
-                break;
-            }
         }
         if (ringFramesDone < boardFrame) {
             if (!takeFrame()) {

@@ -70,24 +70,7 @@ void CAVIThread::CaptureDeckRange(DWORD in, DWORD out)
         return true;
     };
 
-    while (jobState == kStateCapturing) {
-        if (stopRequest || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-            Stop();
-            return;
-        }
-        boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
-        if (boardFrame != lastBoard) {
-            lastBoard = boardFrame;
-            lag = static_cast<LONG>(boardFrame - ringFramesDone);
-            if (boardFrame - ringFramesDone > kMaxCaptureLag) {
-                overflow = TRUE;
-                return;
-            }
-            if (EscapePressed()) {
-                Stop();
-                return;
-            }
-        }
+    while (jobState == kStateCapturing && PollCaptureBoard(lastBoard, kMaxCaptureLag)) {
         if (ringFramesDone >= boardFrame) {
             JobWait();
             continue;

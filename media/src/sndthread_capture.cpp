@@ -191,24 +191,6 @@ BOOL CSNDThread::FlushWaveAudio()
     return TRUE;
 }
 
-BOOL CSNDThread::PollBoard(DWORD& lastBoard)
-{
-    if (stopRequest || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-        Stop();
-        return FALSE;
-    }
-    boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
-    if (boardFrame != lastBoard) {
-        lastBoard = boardFrame;
-        lag = static_cast<LONG>(boardFrame - ringFramesDone);
-        if (EscapePressed()) {
-            Stop();
-            return FALSE;
-        }
-    }
-    return TRUE;
-}
-
 BOOL CSNDThread::BeginWaveCapture(BOOL start)
 {
     waveFile.Close();
@@ -245,7 +227,7 @@ void CSNDThread::CaptureToWave()
         EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
         return ok;
     };
-    while (jobState == kStateCapturing && PollBoard(lastBoard)) {
+    while (jobState == kStateCapturing && PollCaptureBoard(lastBoard, kNoLagLimit)) {
         if (ringFramesDone < boardFrame) {
             if (!takeFrame()) {
                 Stop();

@@ -76,7 +76,7 @@ void CSNDThread::CaptureWaveRange(DWORD in, DWORD out)
     DWORD examined = 0;
     LONG last = -1;
     DWORD lastBoard = boardFrame;
-    while (jobState == kStateCapturing && PollBoard(lastBoard)) {
+    while (jobState == kStateCapturing && PollCaptureBoard(lastBoard, kNoLagLimit)) {
         if (ringFramesDone >= boardFrame) {
             JobWait();
             continue;

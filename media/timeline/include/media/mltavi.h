@@ -944,6 +944,17 @@ private:
     void OpenCaptureTargets(CaptureListRun& run);
     // One item into its target; FALSE when the list ends after it.
     BOOL CaptureListItem(DWORD item, CaptureListRun& run);
+    // Its steps: the board's capture started for the list; one turn of its
+    // loop (FALSE: the item ends); the board's count followed against the
+    // lag limits (FALSE: the item ends); the search for a cued item's in
+    // frame; the item's end (FALSE: the list ends).
+    struct ListItemRun;
+    enum class ListSearch { Looking, Found, Ended };
+    BOOL StartListCapture(CaptureListRun& run);
+    BOOL ListItemTurn(ListItemRun& it, CaptureListRun& run);
+    BOOL FollowListBoard(ListItemRun& it, CaptureListRun& run, DWORD board);
+    ListSearch SearchListInFrame(ListItemRun& it, CaptureListRun& run, DWORD n);
+    BOOL FinishListItem(ListItemRun& it, CaptureListRun& run);
     // A ring frame into the target, unless paused; FALSE on a write failure.
     BOOL WriteListFrame(CAVIThread& target, DWORD ringFrame, DWORD& framesLeft);
     // Every open target finished; after an abort the unfinished ones deleted.
@@ -959,8 +970,21 @@ private:
     // end message goes out, so that the owner may start the next job.
     void RunJob();
     void FinishJob(WPARAM command, LPARAM value) override;
-    // Job mode 2.
+    // Job mode 2, and its steps: one timeline frame into a ring slot and
+    // over to the board; the preroll and the start (FALSE: the play ends
+    // before it began); one turn of the loop (FALSE: it ends), following
+    // the board's position, feeding what the ring has room for (FALSE: a
+    // frame could not be read) and what follows the feed (a repeat's next
+    // pass, the end of the range); the PC sound made to follow the board.
     void PlaySequence();
+    struct SequencePlay;
+    BOOL FeedSequenceFrame(SequencePlay& play, BYTE* slot);
+    BOOL PrerollSequence(SequencePlay& play);
+    BOOL SequencePlayTurn(SequencePlay& play);
+    BOOL FollowBoardWithSequence(SequencePlay& play);
+    BOOL FeedSequenceFrames(SequencePlay& play);
+    BOOL AfterSequenceFeed(SequencePlay& play);
+    void ResyncSequenceAudio(SequencePlay& play);
     BOOL OnJobThread() const;
     // The ring frame the next output goes to: the output begun when none of
     // ours is, else a free slot waited for (at most 1 s; with requeue the
