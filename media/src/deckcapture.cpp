@@ -21,19 +21,7 @@ void CAVIThread::DeckCapture()
         StopDeck();
 
     pausedFrames = 0;
-    for (std::size_t i = 0; i < inPoints.size() && jobState == kStateCapturing; ++i) {
-        stopRequest = FALSE;
-        overflow = FALSE;
-        if (!CueDeck(static_cast<LONG>(inPoints[i])))
-            break;
-        // Frames the board took after the last range ended belong to no range.
-        ringFramesDone = boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
-        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(ringFramesDone);
-        if (!EngineCall<&EngineDeviceLink::KdvStartCapture>())
-            break;
-        CaptureDeckRange(inPoints[i], outPoints[i]);
-        EngineCall<&EngineDeviceLink::KdvStopCapture>();
-    }
+    CaptureDeckRanges([this](DWORD in, DWORD out) { CaptureDeckRange(in, out); }, nullptr);
     if (jobState == kStateCapturing)
         Stop();
     DispatchPendingMessages();
@@ -44,6 +32,26 @@ void CAVIThread::DeckCapture()
     startPaused = FALSE;
     FinishCapture();
     StopDeck();
+}
+
+void CAVIThread::CaptureDeckRanges(const std::function<void(DWORD in, DWORD out)>& captureRange,
+                                   std::atomic<DWORD>* gapFrames)
+{
+    for (std::size_t i = 0; i < inPoints.size() && jobState == kStateCapturing; ++i) {
+        stopRequest = FALSE;
+        overflow = FALSE;
+        if (!CueDeck(static_cast<LONG>(inPoints[i])))
+            break;
+        const DWORD board = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
+        if (gapFrames)
+            *gapFrames += board - ringFramesDone;
+        ringFramesDone = boardFrame = board;
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(board);
+        if (!EngineCall<&EngineDeviceLink::KdvStartCapture>())
+            break;
+        captureRange(inPoints[i], i < outPoints.size() ? outPoints[i] : inPoints[i]);
+        EngineCall<&EngineDeviceLink::KdvStopCapture>();
+    }
 }
 
 void CAVIThread::CaptureDeckRange(DWORD in, DWORD out)

@@ -42,21 +42,7 @@ void CSNDThread::DeckCapture()
     if (mode != deck::kModePlaying && mode != deck::kModeForwardPause && mode != deck::kModeReversePause)
         StopDeckAnyMode();
 
-    for (std::size_t i = 0; i < inPoints.size() && jobState == kStateCapturing; ++i) {
-        stopRequest = FALSE;
-        overflow = FALSE;
-        if (!CueDeck(static_cast<LONG>(inPoints[i])))
-            break;
-        // Frames the board took after the last range ended belong to no range.
-        const DWORD board = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
-        skippedFrames += board - ringFramesDone;
-        ringFramesDone = boardFrame = board;
-        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(board);
-        if (!EngineCall<&EngineDeviceLink::KdvStartCapture>())
-            break;
-        CaptureWaveRange(inPoints[i], i < outPoints.size() ? outPoints[i] : inPoints[i]);
-        EngineCall<&EngineDeviceLink::KdvStopCapture>();
-    }
+    CaptureDeckRanges([this](DWORD in, DWORD out) { CaptureWaveRange(in, out); }, &skippedFrames);
     if (jobState == kStateCapturing)
         Stop();
     DispatchPendingMessages();

@@ -293,6 +293,12 @@ protected:
     // Deck-driven capture (job mode 3) and one range of it.
     void DeckCapture();
     void CaptureDeckRange(DWORD in, DWORD out);
+    // Every in/out range of a deck-driven capture (a missing out point is
+    // the in point) cued and handed to captureRange with the board's
+    // capture running. The frames the board took between ranges belong to
+    // none; gapFrames (may be null) counts them.
+    void CaptureDeckRanges(const std::function<void(DWORD in, DWORD out)>& captureRange,
+                           std::atomic<DWORD>* gapFrames);
     // The steps of LocateDeck: a tape position where there was none, a
     // wind to 90 s before the target, a search to just before it.
     BOOL FindDeckPosition(bool avc, LONG& position);
