@@ -3,8 +3,13 @@
 // Renders a five-second dissolve between two DV clips into a file of DV
 // frames with the timeline's transition renderer, on one thread and on two,
 // and times ffmpeg's xfade filter doing the same work on the same frames:
-// decode both clips, mix, encode to DV, write. Prints the best of N runs
-// (3 by default) of each, in milliseconds and frames per second.
+// decode both clips, mix, encode to DV, write. Both are timed the same way,
+// as a whole process from its start to its end (the renderer's process loads
+// the two clips itself), and the best of N runs (3 by default) of each is
+// printed in milliseconds and frames per second, with the ratio of the two
+// times.
+//
+// bench_media_dissolve --render A B THREADS is the renderer's process.
 #include "avitest.h"
 #include "kova/benchsupport.h"
 #include "kova/testsupport.h"
@@ -17,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -46,12 +52,47 @@ void Print(const char* what, double ms)
     std::printf("%-44s %9.1f ms  %7.1f frames/s\n", what, ms, kFrames * 1000.0 / ms);
 }
 
+// The renderer's process: the timeline built on the two clips with a
+// dissolve over the whole of them, and the dissolve rendered.
+int RenderInProcess(const std::string& clipA, const std::string& clipB, DWORD dual)
+{
+    mediatest::UseStandard(false);
+    CMltAvi timeline;
+    if (!timeline.LoadMainEntry(clipA, 0, kFrames - 1, FALSE) || !timeline.LoadMainEntry(clipB, 0, kFrames - 1, FALSE)
+        || timeline.AddTransition(0, -1, kFrames, nullptr) != 0 || timeline.GetTransitionLength(0) != kFrames)
+        return 2;
+    timeline.dualProcessor = dual;
+    return timeline.RenderTransition(0, TRUE) ? 0 : 1;
+}
+
+// ffmpeg's arguments; on one thread every decoder, the filter graph and the
+// encoder are held to one thread each.
+std::vector<std::string> FfmpegArguments(const std::string (&raw)[2], const std::string& output, bool oneThread)
+{
+    std::vector<std::string> args = {"-v", "error", "-y"};
+    if (oneThread)
+        args.insert(args.end(), {"-filter_complex_threads", "1"});
+    for (const std::string& input : raw) {
+        if (oneThread)
+            args.insert(args.end(), {"-threads", "1"});
+        args.insert(args.end(), {"-f", "dv", "-i", input});
+    }
+    args.insert(args.end(), {"-filter_complex", "[0:v][1:v]xfade=transition=fade:duration=5:offset=0", "-an", "-c:v",
+                             "dvvideo", "-pix_fmt", "yuv411p", "-f", "dv"});
+    if (oneThread)
+        args.insert(args.end(), {"-threads", "1"});
+    args.push_back(output);
+    return args;
+}
+
 } // namespace
 
 using kova::bench::Fail;
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--render") == 0)
+        return RenderInProcess(argv[2], argv[3], std::strcmp(argv[4], "2") == 0);
     int runs = 3;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
@@ -82,43 +123,27 @@ int main(int argc, char** argv)
             out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
     }
 
-    CMltAvi timeline;
-    if (!timeline.LoadMainEntry(clips[0], 0, kFrames - 1, FALSE)
-        || !timeline.LoadMainEntry(clips[1], 0, kFrames - 1, FALSE)
-        || timeline.AddTransition(0, -1, kFrames, nullptr) != 0 || timeline.GetTransitionLength(0) != kFrames)
-        Fail("cannot build the timeline");
-
     std::printf("A %u-frame NTSC dissolve between two DV clips, decoded, mixed, encoded to DV and written;\n"
-                "best of %d runs on %ld processors.\n",
+                "each a whole process, clip loading included; best of %d runs on %ld processors.\n",
                 kFrames, runs, sysconf(_SC_NPROCESSORS_ONLN));
-    for (DWORD dual : {0u, 1u}) {
-        timeline.dualProcessor = dual;
-        const double ms = BestMilliseconds(runs, [&] {
-            if (!timeline.RenderTransition(0, TRUE))
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string output = folders.Path("xfade.dv");
+    for (bool oneThread : {true, false}) {
+        const double renderer = BestMilliseconds(runs, [&] {
+            if (mediatest::Run(self, {"--render", clips[0], clips[1], oneThread ? "1" : "2"}) != 0)
                 Fail("the render failed");
         });
-        Print(dual ? "timeline renderer, two threads" : "timeline renderer, one thread", ms);
-    }
-
-    const std::string output = folders.Path("xfade.dv");
-    for (bool oneThread : {false, true}) {
-        std::vector<std::string> args = {"-v", "error", "-y"};
-        if (oneThread)
-            args.insert(args.end(), {"-threads", "1", "-filter_threads", "1"});
-        args.insert(args.end(), {"-f", "dv", "-i", raw[0], "-f", "dv", "-i", raw[1], "-filter_complex",
-                                 "[0:v][1:v]xfade=transition=fade:duration=5:offset=0", "-an", "-c:v", "dvvideo",
-                                 "-pix_fmt", "yuv411p", "-f", "dv"});
-        if (oneThread)
-            args.insert(args.end(), {"-threads", "1"});
-        args.push_back(output);
-        const double ms = BestMilliseconds(runs, [&] {
+        Print(oneThread ? "timeline renderer, one thread" : "timeline renderer, two threads", renderer);
+        const std::vector<std::string> args = FfmpegArguments(raw, output, oneThread);
+        const double ffmpeg = BestMilliseconds(runs, [&] {
             if (mediatest::Run("ffmpeg", args) != 0)
                 Fail("ffmpeg failed");
         });
         if (std::ifstream(output, std::ios::binary | std::ios::ate).tellg()
             != static_cast<std::streamoff>(kFrames * kFrameSize))
             Fail("ffmpeg did not write the frames");
-        Print(oneThread ? "ffmpeg xfade, one thread" : "ffmpeg xfade, its own threads", ms);
+        Print(oneThread ? "ffmpeg xfade, one thread" : "ffmpeg xfade, its own threads", ffmpeg);
+        std::printf("%-44s %9.2f\n", "  renderer time / ffmpeg time", renderer / ffmpeg);
     }
     return 0;
 }

@@ -57,9 +57,163 @@ private:
 
 bool IsStandardRate(DWORD rate) { return rate == 32000 || rate == 44100 || rate == 48000; }
 
+// What the header list says about the file's layout.
+struct AviLayout {
+    DWORD streams = 0;
+    LONGLONG hdrlEnd = 0;
+    WaveFormat wave;
+};
+
+// The header list: the main header, the video stream and (with two streams)
+// the audio stream.
+bool ReadHeaderList(AviReader& in, DvClip& clip, AviLayout& layout)
+{
+    DWORD size;
+    if (!in.Tag(MakeFourCC("RIFF")) || !in.Dword(size) || !in.Tag(MakeFourCC("AVI ")) || !in.Dword(size) ||
+        !in.Dword(size))
+        return false;
+    layout.hdrlEnd = LONGLONG(in.Position()) + size;
+    BYTE avih[kAvihBodySize];
+    if (!in.Tag(MakeFourCC("hdrl")) || !in.Tag(MakeFourCC("avih")) || !in.Dword(size) ||
+        !in.Body(size, avih, sizeof avih, kAvihBodySize))
+        return false;
+    clip.wasCaptureFile = (GetDword(avih + 12) & kAvifWasCaptureFile) != 0;
+    layout.streams = GetDword(avih + 24);
+    clip.headerHeight = static_cast<LONG>(GetDword(avih + 36));
+
+    // The video stream.
+    DWORD tag;
+    BYTE strh[kStrhBodySize];
+    if (!in.Dword(tag) || !in.Dword(size))
+        return false;
+    const LONGLONG strlEnd = LONGLONG(in.Position()) + size;
+    if (!in.Dword(tag) || !in.Tag(MakeFourCC("strh")) || !in.Dword(size) || !in.Body(size, strh, sizeof strh, 8))
+        return false;
+    clip.videoHandler = GetDword(strh + 4);
+    clip.videoCompression = 0;
+    clip.headerWidth = 0;
+    if (in.Dword(tag) && tag == MakeFourCC("strf")) {
+        BYTE bitmap[kBitmapHeaderSize];
+        if (!in.Dword(size) || !in.Body(size, bitmap, sizeof bitmap, kBitmapHeaderSize))
+            return false;
+        clip.headerWidth = static_cast<LONG>(GetDword(bitmap + 4));
+        clip.videoCompression = GetDword(bitmap + 16);
+    }
+
+    // The audio stream.
+    if (layout.streams == 2) {
+        BYTE format[kWaveFormatSize];
+        if (!in.SeekTo(strlEnd + 12) || !in.Tag(MakeFourCC("strh")) || !in.Dword(size) ||
+            !in.Body(size, strh, sizeof strh, 36) || !in.Tag(MakeFourCC("strf")) || !in.Dword(size) ||
+            !in.Body(size, format, sizeof format, kWaveFormatSize))
+            return false;
+        clip.totalAudioBytes = GetDword(strh + 32) * 4;
+        layout.wave = ReadWaveFormat(format);
+    }
+    return true;
+}
+
+// The movi list after the header list: where its data begins; its size
+// into the clip.
+bool FindMoviList(AviReader& in, DvClip& clip, LONGLONG hdrlEnd, LONGLONG& moviBase)
+{
+    LONGLONG position = hdrlEnd;
+    moviBase = -1;
+    DWORD moviSizeRead = 0;
+    while (moviBase < 0) {
+        DWORD tag, size, type;
+        if (!in.SeekTo(position) || !in.Dword(tag) || !in.Dword(size))
+            return false;
+        if (tag == MakeFourCC("LIST") && in.Dword(type) && type == MakeFourCC("movi")) {
+            moviBase = position + 8;
+            moviSizeRead = size;
+        }
+        position += 8 + LONGLONG(size) + (size & 1);
+    }
+    clip.moviSize = moviSizeRead;
+    return true;
+}
+
+// The idx1 index after the movi list: the frames (a repeat of the frame
+// before, a reference record or a whole frame) and the audio chunks.
+bool ReadIndex(AviReader& in, DvClip& clip, LONGLONG moviBase, DWORD streams)
+{
+    const LONG frameSize = g_dvEngine.geometry.frameSize;
+    DWORD tag, size;
+    if (!in.SeekTo(moviBase + clip.moviSize) || !in.Dword(tag) || !in.Dword(size) || tag != MakeFourCC("idx1"))
+        return false;
+    const DWORD entries = size / 16;
+    LONGLONG base = -1;
+    for (DWORD i = 0; i < entries; ++i) {
+        BYTE e[16];
+        if (!in.Bytes(e, sizeof e))
+            return false;
+        const DWORD fourcc = GetDword(e);
+        const DWORD offset = GetDword(e + 8);
+        const DWORD chunk = GetDword(e + 12);
+        if (base < 0)
+            base = offset < moviBase ? moviBase : 0;
+        const LONGLONG at = base + offset;
+        if (at >= CNoBufferingFile::kSeekFailed)
+            return false;
+        if (streams == 1 || StreamKind(fourcc) == 'd') {
+            if (chunk == 0) {
+                // Shows the frame before again.
+                if (clip.frameOffsets.empty())
+                    return false;
+                clip.frameOffsets.push_back(clip.frameOffsets.back());
+                clip.referenceFlags.push_back(clip.referenceFlags.back());
+                clip.repeatedFrames = TRUE;
+                continue;
+            }
+            const bool reference = chunk <= kMaxReferenceRecord;
+            if (!reference && chunk != static_cast<DWORD>(frameSize))
+                return false;
+            clip.referenceClip = clip.referenceClip || reference;
+            clip.frameOffsets.push_back(static_cast<DWORD>(at));
+            clip.referenceFlags.push_back(reference ? 1 : 0);
+        } else if (StreamKind(fourcc) == 'w') {
+            clip.audioChunkOffsets.push_back(static_cast<DWORD>(at));
+            clip.audioChunkSizes.push_back(chunk);
+        }
+    }
+    clip.frameCount = static_cast<LONG>(clip.frameOffsets.size());
+    clip.audioChunkCount = static_cast<LONG>(std::min(clip.audioChunkOffsets.size(), clip.audioChunkSizes.size()));
+    return clip.frameCount != 0;
+}
+
+// Where a reference clip's frames lie: the reference lists that follow the
+// index, else the records of the frames themselves.
+bool ReadReferences(AviReader& in, DvClip& clip)
+{
+    BYTE head[12];
+    const DWORD listStart = in.Position();
+    const auto isList = [&] {
+        return in.Bytes(head, sizeof head) && GetDword(head) == MakeFourCC("JUNK") &&
+               GetDword(head + 8) == MakeFourCC("REFI");
+    };
+    if (!isList())
+        return clip.OpenReferenceSources();
+    clip.sourceIndex.clear();
+    LONG listIndex = 0;
+    LONG frameCounter = 0;
+    LONGLONG at = listStart;
+    do {
+        const DWORD chunkSize = GetDword(head + 4);
+        if (!clip.ReadReferenceList(listIndex, frameCounter, chunkSize))
+            return false;
+        at += 8 + LONGLONG(chunkSize);
+    } while (in.SeekTo(at) && isList());
+    // Every frame must have come from a list.
+    if (frameCounter != clip.frameCount)
+        return false;
+    clip.sourcesOpen = TRUE;
+    return true;
+}
+
 } // namespace
 
-void DvClip::ShowUnusableFile() const { ShowFileMessage(owner, "このＡＶＩファイルは扱えません。", clipPath); }
+void DvClip::ShowUnusableFile() const { ShowFileMessage(owner, kTextUnusableAvi, clipPath); }
 
 void DvClip::ClearIndex()
 {
@@ -81,146 +235,19 @@ BOOL DvClip::ParseAviFile()
         ShowLastError(owner);
         return FALSE;
     }
-    // No partial index is kept.
-    const auto fail = [this] {
+    AviReader in(clipFile);
+    AviLayout layout;
+    LONGLONG moviBase = 0;
+    if (!ReadHeaderList(in, *this, layout) || !FindMoviList(in, *this, layout.hdrlEnd, moviBase) ||
+        !ReadIndex(in, *this, moviBase, layout.streams) || (referenceClip && !ReadReferences(in, *this))) {
+        // No partial index is kept.
         clipFile.Close();
         ClearIndex();
         ShowUnusableFile();
         return FALSE;
-    };
-    AviReader in(clipFile);
-    const LONG frameSize = g_dvEngine.geometry.frameSize;
-
-    // The header list.
-    DWORD size;
-    if (!in.Tag(MakeFourCC("RIFF")) || !in.Dword(size) || !in.Tag(MakeFourCC("AVI ")) || !in.Dword(size) ||
-        !in.Dword(size))
-        return fail();
-    const LONGLONG hdrlEnd = LONGLONG(in.Position()) + size;
-    BYTE avih[kAvihBodySize];
-    if (!in.Tag(MakeFourCC("hdrl")) || !in.Tag(MakeFourCC("avih")) || !in.Dword(size) ||
-        !in.Body(size, avih, sizeof avih, kAvihBodySize))
-        return fail();
-    wasCaptureFile = (GetDword(avih + 12) & kAvifWasCaptureFile) != 0;
-    const DWORD streams = GetDword(avih + 24);
-    headerHeight = static_cast<LONG>(GetDword(avih + 36));
-
-    // The video stream.
-    DWORD tag;
-    BYTE strh[kStrhBodySize];
-    if (!in.Dword(tag) || !in.Dword(size))
-        return fail();
-    const LONGLONG strlEnd = LONGLONG(in.Position()) + size;
-    if (!in.Dword(tag) || !in.Tag(MakeFourCC("strh")) || !in.Dword(size) || !in.Body(size, strh, sizeof strh, 8))
-        return fail();
-    videoHandler = GetDword(strh + 4);
-    videoCompression = 0;
-    headerWidth = 0;
-    if (in.Dword(tag) && tag == MakeFourCC("strf")) {
-        BYTE bitmap[kBitmapHeaderSize];
-        if (!in.Dword(size) || !in.Body(size, bitmap, sizeof bitmap, kBitmapHeaderSize))
-            return fail();
-        headerWidth = static_cast<LONG>(GetDword(bitmap + 4));
-        videoCompression = GetDword(bitmap + 16);
     }
-
-    // The audio stream.
-    WaveFormat wave;
-    if (streams == 2) {
-        BYTE format[kWaveFormatSize];
-        if (!in.SeekTo(strlEnd + 12) || !in.Tag(MakeFourCC("strh")) || !in.Dword(size) ||
-            !in.Body(size, strh, sizeof strh, 36) || !in.Tag(MakeFourCC("strf")) || !in.Dword(size) ||
-            !in.Body(size, format, sizeof format, kWaveFormatSize))
-            return fail();
-        totalAudioBytes = GetDword(strh + 32) * 4;
-        wave = ReadWaveFormat(format);
-    }
-
-    // The movi list.
-    LONGLONG position = hdrlEnd;
-    LONGLONG moviBase = -1;
-    DWORD moviSizeRead = 0;
-    while (moviBase < 0) {
-        if (!in.SeekTo(position) || !in.Dword(tag) || !in.Dword(size))
-            return fail();
-        DWORD type;
-        if (tag == MakeFourCC("LIST") && in.Dword(type) && type == MakeFourCC("movi")) {
-            moviBase = position + 8;
-            moviSizeRead = size;
-        }
-        position += 8 + LONGLONG(size) + (size & 1);
-    }
-    moviSize = moviSizeRead;
-
-    // The index.
-    if (!in.SeekTo(moviBase + moviSizeRead) || !in.Dword(tag) || !in.Dword(size) || tag != MakeFourCC("idx1"))
-        return fail();
-    const DWORD entries = size / 16;
-    LONGLONG base = -1;
-    for (DWORD i = 0; i < entries; ++i) {
-        BYTE e[16];
-        if (!in.Bytes(e, sizeof e))
-            return fail();
-        const DWORD fourcc = GetDword(e);
-        const DWORD offset = GetDword(e + 8);
-        const DWORD chunk = GetDword(e + 12);
-        if (base < 0)
-            base = offset < moviBase ? moviBase : 0;
-        const LONGLONG at = base + offset;
-        if (at >= CNoBufferingFile::kSeekFailed)
-            return fail();
-        if (streams == 1 || StreamKind(fourcc) == 'd') {
-            if (chunk == 0) {
-                // Shows the frame before again.
-                if (frameOffsets.empty())
-                    return fail();
-                frameOffsets.push_back(frameOffsets.back());
-                referenceFlags.push_back(referenceFlags.back());
-                repeatedFrames = TRUE;
-                continue;
-            }
-            const bool reference = chunk <= kMaxReferenceRecord;
-            if (!reference && chunk != static_cast<DWORD>(frameSize))
-                return fail();
-            referenceClip = referenceClip || reference;
-            frameOffsets.push_back(static_cast<DWORD>(at));
-            referenceFlags.push_back(reference ? 1 : 0);
-        } else if (StreamKind(fourcc) == 'w') {
-            audioChunkOffsets.push_back(static_cast<DWORD>(at));
-            audioChunkSizes.push_back(chunk);
-        }
-    }
-    frameCount = static_cast<LONG>(frameOffsets.size());
-    if (frameCount == 0)
-        return fail();
-    audioChunkCount = static_cast<LONG>(std::min(audioChunkOffsets.size(), audioChunkSizes.size()));
-
-    // Where reference frames lie.
-    if (referenceClip) {
-        BYTE head[12];
-        const DWORD listStart = in.Position();
-        if (in.Bytes(head, sizeof head) && GetDword(head) == MakeFourCC("JUNK") &&
-            GetDword(head + 8) == MakeFourCC("REFI")) {
-            sourceIndex.clear();
-            LONG listIndex = 0;
-            LONG frameCounter = 0;
-            LONGLONG at = listStart;
-            do {
-                const DWORD chunkSize = GetDword(head + 4);
-                if (!ReadReferenceList(listIndex, frameCounter, chunkSize))
-                    return fail();
-                at += 8 + LONGLONG(chunkSize);
-            } while (in.SeekTo(at) && in.Bytes(head, sizeof head) && GetDword(head) == MakeFourCC("JUNK") &&
-                     GetDword(head + 8) == MakeFourCC("REFI"));
-            // Every frame must have come from a list.
-            if (frameCounter != frameCount)
-                return fail();
-            sourcesOpen = TRUE;
-        } else if (!OpenReferenceSources()) {
-            return fail();
-        }
-    }
-
+    const DWORD streams = layout.streams;
+    const WaveFormat& wave = layout.wave;
     if (streams == 2) {
         workingAudioRate = sourceAudioRate = static_cast<WORD>(wave.samplesPerSec);
         channels = wave.channels;

@@ -97,7 +97,7 @@ BOOL DvClip::OpenReferenceSources()
         if (opened) {
             auto file = std::make_unique<CNoBufferingFile>();
             if (sources.size() >= kMaxSources || !file->Open(path, CNoBufferingFile::modeRead)) {
-                ShowFileMessage(owner, "参照元のファイルが見つかりません。", path);
+                ShowFileMessage(owner, kTextNoReferenceSource, path);
                 return FALSE;
             }
             sources.push_back(std::move(file));
@@ -140,7 +140,7 @@ BOOL DvClip::ReadReferenceList(LONG& listIndex, LONG& frameCounter, DWORD chunkS
     ResolveReferencePath(path);
     auto file = std::make_unique<CNoBufferingFile>();
     if (sources.size() >= kMaxSources || !file->Open(path, CNoBufferingFile::modeRead)) {
-        ShowFileMessage(owner, "参照元のファイルが見つかりません。", path);
+        ShowFileMessage(owner, kTextNoReferenceSource, path);
         return FALSE;
     }
     sources.push_back(std::move(file));

@@ -258,7 +258,10 @@ DWORD DvClip::RecoverAviIndex()
         }
         const LONGLONG keep = inCurrent - toDrop;
         if (keep > 0) {
-            truncate(DataFilePath(current).c_str(), static_cast<off_t>(keep * frameChunk));
+            // A data file left longer than the index holds frames no index
+            // names, and the room the index counts on stays taken.
+            if (truncate(DataFilePath(current).c_str(), static_cast<off_t>(keep * frameChunk)) != 0)
+                return nothingLeft();
             framesInDataFile = static_cast<DWORD>(keep);
         } else {
             unlink(DataFilePath(current).c_str());

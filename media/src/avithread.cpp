@@ -50,7 +50,6 @@ BOOL CAVIThread::StartJob(LONG mode, const std::string& path, LONG, HWND ownerWi
 void CAVIThread::RunJob()
 {
     stopRequest = FALSE;
-    savedOutputRate = g_dvEngine.outputAudioRate;
     switch (jobMode) {
     case kJobCapture:
     case kJobDeckCapture:
@@ -58,7 +57,6 @@ void CAVIThread::RunJob()
         RunCaptureJob();
         SetCaptureBusyFlag(0);
         ReopenCapturedClip();
-        g_dvEngine.outputAudioRate = savedOutputRate;
         FinishJob(kCaptureEndedCommand, 0);
         break;
     case kJobPlay:

@@ -92,11 +92,11 @@ BOOL CAVIThread::CaptureFrameAudio(const BYTE* frame)
 
 BOOL CAVIThread::AppendFrameAudio(LONG bytes)
 {
-    const BOOL secondPair = fourChannel && waveOpen;
+    const BOOL wavePair = fourChannel && waveOpen;
     if (bytes > 0) {
-        std::memcpy(audioWrite, g_dvEngine.frameSamples, static_cast<std::size_t>(bytes));
-        if (secondPair && secondPairBytes > 0) {
-            std::memcpy(secondPairWrite, g_dvEngine.secondPair, static_cast<std::size_t>(secondPairBytes));
+        std::memcpy(audioWrite, frameSamples, static_cast<std::size_t>(bytes));
+        if (wavePair && secondPairBytes > 0) {
+            std::memcpy(secondPairWrite, secondPair, static_cast<std::size_t>(secondPairBytes));
             secondPairWrite += secondPairBytes / 2;
             secondPairBuffered += static_cast<DWORD>(secondPairBytes);
         }
@@ -106,7 +106,7 @@ BOOL CAVIThread::AppendFrameAudio(LONG bytes)
             return FALSE;
         bytes = n * 4;
         std::memset(audioWrite, 0, static_cast<std::size_t>(bytes));
-        if (secondPair) {
+        if (wavePair) {
             std::memset(secondPairWrite, 0, static_cast<std::size_t>(bytes));
             secondPairWrite += bytes / 2;
             secondPairBuffered += static_cast<DWORD>(bytes);
@@ -153,10 +153,10 @@ void CAVIThread::DecideSecondRate(DWORD bytes)
     if (B != detectedRate) {
         rateCorrected = TRUE;
         if (settings.cap32To48 == 0xFFFF || drift <= 6) {
-            g_dvEngine.outputAudioRate = B;
+            correctedRate = B;
             correctionSource = detectedRate;
         } else {
-            g_dvEngine.outputAudioRate = NominalRate(B);
+            correctedRate = NominalRate(B);
             if (!camera3 && detectedRate == 32000)
                 correctionSource = 32053;
             else if (!camera3 && detectedRate == 48000)
@@ -165,13 +165,13 @@ void CAVIThread::DecideSecondRate(DWORD bytes)
     } else if (settings.cap32To48 != 0xFFFF && drift > 6) {
         rateCorrected = TRUE;
         if (B == 32000) {
-            g_dvEngine.outputAudioRate = 32000;
+            correctedRate = 32000;
             if (!camera3)
                 correctionSource = 32053;
         } else if (B == 44100) {
-            g_dvEngine.outputAudioRate = 44100;
+            correctedRate = 44100;
         } else {
-            g_dvEngine.outputAudioRate = 48048;
+            correctedRate = 48048;
             if (!camera3)
                 correctionSource = 48058;
         }
@@ -181,14 +181,33 @@ void CAVIThread::DecideSecondRate(DWORD bytes)
 DWORD CAVIThread::ConvertSecondRate(std::int16_t* buffer, DWORD bytes, ResamplerState& first, ResamplerState& second)
 {
     if (workingAudioRate != detectedRate || workingAudioRate == 48000)
-        return ConvertAudioRate(correctionSource, bytes / 4, buffer, audioBufferBytes, first);
-    const LONG output = g_dvEngine.outputAudioRate;
-    g_dvEngine.outputAudioRate = 48048;
-    bytes = ConvertAudioRate(correctionSource, bytes / 4, buffer, audioBufferBytes, second);
-    g_dvEngine.outputAudioRate = output;
+        return ConvertAudioRate(correctionSource, correctedRate, bytes / 4, buffer, audioBufferBytes, first);
+    bytes = ConvertAudioRate(correctionSource, 48048, bytes / 4, buffer, audioBufferBytes, second);
     if (settings.cap32To48 == 0)
-        bytes = ConvertAudioRate(48000, bytes / 4, buffer, audioBufferBytes, first);
+        bytes = ConvertAudioRate(48000, correctedRate, bytes / 4, buffer, audioBufferBytes, first);
     return bytes;
+}
+
+BOOL CAVIThread::PollCaptureBoard(DWORD& lastBoard, DWORD maxLag)
+{
+    if (stopRequest || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
+        Stop();
+        return FALSE;
+    }
+    boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
+    if (boardFrame != lastBoard) {
+        lastBoard = boardFrame;
+        lag = static_cast<LONG>(boardFrame - ringFramesDone);
+        if (boardFrame - ringFramesDone > maxLag) {
+            overflow = TRUE;
+            return FALSE;
+        }
+        if (EscapePressed()) {
+            Stop();
+            return FALSE;
+        }
+    }
+    return TRUE;
 }
 
 BOOL CAVIThread::FlushAudioChunk()
@@ -199,18 +218,18 @@ BOOL CAVIThread::FlushAudioChunk()
     if (bytesBuffered > 0) {
         if (!g.pal)
             DecideSecondRate(bytesBuffered);
-        const BOOL secondPair = fourChannel && waveOpen;
+        const BOOL wavePair = fourChannel && waveOpen;
         DWORD size = bytesBuffered;
         if (rateCorrected) {
             size = ConvertSecondRate(audioBufferStart, size, resamplerA, resamplerB);
-            if (secondPair)
+            if (wavePair)
                 secondPairBuffered = ConvertSecondRate(ownSecondPair.data(), secondPairBuffered, resamplerC, resamplerD);
         }
 
         // The writer refuses a chunk past the 2 GB limit.
         if (!WriteAudioChunk(audioBufferStart, size))
             return FALSE;
-        if (secondPair && secondPairBuffered > 0 && !AppendCaptureWave(ownSecondPair.data(), secondPairBuffered))
+        if (wavePair && secondPairBuffered > 0 && !AppendCaptureWave(ownSecondPair.data(), secondPairBuffered))
             return FALSE;
     }
     audioWrite = audioBufferStart;
@@ -246,7 +265,7 @@ BOOL CAVIThread::BeginAviCapture(LONG start)
         unlink(clipPath.c_str());
         DeleteDataFiles();
         jobState = kStateIdle;
-        ShowEngineMessage(owner, "他のアプリケーションでハードウェアが使用されています。", MB_OK);
+        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
         return FALSE;
     }
     waveOpen = FALSE;
@@ -278,23 +297,10 @@ void CAVIThread::CaptureToAvi()
         return true;
     };
     while (jobState == kStateCapturing) {
-        if (stopRequest || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-            Stop();
+        if (!PollCaptureBoard(lastBoard, kMaxCaptureLag)) {
+            if (overflow)
+                Stop();
             break;
-        }
-        boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
-        if (boardFrame != lastBoard) {
-            lastBoard = boardFrame;
-            lag = static_cast<LONG>(boardFrame - ringFramesDone);
-            if (boardFrame - ringFramesDone > kMaxCaptureLag) {
-                overflow = TRUE;
-                Stop();
-                break;
-            }
-            if (EscapePressed()) {
-                Stop();
-                break;
-            }
         }
         if (ringFramesDone < boardFrame) {
             if (!takeFrame()) {
@@ -359,7 +365,7 @@ void CAVIThread::FinishCapture()
     if (owner) {
         const std::string total = CapturedTotalText(frameCount);
         if (overflow) {
-            ShowEngineMessage(owner, std::string("ディスクの転送速度が遅いのでキャプチャを停止します。\n\n") + total,
+            ShowEngineMessage(owner, std::string(kTextDiskTooSlow) + "\n\n" + total,
                               MB_ICONEXCLAMATION);
             overflow = FALSE;
         } else {

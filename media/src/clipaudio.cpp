@@ -61,8 +61,8 @@ BOOL CAVIThread::FillAudioPosition(AudioReadPosition& a, LONG n)
     // played at its own rate is packed at that rate.
     a.bytes = workingAudioRate == sourceAudioRate
                   ? audioRefillSize
-                  : ConvertAudioRate(sourceAudioRate, audioRefillSize / 4, a.buffer.data(),
-                                     static_cast<DWORD>(a.buffer.size() * 2), a.resampler);
+                  : ConvertAudioRate(sourceAudioRate, g_dvEngine.outputAudioRate, audioRefillSize / 4,
+                                     a.buffer.data(), static_cast<DWORD>(a.buffer.size() * 2), a.resampler);
     return full;
 }
 

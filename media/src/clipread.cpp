@@ -48,7 +48,7 @@ BOOL CAVIThread::IsTmpFileName(const std::string& name) { return name.size() > 4
 BOOL CAVIThread::Open(const std::string& path, BOOL measure)
 {
     if (!path.empty() && (path.size() < 5 || !EndsWithNoCase(path, "avi"))) {
-        ShowFileMessage(owner, "ＡＶＩファイルではありません。", path);
+        ShowFileMessage(owner, kTextNotAvi, path);
         return FALSE;
     }
     clipFile.Close();
@@ -76,7 +76,7 @@ BOOL CAVIThread::Open(const std::string& path, BOOL measure)
                 MeasureAudioRate();
             return TRUE;
         }
-        ShowFileMessage(owner, "このＡＶＩファイルは扱えません。", path);
+        ShowFileMessage(owner, kTextUnusableAvi, path);
     }
     clipFile.Close();
     CloseReferenceSources();
@@ -197,7 +197,7 @@ BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
         // reads keep the frame's audio.
         if (jobState == kStatePlaying || (jobState == kStateScrubbing && shuttleSpeed == 3) ||
             g_dvEngine.forcedRepack) {
-            const LONG samples = ReadFrameAudio(n, SamplesInFrame(n), g_dvEngine.frameSamples);
+            const LONG samples = ReadFrameAudio(n, SamplesInFrame(n), frameSamples);
             PackFrameAudio(n, buffer, TRUE, samples, workingAudioRate);
         } else {
             PackFrameAudio(n, buffer, FALSE, 0, workingAudioRate);

@@ -8,17 +8,10 @@
 #include "media/timecode.h"
 #include "platform/dialogs.h"
 
-namespace {
-
-const char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
-const char kNoDvDevice[] = "ＤＶ機器が接続されていません。";
-
-} // namespace
-
 void CAVIThread::DeckCapture()
 {
     if (!EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-        ShowEngineMessage(owner, kNoDvDevice, MB_OK);
+        ShowEngineMessage(owner, kTextNoDvDevice, MB_OK);
         return;
     }
     if (clipPath.empty() || !BeginAviCapture(0))
@@ -28,19 +21,7 @@ void CAVIThread::DeckCapture()
         StopDeck();
 
     pausedFrames = 0;
-    for (std::size_t i = 0; i < inPoints.size() && jobState == kStateCapturing; ++i) {
-        stopRequest = FALSE;
-        overflow = FALSE;
-        if (!CueDeck(static_cast<LONG>(inPoints[i])))
-            break;
-        // Frames the board took after the last range ended belong to no range.
-        ringFramesDone = boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
-        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(ringFramesDone);
-        if (!EngineCall<&EngineDeviceLink::KdvStartCapture>())
-            break;
-        CaptureDeckRange(inPoints[i], outPoints[i]);
-        EngineCall<&EngineDeviceLink::KdvStopCapture>();
-    }
+    CaptureDeckRanges([this](DWORD in, DWORD out) { CaptureDeckRange(in, out); }, nullptr);
     if (jobState == kStateCapturing)
         Stop();
     DispatchPendingMessages();
@@ -51,6 +32,26 @@ void CAVIThread::DeckCapture()
     startPaused = FALSE;
     FinishCapture();
     StopDeck();
+}
+
+void CAVIThread::CaptureDeckRanges(const std::function<void(DWORD in, DWORD out)>& captureRange,
+                                   std::atomic<DWORD>* gapFrames)
+{
+    for (std::size_t i = 0; i < inPoints.size() && jobState == kStateCapturing; ++i) {
+        stopRequest = FALSE;
+        overflow = FALSE;
+        if (!CueDeck(static_cast<LONG>(inPoints[i])))
+            break;
+        const DWORD board = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
+        if (gapFrames)
+            *gapFrames += board - ringFramesDone;
+        ringFramesDone = boardFrame = board;
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(board);
+        if (!EngineCall<&EngineDeviceLink::KdvStartCapture>())
+            break;
+        captureRange(inPoints[i], i < outPoints.size() ? outPoints[i] : inPoints[i]);
+        EngineCall<&EngineDeviceLink::KdvStopCapture>();
+    }
 }
 
 void CAVIThread::CaptureDeckRange(DWORD in, DWORD out)
@@ -77,24 +78,7 @@ void CAVIThread::CaptureDeckRange(DWORD in, DWORD out)
         return true;
     };
 
-    while (jobState == kStateCapturing) {
-        if (stopRequest || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-            Stop();
-            return;
-        }
-        boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
-        if (boardFrame != lastBoard) {
-            lastBoard = boardFrame;
-            lag = static_cast<LONG>(boardFrame - ringFramesDone);
-            if (boardFrame - ringFramesDone > kMaxCaptureLag) {
-                overflow = TRUE;
-                return;
-            }
-            if (EscapePressed()) {
-                Stop();
-                return;
-            }
-        }
+    while (jobState == kStateCapturing && PollCaptureBoard(lastBoard, kMaxCaptureLag)) {
         if (ringFramesDone >= boardFrame) {
             JobWait();
             continue;
@@ -125,7 +109,7 @@ void CAVIThread::CaptureDeckRange(DWORD in, DWORD out)
                 ringFramesDone = n + 1;
                 EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n);
                 if (++examined > searchLimit) {
-                    ShowEngineMessage(owner, kNoInFrame, MB_OK);
+                    ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
                     return;
                 }
                 continue;

@@ -19,9 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
-const char kNoDvDevice[] = "ＤＶ機器が接続されていません。";
-
 // Offsets in the common memory block: the outside editor's device-control
 // module is open, and so is its deck dialog.
 constexpr DWORD kCommonDeviceControlOpen = 5128;
@@ -391,26 +388,26 @@ BOOL CAVIThread::RewindDeckBefore(LONG frame)
 BOOL CAVIThread::CueDeck(LONG frame)
 {
     if (!LocateDeck(frame)) {
-        ShowEngineMessage(owner, kNoInFrame, MB_OK);
+        ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
         return FALSE;
     }
     const bool avc = deck::UsesAvcCommands();
     if (deck::Mode() != deck::kModeStopped) {
         if (!DeckCommandAndWait(avc ? deck::kAvcPlay : deck::kTypePlay, deck::kModePlaying, !avc)) {
-            ShowEngineMessage(owner, kNoDvDevice, MB_OK);
+            ShowEngineMessage(owner, kTextNoDvDevice, MB_OK);
             return FALSE;
         }
         if (!avc)
             return TRUE;
     } else if (!RewindDeckBefore(frame)) {
-        ShowEngineMessage(owner, kNoInFrame, MB_OK);
+        ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
         return FALSE;
     }
     if (!avc)
         return TRUE;
     if (WaitForDeck(4000, [] { return deck::Answered() && TapePositionFromSubcode(nullptr) >= 0; }) ==
         DeckWait::Interrupted) {
-        ShowEngineMessage(owner, kNoInFrame, MB_OK);
+        ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
         return FALSE;
     }
     return TRUE;

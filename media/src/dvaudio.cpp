@@ -202,8 +202,8 @@ LONG GetFrameAudio(const BYTE* frame, std::int16_t* buffer, LONG* rateOut)
     const BYTE* first = AauxSourcePack(frame, 0);
     const bool twelveBit = (first[0] == 0x50 && (first[4] & 0x07) == 1) || (code == 2 && (pack[4] & 0x07) == 1);
 
-    BYTE* half1 = g_dvEngine.halfBuffer[0];
-    BYTE* half2 = g_dvEngine.halfBuffer[1];
+    BYTE half1[3 * kMaxFrameSamples];
+    BYTE half2[3 * kMaxFrameSamples];
     DeshuffleFrameAudio(frame, sequences, twelveBit, n, twelveBit ? 0 : n, half1, half2);
     if (twelveBit)
         DecodeTwelveBitPair(half1, n, buffer, g_dvEngine.lastGood);

@@ -73,16 +73,16 @@ LONG DvClip::ExtractFrameAudio(const BYTE* frame, BOOL capturing)
 
     const LONG n2 = fourChannel ? SecondPairSamples(frame, sequences, n) : n;
 
-    BYTE* half1 = g_dvEngine.halfBuffer[0];
-    BYTE* half2 = g_dvEngine.halfBuffer[1];
+    BYTE* half1 = halfBuffer[0];
+    BYTE* half2 = halfBuffer[1];
     DeshuffleFrameAudio(frame, sequences, fourChannel, n, n2, half1, half2);
     std::int16_t* last = g_dvEngine.lastGood;
     if (fourChannel) {
-        DecodeTwelveBitPair(half1, n, g_dvEngine.frameSamples, last);
-        DecodeTwelveBitPair(half2, n2, g_dvEngine.secondPair, last + 2);
+        DecodeTwelveBitPair(half1, n, frameSamples, last);
+        DecodeTwelveBitPair(half2, n2, secondPair, last + 2);
         secondPairBytes = n2 * 4;
     } else {
-        DecodeSixteenBitPair(half1, half2, n, g_dvEngine.frameSamples, last);
+        DecodeSixteenBitPair(half1, half2, n, frameSamples, last);
     }
     return n * 4;
 }
@@ -100,13 +100,13 @@ LONG DvClip::PackFrameAudio(LONG frameNumber, BYTE* dvFrame, BOOL haveSamples, L
     const LONG wanted = std::clamp(n, LONG(0), MaxSamplesForCode(code));
     n = std::max(wanted, MinSamplesForCode(code));
     // A frame holds at least the rate's minimum: short audio ends in silence.
-    std::fill(g_dvEngine.frameSamples + 2 * wanted, g_dvEngine.frameSamples + 2 * n, 0);
+    std::fill(frameSamples + 2 * wanted, frameSamples + 2 * n, 0);
 
-    BYTE* half1 = g_dvEngine.halfBuffer[0];
-    BYTE* half2 = g_dvEngine.halfBuffer[1];
-    const std::int16_t* first = g_dvEngine.frameSamples;
+    BYTE* half1 = halfBuffer[0];
+    BYTE* half2 = halfBuffer[1];
+    const std::int16_t* first = frameSamples;
     if (four) {
-        const std::int16_t* second = g_dvEngine.secondPair;
+        const std::int16_t* second = secondPair;
         for (LONG j = 0; j < n; ++j) {
             PutPairSlot(half1 + 3 * j, Compress12BitSample(first[2 * j]), Compress12BitSample(first[2 * j + 1]));
             PutPairSlot(half2 + 3 * j, Compress12BitSample(second[2 * j]), Compress12BitSample(second[2 * j + 1]));
@@ -120,7 +120,7 @@ LONG DvClip::PackFrameAudio(LONG frameNumber, BYTE* dvFrame, BOOL haveSamples, L
     WriteFrameAudioPacks(dvFrame, rate, n, four);
     ShuffleFrameAudio(dvFrame, g_dvEngine.geometry.sequences, four, n, half1, half2);
     if (four)
-        std::memset(g_dvEngine.secondPair, 0, kSecondPairBytes);
+        std::memset(secondPair, 0, kSecondPairBytes);
     g_dvEngine.lastPackedSamples = n;
     return n * 4;
 }

@@ -18,8 +18,6 @@ namespace {
 
 HWND g_mainWindow = 0;
 
-const char kHardwareInUse[] = "他のアプリケーションでハードウェアが使用されています。";
-
 bool IsPlaybackState(DWORD state) { return state >= kDriverPlaybackBegun && state <= kDriverPlaybackPaused; }
 
 void SleepOneMillisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
@@ -91,28 +89,41 @@ void CAVIThread::ResyncPcAudio()
             DvAudioOutQueueFrame(g_dvEngine.geometry.pal, slot, FALSE);
 }
 
-void CAVIThread::PlayToDevice()
+void CAVIThread::ReopenPcAudio(LONG rate)
 {
-    if (!IsOpen())
+    if (!onOwnThread)
         return;
-    const BOOL pal = g_dvEngine.geometry.pal;
-    if (onOwnThread) {
-        for (int i = 0; i < 500 && DvAudioOutPlayedCount() < DvAudioOutQueuedCount(); ++i)
-            SleepOneMillisecond();
-        DvAudioOutClose();
-        DvAudioOutOpen(0, workingAudioRate, 2, 16);
-    }
-    PrepareOutput();
-    const BOOL pcAudio = onOwnThread && DvAudioOutIsOpen();
-    LONG framesLeft = playRangeOut - currentFrame + 1;
-    if (recordToTape)
-        StopOutput(FALSE, 0);
+    for (int i = 0; i < 500 && DvAudioOutPlayedCount() < DvAudioOutQueuedCount(); ++i)
+        SleepOneMillisecond();
+    DvAudioOutClose();
+    DvAudioOutOpen(0, rate, 2, 16);
+}
 
-    const DWORD state = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
-    BOOL resumeHeld = FALSE;
-    if (outputState == 0 && IsPlaybackState(state)) {
-        ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+void CAVIThread::ClosePcAudio()
+{
+    if (!onOwnThread)
         return;
+    DvAudioOutClose();
+    DvAudioOutOpen(0, 0, 2, 16);
+}
+
+BOOL CAVIThread::StartBoardOutput(DWORD frames)
+{
+    return recordToTape ? EngineCall<&EngineDeviceLink::KdvSyncRecStart>(frames)
+                        : EngineCall<&EngineDeviceLink::KdvStartPlayback>();
+}
+
+BOOL CAVIThread::StartPlayOutput(DWORD frames)
+{
+    return outputState != 0 ? EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE) : StartBoardOutput(frames);
+}
+
+CAVIThread::PlayOpen CAVIThread::OpenPlayOutput(DWORD frames, BOOL emptyRing)
+{
+    const DWORD state = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
+    if (outputState == 0 && IsPlaybackState(state)) {
+        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
+        return PlayOpen::Refused;
     }
     if (recordToTape) {
         // The deck reports its own failure.
@@ -120,166 +131,218 @@ void CAVIThread::PlayToDevice()
         const BOOL ready = PrepareDeckForSyncRec();
         jobState = kStateIdle;
         if (!ready)
-            return;
+            return PlayOpen::Failed;
     }
     if (state == kDriverIdle) {
         outputState = 0;
         StopDeckForOutput(TRUE);
-        if (!EngineCall<&EngineDeviceLink::KdvBeginPlayback>()) {
-            ShowEngineMessage(owner, kHardwareInUse, MB_OK);
-            return;
-        }
-    } else if (IsPlaybackState(state)) {
-        // This object's own output is still begun, holding its last frame.
-        outputState = 2;
-        if (state == kDriverPlaybackBegun && !(recordToTape ? EngineCall<&EngineDeviceLink::KdvSyncRecStart>(framesLeft)
-                                                            : EngineCall<&EngineDeviceLink::KdvStartPlayback>()))
-            return;
-        EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
-        resumeHeld = TRUE;
-    } else {
-        ShowEngineMessage(owner, kHardwareInUse, MB_OK);
-        return;
+        const BOOL begun = emptyRing ? EngineCall<&EngineDeviceLink::KdvBeginPlayback2>()
+                                     : EngineCall<&EngineDeviceLink::KdvBeginPlayback>();
+        return begun ? PlayOpen::Opened : PlayOpen::BeginRefused;
     }
+    if (!IsPlaybackState(state)) {
+        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
+        return PlayOpen::Refused;
+    }
+    // This object's own output is still begun, holding its last frame.
+    outputState = 2;
+    if (state == kDriverPlaybackBegun && !StartBoardOutput(frames))
+        return PlayOpen::Failed;
+    EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
+    return PlayOpen::Opened;
+}
 
+CAVIThread::PauseChange CAVIThread::FollowPauseFlag(BOOL& wasPaused)
+{
+    if (paused == wasPaused)
+        return PauseChange::None;
+    wasPaused = paused;
+    EngineCall<&EngineDeviceLink::KdvPausePlayback>(wasPaused ? TRUE : FALSE);
+    if (!wasPaused)
+        return PauseChange::Resumed;
+    if (BYTE* held = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(boardFrame))
+        ApplyPauseFieldMode(held);
+    return PauseChange::Paused;
+}
+
+BOOL CAVIThread::ReadBoardPosition()
+{
+    boardFrame = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrame>();
+    const DWORD driver = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
+    if (stopRequest || (driver != kDriverPlaying && driver != kDriverPlaybackPaused)) {
+        Stop();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// One play of a clip: where its passes lie in the ring, what is left to
+// queue, and the PC sound's state.
+struct CAVIThread::ClipPlay {
+    BOOL pal = FALSE;
+    BOOL pcAudio = FALSE;
+    LONG framesLeft = 0;
+    LONG firstSource = 0; // the clip frame of the pass's first ring frame
+    DWORD passStart = 0;  // the ring frame before the pass's first
+    DWORD lastBoard = 0;
+    BOOL wasPaused = FALSE;
+    DWORD restartAt = 0;  // the board frame the PC sound restarts at (0: none)
+};
+
+void CAVIThread::PlayToDevice()
+{
+    if (!IsOpen())
+        return;
+    ClipPlay play;
+    play.pal = g_dvEngine.geometry.pal;
+    ReopenPcAudio(workingAudioRate);
+    PrepareOutput();
+    play.pcAudio = onOwnThread && DvAudioOutIsOpen();
+    play.framesLeft = playRangeOut - currentFrame + 1;
+    if (recordToTape)
+        StopOutput(FALSE, 0);
+    const PlayOpen opened = OpenPlayOutput(static_cast<DWORD>(play.framesLeft), FALSE);
+    if (opened == PlayOpen::BeginRefused)
+        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
+    if (opened != PlayOpen::Opened || !PrerollClip(play))
+        return;
+    while (jobState == kStatePlaying && ClipPlayTurn(play)) {
+    }
+    currentFrame = std::clamp<LONG>(play.firstSource + static_cast<LONG>(boardFrame - play.passStart - 1),
+                                    playRangeIn, playRangeOut);
+    recordToTape = FALSE;
+    ClosePcAudio();
+}
+
+BOOL CAVIThread::QueueClipFrame(ClipPlay& play)
+{
+    BYTE* slot = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(ringFramesDone);
+    if (!slot || !ReadFrame(static_cast<LONG>(nextSourceFrame), slot))
+        return FALSE;
+    ++nextSourceFrame;
+    ringFramesDone = ringFramesDone + 1;
+    EngineCall<&EngineDeviceLink::KdvSetPlaybackFrame>(ringFramesDone);
+    if (play.pcAudio)
+        DvAudioOutQueueFrame(play.pal, slot, FALSE);
+    --play.framesLeft;
+    return TRUE;
+}
+
+BOOL CAVIThread::PrerollClip(ClipPlay& play)
+{
     const DWORD start = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrame>();
     ringFramesDone = start + 1;
     jobState = kStatePlaying;
-    LONG firstSource = currentFrame;
-    DWORD passStart = start;
-
-    // One clip frame into the next ring slot and over to the board.
-    const auto queueFrame = [&]() -> bool {
-        BYTE* slot = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(ringFramesDone);
-        if (!slot || !ReadFrame(static_cast<LONG>(nextSourceFrame), slot))
-            return false;
-        ++nextSourceFrame;
-        ringFramesDone = ringFramesDone + 1;
-        EngineCall<&EngineDeviceLink::KdvSetPlaybackFrame>(ringFramesDone);
-        if (pcAudio)
-            DvAudioOutQueueFrame(pal, slot, FALSE);
-        --framesLeft;
-        return true;
-    };
+    play.firstSource = currentFrame;
+    play.passStart = start;
+    play.lastBoard = start;
 
     // A recording starts on a full ring.
     const DWORD preroll = recordToTape ? ringFrames - 1 : 5;
     if (recordToTape)
         startDelay = 0;
-    for (DWORD i = 0; i < preroll && framesLeft > 0; ++i) {
+    for (DWORD i = 0; i < preroll && play.framesLeft > 0; ++i) {
         if (!EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(ringFramesDone)) {
-            ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+            ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
             jobState = kStateIdle;
-            return;
+            return FALSE;
         }
-        if (!queueFrame()) {
+        if (!QueueClipFrame(play)) {
             jobState = kStateIdle;
-            return;
+            return FALSE;
         }
     }
-    const DWORD rangeFrames = static_cast<DWORD>(playRangeOut - currentFrame + 1);
-    const BOOL started = resumeHeld     ? EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE)
-                         : recordToTape ? EngineCall<&EngineDeviceLink::KdvSyncRecStart>(rangeFrames)
-                                        : EngineCall<&EngineDeviceLink::KdvStartPlayback>();
-    if (!started) {
+    if (!StartPlayOutput(static_cast<DWORD>(playRangeOut - currentFrame + 1))) {
         jobState = kStateIdle;
-        return;
+        return FALSE;
     }
     outputState = 1;
     paused = FALSE;
     HoldStartDelay();
+    return TRUE;
+}
 
-    DWORD lastBoard = start;
-    BOOL wasPaused = FALSE;
-    DWORD restartAt = 0;
-    while (jobState == kStatePlaying) {
-        boardFrame = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrame>();
-        const DWORD driver = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
-        if (stopRequest || (driver != kDriverPlaying && driver != kDriverPlaybackPaused)) {
+BOOL CAVIThread::ClipPlayTurn(ClipPlay& play)
+{
+    if (!ReadBoardPosition())
+        return FALSE;
+    if (boardFrame != play.lastBoard && !FollowBoardWithClip(play))
+        return FALSE;
+    const PauseChange change = FollowPauseFlag(play.wasPaused);
+    if (change == PauseChange::Paused && play.pcAudio)
+        ResyncPcAudio();
+    else if (change == PauseChange::Resumed)
+        play.restartAt = boardFrame + 3;
+    if (play.framesLeft > 0)
+        return FeedClipFrames(play);
+    if (!repeat || recordToTape) {
+        if (currentFrame >= playRangeOut) {
+            // The recording runs out by itself and the deck stays in
+            // record pause: the stop only releases one more frame.
+            paused = recordToTape;
+            recordToTape = FALSE;
             Stop();
-            break;
+            currentFrame = playRangeOut;
+            return FALSE;
         }
-        if (boardFrame != lastBoard) {
-            lastBoard = boardFrame;
-            if (restartAt && boardFrame >= restartAt) {
-                restartAt = 0;
-                DvAudioOutRestart();
-            }
-            currentFrame = std::max<LONG>(playRangeIn, firstSource + static_cast<LONG>(boardFrame - passStart - 1));
-            if (currentFrame > playRangeOut && !repeat) {
-                framesLeft = 0;
-                currentFrame = playRangeOut;
-            }
-            displayFrame = currentFrame;
-            lag = static_cast<LONG>(ringFramesDone - boardFrame);
-            if (pcAudio && !paused && static_cast<LONG>(DvAudioOutQueuedCount() - DvAudioOutPlayedCount()) < lag - 3) {
-                ResyncPcAudio();
-                restartAt = boardFrame + 3;
-            }
-            if (EscapePressed()) {
-                Stop();
-                break;
-            }
-        }
-        if (paused != wasPaused) {
-            wasPaused = paused;
-            if (wasPaused) {
-                EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
-                if (pcAudio)
-                    ResyncPcAudio();
-                if (BYTE* held = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(boardFrame))
-                    ApplyPauseFieldMode(held);
-            } else {
-                restartAt = boardFrame + 3;
-                EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE);
-            }
-        }
-        if (framesLeft > 0) {
-            if (ringFramesDone < ringFrames + boardFrame - 1) {
-                if (boardFrame >= ringFramesDone) {
-                    // The board caught up: skip to its position rather than show old frames.
-                    ringFramesDone = boardFrame + 1;
-                    nextSourceFrame = static_cast<DWORD>(firstSource) + (ringFramesDone - passStart - 1);
-                    framesLeft = playRangeOut - static_cast<LONG>(nextSourceFrame) + 1;
-                    if (framesLeft <= 0)
-                        continue;
-                }
-                if (!queueFrame()) {
-                    Stop();
-                    break;
-                }
-                if (framesLeft == 0 && repeat)
-                    FillAudioBuffer(playRangeIn);
-            } else {
-                JobWait();
-            }
-        } else if (!repeat || recordToTape) {
-            if (currentFrame >= playRangeOut) {
-                // The recording runs out by itself and the deck stays in
-                // record pause: the stop only releases one more frame.
-                paused = recordToTape;
-                recordToTape = FALSE;
-                Stop();
-                currentFrame = playRangeOut;
-                break;
-            }
-            if (!paused)
-                EngineCall<&EngineDeviceLink::KdvSetPlaybackFrame>(ringFramesDone);
-            JobWait();
-        } else {
-            firstSource = playRangeIn;
-            nextSourceFrame = static_cast<DWORD>(playRangeIn);
-            framesLeft = playRangeOut - playRangeIn + 1;
-            passStart = ringFramesDone - 1;
-        }
+        if (!paused)
+            EngineCall<&EngineDeviceLink::KdvSetPlaybackFrame>(ringFramesDone);
+        JobWait();
+        return TRUE;
     }
-    currentFrame = std::clamp<LONG>(firstSource + static_cast<LONG>(boardFrame - passStart - 1), playRangeIn,
-                                    playRangeOut);
-    recordToTape = FALSE;
-    if (onOwnThread) {
-        DvAudioOutClose();
-        DvAudioOutOpen(0, 0, 2, 16);
+    play.firstSource = playRangeIn;
+    nextSourceFrame = static_cast<DWORD>(playRangeIn);
+    play.framesLeft = playRangeOut - playRangeIn + 1;
+    play.passStart = ringFramesDone - 1;
+    return TRUE;
+}
+
+BOOL CAVIThread::FollowBoardWithClip(ClipPlay& play)
+{
+    play.lastBoard = boardFrame;
+    if (play.restartAt && boardFrame >= play.restartAt) {
+        play.restartAt = 0;
+        DvAudioOutRestart();
     }
+    currentFrame = std::max<LONG>(playRangeIn, play.firstSource + static_cast<LONG>(boardFrame - play.passStart - 1));
+    if (currentFrame > playRangeOut && !repeat) {
+        play.framesLeft = 0;
+        currentFrame = playRangeOut;
+    }
+    displayFrame = currentFrame;
+    lag = static_cast<LONG>(ringFramesDone - boardFrame);
+    if (play.pcAudio && !paused && static_cast<LONG>(DvAudioOutQueuedCount() - DvAudioOutPlayedCount()) < lag - 3) {
+        ResyncPcAudio();
+        play.restartAt = boardFrame + 3;
+    }
+    if (EscapePressed()) {
+        Stop();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CAVIThread::FeedClipFrames(ClipPlay& play)
+{
+    if (ringFramesDone >= ringFrames + boardFrame - 1) {
+        JobWait();
+        return TRUE;
+    }
+    if (boardFrame >= ringFramesDone) {
+        // The board caught up: skip to its position rather than show old frames.
+        ringFramesDone = boardFrame + 1;
+        nextSourceFrame = static_cast<DWORD>(play.firstSource) + (ringFramesDone - play.passStart - 1);
+        play.framesLeft = playRangeOut - static_cast<LONG>(nextSourceFrame) + 1;
+        if (play.framesLeft <= 0)
+            return TRUE;
+    }
+    if (!QueueClipFrame(play)) {
+        Stop();
+        return FALSE;
+    }
+    if (play.framesLeft == 0 && repeat)
+        FillAudioBuffer(playRangeIn);
+    return TRUE;
 }
 
 LRESULT CAVIThread::ShowFrameOnDevice(LONG n)

@@ -62,12 +62,12 @@ DWORD ResampleStereoLinear(const std::int16_t* input, DWORD fromRate, DWORD cons
     return Resample(2, true, input, fromRate, consumed, n, output, capacity, toRate, last);
 }
 
-DWORD ConvertAudioRate(LONG fromRate, DWORD n, std::int16_t* buffer, DWORD capacity, ResamplerState& state)
+DWORD ConvertAudioRate(LONG fromRate, LONG to, DWORD n, std::int16_t* buffer, DWORD capacity,
+                       ResamplerState& state)
 {
-    const LONG to = g_dvEngine.outputAudioRate;
     if (to == 0 || fromRate == to || fromRate <= 0 || (n == 0 && state.last[0] == 0 && state.last[1] == 0))
         return n * 4;
-    std::vector<std::int16_t>& out = g_dvEngine.resampleOut;
+    std::vector<std::int16_t>& out = state.out;
     const DWORD room = capacity / 4;
     out.resize(2 * static_cast<std::size_t>(room));
     const DWORD produced = ResampleStereoLinear(buffer, static_cast<DWORD>(fromRate), state.consumed, n, out.data(),

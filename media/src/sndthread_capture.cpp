@@ -18,8 +18,6 @@
 
 namespace {
 
-const char kHardwareInUse[] = "他のアプリケーションでハードウェアが使用されています。";
-
 // The deck plays and reports a valid track position.
 bool DeckPlaying()
 {
@@ -98,10 +96,10 @@ LONG CSNDThread::ExtractCapturedAudio(const BYTE* frame)
     fourChannel = code == 2 && (pack[4] & 0x07) == 1;
 
     const LONG n2 = fourChannel ? SecondPairSamples(frame, sequences, n) : n;
-    BYTE* half1 = g_dvEngine.halfBuffer[0];
-    BYTE* half2 = g_dvEngine.halfBuffer[1];
+    BYTE* half1 = halfBuffer[0];
+    BYTE* half2 = halfBuffer[1];
     DeshuffleFrameAudio(frame, sequences, fourChannel, n, n2, half1, half2);
-    std::int16_t* out = g_dvEngine.frameSamples;
+    std::int16_t* out = frameSamples;
     std::int16_t* last = g_dvEngine.lastGood;
     if (!fourChannel) {
         DecodeSixteenBitPair(half1, half2, n, out, last);
@@ -136,7 +134,7 @@ BOOL CSNDThread::CaptureFrameAudio(const BYTE* frame)
         bytes = ExtractCapturedAudio(frame);
         if (bytes == 0)
             return FALSE;
-        const std::int16_t* samples = g_dvEngine.frameSamples;
+        const std::int16_t* samples = frameSamples;
         const bool sounds = std::any_of(samples, samples + bytes / 2, [this](std::int16_t v) {
             return v >= silenceThreshold || v <= -silenceThreshold;
         });
@@ -163,7 +161,7 @@ BOOL CSNDThread::CaptureFrameAudio(const BYTE* frame)
         if (bytes == 0)
             return FALSE;
     }
-    std::memcpy(audioWrite, g_dvEngine.frameSamples, static_cast<std::size_t>(bytes));
+    std::memcpy(audioWrite, frameSamples, static_cast<std::size_t>(bytes));
     audioWrite += bytes / 2;
     bytesBuffered += static_cast<DWORD>(bytes);
     if (++framesInSecond >= framesPerAudioSecond)
@@ -193,24 +191,6 @@ BOOL CSNDThread::FlushWaveAudio()
     return TRUE;
 }
 
-BOOL CSNDThread::PollBoard(DWORD& lastBoard)
-{
-    if (stopRequest || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-        Stop();
-        return FALSE;
-    }
-    boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
-    if (boardFrame != lastBoard) {
-        lastBoard = boardFrame;
-        lag = static_cast<LONG>(boardFrame - ringFramesDone);
-        if (EscapePressed()) {
-            Stop();
-            return FALSE;
-        }
-    }
-    return TRUE;
-}
-
 BOOL CSNDThread::BeginWaveCapture(BOOL start)
 {
     waveFile.Close();
@@ -228,7 +208,7 @@ BOOL CSNDThread::BeginWaveCapture(BOOL start)
     waveOpen = FALSE;
     unlink(wavePath.c_str());
     jobState = kStateIdle;
-    ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+    ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
     return FALSE;
 }
 
@@ -247,7 +227,7 @@ void CSNDThread::CaptureToWave()
         EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
         return ok;
     };
-    while (jobState == kStateCapturing && PollBoard(lastBoard)) {
+    while (jobState == kStateCapturing && PollCaptureBoard(lastBoard, kNoLagLimit)) {
         if (ringFramesDone < boardFrame) {
             if (!takeFrame()) {
                 Stop();

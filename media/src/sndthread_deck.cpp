@@ -10,13 +10,6 @@
 
 #include <mutex>
 
-namespace {
-
-const char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
-const char kNoDvDevice[] = "ＤＶ機器が接続されていません。";
-
-} // namespace
-
 // A WAVE job stops the deck with the stop that works in any mode.
 BOOL CSNDThread::StopDeckAnyMode()
 {
@@ -40,7 +33,7 @@ void CSNDThread::Stop()
 void CSNDThread::DeckCapture()
 {
     if (!EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-        ShowEngineMessage(owner, kNoDvDevice, MB_OK);
+        ShowEngineMessage(owner, kTextNoDvDevice, MB_OK);
         return;
     }
     if (clipPath.empty() || !BeginWaveCapture(FALSE))
@@ -49,21 +42,7 @@ void CSNDThread::DeckCapture()
     if (mode != deck::kModePlaying && mode != deck::kModeForwardPause && mode != deck::kModeReversePause)
         StopDeckAnyMode();
 
-    for (std::size_t i = 0; i < inPoints.size() && jobState == kStateCapturing; ++i) {
-        stopRequest = FALSE;
-        overflow = FALSE;
-        if (!CueDeck(static_cast<LONG>(inPoints[i])))
-            break;
-        // Frames the board took after the last range ended belong to no range.
-        const DWORD board = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
-        skippedFrames += board - ringFramesDone;
-        ringFramesDone = boardFrame = board;
-        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(board);
-        if (!EngineCall<&EngineDeviceLink::KdvStartCapture>())
-            break;
-        CaptureWaveRange(inPoints[i], i < outPoints.size() ? outPoints[i] : inPoints[i]);
-        EngineCall<&EngineDeviceLink::KdvStopCapture>();
-    }
+    CaptureDeckRanges([this](DWORD in, DWORD out) { CaptureWaveRange(in, out); }, &skippedFrames);
     if (jobState == kStateCapturing)
         Stop();
     DispatchPendingMessages();
@@ -83,7 +62,7 @@ void CSNDThread::CaptureWaveRange(DWORD in, DWORD out)
     DWORD examined = 0;
     LONG last = -1;
     DWORD lastBoard = boardFrame;
-    while (jobState == kStateCapturing && PollBoard(lastBoard)) {
+    while (jobState == kStateCapturing && PollCaptureBoard(lastBoard, kNoLagLimit)) {
         if (ringFramesDone >= boardFrame) {
             JobWait();
             continue;
@@ -104,7 +83,7 @@ void CSNDThread::CaptureWaveRange(DWORD in, DWORD out)
                 ringFramesDone = n + 1;
                 EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
                 if (++examined > searchLimit) {
-                    ShowEngineMessage(owner, kNoInFrame, MB_OK);
+                    ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
                     return;
                 }
                 continue;

@@ -71,8 +71,6 @@ void ReverseSamples(std::int16_t* samples, LONG s)
     }
 }
 
-const char kHardwareInUse[] = "他のアプリケーションでハードウェアが使用されています。";
-
 } // namespace
 
 void CSNDThread::FillBlankFrame(BYTE* buffer)
@@ -86,7 +84,7 @@ void CSNDThread::FillBlankFrame(BYTE* buffer)
     // No buffer: the board shows a blank frame for a second.
     StopDeckForOutput(TRUE);
     if (!EngineCall<&EngineDeviceLink::KdvBeginPlayback>() || !EngineCall<&EngineDeviceLink::KdvStartPlayback>()) {
-        ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
         return;
     }
     EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
@@ -124,7 +122,7 @@ LONG CSNDThread::BuildFrameAudio(LONG n, BYTE* buffer)
         s = std::max(s, std::min(left, MaxSamplesForCode(AudioRateCode(rate))));
     }
     s = std::min<LONG>(s, kMaxFrameSamples);
-    std::int16_t* samples = g_dvEngine.frameSamples;
+    std::int16_t* samples = frameSamples;
     const DWORD bytes = static_cast<DWORD>(s) * 4;
     std::memset(samples, 0, bytes);
     if (waveFile.Seek(LONGLONG(waveDataStart) + offset, 0) == CNoBufferingFile::kSeekFailed)
@@ -153,7 +151,7 @@ BOOL CSNDThread::PrepareOutput()
     SelectLockedAudio();
     fourChannel = waveFormat.samplesPerSec == 32000;
     if (fourChannel)
-        std::memset(g_dvEngine.secondPair, 0, sizeof g_dvEngine.secondPair);
+        std::memset(secondPair, 0, sizeof secondPair);
     return waveFile.Seek(LONGLONG(waveDataStart) + AudioOffsetOfFrame(currentFrame, waveFormat.samplesPerSec), 0) !=
            CNoBufferingFile::kSeekFailed;
 }

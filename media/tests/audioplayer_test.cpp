@@ -57,7 +57,7 @@ TEST_F(AudioPlayerTest, PlaysAClipsAudioAsDeshuffled)
     for (LONG i = 0; i < 20; ++i) {
         const LONG n = clip.SamplesInFrame(i);
         ASSERT_EQ(clip.ExtractFrameAudio(frames[i].data(), FALSE), n * 4);
-        expected.insert(expected.end(), g_dvEngine.frameSamples, g_dvEngine.frameSamples + 2 * n);
+        expected.insert(expected.end(), clip.frameSamples, clip.frameSamples + 2 * n);
     }
 
     ASSERT_EQ(DvAudioOutOpen(0, 48000, 2, 16), UINT(kDvAudioBuffers));

@@ -343,8 +343,8 @@ TEST_F(AviFileTest, FourChannelCaptureWritesTheSecondPairToAWaveFile)
         const LONG n = packer.SamplesInFrame(static_cast<LONG>(f));
         const std::vector<std::int16_t> a = Tone(0, n, 32000);
         const std::vector<std::int16_t> b = Tone(packer.AudioOffsetOfFrame(static_cast<LONG>(f), 32000) / 4, n, 32000);
-        std::copy(a.begin(), a.end(), g_dvEngine.frameSamples);
-        std::copy(b.begin(), b.end(), g_dvEngine.secondPair);
+        std::copy(a.begin(), a.end(), packer.frameSamples);
+        std::copy(b.begin(), b.end(), packer.secondPair);
         packer.PackFrameAudio(static_cast<LONG>(f), frames[f].data(), TRUE, n, 32000);
         for (std::int16_t v : b)
             second.push_back(Expand12BitSample(Compress12BitSample(v)));
@@ -437,7 +437,7 @@ TEST_F(AviFileTest, UnlockedNtscAudioIsMeasured)
     g_dvEngine.cameraAudio = 1; // 48057 samples in 30 frames
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const LONG n = packer.SamplesInFrame(static_cast<LONG>(f));
-        std::fill(g_dvEngine.frameSamples, g_dvEngine.frameSamples + 2 * n, 100);
+        std::fill(packer.frameSamples, packer.frameSamples + 2 * n, 100);
         packer.PackFrameAudio(static_cast<LONG>(f), frames[f].data(), TRUE, n, 48000);
     }
     g_dvEngine.cameraAudio = 0;

@@ -2,7 +2,13 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +62,28 @@ protected:
         ASSERT_GT(audio.size(), 0u);
         EXPECT_EQ(std::memcmp(audio.data(), pcm.data(), audio.size()), 0);
     }
+    // A separate capture that stops on a full data file, its last frame
+    // given up; then prepare runs and the index is recovered.
+    DWORD RecoverSeparateCapture(DvClip& clip, const std::vector<Frame>& frames, const std::function<void()>& prepare)
+    {
+        g_dvEngine.separateCapture = TRUE;
+        clip.clipPath = Folders().Path("sep.avi");
+        DWORD end = 0;
+        {
+            // 137 blocks of the data file: 74 whole frames.
+            FileSizeLimit limit(137 * 65536);
+            EXPECT_EQ(WriteClip(clip, frames), 0u);
+            TakeDialogs();
+            clip.dataFile.Close();
+            TakeDialogs();
+            clip.RemoveLastDataFileFrame();
+            clip.clipFile.Close();
+            prepare();
+            end = clip.RecoverAviIndex();
+        }
+        g_dvEngine.separateCapture = FALSE;
+        return end;
+    }
 };
 
 } // namespace
@@ -87,30 +115,42 @@ TEST_F(AviRecoveryTest, ASeparateCaptureGivesUpFramesOfItsDataFiles)
 {
     std::vector<std::int16_t> pcm;
     std::vector<Frame> frames = Frames(pcm);
-    g_dvEngine.separateCapture = TRUE;
     DvClip clip;
-    clip.clipPath = Folders().Path("sep.avi");
-    DWORD end = 0;
-    LONGLONG written = 0;
-    {
-        // 137 blocks of the data file: 74 whole frames.
-        FileSizeLimit limit(137 * 65536);
-        ASSERT_EQ(WriteClip(clip, frames), 0u);
-        TakeDialogs();
-        clip.dataFile.Close();
-        TakeDialogs();
-        clip.RemoveLastDataFileFrame();
-        clip.clipFile.Close();
-        written = 0x7FFFFFFF;
-        end = clip.RecoverAviIndex();
-    }
-    g_dvEngine.separateCapture = FALSE;
+    const DWORD end = RecoverSeparateCapture(clip, frames, [] {});
     // 74 frames reached the data file, the last is given up, one more makes
     // room for the index: two whole seconds stay.
     EXPECT_EQ(clip.frameCount, 60);
     EXPECT_EQ(GetFileLength(clip.DataFilePath(0)), 60LL * 120008);
     EXPECT_EQ(GetFileLength(clip.DataFilePath(1)), -1);
-    ExpectRepaired(clip, end, written, frames, pcm);
+    ExpectRepaired(clip, end, 0x7FFFFFFF, frames, pcm);
+}
+
+TEST_F(AviRecoveryTest, ADataFileThatCannotBeShortenedGivesNoIndex)
+{
+    std::vector<std::int16_t> pcm;
+    std::vector<Frame> frames = Frames(pcm);
+    DvClip clip;
+    // The data file's bytes move into memory sealed against shrinking, so
+    // that cutting it to the kept frames fails.
+    int sealed = -1;
+    LONGLONG before = 0;
+    const DWORD end = RecoverSeparateCapture(clip, frames, [&] {
+        const std::string path = clip.DataFilePath(0);
+        before = GetFileLength(path);
+        sealed = memfd_create("data", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        ASSERT_GE(sealed, 0);
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(write(sealed, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(fcntl(sealed, F_ADD_SEALS, F_SEAL_SHRINK), 0);
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        ASSERT_EQ(symlink(("/proc/self/fd/" + std::to_string(sealed)).c_str(), path.c_str()), 0);
+    });
+    EXPECT_EQ(end, 0u) << "no index that leaves frames of the data file unnamed";
+    EXPECT_EQ(clip.frameCount, 0);
+    EXPECT_EQ(GetFileLength(clip.DataFilePath(0)), before) << "the data file is as it was";
+    if (sealed >= 0)
+        close(sealed);
 }
 
 TEST_F(AviRecoveryTest, WithoutAudioOnlyFramesThatReachedTheDiskStay)

@@ -27,7 +27,7 @@ std::vector<std::int16_t> PackTone(std::vector<Frame>& frames)
         const LONG frame = static_cast<LONG>(f);
         const LONG n = packer.SamplesInFrame(frame);
         const std::vector<std::int16_t> pcm = Tone(packer.AudioOffsetOfFrame(frame, 48000) / 4, n, 48000);
-        std::copy(pcm.begin(), pcm.end(), g_dvEngine.frameSamples);
+        std::copy(pcm.begin(), pcm.end(), packer.frameSamples);
         packer.PackFrameAudio(frame, frames[f].data(), TRUE, n, 48000);
         all.insert(all.end(), pcm.begin(), pcm.end());
     }
@@ -51,10 +51,10 @@ DWORD WriteClip(DvClip& clip, const std::vector<Frame>& frames, DWORD maxPerFile
         const LONG bytes = clip.ExtractFrameAudio(f.data(), TRUE);
         if (g_dvEngine.videoOnly)
             continue;
-        const BYTE* samples = reinterpret_cast<const BYTE*>(g_dvEngine.frameSamples);
+        const BYTE* samples = reinterpret_cast<const BYTE*>(clip.frameSamples);
         second.insert(second.end(), samples, samples + std::max<LONG>(bytes, 0));
         if (clip.captureWave && clip.fourChannel) {
-            const BYTE* pair = reinterpret_cast<const BYTE*>(g_dvEngine.secondPair);
+            const BYTE* pair = reinterpret_cast<const BYTE*>(clip.secondPair);
             if (!clip.AppendCaptureWave(pair, static_cast<DWORD>(clip.secondPairBytes)))
                 return 0;
         }

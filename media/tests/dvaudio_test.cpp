@@ -75,7 +75,7 @@ TEST_F(DvAudioTest, ReadsAudioAnIndependentWriterShuffled)
             clip.workingAudioRate = 0;
             ASSERT_EQ(clip.ExtractFrameAudio(f.data(), FALSE), n * 4) << pal << rate;
             EXPECT_EQ(clip.workingAudioRate, rate);
-            EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), g_dvEngine.frameSamples)) << pal << rate;
+            EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), clip.frameSamples)) << pal << rate;
 
             std::vector<std::int16_t> out(2 * kMaxFrameSamples);
             LONG got = 0;
@@ -97,7 +97,7 @@ TEST_F(DvAudioTest, PackedAudioComesBackAndCarriesItsPacks)
             Frame f = RecordedFrame();
             const LONG n = clip.SamplesInFrame(frame);
             const std::vector<std::int16_t> pcm = Tone(clip.AudioOffsetOfFrame(frame, 48000) / 4, n, 48000);
-            std::copy(pcm.begin(), pcm.end(), g_dvEngine.frameSamples);
+            std::copy(pcm.begin(), pcm.end(), clip.frameSamples);
             ASSERT_EQ(clip.PackFrameAudio(frame, f.data(), TRUE, n, 48000), n * 4);
             EXPECT_EQ(g_dvEngine.lastPackedSamples, n);
             // Locked: bit 7 of the source pack's count byte clear.
@@ -108,9 +108,9 @@ TEST_F(DvAudioTest, PackedAudioComesBackAndCarriesItsPacks)
             EXPECT_EQ(pack[4], 0xC0);
             EXPECT_EQ(f[AudioBlockOffset(1, 1) + 3], 0x51);
 
-            std::fill(g_dvEngine.frameSamples, g_dvEngine.frameSamples + 2 * kMaxFrameSamples, 0);
+            std::fill(clip.frameSamples, clip.frameSamples + 2 * kMaxFrameSamples, 0);
             ASSERT_EQ(clip.ExtractFrameAudio(f.data(), FALSE), n * 4);
-            EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), g_dvEngine.frameSamples)) << frame;
+            EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), clip.frameSamples)) << frame;
         }
     }
 }
@@ -124,18 +124,18 @@ TEST_F(DvAudioTest, FourChannelAudioCarriesBothPairsAsTwelveBitCodes)
     const LONG n = 1068;
     const std::vector<std::int16_t> first = Tone(0, n, 32000);
     const std::vector<std::int16_t> second = Tone(500, n, 32000);
-    std::copy(first.begin(), first.end(), g_dvEngine.frameSamples);
-    std::copy(second.begin(), second.end(), g_dvEngine.secondPair);
+    std::copy(first.begin(), first.end(), clip.frameSamples);
+    std::copy(second.begin(), second.end(), clip.secondPair);
     ASSERT_EQ(clip.PackFrameAudio(1, f.data(), TRUE, n, 32000), n * 4);
-    EXPECT_EQ(g_dvEngine.secondPair[0], 0) << "the second pair is used up";
+    EXPECT_EQ(clip.secondPair[0], 0) << "the second pair is used up";
     EXPECT_EQ(f[AudioBlockOffset(0, 3) + 3 + 4], 0xC0 | 2 << 3 | 1);
 
     ASSERT_EQ(clip.ExtractFrameAudio(f.data(), FALSE), n * 4);
     EXPECT_TRUE(clip.fourChannel);
     EXPECT_EQ(clip.secondPairBytes, n * 4);
     for (LONG i = 0; i < 2 * n; ++i) {
-        ASSERT_EQ(g_dvEngine.frameSamples[i], Expand12BitSample(Compress12BitSample(first[i]))) << i;
-        ASSERT_EQ(g_dvEngine.secondPair[i], Expand12BitSample(Compress12BitSample(second[i]))) << i;
+        ASSERT_EQ(clip.frameSamples[i], Expand12BitSample(Compress12BitSample(first[i]))) << i;
+        ASSERT_EQ(clip.secondPair[i], Expand12BitSample(Compress12BitSample(second[i]))) << i;
     }
 
     // Without packs in the second half the second pair counts as the first.
@@ -161,8 +161,8 @@ TEST_F(DvAudioTest, InvalidSamplesRepeatTheLastGoodOnes)
     ASSERT_TRUE(sim::write_audio(g.data(), Standard(), 48000, invalid.data(), 1600));
     ASSERT_EQ(clip.ExtractFrameAudio(g.data(), FALSE), 1600 * 4);
     for (LONG i = 0; i < 1600; ++i) {
-        ASSERT_EQ(g_dvEngine.frameSamples[2 * i], left);
-        ASSERT_EQ(g_dvEngine.frameSamples[2 * i + 1], right);
+        ASSERT_EQ(clip.frameSamples[2 * i], left);
+        ASSERT_EQ(clip.frameSamples[2 * i + 1], right);
     }
 }
 
@@ -194,21 +194,21 @@ TEST_F(DvAudioTest, ScalingClipsMutesAndKeepsInvalidSamples)
         std::vector<std::int16_t> pcm(2 * n, 20000);
         pcm[1] = -20000;
         pcm[2] = -32768; // invalid
-        std::copy(pcm.begin(), pcm.end(), g_dvEngine.frameSamples);
-        std::fill(g_dvEngine.secondPair, g_dvEngine.secondPair + 2 * n, 0);
+        std::copy(pcm.begin(), pcm.end(), clip.frameSamples);
+        std::fill(clip.secondPair, clip.secondPair + 2 * n, 0);
         clip.PackFrameAudio(1, f.data(), TRUE, n, twelveBit ? 32000 : 48000);
         Frame loud = f;
         ScaleFrameAudio(loud.data(), 200);
         g_dvEngine.lastGood[0] = 1234;
         ASSERT_EQ(clip.ExtractFrameAudio(loud.data(), FALSE), n * 4);
-        EXPECT_EQ(g_dvEngine.frameSamples[0], twelveBit ? Expand12BitSample(0x7FF) : 32767);
-        EXPECT_EQ(g_dvEngine.frameSamples[1], twelveBit ? Expand12BitSample(0x801) : -32767);
-        EXPECT_EQ(g_dvEngine.frameSamples[2], g_dvEngine.frameSamples[0]) << "still invalid: the last good sample";
+        EXPECT_EQ(clip.frameSamples[0], twelveBit ? Expand12BitSample(0x7FF) : 32767);
+        EXPECT_EQ(clip.frameSamples[1], twelveBit ? Expand12BitSample(0x801) : -32767);
+        EXPECT_EQ(clip.frameSamples[2], clip.frameSamples[0]) << "still invalid: the last good sample";
 
         ScaleFrameAudio(f.data(), 0);
         ASSERT_EQ(clip.ExtractFrameAudio(f.data(), FALSE), n * 4);
-        EXPECT_EQ(g_dvEngine.frameSamples[0], 0);
-        EXPECT_EQ(g_dvEngine.frameSamples[2 * n - 1], 0);
+        EXPECT_EQ(clip.frameSamples[0], 0);
+        EXPECT_EQ(clip.frameSamples[2 * n - 1], 0);
     }
 }
 
@@ -307,7 +307,7 @@ TEST_F(DvAudioTest, ResamplingJoinsBlocksWithoutASeam)
         const DWORD n = std::min<DWORD>(1000, 4800 - at);
         std::vector<std::int16_t> block(2 * 1200);
         std::copy(input.begin() + 2 * at, input.begin() + 2 * (at + n), block.begin());
-        const DWORD bytes = ConvertAudioRate(44100, n, block.data(), 1200 * 4, state);
+        const DWORD bytes = ConvertAudioRate(44100, g_dvEngine.outputAudioRate, n, block.data(), 1200 * 4, state);
         pieces.insert(pieces.end(), block.begin(), block.begin() + bytes / 2);
     }
     ASSERT_EQ(pieces.size(), 2 * all);
@@ -325,6 +325,6 @@ TEST_F(DvAudioTest, ResamplingJoinsBlocksWithoutASeam)
     EXPECT_EQ(out[1], 50) << "mono truncates";
     ResamplerState fresh;
     std::int16_t same[2] = {5, 6};
-    EXPECT_EQ(ConvertAudioRate(48000, 1, same, 4, fresh), 4u);
+    EXPECT_EQ(ConvertAudioRate(48000, g_dvEngine.outputAudioRate, 1, same, 4, fresh), 4u);
     EXPECT_EQ(same[0], 5);
 }

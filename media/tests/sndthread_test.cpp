@@ -354,7 +354,7 @@ protected:
     {
         DvClip packer;
         packer.workingAudioRate = 48000;
-        std::copy(samples.begin(), samples.end(), g_dvEngine.frameSamples);
+        std::copy(samples.begin(), samples.end(), packer.frameSamples);
         packer.PackFrameAudio(static_cast<LONG>(f), fake.tape[f].data(), TRUE,
                               static_cast<LONG>(samples.size() / 2), 48000);
     }
@@ -431,8 +431,8 @@ TEST_F(SndCaptureTest, TheSecondStereoPairOfFourChannelAudio)
         const LONG from = static_cast<LONG>(packer.AudioOffsetOfFrame(static_cast<LONG>(f), 32000) / 4);
         const std::vector<std::int16_t> first = mediatest::Tone(from, n, 32000);
         std::vector<std::int16_t> second = mediatest::Tone(from + 777, n, 32000);
-        std::copy(first.begin(), first.end(), g_dvEngine.frameSamples);
-        std::copy(second.begin(), second.end(), g_dvEngine.secondPair);
+        std::copy(first.begin(), first.end(), packer.frameSamples);
+        std::copy(second.begin(), second.end(), packer.secondPair);
         packer.PackFrameAudio(static_cast<LONG>(f), fake.tape[f].data(), TRUE, n, 32000);
         for (std::int16_t v : second)
             expected.push_back(Expand12BitSample(Compress12BitSample(v)));

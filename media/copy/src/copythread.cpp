@@ -255,7 +255,7 @@ void CCopyThread::CopyFrames(const std::function<BOOL(LONG)>& read, const std::f
     jobState = kStateIdle;
     currentFrame = stopped_ ? in_ : at;
     if (unreadable)
-        ShowFileMessage(owner, "このＡＶＩファイルは扱えません。", unreadablePath);
+        ShowFileMessage(owner, kTextUnusableAvi, unreadablePath);
 
     frameCount = written;
     if (written == 0) {

@@ -201,6 +201,16 @@ protected:
     // The job bodies.
     void CaptureToAvi();
     void PlayToDevice();
+    // The steps of PlayToDevice: one clip frame into the next ring slot and
+    // over to the board; the preroll and the start (FALSE: the play ends
+    // before it began); one turn of the loop (FALSE: it ends), following
+    // the board's position and queueing what the ring has room for.
+    struct ClipPlay;
+    BOOL QueueClipFrame(ClipPlay& play);
+    BOOL PrerollClip(ClipPlay& play);
+    BOOL ClipPlayTurn(ClipPlay& play);
+    BOOL FollowBoardWithClip(ClipPlay& play);
+    BOOL FeedClipFrames(ClipPlay& play);
     virtual BOOL PrepareOutput();
     // The play range (the whole clip unless set) and the output counters
     // reset for a new output run.
@@ -211,6 +221,32 @@ protected:
     // Resynchronises the PC sound with the board: reopened and fed the
     // frames queued in the ring after the board's position.
     void ResyncPcAudio();
+    // The steps a play to the board shares with the timeline's play. On the
+    // job thread the PC sound is reopened at rate once what it still plays
+    // has run out (at most half a second), and closed after the play.
+    void ReopenPcAudio(LONG rate);
+    void ClosePcAudio();
+    // The board's output opened for a play of frames frames (what a
+    // recording to tape is started with): begun when the board is idle
+    // (emptyRing: with nothing queued), else this object's output, still
+    // begun, resumed and held paused. Refused (the hardware message shown)
+    // when the board plays for someone else; BeginRefused when the board
+    // would not begin; Failed when the deck or the start failed.
+    enum class PlayOpen { Refused, BeginRefused, Failed, Opened };
+    PlayOpen OpenPlayOutput(DWORD frames, BOOL emptyRing);
+    // The recording (of frames frames) or the playback started; and the
+    // opened output started on what the preroll queued: a held output
+    // resumed, else started.
+    BOOL StartBoardOutput(DWORD frames);
+    BOOL StartPlayOutput(DWORD frames);
+    // One pass of a play's loop on the board's position: the board frame
+    // read; FALSE (after Stop) when a stop was asked for or the driver left
+    // playback.
+    BOOL ReadBoardPosition();
+    // A change of the pause flag since wasPaused carried to the board: a
+    // pause holds the board's frame with the pause-field mode.
+    enum class PauseChange { None, Paused, Resumed };
+    PauseChange FollowPauseFlag(BOOL& wasPaused);
     // Stops a running job and waits, dispatching messages, until it ended.
     void StopAndWaitIdle();
     void Step(UINT command, LONG direction);
@@ -247,11 +283,22 @@ protected:
     BOOL BeginAviCapture(LONG start);
     // One frame of the ring into the file; FALSE on a write failure.
     BOOL WriteCapturedFrame(const BYTE* frame);
+    // Each pass of a capture loop: the board's count read; FALSE on a stop
+    // request, a lost device or Esc (the job stopped), or (overflow set)
+    // when the board ran more than maxLag frames ahead.
+    static constexpr DWORD kNoLagLimit = 0xFFFFFFFFu;
+    BOOL PollCaptureBoard(DWORD& lastBoard, DWORD maxLag);
     // Stops the deck and waits until it says it stopped.
     BOOL StopDeck();
     // Deck-driven capture (job mode 3) and one range of it.
     void DeckCapture();
     void CaptureDeckRange(DWORD in, DWORD out);
+    // Every in/out range of a deck-driven capture (a missing out point is
+    // the in point) cued and handed to captureRange with the board's
+    // capture running. The frames the board took between ranges belong to
+    // none; gapFrames (may be null) counts them.
+    void CaptureDeckRanges(const std::function<void(DWORD in, DWORD out)>& captureRange,
+                           std::atomic<DWORD>* gapFrames);
     // The steps of LocateDeck: a tape position where there was none, a
     // wind to 90 s before the target, a search to just before it.
     BOOL FindDeckPosition(bool avc, LONG& position);
@@ -307,7 +354,6 @@ protected:
     LONG playRangeOut = -1;
     BOOL playRangeSet = FALSE;
     DWORD ringFrames = 0;
-    LONG savedOutputRate = 0;
     std::string statusText;
     // Ranges of a deck-driven capture, in tape frames.
     std::vector<DWORD> inPoints;
@@ -329,6 +375,7 @@ protected:
     // Rate correction of unlocked NTSC audio.
     BOOL rateCorrected = FALSE;
     LONG correctionSource = 0;
+    LONG correctedRate = 0; // what a corrected capture's audio is converted to
     ResamplerState resamplerB, resamplerC, resamplerD;
 
     // Audio read position A.

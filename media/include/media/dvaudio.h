@@ -10,11 +10,12 @@
 
 #include <cstdint>
 
-// The first sample of a stream not yet seen by a resampler, and the last
-// input sample it kept from the block before.
+// The first sample of a stream not yet seen by a resampler, the last input
+// sample it kept from the block before, and the room its output is made in.
 struct ResamplerState {
     DWORD consumed = 0;
     std::int16_t last[2] = {};
+    std::vector<std::int16_t> out;
 };
 
 // Where a sequence carries its AAUX source (0x50) and source-control (0x51)
@@ -109,5 +110,7 @@ DWORD ResampleLinear(int channels, const std::int16_t* input, DWORD fromRate, DW
 DWORD ResampleStereoLinear(const std::int16_t* input, DWORD fromRate, DWORD consumed, DWORD n,
                            std::int16_t* output, DWORD capacity, DWORD toRate, std::int16_t* last);
 // Converts n stereo samples in buffer (room for capacity bytes) from
-// fromRate to the output audio rate in place; the bytes now in the buffer.
-DWORD ConvertAudioRate(LONG fromRate, DWORD n, std::int16_t* buffer, DWORD capacity, ResamplerState& state);
+// fromRate to toRate (0: left as they are) in place; the bytes now in the
+// buffer.
+DWORD ConvertAudioRate(LONG fromRate, LONG toRate, DWORD n, std::int16_t* buffer, DWORD capacity,
+                       ResamplerState& state);

@@ -176,6 +176,12 @@ public:
     BOOL rateChanged = FALSE;
     BOOL fourChannel = FALSE;
     LONG secondPairBytes = -1;
+    // The audio of the frame this clip decodes or packs: the first stereo
+    // pair, the second pair of four-channel audio, and the frame's
+    // de-shuffled halves.
+    std::int16_t frameSamples[2 * kMaxFrameSamples] = {};
+    std::int16_t secondPair[2 * kMaxFrameSamples] = {};
+    BYTE halfBuffer[2][3 * kMaxFrameSamples] = {};
     BOOL measuredAudio = FALSE;
     LONG measuredPer30[3] = {}; // by rate code: 48, 44.1, 32 kHz
     LONG measuredFine[3] = {};

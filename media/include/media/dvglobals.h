@@ -1,6 +1,6 @@
 // The DV media engine's process-wide state: the frame and audio geometry of
-// the video standard in use and the settings, templates and buffers that all
-// engine objects share. One instance of each per process, read and written
+// the video standard in use and the settings and templates that all engine
+// objects share. One instance of each per process, read and written
 // directly (no accessors); not locked, because a process runs at most one
 // engine job at a time and changes settings only while none runs.
 #pragma once
@@ -58,11 +58,6 @@ struct DvEngineGlobals {
 
     BYTE aviHeader[2048] = {};    // the type-2 DV AVI header template
     BYTE waveHeader[44] = {};     // the parallel WAVE header template
-
-    std::int16_t frameSamples[2 * kMaxFrameSamples] = {}; // first stereo pair of one frame
-    std::int16_t secondPair[2 * kMaxFrameSamples] = {};   // second pair of four-channel audio
-    BYTE halfBuffer[2][3 * kMaxFrameSamples] = {};        // de-shuffled halves of a frame
-    std::vector<std::int16_t> resampleOut;                // output of ConvertAudioRate
 
     Dv12BitSegment compressPositive[128] = {};
     Dv12BitSegment compressNegative[128] = {};

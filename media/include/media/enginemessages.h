@@ -6,6 +6,15 @@
 
 #include <string>
 
+// The texts that several parts of the engine show.
+inline constexpr char kTextHardwareInUse[] = "他のアプリケーションでハードウェアが使用されています。";
+inline constexpr char kTextNoDvDevice[] = "ＤＶ機器が接続されていません。";
+inline constexpr char kTextNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
+inline constexpr char kTextDiskTooSlow[] = "ディスクの転送速度が遅いのでキャプチャを停止します。";
+inline constexpr char kTextNotAvi[] = "ＡＶＩファイルではありません。";
+inline constexpr char kTextUnusableAvi[] = "このＡＶＩファイルは扱えません。";
+inline constexpr char kTextNoReferenceSource[] = "参照元のファイルが見つかりません。";
+
 // Win32 error numbers the engine's files report besides those of wintypes.h.
 constexpr DWORD ERROR_WRITE_FAULT = 29;
 constexpr DWORD ERROR_READ_FAULT = 30;

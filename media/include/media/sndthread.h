@@ -118,9 +118,6 @@ private:
     // Creates the WAVE file with its header and begins (with start also
     // starts) the board's capture; says what failed.
     BOOL BeginWaveCapture(BOOL start);
-    // Each pass of a capture loop: the board's count read; FALSE (the job
-    // stopped) on a stop request, a lost device or Esc.
-    BOOL PollBoard(DWORD& lastBoard);
     BOOL WriteCaptureHeader();
     BOOL PrepareCapture(DWORD dataStartPosition, BOOL start);
     BOOL CaptureFrameAudio(const BYTE* frame);

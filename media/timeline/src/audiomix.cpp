@@ -36,14 +36,14 @@ void MixTwoSources(std::int16_t* out, const std::int16_t* a, WORD levelA, const 
 
 WORD CMltAvi::MainEntryLevel(LONG entry, DWORD source) const
 {
-    const DWORD in = mainIns[entry];
-    return mainLevels[entry]->GetLevelAt(source, in, in + mainDurations[entry] - 1);
+    const DWORD in = mainTrack[entry].in;
+    return mainTrack[entry].level->GetLevelAt(source, in, in + mainTrack[entry].duration - 1);
 }
 
 WORD CMltAvi::InsertEntryLevel(LONG entry, DWORD source) const
 {
-    const DWORD in = insertTrack.ins[entry];
-    return insertTrack.levels[entry]->GetLevelAt(source, in, in + insertTrack.durations[entry] - 1);
+    const DWORD in = insertTrack.entries[entry].in;
+    return insertTrack.entries[entry].level->GetLevelAt(source, in, in + insertTrack.entries[entry].duration - 1);
 }
 
 BOOL CMltAvi::AnyRowHasAudio() const { return exRowState[0].hasAudio || exRowState[1].hasAudio; }
@@ -57,7 +57,7 @@ const std::int16_t* CMltAvi::GetMixedPair(LONG pair) const { return pair == 2 ? 
 
 void CMltAvi::SyncMainReader(LONG entry, LONG frame, DWORD source, LONG& last, BOOL restart)
 {
-    CAVIThread* clip = mainClips[entry];
+    CAVIThread* clip = mainTrack[entry].clip;
     clip->SelectAudioReadSlot(GetEntryTransitionSide(entry));
     if (entry == last && !restart)
         return;
@@ -66,7 +66,7 @@ void CMltAvi::SyncMainReader(LONG entry, LONG frame, DWORD source, LONG& last, B
         // A clip cut in two and laid end to end plays on without a seam.
         DWORD before = 0;
         const LONG previous = FindMainEntryAt(frame - 1, FALSE, &before);
-        if (previous >= 0 && mainClips[previous] == clip && before + 1 == source)
+        if (previous >= 0 && mainTrack[previous].clip == clip && before + 1 == source)
             return;
     }
     clip->FillAudioBuffer(static_cast<LONG>(source));
@@ -74,7 +74,7 @@ void CMltAvi::SyncMainReader(LONG entry, LONG frame, DWORD source, LONG& last, B
 
 LONG CMltAvi::ReadMainStream(LONG entry, DWORD source, std::int16_t* out, LONG count)
 {
-    CAVIThread* clip = mainClips[entry];
+    CAVIThread* clip = mainTrack[entry].clip;
     clip->SelectAudioReadSlot(GetEntryTransitionSide(entry));
     const LONG read = clip->ReadFrameAudio(static_cast<LONG>(source), ClampCount(count), out);
     ZeroTail(out, read);
@@ -83,8 +83,8 @@ LONG CMltAvi::ReadMainStream(LONG entry, DWORD source, std::int16_t* out, LONG c
 
 LONG CMltAvi::MixTransitionAudio(std::int16_t* out, LONG a, DWORD sourceA, LONG b, DWORD sourceB, LONG count)
 {
-    CAVIThread* clipA = mainClips[a];
-    CAVIThread* clipB = mainClips[b];
+    CAVIThread* clipA = mainTrack[a].clip;
+    CAVIThread* clipB = mainTrack[b].clip;
     if (count == 0) {
         if (!IsGeneratedClip(clipA))
             count = clipA->SamplesInFrame(static_cast<LONG>(sourceA));
@@ -119,15 +119,15 @@ CMltAvi::MixSource CMltAvi::ReadMainAudio(LONG frame, LONG entry, DWORD source, 
     std::int16_t* out = mixBuffers->main;
     LONG a = -1, b = -1;
     if (t.inside && GetTransitionEntriesAt(t.k, frame, &a, &b)) {
-        const DWORD sourceA = static_cast<DWORD>(frame - GetMainEntryStart(a)) + mainIns[a];
-        const DWORD sourceB = static_cast<DWORD>(frame - GetMainEntryStart(b)) + mainIns[b];
+        const DWORD sourceA = static_cast<DWORD>(frame - GetMainEntryStart(a)) + mainTrack[a].in;
+        const DWORD sourceB = static_cast<DWORD>(frame - GetMainEntryStart(b)) + mainTrack[b].in;
         SyncMainReader(a, frame, sourceA, lastMainAudioEntry, FALSE);
         SyncMainReader(b, frame, sourceB, lastTransitionBEntry, t.entered);
         if (IsRealtimeRun()) {
-            const CAVIThread* counted = IsGeneratedClip(mainClips[a]) ? mainClips[b] : mainClips[a];
+            const CAVIThread* counted = IsGeneratedClip(mainTrack[a].clip) ? mainTrack[b].clip : mainTrack[a].clip;
             m.crossFade = TRUE;
             m.level = 100;
-            m.present = mainClips[a]->hasAudio || mainClips[b]->hasAudio;
+            m.present = mainTrack[a].clip->hasAudio || mainTrack[b].clip->hasAudio;
             const LONG count =
                 countFrame >= 0 && !IsGeneratedClip(counted) ? counted->SamplesInFrame(countFrame) : 0;
             m.count = MixTransitionAudio(out, a, sourceA, b, sourceB, count);
@@ -137,7 +137,7 @@ CMltAvi::MixSource CMltAvi::ReadMainAudio(LONG frame, LONG entry, DWORD source, 
     } else {
         SyncMainReader(entry, frame, source, lastMainAudioEntry, FALSE);
     }
-    CAVIThread* clip = mainClips[entry];
+    CAVIThread* clip = mainTrack[entry].clip;
     m.level = MainEntryLevel(entry, source);
     m.count = clip->SamplesInFrame(countFrame >= 0 ? countFrame : static_cast<LONG>(source));
     m.rate = clip->GetAudioRate();
@@ -160,7 +160,7 @@ CMltAvi::MixSource CMltAvi::ReadMainAudio(LONG frame, LONG entry, DWORD source, 
 
 CMltAvi::MixSource CMltAvi::ReadInsertAudio(LONG entry, DWORD source, WORD level)
 {
-    CAVIThread* clip = insertTrack.clips[entry];
+    CAVIThread* clip = insertTrack.entries[entry].clip;
     MixSource m;
     m.level = level;
     m.count = clip->SamplesInFrame(static_cast<LONG>(source));
@@ -188,13 +188,13 @@ void CMltAvi::MixExAudioFrame(LONG frame, LONG countFrame, LONG count, LONG rate
         LONG index = -1;
         if (!FindExAudioEntryAt(row, frame, &source, &index))
             continue;
-        CSNDThread* sound = exAudio[row].clips[index];
+        const FreeEntry<CSNDThread>& entry = exAudio[row].entries[index];
+        CSNDThread* sound = entry.clip;
         if (index != state.lastEntry) {
             state.lastEntry = index;
             sound->ResetWaveRead(row);
         }
-        const DWORD in = exAudio[row].ins[index];
-        state.level = exAudio[row].levels[index]->GetLevelAt(source, in, in + exAudio[row].durations[index] - 1);
+        state.level = entry.level->GetLevelAt(source, entry.in, entry.in + entry.duration - 1);
         if (g_dvEngine.outputAudioRate == 0 && state.level == 0)
             continue;
         state.rate = sound->GetAudioRate();
@@ -280,20 +280,20 @@ LONG CMltAvi::MixInsertWithoutRows(const MixSource& main, const MixSource& inser
 void CMltAvi::PackMix(LONG frame, BYTE* buffer, LONG count, LONG rate)
 {
     count = ClampCount(count);
-    std::copy(mixBuffers->out1, mixBuffers->out1 + 2 * count, g_dvEngine.frameSamples);
+    std::copy(mixBuffers->out1, mixBuffers->out1 + 2 * count, frameSamples);
     if (rate == 32000 && !g_dvEngine.thirtyTwoAs16) {
         const std::int16_t* pair2 = mixBuffers->out2;
         if (FourChannelActive())
-            std::copy(pair2, pair2 + 2 * count, g_dvEngine.secondPair);
+            std::copy(pair2, pair2 + 2 * count, secondPair);
         else
-            std::fill(g_dvEngine.secondPair, g_dvEngine.secondPair + 2 * count, std::int16_t{0});
+            std::fill(secondPair, secondPair + 2 * count, std::int16_t{0});
     }
     PackFrameAudio(frame, buffer, TRUE, count, rate);
 }
 
 LONG CMltAvi::MixMainAudio(LONG frame, LONG entry, DWORD sourceFrame)
 {
-    if (entry < 0 || static_cast<DWORD>(entry) >= mainCount)
+    if (entry < 0 || static_cast<DWORD>(entry) >= GetMainCount())
         return 0;
     const TransitionTest t = TestTransitionAt(frame);
     const MixSource main = ReadMainAudio(frame, entry, sourceFrame, t, nullptr);
@@ -309,16 +309,17 @@ LONG CMltAvi::MixInsertAudio(LONG frame, LONG mainEntry, DWORD mainSourceFrame, 
 {
     if (!insertTrack.Valid(insertEntry))
         return 0;
-    CAVIThread* clip = insertTrack.clips[insertEntry];
+    const FreeEntry<CAVIThread>& entry = insertTrack.entries[insertEntry];
+    CAVIThread* clip = entry.clip;
     DWORD source = 0;
     if (FindInsertEntryAt(frame, &source) != insertEntry)
-        source = insertTrack.ins[insertEntry] + static_cast<DWORD>(frame) - insertTrack.starts[insertEntry];
+        source = entry.in + static_cast<DWORD>(frame) - entry.start;
     const TransitionTest t = TestTransitionAt(frame);
     const WORD level = IsGeneratedClip(clip) ? 0 : InsertEntryLevel(insertEntry, source);
     const LONG rate = g_dvEngine.outputAudioRate != 0 ? g_dvEngine.outputAudioRate : clip->GetAudioRate();
     MixExAudioFrame(frame, static_cast<LONG>(source), clip->SamplesInFrame(static_cast<LONG>(source)), rate);
     // A cross-fade uses the second buffer for its B side: Main AV first.
-    const BOOL mainThere = mainEntry >= 0 && static_cast<DWORD>(mainEntry) < mainCount;
+    const BOOL mainThere = mainEntry >= 0 && static_cast<DWORD>(mainEntry) < GetMainCount();
     const MixSource main = mainThere
                                ? ReadMainAudio(frame, mainEntry, mainSourceFrame, t, nullptr, static_cast<LONG>(source))
                                : MixSource{};

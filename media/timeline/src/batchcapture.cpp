@@ -18,10 +18,7 @@
 
 namespace {
 
-const char kNoDvDevice[] = "ＤＶ機器が接続されていません。";
-const char kNoInFrame[] = "キャプチャー開始のＩＮフレームが見つかりません。";
 const char kWriteError[] = "書き込みエラーが発生しました。キャプチャを中止します。";
-const char kDiskTooSlow[] = "ディスクの転送速度が遅いのでキャプチャを停止します。";
 
 // The in frame of an item without tape position.
 constexpr DWORD kNoTapePosition = 0xFFFFFFFFu;
@@ -52,23 +49,21 @@ struct CMltAvi::CaptureListRun {
 
 void CMltAvi::RunCaptureList()
 {
-    savedOutputRate = g_dvEngine.outputAudioRate;
     SetCaptureBusyFlag(1);
     CaptureClipList();
     SetCaptureBusyFlag(0);
-    g_dvEngine.outputAudioRate = savedOutputRate;
 }
 
 void CMltAvi::CaptureClipList()
 {
     CaptureListRun run;
-    run.items = static_cast<DWORD>(std::min({clipPool.size(), mainIns.size(), mainDurations.size()}));
+    run.items = static_cast<DWORD>(std::min(clipPool.size(), captureList.size()));
     // The timeline's own write-failed flag tells the owner the list was aborted.
     writeFailed = FALSE;
     if (run.items == 0)
         return;
-    if (mainIns[0] != kNoTapePosition && !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-        ShowEngineMessage(owner, kNoDvDevice, MB_OK);
+    if (captureList[0].in != kNoTapePosition && !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
+        ShowEngineMessage(owner, kTextNoDvDevice, MB_OK);
         writeFailed = TRUE;
         return;
     }
@@ -127,7 +122,7 @@ void CMltAvi::CaptureClipList()
         return;
     const std::string total = CapturedTotalText(static_cast<LONG>(framesCaptured));
     if (overflow) {
-        ShowEngineMessage(owner, std::string(kDiskTooSlow) + "\n\n" + total, MB_ICONWARNING);
+        ShowEngineMessage(owner, std::string(kTextDiskTooSlow) + "\n\n" + total, MB_ICONWARNING);
         overflow = FALSE;
     } else {
         ShowEngineMessage(owner, total, MB_OK);
@@ -139,7 +134,7 @@ void CMltAvi::OpenCaptureTargets(CaptureListRun& run)
     run.opened.assign(run.items, false);
     for (DWORD i = 0; i < run.items; ++i) {
         CAVIThread& target = *clipPool[i];
-        run.deckControlled = run.deckControlled || mainIns[i] != kNoTapePosition;
+        run.deckControlled = run.deckControlled || captureList[i].in != kNoTapePosition;
         target.clipFile.Close();
         target.dataFile.CloseAndRelease(TRUE);
         if (target.referenceClip)
@@ -162,13 +157,28 @@ void CMltAvi::OpenCaptureTargets(CaptureListRun& run)
     }
 }
 
+// One item of the list: its target and range, and how far it got.
+struct CMltAvi::ListItemRun {
+    CAVIThread* target = nullptr;
+    DWORD in = 0;
+    BOOL fromTape = FALSE;
+    DWORD framesLeft = 0;
+    BOOL capturing = FALSE; // past the in frame
+    BOOL targetFailed = FALSE;
+    LONG lastPosition = -1;
+    DWORD examined = 0;
+    DWORD searchLimit = 0;
+};
+
 BOOL CMltAvi::CaptureListItem(DWORD item, CaptureListRun& run)
 {
-    CAVIThread& target = *clipPool[item];
-    const DWORD in = mainIns[item];
-    const BOOL fromTape = in != kNoTapePosition;
-    DWORD framesLeft = mainDurations[item];
-    LONG lastPosition = -1;
+    ListItemRun it;
+    it.target = clipPool[item].get();
+    it.in = captureList[item].in;
+    it.fromTape = it.in != kNoTapePosition;
+    it.framesLeft = captureList[item].frames;
+    it.capturing = !it.fromTape;
+    it.searchLimit = kInFrameSearchSeconds * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond);
     captureItem = item;
     run.runningItem = static_cast<LONG>(item);
     run.runningComplete = FALSE;
@@ -180,136 +190,149 @@ BOOL CMltAvi::CaptureListItem(DWORD item, CaptureListRun& run)
     if (run.lastItem)
         run.limit = kMaxCaptureLag;
 
-    // A capture that runs on from the item before keeps its next frame.
-    const auto startCapture = [&]() -> bool {
-        if ((onOwnThread && !EngineCall<&EngineDeviceLink::KdvBeginCapture>()) ||
-            !EngineCall<&EngineDeviceLink::KdvStartCapture>())
-            return false;
-        run.capturing = TRUE;
-        run.nextFrame = boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
-        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(run.nextFrame);
-        return true;
-    };
-    if (fromTape) {
-        if (!CueDeck(static_cast<LONG>(in)) || !startCapture()) {
-            writeFailed = TRUE;
-            return FALSE;
-        }
-    } else if (!run.capturing && !startCapture()) {
+    if ((it.fromTape && (!CueDeck(static_cast<LONG>(it.in)) || !StartListCapture(run))) ||
+        (!it.fromTape && !run.capturing && !StartListCapture(run))) {
         writeFailed = TRUE;
         return FALSE;
     }
+    while (GetState() == kStateCapturing && ListItemTurn(it, run)) {
+    }
+    return FinishListItem(it, run);
+}
 
-    BOOL capturing = !fromTape;
-    BOOL targetFailed = FALSE;
-    DWORD examined = 0;
-    const DWORD searchLimit = kInFrameSearchSeconds * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond);
-    while (GetState() == kStateCapturing) {
-        if (stopRequest || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-            Stop();
-            break;
-        }
-        if (endListRequest.exchange(FALSE)) {
-            run.lastItem = TRUE;
-            run.limit = kMaxCaptureLag;
-        }
-        if (endItemRequest.exchange(FALSE))
-            break;
-        const DWORD board = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
-        if (board != boardFrame) {
-            boardFrame = board;
-            const DWORD behind = board - run.nextFrame;
-            lag = static_cast<LONG>(behind);
-            if (fromTape) {
-                if (behind > kMaxCaptureLag) {
-                    overflow = TRUE;
-                    break;
-                }
-            } else if (behind > run.limit) {
-                // The writer falls behind: this file ends early so that the
-                // next one starts nearer the board, with more room to lag.
-                if (behind > kMaxCaptureLag) {
-                    overflow = TRUE;
-                    run.lastItem = TRUE;
-                } else {
-                    run.limit = run.limit == run.baseLimit ? run.raisedLimit : kMaxCaptureLag;
-                }
-                break;
-            } else if (!run.lastItem && run.limit != run.baseLimit) {
-                const DWORD from = run.limit == run.raisedLimit ? run.baseLimit : run.raisedLimit;
-                if (behind + kLagRecover <= from)
-                    run.limit = from;
-            }
-            if (EscapePressed()) {
-                Stop();
-                break;
-            }
-        }
-        if (run.nextFrame >= boardFrame) {
-            JobWait();
-            continue;
-        }
+BOOL CMltAvi::StartListCapture(CaptureListRun& run)
+{
+    if ((onOwnThread && !EngineCall<&EngineDeviceLink::KdvBeginCapture>()) ||
+        !EngineCall<&EngineDeviceLink::KdvStartCapture>())
+        return FALSE;
+    run.capturing = TRUE;
+    run.nextFrame = boardFrame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
+    EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(run.nextFrame);
+    return TRUE;
+}
 
-        const DWORD n = run.nextFrame;
-        if (!capturing) {
-            const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
-            const bool byTimecode = EngineGetAdjustment(kAdjustTapePosition) != 0;
-            const LONG position = frame ? FrameTapePosition(frame, byTimecode) : -1;
-            BOOL jumpedBack = FALSE;
-            if (position >= 0) {
-                if (lastPosition >= 0 && position != lastPosition) {
-                    if (position >= static_cast<LONG>(in))
-                        capturing = TRUE;
-                    else if (lastPosition >= static_cast<LONG>(in))
-                        capturing = jumpedBack = TRUE;
-                }
-                lastPosition = position;
-            }
-            if (!capturing) {
-                // The slot stays held until the next frame has been looked at.
-                run.nextFrame = n + 1;
-                EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n);
-                if (++examined > searchLimit) {
-                    ShowEngineMessage(owner, kNoInFrame, MB_OK);
-                    break;
-                }
-                continue;
-            }
-            // The tape ran back over the in frame: the item starts with the
-            // frame before the jump.
-            if (jumpedBack && !WriteListFrame(target, n - 1, framesLeft)) {
-                targetFailed = TRUE;
-                break;
-            }
-        }
-        if (framesLeft > 0 && !WriteListFrame(target, n, framesLeft)) {
-            targetFailed = TRUE;
-            break;
-        }
-        run.nextFrame = n + 1;
-        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
-        if (framesLeft == 0)
-            break;
+BOOL CMltAvi::ListItemTurn(ListItemRun& it, CaptureListRun& run)
+{
+    if (stopRequest || !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
+        Stop();
+        return FALSE;
+    }
+    if (endListRequest.exchange(FALSE)) {
+        run.lastItem = TRUE;
+        run.limit = kMaxCaptureLag;
+    }
+    if (endItemRequest.exchange(FALSE))
+        return FALSE;
+    const DWORD board = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
+    if (board != boardFrame && !FollowListBoard(it, run, board))
+        return FALSE;
+    if (run.nextFrame >= boardFrame) {
+        JobWait();
+        return TRUE;
     }
 
+    const DWORD n = run.nextFrame;
+    if (!it.capturing) {
+        const ListSearch search = SearchListInFrame(it, run, n);
+        if (search != ListSearch::Found)
+            return search == ListSearch::Looking;
+    }
+    if (it.framesLeft > 0 && !WriteListFrame(*it.target, n, it.framesLeft)) {
+        it.targetFailed = TRUE;
+        return FALSE;
+    }
+    run.nextFrame = n + 1;
+    EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
+    return it.framesLeft != 0;
+}
+
+BOOL CMltAvi::FollowListBoard(ListItemRun& it, CaptureListRun& run, DWORD board)
+{
+    boardFrame = board;
+    const DWORD behind = board - run.nextFrame;
+    lag = static_cast<LONG>(behind);
+    if (it.fromTape) {
+        if (behind > kMaxCaptureLag) {
+            overflow = TRUE;
+            return FALSE;
+        }
+    } else if (behind > run.limit) {
+        // The writer falls behind: this file ends early so that the next
+        // one starts nearer the board, with more room to lag.
+        if (behind > kMaxCaptureLag) {
+            overflow = TRUE;
+            run.lastItem = TRUE;
+        } else {
+            run.limit = run.limit == run.baseLimit ? run.raisedLimit : kMaxCaptureLag;
+        }
+        return FALSE;
+    } else if (!run.lastItem && run.limit != run.baseLimit) {
+        const DWORD from = run.limit == run.raisedLimit ? run.baseLimit : run.raisedLimit;
+        if (behind + kLagRecover <= from)
+            run.limit = from;
+    }
+    if (EscapePressed()) {
+        Stop();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+CMltAvi::ListSearch CMltAvi::SearchListInFrame(ListItemRun& it, CaptureListRun& run, DWORD n)
+{
+    const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+    const bool byTimecode = EngineGetAdjustment(kAdjustTapePosition) != 0;
+    const LONG position = frame ? FrameTapePosition(frame, byTimecode) : -1;
+    BOOL jumpedBack = FALSE;
+    if (position >= 0) {
+        if (it.lastPosition >= 0 && position != it.lastPosition) {
+            if (position >= static_cast<LONG>(it.in))
+                it.capturing = TRUE;
+            else if (it.lastPosition >= static_cast<LONG>(it.in))
+                it.capturing = jumpedBack = TRUE;
+        }
+        it.lastPosition = position;
+    }
+    if (!it.capturing) {
+        // The slot stays held until the next frame has been looked at.
+        run.nextFrame = n + 1;
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n);
+        if (++it.examined > it.searchLimit) {
+            ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
+            return ListSearch::Ended;
+        }
+        return ListSearch::Looking;
+    }
+    // The tape ran back over the in frame: the item starts with the frame
+    // before the jump.
+    if (jumpedBack && !WriteListFrame(*it.target, n - 1, it.framesLeft)) {
+        it.targetFailed = TRUE;
+        return ListSearch::Ended;
+    }
+    return ListSearch::Found;
+}
+
+BOOL CMltAvi::FinishListItem(ListItemRun& it, CaptureListRun& run)
+{
+    CAVIThread& target = *it.target;
     framesCaptured = framesCaptured + ringFramesDone;
-    framesMissed = framesMissed + framesLeft;
-    run.runningComplete = framesLeft == 0;
+    framesMissed = framesMissed + it.framesLeft;
+    run.runningComplete = it.framesLeft == 0;
     target.frameCount = static_cast<LONG>(target.frameOffsets.size());
     // Silence owed for frames before the first audio pack goes into the last
     // chunk rather than being left behind in the buffer.
-    if (!targetFailed && !target.FlushCapturedAudio())
-        targetFailed = TRUE;
-    if (targetFailed)
+    if (!it.targetFailed && !target.FlushCapturedAudio())
+        it.targetFailed = TRUE;
+    if (it.targetFailed)
         target.SetWriteFailed(TRUE);
-    if (fromTape) {
+    if (it.fromTape) {
         EngineCall<&EngineDeviceLink::KdvStopCapture>();
         if (onOwnThread)
             EngineCall<&EngineDeviceLink::KdvEndCapture>();
         run.capturing = FALSE;
     }
-    if (targetFailed) {
-        if (fromTape)
+    if (it.targetFailed) {
+        if (it.fromTape)
             DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
                                FALSE);
         ShowEngineMessage(owner, kWriteError, MB_ICONSTOP);

@@ -69,26 +69,26 @@ LONG CMltAvi::MoveExAudioEntry(LONG row, LONG index, LONG newIndex)
 BOOL CMltAvi::SetExAudioEntryTrim(LONG row, LONG index, DWORD in, DWORD out, DWORD start)
 {
     if (!ValidRow(row) || !exAudio[row].Valid(index) || !WaitJobIdle() ||
-        !ClampEntryRange(*exAudio[row].clips[index], in, out))
+        !ClampEntryRange(*exAudio[row].entries[index].clip, in, out))
         return FALSE;
     FreeTrack<CSNDThread>& track = exAudio[row];
-    track.ins[index] = in;
-    track.durations[index] = out - in + 1;
-    track.starts[index] = start;
-    timeline::DropPointsOutside(*track.levels[index], in, out);
+    track.entries[index].in = in;
+    track.entries[index].duration = out - in + 1;
+    track.entries[index].start = start;
+    timeline::DropPointsOutside(*track.entries[index].level, in, out);
     return TRUE;
 }
 
 LONG CMltAvi::GetExAudioEntryStart(LONG row, LONG index) const
 {
-    return ValidRow(row) && exAudio[row].Valid(index) ? static_cast<LONG>(exAudio[row].starts[index]) : -1;
+    return ValidRow(row) && exAudio[row].Valid(index) ? static_cast<LONG>(exAudio[row].entries[index].start) : -1;
 }
 
 LONG CMltAvi::GetExAudioEntryEnd(LONG row, LONG index) const
 {
     if (!ValidRow(row) || !exAudio[row].Valid(index))
         return -1;
-    return static_cast<LONG>(exAudio[row].starts[index] + exAudio[row].durations[index] - 1);
+    return static_cast<LONG>(exAudio[row].entries[index].start + exAudio[row].entries[index].duration - 1);
 }
 
 LONG CMltAvi::GetExAudioEntryPlacement(LONG row, LONG index, DWORD* duration, std::string* path) const
@@ -96,10 +96,10 @@ LONG CMltAvi::GetExAudioEntryPlacement(LONG row, LONG index, DWORD* duration, st
     if (!ValidRow(row) || !exAudio[row].Valid(index))
         return -1;
     if (duration)
-        *duration = exAudio[row].durations[index];
+        *duration = exAudio[row].entries[index].duration;
     if (path)
-        *path = exAudio[row].clips[index]->clipPath;
-    return static_cast<LONG>(exAudio[row].starts[index]);
+        *path = exAudio[row].entries[index].clip->clipPath;
+    return static_cast<LONG>(exAudio[row].entries[index].start);
 }
 
 BOOL CMltAvi::GetExAudioEntryInfo(LONG row, LONG index, std::string* path, DWORD* in, DWORD* out, DWORD* start,
@@ -109,15 +109,15 @@ BOOL CMltAvi::GetExAudioEntryInfo(LONG row, LONG index, std::string* path, DWORD
         return FALSE;
     const FreeTrack<CSNDThread>& track = exAudio[row];
     if (path)
-        *path = track.clips[index]->clipPath;
+        *path = track.entries[index].clip->clipPath;
     if (in)
-        *in = track.ins[index];
+        *in = track.entries[index].in;
     if (out)
-        *out = track.ins[index] + track.durations[index] - 1;
+        *out = track.entries[index].in + track.entries[index].duration - 1;
     if (start)
-        *start = track.starts[index];
+        *start = track.entries[index].start;
     if (clipLength)
-        *clipLength = track.clips[index]->GetFrameCount();
+        *clipLength = track.entries[index].clip->GetFrameCount();
     return TRUE;
 }
 
@@ -125,7 +125,7 @@ WORD CMltAvi::GetExAudioEntryAudioFormat(LONG row, LONG index) const
 {
     if (!ValidRow(row) || !exAudio[row].Valid(index))
         return 0;
-    return exAudio[row].clips[index]->GetSourceAudioRate();
+    return exAudio[row].entries[index].clip->GetSourceAudioRate();
 }
 
 BOOL CMltAvi::GetExAudioClipAt(LONG row, LONG frame, std::string* path, LONG* index, DWORD* in, DWORD* out) const

@@ -71,14 +71,14 @@ CMltAvi::TransitionTest CMltAvi::TestTransitionAt(LONG frame)
     return t;
 }
 
-BOOL CMltAvi::ReadFramePicture(LONG frame, CAVIThread* clip, DWORD source, BYTE* buffer, BOOL transitions)
+BOOL CMltAvi::ReadFramePicture(LONG frame, CAVIThread* clip, DWORD source, BYTE* buffer, BOOL withTransitions)
 {
     LONG index = -1;
     BOOL rendered = TRUE;
     BOOL read;
     if (FindTitleAt(frame, &index) && titles[index].rendered) {
         read = ReadRenderedTitleFrame(buffer, index, frame);
-    } else if (transitions && FindTransitionAt(frame, &index) && transitionRendered[index]) {
+    } else if (withTransitions && FindTransitionAt(frame, &index) && transitions[index].rendered) {
         read = ReadRenderedTransitionFrame(buffer, index, frame);
     } else {
         rendered = FALSE;
@@ -120,16 +120,16 @@ BOOL CMltAvi::ReadMainFrame(LONG frame, BYTE* buffer)
                 Stop();
             return FALSE;
         }
-        if (transitionASide[t.k] || IsRealtimeRun() || titleRendering)
+        if (transitions[t.k].aSide || IsRealtimeRun() || titleRendering)
             pictureEntry = a;
         else
             pictureEntry = b;
-        pictureSource = static_cast<DWORD>(frame - GetMainEntryStart(pictureEntry)) + mainIns[pictureEntry];
+        pictureSource = static_cast<DWORD>(frame - GetMainEntryStart(pictureEntry)) + mainTrack[pictureEntry].in;
     }
-    if (!ReadFramePicture(frame, mainClips[pictureEntry], pictureSource, buffer, TRUE))
+    if (!ReadFramePicture(frame, mainTrack[pictureEntry].clip, pictureSource, buffer, TRUE))
         return FALSE;
 
-    CAVIThread* clip = mainClips[entry];
+    CAVIThread* clip = mainTrack[entry].clip;
     const MixSource main = ReadMainAudio(frame, entry, source, t, buffer);
     MixExAudioFrame(frame, static_cast<LONG>(source), main.count, main.rate);
     LONG rate = 0;
@@ -147,7 +147,7 @@ BOOL CMltAvi::ReadMainFrame(LONG frame, BYTE* buffer)
 
 BOOL CMltAvi::ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer)
 {
-    CAVIThread* clip = insertTrack.clips[entry];
+    CAVIThread* clip = insertTrack.entries[entry].clip;
     const TransitionTest t = TestTransitionAt(frame);
     const WORD envelope = InsertEntryLevel(entry, source);
     if (!AudioRun()) {

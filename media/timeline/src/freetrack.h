@@ -10,23 +10,15 @@ template <class Clip>
 void InsertFreeEntry(FreeTrack<Clip>& track, LONG index, Clip* clip, DWORD in, DWORD duration, DWORD start,
                      std::unique_ptr<CAviAudioLevel> level)
 {
-    track.clips.insert(track.clips.begin() + index, clip);
-    track.ins.insert(track.ins.begin() + index, in);
-    track.durations.insert(track.durations.begin() + index, duration);
-    track.starts.insert(track.starts.begin() + index, start);
-    track.levels.insert(track.levels.begin() + index, std::move(level));
+    track.entries.insert(track.entries.begin() + index, FreeEntry<Clip>{clip, in, duration, start, std::move(level)});
 }
 
 // Takes entry index out; its clip.
 template <class Clip>
 Clip* EraseFreeEntry(FreeTrack<Clip>& track, LONG index)
 {
-    Clip* clip = track.clips[index];
-    track.clips.erase(track.clips.begin() + index);
-    track.ins.erase(track.ins.begin() + index);
-    track.durations.erase(track.durations.begin() + index);
-    track.starts.erase(track.starts.begin() + index);
-    track.levels.erase(track.levels.begin() + index);
+    Clip* clip = track.entries[index].clip;
+    track.entries.erase(track.entries.begin() + index);
     return clip;
 }
 
@@ -39,14 +31,12 @@ LONG MoveFreeEntry(FreeTrack<Clip>& track, LONG index, LONG newIndex)
         return -1;
     if (newIndex == index + 1)
         return index;
-    Clip* clip = track.clips[index];
-    const DWORD in = track.ins[index], duration = track.durations[index], start = track.starts[index];
-    std::unique_ptr<CAviAudioLevel> level = std::move(track.levels[index]);
-    EraseFreeEntry(track, index);
+    FreeEntry<Clip> moved = std::move(track.entries[index]);
+    track.entries.erase(track.entries.begin() + index);
     LONG target = static_cast<LONG>(track.Count());
     if (newIndex >= 0)
         target = std::min(newIndex > index ? newIndex - 1 : newIndex, target);
-    InsertFreeEntry(track, target, clip, in, duration, start, std::move(level));
+    track.entries.insert(track.entries.begin() + target, std::move(moved));
     return target;
 }
 
@@ -61,9 +51,9 @@ LONG FindFreeEntryAt(const FreeTrack<Clip>& track, LONG frame, DWORD* sourceFram
     for (DWORD i = 0; i < track.Count(); ++i) {
         if (static_cast<LONG>(i) == track.dragged)
             continue;
-        if (track.starts[i] <= f && f - track.starts[i] < track.durations[i]) {
+        if (track.entries[i].start <= f && f - track.entries[i].start < track.entries[i].duration) {
             if (sourceFrame)
-                *sourceFrame = track.ins[i] + f - track.starts[i];
+                *sourceFrame = track.entries[i].in + f - track.entries[i].start;
             return static_cast<LONG>(i);
         }
     }
@@ -76,12 +66,12 @@ template <class Clip>
 void ShiftFreeEntries(FreeTrack<Clip>& track, LONG from, LONG delta)
 {
     for (DWORD i = 0; i < track.Count(); ++i) {
-        const LONGLONG start = track.starts[i];
+        const LONGLONG start = track.entries[i].start;
         const LONGLONG moved = start + delta;
         if (start < from || moved < 0)
             continue;
-        if (i == 0 || LONGLONG(track.starts[i - 1]) + track.durations[i - 1] - 1 < moved)
-            track.starts[i] = static_cast<DWORD>(moved);
+        if (i == 0 || LONGLONG(track.entries[i - 1].start) + track.entries[i - 1].duration - 1 < moved)
+            track.entries[i].start = static_cast<DWORD>(moved);
     }
 }
 

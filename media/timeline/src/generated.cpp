@@ -79,9 +79,9 @@ void CMltAvi::KeepRenderedEffectFiles()
             file = std::make_unique<CNoBufferingFile>();
         file->Open(*name, CNoBufferingFile::modeRead);
     };
-    for (std::size_t k = 0; k < transitionRendered.size(); ++k)
-        if (transitionRendered[k])
-            keep(transitionFileNames[k].get(), transitionFiles[k]);
+    for (TransitionEntry& transition : transitions)
+        if (transition.rendered)
+            keep(transition.fileName.get(), transition.file);
     for (TitleEntry& title : titles)
         if (title.rendered)
             keep(title.fileName.get(), title.file);
@@ -93,9 +93,9 @@ void CMltAvi::ListGeneratedClipFiles(std::vector<std::string>& list) const
     for (const auto& clip : clipPool)
         if (IsGeneratedClip(clip.get()) && EndsInDvf(clip->clipFile.GetFileName()))
             list.push_back(clip->clipFile.GetFileName());
-    for (std::size_t k = 0; k < transitionRendered.size(); ++k)
-        if (transitionRendered[k] && transitionFileNames[k])
-            list.push_back(*transitionFileNames[k]);
+    for (const TransitionEntry& transition : transitions)
+        if (transition.rendered && transition.fileName)
+            list.push_back(*transition.fileName);
     for (const TitleEntry& title : titles)
         if (title.rendered && title.fileName)
             list.push_back(*title.fileName);
@@ -114,9 +114,9 @@ void CMltAvi::DeleteGeneratedClipFiles()
             unlink(name->c_str());
         rendered = 0;
     };
-    for (std::size_t k = 0; k < transitionRendered.size(); ++k)
-        if (transitionRendered[k])
-            drop(transitionFileNames[k], transitionFiles[k], transitionRendered[k]);
+    for (TransitionEntry& transition : transitions)
+        if (transition.rendered)
+            drop(transition.fileName, transition.file, transition.rendered);
     for (TitleEntry& title : titles)
         if (title.rendered)
             drop(title.fileName, title.file, title.rendered);
@@ -195,25 +195,25 @@ void CMltAvi::FixEntriesOfClip(CAVIThread* clip, BOOL remove)
 {
     // Removing the last entry of a clip deletes the clip: only the pointer
     // is compared from then on.
-    for (LONG i = static_cast<LONG>(mainCount) - 1; i >= 0; --i) {
-        if (i >= static_cast<LONG>(mainCount) || mainClips[i] != clip)
+    for (LONG i = static_cast<LONG>(GetMainCount()) - 1; i >= 0; --i) {
+        if (i >= static_cast<LONG>(GetMainCount()) || mainTrack[i].clip != clip)
             continue;
         if (remove) {
             RemoveMainEntry(i);
         } else {
             // The entry's own range, fitted to the clip's new length by the trim.
-            const DWORD in = mainIns[i];
-            SetMainEntryTrim(i, in, in + mainDurations[i] - 1, 1);
+            const DWORD in = mainTrack[i].in;
+            SetMainEntryTrim(i, in, in + mainTrack[i].duration - 1, 1);
         }
     }
     for (LONG i = static_cast<LONG>(insertTrack.Count()) - 1; i >= 0; --i) {
-        if (!insertTrack.Valid(i) || insertTrack.clips[i] != clip)
+        if (!insertTrack.Valid(i) || insertTrack.entries[i].clip != clip)
             continue;
         if (remove) {
             RemoveInsertEntry(i);
         } else {
-            const DWORD in = insertTrack.ins[i];
-            SetInsertEntryTrim(i, in, in + insertTrack.durations[i] - 1, -1, TRUE);
+            const DWORD in = insertTrack.entries[i].in;
+            SetInsertEntryTrim(i, in, in + insertTrack.entries[i].duration - 1, -1, TRUE);
         }
     }
 }
@@ -226,32 +226,32 @@ BOOL CMltAvi::IsFrameRendered(LONG frame)
         return TRUE;
     LONG index = FindInsertEntryAt(frame, nullptr);
     if (index >= 0)
-        return IsGeneratedClip(insertTrack.clips[index]);
+        return IsGeneratedClip(insertTrack.entries[index].clip);
     index = FindMainEntryAt(frame, FALSE, nullptr);
-    return index >= 0 && IsGeneratedClip(mainClips[index]);
+    return index >= 0 && IsGeneratedClip(mainTrack[index].clip);
 }
 
 LONG CMltAvi::IsFrameWideAt(LONG frame)
 {
     LONG index = FindInsertEntryAt(frame, nullptr);
     if (index >= 0)
-        return insertTrack.clips[index]->IsWide();
+        return insertTrack.entries[index].clip->IsWide();
     index = FindMainEntryAt(frame, TRUE, nullptr);
-    return index >= 0 ? mainClips[index]->IsWide() : 0;
+    return index >= 0 ? mainTrack[index].clip->IsWide() : 0;
 }
 
 LONG CMltAvi::IsCurrentFrameWide() { return IsFrameWideAt(IsBusy() ? GetDisplayFrame() : GetCurrentFrame()); }
 
 BOOL CMltAvi::IsCurrentClipEdgeFree(BOOL startEdge)
 {
-    if (mainCount == 0 || GetSyncRec())
+    if (GetMainCount() == 0 || GetSyncRec())
         return FALSE;
     const LONG current = GetCurrentFrame();
     const LONG entry = FindMainEntryAt(current, FALSE, nullptr);
     if (entry < 0 || FindTransitionAt(current, nullptr))
         return FALSE;
     const LONG first = GetMainEntryStart(entry);
-    const LONG edge = startEdge ? first : first + static_cast<LONG>(mainDurations[entry]) - 1;
+    const LONG edge = startEdge ? first : first + static_cast<LONG>(mainTrack[entry].duration) - 1;
     return !FindTransitionAt(edge, nullptr);
 }
 
@@ -259,15 +259,15 @@ BOOL CMltAvi::IsCurrentClipFreeOfTransitions() { return IsCurrentClipEdgeFree(TR
 
 BOOL CMltAvi::HasUnrenderedEffects() const
 {
-    if (mainCount == 0 || GetSyncRec())
+    if (GetMainCount() == 0 || GetSyncRec())
         return FALSE;
-    return std::any_of(transitionRendered.begin(), transitionRendered.end(), [](WORD r) { return r == 0; }) ||
+    return std::any_of(transitions.begin(), transitions.end(), [](const auto& t) { return t.rendered == 0; }) ||
            std::any_of(titles.begin(), titles.end(), [](const TitleEntry& t) { return t.rendered == 0; });
 }
 
 BOOL CMltAvi::CanRender() const
 {
-    return mainCount != 0 && !GetSyncRec() && (GetTransitionCount() != 0 || !titles.empty());
+    return GetMainCount() != 0 && !GetSyncRec() && (GetTransitionCount() != 0 || !titles.empty());
 }
 
 // ---- Export mode ----

@@ -77,7 +77,7 @@ void CMltAvi::RemoveInsertEntry(LONG index)
 {
     if (!insertTrack.Valid(index) || !WaitJobIdle())
         return;
-    InvalidateInsertRange(insertTrack.starts[index], insertTrack.durations[index]);
+    InvalidateInsertRange(insertTrack.entries[index].start, insertTrack.entries[index].duration);
     ReleaseClipIfUnused(timeline::EraseFreeEntry(insertTrack, index));
 }
 
@@ -85,28 +85,28 @@ LONG CMltAvi::MoveInsertEntry(LONG index, LONG newIndex, BOOL invalidate)
 {
     if (!insertTrack.Valid(index) || !WaitJobIdle())
         return -1;
-    const DWORD start = insertTrack.starts[index], duration = insertTrack.durations[index];
+    const DWORD start = insertTrack.entries[index].start, duration = insertTrack.entries[index].duration;
     if (invalidate)
         InvalidateInsertRange(start, duration);
     const LONG moved = timeline::MoveFreeEntry(insertTrack, index, newIndex);
     if (invalidate)
-        InvalidateInsertRange(insertTrack.starts[moved], insertTrack.durations[moved]);
+        InvalidateInsertRange(insertTrack.entries[moved].start, insertTrack.entries[moved].duration);
     return moved;
 }
 
 BOOL CMltAvi::SetInsertEntryTrim(LONG index, DWORD in, DWORD out, LONG start, BOOL invalidate)
 {
-    if (!insertTrack.Valid(index) || !WaitJobIdle() || !ClampEntryRange(*insertTrack.clips[index], in, out))
+    if (!insertTrack.Valid(index) || !WaitJobIdle() || !ClampEntryRange(*insertTrack.entries[index].clip, in, out))
         return FALSE;
     if (invalidate)
-        InvalidateInsertRange(insertTrack.starts[index], insertTrack.durations[index]);
-    insertTrack.ins[index] = in;
-    insertTrack.durations[index] = out - in + 1;
+        InvalidateInsertRange(insertTrack.entries[index].start, insertTrack.entries[index].duration);
+    insertTrack.entries[index].in = in;
+    insertTrack.entries[index].duration = out - in + 1;
     if (start != -1)
-        insertTrack.starts[index] = static_cast<DWORD>(start);
+        insertTrack.entries[index].start = static_cast<DWORD>(start);
     if (invalidate)
-        InvalidateInsertRange(insertTrack.starts[index], insertTrack.durations[index]);
-    timeline::DropPointsOutside(*insertTrack.levels[index], in, out);
+        InvalidateInsertRange(insertTrack.entries[index].start, insertTrack.entries[index].duration);
+    timeline::DropPointsOutside(*insertTrack.entries[index].level, in, out);
     return TRUE;
 }
 
@@ -116,13 +116,13 @@ BOOL CMltAvi::ReplaceInsertEntryClip(LONG index, const std::string& path, const 
     if (!insertTrack.Valid(index))
         return FALSE;
     const BOOL made = GuardMemory(owner, [&] {
-        if (ClipUseCount(insertTrack.clips[index]) > 1) {
+        if (ClipUseCount(insertTrack.entries[index].clip) > 1) {
             auto clip = std::make_unique<CAVIThread>();
             clip->owner = owner;
             clipPool.push_back(std::move(clip));
-            insertTrack.clips[index] = clipPool.back().get();
+            insertTrack.entries[index].clip = clipPool.back().get();
         }
-        return insertTrack.clips[index]->OpenStillFromMemory(path, frame, frameSize);
+        return insertTrack.entries[index].clip->OpenStillFromMemory(path, frame, frameSize);
     });
     return made && SetInsertEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, -1, TRUE);
 }
@@ -131,8 +131,8 @@ BOOL CMltAvi::ReplaceInsertEntryClip(LONG index, CAVIThread* clip, DWORD duratio
 {
     if (!insertTrack.Valid(index) || !AdoptClip(clip))
         return FALSE;
-    CAVIThread* old = insertTrack.clips[index];
-    insertTrack.clips[index] = clip;
+    CAVIThread* old = insertTrack.entries[index].clip;
+    insertTrack.entries[index].clip = clip;
     if (old != clip)
         ReleaseClipIfUnused(old);
     return SetInsertEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, -1, TRUE);
@@ -142,13 +142,13 @@ BOOL CMltAvi::ReplaceInsertEntryClip(LONG index, CAVIThread* clip, DWORD duratio
 
 LONG CMltAvi::GetInsertEntryStart(LONG index) const
 {
-    return insertTrack.Valid(index) ? static_cast<LONG>(insertTrack.starts[index]) : -1;
+    return insertTrack.Valid(index) ? static_cast<LONG>(insertTrack.entries[index].start) : -1;
 }
 
 LONG CMltAvi::GetInsertEntryEnd(LONG index) const
 {
     return insertTrack.Valid(index)
-               ? static_cast<LONG>(insertTrack.starts[index] + insertTrack.durations[index] - 1)
+               ? static_cast<LONG>(insertTrack.entries[index].start + insertTrack.entries[index].duration - 1)
                : -1;
 }
 
@@ -157,10 +157,10 @@ LONG CMltAvi::GetInsertEntryPlacement(LONG index, DWORD* duration, std::string* 
     if (!insertTrack.Valid(index))
         return -1;
     if (duration)
-        *duration = insertTrack.durations[index];
+        *duration = insertTrack.entries[index].duration;
     if (path)
-        *path = insertTrack.clips[index]->clipPath;
-    return static_cast<LONG>(insertTrack.starts[index]);
+        *path = insertTrack.entries[index].clip->clipPath;
+    return static_cast<LONG>(insertTrack.entries[index].start);
 }
 
 CAVIThread* CMltAvi::GetInsertEntryClip(LONG index, DWORD* in, DWORD* out) const
@@ -168,10 +168,10 @@ CAVIThread* CMltAvi::GetInsertEntryClip(LONG index, DWORD* in, DWORD* out) const
     if (!insertTrack.Valid(index))
         return nullptr;
     if (in)
-        *in = insertTrack.ins[index];
+        *in = insertTrack.entries[index].in;
     if (out)
-        *out = insertTrack.ins[index] + insertTrack.durations[index] - 1;
-    return insertTrack.clips[index];
+        *out = insertTrack.entries[index].in + insertTrack.entries[index].duration - 1;
+    return insertTrack.entries[index].clip;
 }
 
 BOOL CMltAvi::GetInsertEntryInfo(LONG index, std::string* path, DWORD* in, DWORD* out, DWORD* start,
@@ -183,7 +183,7 @@ BOOL CMltAvi::GetInsertEntryInfo(LONG index, std::string* path, DWORD* in, DWORD
     if (path)
         *path = clip->clipPath;
     if (start)
-        *start = insertTrack.starts[index];
+        *start = insertTrack.entries[index].start;
     if (clipLength)
         *clipLength = clip->GetFrameCount();
     return TRUE;

@@ -148,27 +148,26 @@ struct CMltAvi::Envelope {
 
 CMltAvi::Envelope CMltAvi::MainEnvelope(LONG entry) const
 {
-    if (entry < 0 || static_cast<DWORD>(entry) >= mainCount)
+    if (entry < 0 || static_cast<DWORD>(entry) >= GetMainCount())
         return {};
-    return {mainLevels[entry].get(), mainIns[entry], mainIns[entry] + mainDurations[entry] - 1,
-            GetMainEntryStart(entry)};
+    const MainEntry& e = mainTrack[entry];
+    return {e.level.get(), e.in, e.in + e.duration - 1, GetMainEntryStart(entry)};
 }
 
 CMltAvi::Envelope CMltAvi::InsertEnvelope(LONG entry) const
 {
     if (!insertTrack.Valid(entry))
         return {};
-    return {insertTrack.levels[entry].get(), insertTrack.ins[entry],
-            insertTrack.ins[entry] + insertTrack.durations[entry] - 1, static_cast<LONG>(insertTrack.starts[entry])};
+    const FreeEntry<CAVIThread>& e = insertTrack.entries[entry];
+    return {e.level.get(), e.in, e.in + e.duration - 1, static_cast<LONG>(e.start)};
 }
 
 CMltAvi::Envelope CMltAvi::ExAudioEnvelope(LONG row, LONG entry) const
 {
     if ((row != 0 && row != 1) || !exAudio[row].Valid(entry))
         return {};
-    const FreeTrack<CSNDThread>& track = exAudio[row];
-    return {track.levels[entry].get(), track.ins[entry], track.ins[entry] + track.durations[entry] - 1,
-            static_cast<LONG>(track.starts[entry])};
+    const FreeEntry<CSNDThread>& e = exAudio[row].entries[entry];
+    return {e.level.get(), e.in, e.in + e.duration - 1, static_cast<LONG>(e.start)};
 }
 
 // ---- Main AV ----

@@ -15,25 +15,6 @@ using timeline::MediaFileExists;
 
 // ---- Adding ----
 
-void CMltAvi::InsertMainSlot(LONG index, CAVIThread* clip, DWORD in, DWORD duration,
-                             std::unique_ptr<CAviAudioLevel> level)
-{
-    mainClips.insert(mainClips.begin() + index, clip);
-    mainIns.insert(mainIns.begin() + index, in);
-    mainDurations.insert(mainDurations.begin() + index, duration);
-    mainLevels.insert(mainLevels.begin() + index, std::move(level));
-    ++mainCount;
-}
-
-void CMltAvi::EraseMainSlot(LONG index)
-{
-    mainClips.erase(mainClips.begin() + index);
-    mainIns.erase(mainIns.begin() + index);
-    mainDurations.erase(mainDurations.begin() + index);
-    mainLevels.erase(mainLevels.begin() + index);
-    --mainCount;
-}
-
 BOOL CMltAvi::AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BOOL insert)
 {
     if (!ClampEntryRange(*clip, in, out)) {
@@ -50,7 +31,7 @@ BOOL CMltAvi::AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BO
         InvalidateTitlesAcross(start);
         FollowSequenceChange(start, static_cast<LONG>(duration));
     }
-    InsertMainSlot(index, clip, in, duration, std::move(level));
+    mainTrack.insert(mainTrack.begin() + index, MainEntry{clip, in, duration, std::move(level)});
     totalFrames += duration;
     if (!insert) {
         InvalidateTitlesInRange(start, start + static_cast<LONG>(duration) - 1, -1, -1, -1, -1);
@@ -71,7 +52,7 @@ BOOL CMltAvi::LoadMainEntry(const std::string& path, DWORD in, DWORD out, BOOL k
     }
     return GuardMemory(owner, [&] {
         CAVIThread* clip = AcquireClip(path);
-        if (!clip || !AddMainEntry(static_cast<LONG>(mainCount), clip, in, out, FALSE))
+        if (!clip || !AddMainEntry(static_cast<LONG>(GetMainCount()), clip, in, out, FALSE))
             return FALSE;
         // The timeline then hears the audio inside the DV frames.
         if (keepFrameAudio)
@@ -85,7 +66,7 @@ BOOL CMltAvi::LoadGeneratedMainEntry(const std::string& path, const BYTE* frame,
 {
     return GuardMemory(owner, [&] {
         CAVIThread* clip = AcquireGeneratedClip(path, frame, frameSize, stillFile);
-        return clip && AddMainEntry(static_cast<LONG>(mainCount), clip, kGeneratedInFrame,
+        return clip && AddMainEntry(static_cast<LONG>(GetMainCount()), clip, kGeneratedInFrame,
                                     kGeneratedInFrame + GeneratedDuration(duration) - 1, FALSE);
     });
 }
@@ -93,7 +74,7 @@ BOOL CMltAvi::LoadGeneratedMainEntry(const std::string& path, const BYTE* frame,
 BOOL CMltAvi::AppendAviFile(const std::string& path, DWORD in, DWORD out)
 {
     if (!path.empty() && (path.size() < 5 || strcasecmp(path.c_str() + path.size() - 3, "avi") != 0)) {
-        ShowFileMessage(owner, "ＡＶＩファイルではありません。", path);
+        ShowFileMessage(owner, kTextNotAvi, path);
         return FALSE;
     }
     const BOOL seamless = in == 0xFFFFFFFFu;
@@ -105,15 +86,14 @@ BOOL CMltAvi::AppendAviFile(const std::string& path, DWORD in, DWORD out)
         // A capture target need not exist yet: the clip only keeps the path.
         clip->Open(path, TRUE);
         clipPool.push_back(std::move(clip));
-        mainIns.push_back(in);
-        mainDurations.push_back(seamless ? out : out - in + 1);
+        captureList.push_back({in, seamless ? out : out - in + 1});
         return TRUE;
     });
 }
 
 BOOL CMltAvi::InsertMainEntry(LONG index, const std::string& path, DWORD in, DWORD out)
 {
-    if (index < 0 || static_cast<DWORD>(index) > mainCount || !WaitJobIdle())
+    if (index < 0 || static_cast<DWORD>(index) > GetMainCount() || !WaitJobIdle())
         return FALSE;
     if (!MediaFileExists(path)) {
         ShowLastError(owner);
@@ -128,7 +108,7 @@ BOOL CMltAvi::InsertMainEntry(LONG index, const std::string& path, DWORD in, DWO
 BOOL CMltAvi::InsertGeneratedMainEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
                                        DWORD duration)
 {
-    if (index < 0 || static_cast<DWORD>(index) > mainCount || !WaitJobIdle())
+    if (index < 0 || static_cast<DWORD>(index) > GetMainCount() || !WaitJobIdle())
         return FALSE;
     return GuardMemory(owner, [&] {
         CAVIThread* clip = AcquireGeneratedClip(path, frame, frameSize, std::string());
@@ -141,15 +121,15 @@ BOOL CMltAvi::InsertGeneratedMainEntry(LONG index, const std::string& path, cons
 
 void CMltAvi::RemoveMainEntry(LONG index)
 {
-    if (index < 0 || static_cast<DWORD>(index) >= mainCount || !WaitJobIdle())
+    if (index < 0 || static_cast<DWORD>(index) >= GetMainCount() || !WaitJobIdle())
         return;
     DWORD duration = 0;
     const LONG start = GetMainEntryStart(index, &duration);
     InvalidateTitlesInRange(start, start + static_cast<LONG>(duration) - 1, -1, -1, -1, -1);
     FollowSequenceChange(start, -static_cast<LONG>(duration));
     RemoveTransitionsOverEntry(index);
-    CAVIThread* clip = mainClips[index];
-    EraseMainSlot(index);
+    CAVIThread* clip = mainTrack[index].clip;
+    mainTrack.erase(mainTrack.begin() + index);
     totalFrames -= duration;
     ReleaseClipIfUnused(clip);
     ShiftTransitionEntries(index, -1);
@@ -157,7 +137,7 @@ void CMltAvi::RemoveMainEntry(LONG index)
 
 LONG CMltAvi::MoveMainEntry(LONG index, LONG newIndex)
 {
-    if (index < 0 || static_cast<DWORD>(index) >= mainCount || !WaitJobIdle())
+    if (index < 0 || static_cast<DWORD>(index) >= GetMainCount() || !WaitJobIdle())
         return -1;
     DWORD duration = 0;
     const LONG start = GetMainEntryStart(index, &duration);
@@ -171,21 +151,19 @@ LONG CMltAvi::MoveMainEntry(LONG index, LONG newIndex)
     RemoveTransitionsOverEntry(index);
     ShiftTransitionEntries(index, -1);
 
-    CAVIThread* clip = mainClips[index];
-    const DWORD in = mainIns[index];
-    std::unique_ptr<CAviAudioLevel> level = std::move(mainLevels[index]);
-    EraseMainSlot(index);
+    MainEntry moved = std::move(mainTrack[index]);
+    mainTrack.erase(mainTrack.begin() + index);
 
-    LONG target = static_cast<LONG>(mainCount);
+    LONG target = static_cast<LONG>(GetMainCount());
     if (newIndex >= 0) {
         target = newIndex > index + 1 ? newIndex - 1 : newIndex;
-        target = std::min(target, static_cast<LONG>(mainCount));
+        target = std::min(target, static_cast<LONG>(GetMainCount()));
         const LONG targetStart = GetMainEntryStart(target);
         InvalidateTitlesAcross(targetStart);
-        if (static_cast<DWORD>(target) != mainCount)
+        if (static_cast<DWORD>(target) != GetMainCount())
             FollowSequenceChange(targetStart, static_cast<LONG>(duration));
     }
-    InsertMainSlot(target, clip, in, duration, std::move(level));
+    mainTrack.insert(mainTrack.begin() + target, std::move(moved));
     ShiftTransitionEntries(target, 1);
     return target;
 }
@@ -194,13 +172,13 @@ LONG CMltAvi::MoveMainEntry(LONG index, LONG newIndex)
 
 BOOL CMltAvi::SetMainEntryTrim(LONG index, DWORD in, DWORD out, LONG mode)
 {
-    if (index < 0 || static_cast<DWORD>(index) >= mainCount || !WaitJobIdle())
+    if (index < 0 || static_cast<DWORD>(index) >= GetMainCount() || !WaitJobIdle())
         return FALSE;
-    const DWORD oldIn = mainIns[index];
-    const DWORD oldDuration = mainDurations[index];
+    const DWORD oldIn = mainTrack[index].in;
+    const DWORD oldDuration = mainTrack[index].duration;
     const DWORD oldOut = oldIn + oldDuration - 1;
     const LONG start = GetMainEntryStart(index);
-    if (!ClampEntryRange(*mainClips[index], in, out))
+    if (!ClampEntryRange(*mainTrack[index].clip, in, out))
         return FALSE;
 
     const LONG end = start + static_cast<LONG>(oldDuration) - 1;
@@ -235,37 +213,37 @@ BOOL CMltAvi::SetMainEntryTrim(LONG index, DWORD in, DWORD out, LONG mode)
         }
         AdjustTransitionsOfEntry(index, durationDelta, inChanged || mode == 2, outChanged || mode == 2);
     }
-    mainIns[index] = in;
-    mainDurations[index] = duration;
+    mainTrack[index].in = in;
+    mainTrack[index].duration = duration;
     totalFrames += static_cast<DWORD>(durationDelta);
 
-    timeline::DropPointsOutside(*mainLevels[index], in, out);
+    timeline::DropPointsOutside(*mainTrack[index].level, in, out);
     return TRUE;
 }
 
 BOOL CMltAvi::ReplaceMainEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
                                    DWORD duration)
 {
-    if (index < 0 || static_cast<DWORD>(index) >= mainCount)
+    if (index < 0 || static_cast<DWORD>(index) >= GetMainCount())
         return FALSE;
     const BOOL made = GuardMemory(owner, [&] {
-        if (ClipUseCount(mainClips[index]) > 1) {
+        if (ClipUseCount(mainTrack[index].clip) > 1) {
             auto clip = std::make_unique<CAVIThread>();
             clip->owner = owner;
             clipPool.push_back(std::move(clip));
-            mainClips[index] = clipPool.back().get();
+            mainTrack[index].clip = clipPool.back().get();
         }
-        return mainClips[index]->OpenStillFromMemory(path, frame, frameSize);
+        return mainTrack[index].clip->OpenStillFromMemory(path, frame, frameSize);
     });
     return made && SetMainEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, 2);
 }
 
 BOOL CMltAvi::ReplaceMainEntryClip(LONG index, CAVIThread* clip, DWORD duration)
 {
-    if (index < 0 || static_cast<DWORD>(index) >= mainCount || !AdoptClip(clip))
+    if (index < 0 || static_cast<DWORD>(index) >= GetMainCount() || !AdoptClip(clip))
         return FALSE;
-    CAVIThread* old = mainClips[index];
-    mainClips[index] = clip;
+    CAVIThread* old = mainTrack[index].clip;
+    mainTrack[index].clip = clip;
     if (old != clip)
         ReleaseClipIfUnused(old);
     return SetMainEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, 2);
@@ -277,29 +255,29 @@ LONG CMltAvi::GetMainEntryStart(LONG index, DWORD* duration, std::string* path) 
 {
     if (index < 0)
         return -1;
-    const DWORD n = std::min(static_cast<DWORD>(index), mainCount);
+    const DWORD n = std::min(static_cast<DWORD>(index), GetMainCount());
     DWORD start = 0;
     for (DWORD i = 0; i < n; ++i)
-        start += mainDurations[i];
+        start += mainTrack[i].duration;
     start -= GetTransitionOverlapBefore(static_cast<LONG>(n));
-    if (static_cast<DWORD>(index) < mainCount) {
+    if (static_cast<DWORD>(index) < GetMainCount()) {
         if (duration)
-            *duration = mainDurations[index];
+            *duration = mainTrack[index].duration;
         if (path)
-            *path = mainClips[index]->clipPath;
+            *path = mainTrack[index].clip->clipPath;
     }
     return static_cast<LONG>(start);
 }
 
 CAVIThread* CMltAvi::GetMainEntryClip(LONG index, DWORD* in, DWORD* out) const
 {
-    if (index < 0 || static_cast<DWORD>(index) >= mainCount)
+    if (index < 0 || static_cast<DWORD>(index) >= GetMainCount())
         return nullptr;
     if (in)
-        *in = mainIns[index];
+        *in = mainTrack[index].in;
     if (out)
-        *out = mainIns[index] + mainDurations[index] - 1;
-    return mainClips[index];
+        *out = mainTrack[index].in + mainTrack[index].duration - 1;
+    return mainTrack[index].clip;
 }
 
 BOOL CMltAvi::GetMainEntryInfo(LONG index, std::string* path, DWORD* in, DWORD* out, LONG* clipLength) const
@@ -352,16 +330,16 @@ LONG CMltAvi::FindMainEntryAt(LONG frame, BOOL followTransitions, DWORD* sourceF
         const LONG entry = FindTransitionEntryAt(frame);
         if (entry >= 0) {
             if (sourceFrame)
-                *sourceFrame = static_cast<DWORD>(frame - GetMainEntryStart(entry)) + mainIns[entry];
+                *sourceFrame = static_cast<DWORD>(frame - GetMainEntryStart(entry)) + mainTrack[entry].in;
             return entry;
         }
     }
     // Frames of an overlap belong to the earlier entry here.
-    for (DWORD i = 0; i < mainCount; ++i) {
+    for (DWORD i = 0; i < GetMainCount(); ++i) {
         const LONG start = GetMainEntryStart(static_cast<LONG>(i));
-        if (start + static_cast<LONG>(mainDurations[i]) - 1 >= frame) {
+        if (start + static_cast<LONG>(mainTrack[i].duration) - 1 >= frame) {
             if (sourceFrame)
-                *sourceFrame = static_cast<DWORD>(frame - start) + mainIns[i];
+                *sourceFrame = static_cast<DWORD>(frame - start) + mainTrack[i].in;
             return static_cast<LONG>(i);
         }
     }

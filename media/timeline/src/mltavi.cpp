@@ -49,11 +49,8 @@ BOOL CMltAvi::ClearTimeline()
 {
     if (!WaitJobIdle())
         return FALSE;
-    mainClips.clear();
-    mainIns.clear();
-    mainDurations.clear();
-    mainLevels.clear();
-    mainCount = 0;
+    mainTrack.clear();
+    captureList.clear();
     insertTrack = FreeTrack<CAVIThread>{};
     clipPool.clear();
     ClearTransitions();
@@ -182,8 +179,9 @@ CSNDThread* CMltAvi::AcquireSound(const std::string& path, BOOL searchRecyclePoo
 
 DWORD CMltAvi::ClipUseCount(const CAVIThread* clip) const
 {
-    const auto main = std::count(mainClips.begin(), mainClips.begin() + mainCount, clip);
-    const auto insert = std::count(insertTrack.clips.begin(), insertTrack.clips.end(), clip);
+    const auto uses = [clip](const auto& entry) { return entry.clip == clip; };
+    const auto main = std::count_if(mainTrack.begin(), mainTrack.end(), uses);
+    const auto insert = std::count_if(insertTrack.entries.begin(), insertTrack.entries.end(), uses);
     return static_cast<DWORD>(main + insert);
 }
 
@@ -197,7 +195,7 @@ void CMltAvi::ReleaseClipIfUnused(CAVIThread* clip)
 void CMltAvi::ReleaseSoundIfUnused(CSNDThread* sound)
 {
     for (const FreeTrack<CSNDThread>& row : exAudio)
-        if (std::find(row.clips.begin(), row.clips.end(), sound) != row.clips.end())
+        if (std::any_of(row.entries.begin(), row.entries.end(), [sound](const auto& e) { return e.clip == sound; }))
             return;
     std::erase_if(soundPool, [sound](const auto& s) { return s.get() == sound; });
 }

@@ -20,8 +20,6 @@
 
 namespace {
 
-const char kHardwareInUse[] = "他のアプリケーションでハードウェアが使用されています。";
-
 constexpr DWORD kDriverCaptureBegun = 256;
 // Job modes of a two-processor render.
 constexpr LONG kJobTransitionWorker = 7;
@@ -258,7 +256,7 @@ LRESULT CMltAvi::GoToFrame(LONG frame)
 
 LRESULT CMltAvi::SeekToMainEntry(LONG index)
 {
-    if (index < 0 || static_cast<DWORD>(index) >= mainCount || !WaitJobIdle())
+    if (index < 0 || static_cast<DWORD>(index) >= GetMainCount() || !WaitJobIdle())
         return 0;
     currentFrame = GetMainEntryStart(index);
     return QueueFrameToDevice(currentFrame);
@@ -273,25 +271,50 @@ void CMltAvi::PauseOnBoardFrame()
 
 // ---- The play job ----
 
+// One play of the sequence: the passes queued in the ring, from the one on
+// screen to the one being fed (a repeat feeds new passes while the board
+// still shows an earlier one, and the ring may hold several short ones),
+// what is left to feed, and the PC sound's state.
+struct CMltAvi::SequencePlay {
+    struct Pass {
+        DWORD ring; // ring frame of its first timeline frame
+        LONG first;
+        LONG FrameAt(DWORD r) const { return first + static_cast<LONG>(r - ring); }
+    };
+    std::deque<Pass> passes;
+    LONG start = 0; // the play range
+    LONG end = 0;
+    LONG remaining = 0;
+    LONG rate = 0;
+    BOOL pal = FALSE;
+    BOOL pcAudio = FALSE;
+    DWORD lastBoard = 0;
+    BOOL wasPaused = FALSE;
+    LONG movesSinceRestart = 0;
+    std::optional<std::chrono::steady_clock::time_point> endWait;
+
+    void DropShownPasses(DWORD board)
+    {
+        while (passes.size() > 1 && board >= passes[1].ring)
+            passes.pop_front();
+    }
+};
+
 void CMltAvi::PlaySequence()
 {
-    if (mainCount == 0)
+    if (GetMainCount() == 0)
         return;
     if (g_dvEngine.outputAudioRate == 0)
         g_dvEngine.outputAudioRate = 48000;
-    const LONG rate = g_dvEngine.outputAudioRate;
-    const BOOL pal = g_dvEngine.geometry.pal;
-    if (onOwnThread) {
-        for (int i = 0; i < 500 && DvAudioOutPlayedCount() < DvAudioOutQueuedCount(); ++i)
-            SleepOneMillisecond();
-        DvAudioOutClose();
-        DvAudioOutOpen(0, rate, 2, 16);
-    }
-    const BOOL pcAudio = onOwnThread && DvAudioOutIsOpen();
+    SequencePlay play;
+    play.rate = g_dvEngine.outputAudioRate;
+    play.pal = g_dvEngine.geometry.pal;
+    ReopenPcAudio(play.rate);
+    play.pcAudio = onOwnThread && DvAudioOutIsOpen();
     PrepareSequenceRun();
-    const LONG playStart = playRangeIn;
-    const LONG playEnd = playRangeOut;
-    LONG remaining = playEnd - currentFrame + 1;
+    play.start = playRangeIn;
+    play.end = playRangeOut;
+    play.remaining = play.end - currentFrame + 1;
 
     if (!onOwnThread) {
         // The board keeps the picture it sends now while the output restarts.
@@ -303,72 +326,49 @@ void CMltAvi::PlaySequence()
     } else if (recordToTape) {
         StopOutput(FALSE, 0);
     }
-
-    const DWORD driverState = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
-    if (outputState == 0 && IsPlaybackState(driverState)) {
-        ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+    if (OpenPlayOutput(static_cast<DWORD>(play.end - currentFrame + 1), TRUE) != PlayOpen::Opened ||
+        !PrerollSequence(play))
         return;
-    }
-    if (recordToTape) {
-        // The deck reports its own failure.
-        SetState(kStatePlaying);
-        const BOOL ready = PrepareDeckForSyncRec();
-        SetState(kStateIdle);
-        if (!ready)
-            return;
-    }
-    const auto startOutput = [&] {
-        return recordToTape ? EngineCall<&EngineDeviceLink::KdvSyncRecStart>(playEnd - currentFrame + 1)
-                            : EngineCall<&EngineDeviceLink::KdvStartPlayback>();
-    };
-    if (driverState == kDriverIdle) {
-        outputState = 0;
-        StopDeckForOutput(TRUE);
-        if (!EngineCall<&EngineDeviceLink::KdvBeginPlayback2>())
-            return;
-    } else if (IsPlaybackState(driverState)) {
-        // Our own output is still begun, holding its last frame.
-        outputState = 2;
-        if (driverState == kDriverPlaybackBegun && !startOutput())
-            return;
-        EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
-    } else {
-        ShowEngineMessage(owner, kHardwareInUse, MB_OK);
-        return;
-    }
+    while (GetState() == kStatePlaying && SequencePlayTurn(play))
+        PumpOneMessage();
 
+    play.DropShownPasses(boardFrame);
+    currentFrame = std::clamp(play.passes.front().FrameAt(boardFrame), play.start, play.end);
+    recordToTape = FALSE;
+    while (PumpOneMessage()) {
+    }
+    PropagateModeToClips(0);
+    transitionCache.clear();
+    ClosePcAudio();
+}
+
+BOOL CMltAvi::FeedSequenceFrame(SequencePlay& play, BYTE* slot)
+{
+    const LONG frame = play.passes.back().FrameAt(ringFramesDone);
+    if (!ReadTimelineFrame(frame, slot))
+        return FALSE;
+    ringFramesDone = ringFramesDone + 1;
+    QueueUpTo(ringFramesDone);
+    if (play.pcAudio)
+        DvAudioOutQueueFrame(play.pal, slot, FALSE);
+    --play.remaining;
+    return TRUE;
+}
+
+BOOL CMltAvi::PrerollSequence(SequencePlay& play)
+{
     const DWORD startBoard = BoardFrame();
     ringFramesDone = startBoard + 1;
     SetState(kStatePlaying);
     const BOOL exportMode = SetExportFrameMode(FALSE);
     if (startDelay == 0)
         PropagateModeToClips(kJobPlay);
-
-    // The passes queued in the ring, from the one on screen to the one
-    // being fed: a repeat feeds new passes while the board still shows an
-    // earlier one, and the ring may hold several short ones.
-    struct Pass {
-        DWORD ring;  // ring frame of its first timeline frame
-        LONG first;
-        LONG FrameAt(DWORD r) const { return first + static_cast<LONG>(r - ring); }
-    };
-    std::deque<Pass> passes{{ringFramesDone, currentFrame}};
-
-    // The next timeline frame into the next ring slot and over to the board.
-    const auto feed = [&](BYTE* slot) -> bool {
-        const LONG frame = passes.back().FrameAt(ringFramesDone);
-        if (!ReadTimelineFrame(frame, slot))
-            return false;
-        ringFramesDone = ringFramesDone + 1;
-        QueueUpTo(ringFramesDone);
-        if (pcAudio)
-            DvAudioOutQueueFrame(pal, slot, FALSE);
-        --remaining;
-        return true;
-    };
-    const auto abandon = [&] {
+    play.passes = {{ringFramesDone, currentFrame}};
+    play.lastBoard = startBoard;
+    const auto abandon = [this] {
         SetState(kStateIdle);
         PropagateModeToClips(0);
+        return FALSE;
     };
 
     // A recording starts on a full ring.
@@ -376,145 +376,127 @@ void CMltAvi::PlaySequence()
     if (recordToTape)
         startDelay = 0;
     SetSequentialAudio(TRUE);
-    for (DWORD i = 0; i < preroll && remaining > 0; ++i) {
+    for (DWORD i = 0; i < preroll && play.remaining > 0; ++i) {
         BYTE* slot = RingSlot(ringFramesDone);
         if (!slot) {
-            ShowEngineMessage(owner, kHardwareInUse, MB_OK);
+            ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
             SetSequentialAudio(FALSE);
             SetExportFrameMode(exportMode);
-            abandon();
-            return;
+            return abandon();
         }
-        if (!feed(slot))
+        if (!FeedSequenceFrame(play, slot))
             break;
     }
     SetSequentialAudio(FALSE);
     SetExportFrameMode(exportMode);
-    const BOOL started = outputState != 0 ? EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE) : startOutput();
-    if (!started) {
-        abandon();
-        return;
-    }
+    if (!StartPlayOutput(static_cast<DWORD>(play.end - currentFrame + 1)))
+        return abandon();
     outputState = 1;
     paused = FALSE;
     HoldStartDelay();
+    return TRUE;
+}
 
-    DWORD lastBoard = startBoard;
-    BOOL wasPaused = FALSE;
-    LONG movesSinceRestart = 0;
-    const auto resyncPcAudio = [&] {
-        DvAudioOutClose();
-        DvAudioOutOpen(0, rate, 2, 16);
-        for (DWORD n = boardFrame + 1; n < ringFramesDone; ++n)
-            if (const BYTE* slot = RingSlot(n))
-                DvAudioOutQueueFrame(pal, slot, FALSE);
-        movesSinceRestart = 0;
-    };
-    std::optional<std::chrono::steady_clock::time_point> endWait;
-    while (GetState() == kStatePlaying) {
-        boardFrame = BoardFrame();
-        const DWORD driver = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
-        if (stopRequest || (driver != kDriverPlaying && driver != kDriverPlaybackPaused)) {
-            Stop();
-            break;
-        }
-        if (boardFrame != lastBoard) {
-            lastBoard = boardFrame;
-            if (pcAudio && ++movesSinceRestart == 3)
-                DvAudioOutRestart();
-            while (passes.size() > 1 && boardFrame >= passes[1].ring)
-                passes.pop_front();
-            currentFrame = std::max(playStart, passes.front().FrameAt(boardFrame));
-            if (currentFrame > playEnd && !repeat) {
-                remaining = 0;
-                currentFrame = playEnd;
-            }
-            displayFrame = currentFrame;
-            lag = static_cast<LONG>(ringFramesDone - boardFrame);
-            if (pcAudio && !paused &&
-                static_cast<LONG>(DvAudioOutQueuedCount() - DvAudioOutPlayedCount()) + 3 < lag)
-                resyncPcAudio();
-            if (EscapePressed()) {
-                Stop();
+void CMltAvi::ResyncSequenceAudio(SequencePlay& play)
+{
+    DvAudioOutClose();
+    DvAudioOutOpen(0, play.rate, 2, 16);
+    for (DWORD n = boardFrame + 1; n < ringFramesDone; ++n)
+        if (const BYTE* slot = RingSlot(n))
+            DvAudioOutQueueFrame(play.pal, slot, FALSE);
+    play.movesSinceRestart = 0;
+}
+
+BOOL CMltAvi::SequencePlayTurn(SequencePlay& play)
+{
+    if (!ReadBoardPosition())
+        return FALSE;
+    if (boardFrame != play.lastBoard && !FollowBoardWithSequence(play))
+        return FALSE;
+    const PauseChange change = FollowPauseFlag(play.wasPaused);
+    if (change == PauseChange::Paused && play.pcAudio)
+        ResyncSequenceAudio(play);
+    else if (change == PauseChange::Resumed)
+        play.movesSinceRestart = 0;
+    if (!FeedSequenceFrames(play)) {
+        Stop();
+        return FALSE;
+    }
+    return AfterSequenceFeed(play);
+}
+
+BOOL CMltAvi::FollowBoardWithSequence(SequencePlay& play)
+{
+    play.lastBoard = boardFrame;
+    if (play.pcAudio && ++play.movesSinceRestart == 3)
+        DvAudioOutRestart();
+    play.DropShownPasses(boardFrame);
+    currentFrame = std::max(play.start, play.passes.front().FrameAt(boardFrame));
+    if (currentFrame > play.end && !repeat) {
+        play.remaining = 0;
+        currentFrame = play.end;
+    }
+    displayFrame = currentFrame;
+    lag = static_cast<LONG>(ringFramesDone - boardFrame);
+    if (play.pcAudio && !paused && static_cast<LONG>(DvAudioOutQueuedCount() - DvAudioOutPlayedCount()) + 3 < lag)
+        ResyncSequenceAudio(play);
+    if (EscapePressed()) {
+        Stop();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CMltAvi::FeedSequenceFrames(SequencePlay& play)
+{
+    while (play.remaining > 0 && ringFramesDone < boardFrame + ringFrames - 1) {
+        if (boardFrame >= ringFramesDone) {
+            // The board caught up: go on from its position rather than
+            // show frames it should already have shown.
+            ringFramesDone = boardFrame + 1;
+            const LONG next = play.passes.back().FrameAt(ringFramesDone);
+            play.remaining = play.end - next + 1;
+            if (play.remaining <= 0)
                 break;
-            }
         }
-        if (paused != wasPaused) {
-            wasPaused = paused;
-            if (wasPaused) {
-                EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
-                if (pcAudio)
-                    resyncPcAudio();
-                if (BYTE* held = RingSlot(boardFrame))
-                    ApplyPauseFieldMode(held);
+        BYTE* slot = RingSlot(ringFramesDone);
+        if (!slot || !FeedSequenceFrame(play, slot))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CMltAvi::AfterSequenceFeed(SequencePlay& play)
+{
+    if (play.remaining > 0) {
+        if (onOwnThread)
+            SleepOneMillisecond();
+        return TRUE;
+    }
+    if (repeat && !recordToTape) {
+        play.passes.push_back({ringFramesDone, play.start});
+        play.remaining = play.end - play.start + 1;
+        return TRUE;
+    }
+    if (currentFrame >= play.end) {
+        if (!play.endWait) {
+            if (recordToTape) {
+                // The recording runs out by itself: the stop neither
+                // aborts it nor stops the deck.
+                recordToTape = FALSE;
+                paused = TRUE;
             } else {
-                movesSinceRestart = 0;
-                EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE);
+                PauseOnBoardFrame();
+                paused = TRUE;
             }
-        }
-        bool failed = false;
-        while (remaining > 0 && ringFramesDone < boardFrame + ringFrames - 1) {
-            if (boardFrame >= ringFramesDone) {
-                // The board caught up: go on from its position rather than
-                // show frames it should already have shown.
-                ringFramesDone = boardFrame + 1;
-                const LONG next = passes.back().FrameAt(ringFramesDone);
-                remaining = playEnd - next + 1;
-                if (remaining <= 0)
-                    break;
-            }
-            BYTE* slot = RingSlot(ringFramesDone);
-            if (!slot || !feed(slot)) {
-                failed = true;
-                break;
-            }
-        }
-        if (failed) {
+            play.wasPaused = TRUE;
+            play.endWait = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        } else if (std::chrono::steady_clock::now() >= *play.endWait) {
             Stop();
-            break;
+            currentFrame = play.end;
+            return FALSE;
         }
-        if (remaining > 0) {
-            if (onOwnThread)
-                SleepOneMillisecond();
-        } else if (repeat && !recordToTape) {
-            passes.push_back({ringFramesDone, playStart});
-            remaining = playEnd - playStart + 1;
-        } else if (currentFrame >= playEnd) {
-            if (!endWait) {
-                if (recordToTape) {
-                    // The recording runs out by itself: the stop neither
-                    // aborts it nor stops the deck.
-                    recordToTape = FALSE;
-                    paused = TRUE;
-                } else {
-                    PauseOnBoardFrame();
-                    paused = TRUE;
-                }
-                wasPaused = TRUE;
-                endWait = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-            } else if (std::chrono::steady_clock::now() >= *endWait) {
-                Stop();
-                currentFrame = playEnd;
-                break;
-            }
-            SleepOneMillisecond();
-        } else {
-            SleepOneMillisecond();
-        }
-        PumpOneMessage();
     }
-
-    while (passes.size() > 1 && boardFrame >= passes[1].ring)
-        passes.pop_front();
-    currentFrame = std::clamp(passes.front().FrameAt(boardFrame), playStart, playEnd);
-    recordToTape = FALSE;
-    while (PumpOneMessage()) {
-    }
-    PropagateModeToClips(0);
-    transitionCacheStart.clear();
-    transitionCacheEnd.clear();
-    if (onOwnThread) {
-        DvAudioOutClose();
-        DvAudioOutOpen(0, 0, 2, 16);
-    }
+    SleepOneMillisecond();
+    return TRUE;
 }

@@ -18,9 +18,9 @@ CAVIThread* CMltAvi::ClipAt(LONG frame, DWORD* sourceFrame)
 {
     const LONG insert = FindInsertEntryAt(frame, sourceFrame);
     if (insert >= 0)
-        return insertTrack.clips[insert];
+        return insertTrack.entries[insert].clip;
     const LONG main = FindMainEntryAt(frame, FALSE, sourceFrame);
-    return main >= 0 ? mainClips[main] : nullptr;
+    return main >= 0 ? mainTrack[main].clip : nullptr;
 }
 
 const std::string* CMltAvi::GetClipPathAt(LONG frame)

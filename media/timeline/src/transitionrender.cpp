@@ -149,11 +149,11 @@ BOOL CMltAvi::ReadRenderRecord(CNoBufferingFile* file, LONG record, BYTE* buffer
 
 BOOL CMltAvi::ReadRenderedTransitionFrame(BYTE* buffer, LONG k, LONG frame)
 {
-    if (!IsTransitionValid(k) || !transitionFiles[k])
+    if (!IsTransitionValid(k) || !transitions[k].file)
         return FALSE;
     LONG start = 0, end = 0;
     GetTransitionRange(k, &start, &end);
-    return ReadRenderRecord(transitionFiles[k].get(), frame - start, buffer);
+    return ReadRenderRecord(transitions[k].file.get(), frame - start, buffer);
 }
 
 BOOL CMltAvi::OpenRenderFile(std::unique_ptr<CNoBufferingFile>& file, std::unique_ptr<std::string>& name,
@@ -317,7 +317,7 @@ void CMltAvi::HoldRenderWorker()
 
 BOOL CMltAvi::BeginTransitionRun(LONG k, BOOL ownBuffers)
 {
-    if (!IsTransitionValid(k) || !transitionEffects[k])
+    if (!IsTransitionValid(k) || !transitions[k].effect)
         return FALSE;
     const DWORD length = GetTransitionLength(k);
     std::string path;
@@ -328,8 +328,8 @@ BOOL CMltAvi::BeginTransitionRun(LONG k, BOOL ownBuffers)
     EffectRender& r = effectRender;
     if (!r.sourceA || !r.sourceB || !r.pictureB)
         return FALSE;
-    transitionRendered[k] = 0;
-    if (!OpenRenderFile(transitionFiles[k], transitionFileNames[k], path)) {
+    transitions[k].rendered = 0;
+    if (!OpenRenderFile(transitions[k].file, transitions[k].fileName, path)) {
         if (ownBuffers)
             FreeRenderBuffers();
         return FALSE;
@@ -339,7 +339,7 @@ BOOL CMltAvi::BeginTransitionRun(LONG k, BOOL ownBuffers)
     const LONG lines = g_dvEngine.geometry.lines;
     for (MyBmp& picture : r.pictures)
         picture = MyBmp{720, lines, static_cast<std::int32_t>(kPictureStride), 16, nullptr, nullptr, FOURCC_YUY2, 2};
-    CEffectParam& effect = *transitionEffects[k];
+    CEffectParam& effect = *transitions[k].effect;
     TransitionFrame& frame = effect.Frame();
     frame.total = static_cast<std::int32_t>(length);
     frame.current = 0;
@@ -370,7 +370,7 @@ BOOL CMltAvi::EndTransitionRun(LONG k, BOOL ownBuffers, BOOL completed)
         DiscardRenderedTransition(k);
         return FALSE;
     }
-    transitionRendered[k] = 1;
+    transitions[k].rendered = 1;
     return TRUE;
 }
 
@@ -523,7 +523,7 @@ BOOL CMltAvi::RenderPendingEffects()
     BOOL result = FALSE;
     BOOL allocated = FALSE;
     for (LONG k = 0; k < GetTransitionCount(); ++k) {
-        if (transitionRendered[k])
+        if (transitions[k].rendered)
             continue;
         if (!allocated && !(allocated = AllocRenderBuffers()))
             return FALSE;

@@ -42,7 +42,7 @@ void TransitionPreviewCallback(int which, int frame, MyBmp* bitmap)
 
 LONG CMltAvi::GetTransitionCount() const
 {
-    return static_cast<LONG>(transitionA.size());
+    return static_cast<LONG>(transitions.size());
 }
 
 BOOL CMltAvi::IsTransitionValid(LONG k) const
@@ -52,17 +52,18 @@ BOOL CMltAvi::IsTransitionValid(LONG k) const
 
 DWORD CMltAvi::GetTransitionLength(LONG k) const
 {
-    if (!IsTransitionValid(k) || transitionA[k] >= mainCount)
+    if (!IsTransitionValid(k) || transitions[k].a >= GetMainCount())
         return 0;
-    DWORD length = mainDurations[transitionA[k]] - transitionOffset[k];
-    for (DWORD e = transitionA[k] + 1; e < transitionB[k] && e < mainCount; ++e)
-        length += mainDurations[e];
+    DWORD length = mainTrack[transitions[k].a].duration - transitions[k].offset;
+    for (DWORD e = transitions[k].a + 1; e < transitions[k].b && e < GetMainCount(); ++e)
+        length += mainTrack[e].duration;
     return length;
 }
 
 void CMltAvi::ComputeTransitionRange(LONG k, LONG* start, LONG* end)
 {
-    const LONG first = GetMainEntryStart(static_cast<LONG>(transitionA[k])) + static_cast<LONG>(transitionOffset[k]);
+    const TransitionEntry& t = transitions[k];
+    const LONG first = GetMainEntryStart(static_cast<LONG>(t.a)) + static_cast<LONG>(t.offset);
     if (start)
         *start = first;
     if (end)
@@ -77,13 +78,11 @@ BOOL CMltAvi::IsTransitionCacheInUse() const
 
 void CMltAvi::RebuildTransitionCache()
 {
-    transitionCacheStart.clear();
-    transitionCacheEnd.clear();
+    transitionCache.clear();
     for (LONG k = 0; k < GetTransitionCount(); ++k) {
         LONG start = 0, end = 0;
         ComputeTransitionRange(k, &start, &end);
-        transitionCacheStart.push_back(static_cast<DWORD>(start));
-        transitionCacheEnd.push_back(static_cast<DWORD>(end));
+        transitionCache.push_back({static_cast<DWORD>(start), static_cast<DWORD>(end)});
     }
     transitionMemoFrame = kNone;
     transitionMemoIndex = kNone;
@@ -99,11 +98,11 @@ void CMltAvi::GetTransitionRange(LONG k, LONG* start, LONG* end)
 {
     if (!IsTransitionValid(k))
         return;
-    if (IsTransitionCacheInUse() && static_cast<std::size_t>(k) < transitionCacheStart.size()) {
+    if (IsTransitionCacheInUse() && static_cast<std::size_t>(k) < transitionCache.size()) {
         if (start)
-            *start = static_cast<LONG>(transitionCacheStart[k]);
+            *start = static_cast<LONG>(transitionCache[k].start);
         if (end)
-            *end = static_cast<LONG>(transitionCacheEnd[k]);
+            *end = static_cast<LONG>(transitionCache[k].end);
         return;
     }
     ComputeTransitionRange(k, start, end);
@@ -113,38 +112,23 @@ DWORD CMltAvi::GetTransitionLastEntry(LONG k) const
 {
     const DWORD length = GetTransitionLength(k);
     DWORD sum = 0;
-    for (DWORD e = transitionB[k]; e < mainCount; ++e) {
-        sum += mainDurations[e];
+    for (DWORD e = transitions[k].b; e < GetMainCount(); ++e) {
+        sum += mainTrack[e].duration;
         if (sum >= length)
             return e;
     }
-    return mainCount - 1;
+    return GetMainCount() - 1;
 }
 
 void CMltAvi::ClearTransitions()
 {
-    transitionA.clear();
-    transitionOffset.clear();
-    transitionB.clear();
-    transitionASide.clear();
-    transitionEffects.clear();
-    transitionFileNames.clear();
-    transitionFiles.clear();
-    transitionRendered.clear();
-    transitionCacheStart.clear();
-    transitionCacheEnd.clear();
+    transitions.clear();
+    transitionCache.clear();
 }
 
 void CMltAvi::EraseTransition(LONG k)
 {
-    transitionA.erase(transitionA.begin() + k);
-    transitionOffset.erase(transitionOffset.begin() + k);
-    transitionB.erase(transitionB.begin() + k);
-    transitionASide.erase(transitionASide.begin() + k);
-    transitionEffects.erase(transitionEffects.begin() + k);
-    transitionFileNames.erase(transitionFileNames.begin() + k);
-    transitionFiles.erase(transitionFiles.begin() + k);
-    transitionRendered.erase(transitionRendered.begin() + k);
+    transitions.erase(transitions.begin() + k);
 }
 
 // ---- Entries and transitions ----
@@ -153,17 +137,17 @@ LONG CMltAvi::GetEntryTransitionSide(LONG entry) const
 {
     DWORD previousB = 0;
     for (LONG k = 0; k < GetTransitionCount(); ++k) {
-        if (static_cast<LONG>(previousB) <= entry && entry < static_cast<LONG>(transitionB[k]))
+        if (static_cast<LONG>(previousB) <= entry && entry < static_cast<LONG>(transitions[k].b))
             return k % 2;
-        previousB = transitionB[k];
+        previousB = transitions[k].b;
     }
     return GetTransitionCount() % 2;
 }
 
 BOOL CMltAvi::IsEntryInTransition(LONG entry, LONG k) const
 {
-    return IsTransitionValid(k) && static_cast<LONG>(transitionA[k]) <= entry
-           && entry < static_cast<LONG>(transitionB[k]);
+    return IsTransitionValid(k) && static_cast<LONG>(transitions[k].a) <= entry
+           && entry < static_cast<LONG>(transitions[k].b);
 }
 
 BOOL CMltAvi::FindTransitionStartingAt(LONG entry, DWORD* offset, LONG* index) const
@@ -171,7 +155,7 @@ BOOL CMltAvi::FindTransitionStartingAt(LONG entry, DWORD* offset, LONG* index) c
     for (LONG k = 0; k < GetTransitionCount(); ++k) {
         if (IsEntryInTransition(entry, k)) {
             if (offset)
-                *offset = transitionOffset[k];
+                *offset = transitions[k].offset;
             if (index)
                 *index = k;
             return TRUE;
@@ -183,7 +167,7 @@ BOOL CMltAvi::FindTransitionStartingAt(LONG entry, DWORD* offset, LONG* index) c
 BOOL CMltAvi::FindTransitionEndingAt(LONG entry, DWORD* length, LONG* index) const
 {
     for (LONG k = 0; k < GetTransitionCount(); ++k) {
-        if (static_cast<LONG>(transitionB[k]) == entry) {
+        if (static_cast<LONG>(transitions[k].b) == entry) {
             if (length)
                 *length = GetTransitionLength(k);
             if (index)
@@ -198,7 +182,7 @@ DWORD CMltAvi::GetTransitionOverlapBefore(LONG entry) const
 {
     DWORD overlap = 0;
     for (LONG k = 0; k < GetTransitionCount(); ++k) {
-        if (!(static_cast<LONG>(transitionA[k]) < entry && static_cast<LONG>(transitionB[k]) <= entry))
+        if (!(static_cast<LONG>(transitions[k].a) < entry && static_cast<LONG>(transitions[k].b) <= entry))
             break;
         overlap += GetTransitionLength(k);
     }
@@ -208,7 +192,7 @@ DWORD CMltAvi::GetTransitionOverlapBefore(LONG entry) const
 LONG CMltAvi::FindTransitionByEntries(LONG a, LONG b) const
 {
     for (LONG k = 0; k < GetTransitionCount(); ++k)
-        if (static_cast<LONG>(transitionA[k]) == a && static_cast<LONG>(transitionB[k]) == b)
+        if (static_cast<LONG>(transitions[k].a) == a && static_cast<LONG>(transitions[k].b) == b)
             return k;
     return -1;
 }
@@ -216,9 +200,9 @@ LONG CMltAvi::FindTransitionByEntries(LONG a, LONG b) const
 LONG CMltAvi::ShiftTransitionEntries(LONG from, LONG delta)
 {
     for (LONG k = 0; k < GetTransitionCount(); ++k) {
-        if (static_cast<LONG>(transitionA[k]) >= from) {
-            transitionA[k] += static_cast<DWORD>(delta);
-            transitionB[k] += static_cast<DWORD>(delta);
+        if (static_cast<LONG>(transitions[k].a) >= from) {
+            transitions[k].a += static_cast<DWORD>(delta);
+            transitions[k].b += static_cast<DWORD>(delta);
         }
     }
     return GetTransitionCount();
@@ -230,40 +214,40 @@ void CMltAvi::CreateTransitionEffect(LONG k, const std::string& name)
 {
     if (!IsTransitionValid(k))
         return;
-    if (!transitionEffects[k])
-        transitionEffects[k] = std::make_unique<CEffectParam>();
+    if (!transitions[k].effect)
+        transitions[k].effect = std::make_unique<CEffectParam>();
     const DvFrameGeometry& geometry = g_dvEngine.geometry;
     const LONG width = static_cast<LONG>(overscanWidth);
     const LONG height = static_cast<LONG>(overscanHeight);
-    transitionEffects[k]->Set(name, geometry.pal, static_cast<LONG>(GetTransitionLength(k)), 720, geometry.lines,
+    transitions[k].effect->Set(name, geometry.pal, static_cast<LONG>(GetTransitionLength(k)), 720, geometry.lines,
                               (720 - width) / 2, static_cast<LONG>(static_cast<DWORD>(geometry.lines - height) >> 1),
                               width, height);
 }
 
 std::string CMltAvi::GetTransitionEffectName(LONG k) const
 {
-    return IsTransitionValid(k) && transitionEffects[k] ? transitionEffects[k]->GetName() : std::string();
+    return IsTransitionValid(k) && transitions[k].effect ? transitions[k].effect->GetName() : std::string();
 }
 
 void CMltAvi::SetTransitionEffectName(LONG k, const std::string& name)
 {
-    if (IsTransitionValid(k) && transitionEffects[k])
-        transitionEffects[k]->SetName(name);
+    if (IsTransitionValid(k) && transitions[k].effect)
+        transitions[k].effect->SetName(name);
 }
 
 void CMltAvi::SetTransitionParams(LONG k, BYTE* block, DWORD size)
 {
-    if (IsTransitionValid(k) && transitionEffects[k])
-        transitionEffects[k]->SetParamBlock(block, size);
+    if (IsTransitionValid(k) && transitions[k].effect)
+        transitions[k].effect->SetParamBlock(block, size);
 }
 
 void CMltAvi::DiscardRenderedTransition(LONG k)
 {
     if (discardHold || !IsTransitionValid(k))
         return;
-    transitionFiles[k].reset();
-    transitionFileNames[k].reset();
-    transitionRendered[k] = 0;
+    transitions[k].file.reset();
+    transitions[k].fileName.reset();
+    transitions[k].rendered = 0;
 }
 
 // ---- Cross-fade level points ----
@@ -271,7 +255,7 @@ void CMltAvi::DiscardRenderedTransition(LONG k)
 CMltAvi::LiftedLevelPoints CMltAvi::LiftTransitionLevelPoints(LONG k)
 {
     LiftedLevelPoints lifted;
-    const DWORD a = transitionA[k], b = transitionB[k];
+    const DWORD a = transitions[k].a, b = transitions[k].b;
     const auto lift = [](CAviAudioLevel* level, DWORD frame, WORD* remembered) {
         for (DWORD i = 0; i < level->pointCount; ++i) {
             if (level->pointFrames[i] == frame) {
@@ -282,15 +266,15 @@ CMltAvi::LiftedLevelPoints CMltAvi::LiftTransitionLevelPoints(LONG k)
         }
         return FALSE;
     };
-    if (a < mainCount && mainLevels[a] && mainLevels[a]->endLevel == 0) {
-        CAviAudioLevel* level = mainLevels[a].get();
-        lifted.onA = lift(level, mainIns[a] + transitionOffset[k], &lifted.levelA);
+    if (a < GetMainCount() && mainTrack[a].level && mainTrack[a].level->endLevel == 0) {
+        CAviAudioLevel* level = mainTrack[a].level.get();
+        lifted.onA = lift(level, mainTrack[a].in + transitions[k].offset, &lifted.levelA);
         if (lifted.onA)
             level->endLevel = CAviAudioLevel::kUnchanged;
     }
-    if (b < mainCount && mainLevels[b] && mainLevels[b]->startLevel == 0) {
-        CAviAudioLevel* level = mainLevels[b].get();
-        lifted.onB = lift(level, mainIns[b] + GetTransitionLength(k), &lifted.levelB);
+    if (b < GetMainCount() && mainTrack[b].level && mainTrack[b].level->startLevel == 0) {
+        CAviAudioLevel* level = mainTrack[b].level.get();
+        lifted.onB = lift(level, mainTrack[b].in + GetTransitionLength(k), &lifted.levelB);
         if (lifted.onB)
             level->startLevel = CAviAudioLevel::kUnchanged;
     }
@@ -316,16 +300,16 @@ void CMltAvi::RestoreTransitionLevelPoints(LONG k, BOOL onA, BOOL onB, WORD leve
         }
         level->AppendPoint(frame, value);
     };
-    const DWORD a = transitionA[k], b = transitionB[k];
-    if (onA && a < mainCount && mainLevels[a]) {
-        place(mainLevels[a].get(), mainIns[a] + transitionOffset[k], levelA, mainIns[a],
-              mainIns[a] + mainDurations[a] - 1);
-        mainLevels[a]->endLevel = 0;
+    const DWORD a = transitions[k].a, b = transitions[k].b;
+    if (onA && a < GetMainCount() && mainTrack[a].level) {
+        place(mainTrack[a].level.get(), mainTrack[a].in + transitions[k].offset, levelA, mainTrack[a].in,
+              mainTrack[a].in + mainTrack[a].duration - 1);
+        mainTrack[a].level->endLevel = 0;
     }
-    if (onB && b < mainCount && mainLevels[b]) {
-        place(mainLevels[b].get(), mainIns[b] + GetTransitionLength(k), levelB, mainIns[b],
-              mainIns[b] + mainDurations[b] - 1);
-        mainLevels[b]->startLevel = 0;
+    if (onB && b < GetMainCount() && mainTrack[b].level) {
+        place(mainTrack[b].level.get(), mainTrack[b].in + GetTransitionLength(k), levelB, mainTrack[b].in,
+              mainTrack[b].in + mainTrack[b].duration - 1);
+        mainTrack[b].level->startLevel = 0;
     }
 }
 
@@ -333,14 +317,14 @@ void CMltAvi::RestoreTransitionLevelPoints(LONG k, BOOL onA, BOOL onB, WORD leve
 
 LONG CMltAvi::GetTransitionMaxLength(LONG a, LONG b, LONG excluded)
 {
-    if (a < 0 || b < 0 || static_cast<DWORD>(a) >= mainCount || static_cast<DWORD>(b) >= mainCount)
+    if (a < 0 || b < 0 || static_cast<DWORD>(a) >= GetMainCount() || static_cast<DWORD>(b) >= GetMainCount())
         return -1;
     LONG k = -1;
-    DWORD fromA = mainDurations[a];
+    DWORD fromA = mainTrack[a].duration;
     if (FindTransitionAt(GetMainEntryStart(a), &k) && k != excluded)
         fromA -= GetTransitionLength(k);
-    DWORD fromB = mainDurations[b];
-    if (FindTransitionAt(GetMainEntryStart(b) + static_cast<LONG>(mainDurations[b]) - 1, &k) && k != excluded)
+    DWORD fromB = mainTrack[b].duration;
+    if (FindTransitionAt(GetMainEntryStart(b) + static_cast<LONG>(mainTrack[b].duration) - 1, &k) && k != excluded)
         fromB -= GetTransitionLength(k);
     const LONG most = static_cast<LONG>(std::min(fromA, fromB));
     return most <= 0 ? -1 : most;
@@ -348,30 +332,28 @@ LONG CMltAvi::GetTransitionMaxLength(LONG a, LONG b, LONG excluded)
 
 LONG CMltAvi::AddTransition(LONG entry, LONG offset, DWORD length, CEffectParam* effect)
 {
-    if (entry < 0 || entry >= static_cast<LONG>(mainCount) - 1)
+    if (entry < 0 || entry >= static_cast<LONG>(GetMainCount()) - 1)
         return -1;
     const LONG most = GetTransitionMaxLength(entry, entry + 1, -1);
     if (most == -1)
         return -1;
     LONG k = 0;
     for (; k < GetTransitionCount(); ++k) {
-        if (static_cast<LONG>(transitionA[k]) == entry)
+        if (static_cast<LONG>(transitions[k].a) == entry)
             return -1;
-        if (static_cast<LONG>(transitionA[k]) > entry)
+        if (static_cast<LONG>(transitions[k].a) > entry)
             break;
     }
-    const DWORD duration = mainDurations[entry];
+    const DWORD duration = mainTrack[entry].duration;
     const DWORD wanted = offset == -1 ? length : duration - static_cast<DWORD>(offset);
     const DWORD len = std::min(wanted, static_cast<DWORD>(most));
 
-    transitionA.insert(transitionA.begin() + k, static_cast<DWORD>(entry));
-    transitionOffset.insert(transitionOffset.begin() + k, duration - len);
-    transitionB.insert(transitionB.begin() + k, static_cast<DWORD>(entry + 1));
-    transitionASide.insert(transitionASide.begin() + k, 0);
-    transitionEffects.insert(transitionEffects.begin() + k, std::unique_ptr<CEffectParam>(effect));
-    transitionFileNames.insert(transitionFileNames.begin() + k, nullptr);
-    transitionFiles.insert(transitionFiles.begin() + k, nullptr);
-    transitionRendered.insert(transitionRendered.begin() + k, 0);
+    TransitionEntry added;
+    added.a = static_cast<DWORD>(entry);
+    added.offset = duration - len;
+    added.b = static_cast<DWORD>(entry + 1);
+    added.effect.reset(effect);
+    transitions.insert(transitions.begin() + k, std::move(added));
     if (!effect)
         CreateTransitionEffect(k, DefaultTransitionName());
 
@@ -390,7 +372,8 @@ void CMltAvi::SetTransitionLength(LONG k, DWORD length)
     const DWORD old = GetTransitionLength(k);
     if (length == old)
         return;
-    const LONG most = GetTransitionMaxLength(static_cast<LONG>(transitionA[k]), static_cast<LONG>(transitionB[k]), k);
+    const LONG most = GetTransitionMaxLength(static_cast<LONG>(transitions[k].a), static_cast<LONG>(transitions[k].b),
+                                             k);
     if (most == -1)
         return;
     const LiftedLevelPoints lifted = LiftTransitionLevelPoints(k);
@@ -401,23 +384,23 @@ void CMltAvi::SetTransitionLength(LONG k, DWORD length)
     DiscardRenderedTransition(k);
 
     DWORD following = 0;
-    for (DWORD e = transitionB[k]; e < mainCount; ++e)
-        following += mainDurations[e];
+    for (DWORD e = transitions[k].b; e < GetMainCount(); ++e)
+        following += mainTrack[e].duration;
     length = std::min(length, following);
 
     // The overlap ends where B starts: walk back from B for its new start.
     DWORD rest = length;
     DWORD a = 0, offset = 0;
-    for (LONG e = static_cast<LONG>(transitionB[k]) - 1; e >= 0; --e) {
-        if (mainDurations[e] >= rest) {
+    for (LONG e = static_cast<LONG>(transitions[k].b) - 1; e >= 0; --e) {
+        if (mainTrack[e].duration >= rest) {
             a = static_cast<DWORD>(e);
-            offset = mainDurations[e] - rest;
+            offset = mainTrack[e].duration - rest;
             break;
         }
-        rest -= mainDurations[e];
+        rest -= mainTrack[e].duration;
     }
-    transitionA[k] = a;
-    transitionOffset[k] = offset;
+    transitions[k].a = a;
+    transitions[k].offset = offset;
 
     const LONG delta = static_cast<LONG>(length) - static_cast<LONG>(old);
     RestoreTransitionLevelPoints(k, lifted.onA, lifted.onB, lifted.levelA, lifted.levelB);
@@ -436,15 +419,16 @@ void CMltAvi::SetTransitionStart(LONG k, DWORD offset)
     LONG oldStart = 0, oldEnd = 0;
     ComputeTransitionRange(k, &oldStart, &oldEnd);
     InvalidateTitlesOver(oldStart, oldEnd);
-    const LONG most = GetTransitionMaxLength(static_cast<LONG>(transitionA[k]), static_cast<LONG>(transitionB[k]), k);
+    const LONG most = GetTransitionMaxLength(static_cast<LONG>(transitions[k].a), static_cast<LONG>(transitions[k].b),
+                                             k);
     if (most == -1)
         return;
     const DWORD old = GetTransitionLength(k);
     const LiftedLevelPoints lifted = LiftTransitionLevelPoints(k);
-    const DWORD duration = mainDurations[transitionA[k]];
+    const DWORD duration = mainTrack[transitions[k].a].duration;
     if (static_cast<LONG>(duration - offset) > most)
         offset = duration - static_cast<DWORD>(most);
-    transitionOffset[k] = offset;
+    transitions[k].offset = offset;
     RestoreTransitionLevelPoints(k, lifted.onA, lifted.onB, lifted.levelA, lifted.levelB);
     const LONG shrink = static_cast<LONG>(old) - static_cast<LONG>(GetTransitionLength(k));
     totalFrames += static_cast<DWORD>(shrink);
@@ -471,7 +455,7 @@ void CMltAvi::RemoveTransition(LONG k)
 LONG CMltAvi::RemoveTransitionsOverEntry(LONG entry)
 {
     for (LONG k = 0; k < GetTransitionCount();) {
-        if (static_cast<LONG>(transitionA[k]) <= entry && entry <= static_cast<LONG>(GetTransitionLastEntry(k)))
+        if (static_cast<LONG>(transitions[k].a) <= entry && entry <= static_cast<LONG>(GetTransitionLastEntry(k)))
             RemoveTransition(k);
         else
             ++k;
@@ -481,12 +465,12 @@ LONG CMltAvi::RemoveTransitionsOverEntry(LONG entry)
 
 void CMltAvi::AdjustTransitionsOfEntry(LONG entry, LONG delta, BOOL inChanged, BOOL outChanged)
 {
-    if (entry < 0 || static_cast<DWORD>(entry) >= mainCount)
+    if (entry < 0 || static_cast<DWORD>(entry) >= GetMainCount())
         return;
-    const LONG newDuration = static_cast<LONG>(mainDurations[entry]) + delta;
+    const LONG newDuration = static_cast<LONG>(mainTrack[entry].duration) + delta;
     LONG remembered = 0;
     for (LONG k = 0; k < GetTransitionCount();) {
-        if (static_cast<LONG>(transitionB[k]) == entry) {
+        if (static_cast<LONG>(transitions[k].b) == entry) {
             // The transition ends inside this entry.
             const LONG length = static_cast<LONG>(GetTransitionLength(k));
             if (length >= newDuration) {
@@ -502,14 +486,14 @@ void CMltAvi::AdjustTransitionsOfEntry(LONG entry, LONG delta, BOOL inChanged, B
                     DiscardRenderedTransition(k);
                 remembered = length;
             }
-        } else if (static_cast<LONG>(transitionA[k]) == entry) {
+        } else if (static_cast<LONG>(transitions[k].a) == entry) {
             // The transition starts inside this entry.
             if (newDuration < 1) {
                 RemoveTransition(k);
                 continue;
             }
             const LONG oldLength = static_cast<LONG>(GetTransitionLength(k));
-            LONG offset = static_cast<LONG>(transitionOffset[k]) + delta;
+            LONG offset = static_cast<LONG>(transitions[k].offset) + delta;
             if (remembered != 0)
                 offset = std::max(offset, remembered + 1);
             if (offset >= newDuration) {
@@ -518,9 +502,9 @@ void CMltAvi::AdjustTransitionsOfEntry(LONG entry, LONG delta, BOOL inChanged, B
             }
             if (offset < 0) {
                 SetTransitionLength(k, static_cast<DWORD>(newDuration));
-                transitionOffset[k] = 0;
+                transitions[k].offset = 0;
             } else {
-                transitionOffset[k] = static_cast<DWORD>(offset);
+                transitions[k].offset = static_cast<DWORD>(offset);
             }
             if (oldLength != newDuration - offset || outChanged)
                 DiscardRenderedTransition(k);
@@ -543,9 +527,9 @@ BOOL CMltAvi::FindTransitionAt(LONG frame, LONG* index)
                 *index = static_cast<LONG>(transitionMemoIndex);
             return static_cast<BOOL>(transitionMemoFound);
         }
-        for (std::size_t k = 0; k < transitionCacheStart.size(); ++k) {
-            if (static_cast<LONG>(transitionCacheStart[k]) <= frame
-                && frame <= static_cast<LONG>(transitionCacheEnd[k])) {
+        for (std::size_t k = 0; k < transitionCache.size(); ++k) {
+            if (static_cast<LONG>(transitionCache[k].start) <= frame
+                && frame <= static_cast<LONG>(transitionCache[k].end)) {
                 found = static_cast<LONG>(k);
                 break;
             }
@@ -579,9 +563,9 @@ BOOL CMltAvi::GetTransitionEntriesAt(LONG k, LONG frame, LONG* a, LONG* b)
     if (frame < start || frame > end)
         return FALSE;
     if (a)
-        *a = static_cast<LONG>(transitionA[k]);
+        *a = static_cast<LONG>(transitions[k].a);
     if (b)
-        *b = static_cast<LONG>(transitionB[k]);
+        *b = static_cast<LONG>(transitions[k].b);
     return TRUE;
 }
 
@@ -593,7 +577,7 @@ LONG CMltAvi::FindTransitionEntryAt(LONG frame)
         if (start > frame)
             break;
         if (frame <= end)
-            return static_cast<LONG>(transitionASide[k] ? transitionA[k] : transitionB[k]);
+            return static_cast<LONG>(transitions[k].aSide ? transitions[k].a : transitions[k].b);
     }
     return -1;
 }
@@ -601,7 +585,7 @@ LONG CMltAvi::FindTransitionEntryAt(LONG frame)
 BOOL CMltAvi::IsEntryInFlaggedTransition(LONG entry) const
 {
     for (LONG k = 0; k < GetTransitionCount(); ++k)
-        if (IsEntryInTransition(entry, k) && transitionASide[k])
+        if (IsEntryInTransition(entry, k) && transitions[k].aSide)
             return TRUE;
     return FALSE;
 }
@@ -612,29 +596,29 @@ BOOL CMltAvi::CheckEntryAgainstTransition(LONG k, LONG entry, LONG* first, LONG*
         *first = -1;
     if (start)
         *start = -1;
-    if (!IsTransitionValid(k) || entry < 0 || static_cast<DWORD>(entry) >= mainCount)
+    if (!IsTransitionValid(k) || entry < 0 || static_cast<DWORD>(entry) >= GetMainCount())
         return FALSE;
     LONG from = 0, to = 0;
     GetTransitionRange(k, &from, &to);
     const LONG entryStart = GetMainEntryStart(entry);
-    if (IsEntryInTransition(entry, k) && !transitionASide[k]) {
+    if (IsEntryInTransition(entry, k) && !transitions[k].aSide) {
         if (start && entryStart < from)
             *start = from;
         return TRUE;
     }
-    return transitionASide[k] && from <= entryStart && entryStart <= to;
+    return transitions[k].aSide && from <= entryStart && entryStart <= to;
 }
 
 BOOL CMltAvi::ToggleTransitionFlags(LONG entry)
 {
     BOOL changed = FALSE;
     for (LONG k = 0; k < GetTransitionCount(); ++k) {
-        if (IsEntryInTransition(entry, k) && !transitionASide[k]) {
-            transitionASide[k] = 1;
+        if (IsEntryInTransition(entry, k) && !transitions[k].aSide) {
+            transitions[k].aSide = 1;
             changed = TRUE;
-        } else if (transitionASide[k] && static_cast<LONG>(transitionB[k]) <= entry
+        } else if (transitions[k].aSide && static_cast<LONG>(transitions[k].b) <= entry
                    && entry <= static_cast<LONG>(GetTransitionLastEntry(k))) {
-            transitionASide[k] = 0;
+            transitions[k].aSide = 0;
             changed = TRUE;
         }
     }
@@ -648,9 +632,9 @@ void CMltAvi::SerializeTransitions(CArchive& ar)
     if (ar.IsStoring()) {
         ar << static_cast<DWORD>(GetTransitionCount());
         for (LONG k = 0; k < GetTransitionCount(); ++k) {
-            ar << transitionA[k] << transitionOffset[k] << transitionB[k] << transitionASide[k];
-            transitionEffects[k]->Serialize(ar);
-            ar << (transitionFileNames[k] ? *transitionFileNames[k] : std::string());
+            ar << transitions[k].a << transitions[k].offset << transitions[k].b << transitions[k].aSide;
+            transitions[k].effect->Serialize(ar);
+            ar << (transitions[k].fileName ? *transitions[k].fileName : std::string());
         }
         return;
     }
@@ -665,18 +649,17 @@ void CMltAvi::SerializeTransitions(CArchive& ar)
         std::string fileName;
         ar >> fileName;
 
-        transitionA.push_back(a);
-        transitionOffset.push_back(offset);
-        transitionB.push_back(b);
-        transitionASide.push_back(aSide);
-        transitionEffects.push_back(std::move(effect));
-        transitionFileNames.push_back(nullptr);
-        transitionFiles.push_back(nullptr);
-        transitionRendered.push_back(0);
+        TransitionEntry loaded;
+        loaded.a = a;
+        loaded.offset = offset;
+        loaded.b = b;
+        loaded.aSide = aSide;
+        loaded.effect = std::move(effect);
+        transitions.push_back(std::move(loaded));
         const LONG k = GetTransitionCount() - 1;
         // A damaged or foreign list may name entries that do not exist, or
         // an overlap that is not there at all.
-        const LONG length = a < b && b < mainCount ? static_cast<LONG>(GetTransitionLength(k)) : 0;
+        const LONG length = a < b && b < GetMainCount() ? static_cast<LONG>(GetTransitionLength(k)) : 0;
         if (length <= 0) {
             EraseTransition(k);
             continue;
@@ -685,9 +668,9 @@ void CMltAvi::SerializeTransitions(CArchive& ar)
         // The file is taken only when it holds this transition's frames of
         // the current standard; otherwise the transition is rendered again.
         if (auto file = effectrender::OpenRenderedFile(fileName, static_cast<DWORD>(length))) {
-            transitionFiles[k] = std::move(file);
-            transitionFileNames[k] = std::make_unique<std::string>(fileName);
-            transitionRendered[k] = 1;
+            transitions[k].file = std::move(file);
+            transitions[k].fileName = std::make_unique<std::string>(fileName);
+            transitions[k].rendered = 1;
         }
     }
 }
@@ -700,32 +683,32 @@ BOOL CMltAvi::ReadTransitionSourceFrame(BYTE* buffer, LONG k, LONG offset, BOOL 
         return FALSE;
     DWORD entry = 0, position = 0;
     if (sideA) {
-        entry = transitionA[k];
-        position = transitionOffset[k] + static_cast<DWORD>(offset);
-        while (entry < mainCount && position >= mainDurations[entry]) {
-            position -= mainDurations[entry];
+        entry = transitions[k].a;
+        position = transitions[k].offset + static_cast<DWORD>(offset);
+        while (entry < GetMainCount() && position >= mainTrack[entry].duration) {
+            position -= mainTrack[entry].duration;
             ++entry;
         }
-        if (entry >= transitionB[k] || entry >= mainCount)
+        if (entry >= transitions[k].b || entry >= GetMainCount())
             return FALSE;
     } else {
         const DWORD length = GetTransitionLength(k);
         if (length == 0 || static_cast<DWORD>(offset) >= length)
             return FALSE;
-        entry = transitionB[k];
+        entry = transitions[k].b;
         position = static_cast<DWORD>(offset);
-        while (entry < mainCount && position >= mainDurations[entry]) {
-            position -= mainDurations[entry];
+        while (entry < GetMainCount() && position >= mainTrack[entry].duration) {
+            position -= mainTrack[entry].duration;
             ++entry;
         }
-        if (entry >= mainCount)
+        if (entry >= GetMainCount())
             return FALSE;
     }
-    lastRawClip = mainClips[entry];
+    lastRawClip = mainTrack[entry].clip;
     // A generated still has one stored frame, whatever the entry's in.
     if (IsGeneratedClip(lastRawClip))
         return lastRawClip->ReadFrame(0, buffer);
-    return lastRawClip->ReadRawFrame(static_cast<LONG>(mainIns[entry] + position), buffer);
+    return lastRawClip->ReadRawFrame(static_cast<LONG>(mainTrack[entry].in + position), buffer);
 }
 
 // ---- The plug-ins and their settings dialog ----
@@ -754,9 +737,9 @@ int CMltAvi::RunTransitionDialog(CEffectParam& record, LONG transition, LONG len
 
 int CMltAvi::SetupTimelineTransition(LONG k, const std::string& name, HWND parent)
 {
-    if (!IsTransitionValid(k) || !transitionEffects[k])
+    if (!IsTransitionValid(k) || !transitions[k].effect)
         return 0;
-    return RunTransitionDialog(*transitionEffects[k], k, static_cast<LONG>(GetTransitionLength(k)), name, parent);
+    return RunTransitionDialog(*transitions[k].effect, k, static_cast<LONG>(GetTransitionLength(k)), name, parent);
 }
 
 int CMltAvi::SetupTransitionRecord(CEffectParam* record, LONG length, const std::string& name, HWND parent)

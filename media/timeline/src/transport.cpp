@@ -141,9 +141,9 @@ LONG CMltAvi::NextEditPoint()
     const LONG holding = FindMainEntryAt(current, FALSE, nullptr);
     if (holding >= 0) {
         LONG next = holding + 1;
-        if (next < static_cast<LONG>(mainCount) && current >= GetMainEntryStart(next))
+        if (next < static_cast<LONG>(GetMainCount()) && current >= GetMainEntryStart(next))
             ++next;
-        if (next < static_cast<LONG>(mainCount))
+        if (next < static_cast<LONG>(GetMainCount()))
             target = GetMainEntryStart(next);
     }
     if (insertEdge >= 0)
@@ -187,7 +187,7 @@ void CMltAvi::StartScrub()
     if (!FindTransitionAt(currentFrame, nullptr)) {
         const LONG entry = FindMainEntryAt(currentFrame, FALSE, nullptr);
         if (entry >= 0)
-            mainClips[entry]->SelectAudioReadSlot(GetEntryTransitionSide(entry));
+            mainTrack[entry].clip->SelectAudioReadSlot(GetEntryTransitionSide(entry));
     }
     // Fewer frames queued ahead keep the picture close to the jog.
     const DWORD ring = ringFrames;
@@ -196,13 +196,12 @@ void CMltAvi::StartScrub()
     ringFrames = ring;
     PropagateModeToClips(0);
     scrubMode = FALSE;
-    transitionCacheStart.clear();
-    transitionCacheEnd.clear();
+    transitionCache.clear();
 }
 
 void CMltAvi::ScrubLoop()
 {
-    if (mainCount == 0) {
+    if (GetMainCount() == 0) {
         SetState(kStateIdle);
         return;
     }
@@ -304,14 +303,13 @@ void CMltAvi::PlayExAudioPreviewFrame(LONG row, LONG entry)
         return;
     if (queued != slot)
         std::memcpy(slot, queued, static_cast<std::size_t>(g_dvEngine.geometry.frameSize));
-    const FreeTrack<CSNDThread>& track = exAudio[row];
-    const LONG start = static_cast<LONG>(track.starts[entry]);
+    const FreeEntry<CSNDThread>& e = exAudio[row].entries[entry];
+    const LONG start = static_cast<LONG>(e.start);
     const LONG current = currentFrame;
-    if (current >= start && current < start + static_cast<LONG>(track.durations[entry])) {
-        const DWORD in = track.ins[entry];
-        const DWORD source = static_cast<DWORD>(current - start) + in;
-        track.clips[entry]->BuildFrameAudio(static_cast<LONG>(source), slot);
-        ScaleFrameAudio(slot, track.levels[entry]->GetLevelAt(source, in, in + track.durations[entry] - 1));
+    if (current >= start && current < start + static_cast<LONG>(e.duration)) {
+        const DWORD source = static_cast<DWORD>(current - start) + e.in;
+        e.clip->BuildFrameAudio(static_cast<LONG>(source), slot);
+        ScaleFrameAudio(slot, e.level->GetLevelAt(source, e.in, e.in + e.duration - 1));
     } else {
         ScaleFrameAudio(slot, 0);
     }

@@ -37,8 +37,8 @@ protected:
         for (std::size_t f = 0; f < part.size(); ++f) {
             const LONG n = packer.SamplesInFrame(static_cast<LONG>(f));
             for (LONG i = 0; i < n; ++i) {
-                g_dvEngine.frameSamples[2 * i] = left;
-                g_dvEngine.frameSamples[2 * i + 1] = right;
+                packer.frameSamples[2 * i] = left;
+                packer.frameSamples[2 * i + 1] = right;
             }
             packer.PackFrameAudio(static_cast<LONG>(f), part[f].data(), TRUE, n, rate);
         }
@@ -111,7 +111,7 @@ TEST_F(FramesTest, PicturesOfClipsTransitionsTitlesAndStills)
 
     // The unrendered transition shows B, or A while its flag is set.
     EXPECT_EQ(Pictures(t, 0, 11), "0 1 2 3 4 5 25 26 27 28 29 30");
-    t.transitionASide[0] = 1;
+    t.transitions[0].aSide = 1;
     EXPECT_EQ(Pictures(t, 5, 10), "5 6 7 8 9 29");
     EXPECT_EQ(Pictures(t, 12, 16), "20 21 22 23 24");
     EXPECT_EQ(Pictures(t, 30, 35), "49 45 45 45 45 45");
@@ -123,8 +123,8 @@ TEST_F(FramesTest, PicturesOfClipsTransitionsTitlesAndStills)
     EXPECT_EQ(Pictures(t, 12, 16), "20 21 22 23 24");
     AttachRendered(t.titles[0].file, WriteRendered("title.tmp", 14, 3));
     t.titles[0].rendered = 1;
-    AttachRendered(t.transitionFiles[0], WriteRendered("transition.tmp", 10, 4));
-    t.transitionRendered[0] = 1;
+    AttachRendered(t.transitions[0].file, WriteRendered("transition.tmp", 10, 4));
+    t.transitions[0].rendered = 1;
     EXPECT_EQ(Pictures(t, 5, 16), "5 10 11 12 13 29 30 20 14 15 16 24");
     EXPECT_EQ(t.lastRawClip, t.GetInsertEntryClip(0, nullptr, nullptr));
     ASSERT_EQ(Pictures(t, 14, 14), "15");

@@ -220,7 +220,7 @@ TEST_F(GeneratedTest, FrameStatesOfTheWindow)
     }
     EXPECT_TRUE(t.CanRender());
     EXPECT_TRUE(t.HasUnrenderedEffects());
-    t.transitionRendered[0] = t.transitionRendered[1] = 1;
+    t.transitions[0].rendered = t.transitions[1].rendered = 1;
     EXPECT_FALSE(t.HasUnrenderedEffects());
     ASSERT_EQ(t.AddTitle(0, 0, "", {}, 2, 0, "", {}, std::make_unique<CTitleObj>()), 0);
     EXPECT_TRUE(t.HasUnrenderedEffects());

@@ -90,8 +90,8 @@ TEST_F(TimelineTest, EditsGiveTheEntriesTotalsAndPlaces)
         EXPECT_EQ(c.edit(t), c.result) << c.what;
         EXPECT_EQ(MainEntries(t), c.main) << c.what;
         EXPECT_EQ(static_cast<DWORD>(t.GetFrameCount()), c.total) << c.what;
-        EXPECT_EQ(Starts(t.insertTrack.starts), c.insert) << c.what;
-        EXPECT_EQ(Starts(t.exAudio[0].starts), c.exAudio) << c.what;
+        EXPECT_EQ(Starts(t.insertTrack), c.insert) << c.what;
+        EXPECT_EQ(Starts(t.exAudio[0]), c.exAudio) << c.what;
         // Main AV stays gapless: each entry starts where the one before ends.
         LONG next = 0;
         for (LONG i = 0; i < static_cast<LONG>(t.GetMainCount()); ++i) {
@@ -262,7 +262,7 @@ TEST_F(TimelineTest, GeneratedEntriesAndReplacement)
     CMltAvi list;
     EXPECT_TRUE(list.AppendAviFile(Folders().Path("cap.AVI"), 0xFFFFFFFFu, 120));
     EXPECT_TRUE(list.AppendAviFile(Folders().Path("cap2.avi"), 10, 19));
-    EXPECT_EQ(list.mainDurations, (std::vector<DWORD>{120, 10}));
+    EXPECT_EQ(timelinetest::Column(list.captureList, &BatchCaptureItem::frames), (std::vector<DWORD>{120, 10}));
     EXPECT_EQ(list.GetMainCount(), 0u);
     EXPECT_FALSE(list.AppendAviFile(Folders().Path("cap.mov"), 0, 9));
     const auto dialogs = TakeDialogs();
@@ -290,6 +290,61 @@ TEST_F(TimelineTest, MissingMediaIsReportedAndLeftOut)
     EXPECT_EQ(t.GetMainCount(), 0u);
     EXPECT_EQ(t.GetInsertCount(), 0u);
     EXPECT_TRUE(t.clipPool.empty());
+}
+
+// The read interface: every row's entries, the transitions and the titles
+// as whole records, and nothing for what does not exist.
+TEST_F(TimelineTest, TheModelReadsAsRowsOfEntriesTransitionsAndTitles)
+{
+    CMltAvi t;
+    LoadBase(t);
+    ASSERT_EQ(t.AddTransition(0, -1, 4, nullptr), 0);
+    ASSERT_EQ(t.AddTitle(2, 0, "", {}, 3, 0, "", {}, std::make_unique<CTitleObj>()), 0);
+    ASSERT_EQ(t.SetInsertLevelAtFrame(14, 50), 0);
+
+    const auto row = [&](LONG r) {
+        std::string s;
+        for (LONG i = 0; i < static_cast<LONG>(t.GetRowEntryCount(r)); ++i) {
+            const auto e = t.GetRowEntry(r, i);
+            if (!e)
+                return std::string("missing");
+            s += (s.empty() ? "" : " ") + Name(e->path) + std::to_string(e->in) + "-" + std::to_string(e->out) + "@" +
+                 std::to_string(e->start) + (e->generated || e->offline ? "!" : "");
+        }
+        return s;
+    };
+    EXPECT_EQ(row(CMltAvi::kRowMainAV), "A0-9@0 B5-29@6");
+    EXPECT_EQ(row(CMltAvi::kRowInsertAV), "B0-4@12 A0-1@30");
+    EXPECT_EQ(row(CMltAvi::kRowExAudio1), "W0-9@20");
+    EXPECT_EQ(row(CMltAvi::kRowExAudio2), "");
+    EXPECT_EQ(t.GetRowEntryCount(CMltAvi::kRowCount), 0u);
+    EXPECT_FALSE(t.GetRowEntry(CMltAvi::kRowMainAV, 2));
+    EXPECT_FALSE(t.GetRowEntry(CMltAvi::kRowInsertAV, -1));
+    EXPECT_EQ(t.GetFrameCount(), 31);
+
+    const auto insert = t.GetRowEntry(CMltAvi::kRowInsertAV, 0);
+    ASSERT_TRUE(insert && insert->levels);
+    EXPECT_EQ(insert->duration, 5u);
+    EXPECT_EQ(insert->levels->pointFrames, std::vector<DWORD>{2});
+    EXPECT_EQ(insert->levels->pointLevels, std::vector<WORD>{50});
+
+    const auto transition = t.GetTransitionView(0);
+    ASSERT_TRUE(transition);
+    EXPECT_EQ(std::vector<LONG>({transition->a, transition->b, LONG(transition->offset), transition->start,
+                                 LONG(transition->length)}),
+              std::vector<LONG>({0, 1, 6, 6, 4}));
+    EXPECT_FALSE(transition->aSide);
+    EXPECT_FALSE(transition->rendered);
+    EXPECT_FALSE(transition->effect.empty());
+    EXPECT_FALSE(t.GetTransitionView(1));
+
+    const auto title = t.GetTitleView(0);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->start, 2u);
+    EXPECT_EQ(title->duration, 3u);
+    EXPECT_NE(title->title, nullptr);
+    EXPECT_FALSE(title->rendered);
+    EXPECT_FALSE(t.GetTitleView(1));
 }
 
 } // namespace

@@ -150,9 +150,9 @@ protected:
         if (f >= 75 && f <= 89)
             return record(*t.titles[0].fileName, f - 75);
         if (f >= 30 && f <= 39)
-            return record(*t.transitionFileNames[0], f - 30);
+            return record(*t.transitions[0].fileName, f - 30);
         if (f >= 60 && f <= 69)
-            return record(*t.transitionFileNames[1], f - 60);
+            return record(*t.transitions[1].fileName, f - 60);
         if (f >= 42 && f <= 56)
             return source[static_cast<std::size_t>(120 + f - 42)];
         return source[static_cast<std::size_t>(f < 30 ? f : f < 60 ? 40 + f - 30 : 80 + f - 60)];
@@ -164,9 +164,9 @@ protected:
     Pair Mix(CMltAvi& t, LONG f)
     {
         const auto level = [&](LONG entry, LONG src) {
-            const DWORD in = t.mainIns[entry];
-            const DWORD out = in + t.mainDurations[entry] - 1;
-            return static_cast<LONG>(t.mainLevels[entry]->GetLevelAt(static_cast<DWORD>(src), in, out));
+            const DWORD in = t.mainTrack[entry].in;
+            const DWORD out = in + t.mainTrack[entry].duration - 1;
+            return static_cast<LONG>(t.mainTrack[entry].level->GetLevelAt(static_cast<DWORD>(src), in, out));
         };
         const auto channel = [&](std::int16_t Pair::*c) {
             LONG sum = 0;

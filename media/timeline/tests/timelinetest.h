@@ -57,6 +57,16 @@ inline std::string WriteRenderedFile(const std::string& path, DWORD frameSize, i
     return path;
 }
 
+// One field of every record, in order.
+template <class Record, class Field>
+std::vector<Field> Column(const std::vector<Record>& records, Field Record::*field)
+{
+    std::vector<Field> column;
+    for (const Record& record : records)
+        column.push_back(record.*field);
+    return column;
+}
+
 // Little-endian bytes built by hand, for stored sections.
 struct Builder {
     Builder& W(WORD v)
@@ -138,11 +148,12 @@ protected:
         return s;
     }
 
-    static std::string Starts(const std::vector<DWORD>& starts)
+    template <class Clip>
+    static std::string Starts(const FreeTrack<Clip>& track)
     {
         std::string s;
-        for (DWORD v : starts)
-            s += (s.empty() ? "" : " ") + std::to_string(v);
+        for (const FreeEntry<Clip>& entry : track.entries)
+            s += (s.empty() ? "" : " ") + std::to_string(entry.start);
         return s;
     }
 

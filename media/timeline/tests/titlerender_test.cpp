@@ -193,7 +193,7 @@ TEST_F(TitleRenderTest, RenderedEffectsStayAttachedAcrossTheEffectSection)
     ASSERT_EQ(t.AddTransition(0, -1, 10, nullptr), 0); // the host's cross-fade, over the still on B's side
     ASSERT_EQ(t.AddTitle(60, 0, "", {}, 20, 0, "", {}, MakeTitle()), 0);
     ASSERT_TRUE(t.RenderPendingEffects());
-    ASSERT_EQ(t.transitionRendered[0], 1);
+    ASSERT_EQ(t.transitions[0].rendered, 1);
     ASSERT_EQ(t.titles[0].rendered, 1);
 
     MemoryArchiveStream stream;
@@ -211,7 +211,8 @@ TEST_F(TitleRenderTest, RenderedEffectsStayAttachedAcrossTheEffectSection)
         loaded.SerializeTransitions(ar);
         loaded.SerializeTitles(ar);
     }
-    ASSERT_EQ(loaded.transitionRendered, std::vector<WORD>{1});
+    ASSERT_EQ(loaded.GetTransitionCount(), 1);
+    ASSERT_EQ(loaded.transitions[0].rendered, 1);
     ASSERT_EQ(loaded.titles.size(), 1u);
     EXPECT_EQ(loaded.titles[0].rendered, 1);
     EXPECT_FALSE(loaded.RenderPendingEffects()) << "nothing is left to render";

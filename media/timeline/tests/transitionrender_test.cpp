@@ -77,9 +77,9 @@ TEST_F(TransitionRenderTest, TwoThreadsWriteTheSameFileAsOne)
             t.dualProcessor = dual;
             t.fieldRate = 8; // batches of 8, 8 and 5 frames
             ASSERT_TRUE(t.RenderTransition(0, TRUE)) << dual;
-            ASSERT_EQ(t.transitionRendered[0], 1);
-            ASSERT_TRUE(t.transitionFiles[0] && t.transitionFileNames[0]);
-            records[dual] = rendertest::Records(*t.transitionFileNames[0], kLength, kFrameSize);
+            ASSERT_EQ(t.transitions[0].rendered, 1);
+            ASSERT_TRUE(t.transitions[0].file && t.transitions[0].fileName);
+            records[dual] = rendertest::Records(*t.transitions[0].fileName, kLength, kFrameSize);
             ASSERT_EQ(records[dual].size(), kLength);
 
             // Read back by timeline frame through the open file.
@@ -99,7 +99,7 @@ TEST_F(TransitionRenderTest, DissolveMiddleFrameIsTheMeanOfItsSources)
     CMltAvi t;
     Load(t, kDissolveName);
     ASSERT_TRUE(t.RenderTransition(0, TRUE));
-    const auto records = rendertest::Records(*t.transitionFileNames[0], kLength, kFrameSize);
+    const auto records = rendertest::Records(*t.transitions[0].fileName, kLength, kFrameSize);
     ASSERT_EQ(records.size(), kLength);
 
     const std::vector<BYTE> pictures =
@@ -153,8 +153,8 @@ TEST_F(TransitionRenderTest, RunThatDoesNotGoThroughLeavesTheTransitionUnrendere
             SetAsyncKeyState(VK_ESCAPE, false);
             SetAsyncKeyState(VK_SHIFT, false);
             SimulateDiskSpace(-1);
-            EXPECT_EQ(t.transitionRendered[0], 0);
-            EXPECT_FALSE(t.transitionFiles[0]);
+            EXPECT_EQ(t.transitions[0].rendered, 0);
+            EXPECT_FALSE(t.transitions[0].file);
             EXPECT_EQ(TakeDialogs().size(), c.message ? 1u : 0u);
             EXPECT_FALSE(t.IsBusy());
         }

@@ -79,6 +79,7 @@ protected:
 };
 
 using timelinetest::Builder;
+using timelinetest::Column;
 
 // One stored transition with an NTSC record.
 Bytes TransitionRecord(DWORD a, DWORD offset, DWORD b, WORD aSide, const std::string& name, const Bytes& block,
@@ -108,7 +109,7 @@ TEST_F(TransitionsTest, AddMoveSizeFindAndRemove)
     ASSERT_EQ(t.GetFrameCount(), 300);
 
     EXPECT_EQ(t.AddTransition(0, -1, 30, Record(kSlide, {1, 2, 3})), 0);
-    EXPECT_EQ(t.transitionOffset[0], 70u);
+    EXPECT_EQ(t.transitions[0].offset, 70u);
     EXPECT_EQ(Ranges(t), "70-99");
     EXPECT_EQ(t.GetFrameCount(), 270);
     EXPECT_EQ(t.GetTransitionEffectName(0), kSlide);
@@ -147,7 +148,7 @@ TEST_F(TransitionsTest, AddMoveSizeFindAndRemove)
     EXPECT_EQ(Ranges(t), "80-99 110-179");
     EXPECT_EQ(t.GetFrameCount(), 210);
     t.SetTransitionLength(0, 40);
-    EXPECT_EQ(t.transitionOffset[0], 70u);
+    EXPECT_EQ(t.transitions[0].offset, 70u);
     EXPECT_EQ(Ranges(t), "70-99 100-169");
     EXPECT_EQ(t.GetFrameCount(), 200);
 
@@ -167,9 +168,9 @@ TEST_F(TransitionsTest, DefaultTransitionIsTheCrossFadeOverTheOverscanSafeArea)
     CMltAvi t;
     Load(t, {100, 100});
     ASSERT_EQ(t.AddTransition(0, 40, 0, nullptr), 0);
-    EXPECT_EQ(t.transitionOffset[0], 40u);
+    EXPECT_EQ(t.transitions[0].offset, 40u);
     EXPECT_EQ(t.GetTransitionEffectName(0), DefaultTransitionName());
-    const TransitionFrame& frame = t.transitionEffects[0]->Frame();
+    const TransitionFrame& frame = t.transitions[0].effect->Frame();
     EXPECT_EQ(frame.total, 60);
     EXPECT_EQ(frame.safeLeft, 24);
     EXPECT_EQ(frame.safeTop, 14);
@@ -201,8 +202,8 @@ TEST_F(TransitionsTest, TrimmingTheEntryAfterFollowsOrRemoves)
     ASSERT_EQ(t.AddTransition(0, -1, 30, Record(kSlide, {1})), 0);
     t.AdjustTransitionsOfEntry(1, -80, FALSE, TRUE);
     EXPECT_EQ(t.GetTransitionLength(0), 20u);
-    EXPECT_EQ(t.transitionOffset[0], 80u);
-    t.mainDurations[1] = 20;
+    EXPECT_EQ(t.transitions[0].offset, 80u);
+    t.mainTrack[1].duration = 20;
     t.totalFrames -= 80;
     EXPECT_EQ(t.GetFrameCount(), 100);
     t.AdjustTransitionsOfEntry(1, -20, FALSE, TRUE);
@@ -215,9 +216,9 @@ TEST_F(TransitionsTest, CrossFadePointsFollowTheTransition)
     Load(t, {100, 100});
     ASSERT_EQ(t.AddTransition(0, -1, 30, Record(kSlide, {1})), 0);
     t.RestoreTransitionLevelPoints(0, TRUE, TRUE, 0xFFFF, 0xFFFF);
-    CAviAudioLevel& a = *t.mainLevels[0];
-    CAviAudioLevel& b = *t.mainLevels[1];
-    const DWORD inA = t.mainIns[0], inB = t.mainIns[1];
+    CAviAudioLevel& a = *t.mainTrack[0].level;
+    CAviAudioLevel& b = *t.mainTrack[1].level;
+    const DWORD inA = t.mainTrack[0].in, inB = t.mainTrack[1].in;
     EXPECT_EQ(a.pointFrames, (std::vector<DWORD>{inA + 70}));
     EXPECT_EQ(a.pointLevels, (std::vector<WORD>{100}));
     EXPECT_EQ(a.endLevel, 0);
@@ -253,9 +254,9 @@ TEST_F(TransitionsTest, EffectSectionRoundTripsByteForByte)
     Load(t, {100, 100, 100});
     ASSERT_EQ(t.AddTransition(0, -1, 30, Record(kSlide, {2, 0, 84, 0, 2, 0, 0, 0, 7})), 0);
     ASSERT_EQ(t.AddTransition(1, -1, 20, Record(kBox, {5, 6})), 1);
-    t.transitionASide[1] = 1;
+    t.transitions[1].aSide = 1;
     const std::string rendered = WriteRendered("slide.dvf", kFrameSize, 30);
-    t.transitionFileNames[0] = std::make_unique<std::string>(rendered);
+    t.transitions[0].fileName = std::make_unique<std::string>(rendered);
     const Bytes bytes = Store(t);
 
     const Bytes expected = Builder()
@@ -271,9 +272,9 @@ TEST_F(TransitionsTest, EffectSectionRoundTripsByteForByte)
     EXPECT_EQ(Store(loaded), bytes);
     EXPECT_EQ(loaded.GetFrameCount(), 250);
     EXPECT_EQ(Ranges(loaded), "70-99 150-169");
-    EXPECT_EQ(loaded.transitionRendered, (std::vector<WORD>{1, 0}));
-    ASSERT_TRUE(loaded.transitionFiles[0]);
-    EXPECT_TRUE(loaded.transitionFiles[0]->IsOpen());
+    EXPECT_EQ(Column(loaded.transitions, &TransitionEntry::rendered), (std::vector<WORD>{1, 0}));
+    ASSERT_TRUE(loaded.transitions[0].file);
+    EXPECT_TRUE(loaded.transitions[0].file->IsOpen());
 }
 
 // A hand-built list: a transition past the last entry is dropped, the files
@@ -301,18 +302,18 @@ TEST_F(TransitionsTest, StoredListKeepsWhatFitsTheTimeline)
         Load(t, {100, 100, 100, 100});
         LoadSection(t, section);
         ASSERT_EQ(t.GetTransitionCount(), 2) << c.first;
-        EXPECT_EQ(t.transitionA, (std::vector<DWORD>{0, 1}));
-        EXPECT_EQ(t.transitionOffset, (std::vector<DWORD>{80, 90}));
-        EXPECT_EQ(t.transitionB, (std::vector<DWORD>{1, 2}));
-        EXPECT_EQ(t.transitionASide, (std::vector<WORD>{1, 0}));
+        EXPECT_EQ(Column(t.transitions, &TransitionEntry::a), (std::vector<DWORD>{0, 1}));
+        EXPECT_EQ(Column(t.transitions, &TransitionEntry::offset), (std::vector<DWORD>{80, 90}));
+        EXPECT_EQ(Column(t.transitions, &TransitionEntry::b), (std::vector<DWORD>{1, 2}));
+        EXPECT_EQ(Column(t.transitions, &TransitionEntry::aSide), (std::vector<WORD>{1, 0}));
         EXPECT_EQ(t.GetFrameCount(), 370);
         EXPECT_EQ(t.GetTransitionEffectName(0), kSlide);
-        EXPECT_EQ(t.transitionEffects[0]->GetBlockSize(), 4u);
-        EXPECT_EQ(t.transitionEffects[1]->GetBlockSize(), 3u);
-        EXPECT_EQ(t.transitionRendered, (std::vector<WORD>{c.rendered, 1})) << c.first;
-        EXPECT_EQ(t.transitionFileNames[0] != nullptr, c.rendered == 1) << c.first;
-        ASSERT_TRUE(t.transitionFileNames[1]);
-        EXPECT_EQ(*t.transitionFileNames[1], later);
+        EXPECT_EQ(t.transitions[0].effect->GetBlockSize(), 4u);
+        EXPECT_EQ(t.transitions[1].effect->GetBlockSize(), 3u);
+        EXPECT_EQ(Column(t.transitions, &TransitionEntry::rendered), (std::vector<WORD>{c.rendered, 1})) << c.first;
+        EXPECT_EQ(t.transitions[0].fileName != nullptr, c.rendered == 1) << c.first;
+        ASSERT_TRUE(t.transitions[1].fileName);
+        EXPECT_EQ(*t.transitions[1].fileName, later);
     }
 }
 
@@ -325,7 +326,7 @@ TEST_F(TransitionSources, FramesComeFromBothClips)
     CMltAvi t;
     LoadBase(t); // A 0-9, B 5-29
     ASSERT_EQ(t.AddTransition(0, -1, 4, nullptr), 0);
-    ASSERT_EQ(t.transitionOffset[0], 6u);
+    ASSERT_EQ(t.transitions[0].offset, 6u);
     struct Case {
         LONG offset;
         BOOL sideA;

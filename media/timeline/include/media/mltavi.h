@@ -22,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,20 +36,53 @@ constexpr LONG kStillFrameCount = 0x3FFFFFFF;
 constexpr LONG kStartLevelPoint = -2;
 constexpr LONG kEndLevelPoint = -3;
 
-// The entries of a free track (Insert AV, an Ex Audio row): parallel arrays
-// in index order, each entry with its own timeline start.
+// One Main AV entry: its clip's frames in .. in + duration - 1 and the
+// level envelope over them.
+struct MainEntry {
+    CAVIThread* clip = nullptr;
+    DWORD in = 0;
+    DWORD duration = 0;
+    std::unique_ptr<CAviAudioLevel> level;
+};
+
+// One entry of a free track, with its own timeline start.
+template <class Clip>
+struct FreeEntry {
+    Clip* clip = nullptr;
+    DWORD in = 0;
+    DWORD duration = 0;
+    DWORD start = 0;
+    std::unique_ptr<CAviAudioLevel> level;
+};
+
+// The entries of a free track (Insert AV, an Ex Audio row), in index order.
 template <class Clip>
 struct FreeTrack {
-    std::vector<Clip*> clips;
-    std::vector<DWORD> ins;
-    std::vector<DWORD> durations;
-    std::vector<DWORD> starts;
-    std::vector<std::unique_ptr<CAviAudioLevel>> levels;
+    std::vector<FreeEntry<Clip>> entries;
     LONG dragged = -1;  // the entry the window drags; lookups skip it
     DWORD enabled = 1;  // a disabled track finds nothing at any frame
 
-    DWORD Count() const { return static_cast<DWORD>(clips.size()); }
+    DWORD Count() const { return static_cast<DWORD>(entries.size()); }
     bool Valid(LONG index) const { return index >= 0 && static_cast<DWORD>(index) < Count(); }
+};
+
+// A transition: the end of Main AV entry a overlaps the start of b.
+struct TransitionEntry {
+    DWORD a = 0;       // Main AV entry before the overlap
+    DWORD offset = 0;  // frames of A shown before it
+    DWORD b = 0;       // entry after the overlap
+    WORD aSide = 0;    // 1: the overlap shows and finds A
+    std::unique_ptr<CEffectParam> effect;
+    std::unique_ptr<std::string> fileName; // of the rendered file
+    std::unique_ptr<CNoBufferingFile> file; // open while rendered
+    WORD rendered = 0; // the file holds every frame
+};
+
+// An item of the batch capture list: its tape in frame (-1: none) and its
+// frames; its target is the clip of the pool at its index.
+struct BatchCaptureItem {
+    DWORD in = 0;
+    DWORD frames = 0;
 };
 
 // The effect manager's job record (fxhost.h).
@@ -64,7 +98,7 @@ public:
     // The total frames of Main AV (durations less transition overlaps).
     LONG GetFrameCount() const override { return static_cast<LONG>(totalFrames); }
     // A timeline counts as open while Main AV has entries.
-    BOOL IsOpen() const override { return mainCount != 0; }
+    BOOL IsOpen() const override { return !mainTrack.empty(); }
 
     // ---- Loading a project (in entry order, after ClearTimeline) ----
 
@@ -120,11 +154,59 @@ public:
     LONG MoveExAudioEntry(LONG row, LONG index, LONG newIndex);
     BOOL SetExAudioEntryTrim(LONG row, LONG index, DWORD in, DWORD out, DWORD start);
 
+    // ---- Reading the model ----
+    // What the timeline window draws and the project file stores, read as
+    // whole rows, entries, transitions and titles; the frame count is
+    // GetFrameCount.
+
+    // The rows, top to bottom.
+    static constexpr LONG kRowMainAV = 0;
+    static constexpr LONG kRowInsertAV = 1;
+    static constexpr LONG kRowExAudio1 = 2;
+    static constexpr LONG kRowExAudio2 = 3;
+    static constexpr LONG kRowCount = 4;
+    struct EntryView {
+        std::string path;  // the clip's file
+        DWORD in = 0;      // source frames, out inclusive
+        DWORD out = 0;
+        LONG start = 0;    // its first timeline frame
+        DWORD duration = 0;
+        BOOL generated = FALSE;
+        BOOL offline = FALSE;
+        const CAviAudioLevel* levels = nullptr; // its level envelope
+    };
+    struct TransitionView {
+        LONG a = 0;        // the Main AV entries it joins
+        LONG b = 0;
+        DWORD offset = 0;  // frames of A before the overlap
+        LONG start = 0;    // its first timeline frame
+        DWORD length = 0;
+        BOOL aSide = FALSE;
+        std::string effect;
+        BOOL rendered = FALSE;
+    };
+    struct TitleView {
+        DWORD start = 0;
+        DWORD duration = 0;
+        DWORD inDuration = 0;
+        std::string inEffect;
+        DWORD outDuration = 0;
+        std::string outEffect;
+        const CTitleObj* title = nullptr;
+        BOOL rendered = FALSE;
+    };
+    // 0 for a row that does not exist.
+    DWORD GetRowEntryCount(LONG row) const;
+    // Nothing for an entry that does not exist.
+    std::optional<EntryView> GetRowEntry(LONG row, LONG index) const;
+    std::optional<TransitionView> GetTransitionView(LONG k) const;
+    std::optional<TitleView> GetTitleView(LONG index) const;
+
     // ---- Queries ----
     // The lookups at a frame follow the transitions, whose lookups keep a
     // memo during a run: they are not const.
 
-    DWORD GetMainCount() const { return mainCount; }
+    DWORD GetMainCount() const { return static_cast<DWORD>(mainTrack.size()); }
     DWORD GetInsertCount() const { return insertTrack.Count(); }
     DWORD GetExAudioCount(LONG row) const;
 
@@ -491,8 +573,8 @@ public:
 
     // ---- Batch capture of a clip list (job mode 3) ----
     // The list is built with AppendAviFile: clip i of the pool is item i's
-    // target, Main AV in i its tape in frame (-1: none, the item follows the
-    // one before it from the running input) and duration i its frames.
+    // target, captureList[i] its tape in frame (-1: none, the item follows
+    // the one before it from the running input) and its frames.
     // GetWriteFailed tells whether the last list was aborted.
 
     static constexpr LONG kJobCaptureList = 3;
@@ -557,30 +639,22 @@ public:
     // list's targets).
     std::vector<std::unique_ptr<CAVIThread>> clipPool;
 
-    // Main AV: gapless, in order. The in and duration arrays may run longer
-    // than mainCount while they hold a capture list.
-    std::vector<CAVIThread*> mainClips;
-    std::vector<DWORD> mainIns;
-    std::vector<DWORD> mainDurations;
-    std::vector<std::unique_ptr<CAviAudioLevel>> mainLevels;
-    DWORD mainCount = 0;
+    // Main AV: gapless, in order.
+    std::vector<MainEntry> mainTrack;
+    // The batch capture list built by AppendAviFile.
+    std::vector<BatchCaptureItem> captureList;
 
     // The transition plug-ins, loaded by the constructor.
     CEffectEngineDriver effectDriver;
-    // The transitions (TransitionEntry): parallel arrays, one element per
-    // transition, sorted by A entry.
-    std::vector<DWORD> transitionA;      // Main AV entry before the overlap
-    std::vector<DWORD> transitionOffset; // frames of A shown before it
-    std::vector<DWORD> transitionB;      // entry after the overlap
-    std::vector<WORD> transitionASide;   // 1: the overlap shows and finds A
-    std::vector<std::unique_ptr<CEffectParam>> transitionEffects;
-    std::vector<std::unique_ptr<std::string>> transitionFileNames; // of the rendered file
-    std::vector<std::unique_ptr<CNoBufferingFile>> transitionFiles; // open while rendered
-    std::vector<WORD> transitionRendered; // the file holds every frame
-    // Start and end frame of each transition for a run, and the job
+    // The transitions, sorted by A entry.
+    std::vector<TransitionEntry> transitions;
+    // The first and last frame of each transition for a run, and the job
     // thread's last lookup: frame (-1 after a rebuild), index, found flag.
-    std::vector<DWORD> transitionCacheStart;
-    std::vector<DWORD> transitionCacheEnd;
+    struct TransitionSpan {
+        DWORD start = 0;
+        DWORD end = 0;
+    };
+    std::vector<TransitionSpan> transitionCache;
     DWORD transitionMemoFrame = 0xFFFFFFFF;
     DWORD transitionMemoIndex = 0xFFFFFFFF;
     DWORD transitionMemoFound = 0;
@@ -656,10 +730,6 @@ private:
     // Insert AV, once its clip is known; FALSE (an unused new clip let go)
     // when the range is refused.
     BOOL AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BOOL insert);
-    // The Main AV arrays with one entry put in at index, or taken out.
-    void InsertMainSlot(LONG index, CAVIThread* clip, DWORD in, DWORD duration,
-                        std::unique_ptr<CAviAudioLevel> level);
-    void EraseMainSlot(LONG index);
     BOOL AddInsertEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, DWORD start);
     BOOL AddExAudioEntry(LONG row, LONG index, CSNDThread* sound, DWORD in, DWORD out, DWORD start);
     // The clip covering a frame (Insert AV first, else Main AV) and its
@@ -740,9 +810,9 @@ private:
     TransitionTest TestTransitionAt(LONG frame);
     BOOL ReadMainFrame(LONG frame, BYTE* buffer);
     BOOL ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer);
-    // The picture: a rendered title, else (with transitions) a rendered
+    // The picture: a rendered title, else (withTransitions) a rendered
     // transition, else the clip's stored frame.
-    BOOL ReadFramePicture(LONG frame, CAVIThread* clip, DWORD source, BYTE* buffer, BOOL transitions);
+    BOOL ReadFramePicture(LONG frame, CAVIThread* clip, DWORD source, BYTE* buffer, BOOL withTransitions);
     // The clip's full read with its own audio at a level.
     BOOL ReadClipAtLevel(CAVIThread* clip, DWORD source, BYTE* buffer, WORD level);
     WORD MainEntryLevel(LONG entry, DWORD source) const;
@@ -867,14 +937,24 @@ private:
 
     // ---- Batch capture of a clip list: the job's steps and state ----
     struct CaptureListRun;
-    // Job mode 3 around CaptureClipList: the capture-busy word set, and the
-    // output audio rate as it was before.
+    // Job mode 3 around CaptureClipList, with the capture-busy word set.
     void RunCaptureList();
     // Every target reopened for writing, its header written and its capture
     // state prepared; a target that cannot be opened is passed over.
     void OpenCaptureTargets(CaptureListRun& run);
     // One item into its target; FALSE when the list ends after it.
     BOOL CaptureListItem(DWORD item, CaptureListRun& run);
+    // Its steps: the board's capture started for the list; one turn of its
+    // loop (FALSE: the item ends); the board's count followed against the
+    // lag limits (FALSE: the item ends); the search for a cued item's in
+    // frame; the item's end (FALSE: the list ends).
+    struct ListItemRun;
+    enum class ListSearch { Looking, Found, Ended };
+    BOOL StartListCapture(CaptureListRun& run);
+    BOOL ListItemTurn(ListItemRun& it, CaptureListRun& run);
+    BOOL FollowListBoard(ListItemRun& it, CaptureListRun& run, DWORD board);
+    ListSearch SearchListInFrame(ListItemRun& it, CaptureListRun& run, DWORD n);
+    BOOL FinishListItem(ListItemRun& it, CaptureListRun& run);
     // A ring frame into the target, unless paused; FALSE on a write failure.
     BOOL WriteListFrame(CAVIThread& target, DWORD ringFrame, DWORD& framesLeft);
     // Every open target finished; after an abort the unfinished ones deleted.
@@ -890,8 +970,21 @@ private:
     // end message goes out, so that the owner may start the next job.
     void RunJob();
     void FinishJob(WPARAM command, LPARAM value) override;
-    // Job mode 2.
+    // Job mode 2, and its steps: one timeline frame into a ring slot and
+    // over to the board; the preroll and the start (FALSE: the play ends
+    // before it began); one turn of the loop (FALSE: it ends), following
+    // the board's position, feeding what the ring has room for (FALSE: a
+    // frame could not be read) and what follows the feed (a repeat's next
+    // pass, the end of the range); the PC sound made to follow the board.
     void PlaySequence();
+    struct SequencePlay;
+    BOOL FeedSequenceFrame(SequencePlay& play, BYTE* slot);
+    BOOL PrerollSequence(SequencePlay& play);
+    BOOL SequencePlayTurn(SequencePlay& play);
+    BOOL FollowBoardWithSequence(SequencePlay& play);
+    BOOL FeedSequenceFrames(SequencePlay& play);
+    BOOL AfterSequenceFeed(SequencePlay& play);
+    void ResyncSequenceAudio(SequencePlay& play);
     BOOL OnJobThread() const;
     // The ring frame the next output goes to: the output begun when none of
     // ours is, else a free slot waited for (at most 1 s; with requeue the
