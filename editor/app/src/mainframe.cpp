@@ -1,6 +1,7 @@
 #include "mainframe.h"
 
 #include "koedit/commonmem.h"
+#include "koedit/droppedfiles.h"
 #include "koedit/siblinglink.h"
 #include "koedit/timecodetext.h"
 #include "platform/profile.h"
@@ -250,39 +251,12 @@ void CMainFrame::OnActivateApp(bool active)
 
 void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
 {
-    // Clips wait in the queue until the editor holds the board (added at the
-    // end of the next board wait); folders are walked without following
-    // symbolic links, so a link loop cannot make the walk endless.
+    // The clips wait in the queue until the editor holds the board (the
+    // bin takes them at the end of the next board wait).
     if (!view_)
         return;
-    static const char* const kClipExtensions[] = {".avi", ".wav", ".bmp", ".jpg", ".png", ".clr", ".tdf", ".mpg"};
-    const auto isClip = [](const std::filesystem::path& p) {
-        std::string ext = p.extension().string();
-        for (char& c : ext)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (const char* e : kClipExtensions)
-            if (ext == e)
-                return true;
-        return false;
-    };
-    for (const std::string& name : paths) {
-        std::error_code ec;
-        const std::filesystem::path path(name);
-        if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) {
-            for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
-                 !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-                if (it->path().filename().string().rfind('.', 0) == 0) {
-                    if (it->is_directory(ec))
-                        it.disable_recursion_pending();
-                    continue;
-                }
-                if (it->is_regular_file(ec) && isClip(it->path()))
-                    view_->QueueDroppedFile(it->path().string());
-            }
-        } else if (isClip(path)) {
-            view_->QueueDroppedFile(name);
-        }
-    }
+    for (const std::string& clip : CollectDroppedClips(paths))
+        view_->QueueDroppedFile(clip);
     view_->SetLinkReread(2);
 }
 

@@ -382,8 +382,8 @@ void CTrelmView::ApplyLinkUpdates()
                 frame_->SetPaneText(0, QString::fromStdString(clip.file));
         }
     } else if (linkReread_ == 2) {
+        // The queued files stay queued for the clip bin.
         linkReread_ = 0;
-        droppedFiles_.clear();
     }
 }
 
