@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <map>
 
 namespace {
 
@@ -118,7 +119,19 @@ private:
     bool drop_wheel_ = false;
 };
 
+std::map<HWND, QPointer<QWidget>>& BoundWidgets()
+{
+    static std::map<HWND, QPointer<QWidget>> widgets;
+    return widgets;
+}
+
 } // namespace
+
+QWidget* QtWindowBinding::WidgetOf(HWND hwnd)
+{
+    const auto it = BoundWidgets().find(hwnd);
+    return it == BoundWidgets().end() ? nullptr : it->second.data();
+}
 
 QtWindowBinding::QtWindowBinding(QWidget* widget, const std::string& class_name, WindowProcedure procedure)
     : QObject(widget)
@@ -132,6 +145,8 @@ QtWindowBinding::QtWindowBinding(QWidget* widget, const std::string& class_name,
         top->raise();
         top->activateWindow();
     });
+    if (hwnd_)
+        BoundWidgets()[hwnd_] = widget;
     widget->window()->installEventFilter(this);
     if (widget->window()->isActiveWindow())
         SetActiveWindow(hwnd_);
@@ -148,6 +163,8 @@ bool QtWindowBinding::eventFilter(QObject* watched, QEvent* e)
 
 QtWindowBinding::~QtWindowBinding()
 {
-    if (hwnd_)
+    if (hwnd_) {
+        BoundWidgets().erase(hwnd_);
         DestroyWindow(hwnd_);
+    }
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/dialogs.h" // IDOK, IDCANCEL, MB_*
+#include "platform/ui/dialog.h"
 #include "platform/window.h"
 
 class QWidget;
@@ -32,63 +33,37 @@ using LpxDlgProc = INT_PTR (*)(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM l
 // WM_NOTIFY's a const LpxNotifyHeader*; spins send WM_VSCROLL, sliders
 // WM_HSCROLL, with the control in lParam and the new position in the high word.
 
-struct LpxNotifyHeader {
-    LpxWnd from;
-    int id;
-    int code;
-};
+using LpxNotifyHeader = UiNotifyHeader;
 
 // WM_DRAWITEM for an LPX_OWNERDRAW control: paint width x height with painter.
-struct LpxDrawItem {
-    int id;
-    LpxWnd control;
-    QPainter *painter;
-    int width;
-    int height;
-};
+using LpxDrawItem = UiDrawItem;
 
-// Control kinds of a template.
+// Control kinds of a template: the framework's own.
 enum LpxControlKind : int {
-    LPX_STATIC = 1, // a text
-    LPX_FRAME,      // a sunken frame: previews and placeholders
-    LPX_GROUP,      // a group box with its title
-    LPX_BUTTON,     // a push button
-    LPX_DEFBUTTON,  // the default push button
-    LPX_CHECK,      // a check box, toggled by a click
-    LPX_RADIO,      // a radio button; one of its group is checked by a click
-    LPX_PUSHRADIO,  // a radio button drawn as a push button that shows an icon or bitmap
-    LPX_EDIT,       // a one-line edit
-    LPX_SPIN,       // up and down arrows beside the edit named by buddy
-    LPX_COMBO,      // a drop-down list
-    LPX_LIST,       // a list box
-    LPX_TAB,        // a tab control
-    LPX_SLIDER,     // a horizontal slider
-    LPX_PROGRESS,   // a progress bar
-    LPX_OWNERDRAW,  // drawn by the dialog (WM_DRAWITEM), which also gets its mouse messages
+    LPX_STATIC = UI_STATIC,       // a text
+    LPX_FRAME = UI_FRAME,         // a sunken frame: previews and placeholders
+    LPX_GROUP = UI_GROUP,         // a group box with its title
+    LPX_BUTTON = UI_BUTTON,       // a push button
+    LPX_DEFBUTTON = UI_DEFBUTTON, // the default push button
+    LPX_CHECK = UI_CHECK,         // a check box, toggled by a click
+    LPX_RADIO = UI_RADIO,         // a radio button; one of its group is checked by a click
+    LPX_PUSHRADIO = UI_PUSHRADIO, // a radio button drawn as a push button that shows an icon or bitmap
+    LPX_EDIT = UI_EDIT,           // a one-line edit
+    LPX_SPIN = UI_SPIN,           // up and down arrows beside the edit named by buddy
+    LPX_COMBO = UI_COMBO,         // a drop-down list
+    LPX_LIST = UI_LIST,           // a list box
+    LPX_TAB = UI_TAB,             // a tab control
+    LPX_SLIDER = UI_SLIDER,       // a horizontal slider
+    LPX_PROGRESS = UI_PROGRESS,   // a progress bar
+    LPX_OWNERDRAW = UI_OWNERDRAW, // drawn by the dialog (WM_DRAWITEM), which also gets its mouse messages
 };
 
 // Template flags of a control.
-inline constexpr DWORD LPX_GROUPSTART = 0x1; // a radio button that starts a new group
-inline constexpr DWORD LPX_DISABLED = 0x2;   // starts disabled
+inline constexpr DWORD LPX_GROUPSTART = UI_GROUPSTART; // a radio button that starts a new group
+inline constexpr DWORD LPX_DISABLED = UI_DISABLED;     // starts disabled
 
-struct LpxControlTemplate {
-    int kind;               // LpxControlKind
-    int id;                 // -1 for texts nobody addresses
-    int x, y, width, height; // pixels within the dialog
-    const char *text;       // NULL: none
-    const char *textJa;     // NULL: text
-    int buddy;              // LPX_SPIN: the id of its edit; otherwise 0
-    DWORD flags;            // LPX_GROUPSTART, LPX_DISABLED
-};
-
-struct LpxDialogTemplate {
-    int id;
-    int width, height; // pixels
-    const char *caption;
-    const char *captionJa;
-    const LpxControlTemplate *controls;
-    int controlCount;
-};
+using LpxControlTemplate = UiControlTemplate;
+using LpxDialogTemplate = UiDialogTemplate;
 
 struct LpxStringResource {
     int id;

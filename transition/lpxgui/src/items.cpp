@@ -427,7 +427,8 @@ void ZrItemInitNumber(LpxWnd dlg, int spinId, int minimum, int maximum, int step
 int ZrItemEditNumber(LpxWnd dlg, WPARAM command)
 {
     auto *edit = ItemAs<EditControl>(dlg, LOWORD(static_cast<DWORD>(command)));
-    if (!edit || !edit->spin)
+    // Only an edit made numeric by ZrItemInitNumber reads as a number.
+    if (!edit || !edit->spin || !edit->spin->numeric)
         return 0;
     SpinControl *spin = edit->spin;
     std::int64_t value = ParseSteps(edit->text().toUtf8().constData(), spin->step, spin->decimals);
@@ -455,7 +456,7 @@ int ZrItemSpinNumber(LpxWnd dlg, LpxWnd spinWindow)
 void ZrItemSetNumber(LpxWnd dlg, int editId, int steps)
 {
     auto *edit = ItemAs<EditControl>(dlg, editId);
-    if (!edit || !edit->spin)
+    if (!edit || !edit->spin || !edit->spin->numeric)
         return;
     edit->setText(QString::fromStdString(
         FormatNumber(static_cast<std::int64_t>(steps) * edit->spin->step, edit->spin->decimals)));

@@ -5,7 +5,9 @@
 #include "platform/wintypes.h"
 
 inline constexpr UINT WM_DESTROY = 0x0002;
+inline constexpr UINT WM_ACTIVATE = 0x0006;
 inline constexpr UINT WM_CLOSE = 0x0010;
+inline constexpr UINT WM_ACTIVATEAPP = 0x001C;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_DRAWITEM = 0x002B;
 inline constexpr UINT WM_NOTIFY = 0x004E;
@@ -33,4 +35,12 @@ inline constexpr WORD EN_CHANGE = 0x0300;
 inline constexpr int TCN_SELCHANGE = -551;
 
 // Scroll codes in the low word of WM_HSCROLL / WM_VSCROLL.
+inline constexpr WORD SB_LINELEFT = 0;
+inline constexpr WORD SB_LINERIGHT = 1;
+inline constexpr WORD SB_PAGELEFT = 2;
+inline constexpr WORD SB_PAGERIGHT = 3;
 inline constexpr WORD SB_THUMBPOSITION = 4;
+inline constexpr WORD SB_THUMBTRACK = 5;
+inline constexpr WORD SB_LEFT = 6;
+inline constexpr WORD SB_RIGHT = 7;
+inline constexpr WORD SB_ENDSCROLL = 8;

@@ -23,6 +23,9 @@ public:
 
     // 0 when no handle could be made (last error set).
     HWND hwnd() const { return hwnd_; }
+    // The widget bound to a handle of this process; null for another
+    // process's window or one that is gone. GUI thread only.
+    static QWidget* WidgetOf(HWND hwnd);
 
 protected:
     // Follows the activation of the widget's window (GetActiveWindow).

@@ -1,0 +1,28 @@
+// The overlay's colour key in the display's pixel format.
+#pragma once
+
+#include "platform/wintypes.h"
+
+#include <optional>
+#include <vector>
+
+namespace koedit {
+
+struct DisplayFormat {
+    DWORD bitsPerPixel = 0;
+    DWORD redMask = 0, greenMask = 0, blueMask = 0;
+};
+
+// key: 0x00BBGGRR. At 8 bits the index of the first palette entry (red,
+// green, blue as 0x00BBGGRR) equal to the key, none when no entry is; 5-5-5
+// and 5-6-5 by their masks; 24 and 32 bits 0xRRGGBB; any other format the
+// overlay library's own key (canOverlay).
+std::optional<DWORD> OverlayColorKey(COLORREF key, const DisplayFormat& display, DWORD canOverlay,
+                                     const std::vector<COLORREF>& systemPalette = {});
+
+// The first of 0x010000, 0x020000 ... 0xFF0000 that reads back non-zero
+// through readBack (a bitmap of the view's format); 0x100000 is used as
+// 0x0F0000. 0 when none does.
+COLORREF ProbeColorKey(DWORD (*readBack)(COLORREF colour, void* context), void* context);
+
+} // namespace koedit

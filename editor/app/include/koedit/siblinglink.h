@@ -1,0 +1,86 @@
+// The editor's side of the sibling link: starting KoVideo and KoAudio on a
+// clip job, the job records it owns, the trims that come back, and the
+// trims it sends.
+#pragma once
+
+#include "koedit/commonmem.h"
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace koedit {
+
+enum class JobStart {
+    Started,        // a sibling is starting on a new record
+    AlreadyServed,  // an attached sibling serves the clip: it came to the front
+    StillStarting,  // a sibling is starting on the clip
+    NoFreeRecord,   // all 16 records are in use
+    StartFailed,    // the program could not be started; its record is free again
+};
+
+struct JobRequest {
+    DWORD clipType = 0;
+    DWORD clipIndex = 0;
+    std::string file;
+    LONG in = 0, out = 0;
+    // The source frame to show first; -1 for none.
+    LONG sourceFrame = -1;
+};
+
+class SiblingLink {
+public:
+    // Starts a sibling program of the editor's folder with an argument
+    // vector; its pid, or -1 when it could not be started.
+    using Launcher = std::function<pid_t(const std::string& program, const std::vector<std::string>& args)>;
+    // True once the child ended (and was reaped).
+    using ExitCheck = std::function<bool(pid_t pid)>;
+
+    SiblingLink(CommonMem memory, HWND editorWindow, Launcher launcher = {}, ExitCheck exited = {});
+
+    // "kovideo" for every clip type but the Ex Audio tracks and bin WAV
+    // clips, which go to "koaudio" (the caller names the program).
+    JobStart StartJob(const std::string& program, const JobRequest& request);
+    // Frees the records of siblings that ended before they attached.
+    void ReapStarts();
+    // The records of this editor that are attached and changed: each one
+    // goes to apply, then its changed flag is cleared. The number applied.
+    int ApplyUpdates(const std::function<void(const LinkRecord&)>& apply);
+    // After the editor changed an entry: the first attached record of this
+    // editor with that type, index and file takes the new in and out, and
+    // its sibling gets 32765 (sent, waiting at most timeoutMs). False when
+    // no record serves the entry.
+    bool SendTrim(DWORD clipType, DWORD clipIndex, const std::string& file, LONG in, LONG out,
+                  UINT timeoutMs = 3000);
+    // WM_CLOSE to this editor's attached siblings: selector 0 all, 1 every
+    // timeline type (1, 3, 4, 5), otherwise that clip type.
+    int CloseAttached(DWORD selector);
+
+    HWND EditorWindow() const { return editor_; }
+
+private:
+    struct Start {
+        int record;
+        pid_t pid;
+    };
+    bool Mine(const LinkRecord& r) const { return r.editor == editor_; }
+
+    CommonMem memory_;
+    HWND editor_;
+    Launcher launcher_;
+    ExitCheck exited_;
+    std::vector<Start> starts_;
+};
+
+// The private WM_COMMAND numbers of the applications.
+inline constexpr int KovaDeferredOpenNotify = 32764;
+inline constexpr int KovaLinkUpdateNotify = 32765;
+inline constexpr int KovaFrameNotify = 32766;
+inline constexpr int KovaTimerNotify = 32767;
+inline constexpr int KovaCaptureDoneNotify = 32768;
+inline constexpr int KovaStatusTextNotify = 32769;
+inline constexpr int KovaPlayDoneNotify = 32770;
+inline constexpr int KovaJobDoneNotify = 32771;
+
+} // namespace koedit

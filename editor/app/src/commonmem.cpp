@@ -1,0 +1,116 @@
+#include "koedit/commonmem.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace koedit {
+
+namespace {
+constexpr std::size_t kNameBytes = 256;
+}
+
+std::uint32_t* CommonMem::Word(std::size_t offset) const
+{
+    return reinterpret_cast<std::uint32_t*>(base_ + offset);
+}
+
+DWORD CommonMem::Load(std::size_t offset) const
+{
+    return std::atomic_ref<std::uint32_t>(*Word(offset)).load();
+}
+
+void CommonMem::Store(std::size_t offset, DWORD value)
+{
+    std::atomic_ref<std::uint32_t>(*Word(offset)).store(value);
+}
+
+DWORD CommonMem::AddUser()
+{
+    return std::atomic_ref<std::uint32_t>(*Word(KOVA_USER_COUNT)).fetch_add(1) + 1;
+}
+
+void CommonMem::RemoveUser()
+{
+    std::atomic_ref<std::uint32_t> count(*Word(KOVA_USER_COUNT));
+    std::uint32_t now = count.load();
+    while (now > 0 && !count.compare_exchange_weak(now, now - 1)) {
+    }
+}
+
+std::string CommonMem::Text(std::size_t offset) const
+{
+    const char* text = reinterpret_cast<const char*>(base_ + offset);
+    return std::string(text, strnlen(text, kNameBytes));
+}
+
+void CommonMem::SetText(std::size_t offset, const std::string& text)
+{
+    // Cut to 255 bytes so that the field stays zero-terminated.
+    const std::size_t length = std::min(text.size(), kNameBytes - 1);
+    std::memcpy(base_ + offset, text.data(), length);
+    std::memset(base_ + offset + length, 0, kNameBytes - length);
+}
+
+LinkHeaderClip CommonMem::HeaderClip() const
+{
+    return {Text(KOVA_EDITOR_LINK + 4), static_cast<LONG>(Load(KOVA_EDITOR_LINK + 260)),
+            static_cast<LONG>(Load(KOVA_EDITOR_LINK + 264)), Load(KOVA_EDITOR_LINK + 268)};
+}
+
+void CommonMem::SetHeaderClip(const LinkHeaderClip& clip)
+{
+    SetText(KOVA_EDITOR_LINK + 4, clip.file);
+    Store(KOVA_EDITOR_LINK + 260, static_cast<DWORD>(clip.in));
+    Store(KOVA_EDITOR_LINK + 264, static_cast<DWORD>(clip.out));
+    Store(KOVA_EDITOR_LINK + 268, clip.sender);
+}
+
+LinkHeaderClip CommonMem::TakeHeaderClip()
+{
+    LinkHeaderClip clip = HeaderClip();
+    Store(KOVA_EDITOR_LINK + 268, 0);
+    return clip;
+}
+
+LinkRecord CommonMem::Record(int index) const
+{
+    const std::size_t r = RecordOffset(index);
+    LinkRecord record;
+    record.editor = Load(r + 0);
+    record.clipType = Load(r + 4);
+    record.clipIndex = Load(r + 8);
+    record.state = Load(r + 12);
+    record.file = Text(r + 16);
+    record.in = static_cast<LONG>(Load(r + 272));
+    record.out = static_cast<LONG>(Load(r + 276));
+    record.changed = Load(r + 280);
+    return record;
+}
+
+void CommonMem::WriteRecord(int index, const LinkRecord& record)
+{
+    const std::size_t r = RecordOffset(index);
+    Store(r + 0, record.editor);
+    Store(r + 4, record.clipType);
+    Store(r + 8, record.clipIndex);
+    SetText(r + 16, record.file);
+    Store(r + 272, static_cast<DWORD>(record.in));
+    Store(r + 276, static_cast<DWORD>(record.out));
+    Store(r + 280, record.changed);
+    Store(r + 12, record.state);
+}
+
+bool CommonMem::ClaimRecord(int index)
+{
+    std::uint32_t expected = 0;
+    return std::atomic_ref<std::uint32_t>(*Word(RecordOffset(index) + 12)).compare_exchange_strong(expected,
+                                                                                                  kRecordStarting);
+}
+
+void CommonMem::SetRecordInOut(int index, LONG in, LONG out)
+{
+    Store(RecordOffset(index) + 272, static_cast<DWORD>(in));
+    Store(RecordOffset(index) + 276, static_cast<DWORD>(out));
+}
+
+} // namespace koedit

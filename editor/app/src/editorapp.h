@@ -1,0 +1,32 @@
+// KoEdit's application object: the start in the order the suite relies on
+// (image library, board, start lock, windows) and the exit that undoes it.
+#pragma once
+
+#include "koedit/commonmem.h"
+#include "platform/ui/frame.h"
+
+#include <memory>
+#include <string>
+
+namespace koedit {
+
+class CMainFrame;
+
+class EditorApp : public ui::Application {
+public:
+    EditorApp();
+    ~EditorApp() override;
+
+protected:
+    bool InitInstance() override;
+    int ExitInstance() override;
+
+private:
+    bool imagesStarted_ = false;
+    bool deviceOpened_ = false;
+    bool lockHeld_ = false;
+    CommonMem memory_{nullptr};
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+} // namespace koedit

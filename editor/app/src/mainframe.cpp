@@ -1,0 +1,300 @@
+#include "mainframe.h"
+
+#include "koedit/commonmem.h"
+#include "koedit/droppedfiles.h"
+#include "koedit/siblinglink.h"
+#include "koedit/timecodetext.h"
+#include "platform/profile.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "trelmview.h"
+
+#include <QCloseEvent>
+#include <QMoveEvent>
+#include <QToolBar>
+
+#include <cstdio>
+#include <filesystem>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace koedit {
+
+namespace {
+
+const char* const kProfile = "KoEdit.ini";
+
+const UiToolButton kMainBar[] = {
+    {57600, "New"}, {57601, "Open"}, {57603, "Save"}, {0, nullptr}, {32858, "Add clip to bin"},
+    {32980, "Add colour clip"}, {0, nullptr}, {32776, "Open KoVideo"}, {32843, "Open KoAudio"},
+    {32811, "Batch capture"}, {32899, "Close all edit windows"}, {0, nullptr}, {57635, "Cut"}, {57634, "Copy"},
+    {57637, "Paste"}, {32877, "Separate"}, {0, nullptr}, {33000, "Add transition"}, {32981, "Add fade in"},
+    {32982, "Add fade out"}, {32970, "Add/edit title"}, {33001, "Render all effects"}, {0, nullptr},
+    {57643, "Undo"}, {57644, "Redo"}, {0, nullptr}, {32775, "1/2 preview size"}, {32819, "Full preview size"},
+    {32861, "Restore previous preview size"},
+};
+const UiToolButton kAviBar[] = {
+    {32778, "Stop"}, {32779, "Play"}, {0, nullptr}, {32784, "Top frame"}, {32785, "Previous clip"},
+    {32833, "Scroll left"}, {32781, "Previous frame"}, {32782, "Next frame"}, {32832, "Scroll right"},
+    {32787, "Next clip"}, {32786, "End frame"}, {0, nullptr}, {32830, "Set in point"}, {32831, "Set out point"},
+    {0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr}, {32870, "Jump"},
+};
+const UiToolButton kDeckBar[] = {
+    {32789, "Stop"}, {32790, "Play"}, {32791, "Pause"}, {32792, "Rewind"}, {32793, "Previous frame"},
+    {0, nullptr}, {32794, "Next frame"}, {32795, "Forward"}, {0, nullptr}, {32813, "Rec"}, {32812, "Sync Rec"},
+};
+const UiStatusPane kPanes[] = {
+    {0, ""},
+    {32927, "DV"},
+    {32928, "SHUTTLE STOP"},
+    {32929, "00:00:00:00"},
+    {32930, "00000000"},
+    {32931, "Total Time : 00:00:00:00"},
+    {32932, "00000000"},
+    {32961, "44.1kHz 16bit"},
+    {32933, "00:00"},
+};
+
+const UiMenuItem kMenu[] = {
+    {UI_POPUP, 0, "&File", nullptr},
+    {0, 57600, "&New\tCtrl+N", nullptr},
+    {0, 57601, "&Open...\tCtrl+O", nullptr},
+    {0, 57603, "&Save\tCtrl+S", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 57665, "E&xit", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&View", nullptr},
+    {0, 32783, "&Control Bar", nullptr},
+    {0, 32863, "&Deck Controller", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32776, "Open &KoVideo", nullptr},
+    {0, 32843, "Open Ko&Audio", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Help", nullptr},
+    {0, 57664, "&About KoEdit...", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+};
+
+const UiControlTemplate kAboutControls[] = {
+    {UI_STATIC, -1, 16, 14, 300, 20, "KoEdit  DV Editor", nullptr, 0, 0},
+    {UI_STATIC, -1, 16, 44, 110, 20, "Memory:", nullptr, 0, 0},
+    {UI_STATIC, 1000, 130, 44, 220, 20, nullptr, nullptr, 0, 0},
+    {UI_STATIC, -1, 16, 68, 110, 20, "Free disk:", nullptr, 0, 0},
+    {UI_STATIC, 1001, 130, 68, 220, 20, nullptr, nullptr, 0, 0},
+    {UI_STATIC, -1, 16, 92, 110, 20, "Capture time:", nullptr, 0, 0},
+    {UI_STATIC, 1002, 130, 92, 220, 20, nullptr, nullptr, 0, 0},
+    {UI_DEFBUTTON, IDOK, 140, 126, 80, 26, "OK", nullptr, 0, 0},
+};
+const UiDialogTemplate kAboutTemplate = {100, 360, 164, "Version Information", nullptr, kAboutControls, 8};
+
+const UiString kStrings[] = {
+    {102, "%lu KB", nullptr},
+    {103, "%lu KB (Folder %s)", nullptr},
+    {104, "Unknown", nullptr},
+};
+
+} // namespace
+
+unsigned long long GetDiskFreeBytes(const std::string& path)
+{
+    // A drive's root becomes the folder the path lies on: its file system's
+    // free blocks, all of them (not only those free to this user).
+    struct statvfs info {};
+    if (statvfs(path.c_str(), &info) != 0)
+        return 0;
+    return static_cast<unsigned long long>(info.f_bfree) * info.f_frsize;
+}
+
+std::string CaptureTimeText(unsigned long long freeBytes)
+{
+    const long long usable = static_cast<long long>(freeBytes & ~0xFFFFull) - 2056;
+    const long frames = usable < 0 ? 0 : static_cast<long>(usable / 126448);
+    char text[96];
+    std::snprintf(text, sizeof text, "%s   [ %08ld frame ]", FormatFrameTimecode(static_cast<DWORD>(frames)).c_str(),
+                  frames);
+    return text;
+}
+
+CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(memory)
+{
+    setWindowTitle("KoEdit");
+    SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
+    AddToolBar("Main", kMainBar, static_cast<int>(std::size(kMainBar)), Qt::TopToolBarArea);
+    AddToolBar("Deck Controller", kDeckBar, static_cast<int>(std::size(kDeckBar)), Qt::TopToolBarArea);
+    QToolBar* avi = AddToolBar("AVI Controller", kAviBar, static_cast<int>(std::size(kAviBar)), Qt::BottomToolBarArea);
+    slider_ = new ui::Trackbar(avi);
+    slider_->setObjectName("PositionSlider");
+    slider_->setTickInterval(300);
+    slider_->setSingleStep(1);
+    slider_->setPageStep(300);
+    slider_->setRange(0, 0);
+    slider_->setMinimumWidth(200);
+    slider_->setMaximumWidth(5000);
+    EmbedControl(avi, 17, slider_);
+    const bool lag = GetPrivateProfileInt("Config", "DspBehind", 0, kProfile) != 0;
+    SetStatusPanes(kPanes, lag ? 9 : 8);
+    SetPaneText(2, "STOP");
+    SetPaneText(7, " ");
+    Commands().On(57664, [this] { ShowAbout(); });
+    Commands().On(57665, [this] { close(); });
+    const auto previewSize = [this](int id) {
+        if (view_)
+            view_->PreviewSize(id);
+    };
+    Commands().OnRange(32775, 32775, previewSize);
+    Commands().OnRange(32819, 32819, previewSize);
+    Commands().OnRange(32861, 32861, previewSize);
+    resize(static_cast<int>(GetPrivateProfileInt("Config", "WindowWidth", 1007, kProfile)),
+           static_cast<int>(GetPrivateProfileInt("Config", "WindowHeight", 736, kProfile)));
+}
+
+std::unique_ptr<CMainFrame> CreateMainWindow(CommonMem memory, const std::string& pendingPath)
+{
+    auto frame = std::make_unique<CMainFrame>(memory);
+    auto* view = new CTrelmView(frame.get(), memory);
+    frame->setCentralWidget(view);
+    frame->SetView(view);
+    if (!pendingPath.empty())
+        view->SetPendingOpen(pendingPath);
+    frame->DragAcceptFiles(true);
+    frame->show();
+    return frame;
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The view ends while the frame it reaches through still exists.
+    delete view_;
+}
+
+void CMainFrame::SetInputText(DWORD inputChannel)
+{
+    const QString text = inputChannel == 0xFFFF ? "AVI" : "DV";
+    if (PaneText(1) != text)
+        SetPaneText(1, text);
+}
+
+void CMainFrame::SetModeText(const QString& text)
+{
+    if (PaneText(2) != text)
+        SetPaneText(2, text);
+}
+
+void CMainFrame::UpdatePosition(LONG frame)
+{
+    if (frame == lastPosition_)
+        return;
+    lastPosition_ = frame;
+    if (frame < 0) {
+        SetPaneText(3, "");
+        SetPaneText(4, "");
+        return;
+    }
+    char count[16];
+    std::snprintf(count, sizeof count, "%08d", static_cast<int>(frame));
+    SetPaneText(3, QString::fromStdString(FormatFrameTimecode(static_cast<DWORD>(frame))));
+    SetPaneText(4, count);
+}
+
+bool CMainFrame::OnCommand(int id, LPARAM lParam)
+{
+    if (!view_)
+        return FrameWindow::OnCommand(id, lParam);
+    switch (id) {
+    case KovaDeferredOpenNotify:
+        view_->DeferredOpen();
+        return true;
+    case KovaLinkUpdateNotify:
+        view_->SetLinkReread(1);
+        return true;
+    case KovaFrameNotify:
+        UpdatePosition(static_cast<LONG>(lParam));
+        view_->TimerWork();
+        return true;
+    case KovaTimerNotify:
+        view_->TimerWork();
+        return true;
+    case KovaStatusTextNotify:
+        SetPaneText(0, QString::fromUtf8(reinterpret_cast<const char*>(lParam)));
+        view_->TimerWork();
+        return true;
+    case KovaCaptureDoneNotify:
+    case KovaPlayDoneNotify:
+    case KovaJobDoneNotify:
+        view_->TimerWork();
+        UpdatePosition(static_cast<LONG>(lParam));
+        if (PaneCount() > 8)
+            SetPaneText(8, "00");
+        SetModeText("STOP");
+        return true;
+    default:
+        return FrameWindow::OnCommand(id, lParam);
+    }
+}
+
+void CMainFrame::OnTimer(UINT_PTR id)
+{
+    if (id == 2 && view_)
+        view_->BoardWaitTick();
+}
+
+void CMainFrame::OnActivateApp(bool active)
+{
+    appActive_ = active;
+    if (!view_)
+        return;
+    if (active)
+        view_->TakeBoardBack();
+    else
+        view_->ReleaseBoard();
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    // The clips wait in the queue until the editor holds the board (the
+    // bin takes them at the end of the next board wait).
+    if (!view_)
+        return;
+    for (const std::string& clip : CollectDroppedClips(paths))
+        view_->QueueDroppedFile(clip);
+    view_->SetLinkReread(2);
+}
+
+void CMainFrame::ShowAbout()
+{
+    ui::Dialog about(this, kAboutTemplate);
+    const ui::StringTable strings(kStrings);
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    about.SetItemText(1000, strings.Load(102).replace("%lu", QString::number(pages / 1024 * pageSize / 1024)));
+    std::error_code ec;
+    const std::string folder = std::filesystem::current_path(ec).string();
+    const unsigned long long free = GetDiskFreeBytes(folder);
+    if (free == 0)
+        about.SetItemText(1001, strings.Load(104));
+    else
+        about.SetItemText(1001, strings.Load(103)
+                                    .replace("%lu", QString::number(free / 1024))
+                                    .replace("%s", QString::fromStdString(folder)));
+    about.SetItemText(1002, QString::fromStdString(CaptureTimeText(free)));
+    about.setObjectName("AboutBox");
+    about.DoModal();
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    FrameWindow::moveEvent(event);
+    if (view_)
+        view_->PlaceOverlay();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    WritePrivateProfileString("Config", "WindowWidth", std::to_string(width()).c_str(), kProfile);
+    WritePrivateProfileString("Config", "WindowHeight", std::to_string(height()).c_str(), kProfile);
+    WritePrivateProfileString("Config", "Maximize", isMaximized() ? "1" : "0", kProfile);
+    if (view_)
+        view_->Shutdown();
+    event->accept();
+}
+
+} // namespace koedit

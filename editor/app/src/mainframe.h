@@ -1,0 +1,59 @@
+// The editor's main frame: tool bars, the position slider, the status bar's
+// panes, the private command numbers, activation and dropped files.
+#pragma once
+
+#include "koedit/commonmem.h"
+#include "platform/ui/frame.h"
+
+#include <memory>
+
+#include <QString>
+
+namespace ui {
+class Trackbar;
+}
+
+namespace koedit {
+
+class CTrelmView;
+
+class CMainFrame : public ui::FrameWindow {
+public:
+    explicit CMainFrame(CommonMem memory);
+    ~CMainFrame() override;
+
+    void SetView(CTrelmView* view) { view_ = view; }
+    CTrelmView* View() const { return view_; }
+    ui::Trackbar* PositionSlider() const { return slider_; }
+    bool AppActive() const { return appActive_; }
+    // Pane 1: "AVI" for input 0xFFFF, else "DV"; rewritten only on change.
+    void SetInputText(DWORD inputChannel);
+    void SetModeText(const QString& text);
+    void UpdatePosition(LONG frame);
+
+protected:
+    bool OnCommand(int id, LPARAM lParam) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnActivateApp(bool active) override;
+    void OnDropFiles(const std::vector<std::string>& paths) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void ShowAbout();
+    CommonMem memory_;
+    CTrelmView* view_ = nullptr;
+    ui::Trackbar* slider_ = nullptr;
+    bool appActive_ = false;
+    LONG lastPosition_ = 0;
+};
+
+// The main frame with its view, shown: File New of the start.
+std::unique_ptr<CMainFrame> CreateMainWindow(CommonMem memory, const std::string& pendingPath);
+
+// "%s   [ %08ld frame ]": the capture time that fits free bytes.
+std::string CaptureTimeText(unsigned long long freeBytes);
+// Free bytes of the file system a path lies on (statvfs); 0 when unknown.
+unsigned long long GetDiskFreeBytes(const std::string& path);
+
+} // namespace koedit

@@ -1,0 +1,78 @@
+#include "previewpane.h"
+
+#include "zrsoftdv.h"
+
+#include <QPainter>
+
+namespace koedit {
+
+QSize DecodeSize(bool pal, int halfDecode)
+{
+    const int lines = pal ? 576 : 480;
+    switch (halfDecode) {
+    case 0:
+        return {720, lines};
+    case 2:
+        return {90, pal ? 72 : 60};
+    default:
+        return {360, lines / 2};
+    }
+}
+
+PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("PreviewPnl");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool PreviewPane::ShowFrame(const BYTE* frame, bool pal, int halfDecode)
+{
+    const QSize size = DecodeSize(pal, halfDecode);
+    if (picture_.size() != size)
+        picture_ = QImage(size, QImage::Format_RGB32);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = size.width();
+    header.biHeight = -size.height(); // top-down, as the image holds its rows
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    if (SoftCodecDecodeDV(frame, &header, picture_.bits()) != 0)
+        return false;
+    update();
+    return true;
+}
+
+void PreviewPane::SetNoSignal(bool noSignal)
+{
+    if (noSignal_ == noSignal)
+        return;
+    noSignal_ = noSignal;
+    update();
+}
+
+void PreviewPane::SetOverlayKey(bool on, QColor key)
+{
+    overlay_ = on;
+    key_ = key;
+    update();
+}
+
+void PreviewPane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (overlay_) {
+        painter.fillRect(rect(), key_);
+        return;
+    }
+    if (noSignal_ || picture_.isNull()) {
+        painter.fillRect(rect(), QColor(0, 0, 128));
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, "No Signal");
+        return;
+    }
+    // Stretched onto the whole pane, smoothed as a halftone stretch is.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect(), picture_);
+}
+
+} // namespace koedit

@@ -1,0 +1,410 @@
+#include "trelmview.h"
+
+#include "kovacore/kovaapi.h"
+#include "koedit/overlaykey.h"
+#include "koedit/timecodetext.h"
+#include "media/packedit.h"
+#include "mainframe.h"
+#include "platform/ownerword.h"
+#include "platform/profile.h"
+
+#include <QFrame>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace koedit {
+
+namespace {
+
+const char* const kProfile = "KoEdit.ini";
+
+int ConfigInt(const char* key, int fallback)
+{
+    return static_cast<int>(GetPrivateProfileInt("Config", key, fallback, kProfile));
+}
+
+int KovaInt(const char* key, int fallback)
+{
+    return static_cast<int>(GetPrivateProfileInt("KOVA", key, fallback, "tirvane.ini"));
+}
+
+constexpr DWORD kAdjustPal = 257, kAdjustDropFrame = 260, kAdjustDvFormat = 264;
+constexpr int kBoardWaitTimer = 2;
+
+bool DriverOutputs()
+{
+    const DWORD state = KdvGetDriverState();
+    return state >= 512 && state <= 514;
+}
+
+DWORD ReadBackColour(COLORREF colour, void*)
+{
+    // A bitmap of the view's format, filled and read back.
+    QImage bitmap(10, 10, QImage::Format_RGB32);
+    bitmap.fill(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+    return bitmap.pixel(0, 0) & 0xFFFFFF;
+}
+
+} // namespace
+
+ViewSettings ViewSettings::Read(bool pal)
+{
+    ViewSettings s;
+    s.releaseBoard = ConfigInt("ROVL", 1);
+    s.squarePixel = ConfigInt("SquarePixel", 0);
+    s.repeat = ConfigInt("Repeat", 0);
+    s.samplingRate = ConfigInt("SamplingRate", 48000);
+    if (s.samplingRate == 44100 && KdvGetAdjustment(kAdjustDvFormat) == 257)
+        s.samplingRate = 48000;
+    s.samplingBits = ConfigInt("SamplingBits", 16);
+    s.splitX = ConfigInt("SplitPointX", 363);
+    s.splitY = ConfigInt("SplitPointY", pal ? 291 : 243);
+    s.halfDecode = KovaInt("HalfDecode", 1);
+    s.skipFrame = KovaInt("SkipFrame", -1);
+    if (s.skipFrame == -1)
+        s.skipFrame = 0; // the processor is never slower than 320 MHz here
+    s.flipDD = KovaInt("FlipDD", -2);
+    if (s.flipDD == -2) {
+        WritePrivateProfileString("KOVA", "FlipDD", "0", "tirvane.ini");
+        s.flipDD = 0;
+    }
+    return s;
+}
+
+QPoint PreviewSplitPoint(bool full, bool wide, bool pal, bool squarePixel)
+{
+    if (wide)
+        return pal ? (full ? QPoint(1027, 579) : QPoint(515, 291)) : (full ? QPoint(859, 483) : QPoint(431, 243));
+    if (pal)
+        return full ? QPoint(723, squarePixel ? 543 : 579) : QPoint(363, squarePixel ? 273 : 291);
+    return full ? QPoint(squarePixel ? 643 : 723, 483) : QPoint(squarePixel ? 323 : 363, 243);
+}
+
+CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), frame_(frame), memory_(memory)
+{
+    setObjectName("CTrelmView");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    inputChannel_ = KdvGetInputChannel();
+    pal_ = KdvGetAdjustment(kAdjustPal) != 0;
+    SetVideoFlags({pal_, KdvGetAdjustment(kAdjustDropFrame) != 0});
+    settings_ = ViewSettings::Read(pal_);
+    split_ = QPoint(settings_.splitX, settings_.splitY);
+    splitCopy_ = split_;
+    if (memory_.AddUser() == 1)
+        memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
+    link_ = std::make_unique<SiblingLink>(memory_, frame->Hwnd());
+
+    preview_ = new PreviewPane(this);
+    bin_ = new QFrame(this);
+    bin_->setObjectName("ThumbnailPnl");
+    bin_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bin_->setAutoFillBackground(true);
+    timeline_ = new QFrame(this);
+    timeline_->setObjectName("TimelinePnl");
+    timeline_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    timeline_->setAutoFillBackground(true);
+}
+
+CTrelmView::~CTrelmView()
+{
+    Shutdown();
+    WritePrivateProfileString("Config", "SplitPointX", std::to_string(split_.x()).c_str(), kProfile);
+    WritePrivateProfileString("Config", "SplitPointY", std::to_string(split_.y()).c_str(), kProfile);
+}
+
+bool CTrelmView::CreateOverlay()
+{
+    const bool created =
+        overlay_.Create(frame_->Hwnd(), colorKey_, {pal_, settings_.halfDecode, settings_.flipDD},
+                        preview_->ScreenRect());
+    if (created) {
+        const DWORD key = overlay_.DisplayKey();
+        preview_->SetOverlayKey(true, QColor((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF));
+    } else {
+        overlay_.Destroy();
+    }
+    lastInputFrame_ = 0xFFFFFFFF;
+    return created;
+}
+
+void CTrelmView::DestroyOverlay()
+{
+    if (overlay_.Active())
+        overlay_.Destroy();
+    preview_->SetOverlayKey(false, QColor());
+}
+
+void CTrelmView::PlaceOverlay()
+{
+    if (overlay_.Active() && !overlay_.Place(true, preview_->ScreenRect()))
+        DestroyOverlay();
+}
+
+void CTrelmView::StartBoardWait()
+{
+    boardWait_.Start();
+    boardWaitRunning_ = true;
+    SetTimer(frame_->Hwnd(), kBoardWaitTimer, BoardWait::kTickMs);
+}
+
+void CTrelmView::CompleteStart()
+{
+    firstPaintDone_ = true;
+    memory_.Store(KOVA_BOARD_RELEASED_FLAG, 0);
+    colorKey_ = ProbeColorKey(&ReadBackColour, nullptr);
+    Layout(true);
+    if (!CreateOverlay())
+        StartBoardWait(); // also finishes a hand-over from another holder
+    else if (!DriverOutputs())
+        KdvSetInputChannel(inputChannel_);
+    OwnerWordRelease(memory_.Word(KOVA_START_LOCK_FLAG));
+    frame_->SetInputText(inputChannel_);
+    memory_.SetTargetWindow(frame_->Hwnd());
+    SetCallbackWindowHandle(frame_->Hwnd());
+    notify_ = true;
+    if (!pendingPath_.empty())
+        PostMessage(frame_->Hwnd(), WM_COMMAND, KovaDeferredOpenNotify, 0);
+}
+
+void CTrelmView::paintEvent(QPaintEvent*)
+{
+    const bool first = !firstPaintDone_;
+    if (first)
+        CompleteStart();
+    if (recreateOverlay_ && !overlay_.Active()) {
+        recreateOverlay_ = false;
+        CreateOverlay();
+    }
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().button());
+    const QColor light = palette().light().color(), dark = palette().dark().color();
+    painter.setPen(light);
+    painter.drawLine(split_.x() - 2, 0, split_.x() - 2, split_.y() - 2);
+    painter.drawLine(0, split_.y() - 2, width(), split_.y() - 2);
+    painter.setPen(dark);
+    painter.drawLine(split_.x() + 2, 0, split_.x() + 2, split_.y() - 2);
+    painter.drawLine(0, split_.y() + 2, width(), split_.y() + 2);
+    Layout(first);
+    if (notify_)
+        lastInputFrame_ = 0xFFFFFFFF;
+}
+
+void CTrelmView::resizeEvent(QResizeEvent*)
+{
+    Layout(false);
+    PlaceOverlay();
+}
+
+void CTrelmView::Layout(bool force)
+{
+    const QRect pane(0, 0, split_.x() - 3, split_.y() - 3);
+    if (force || preview_->geometry() != pane)
+        preview_->setGeometry(pane);
+    bin_->setGeometry(QRect(QPoint(split_.x() + 3, 0), QPoint(width() - 1, split_.y() - 4)));
+    timeline_->setGeometry(QRect(QPoint(0, split_.y() + 3), QPoint(width() - 1, height() - 1)));
+}
+
+void CTrelmView::SetSplitPoint(QPoint p)
+{
+    split_ = p;
+    Layout(false);
+    // A pane grown back may take the overlay again at the next paint.
+    if (!overlay_.Active())
+        recreateOverlay_ = true;
+    PlaceOverlay();
+    update();
+}
+
+void CTrelmView::PreviewSize(int command)
+{
+    if (command == 32861)
+        SetSplitPoint(splitCopy_);
+    else
+        SetSplitPoint(PreviewSplitPoint(command == 32819, wide_, pal_, settings_.squarePixel != 0));
+    repaint();
+}
+
+int CTrelmView::SplitterHit(QPoint p) const
+{
+    const bool onX = std::abs(p.x() - split_.x()) <= 4, onY = std::abs(p.y() - split_.y()) <= 4;
+    if (onX && onY)
+        return 1;
+    if (onY)
+        return 2;
+    if (onX && p.y() < split_.y())
+        return 3;
+    return 0;
+}
+
+void CTrelmView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || boardWaitRunning_)
+        return;
+    dragMode_ = SplitterHit(event->position().toPoint());
+}
+
+void CTrelmView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (dragMode_ == 0) {
+        static const Qt::CursorShape shapes[] = {Qt::ArrowCursor, Qt::SizeAllCursor, Qt::SizeVerCursor,
+                                                 Qt::SizeHorCursor};
+        setCursor(shapes[SplitterHit(p)]);
+        return;
+    }
+    QPoint next = split_;
+    const QPoint clamped(std::clamp(p.x(), 0, width()), std::clamp(p.y(), 0, height()));
+    if (dragMode_ != 2)
+        next.setX(clamped.x());
+    if (dragMode_ != 3)
+        next.setY(clamped.y());
+    SetSplitPoint(next);
+    splitCopy_ = next;
+    repaint();
+}
+
+void CTrelmView::mouseReleaseEvent(QMouseEvent*)
+{
+    dragMode_ = 0;
+}
+
+void CTrelmView::TimerWork()
+{
+    if (!notify_ || shutDown_)
+        return;
+    ShowInputFrame();
+}
+
+void CTrelmView::ShowInputFrame()
+{
+    if (!KdvIsConnectedDV2()) {
+        preview_->SetNoSignal(true);
+        return;
+    }
+    const DWORD n = ZELGetMonitoredFrame();
+    if (n == lastInputFrame_ || n == 0)
+        return;
+    lastInputFrame_ = n;
+    const BYTE* frame = ZELGetMonitoredFrameAddr(n - 1);
+    if (!frame)
+        return;
+    wide_ = IsFrameWide(frame) != FALSE;
+    const bool shown =
+        overlay_.Active() ? overlay_.ShowFrame(frame) : preview_->ShowFrame(frame, pal_, settings_.halfDecode);
+    if (shown)
+        preview_->SetNoSignal(false);
+}
+
+void CTrelmView::ReleaseBoard()
+{
+    if (OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)) || memory_.Load(KOVA_CAPTURE_BUSY_FLAG) != 0)
+        return;
+    if (!settings_.releaseBoard || released_)
+        return;
+    if (GetCallbackWindowHandle() == frame_->Hwnd()) {
+        SetCallbackWindowHandle(0);
+        notify_ = false;
+    }
+    if (boardWaitRunning_) {
+        KillTimer(frame_->Hwnd(), kBoardWaitTimer);
+        boardWaitRunning_ = false;
+    }
+    DestroyOverlay();
+    released_ = true;
+    memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
+}
+
+void CTrelmView::TakeBoardBack()
+{
+    if (OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)) || memory_.Load(KOVA_CAPTURE_BUSY_FLAG) != 0 ||
+        boardWaitRunning_)
+        return;
+    if (released_ && settings_.releaseBoard) {
+        released_ = false;
+        StartBoardWait();
+    } else {
+        SetCallbackWindowHandle(frame_->Hwnd());
+        notify_ = true;
+        KdvSetInputChannel(inputChannel_);
+    }
+    memory_.SetTargetWindow(frame_->Hwnd());
+}
+
+void CTrelmView::BoardWaitTick()
+{
+    if (!boardWaitRunning_)
+        return;
+    switch (boardWait_.Tick(memory_.Load(KOVA_USER_COUNT), memory_.Load(KOVA_BOARD_RELEASED_FLAG))) {
+    case BoardWait::Step::Wait:
+        return;
+    case BoardWait::Step::Take:
+        TakeBoardNow(false);
+        break;
+    case BoardWait::Step::TakeLate:
+        TakeBoardNow(true);
+        break;
+    }
+}
+
+void CTrelmView::TakeBoardNow(bool late)
+{
+    KillTimer(frame_->Hwnd(), kBoardWaitTimer);
+    boardWaitRunning_ = false;
+    // After the 5 s the flag is left as the other holder set it, and the
+    // overlay is not made again.
+    if (!late) {
+        memory_.Store(KOVA_BOARD_RELEASED_FLAG, 0);
+        if (!overlay_.Active())
+            CreateOverlay();
+    }
+    inputChannel_ = KdvGetInputChannel();
+    if (!DriverOutputs())
+        KdvSetInputChannel(inputChannel_);
+    SetVideoFlags({pal_, KdvGetAdjustment(kAdjustDropFrame) != 0});
+    SetCallbackWindowHandle(frame_->Hwnd());
+    notify_ = true;
+    lastInputFrame_ = 0xFFFFFFFF;
+    ApplyLinkUpdates();
+}
+
+void CTrelmView::ApplyLinkUpdates()
+{
+    if (linkReread_ == 1) {
+        linkReread_ = 0;
+        const int applied = link_->ApplyUpdates([this](const LinkRecord& r) {
+            frame_->SetPaneText(0, QString("%1 %2-%3").arg(QString::fromStdString(r.file)).arg(r.in).arg(r.out));
+        });
+        if (applied == 0) {
+            const LinkHeaderClip clip = memory_.TakeHeaderClip();
+            if (!clip.file.empty())
+                frame_->SetPaneText(0, QString::fromStdString(clip.file));
+        }
+    } else if (linkReread_ == 2) {
+        // The queued files stay queued for the clip bin.
+        linkReread_ = 0;
+    }
+}
+
+void CTrelmView::DeferredOpen()
+{
+    pendingPath_.clear();
+}
+
+void CTrelmView::Shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    if (GetCallbackWindowHandle() == frame_->Hwnd())
+        SetCallbackWindowHandle(0);
+    notify_ = false;
+    memory_.SetTargetWindow(0);
+    DestroyOverlay();
+    link_->CloseAttached(0);
+    memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
+    memory_.RemoveUser();
+}
+
+} // namespace koedit

@@ -1,0 +1,127 @@
+// The editor's main view: the preview pane, the clip bin and the timeline
+// separated by a movable split point; the editor's settings; the board
+// hand-over; the live preview of the board's frames.
+#pragma once
+
+#include "koedit/boardwait.h"
+#include "koedit/commonmem.h"
+#include "koedit/siblinglink.h"
+#include "overlaypreview.h"
+#include "previewpane.h"
+
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+#include <string>
+
+class QFrame;
+
+namespace koedit {
+
+class CMainFrame;
+
+// Settings the view reads at construction (section "Config" of the
+// editor's profile, and "KOVA" of tirvane.ini).
+struct ViewSettings {
+    int releaseBoard = 1;     // "ROVL"
+    int squarePixel = 0;      // "SquarePixel"
+    int repeat = 0;           // "Repeat"
+    int samplingRate = 48000; // "SamplingRate"
+    int samplingBits = 16;    // "SamplingBits"
+    int splitX = 363, splitY = 243;
+    int halfDecode = 1;  // "HalfDecode"
+    int skipFrame = 0;   // "SkipFrame"
+    int flipDD = 0;      // "FlipDD"
+    static ViewSettings Read(bool pal);
+};
+
+// The split point of the full and half preview sizes.
+QPoint PreviewSplitPoint(bool full, bool wide, bool pal, bool squarePixel);
+
+class CTrelmView : public QWidget {
+public:
+    CTrelmView(CMainFrame* frame, CommonMem memory);
+    ~CTrelmView() override;
+
+    // Each device notification (32767) and after 32766 and 32769.
+    void TimerWork();
+    void BoardWaitTick();
+    // Deactivation and activation of the editor.
+    void ReleaseBoard();
+    void TakeBoardBack();
+    void SetPendingOpen(const std::string& path) { pendingPath_ = path; }
+    void DeferredOpen();
+    void SetLinkReread(int value) { linkReread_ = value; }
+    void QueueDroppedFile(const std::string& path) { droppedFiles_.push_back(path); }
+    // The editor's end: callback window, link header, overlay, siblings,
+    // released flag and user count.
+    void Shutdown();
+    void SetSplitPoint(QPoint p);
+    // Moves the overlay with the pane (size, move and layout changes).
+    void PlaceOverlay();
+    const OverlayPreview& Overlay() const { return overlay_; }
+    // 32819 "Full Preview size", 32775 "1/2 Preview size", 32861 "Restore
+    // previous preview size".
+    void PreviewSize(int command);
+    bool Wide() const { return wide_; }
+    // The input frame counter of the frame last shown (the frame before it
+    // is the one shown); 0xFFFFFFFF when none.
+    DWORD LastInputFrame() const { return lastInputFrame_; }
+    QPoint SplitPoint() const { return split_; }
+
+    bool FirstPaintDone() const { return firstPaintDone_; }
+    bool BoardWaitRunning() const { return boardWaitRunning_; }
+    bool Released() const { return released_; }
+    PreviewPane* Preview() const { return preview_; }
+    SiblingLink& Link() { return *link_; }
+    const ViewSettings& Settings() const { return settings_; }
+    bool Pal() const { return pal_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void CompleteStart();
+    void Layout(bool force);
+    int SplitterHit(QPoint p) const;
+    void ShowInputFrame();
+    void TakeBoardNow(bool late);
+    void ApplyLinkUpdates();
+    bool CreateOverlay();
+    void DestroyOverlay();
+    void StartBoardWait();
+
+    CMainFrame* frame_;
+    CommonMem memory_;
+    ViewSettings settings_;
+    bool pal_ = false;
+    DWORD inputChannel_ = 0;
+    QPoint split_;
+    QPoint splitCopy_; // the split point last set by dragging
+    bool wide_ = false;
+    int dragMode_ = 0;
+    bool firstPaintDone_ = false;
+    bool released_ = false;
+    bool notify_ = false;
+    bool boardWaitRunning_ = false;
+    bool shutDown_ = false;
+    BoardWait boardWait_;
+    int linkReread_ = 0;
+    std::deque<std::string> droppedFiles_;
+    std::string pendingPath_;
+    DWORD lastInputFrame_ = 0xFFFFFFFF;
+    std::unique_ptr<SiblingLink> link_;
+    OverlayPreview overlay_;
+    COLORREF colorKey_ = 0;
+    bool recreateOverlay_ = false;
+    PreviewPane* preview_;
+    QFrame* bin_;
+    QFrame* timeline_;
+};
+
+} // namespace koedit

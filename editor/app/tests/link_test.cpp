@@ -1,0 +1,283 @@
+// The common memory's layout, the sibling link's job records and the board
+// wait, without a display or a board.
+#include "koedit/boardwait.h"
+#include "koedit/commonmem.h"
+#include "koedit/overlaykey.h"
+#include "koedit/siblinglink.h"
+
+#include "platform/window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <vector>
+
+using namespace koedit;
+
+namespace {
+
+struct Block {
+    alignas(4) BYTE bytes[KOVA_COMMON_MEM_SIZE] = {};
+    CommonMem memory{bytes};
+    DWORD At(std::size_t offset) const
+    {
+        DWORD v;
+        std::memcpy(&v, bytes + offset, 4);
+        return v;
+    }
+};
+
+TEST(CommonMem, FieldsLieAtTheirOffsetsLittleEndian)
+{
+    Block b;
+    LinkRecord r;
+    r.editor = 0x11223344;
+    r.clipType = kClipExAudio1;
+    r.clipIndex = 7;
+    r.state = kRecordStarting;
+    r.file = "/clips/a.wav";
+    r.in = 10;
+    r.out = -1;
+    r.changed = 1;
+    b.memory.WriteRecord(1, r);
+    const std::size_t base = 8 + 276 + 284;
+    EXPECT_EQ(b.bytes[base], 0x44);
+    EXPECT_EQ(b.At(base + 4), 4u);
+    EXPECT_EQ(b.At(base + 8), 7u);
+    EXPECT_EQ(b.At(base + 12), 0xFFFFFFFFu);
+    EXPECT_STREQ(reinterpret_cast<const char*>(b.bytes + base + 16), "/clips/a.wav");
+    EXPECT_EQ(b.At(base + 272), 10u);
+    EXPECT_EQ(b.At(base + 276), 0xFFFFFFFFu);
+    EXPECT_EQ(b.At(base + 280), 1u);
+    const LinkRecord back = b.memory.Record(1);
+    EXPECT_EQ(back.file, r.file);
+    EXPECT_EQ(back.out, -1);
+    EXPECT_FALSE(back.Attached());
+
+    b.memory.SetHeaderClip({std::string(300, 'x'), 5, 9, 77});
+    EXPECT_EQ(b.bytes[8 + 4 + 255], 0); // cut so that it stays terminated
+    EXPECT_EQ(b.At(8 + 260), 5u);
+    EXPECT_EQ(b.memory.TakeHeaderClip().sender, 77u);
+    EXPECT_EQ(b.At(8 + 268), 0u);
+
+    EXPECT_EQ(b.memory.AddUser(), 1u);
+    EXPECT_EQ(b.memory.AddUser(), 2u);
+    b.memory.RemoveUser();
+    b.memory.RemoveUser();
+    b.memory.RemoveUser();
+    EXPECT_EQ(b.At(0), 0u); // never below 0
+}
+
+// A launcher that records the start and hands out pids.
+struct FakeStarts {
+    std::vector<std::vector<std::string>> args;
+    std::map<pid_t, bool> ended;
+    pid_t next = 1000;
+    bool fail = false;
+
+    SiblingLink Link(Block& b, HWND editor)
+    {
+        return SiblingLink(
+            b.memory, editor,
+            [this](const std::string& program, const std::vector<std::string>& a) -> pid_t {
+                std::vector<std::string> all{program};
+                all.insert(all.end(), a.begin(), a.end());
+                args.push_back(all);
+                if (fail)
+                    return -1;
+                ended[next] = false;
+                return next++;
+            },
+            [this](pid_t pid) { return ended[pid]; });
+    }
+};
+
+JobRequest Clip(DWORD type, DWORD index, const char* file, LONG source = -1)
+{
+    return {type, index, file, 100, 200, source};
+}
+
+TEST(SiblingLink, AJobTakesTheFirstFreeRecordAndStartsTheSiblingOnIt)
+{
+    Block b;
+    FakeStarts starts;
+    SiblingLink link = starts.Link(b, 0x500);
+    b.memory.WriteRecord(0, {0x999, kClipBin, 1, 0x777, "/other.avi", 0, 0, 0}); // another editor's
+    b.memory.SetRecordState(0, 0x777);
+    EXPECT_EQ(link.StartJob("kovideo", Clip(kClipMainAV, 3, "/a.avi", 150)), JobStart::Started);
+    EXPECT_EQ(starts.args.back(), (std::vector<std::string>{"kovideo", "/335", "150"}));
+    EXPECT_EQ(b.memory.NextRecordIndex(), 1u);
+    const LinkRecord r = b.memory.Record(1);
+    EXPECT_EQ(r.state, kRecordStarting);
+    EXPECT_EQ(r.editor, 0x500u);
+    EXPECT_EQ(r.in, 100);
+    // The same clip again while starting: nothing.
+    EXPECT_EQ(link.StartJob("kovideo", Clip(kClipMainAV, 3, "/a.avi")), JobStart::StillStarting);
+    EXPECT_EQ(starts.args.size(), 1u);
+    // Case counts in the file name.
+    EXPECT_EQ(link.StartJob("kovideo", Clip(kClipMainAV, 3, "/A.avi")), JobStart::Started);
+    // Attached: the sibling serves it.
+    b.memory.SetRecordState(1, 0x600);
+    EXPECT_EQ(link.StartJob("kovideo", Clip(kClipMainAV, 3, "/a.avi")), JobStart::AlreadyServed);
+    EXPECT_EQ(starts.args.size(), 2u);
+}
+
+TEST(SiblingLink, SixteenRecordsInUseRefuseASeventeenth)
+{
+    Block b;
+    FakeStarts starts;
+    SiblingLink link = starts.Link(b, 0x500);
+    for (DWORD i = 0; i < 16; ++i)
+        ASSERT_EQ(link.StartJob("koaudio", Clip(kClipExAudio1, i, "/a.wav")), JobStart::Started) << i;
+    EXPECT_EQ(link.StartJob("koaudio", Clip(kClipExAudio1, 16, "/a.wav")), JobStart::NoFreeRecord);
+    EXPECT_EQ(starts.args.size(), 16u);
+    EXPECT_EQ(starts.args.front(), (std::vector<std::string>{"koaudio", "/335"}));
+}
+
+TEST(SiblingLink, RecordsOfSiblingsThatNeverAttachAreFreed)
+{
+    Block b;
+    FakeStarts starts;
+    SiblingLink link = starts.Link(b, 0x500);
+    starts.fail = true;
+    EXPECT_EQ(link.StartJob("kovideo", Clip(kClipBin, 1, "/a.avi")), JobStart::StartFailed);
+    EXPECT_EQ(b.memory.RecordState(0), 0u);
+    starts.fail = false;
+    ASSERT_EQ(link.StartJob("kovideo", Clip(kClipBin, 1, "/a.avi")), JobStart::Started);
+    ASSERT_EQ(link.StartJob("kovideo", Clip(kClipBin, 2, "/b.avi")), JobStart::Started);
+    b.memory.SetRecordState(1, 0x601); // the second attached, then both ended
+    starts.ended[1000] = starts.ended[1001] = true;
+    link.ReapStarts();
+    EXPECT_EQ(b.memory.RecordState(0), 0u);
+    EXPECT_EQ(b.memory.RecordState(1), 0x601u); // an attached record is the sibling's to free
+}
+
+TEST(SiblingLink, UpdatesApplyOnlyChangedRecordsOfThisEditorOnce)
+{
+    Block b;
+    FakeStarts starts;
+    SiblingLink link = starts.Link(b, 0x500);
+    b.memory.WriteRecord(0, {0x500, kClipBin, 4, 0x601, "/a.avi", 5, 50, 1});
+    b.memory.WriteRecord(1, {0x999, kClipBin, 4, 0x602, "/a.avi", 5, 50, 1});
+    b.memory.WriteRecord(2, {0x500, kClipMainAV, 0, kRecordStarting, "/b.avi", 5, 50, 1});
+    b.memory.WriteRecord(3, {0x500, kClipMainAV, 1, 0x603, "/c.avi", 7, 70, 0});
+    std::vector<LinkRecord> applied;
+    EXPECT_EQ(link.ApplyUpdates([&](const LinkRecord& r) { applied.push_back(r); }), 1);
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0].clipIndex, 4u);
+    EXPECT_EQ(applied[0].out, 50);
+    EXPECT_EQ(b.memory.Record(0).changed, 0u);
+    EXPECT_EQ(b.memory.Record(1).changed, 1u);
+    EXPECT_EQ(link.ApplyUpdates([&](const LinkRecord& r) { applied.push_back(r); }), 0);
+}
+
+TEST(SiblingLink, ATrimSentToAHungSiblingReturnsAfterTheTimeOut)
+{
+    Block b;
+    FakeStarts starts;
+    SiblingLink link = starts.Link(b, 0x500);
+    // A sibling window whose thread never answers.
+    HWND hung = 0;
+    std::thread sibling([&] {
+        hung = RegisterWindow("KovaHungSibling", "hung", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        DestroyWindow(hung);
+    });
+    while (hung == 0)
+        std::this_thread::yield();
+    b.memory.WriteRecord(0, {0x500, kClipMainAV, 2, hung, "/a.avi", 5, 50, 0});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(link.SendTrim(kClipMainAV, 2, "/a.avi", 8, 40, 200));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(b.memory.Record(0).in, 8);
+    EXPECT_EQ(b.memory.Record(0).out, 40);
+    EXPECT_EQ(b.memory.Record(0).changed, 0u);
+    EXPECT_FALSE(link.SendTrim(kClipMainAV, 3, "/a.avi", 8, 40, 200));
+    sibling.join();
+}
+
+TEST(SiblingLink, CloseAttachedBySelector)
+{
+    struct Case {
+        DWORD selector;
+        int closed;
+    };
+    const Case cases[] = {{0, 4}, {1, 3}, {2, 1}, {4, 1}, {5, 0}};
+    for (const Case& c : cases) {
+        Block b;
+        FakeStarts starts;
+        SiblingLink link = starts.Link(b, 0x500);
+        const DWORD types[] = {kClipMainAV, kClipBin, kClipInsertAV, kClipExAudio1};
+        for (int i = 0; i < 4; ++i)
+            b.memory.WriteRecord(i, {0x500, types[i], 0, 0x7000u + i, "/a", 0, 0, 0});
+        b.memory.WriteRecord(4, {0x999, kClipMainAV, 0, 0x7100, "/a", 0, 0, 0});
+        EXPECT_EQ(link.CloseAttached(c.selector), c.closed) << c.selector;
+    }
+}
+
+TEST(BoardWait, TakesTheBoardWhenFreeOrAfterFiveSeconds)
+{
+    struct Case {
+        DWORD users, released;
+        int ticksBefore;
+        BoardWait::Step step;
+    };
+    const Case cases[] = {
+        {1, 0, 0, BoardWait::Step::Take},      // alone
+        {2, 1, 0, BoardWait::Step::Take},      // the other released it
+        {2, 0, 0, BoardWait::Step::Wait},      // the other holds it
+        {2, 0, 48, BoardWait::Step::Wait},
+        {2, 0, 49, BoardWait::Step::TakeLate}, // the 50th tick
+    };
+    for (const Case& c : cases) {
+        BoardWait wait;
+        wait.Start();
+        for (int i = 0; i < c.ticksBefore; ++i)
+            ASSERT_EQ(wait.Tick(2, 0), BoardWait::Step::Wait);
+        EXPECT_EQ(wait.Tick(c.users, c.released), c.step) << c.users << " " << c.released << " " << c.ticksBefore;
+    }
+}
+
+TEST(OverlayKey, TheKeyInTheDisplaysFormat)
+{
+    struct Case {
+        DisplayFormat display;
+        std::optional<DWORD> value;
+    };
+    const COLORREF key = RGB(0x12, 0x34, 0x56);
+    const Case cases[] = {
+        {{32, 0xFF0000, 0xFF00, 0xFF}, 0x123456},
+        {{24, 0xFF0000, 0xFF00, 0xFF}, 0x123456},
+        {{16, 0x7C00, 0x3E0, 0x1F}, ((0x12 & 0xF8) << 7) | ((0x34 & 0xF8) << 2) | (0x56 >> 3)},
+        {{15, 0x7C00, 0x3E0, 0x1F}, ((0x12 & 0xF8) << 7) | ((0x34 & 0xF8) << 2) | (0x56 >> 3)},
+        {{16, 0xF800, 0x7E0, 0x1F}, ((0x12 & 0xF8) << 8) | ((0x34 & 0xFC) << 3) | (0x56 >> 3)},
+        {{16, 0xF00, 0xF0, 0xF}, 0xABC}, // other masks: the library's own key
+        {{4, 0, 0, 0}, 0xABC},
+        {{8, 0, 0, 0}, 2},
+    };
+    const std::vector<COLORREF> palette{RGB(0, 0, 0), RGB(0x12, 0x34, 0x57), key, key};
+    for (const Case& c : cases)
+        EXPECT_EQ(OverlayColorKey(key, c.display, 0xABC, palette), c.value) << c.display.bitsPerPixel;
+    EXPECT_EQ(OverlayColorKey(key, {8, 0, 0, 0}, 0xABC, {RGB(1, 2, 3)}), std::nullopt);
+}
+
+TEST(OverlayKey, TheProbeTakesTheFirstColourThatReadsBack)
+{
+    struct Display {
+        DWORD bits; // significant bits of blue
+    };
+    const auto read = [](COLORREF c, void* context) -> DWORD {
+        const DWORD dropped = 8 - static_cast<Display*>(context)->bits;
+        return (GetBValue(c) >> dropped) << dropped;
+    };
+    Display full{8}, five{5}, four{4}, none{0};
+    EXPECT_EQ(ProbeColorKey(read, &full), 0x010000u);
+    EXPECT_EQ(ProbeColorKey(read, &five), 0x080000u);
+    EXPECT_EQ(ProbeColorKey(read, &four), 0x0F0000u); // 0x100000 is used as 0x0F0000
+    EXPECT_EQ(ProbeColorKey(read, &none), 0u);
+}
+
+} // namespace

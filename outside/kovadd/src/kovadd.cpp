@@ -1,0 +1,271 @@
+// The overlay: a surface in memory and a widget that shows it.
+#include "kovadd.h"
+
+#include "platform/qtwindow.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr DWORD kDefaultKey = 0xFF00FF; // magenta, in 0xRRGGBB
+constexpr int kRefreshMs = 16;
+
+class OverlayWidget;
+
+struct Overlay {
+    std::mutex lock;
+    bool open = false;
+    int width = 0, height = 0, format = -1;
+    DWORD pitch = 0;
+    std::vector<BYTE> surface;
+    DWORD key = kDefaultKey;
+    bool shown = false;
+    RECT source{}, destination{};
+    HWND window = 0;
+    QPointer<OverlayWidget> widget;
+};
+
+Overlay& State()
+{
+    static Overlay overlay;
+    return overlay;
+}
+
+std::uint32_t Rgb(int r, int g, int b)
+{
+    const auto c = [](int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
+    return 0xFF000000u | (c(r) << 16) | (c(g) << 8) | c(b);
+}
+
+// BT.601 video levels, as the DV codec writes them.
+std::uint32_t YuvToRgb(int y, int u, int v)
+{
+    const int c = 298 * (y - 16), d = u - 128, e = v - 128;
+    return Rgb((c + 409 * e + 128) >> 8, (c - 100 * d - 208 * e + 128) >> 8, (c + 516 * d + 128) >> 8);
+}
+
+// The source rectangle as RGB pixels; the caller holds the lock.
+std::vector<std::uint32_t> Convert(const Overlay& o, int& width, int& height)
+{
+    const RECT& s = o.source;
+    const int left = std::clamp<int>(s.left, 0, o.width), top = std::clamp<int>(s.top, 0, o.height);
+    width = std::clamp<int>(s.right, left, o.width) - left;
+    height = std::clamp<int>(s.bottom, top, o.height) - top;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = o.surface.data() + static_cast<std::size_t>(top + y) * o.pitch;
+        std::uint32_t* out = pixels.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const int sx = left + x;
+            if (o.format == 1 || o.format == 3) {
+                const int w = row[2 * sx] | (row[2 * sx + 1] << 8);
+                out[x] = Rgb(((w >> 10) & 31) * 255 / 31, ((w >> 5) & 31) * 255 / 31, (w & 31) * 255 / 31);
+                continue;
+            }
+            const BYTE* pair = row + 4 * (sx / 2);
+            const bool uyvy = o.format == 2;
+            const int y0 = uyvy ? pair[1 + 2 * (sx & 1)] : pair[2 * (sx & 1)];
+            const int u = uyvy ? pair[0] : pair[1], v = uyvy ? pair[2] : pair[3];
+            out[x] = YuvToRgb(y0, u, v);
+        }
+    }
+    return pixels;
+}
+
+class OverlayWidget : public QWidget {
+public:
+    explicit OverlayWidget(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        // The surface is written behind the widget's back: show what it
+        // holds as often as a display refreshes.
+        auto* refresh = new QTimer(this);
+        connect(refresh, &QTimer::timeout, this, [this] { update(); });
+        refresh->start(kRefreshMs);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        Overlay& o = State();
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+        {
+            std::lock_guard guard(o.lock);
+            if (!o.shown)
+                return;
+            pixels = Convert(o, width, height);
+        }
+        const QImage image(reinterpret_cast<const uchar*>(pixels.data()), width, height, QImage::Format_ARGB32);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), image);
+    }
+};
+
+// Places the widget over the destination (screen coordinates) of the
+// window's top-level widget.
+void Place(Overlay& o)
+{
+    QWidget* bound = QtWindowBinding::WidgetOf(o.window);
+    if (!bound)
+        return;
+    QWidget* top = bound->window();
+    if (!o.widget)
+        o.widget = new OverlayWidget(top);
+    const RECT& d = o.destination;
+    o.widget->setGeometry(QRect(top->mapFromGlobal(QPoint(d.left, d.top)), QSize(d.right - d.left, d.bottom - d.top)));
+    o.widget->raise();
+    o.widget->show();
+    o.widget->update();
+}
+
+} // namespace
+
+extern "C" BOOL DDOpen(DWORD)
+{
+    std::lock_guard guard(State().lock);
+    State().open = true;
+    return TRUE;
+}
+
+extern "C" BOOL DDClose(DWORD)
+{
+    DDDestroyOverlay(0);
+    std::lock_guard guard(State().lock);
+    State().open = false;
+    return TRUE;
+}
+
+extern "C" BOOL DDGetMiniCaps(void* caps, DWORD)
+{
+    if (!caps)
+        return FALSE;
+    // The widget scales freely: any size from a hundredth up.
+    const DWORD record[4] = {sizeof record, 0, 1, 0};
+    std::memcpy(caps, record, sizeof record);
+    return TRUE;
+}
+
+extern "C" BOOL DDCanOverlay(DWORD* possible, DWORD)
+{
+    if (!possible)
+        return FALSE;
+    std::lock_guard guard(State().lock);
+    *possible = State().open ? kDefaultKey : 0;
+    return State().open ? TRUE : FALSE;
+}
+
+extern "C" BOOL DDCreateOverlay(HWND window, int width, int height, int format)
+{
+    Overlay& o = State();
+    std::lock_guard guard(o.lock);
+    if (!o.open || !o.surface.empty() || width <= 0 || height <= 0 || width > 4096 || height > 4096 || format < 0 ||
+        format > 3 || !QtWindowBinding::WidgetOf(window))
+        return FALSE;
+    o.width = width;
+    o.height = height;
+    o.format = format;
+    o.pitch = static_cast<DWORD>(width) * 2;
+    o.surface.assign(static_cast<std::size_t>(o.pitch) * height, 0);
+    o.window = window;
+    return TRUE;
+}
+
+extern "C" BOOL DDDestroyOverlay(DWORD)
+{
+    Overlay& o = State();
+    QPointer<OverlayWidget> widget;
+    {
+        std::lock_guard guard(o.lock);
+        o.surface.clear();
+        o.shown = false;
+        o.format = -1;
+        widget = o.widget;
+        o.widget = nullptr;
+    }
+    delete widget.data();
+    return TRUE;
+}
+
+extern "C" BOOL DDGetInformation(void* info, DWORD)
+{
+    Overlay& o = State();
+    std::lock_guard guard(o.lock);
+    if (!info || !o.open)
+        return FALSE;
+    BYTE record[KOVADD_INFO_SIZE] = {};
+    const auto put = [&record](int offset, DWORD v) { std::memcpy(record + offset, &v, 4); };
+    put(0, KOVADD_INFO_SIZE);
+    put(KOVADD_INFO_BITS, 32);
+    put(KOVADD_INFO_RED_MASK, 0xFF0000);
+    put(KOVADD_INFO_RED_MASK + 4, 0xFF00);
+    put(KOVADD_INFO_RED_MASK + 8, 0xFF);
+    put(KOVADD_INFO_WIDTH, static_cast<DWORD>(o.width));
+    put(KOVADD_INFO_HEIGHT, static_cast<DWORD>(o.height));
+    put(KOVADD_INFO_PITCH, o.pitch);
+    void* surface = o.surface.empty() ? nullptr : o.surface.data();
+    std::memcpy(record + KOVADD_INFO_SURFACE, &surface, sizeof surface);
+    std::memcpy(info, record, sizeof record);
+    return TRUE;
+}
+
+extern "C" BOOL DDSetColorKey(DWORD low, DWORD, DWORD)
+{
+    std::lock_guard guard(State().lock);
+    State().key = low;
+    return State().open ? TRUE : FALSE;
+}
+
+extern "C" BOOL DDEnableOverlay(const RECT* source, const RECT* destination, DWORD)
+{
+    Overlay& o = State();
+    {
+        std::lock_guard guard(o.lock);
+        if (!source || !destination || o.surface.empty() || source->right <= source->left ||
+            source->bottom <= source->top || destination->right <= destination->left ||
+            destination->bottom <= destination->top)
+            return FALSE;
+        o.source = *source;
+        o.destination = *destination;
+        o.shown = true;
+    }
+    Place(o);
+    return TRUE;
+}
+
+extern "C" BOOL DDDisableOverlay(const RECT*, const RECT*, DWORD)
+{
+    Overlay& o = State();
+    std::lock_guard guard(o.lock);
+    o.shown = false;
+    if (o.widget)
+        o.widget->hide();
+    return TRUE;
+}
+
+extern "C" void* DDGetSurfaceLinearAddress()
+{
+    std::lock_guard guard(State().lock);
+    return State().surface.empty() ? nullptr : State().surface.data();
+}
+
+bool KovaddReadShown(KovaddShown& shown)
+{
+    Overlay& o = State();
+    std::lock_guard guard(o.lock);
+    if (!o.shown)
+        return false;
+    shown.pixels = Convert(o, shown.width, shown.height);
+    shown.destination = o.destination;
+    shown.colorKey = o.key;
+    return true;
+}

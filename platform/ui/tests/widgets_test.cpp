@@ -1,0 +1,290 @@
+// The framework's windows on Qt's offscreen platform: dialogs from tables,
+// the frame's menus, tool bars, status panes, accelerators, private command
+// numbers and timers, property sheets and dropped files.
+#include "platform/ui/dialog.h"
+#include "platform/ui/frame.h"
+
+#include "kova/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTest>
+#include <QToolBar>
+
+#include <thread>
+
+namespace {
+
+constexpr int kEdit = 1003, kSpin = 1001, kCheck = 1010;
+
+const UiControlTemplate kControls[] = {
+    {UI_STATIC, -1, 10, 10, 80, 20, "&Jump to :", nullptr, 0, 0},
+    {UI_EDIT, kEdit, 100, 10, 100, 22, "0", nullptr, 0, 0},
+    {UI_SPIN, kSpin, 200, 10, 16, 22, nullptr, nullptr, kEdit, 0},
+    {UI_CHECK, kCheck, 10, 40, 120, 20, "Repeat", "リピート", 0, 0},
+    {UI_DEFBUTTON, IDOK, 60, 80, 70, 24, "OK", nullptr, 0, 0},
+    {UI_BUTTON, IDCANCEL, 140, 80, 70, 24, "Cancel", "キャンセル", 0, 0},
+};
+const UiDialogTemplate kTemplate = {145, 240, 120, "Jump", nullptr, kControls, 6};
+
+class CountingDialog : public ui::Dialog {
+public:
+    CountingDialog() : Dialog(nullptr, kTemplate) {}
+    std::vector<std::pair<int, int>> commands;
+    std::vector<int> spins;
+    bool inited = false;
+
+protected:
+    bool OnInitDialog() override
+    {
+        inited = true;
+        auto* spin = ItemAs<ui::SpinControl>(kSpin);
+        spin->SetRange(-32767, 32767);
+        spin->SetAcceleration(ui::SpinAcceleration({{0, 1}, {3, 30}}));
+        return true;
+    }
+    bool OnCommand(int id, int code) override
+    {
+        commands.emplace_back(id, code);
+        return true;
+    }
+    void OnSpin(int id, int position) override
+    {
+        EXPECT_EQ(id, kSpin);
+        spins.push_back(position);
+        ItemAs<ui::SpinControl>(kSpin)->SetPosition(0);
+    }
+};
+
+TEST(UiDialog, ControlsAreFoundByIdAndReportAsMessages)
+{
+    CountingDialog dialog;
+    dialog.Start();
+    EXPECT_TRUE(dialog.inited);
+    EXPECT_EQ(dialog.ItemText(kCheck), "Repeat");
+    EXPECT_EQ(dialog.Item(9999), nullptr);
+    dialog.show();
+    auto* edit = dialog.ItemAs<QLineEdit>(kEdit);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Up);
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(dialog.spins, (std::vector<int>{1, -1, -1}));
+    QTest::mouseClick(dialog.ItemAs<QWidget>(kCheck), Qt::LeftButton);
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &focusOut);
+    const std::pair<int, int> killFocus{kEdit, EN_KILLFOCUS}, click{kCheck, BN_CLICKED};
+    EXPECT_NE(std::find(dialog.commands.begin(), dialog.commands.end(), killFocus), dialog.commands.end());
+    EXPECT_NE(std::find(dialog.commands.begin(), dialog.commands.end(), click), dialog.commands.end());
+    QTest::mouseClick(dialog.ItemAs<QWidget>(IDCANCEL), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), IDCANCEL);
+}
+
+TEST(UiDialog, JapaneseTextsShowInAJapaneseLocale)
+{
+    QLocale::setDefault(QLocale(QLocale::Japanese));
+    CountingDialog dialog;
+    EXPECT_EQ(dialog.ItemText(kCheck), QString::fromUtf8("リピート"));
+    EXPECT_EQ(dialog.ItemText(IDOK), "OK");
+    QLocale::setDefault(QLocale(QLocale::English));
+}
+
+constexpr int kOpen = 57601, kPlay = 32779, kStop = 32778, kDeckBar = 32863, kPrivate = 32769;
+
+const UiMenuItem kMenu[] = {
+    {UI_POPUP, 0, "&File", "ファイル(&F)"},
+    {0, kOpen, "&Open...\tCtrl+O", nullptr},
+    {0, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Recent", nullptr},
+    {0, 57616, "(none)", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&View", nullptr},
+    {0, kDeckBar, "&Deck Controller", nullptr},
+    {0, kPlay, "&Play", nullptr},
+    {0, kStop, "&Stop", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+};
+const UiToolButton kButtons[] = {{kStop, "Stop"}, {kPlay, "Play"}, {0, nullptr}, {kOpen, "Open"}};
+const UiStatusPane kPanes[] = {{0, ""}, {32927, "DV"}, {32928, "SHUTTLE STOP"}};
+const ui::UiAccel kAccel[] = {{Qt::Key_Space, 0, kPlay}, {Qt::Key_O, ui::FCONTROL, kOpen}};
+
+class TestFrame : public ui::FrameWindow {
+public:
+    TestFrame() : FrameWindow("KovaUiTestFrame")
+    {
+        SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
+        SetAccelerators(ui::AcceleratorTable(kAccel));
+        bar = AddToolBar("Main", kButtons, 4, Qt::TopToolBarArea);
+        slider = new ui::Trackbar(nullptr);
+        EmbedControl(bar, 2, slider);
+        SetStatusPanes(kPanes, 3);
+        Commands().On(kPlay, [this] { ran.push_back(kPlay); playing = true; });
+        Commands().On(kStop, [this] { ran.push_back(kStop); playing = false; });
+        Commands().OnUpdate(kStop, [this](ui::CmdUi& u) { u.Enable(playing); });
+        Commands().On(kDeckBar, [this] { ran.push_back(kDeckBar); });
+        Commands().OnUpdate(kDeckBar, [](ui::CmdUi& u) { u.SetCheck(); u.SetText("Deck &Bar"); });
+        Commands().On(kOpen, [this] { ran.push_back(kOpen); });
+    }
+    std::vector<int> ran;
+    std::vector<UINT_PTR> timers;
+    std::vector<std::string> dropped;
+    bool playing = false;
+    QToolBar* bar;
+    ui::Trackbar* slider;
+
+protected:
+    bool OnCommand(int id, LPARAM lParam) override
+    {
+        if (id == kPrivate) {
+            SetPaneText(0, QString::fromUtf8(reinterpret_cast<const char*>(lParam)));
+            return true;
+        }
+        return FrameWindow::OnCommand(id, lParam);
+    }
+    void OnTimer(UINT_PTR id) override
+    {
+        timers.push_back(id);
+        KillTimer(Hwnd(), id);
+    }
+    void OnDropFiles(const std::vector<std::string>& paths) override { dropped = paths; }
+};
+
+TEST(UiFrame, CommandsArriveFromMenusKeysToolBarsAndOtherThreads)
+{
+    TestFrame frame;
+    frame.resize(640, 300);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+    // The update step: Stop is disabled until playing; the deck entry is
+    // checked and relabelled.
+    frame.UpdateCommands();
+    EXPECT_FALSE(frame.ToolAction(frame.bar, kStop)->isEnabled());
+    EXPECT_FALSE(frame.RunCommand(kStop));
+    QTest::keyClick(&frame, Qt::Key_Space);
+    EXPECT_TRUE(frame.playing);
+    frame.UpdateCommands();
+    EXPECT_TRUE(frame.ToolAction(frame.bar, kStop)->isEnabled());
+    frame.ToolAction(frame.bar, kStop)->trigger();
+    QTest::keyClick(&frame, Qt::Key_O, Qt::ControlModifier);
+
+    QMenu* view = nullptr;
+    for (QAction* a : frame.menuBar()->actions())
+        if (a->text() == "&View")
+            view = a->menu();
+    ASSERT_NE(view, nullptr);
+    ui::UpdateMenu(view, frame.Commands());
+    QAction* deck = ui::FindMenuAction(view, kDeckBar);
+    ASSERT_NE(deck, nullptr);
+    EXPECT_TRUE(deck->isChecked());
+    EXPECT_EQ(deck->text(), "Deck &Bar");
+    deck->trigger();
+    EXPECT_EQ(frame.ran, (std::vector<int>{kPlay, kStop, kOpen, kDeckBar}));
+
+    // The embedded control took the separator's place.
+    EXPECT_EQ(frame.bar->widgetForAction(frame.bar->actions()[2]), frame.slider);
+    EXPECT_EQ(frame.PaneCount(), 3);
+    EXPECT_EQ(frame.PaneText(2), "SHUTTLE STOP");
+
+    // A private command number and a timer id, from another thread.
+    static const char text[] = "captured";
+    const HWND hwnd = frame.Hwnd();
+    std::thread poster([hwnd] {
+        PostMessage(hwnd, WM_COMMAND, kPrivate, reinterpret_cast<LPARAM>(text));
+    });
+    poster.join();
+    SetTimer(hwnd, 2, 20);
+    EXPECT_TRUE(kova::test::WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return frame.PaneText(0) == "captured" && !frame.timers.empty();
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(frame.timers.front(), 2u);
+}
+
+TEST(UiFrame, DroppedUriListsArriveAsLocalPaths)
+{
+    TestFrame frame;
+    frame.DragAcceptFiles(true);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    const std::vector<std::string> paths{"/tmp/a b.avi", "/tmp/日本.wav"};
+    QMimeData* mime = ui::MimeForPaths(paths);
+    EXPECT_TRUE(mime->hasFormat("text/uri-list"));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &drop);
+    EXPECT_EQ(frame.dropped, paths);
+    delete mime;
+}
+
+TEST(UiTrackbar, SelectionRangeIsDrawnAlongTheGroove)
+{
+    ui::Trackbar bar(nullptr);
+    bar.resize(300, 30);
+    bar.setRange(0, 100);
+    bar.grab();
+    const QImage plain = bar.grab().toImage();
+    bar.SetSelection(20, 60);
+    EXPECT_EQ(bar.SelectionStart(), 20);
+    const QImage selected = bar.grab().toImage();
+    EXPECT_NE(plain, selected);
+    bar.ClearSelection();
+    EXPECT_EQ(bar.grab().toImage(), plain);
+}
+
+class ValuePage : public ui::PropertyPage {
+public:
+    ValuePage(int* target) : PropertyPage(kTemplate), target_(target) {}
+    int value = 0;
+    bool leave = true;
+    void OnApply() override { *target_ = value; }
+    void OnReset() override { value = *target_; }
+    bool OnKillActive() override { return leave; }
+
+private:
+    int* target_;
+};
+
+TEST(UiPropertySheet, ApplyTakesEveryPageAndAPageMayRefuseToLeave)
+{
+    int a = 1, b = 2;
+    ui::PropertySheet sheet(nullptr, "Settings");
+    auto* first = new ValuePage(&a);
+    auto* second = new ValuePage(&b);
+    sheet.AddPage(first, "Sync Rec");
+    sheet.AddPage(second, "Detailed Settings");
+    first->value = 10;
+    second->value = 20;
+    sheet.PressApply();
+    EXPECT_EQ(a, 10);
+    EXPECT_EQ(b, 20);
+    first->leave = false;
+    sheet.SetActivePage(1);
+    EXPECT_EQ(sheet.ActiveIndex(), 0);
+    first->leave = true;
+    first->value = 99;
+    sheet.PressCancel();
+    EXPECT_EQ(first->value, 10);
+    EXPECT_EQ(sheet.result(), IDCANCEL);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English));
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
