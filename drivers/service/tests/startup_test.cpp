@@ -1,0 +1,134 @@
+// What the service makes of what it is started with: tapes that are no
+// tapes, a tape of the other standard, a FIFO in the tape's place, a shared
+// runtime folder, and SIGTERM before it serves.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "service_client.h"
+
+namespace kovasvc::testing {
+namespace {
+
+using kova::test::ChildProcess;
+
+class Startup : public kova::test::KovaTest {
+protected:
+    // kovakrnl with these arguments, its standard error going to a file.
+    ChildProcess Start(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all = {"-c", "exec \"$0\" \"$@\" 2>\"" + StderrPath() + "\"",
+                                        kova::test::BinDir() + "/kovakrnl"};
+        all.insert(all.end(), args.begin(), args.end());
+        return ChildProcess::Spawn("/bin/sh", all, {"KOVA_WINDIR=" + Folders().WinDir()});
+    }
+    std::string StderrPath() { return Folders().Path("stderr.txt"); }
+
+    static bool Serving(const std::string& log) { return log.find("serving") != std::string::npos; }
+};
+
+TEST_F(Startup, TapesThatAreNoTapesAreSaidOnStandardErrorAndInTheLog)
+{
+    const std::string run = Folders().RuntimeDir();
+    {
+        ChildProcess maker = ChildProcess::Spawn("mkdvtape", {"--standard", "pal", "--seconds", "0.2", "--out",
+                                                              Folders().Path("pal.dv")});
+        int code = -1;
+        ASSERT_TRUE(maker.Wait(std::chrono::seconds(60), &code));
+        ASSERT_EQ(code, 0);
+    }
+    const std::string frame = kova::test::ReadFileBytes(Folders().Path("pal.dv")).substr(0, 144000);
+    std::string noise(200000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"empty.dv", "", "is not DV"},
+        {"few.dv", "DV!", "is not DV"},
+        {"half.dv", frame.substr(0, 72000), "shorter than one DV frame"},
+        {"noise.dv", noise, "is not DV"},
+        {"pal.dv", "", "is PAL and the board NTSC"},
+        {"folder.dv", "", "Is a directory"},
+        {"/dev/null", "", "is not a regular file"},
+    };
+    ASSERT_EQ(mkdir(Folders().Path("folder.dv").c_str(), 0700), 0);
+    for (const Case& c : cases) {
+        const std::string path = c.name[0] == '/' ? std::string(c.name) : Folders().Path(c.name);
+        if (!c.bytes.empty() || std::string(c.name) == "empty.dv")
+            kova::test::WriteFileBytes(path, c.bytes);
+        ChildProcess service = Start({"--runtime-dir", run, "--standard", "ntsc", "--tape", path});
+        const std::string log_path = run + "/kovakrnl.log";
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return Serving(kova::test::ReadFileBytes(log_path)); }))
+            << c.name << ": " << kova::test::ReadFileBytes(StderrPath());
+        EXPECT_NE(kova::test::ReadFileBytes(StderrPath()).find(c.says), std::string::npos)
+            << c.name << ": " << kova::test::ReadFileBytes(StderrPath());
+        EXPECT_NE(kova::test::ReadFileBytes(log_path).find(c.says), std::string::npos) << c.name;
+        ::kill(service.Pid(), SIGTERM);
+        ASSERT_TRUE(service.Wait(std::chrono::seconds(30)));
+        ::unlink(log_path.c_str());
+    }
+}
+
+TEST_F(Startup, AFifoTapeIsRefusedAtOnce)
+{
+    const std::string fifo = Folders().Path("fifo.dv");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ChildProcess service = Start({"--runtime-dir", Folders().RuntimeDir(), "--tape", fifo});
+    const std::string log_path = Folders().RuntimeDir() + "/kovakrnl.log";
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return Serving(kova::test::ReadFileBytes(log_path)); },
+                                      std::chrono::seconds(60)))
+        << "no writer ever opens the FIFO: the start must not wait for one";
+    EXPECT_NE(kova::test::ReadFileBytes(StderrPath()).find("is not a regular file"), std::string::npos);
+    ::kill(service.Pid(), SIGTERM);
+    int code = -1;
+    ASSERT_TRUE(service.Wait(std::chrono::seconds(30), &code));
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(Startup, SigtermEndsTheServiceWhileItStarts)
+{
+    for (int delay_ms : {0, 5, 50}) {
+        ChildProcess service = Start({"--runtime-dir", Folders().RuntimeDir()});
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        ::kill(service.Pid(), SIGTERM);
+        EXPECT_TRUE(service.Wait(std::chrono::seconds(30))) << delay_ms << " ms";
+        EXPECT_NE(access((Folders().RuntimeDir() + "/kovakrnl").c_str(), F_OK), 0) << "no socket is left";
+    }
+}
+
+TEST_F(Startup, ASharedRuntimeFolderKeepsItsModeAndGetsAPrivateFolderInside)
+{
+    const std::string shared = Folders().Path("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ChildProcess service = Start({"--runtime-dir", shared});
+    const std::string own = shared + "/kova-" + std::to_string(getuid());
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return access((own + "/kovakrnl").c_str(), F_OK) == 0; }))
+        << kova::test::ReadFileBytes(StderrPath());
+    struct stat st {};
+    ASSERT_EQ(stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);
+    ASSERT_EQ(stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::kill(service.Pid(), SIGTERM);
+    ASSERT_TRUE(service.Wait(std::chrono::seconds(30)));
+
+    // A private folder inside that is not private is refused, with the reason.
+    ASSERT_EQ(chmod(own.c_str(), 0755), 0);
+    ChildProcess refused = Start({"--runtime-dir", shared});
+    int code = -1;
+    ASSERT_TRUE(refused.Wait(std::chrono::seconds(30), &code));
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(kova::test::ReadFileBytes(StderrPath()).find("not a folder of this user's alone"), std::string::npos)
+        << kova::test::ReadFileBytes(StderrPath());
+}
+
+} // namespace
+} // namespace kovasvc::testing
