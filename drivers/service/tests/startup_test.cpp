@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
+
+#include "platform/device_wire.h"
 
 #include "service_client.h"
 
@@ -15,6 +21,19 @@ namespace kovasvc::testing {
 namespace {
 
 using kova::test::ChildProcess;
+
+int Connect(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s >= 0 && ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
 
 class Startup : public kova::test::KovaTest {
 protected:
@@ -128,6 +147,77 @@ TEST_F(Startup, ASharedRuntimeFolderKeepsItsModeAndGetsAPrivateFolderInside)
     EXPECT_EQ(code, 1);
     EXPECT_NE(kova::test::ReadFileBytes(StderrPath()).find("not a folder of this user's alone"), std::string::npos)
         << kova::test::ReadFileBytes(StderrPath());
+}
+
+// The service runs as another user whose process limit leaves room for only
+// a few threads: a connection whose thread cannot start is refused, and the
+// service goes on serving. Root's own limit is not enforced, so this needs
+// root to run the service as that user.
+TEST_F(Startup, AConnectionWhoseThreadCannotStartIsRefusedAndTheServiceGoesOn)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the service as a user of its own";
+    constexpr uid_t kUser = 65534;
+    char base_template[] = "/tmp/kova-threads-XXXXXX";
+    ASSERT_TRUE(mkdtemp(base_template));
+    const std::string base = base_template, run = base + "/run", win = base + "/win";
+    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(win.c_str(), 0700), 0);
+    for (const std::string& dir : {base, run, win})
+        ASSERT_EQ(chown(dir.c_str(), kUser, kUser), 0);
+    const std::string user = "--reuid=" + std::to_string(kUser), group = "--regid=" + std::to_string(kUser);
+    ChildProcess service = ChildProcess::Spawn(
+        "/usr/bin/setpriv", {user, group, "--clear-groups", "prlimit", "--nproc=10", kova::test::BinDir() + "/kovakrnl",
+                             "--runtime-dir", run, "--deck", "none"},
+        {"KOVA_WINDIR=" + win});
+    const std::string socket = run + "/kovakrnl", log = run + "/kovakrnl.log";
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; }));
+
+    // A process of that user opens connections past what threads are left for.
+    auto as_user = [&](auto&& body) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (setgid(kUser) != 0 || setuid(kUser) != 0)
+                ::_exit(2);
+            ::_exit(body());
+        }
+        return pid;
+    };
+    const pid_t holder = as_user([&] {
+        for (int i = 0; i < 20; ++i)
+            Connect(socket);
+        ::pause();
+        return 0;
+    });
+    EXPECT_TRUE(kova::test::WaitUntil([&] {
+        return kova::test::ReadFileBytes(log).find("no thread could be started") != std::string::npos;
+    })) << kova::test::ReadFileBytes(log);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+
+    // Once the threads are back, a process of that user opens the device.
+    bool opened = false;
+    for (int attempt = 0; attempt < 50 && !opened; ++attempt) {
+        const pid_t client = as_user([&] {
+            const int s = Connect(socket);
+            kova::device::Message reply;
+            return s >= 0 && kova::device::SendMessage(s, {kova::device::kOpen, {}, {}, -1}) &&
+                           kova::device::ReceiveMessage(s, reply) && reply.head == 0
+                       ? 0
+                       : 1;
+        });
+        int status = -1;
+        ::waitpid(client, &status, 0);
+        opened = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!opened)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(opened) << kova::test::ReadFileBytes(log);
+    ::kill(service.Pid(), SIGTERM);
+    int code = -1;
+    ASSERT_TRUE(service.Wait(std::chrono::seconds(30), &code));
+    EXPECT_EQ(code, 0) << "the service never aborted";
+    std::filesystem::remove_all(base);
 }
 
 } // namespace
