@@ -56,8 +56,9 @@ enum Request : std::uint32_t {
     kReadRegister = 3,
     // Field 0 the count; payload offset and value words. Reply: head as above.
     kWriteRegisters = 4,
-    // No reply: the caller made a view that a reply handed over. Field 0 kind,
-    // 1 address, 2 size.
+    // No reply: the caller made the view that the reply before handed over.
+    // Field 0 kind, 1 address, 2 size (the buffer's, or kRegisterWindowSize).
+    // The report of any other view ends the connection.
     kViewMade = 5,
     // The configuration manager's call on the board's device node: field 0
     // function, 1 subfunction. Reply: head the configuration result.
