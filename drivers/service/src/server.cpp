@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -29,6 +30,7 @@ constexpr std::uint32_t kNotOpen = 6;   // ERROR_INVALID_HANDLE
 constexpr std::uint32_t kNoApi = 1;     // ERROR_INVALID_FUNCTION
 
 constexpr int kTickMs = 500;
+constexpr int kSpareDescriptors = 8;
 // How long accepting pauses when no descriptor is left for a connection.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
@@ -64,6 +66,11 @@ std::uint32_t get_word(const std::vector<std::uint8_t>& bytes, std::size_t index
 Server::Server(kovakernel::Machine& machine, DriverHost& host, ServiceLog& log)
     : machine_(machine), host_(host), log_(log), wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
+    // Connections leave a few descriptors free for the service's own needs
+    // (the log moved aside and begun anew, a tape, the sanitizers' checks).
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        spare_from_ = static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20)) - kSpareDescriptors;
 }
 
 Server::~Server()
@@ -191,6 +198,12 @@ void Server::accept_one()
         return;
     }
     std::string why;
+    if (fd >= spare_from_) {
+        log_.write("refused a connection from process " + std::to_string(peer.pid) +
+                   ": the service has no descriptors to spare");
+        ::close(fd);
+        return;
+    }
     if (!admit(peer.pid, &why)) {
         log_.write("refused a connection from process " + std::to_string(peer.pid) + ": " + why);
         ::close(fd);

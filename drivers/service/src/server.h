@@ -71,6 +71,7 @@ private:
     std::string path_;
     int listen_fd_ = -1;
     int wake_fd_ = -1; // an eventfd a connection's thread raises when it ends
+    int spare_from_ = 1 << 20; // a connection on this descriptor or above is refused
     // Accepting pauses until then when the process has no descriptor left.
     std::chrono::steady_clock::time_point accept_after_{};
     mutable std::mutex clients_mutex_;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "platform/device_wire.h"
@@ -147,6 +148,74 @@ TEST_F(Startup, ASharedRuntimeFolderKeepsItsModeAndGetsAPrivateFolderInside)
     EXPECT_EQ(code, 1);
     EXPECT_NE(kova::test::ReadFileBytes(StderrPath()).find("not a folder of this user's alone"), std::string::npos)
         << kova::test::ReadFileBytes(StderrPath());
+}
+
+// CPU seconds a process has used, from /proc.
+double CpuSeconds(pid_t pid)
+{
+    const std::string stat = kova::test::ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stoull(field);
+        if (i == 15)
+            system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(Startup, ConnectionsPastTheDescriptorsToSpareAreRefusedWithoutSpinning)
+{
+    const std::string run = Folders().RuntimeDir(), socket = run + "/kovakrnl";
+    ChildProcess service = ChildProcess::Spawn(
+        "/usr/bin/prlimit", {"--nofile=32", kova::test::BinDir() + "/kovakrnl", "--runtime-dir", run, "--deck", "none"},
+        {"KOVA_WINDIR=" + Folders().WinDir()});
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; }));
+    // Another process opens connections past the descriptors the service
+    // can spare under a low limit.
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+        for (int made = 0, tries = 0; made < 60 && tries < 5000; ++tries) {
+            const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                ++made;
+            } else {
+                ::close(s);
+                ::usleep(1000);
+            }
+        }
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string log = run + "/kovakrnl.log";
+    EXPECT_TRUE(kova::test::WaitUntil(
+        [&] { return kova::test::ReadFileBytes(log).find("no descriptors to spare") != std::string::npos; }))
+        << kova::test::ReadFileBytes(log);
+    const double before = CpuSeconds(service.Pid());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(CpuSeconds(service.Pid()) - before, 0.2) << "the service does not spin on the waiting connections";
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+
+    bool opened = false;
+    ASSERT_TRUE(kova::test::WaitUntil([&] {
+        const int s = Connect(socket);
+        kova::device::Message reply;
+        opened = s >= 0 && kova::device::SendMessage(s, {kova::device::kOpen, {}, {}, -1}) &&
+                 kova::device::ReceiveMessage(s, reply) && reply.head == 0;
+        if (s >= 0)
+            ::close(s);
+        return opened;
+    })) << kova::test::ReadFileBytes(log);
+    ::kill(service.Pid(), SIGTERM);
+    int code = -1;
+    ASSERT_TRUE(service.Wait(std::chrono::seconds(30), &code));
+    EXPECT_EQ(code, 0);
 }
 
 // The service runs as another user whose process limit leaves room for only
