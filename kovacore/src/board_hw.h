@@ -29,6 +29,14 @@ inline constexpr std::uint32_t kKovaLinkTiming114 = 0x114;
 inline constexpr std::uint32_t kKovaLinkTiming118 = 0x118;
 inline constexpr std::uint32_t kKovaLinkPage = 0x13E;         // 1 selects register page 1
 
+// Command words of the link chip's command register (kKovaLinkCommand).
+inline constexpr std::uint32_t kKovaLinkStart = 0x200;         // answered by kKovaLinkStartedToken
+inline constexpr std::uint32_t kKovaLinkEndReceive = 0x400;    // ends the receive in progress
+inline constexpr std::uint32_t kKovaLinkRearmAfterStart = 0x6311; // re-arm the isochronous contexts
+inline constexpr std::uint32_t kKovaLinkRearmIso = 0x6321;     // the same, before a receive or transmit
+// The receive token with which the chip answers its start command.
+inline constexpr std::uint16_t kKovaLinkStartedToken = 0xF1;
+
 // MC2 writes that hold and release the register programs' frame DMA.
 inline constexpr std::uint32_t kKovaMc2HoldFrames = 0x80008000;
 inline constexpr std::uint32_t kKovaMc2RunFrames = 0x80000000;
@@ -40,6 +48,12 @@ public:
     // Bring-up at every open of the device; first is the first open in the
     // system, which also loads the FPGA when the board is unconfigured.
     KovaResult Open(bool first);
+    // Whether this open sent the link chip its start command: only then does
+    // an answer come to wait for.
+    bool LinkStarted() const { return linkStarted_; }
+    // Waits (up to its time-out) for the chip's answer to its start
+    // command; false when none came.
+    bool WaitForStartToken();
     // Quiets the link chip when last, and unmaps the window.
     void Close(bool last);
     bool IsOpen() const { return open_.load(); }
@@ -81,6 +95,7 @@ private:
 
     std::unique_ptr<KovaRegisterWindow> window_;
     std::atomic<bool> open_{false};
+    bool linkStarted_ = false;
     std::atomic<std::uint16_t> timeStampOffset_{0};
     std::atomic<std::uint16_t> isoWait_{1184};
 };

@@ -12,6 +12,10 @@ namespace {
 // Written to the transmit wait register and read back: the chip's presence test.
 constexpr std::uint32_t kPresencePattern = 0x4A0;
 constexpr DWORD kReceiveTokenWaitMs = 1500;
+// Each poll of the chip is a round trip to the board: a short sleep between
+// them leaves the board's service to its work.
+constexpr DWORD kTokenPollMs = 1;
+constexpr std::uint8_t kTokenWaiting = 0x80; // async status bit 7
 constexpr DWORD kReceivePathSettleMs = 60;
 
 constexpr std::uint32_t kConfigured = 1;
@@ -94,16 +98,31 @@ bool KovaBoardHw::InitialiseLinkChip(KovaBoardIo& io, bool configured)
     LinkWrite(kKovaLinkGate, 0);
     LinkWrite(kKovaLinkInit, 0x27B);
     LinkWrite(kKovaLinkReceiveToken, 0x910);
-    LinkWrite(kKovaLinkCommand, 0x200);
+    LinkWrite(kKovaLinkCommand, kKovaLinkStart);
+    linkStarted_ = true;
     LinkWrite(kKovaLinkIsoWait, kPresencePattern);
     if (LinkRead(kKovaLinkIsoWait) != kPresencePattern)
         return false;
     // The chip answers its start command with a receive token; a chip that
     // takes longer is not an error.
     const DWORD start = timeGetTime();
-    while (!(io.DebiReadByte(kKovaLinkAsyncStatus) & 0x80) && timeGetTime() - start < kReceiveTokenWaitMs) {
-    }
+    while (!(io.DebiReadByte(kKovaLinkAsyncStatus) & kTokenWaiting) && timeGetTime() - start < kReceiveTokenWaitMs)
+        Sleep(kTokenPollMs);
     return true;
+}
+
+bool KovaBoardHw::WaitForStartToken()
+{
+    KovaBoardIo io = Io();
+    const DWORD start = timeGetTime();
+    for (;;) {
+        if ((io.DebiReadByte(kKovaLinkAsyncStatus) & kTokenWaiting)
+            && io.DebiReadWord(kKovaLinkReceiveToken) == kKovaLinkStartedToken)
+            return true;
+        if (timeGetTime() - start >= kReceiveTokenWaitMs)
+            return false;
+        Sleep(kTokenPollMs);
+    }
 }
 
 void KovaBoardHw::LinkReset()
@@ -131,6 +150,7 @@ KovaResult KovaBoardHw::Open(bool first)
         window_.reset();
         return KOVA_E_HARDWARE;
     }
+    linkStarted_ = false;
     if (first) {
         if (!InitialiseLinkChip(io, configState.load() == kConfigured)) {
             window_.reset();
@@ -179,7 +199,7 @@ KovaResult KovaBoardHw::ReceiveSetup()
     LinkWrite(kKovaLinkControlWord, c);
     LinkWrite(kKovaLinkControlWord, c | 0x300);
     LinkWrite(kKovaLinkControlWord, c);
-    LinkWrite(kKovaLinkCommand, 0x6321);
+    LinkWrite(kKovaLinkCommand, kKovaLinkRearmIso);
     LinkWrite(kKovaLinkTiming10E, 0);
     device_.Driver().Control(IOCTL_KOVA_RX_ON);
     ReleaseAccessGate();
@@ -208,7 +228,7 @@ KovaResult KovaBoardHw::TransmitSetup()
     LinkWrite(kKovaLinkControl, (e & 0x7FFF) | 0x8000);
     LinkWrite(kKovaLinkControl, e & 0x7FFF);
 
-    LinkWrite(kKovaLinkCommand, 0x6321);
+    LinkWrite(kKovaLinkCommand, kKovaLinkRearmIso);
     LinkWrite(kKovaLinkTiming10E, 0);
     LinkWrite(kKovaLinkPage, 1);
     LinkWrite(kKovaLinkTiming110, timeStampOffset_.load());

@@ -25,6 +25,7 @@ constexpr std::uint8_t kTapeSubunit = 0x20;
 
 // Deck modes that say nothing about a device being there: none yet, no
 // cassette, stopped.
+constexpr std::uint8_t kNoDeckMode = 0;
 constexpr std::uint32_t kLastQuietMode = 2;
 
 // The waiters of the time code (and of the connection test) share the
@@ -89,6 +90,14 @@ std::uint8_t KovaDeckApi::InfoByte(std::size_t offset) const
     return KovaShared(info[offset]).load();
 }
 
+std::uint8_t KovaDeckApi::DeckMode() const
+{
+    // Any process can write the shared buffer: a code the driver never
+    // stores is no device, not a state of one.
+    const std::uint8_t mode = InfoByte(KOVA_INFO_COPY_DECK_MODE);
+    return mode < kKovaDeckModes ? mode : kNoDeckMode;
+}
+
 KovaResult KovaDeckApi::SetChannel(DWORD channel)
 {
     return KovaLockedChange(device_, [this, channel] { return ApplyChannel(channel); });
@@ -133,7 +142,7 @@ KovaResult KovaDeckApi::GetDeckMode(DWORD* mode)
 {
     if (!mode)
         return KOVA_E_BAD_ARGUMENT;
-    *mode = InfoByte(KOVA_INFO_COPY_DECK_MODE);
+    *mode = DeckMode();
     return KOVA_S_OK;
 }
 
@@ -165,7 +174,7 @@ KovaResult KovaDeckApi::IsConnected(DWORD* connected)
 {
     if (!connected)
         return KOVA_E_BAD_ARGUMENT;
-    if (InfoByte(KOVA_INFO_COPY_DECK_MODE) > kLastQuietMode) {
+    if (DeckMode() > kLastQuietMode) {
         *connected = 1;
         return KOVA_S_OK;
     }
@@ -195,7 +204,7 @@ KovaResult KovaDeckApi::DeckControl(DWORD code)
         if (code >= kAliasBase + kKovaFirstIndependentCode && code <= kAliasBase + kKovaLastIndependentCode)
             independent = code - kAliasBase;
         if (independent < kKovaFirstIndependentCode || independent > kKovaLastIndependentCode) {
-            const std::optional<std::uint32_t> chosen = KovaModeCommand(code, InfoByte(KOVA_INFO_COPY_DECK_MODE));
+            const std::optional<std::uint32_t> chosen = KovaModeCommand(code, DeckMode());
             if (!chosen)
                 return KOVA_E_BAD_ARGUMENT;
             independent = *chosen;

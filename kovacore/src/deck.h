@@ -36,6 +36,8 @@ public:
 
 private:
     std::uint8_t InfoByte(std::size_t offset) const;
+    // The deck mode code of the information block, 0 (none) when out of range.
+    std::uint8_t DeckMode() const;
 
     std::atomic<DWORD> channel_{1};
 };

@@ -13,7 +13,9 @@
 #include "platform/profile.h"
 #include "platform/timer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -25,10 +27,13 @@ constexpr DWORD kKindExclusive = kKovaSharingExclusive;
 constexpr DWORD kStandardNtsc = 1;
 constexpr DWORD kStandardPal = 2;
 
-constexpr DWORD kStartTokenWaitMs = 1500;
-constexpr std::uint16_t kStartToken = 0xF1;
-
 constexpr char kDvChannelKey[] = "DVChannel";
+
+// Device status codes of the status block: 0 before any bus event, 1 a
+// search pending, 2 none found, or kDeviceIdentified plus a model code.
+constexpr std::uint32_t kNoDeviceIdentified = 2;
+constexpr std::uint32_t kDeviceIdentified = 0x100;
+constexpr std::uint32_t kDeviceModels[] = {1, 2, 5, 6};
 constexpr DWORD kIsrBusyTimeoutMs = 1000;
 
 bool NtscBoard(std::uint8_t type)
@@ -238,23 +243,19 @@ KovaResult KovaDevice::Open(DWORD mode, DWORD standard, DWORD flag, DWORD kind)
             }
             driver_->ControlWord(IOCTL_KOVA_ENABLE_IRQ, 1);
 
-            // Wait for the link chip's answer to its start command.
-            KovaBoardIo io = board_->Io();
-            const DWORD start = timeGetTime();
-            while (timeGetTime() - start < kStartTokenWaitMs) {
-                if ((io.DebiReadByte(kKovaLinkAsyncStatus) & 0x80)
-                    && io.DebiReadWord(kKovaLinkReceiveToken) == kStartToken)
-                    break;
-            }
-            board_->LinkWrite(kKovaLinkCommand, 0x6311);
-            board_->LinkWrite(kKovaLinkCommand, 0x400);
+            // The link chip answers its start command; a board whose chip was
+            // started by an earlier open gets no such command and has no
+            // answer to wait for. A chip that never answers is a board fault.
+            const bool linkAnswered = !board_->LinkStarted() || board_->WaitForStartToken();
+            board_->LinkWrite(kKovaLinkCommand, kKovaLinkRearmAfterStart);
+            board_->LinkWrite(kKovaLinkCommand, kKovaLinkEndReceive);
 
             process_.Settings().ApplyStandardGeometry();
             deck_->ApplyChannel(GetPrivateProfileInt(kKovaIniSection, kDvChannelKey,
                                                      static_cast<int>(deck_->Channel()), kKovaIniFile));
             KovaWord(shared.sharing).store(kind);
             KovaIsrHandshake handshake(status);
-            result = handshake.Quiet() ? capture_->StartIdleReceive() : KOVA_E_HARDWARE;
+            result = linkAnswered && handshake.Quiet() ? capture_->StartIdleReceive() : KOVA_E_HARDWARE;
         }
     }
     if (FAILED(result)) {
@@ -509,6 +510,12 @@ KovaResult KovaDevice::GetConnectedADVCType(DWORD* type)
 {
     if (!type)
         return KOVA_E_BAD_ARGUMENT;
-    *type = KovaShared(Status().deviceStatus).load();
+    // Only the codes the driver stores are taken; anything else in the shared
+    // buffer (where any process can write) reads as no device identified.
+    const std::uint32_t status = KovaShared(Status().deviceStatus).load();
+    const bool known = status <= kNoDeviceIdentified
+        || std::find(std::begin(kDeviceModels), std::end(kDeviceModels), status - kDeviceIdentified)
+            != std::end(kDeviceModels);
+    *type = known ? status : kNoDeviceIdentified;
     return KOVA_S_OK;
 }

@@ -293,6 +293,38 @@ TEST_F(KovaDeckTest, UnpluggingDuringARunDisconnectsAndPluggingBackReconnects)
     EXPECT_TRUE(WaitDeckMode(7));
 }
 
+TEST_F(KovaDeckTest, WordsOutOfRangeInTheSharedBufferReadAsNoDevice)
+{
+    kova::test::BoardServiceOptions options;
+    options.arguments = {"--deck", "none"};
+    StartService(options);
+    Open();
+    ASSERT_TRUE(kova::test::WaitUntil([] { return ZELGetConnectedADVCType() == KOVA_DEVICE_NOT_FOUND; }, 60s));
+    // What a careless or hostile process can leave in the buffer it maps.
+    auto* info = static_cast<std::uint8_t*>(GetCordaxAddress());
+    // The driver writes the byte too: a reading counts when the byte still
+    // held the bad code after it.
+    for (std::uint8_t mode : {24, 41, 242, 255}) {
+        bool held = false;
+        for (int attempt = 0; attempt < 100 && !held; ++attempt) {
+            KovaShared(info[KOVA_INFO_COPY_DECK_MODE]).store(mode);
+            const DWORD seen = KdvDeckStatus();
+            held = KovaShared(info[KOVA_INFO_COPY_DECK_MODE]).load() == mode;
+            if (held)
+                EXPECT_EQ(seen, 0u) << int{mode};
+        }
+        EXPECT_TRUE(held) << int{mode};
+    }
+    for (std::uint32_t status : {3u, 0x100u, 0x103u, 0x107u, 0xFFFFFFFFu}) {
+        KovaShared(Status().deviceStatus).store(status);
+        EXPECT_EQ(ZELGetConnectedADVCType(), KOVA_DEVICE_NOT_FOUND) << std::hex << status;
+    }
+    KovaShared(Status().deviceStatus).store(0x105);
+    EXPECT_EQ(ZELGetConnectedADVCType(), 0x105u) << "a model the driver knows";
+    KovaShared(Status().deviceStatus).store(KOVA_DEVICE_NOT_FOUND);
+    KovaShared(info[KOVA_INFO_COPY_DECK_MODE]).store(0);
+}
+
 TEST_F(KovaDeckTest, WithoutADeviceEverythingAnswersDisconnected)
 {
     kova::test::BoardServiceOptions options;

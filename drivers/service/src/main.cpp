@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver_host.h"
 #include "kovakernel/machine.h"
@@ -127,6 +128,37 @@ Options parse(int argc, char** argv)
     return o;
 }
 
+// Carries the board model's faults to the log as they come.
+class BoardFaults {
+public:
+    BoardFaults(const sim::FaultLog& faults, kovasvc::ServiceLog& log) : faults_(faults), log_(log) {}
+
+    // Logs the faults since the last call, also on standard error if asked.
+    void forward(bool to_stderr)
+    {
+        const std::size_t count = faults_.count();
+        if (count < seen_)
+            seen_ = 0; // cleared since
+        if (count == seen_)
+            return;
+        const std::vector<std::string> kept = faults_.entries();
+        const std::size_t fresh = count - seen_;
+        if (fresh > kept.size())
+            log_.write("board: " + std::to_string(fresh - kept.size()) + " faults came too fast to be kept");
+        for (std::size_t i = kept.size() - std::min(fresh, kept.size()); i < kept.size(); ++i) {
+            log_.write("board: " + kept[i]);
+            if (to_stderr)
+                std::fprintf(stderr, "kovakrnl: %s\n", kept[i].c_str());
+        }
+        seen_ = count;
+    }
+
+private:
+    const sim::FaultLog& faults_;
+    kovasvc::ServiceLog& log_;
+    std::size_t seen_ = 0;
+};
+
 [[noreturn]] void fail(const std::string& message)
 {
     std::fprintf(stderr, "kovakrnl: %s\n", message.c_str());
@@ -141,9 +173,10 @@ int main(int argc, char** argv)
 
     if (!options.runtime_dir.empty() && setenv("KOVA_RUNTIME_DIR", options.runtime_dir.c_str(), 1) != 0)
         fail("cannot use the runtime folder " + options.runtime_dir);
-    const std::string runtime = KovaRuntimeDir();
+    std::string error;
+    const std::string runtime = KovaRuntimeDir(&error);
     if (runtime.empty())
-        fail("the runtime folder cannot be made, or is not this user's alone");
+        fail(error);
     const std::string& tape = options.board.deck.tape_path;
     if (!tape.empty() && access(tape.c_str(), R_OK) != 0)
         fail("cannot read the tape " + tape + ": " + std::strerror(errno));
@@ -164,7 +197,6 @@ int main(int argc, char** argv)
     const std::string name = options.binding == "nt" ? "kovakrnl" : "kovakrnl.vxd";
     const std::string log_path = runtime + "/" + name + ".log";
     kovasvc::ServiceLog log;
-    std::string error;
     if (!log.open(log_path, &error))
         fail("cannot open the log " + error);
 
@@ -175,6 +207,10 @@ int main(int argc, char** argv)
         log.write(std::string("the board model did not start: ") + e.what());
         fail(std::string("the board model did not start: ") + e.what());
     }
+    // What the board found wrong at its start (a tape that is no tape, one of
+    // the other standard) is said at once, here and in the log.
+    BoardFaults faults(board->faults(), log);
+    faults.forward(true);
     kovakernel::Machine machine(*board, options.machine);
     machine.log().set_sink([&log](const std::string& line) { log.write(line); });
     log.write("starting: binding " + options.binding + ", board type " + std::to_string(board->board_type()) +
@@ -201,7 +237,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
 
         for (;;) {
-            server.run(signal_fd);
+            server.run(signal_fd, [&faults] { faults.forward(false); });
             signalfd_siginfo info{};
             if (read(signal_fd, &info, sizeof info) != static_cast<ssize_t>(sizeof info))
                 break;

@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -32,23 +33,36 @@ bool make_dirs(const std::string& path, mode_t mode)
 
 } // namespace
 
-std::string KovaRuntimeDir()
+std::string KovaRuntimeDir(std::string* error)
 {
+    auto refuse = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return std::string();
+    };
     std::string dir = env("KOVA_RUNTIME_DIR");
     if (dir.empty()) {
         std::string xdg = env("XDG_RUNTIME_DIR");
         dir = xdg.empty() ? "/tmp/kova-" + std::to_string(getuid()) : xdg + "/kova";
     }
     if (!make_dirs(dir, 0700))
-        return {};
+        return refuse("the runtime folder " + dir + " cannot be made: " + std::strerror(errno));
     // Sockets and sections here give access to the board: the folder must be
-    // ours alone, whatever made it.
+    // ours alone. One that others may enter or write (such as /tmp) is left as
+    // it is, and a private folder of ours inside it is used instead.
     struct stat st {};
-    if (stat(dir.c_str(), &st) != 0 || st.st_uid != getuid())
-        return {};
-    if ((st.st_mode & 0077) != 0 && chmod(dir.c_str(), 0700) != 0)
-        return {};
-    return dir;
+    if (stat(dir.c_str(), &st) != 0)
+        return refuse("the runtime folder " + dir + ": " + std::strerror(errno));
+    if (st.st_uid == getuid() && (st.st_mode & 0077) == 0)
+        return dir;
+    const std::string own = dir + "/kova-" + std::to_string(getuid());
+    if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST)
+        return refuse("the runtime folder " + dir + " is not this user's alone, and " + own +
+                      " cannot be made in it: " + std::strerror(errno));
+    if (lstat(own.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 0077) != 0)
+        return refuse("the runtime folder " + dir + " is not this user's alone, and " + own +
+                      " in it is not a folder of this user's alone");
+    return own;
 }
 
 std::string KovaWinDir()

@@ -34,16 +34,47 @@ TEST_F(PathsTest, RuntimeDirIsCreatedPrivate)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(PathsTest, RuntimeDirOpenToOthersIsMadePrivate)
+TEST_F(PathsTest, ASharedRuntimeDirIsLeftAsItIsAndAPrivateFolderInsideIsUsed)
 {
-    fs::path dir = base_ / "open";
+    const std::string own = "kova-" + std::to_string(getuid());
+    for (mode_t mode : {01777, 0777, 0755}) {
+        fs::path dir = base_ / ("shared-" + std::to_string(mode));
+        fs::create_directories(dir);
+        chmod(dir.c_str(), mode);
+        setenv("KOVA_RUNTIME_DIR", dir.c_str(), 1);
+        EXPECT_EQ(KovaRuntimeDir(), (dir / own).string()) << std::oct << mode;
+        struct stat st {};
+        ASSERT_EQ(stat(dir.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << "the shared folder keeps its mode";
+        ASSERT_EQ(stat((dir / own).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(KovaRuntimeDir(), (dir / own).string()) << "found again by the next caller";
+    }
+}
+
+TEST_F(PathsTest, APrivateFolderInsideThatIsNotPrivateIsRefusedWithAReason)
+{
+    fs::path dir = base_ / "shared";
     fs::create_directories(dir);
-    chmod(dir.c_str(), 0777);
-    setenv("KOVA_RUNTIME_DIR", dir.c_str(), 1);
-    EXPECT_EQ(KovaRuntimeDir(), dir.string());
+    chmod(dir.c_str(), 01777);
+    const fs::path own = dir / ("kova-" + std::to_string(getuid()));
+    for (bool as_link : {false, true}) {
+        fs::remove_all(own);
+        if (as_link) {
+            fs::create_directories(base_ / "elsewhere");
+            fs::create_directory_symlink(base_ / "elsewhere", own);
+        } else {
+            fs::create_directories(own);
+            chmod(own.c_str(), 0755);
+        }
+        setenv("KOVA_RUNTIME_DIR", dir.c_str(), 1);
+        std::string error;
+        EXPECT_EQ(KovaRuntimeDir(&error), "");
+        EXPECT_NE(error.find("not a folder of this user's alone"), std::string::npos) << error;
+    }
     struct stat st {};
-    ASSERT_EQ(stat(dir.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(lstat(own.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "nothing was changed";
 }
 
 TEST_F(PathsTest, WinDirFollowsEnvironment)

@@ -59,7 +59,6 @@ std::map<HANDLE, std::shared_ptr<Connection>> g_open;
 std::map<std::uint32_t, BufferView> g_buffer_views;
 
 constexpr std::size_t kWindowReservation = 4096;
-constexpr std::uint32_t kWindowSize = 512;
 
 std::shared_ptr<Connection> find(HANDLE device)
 {
@@ -180,7 +179,7 @@ bool apply_view_change(Connection& c, Message& reply)
         }
         c.windows.emplace(base, reserved);
         put_word(reply.payload, 0, base);
-        Message note{kViewMade, {kViewRegisters, base, kWindowSize}, {}, -1};
+        Message note{kViewMade, {kViewRegisters, base, kRegisterWindowSize}, {}, -1};
         c.note(note);
         return true;
     }

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::size_t kHeaderWords = 9;
 constexpr std::size_t kHeaderBytes = kHeaderWords * 4;
+constexpr std::size_t kMaxDescriptorsSeen = 16;
 
 bool send_all(int socket, const std::uint8_t* data, std::size_t n)
 {
@@ -118,7 +119,10 @@ bool ReceiveMessage(int socket, Message& message)
     msghdr msg{};
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    // Room for more descriptors than a message may carry, so that extra ones
+    // arrive here and are closed rather than lost in a truncated control part.
+    // Cleared: after a failed receive nothing in it may pass for a descriptor.
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxDescriptorsSeen)] = {};
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
     ssize_t got;
@@ -126,16 +130,30 @@ bool ReceiveMessage(int socket, Message& message)
         got = ::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC);
     while (got < 0 && errno == EINTR);
     message.fd = -1;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
-            std::memcpy(&message.fd, CMSG_DATA(c), sizeof(int));
+    unsigned descriptors = 0;
+    if (got > 0) {
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len < CMSG_LEN(0))
+                continue;
+            const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t i = 0; i < count; ++i) {
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+                if (++descriptors == 1)
+                    message.fd = fd;
+                else
+                    ::close(fd);
+            }
+        }
+    }
     auto fail = [&] {
         if (message.fd >= 0)
             ::close(message.fd);
         message.fd = -1;
         return false;
     };
-    if (got <= 0 || (msg.msg_flags & MSG_CTRUNC))
+    // A message carries one descriptor at most.
+    if (got <= 0 || (msg.msg_flags & MSG_CTRUNC) || descriptors > 1)
         return fail();
     const auto first = static_cast<std::size_t>(got);
     if (!receive_all(socket, header + first, kHeaderBytes - first))

@@ -33,8 +33,14 @@ std::unique_ptr<TapeFile> load_tape(const DeckOptions& options, FaultLog& faults
         tape = TapeFile::create(options.tape_path, options.standard, &error);
     else
         tape = TapeFile::open(options.tape_path, &error);
-    if (!tape)
-        faults.report("deck: tape %s: %s", options.tape_path.c_str(), error.c_str());
+    if (!tape) {
+        faults.report("deck: %s; the deck has no cassette", error.c_str());
+    } else if (tape->standard() != options.standard) {
+        auto name = [](VideoStandard s) { return s == VideoStandard::NTSC ? "NTSC" : "PAL"; };
+        faults.report("deck: tape %s is %s and the board %s: the deck gives its time code, but no picture "
+                      "reaches the board",
+                      options.tape_path.c_str(), name(tape->standard()), name(options.standard));
+    }
     return tape;
 }
 

@@ -132,11 +132,29 @@ void TapeTransport::stop() { state_ = {kWind, kStop}; }
 const std::vector<std::uint8_t>& TapeTransport::frame_at(std::int64_t index)
 {
     if (index != buffered_) {
-        if (index >= tape_->frame_count() || !tape_->read_frame(index, buffer_.data()))
+        const bool recorded = index < tape_->frame_count();
+        const bool read = recorded && tape_->read_frame(index, buffer_.data());
+        if (!read)
             format_blank_frame(buffer_.data(), standard_);
+        check_file(recorded && !read);
         buffered_ = index;
     }
     return buffer_;
+}
+
+void TapeTransport::check_file(bool read_failed)
+{
+    // About once a second of play, and at once when a read fails.
+    constexpr unsigned kReadsPerCheck = 25;
+    if (!read_failed && ++reads_since_check_ < kReadsPerCheck)
+        return;
+    reads_since_check_ = 0;
+    std::string problem = tape_->problem();
+    if (problem.empty() && read_failed)
+        problem = "a frame of the tape could not be read";
+    if (!problem.empty() && problem != reported_problem_)
+        faults_.report("deck: %s; what cannot be read plays as blank tape", problem.c_str());
+    reported_problem_ = std::move(problem);
 }
 
 const std::vector<std::uint8_t>* TapeTransport::period()

@@ -76,6 +76,8 @@ private:
     std::int64_t head() const;
     // The tape's frame at index; blank past the recording.
     const std::vector<std::uint8_t>& frame_at(std::int64_t index);
+    // Reports, once, a tape file that changed under the deck.
+    void check_file(bool read_failed);
     void stop();
     void start_recording();
 
@@ -98,6 +100,8 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::int64_t buffered_ = -1;
     std::int64_t recorded_ = 0;
+    unsigned reads_since_check_ = 0;
+    std::string reported_problem_;
 };
 
 } // namespace sim::deck

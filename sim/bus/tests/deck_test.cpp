@@ -4,6 +4,7 @@
 #include "sim/bus.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "fake_board.h"
 #include "test_frames.h"
@@ -212,6 +213,19 @@ TEST(DeckTransport, PlayStopsAtTheEndOfTheTape)
     EXPECT_EQ(markers, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(bench.deck->transport(), (TransportState{0xC4, 0x60}));
     EXPECT_EQ(bench.avc({0x01, 0x20, 0xD0, 0x7F}), (std::vector<std::uint8_t>{0x0C, 0x20, 0xC4, 0x60}));
+}
+
+TEST(DeckTransport, ATapeCutShortWhilePlayingIsAFault)
+{
+    TempDir dir;
+    const std::string tape = make_tape(dir, "t.dv", VideoStandard::NTSC, 100);
+    DeckBench bench(deck_with(tape));
+    bench.run(0xC3, 0x75, 10);
+    EXPECT_EQ(bench.faults.count(), 0u);
+    ASSERT_EQ(truncate(tape.c_str(), 20 * 120000), 0);
+    bench.run(0xC3, 0x75, 60);
+    EXPECT_TRUE(bench.faults.contains("was cut to 20 frames while in the deck")) << bench.faults.count();
+    EXPECT_EQ(bench.faults.count(), 1u) << "said once";
 }
 
 TEST(DeckTransport, RecordingRestampsWhatComesIn)

@@ -2,6 +2,10 @@
 // recorded it: one or more recordings, each with its own pictures (scenes),
 // tone, recording date and time, with subcode time code and absolute track
 // numbers, optionally separated by stretches of blank tape.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <numbers>
@@ -50,10 +54,51 @@ struct Options {
     std::string out;
 };
 
+// The tape file once it is made: a failure after that removes it, so that
+// no partial tape is left to pass for a whole one.
+std::string g_made;
+
 [[noreturn]] void fail(const std::string& message)
 {
     std::fprintf(stderr, "mkdvtape: %s\n", message.c_str());
+    if (!g_made.empty())
+        ::unlink(g_made.c_str());
     std::exit(2);
+}
+
+// A date that exists: timegm carries 31 February into March.
+bool real_date(const std::tm& date)
+{
+    std::tm copy = date;
+    const std::time_t t = timegm(&copy);
+    std::tm back{};
+    gmtime_r(&t, &back);
+    return back.tm_year == date.tm_year && back.tm_mon == date.tm_mon && back.tm_mday == date.tm_mday;
+}
+
+// Drop-frame time code has no frames 0 and 1 at the start of each minute
+// but every tenth.
+bool real_timecode(const sim::TapeTimecode& t, bool drop_frame)
+{
+    return !drop_frame || t.seconds != 0 || t.frames >= 2 || t.minutes % 10 == 0;
+}
+
+// Fails unless the folder of path has room for bytes more (a file already
+// there gives its room back when it is replaced).
+void check_space(const std::string& path, std::uint64_t bytes)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0)
+        fail("cannot write in " + folder + ": " + std::strerror(errno));
+    std::uint64_t room = std::uint64_t{fs.f_bavail} * fs.f_frsize;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        room += static_cast<std::uint64_t>(st.st_size);
+    if (bytes > room)
+        fail("the tape needs " + std::to_string(bytes) + " bytes and " + folder + " has room for " +
+             std::to_string(room));
 }
 
 double parse_seconds(const char* opt, const char* text)
@@ -141,6 +186,8 @@ Options parse(int argc, char** argv)
                 fail(std::string("--date: YYYY-MM-DDTHH:MM:SS between 1991 and 2090, not ") + v);
             d.tm_year -= 1900;
             d.tm_mon -= 1;
+            if (!real_date(d))
+                fail(std::string("--date: there is no such day as ") + v);
         } else if (a == "--date-step") {
             o.date_step = parse_int("--date-step", v, 0, 100LL * 365 * 24 * 3600);
         } else if (a == "--out") {
@@ -155,6 +202,8 @@ Options parse(int argc, char** argv)
         fail("--drop-frame is for NTSC time code");
     if (o.standard == sim::VideoStandard::PAL && o.timecode.frames > 24)
         fail("--timecode: PAL time code counts 25 frames");
+    if (!real_timecode(o.timecode, o.drop_frame))
+        fail("--timecode: drop-frame time code skips frames 0 and 1 of this minute");
     return o;
 }
 
@@ -243,10 +292,14 @@ int main(int argc, char** argv)
         fail("--seconds " + std::to_string(o.seconds) + " leaves too little tape for " + std::to_string(o.recordings) +
              " recording(s) of " + std::to_string(o.scenes) + " scene(s) beside the blank stretches");
 
+    check_space(o.out, static_cast<std::uint64_t>(total) * sim::dv_frame_size(s));
     std::string error;
     auto tape = sim::TapeFile::create(o.out, s, &error);
     if (!tape)
         fail(error);
+    struct stat made {};
+    if (::stat(o.out.c_str(), &made) == 0 && S_ISREG(made.st_mode))
+        g_made = o.out;
 
     zrsoftdv::DvEncoder encoder;
     std::vector<std::uint8_t> blank_frame(sim::dv_frame_size(s));

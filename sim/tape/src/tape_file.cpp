@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "dv_layout.h"
@@ -58,8 +59,8 @@ bool write_all(int fd, const std::uint8_t* src, std::size_t size, off_t at)
 
 class PosixTapeFile final : public TapeFile {
 public:
-    PosixTapeFile(int fd, bool writable, VideoStandard standard, std::int64_t frames)
-        : fd_(fd), writable_(writable), standard_(standard), frames_(frames)
+    PosixTapeFile(std::string path, int fd, bool writable, VideoStandard standard, std::int64_t frames)
+        : path_(std::move(path)), fd_(fd), writable_(writable), standard_(standard), frames_(frames)
     {
     }
     ~PosixTapeFile() override { ::close(fd_); }
@@ -97,7 +98,24 @@ public:
         return true;
     }
 
+    std::string problem() const override
+    {
+        struct stat now {};
+        if (::fstat(fd_, &now) != 0)
+            return errno_text("cannot look at tape", path_);
+        struct stat there {};
+        if (::stat(path_.c_str(), &there) != 0)
+            return "tape " + path_ + " was deleted while in the deck";
+        if (there.st_dev != now.st_dev || there.st_ino != now.st_ino)
+            return "tape " + path_ + " was replaced by another file while in the deck";
+        const std::int64_t frames = now.st_size / static_cast<off_t>(frame_size());
+        if (frames < frames_.load())
+            return "tape " + path_ + " was cut to " + std::to_string(frames) + " frames while in the deck";
+        return {};
+    }
+
 private:
+    std::string path_;
     int fd_;
     bool writable_;
     VideoStandard standard_;
@@ -109,11 +127,13 @@ private:
 
 std::unique_ptr<TapeFile> TapeFile::open(const std::string& path, std::string* error)
 {
+    // Without blocking: a FIFO or a device in the tape's place must be
+    // refused, not waited on.
     bool writable = true;
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0 && (errno == EACCES || errno == EROFS)) {
         writable = false;
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     }
     if (fd < 0) {
         set_error(error, errno_text("cannot open tape", path));
@@ -142,7 +162,7 @@ std::unique_ptr<TapeFile> TapeFile::open(const std::string& path, std::string* e
         return nullptr;
     }
     // A partial frame at the end (a recording cut off) is not part of the tape.
-    return std::make_unique<PosixTapeFile>(fd, writable, standard, static_cast<std::int64_t>(st.st_size / frame));
+    return std::make_unique<PosixTapeFile>(path, fd, writable, standard, static_cast<std::int64_t>(st.st_size / frame));
 }
 
 std::unique_ptr<TapeFile> TapeFile::create(const std::string& path, VideoStandard standard, std::string* error)
@@ -152,7 +172,7 @@ std::unique_ptr<TapeFile> TapeFile::create(const std::string& path, VideoStandar
         set_error(error, errno_text("cannot create tape", path));
         return nullptr;
     }
-    return std::make_unique<PosixTapeFile>(fd, true, standard, 0);
+    return std::make_unique<PosixTapeFile>(path, fd, true, standard, 0);
 }
 
 } // namespace sim

@@ -231,9 +231,36 @@ TEST(Mkdvtape, BadArgumentsAreRefused)
         {"--out", out, "--seconds", "1", "--recordings", "2", "--blank", "2"},
         {"--out", out, "--frobnicate"},
         {"--out", dir.file("no/such/folder/x.dv"), "--seconds", "1"},
+        {"--out", out, "--drop-frame", "--timecode", "00:01:00:00"},
+        {"--out", out, "--drop-frame", "--timecode", "00:01:00:01"},
+        {"--out", out, "--date", "2024-02-31T10:00:00"},
+        {"--out", out, "--date", "2023-02-29T10:00:00"},
+        {"--out", out, "--date", "2024-04-31T10:00:00"},
+        // 311 GB: more than the folder has room for, found before writing.
+        {"--out", out, "--seconds", "86400"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(make(c).status, 2) << c.back();
+        EXPECT_NE(access(out.c_str(), F_OK), 0) << c.back() << ": nothing is left behind";
+    }
+    for (const std::vector<std::string>& good :
+         {std::vector<std::string>{"--drop-frame", "--timecode", "00:10:00:00"},
+          {"--drop-frame", "--timecode", "00:01:00:02"}, {"--date", "2024-02-29T10:00:00"}}) {
+        std::vector<std::string> args = {"--out", out, "--seconds", "0.1"};
+        args.insert(args.end(), good.begin(), good.end());
+        EXPECT_EQ(make(args).status, 0) << good.back();
+    }
+}
+
+TEST(Mkdvtape, AFailedWriteRemovesThePartialTape)
+{
+    tapetest::TempDir dir;
+    const std::string out = dir.file("cut.dv");
+    // A file size limit of 1 MB makes the ninth frame's write fail.
+    const tapetest::ToolResult r = tapetest::run_tool(
+        {"sh", "-c", "trap '' XFSZ; ulimit -f 2048; exec \"$0\" \"$@\"", mkdvtape(), "--out", out, "--seconds", "2"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
 }
 
 // A deck recording onto fresh tape from frame 10 on: the unrecorded start

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tool.h"
@@ -110,4 +112,45 @@ TEST(TapeFile, BadInputGivesAClearError)
     EXPECT_FALSE(TapeFile::open(dir.file("missing.dv"), &error));
     EXPECT_NE(error.find("missing.dv"), std::string::npos) << error;
     EXPECT_FALSE(TapeFile::open(dir.file(""), &error));
+
+    // Not files at all: refused at once, a FIFO without waiting for a writer.
+    ASSERT_EQ(mkfifo(dir.file("fifo.dv").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.file("folder.dv").c_str(), 0700), 0);
+    for (const std::string& path : {dir.file("fifo.dv"), dir.file("folder.dv"), std::string("/dev/null")}) {
+        error.clear();
+        EXPECT_FALSE(TapeFile::open(path, &error)) << path;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+}
+
+TEST(TapeFile, WhatHappensToTheFileInTheDeckIsTold)
+{
+    tapetest::TempDir dir;
+    std::vector<std::uint8_t> f = stamped(VideoStandard::NTSC, 0);
+    const std::string frame(f.begin(), f.end());
+    struct Case {
+        const char* name;
+        void (*change)(const std::string& path, const std::string& frame);
+        const char* says;
+    } cases[] = {
+        {"deleted", [](const std::string& path, const std::string&) { unlink(path.c_str()); }, "was deleted"},
+        {"cut", [](const std::string& path, const std::string&) { ASSERT_EQ(truncate(path.c_str(), 1000), 0); },
+         "was cut to 0 frames"},
+        {"replaced",
+         [](const std::string& path, const std::string& frame) {
+             write_file(path + ".new", frame + frame);
+             ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+         },
+         "was replaced"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file(std::string(c.name) + ".dv");
+        write_file(path, frame + frame);
+        std::string error;
+        auto tape = TapeFile::open(path, &error);
+        ASSERT_TRUE(tape) << error;
+        EXPECT_EQ(tape->problem(), "") << c.name;
+        c.change(path, frame);
+        EXPECT_NE(tape->problem().find(c.says), std::string::npos) << c.name << ": " << tape->problem();
+    }
 }

@@ -31,8 +31,9 @@ struct Message {
     int fd = -1; // passed along; the receiver owns it
 };
 
-// False when the peer went away or the message is malformed. Sending never
-// raises SIGPIPE.
+// False when the peer went away or the message is malformed (a payload
+// longer than kMaxPayload, more than one descriptor); a descriptor that came
+// with a message that fails is closed. Sending never raises SIGPIPE.
 bool SendMessage(int socket, const Message& message);
 bool ReceiveMessage(int socket, Message& message);
 
@@ -55,8 +56,9 @@ enum Request : std::uint32_t {
     kReadRegister = 3,
     // Field 0 the count; payload offset and value words. Reply: head as above.
     kWriteRegisters = 4,
-    // No reply: the caller made a view that a reply handed over. Field 0 kind,
-    // 1 address, 2 size.
+    // No reply: the caller made the view that the reply before handed over.
+    // Field 0 kind, 1 address, 2 size (the buffer's, or kRegisterWindowSize).
+    // The report of any other view ends the connection.
     kViewMade = 5,
     // The configuration manager's call on the board's device node: field 0
     // function, 1 subfunction. Reply: head the configuration result.
@@ -72,6 +74,9 @@ inline constexpr std::uint32_t kInput = 1;
 inline constexpr std::uint32_t kOutput = 2;
 inline constexpr std::uint32_t kByteCount = 4;
 inline constexpr std::uint32_t kByteCountWritten = 1;
+
+// The size with which a process reports its register window view.
+inline constexpr std::uint32_t kRegisterWindowSize = 512;
 
 // View actions and kinds of a control reply.
 inline constexpr std::uint32_t kViewMap = 1;

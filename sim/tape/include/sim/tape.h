@@ -49,7 +49,8 @@ struct RecordingDate {
 class TapeFile {
 public:
     // Opens an existing tape; the standard comes from the first frame's header.
-    // Returns null (with a message in *error) when the file is missing or not DV.
+    // Returns null (with a message in *error) when the file is missing, is not
+    // a regular file (never waiting on a FIFO) or is not DV.
     static std::unique_ptr<TapeFile> open(const std::string& path, std::string* error);
     // Makes an empty tape (for recording) of the given standard.
     static std::unique_ptr<TapeFile> create(const std::string& path, VideoStandard standard, std::string* error);
@@ -64,6 +65,9 @@ public:
     // past the end fills the gap with blank frames, as recording after a
     // stretch of unrecorded tape does.
     virtual bool write_frame(std::int64_t index, const std::uint8_t* src) = 0;
+    // What happened to the file since it was opened (deleted, replaced, cut
+    // short), as a sentence; empty when nothing did.
+    virtual std::string problem() const = 0;
 };
 
 // Pack readers for one frame of the given standard.
