@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_board.h"
-#include "test_frames.h"
+#include "sim/testing/test_frames.h"
 
 namespace sim::test {
 namespace {
