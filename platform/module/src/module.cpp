@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-thread_local std::string lastLoadFailure;
+thread_local std::string last_load_failure;
 
-HMODULE LoadFailed(DWORD error, std::string why)
+HMODULE load_failed(DWORD error, std::string why)
 {
-    lastLoadFailure = std::move(why);
+    last_load_failure = std::move(why);
     SetLastError(error);
     return nullptr;
 }
@@ -144,7 +144,7 @@ HMODULE LoadLibrary(const char* name)
 {
     std::vector<std::string> paths = name && *name ? candidate_paths(name) : std::vector<std::string>();
     if (paths.empty())
-        return LoadFailed(ERROR_ACCESS_DENIED, "not a library name in the program's folders");
+        return load_failed(ERROR_ACCESS_DENIED, "not a library name in the program's folders");
     for (const std::string& path : paths) {
         struct stat st {};
         if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -152,12 +152,12 @@ HMODULE LoadLibrary(const char* name)
         if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
             return reinterpret_cast<HMODULE>(handle);
         const char* why = dlerror();
-        return LoadFailed(ERROR_MOD_NOT_FOUND, why ? why : "the loader refused it");
+        return load_failed(ERROR_MOD_NOT_FOUND, why ? why : "the loader refused it");
     }
-    return LoadFailed(ERROR_MOD_NOT_FOUND, "no such library");
+    return load_failed(ERROR_MOD_NOT_FOUND, "no such library");
 }
 
-std::string LoadLibraryFailure() { return lastLoadFailure; }
+std::string LoadLibraryFailure() { return last_load_failure; }
 
 BOOL FreeLibrary(HMODULE module)
 {
