@@ -18,14 +18,13 @@ using dvformat::FromBcd;
 using dvformat::kAudioBlocks;
 using dvformat::kAudioDataOffset;
 using dvformat::kBlockBytes;
+using dvformat::kBlocksPerSequence;
 using dvformat::kSequenceBytes;
 using dvformat::kSyncBlocksPerSubcode;
 using dvformat::SyncBlockOffset;
 using dvformat::SyncPackOffset;
 using dvformat::ToBcd;
 using dvformat::VauxMainPackOffset;
-
-constexpr int kBlocksPerSequence = 150;
 
 // Section types (bits 7-5 of a block's first ID byte).
 enum Section : std::uint8_t { kHeader = 0, kSubcode = 1, kVaux = 2, kAudio = 3, kVideo = 4 };
