@@ -121,6 +121,42 @@ TEST_F(TitleRenderTest, StillUnderTitleRepeatsItsFrameAcrossBatchesOnOneThreadAn
     EXPECT_TRUE(records[0] == records[1]) << "the two-thread render differs";
 }
 
+TEST_F(TitleRenderTest, InAndOutEffectsAnimateTheTitleThroughTheEffectManager)
+{
+    // Over the still: a soft wipe brings the title in over 10 frames, a wipe
+    // takes it out over the last 10; in between it is the still title.
+    std::vector<mediatest::Frame> records[2];
+    const char* effects[2][2] = {{"", ""}, {"SoftWipe Left", "Wipe Down"}};
+    for (int animated : {0, 1}) {
+        CMltAvi t;
+        Load(t);
+        ASSERT_EQ(t.AddTitle(60, 10, effects[animated][0], {}, 40, 10, effects[animated][1], {}, MakeTitle()), 0);
+        ASSERT_TRUE(t.RenderTitle(0, TRUE));
+        records[animated] = rendertest::Records(*t.titles[0].fileName, 40, kFrameSize);
+        ASSERT_EQ(records[animated].size(), 40u);
+    }
+    const std::vector<mediatest::Frame>& still = records[0];
+    const std::vector<mediatest::Frame>& moving = records[1];
+    for (std::size_t n = 10; n < 30; ++n)
+        EXPECT_TRUE(moving[n] == still[n]) << "frame " << n << " shows the still title";
+    for (std::size_t n : {0u, 4u, 8u, 31u, 35u, 39u})
+        EXPECT_FALSE(moving[n] == still[n]) << "frame " << n << " is animated";
+
+    // ffmpeg reads the rendered frames: the title grows in, and goes out.
+    const std::vector<BYTE> pictures =
+        rendertest::DecodeWithFfmpeg({moving[0], moving[5], still[20], moving[34], moving[39], frames[59]},
+                                     Folders().Path(""));
+    ASSERT_EQ(pictures.size(), 6u * kWidth * kLines * 2);
+    const BYTE* under = pictures.data() + 5 * kWidth * kLines * 2;
+    std::vector<int> shown;
+    for (int i = 0; i < 5; ++i)
+        shown.push_back(ChangedPixels(pictures.data() + i * kWidth * kLines * 2, under, 0, 0, kWidth, kLines));
+    EXPECT_LT(shown[0], shown[1]);
+    EXPECT_LT(shown[1], shown[2]);
+    EXPECT_GT(shown[3], 0);
+    EXPECT_LT(shown[4], shown[2]);
+}
+
 TEST_F(TitleRenderTest, RunThatDoesNotGoThroughLeavesTheTitleUnrendered)
 {
     struct Case {

@@ -303,11 +303,11 @@ TEST_F(TitlesTest, HandBuiltTitlesPartReads)
 
 TEST_F(TitlesTest, UnknownEffectKeepsItsBlockButNeverGetsIt)
 {
-    ASSERT_EQ(EffGetParamSize("SoftSlide Up"), 0u) << "the effect manager knows no effect yet";
+    ASSERT_EQ(EffGetParamSize("Spiral In"), 0u) << "no effect of the manager";
     const Bytes block{16, 0, 0, 0, 48, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
     CMltAvi t;
     t.totalFrames = 300;
-    t.AddTitle(0, 10, "SoftSlide Up", block, 60, 10, "SoftSlide Up", block, std::make_unique<CTitleObj>());
+    t.AddTitle(0, 10, "Spiral In", block, 60, 10, "Spiral In", block, std::make_unique<CTitleObj>());
 
     CMltAvi loaded;
     Load(loaded, Store(t));

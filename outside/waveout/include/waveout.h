@@ -42,6 +42,8 @@ constexpr DWORD WHDR_PREPARED = 0x02;
 constexpr DWORD WHDR_INQUEUE = 0x10;
 
 constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
+// With WAVE_FORMAT_QUERY, waveOutOpen only says whether the format plays.
+constexpr DWORD WAVE_FORMAT_QUERY = 0x0001;
 constexpr DWORD CALLBACK_NULL = 0x00000;
 constexpr DWORD CALLBACK_FUNCTION = 0x30000;
 
@@ -64,8 +66,24 @@ constexpr MMRESULT WAVERR_UNPREPARED = 34;
 // (device, message, instance, first parameter: the WAVEHDR for WOM_DONE, 0).
 using WaveOutProc = void (*)(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
 
+struct WAVEOUTCAPS {
+    WORD wMid;
+    WORD wPid;
+    DWORD vDriverVersion;
+    char szPname[32];
+    DWORD dwFormats;
+    WORD wChannels;
+    WORD wReserved1;
+    DWORD dwSupport;
+};
+
+// One device (SDL's default output) when SDL's audio can start, else none.
+UINT waveOutGetNumDevs();
+// The device's name and stereo channels; WAVE_MAPPER or device 0.
+MMRESULT waveOutGetDevCaps(UINT deviceId, WAVEOUTCAPS* caps, UINT size);
+
 // One device: the wave mapper (WAVE_MAPPER) or device 0. PCM of 1 or 2
-// channels, 8 or 16 bits.
+// channels, 8 or 16 bits. flags: a callback kind, or WAVE_FORMAT_QUERY.
 MMRESULT waveOutOpen(HWAVEOUT* device, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
                      DWORD_PTR instance, DWORD flags);
 // WAVERR_STILLPLAYING while buffers are queued.

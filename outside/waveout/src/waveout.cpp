@@ -66,20 +66,43 @@ void Fill(void* user, Uint8* stream, int length)
 
 } // namespace
 
+UINT waveOutGetNumDevs()
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return 1;
+}
+
+MMRESULT waveOutGetDevCaps(UINT deviceId, WAVEOUTCAPS* caps, UINT size)
+{
+    if (!caps || size < sizeof(WAVEOUTCAPS))
+        return MMSYSERR_INVALPARAM;
+    if ((deviceId != WAVE_MAPPER && deviceId != 0) || waveOutGetNumDevs() == 0)
+        return MMSYSERR_BADDEVICEID;
+    *caps = {};
+    std::strncpy(caps->szPname, deviceId == WAVE_MAPPER ? "Wave Mapper" : "SDL audio", sizeof caps->szPname - 1);
+    caps->wChannels = 2;
+    return MMSYSERR_NOERROR;
+}
+
 MMRESULT waveOutOpen(HWAVEOUT* out, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR instance,
                      DWORD flags)
 {
-    if (!out || !format)
+    const bool query = flags == WAVE_FORMAT_QUERY;
+    if ((!out && !query) || !format)
         return MMSYSERR_INVALPARAM;
     if (deviceId != WAVE_MAPPER && deviceId != 0)
         return MMSYSERR_BADDEVICEID;
-    if (flags != CALLBACK_NULL && flags != CALLBACK_FUNCTION)
+    if (flags != CALLBACK_NULL && flags != CALLBACK_FUNCTION && !query)
         return MMSYSERR_INVALFLAG;
     const WORD bits = format->wBitsPerSample;
     if (format->wFormatTag != WAVE_FORMAT_PCM || (format->nChannels != 1 && format->nChannels != 2) ||
         (bits != 8 && bits != 16) || format->nSamplesPerSec == 0 || format->nSamplesPerSec > 192000 ||
         format->nBlockAlign != format->nChannels * bits / 8)
         return WAVERR_BADFORMAT;
+    if (query)
+        return MMSYSERR_NOERROR;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return MMSYSERR_NODRIVER;
 

@@ -252,6 +252,13 @@ LPXGUI_API void LpxFillBitmap(LpxBitmap *bitmap, COLORREF colour);
 LPXGUI_API LpxBitmap *LpxGetBorderBitmap(void);
 LPXGUI_API void LpxDeleteBitmap(LpxBitmap *bitmap);
 
+// A modal dialog from a module's template, run by its dialog procedure: the
+// result given to LpxEndDialog; -1 when no dialog can be made (no
+// application object, or no such template).
+LPXGUI_API int LpxDialogBox(const LpxModule *module, int templateId, LpxWnd owner, LpxDlgProc procedure,
+                            LPARAM parameter);
+LPXGUI_API void LpxEndDialog(LpxWnd dlg, int result);
+
 // ---- Dialog-control helpers ----
 // dlg is a dialog (or page) window, id a control id. A string argument is a
 // pair (module or text, string id): with an id other than -1 the text is

@@ -1,6 +1,7 @@
 // Dialogs from templates, their controls, and the parameter lock.
 #include "dialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -561,3 +562,16 @@ DialogWindow *CreateChildDialog(QWidget *parent, const LpxModule *module, int te
 }
 
 } // namespace lpxgui
+
+extern "C" int LpxDialogBox(const LpxModule *module, int templateId, LpxWnd owner, LpxDlgProc procedure,
+                            LPARAM parameter)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || !lpxgui::FindTemplate(module, templateId))
+        return -1;
+    return lpxgui::DialogBox(module, templateId, owner, procedure, parameter);
+}
+
+extern "C" void LpxEndDialog(LpxWnd dlg, int result)
+{
+    lpxgui::EndDialog(dlg, result);
+}

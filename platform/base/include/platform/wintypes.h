@@ -25,6 +25,10 @@ using COLORREF = std::uint32_t;
 using HWND = std::uint32_t;
 using HANDLE = void*;
 
+struct RECT {
+    LONG left, top, right, bottom;
+};
+
 // A handle value no open ever returns.
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 

@@ -1,0 +1,100 @@
+// Which board this layer drives and the functions of its libraries: the
+// board row and record tables, the slots the device classes call through,
+// the board-information forwarders and the three layer locks.
+#pragma once
+
+#include "rthal/rthal.h"
+
+#include <mutex>
+
+// The core library's functions (the device library for the KOVA board),
+// bound by name into one process-wide set of slots.
+struct CoreSlots {
+    BOOL (*KdvSetInputChannel)(DWORD input);
+    DWORD (*KdvGetInputChannel)();
+    BOOL (*KdvSyncRecAbort)();
+    BOOL (*KdvSyncRecStart)(DWORD frames);
+    DWORD (*KdvIsSyncRec)();
+    DWORD (*KdvDeckStatus)();
+    BOOL (*KdvDeckControl)(DWORD code);
+    DWORD (*KdvGetTimecode)();
+    DWORD (*KdvIsConnectedDV2)();
+    BOOL (*VPOpen)(DWORD flag);
+    BOOL (*VPClose)();
+    BOOL (*ZELOpen)(DWORD mode, DWORD standard, DWORD flag);
+    BOOL (*ZELClose)(DWORD mode);
+    void* (*GetCordaxAddress)();
+    DWORD (*KdvGetDriverState)();
+    void* (*KdvGetCommonMem)();
+    DWORD (*KdvGetActualDriverState)();
+    BOOL (*KdvSetAdjustment)(DWORD id, LONG value);
+    LONG (*KdvGetAdjustment)(DWORD id);
+    BOOL (*KdvBeginPlayback2)();
+    BOOL (*KdvStartPlayback)();
+    BOOL (*KdvStopPlayback)();
+    BOOL (*KdvEndPlayback)();
+    BOOL (*KdvPausePlayback)(BOOL pause);
+    void (*KdvSetPlaybackFrame)(DWORD frames);
+    DWORD (*KdvGetPlaybackFrame)();
+    BYTE* (*KdvGetPlaybackFrameAddr)(DWORD frame);
+    // Board family E only.
+    BOOL (*ZELSetSWPreviewMode)(DWORD mode);
+};
+
+// The overlay library's functions (kovadd for the KOVA board).
+struct OverlaySlots {
+    BOOL (*DDGetInformation)(void* info, int reserved);
+    BOOL (*DDSetColorKey)(DWORD low, DWORD high, int reserved);
+    BOOL (*DDCanOverlay)(int* value, int reserved);
+    void* (*DDGetSurfaceLinearAddress)();
+    BOOL (*DDEnableOverlay)(const RECT* source, const RECT* screen, int reserved);
+    BOOL (*DDCreateOverlay)(HWND window, int width, int height, int format);
+    BOOL (*DDDestroyOverlay)(int reserved);
+    BOOL (*DDDisableOverlay)(const RECT* source, const RECT* screen, int reserved);
+    BOOL (*DDOpen)(int reserved);
+    BOOL (*DDClose)(int reserved);
+};
+
+extern CoreSlots g_core;
+extern OverlaySlots g_overlay;
+
+// Board records: 0 to 3 board families A to D, 4 family E, 5 the KOVA board.
+constexpr int kRecordFamilyE = 4;
+constexpr int kRecordKova = 5;
+constexpr int kRecordCount = 6;
+
+// Bits of the bound flag word.
+constexpr DWORD kBoundFlagA = 1; // the KOVA row: shared opening of the core library
+constexpr DWORD kBoundFlagB = 2;
+
+// Runs board detection once, at the first call that needs the binding; the
+// bound record index (-1 when no board bound).
+int BoundRecord();
+DWORD BoundFlags();
+
+// The description of a record (the no-board one for -1).
+const BoardDescription* DescriptionOf(int record);
+
+// The layer's locks, recursive, as the operations call each other.
+std::recursive_mutex& DeviceLock();
+std::recursive_mutex& OverlayLock();
+std::recursive_mutex& AudioLock();
+
+// Holds a set of the layer's locks for a scope, always taken in the one
+// order of the whole layer (device, overlay, audio): an operation that may
+// need a later lock while it holds an earlier one takes the later one up
+// front, so that no two threads ever wait on each other.
+enum LayerLockSet : unsigned { kDeviceLock = 1, kOverlayLock = 2, kAudioLock = 4 };
+class LayerLock {
+public:
+    explicit LayerLock(unsigned set);
+    ~LayerLock();
+    LayerLock(const LayerLock&) = delete;
+    LayerLock& operator=(const LayerLock&) = delete;
+
+private:
+    unsigned set_;
+};
+
+// Releases every core and overlay library held (the library's unload).
+void ReleaseBoardLibraries();

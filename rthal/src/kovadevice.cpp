@@ -1,0 +1,436 @@
+// The KOVA device: the board opening shared by the process's device
+// objects, Initialize, Enable, the hand-over of the board to other
+// programs, and the settings queries.
+#include "kovadevice.h"
+
+#include "handover.h"
+#include "platform/window.h"
+#include "media/devicelink.h"
+#include "platform/timer.h"
+#include "zrsoftdv.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr UINT kHandoverPeriodMs = 50;
+// Enable waits up to 500 ms for another program's enabled device to give
+// the board up, and up to a second for a program that kept only its still
+// frame on the output to end that output.
+constexpr int kClaimPolls = 5;
+constexpr int kGiveUpPolls = 10;
+
+// The bound core library as the shared deck routines reach it.
+void LinkEngineToBoundCore()
+{
+    EngineDeviceLink link;
+    link.KdvGetAdjustment = [](DWORD id) -> DWORD { return static_cast<DWORD>(g_core.KdvGetAdjustment(id)); };
+    link.GetCordaxAddress = []() -> BYTE* { return static_cast<BYTE*>(g_core.GetCordaxAddress()); };
+    link.KdvGetCommonMem = g_core.KdvGetCommonMem;
+    link.KdvGetDriverState = g_core.KdvGetDriverState;
+    link.KdvIsConnectedDV2 = g_core.KdvIsConnectedDV2;
+    link.KdvSetInputChannel = g_core.KdvSetInputChannel;
+    link.KdvGetInputChannel = g_core.KdvGetInputChannel;
+    link.KdvGetActualDriverState = g_core.KdvGetActualDriverState;
+    link.KdvDeckControl = g_core.KdvDeckControl;
+    link.KdvGetTimecode = g_core.KdvGetTimecode;
+    SetEngineDeviceLink(link);
+}
+
+// The DV frame of a black picture, the board's idle output.
+std::vector<BYTE> EncodeBlankFrame(const KovaState& s)
+{
+    std::vector<BYTE> picture(s.pictureBytes);
+    for (std::size_t i = 0; i < picture.size(); i += 2) {
+        picture[i] = 16;
+        picture[i + 1] = 128;
+    }
+    BITMAPINFOHEADER format{};
+    format.biSize = 40;
+    format.biWidth = 720;
+    format.biHeight = s.height;
+    format.biPlanes = 1;
+    format.biBitCount = 16;
+    format.biCompression = ZRSOFTDV_YUY2;
+    std::vector<BYTE> frame(s.dvBytes);
+    SoftCodecEncodeDV(&format, picture.data(), frame.data());
+    return frame;
+}
+
+void HandoverTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
+
+// A playback holds the board (this process's or another's).
+bool PlaybackHeld()
+{
+    const DWORD state = DriverState();
+    return state >= kDriverPlaybackBegun && state <= kDriverPlaybackPaused;
+}
+
+void StartHandoverTimer()
+{
+    KovaState& s = Kova();
+    if (!s.handoverTimer)
+        s.handoverTimer = timeSetEvent(kHandoverPeriodMs, 1, HandoverTick, 0, TIME_PERIODIC);
+}
+
+// Stops the playback this process keeps for the still frame: another
+// program has taken the board. Each call is repeated only while it fails:
+// once the output is ended the board's state belongs to the taker, whose
+// new playback must not be ended too.
+void GiveBoardUp()
+{
+    KovaState& s = Kova();
+    bool ended = false;
+    for (int i = 0; i < 10 && (DriverState() == kDriverPlaying || DriverState() == kDriverPlaybackPaused); ++i) {
+        const bool stopped = g_core.KdvStopPlayback();
+        Sleep(100);
+        if (stopped)
+            break;
+    }
+    for (int i = 0; i < 10 && DriverState() == kDriverPlaybackBegun && !ended; ++i) {
+        ended = g_core.KdvEndPlayback();
+        Sleep(100);
+    }
+    if (ended)
+        s.playbackBegun = false;
+    OverlayOff();
+    handover::Release(s.common);
+}
+
+// Every 50 ms while this process keeps the playback without an enabled
+// device: another program's request ends it. A tick that finds the device
+// lock taken waits for the next one, so that a thread holding the lock can
+// stop the timer without waiting on it.
+void HandoverTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
+{
+    std::unique_lock hold(DeviceLock(), std::try_to_lock);
+    if (!hold)
+        return;
+    KovaState& s = Kova();
+    if (s.openCount == 0 || s.enabledCount > 0) {
+        KillHandoverTimer();
+        return;
+    }
+    if (s.playbackBegun && !handover::StartLocked(s.common) && handover::TakenByOther(s.common)) {
+        KillHandoverTimer();
+        GiveBoardUp();
+    }
+}
+
+} // namespace
+
+KovaState& Kova()
+{
+    static KovaState state;
+    return state;
+}
+
+void QueueFrames(LONG count)
+{
+    for (int i = 0; i < 4; ++i)
+        g_core.KdvSetPlaybackFrame(static_cast<DWORD>(count));
+}
+
+void KillHandoverTimer()
+{
+    KovaState& s = Kova();
+    if (s.handoverTimer)
+        timeKillEvent(std::exchange(s.handoverTimer, 0));
+}
+
+bool KovaHalDevice::Open()
+{
+    LayerLock hold(kDeviceLock | kAudioLock);
+    KovaState& s = Kova();
+    if (s.openCount > 0) {
+        ++s.openCount;
+        return true;
+    }
+    if (!g_core.ZELOpen((BoundFlags() & kBoundFlagA) ? 0 : 1, 0, 1))
+        return false;
+    s.common = static_cast<BYTE*>(g_core.KdvGetCommonMem());
+    if (!s.common) {
+        g_core.ZELClose(BoundRecord() == kRecordFamilyE ? 1 : 0);
+        return false;
+    }
+    s.Common(kCommonTapeOutput) = 0;
+    s.Common(kCommonRealtimeActive) = 1;
+    s.pal = g_core.KdvGetAdjustment(kAdjustVideoStandard) == 1;
+    s.height = s.pal ? 576 : 480;
+    s.pictureBytes = static_cast<std::size_t>(720) * 2 * s.height;
+    s.dvBytes = s.pal ? 144000 : 120000;
+    if (s.ring.empty()) {
+        s.ring.resize(kRingSlots * s.pictureBytes);
+        for (std::size_t i = 0; i < s.ring.size(); i += 2)
+            s.ring[i + 1] = 0x80;
+    }
+    // A true-colour display keeps every colour it is given: the first colour
+    // the key probe tries, blue 1, is the key.
+    s.key = 0x010000;
+    s.info = static_cast<BYTE*>(g_core.GetCordaxAddress());
+    LinkEngineToBoundCore();
+    s.blankDv = EncodeBlankFrame(s);
+    handover::CountUser(s.common);
+    s.openCount = 1;
+    return true;
+}
+
+void KovaHalDevice::Close()
+{
+    StoppedWorkerJoin join;
+    LayerLock hold(kDeviceLock | kOverlayLock | kAudioLock);
+    KovaState& s = Kova();
+    if (s.openCount > 1) {
+        --s.openCount;
+        return;
+    }
+    if (s.openCount != 1)
+        return;
+    KillHandoverTimer();
+    OverlayOff();
+    StopWorker();
+    handover::Release(s.common);
+    if (s.playbackBegun && DriverState() != kDriverIdle) {
+        if (g_core.KdvStopPlayback() && g_core.KdvEndPlayback())
+            s.playbackBegun = false;
+    }
+    s.rgb.clear();
+    s.Common(kCommonRealtimeActive) = 0;
+    s.Common(kCommonTapeOutput) = 0;
+    handover::UncountUser(s.common);
+    s.ring.clear();
+    s.ring.shrink_to_fit();
+    if (g_core.ZELClose(BoundRecord() == kRecordFamilyE ? 1 : 0))
+        s.openCount = 0;
+}
+
+KovaHalDevice::KovaHalDevice()
+{
+    if (!Open())
+        throw KovaOpenFailure();
+}
+
+KovaHalDevice::~KovaHalDevice()
+{
+    StoppedWorkerJoin join;
+    {
+        LayerLock hold(kDeviceLock);
+        KovaState& s = Kova();
+        if (s.workerDevice == this)
+            StopWorker();
+    }
+    Close();
+}
+
+void* KovaHalDevice::GetInterface(int id)
+{
+    switch (id) {
+    case 0:
+    case 2: return static_cast<HalDevice*>(this);
+    case 1:
+    case 3: return static_cast<HalAudio*>(this);
+    default: return nullptr;
+    }
+}
+
+BOOL KovaHalDevice::Initialize(HWND notifyWindow, int sampleRate, int mode)
+{
+    LayerLock hold(kDeviceLock | kAudioLock);
+    KovaState& s = Kova();
+    if (s.openCount == 0)
+        return 0;
+    if (!s.notifyWindow && IsWindow(notifyWindow))
+        s.notifyWindow = notifyWindow;
+    rate_ = sampleRate;
+    wide_ = (mode & 1) != 0;
+    return 1;
+}
+
+void KovaHalDevice::EnsureStill()
+{
+    const KovaState& s = Kova();
+    if (still_.empty()) {
+        still_.resize(s.pictureBytes);
+        for (std::size_t i = 0; i < still_.size(); i += 2)
+            still_[i + 1] = 0x80;
+    }
+    if (stillDv_.empty())
+        stillDv_ = s.blankDv;
+}
+
+void KovaHalDevice::ApplyAudioSettings()
+{
+    KovaState& s = Kova();
+    s.appliedRate = rate_;
+    s.appliedWide = wide_ ? 1 : 0;
+}
+
+BOOL KovaHalDevice::Enable(HWND window, BOOL on)
+{
+    StoppedWorkerJoin join;
+    LayerLock hold(kDeviceLock);
+    KovaState& s = Kova();
+    if (s.openCount == 0)
+        return 0;
+    if (on && !enabled_)
+        EnableOn(window);
+    else if (!on && enabled_)
+        EnableOff(window);
+    return s.playbackBegun ? 1 : 0;
+}
+
+void KovaHalDevice::EnableOn(HWND window)
+{
+    KovaState& s = Kova();
+    KillHandoverTimer();
+    if (s.Common(kCaptureBusyFlagOffset).load() != 0 || handover::StartLocked(s.common))
+        return;
+    // Another program's enabled device keeps the board: it is not ours.
+    if (!handover::ClaimWithin(s.common, kClaimPolls))
+        return;
+    // A program that kept the output for its still frame gives it up once
+    // it sees the board taken (while no start lock is set); a playback
+    // still running after that belongs to a program that does not.
+    for (int i = 0; i < kGiveUpPolls && !s.playbackBegun && PlaybackHeld(); ++i)
+        Sleep(100);
+    handover::LockStart(s.common);
+    window_ = window;
+    if (s.appliedRate != rate_ || s.appliedWide != (wide_ ? 1 : 0))
+        ApplyAudioSettings();
+
+    const bool ready = [&] {
+        if (s.playbackBegun)
+            return true;
+        if (PlaybackHeld())
+            return false;
+        if (g_core.KdvIsConnectedDV2() && g_core.KdvGetActualDriverState() != deck::kDriverOutputHold)
+            g_core.KdvSetInputChannel(g_core.KdvGetInputChannel());
+        if (g_core.ZELSetSWPreviewMode)
+            g_core.ZELSetSWPreviewMode(2);
+        if (!g_core.KdvBeginPlayback2())
+            return false;
+        s.playbackBegun = true;
+        EnsureStill();
+        s.write = s.base = s.audio = 0;
+        return true;
+    }();
+    if (!ready)
+        handover::Release(s.common);
+    if (ready) {
+        lastBlock_ = -1;
+        speed_ = 1;
+        volume_ = 4096;
+        audioIndex_ = 0;
+        audioSource_ = 0;
+        const LONG format = g_core.KdvGetAdjustment(kAdjustDvFormat);
+        encoder_ = std::make_shared<DvAudioEncoder>(rate_, s.pal, wide_, format == 257 || format == 258, format == 258);
+        enabled_ = true;
+        commitPending_ = true;
+        ++s.enabledCount;
+        s.playState = kPlayIdle;
+        if (!s.TapeArmed()) {
+            EnsureStill();
+            const LONG n = Played();
+            std::memcpy(s.Slot(n + 1), still_.data(), s.pictureBytes);
+            std::memcpy(g_core.KdvGetPlaybackFrameAddr(n + 1), stillDv_.data(), s.dvBytes);
+            if (DriverState() != kDriverPlaying)
+                g_core.KdvStartPlayback();
+            s.write = n + 2;
+        } else {
+            s.write = 1;
+        }
+        QueueFrames(s.write);
+        Sleep(100);
+        s.base = s.audio = s.write;
+    }
+    StopWorker();
+    handover::UnlockStart(s.common);
+    s.enabledWindow = window;
+}
+
+void KovaHalDevice::EnableOff(HWND window)
+{
+    KovaState& s = Kova();
+    if (!s.TapeArmed() && s.playbackBegun && (s.overlayActive || window == 0xFFFFFFFFu) &&
+        window_ == s.enabledWindow) {
+        EnsureStill();
+        MakeShownFrameStill(Played());
+    }
+    PaintStillByGdi(window_);
+    OverlayOff();
+    StopWorker();
+    enabled_ = false;
+    --s.enabledCount;
+    s.playState = kPlayIdle;
+    s.enabledWindow = 0;
+    encoder_.reset();
+    // The output keeps the still frame until another program takes the board.
+    handover::Release(s.common);
+    StartHandoverTimer();
+}
+
+BOOL KovaHalDevice::Release()
+{
+    {
+        LayerLock hold(kDeviceLock | kOverlayLock | kAudioLock);
+        if (Kova().openCount == 0)
+            return 0;
+        OverlayOff();
+        Kova().playState = kPlayIdle;
+    }
+    delete this;
+    return 1;
+}
+
+void KovaHalDevice::Destroy() { delete this; }
+
+BOOL KovaHalDevice::IsSyncRec()
+{
+    LayerLock hold(kDeviceLock);
+    const KovaState& s = Kova();
+    return s.openCount != 0 && s.TapeArmed();
+}
+
+void* KovaHalDevice::GetStillBuffer()
+{
+    LayerLock hold(kDeviceLock);
+    EnsureStill();
+    return still_.data();
+}
+
+int KovaHalDevice::ShowFrameCounter(BOOL on)
+{
+    LayerLock hold(kDeviceLock);
+    Kova().diagnostic = on != 0;
+    return 1;
+}
+
+int KovaHalDevice::GetVideoStandard()
+{
+    if (Kova().openCount == 0)
+        return 0;
+    return g_core.KdvGetAdjustment(kAdjustVideoStandard) & 0xFFFF;
+}
+
+int KovaHalDevice::QueryReserved() { return 0; }
+
+int KovaHalDevice::GetPauseFieldMode()
+{
+    LayerLock hold(kDeviceLock);
+    return Kova().openCount ? g_core.KdvGetAdjustment(kAdjustPauseField) : 0;
+}
+
+int KovaHalDevice::GetDVFormat()
+{
+    if (Kova().openCount == 0)
+        return 0;
+    const LONG format = g_core.KdvGetAdjustment(kAdjustDvFormat);
+    return format == 257 ? 1 : format == 258 ? 2 : 0;
+}
+
+const BoardDescription* KovaHalDevice::GetBoardDescription()
+{
+    return Kova().openCount ? DescriptionOf(BoundRecord()) : nullptr;
+}

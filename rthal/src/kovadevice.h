@@ -1,0 +1,235 @@
+// KovaHalDevice: the device object of the KOVA board (and of board family
+// E, whose libraries export the same functions). It drives the board through
+// the device library's playback ring: the playback module writes YUY2
+// pictures (or, during output to tape, DV frames) and audio; the device
+// queues the frames and keeps a still frame on the output between runs.
+//
+// One process-wide state (KovaState) is shared by every device object of
+// the process; each object keeps its window, run range and audio position.
+#pragma once
+
+#include "binding.h"
+#include "dvaudioencoder.h"
+#include "media/deckstate.h"
+#include "media/devicelink.h"
+#include "rthal/haldevice.h"
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+constexpr int kRingSlots = 32;
+constexpr int kPlayIdle = 1;
+constexpr int kPlayPlaying = 2;
+
+
+// Words of the device library's common memory block.
+constexpr DWORD kCommonUserCount = 0;
+constexpr DWORD kCommonFirstUser = 4;
+constexpr DWORD kCommonStartLock = 5108;
+constexpr DWORD kCommonRealtimeActive = 5124;
+constexpr DWORD kCommonTapeOutput = 5132;
+
+// 1 when the overlay holds UYVY pictures, 0 for 16-bit RGB.
+constexpr DWORD kAdjustOverlayFormat = 258;
+
+class KovaHalDevice;
+
+// What every device object of the process shares.
+struct KovaState {
+    int openCount = 0;
+    int enabledCount = 0;
+    HWND notifyWindow = 0;
+    bool playbackBegun = false;
+    int playState = kPlayIdle;
+    LONG write = 0; // W: the next frame to write
+    LONG base = 0;  // B: the first frame of the run
+    LONG audio = 0; // A: the first frame without audio
+    int framesPlayedMemo = 0;
+    int watchdog = 1024;
+    LONG watchdogSeen = -1;
+    bool underrun = false;
+
+    bool pal = false;
+    int height = 480;
+    std::size_t pictureBytes = 691200;
+    std::size_t dvBytes = 120000;
+    std::vector<BYTE> ring; // 32 YUY2 frames
+    std::vector<BYTE> blankDv;
+    BYTE* common = nullptr;
+    BYTE* info = nullptr;
+    UINT handoverTimer = 0;
+    HWND enabledWindow = 0;
+
+    // Preview.
+    void* overlayActive = nullptr;
+    int overlayFormat = -1;
+    int pitch = 1024;
+    RECT overlayDest{};
+    RECT overlaySource{};
+    int level = 0;
+    COLORREF key = 0;
+    DWORD surfaceKey = 0;
+    bool diagnostic = false;
+    std::vector<BYTE> rgb;
+    std::jthread worker;
+    std::atomic<bool> workerRunning{false};
+    std::atomic<bool> refresh{false};
+    KovaHalDevice* workerDevice = nullptr;
+
+    // Audio.
+    bool mute = false;
+    int appliedRate = 0;
+    int appliedWide = -1;
+
+    std::atomic_ref<DWORD> Common(DWORD offset) const
+    {
+        return std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset));
+    }
+    BYTE* Slot(LONG frame) { return ring.data() + static_cast<std::size_t>(frame % kRingSlots) * pictureBytes; }
+    bool TapeArmed() const { return common && Common(kCommonTapeOutput).load() != 0; }
+};
+
+KovaState& Kova();
+
+// The board library would not open: CreateDeviceObject gives the fallback device.
+struct KovaOpenFailure : std::runtime_error {
+    KovaOpenFailure() : std::runtime_error("the board library would not open") {}
+};
+
+// The device library's played count as a signed frame number (-1 right
+// after a begin with nothing queued).
+inline LONG Played() { return static_cast<LONG>(g_core.KdvGetPlaybackFrame()); }
+inline DWORD DriverState() { return g_core.KdvGetDriverState(); }
+// Queues the frames below count: at most ten frames per call, so four calls.
+void QueueFrames(LONG count);
+
+class KovaHalDevice final : public HalDevice, public HalAudio {
+public:
+    KovaHalDevice();
+    ~KovaHalDevice() override;
+
+    // HalDevice
+    void* GetInterface(int id) override;
+    BOOL Initialize(HWND notifyWindow, int sampleRate, int mode) override;
+    BOOL Enable(HWND window, BOOL on) override;
+    BOOL CommitFrames(BOOL repeatStill) override;
+    BOOL Release() override;
+    void Destroy() override;
+    BOOL SetVideoWindow(HWND window, const RECT* rect) override;
+    BOOL PaintStill() override;
+    BOOL Play(int in, int out, int start) override;
+    BOOL Stop() override;
+    BOOL Pause() override;
+    BOOL Mute(BOOL mute) override;
+    int GetQueuedFrames() override;
+    BOOL IsSyncRec() override;
+    int GetFramesPlayed() override;
+    void* NextFrameBuffer() override;
+    void* ResyncFrameBuffer() override;
+    void* GetStillBuffer() override;
+    int WriteAudio(const short* samples, int sampleCount, int frameIndex, BOOL intoLastFrame) override;
+    int ShowFrameCounter(BOOL on) override;
+    int GetVideoStandard() override;
+    int QueryReserved() override;
+    int GetFreeFrames() override;
+    int GetPauseFieldMode() override;
+    const BoardDescription* GetBoardDescription() override;
+    int AdvanceFrames(int n) override;
+    int GetLastFrameBuffers(void** picture, void** dvFrame) override;
+    int GetDVFormat() override;
+
+    // HalAudio
+    BOOL PumpAudio(HalBlockPull pull) override;
+    BOOL IsAudioReady(int a, int b, int c) override;
+    BOOL BeginAudio(int source, int frameIndex, HalBlockPull pull) override;
+    BOOL WriteFrameAudio(int source, int frameIndex, HalBlockPull pull) override;
+    BOOL PumpAudioBuffer(HalFramePull pull, int stride) override;
+    BOOL BeginAudioBuffer(int source, int frameIndex, HalFramePull pull, int stride) override;
+    BOOL WriteFrameAudioBuffer(int source, int frameIndex, HalFramePull pull, int stride) override;
+    int SetVolume(int percent) override;
+    int SetAudioRange(int in, int start, int out, int speed, int ignored) override;
+
+    // For the worker thread and the hand-over timer.
+    bool Enabled() const { return enabled_; }
+    std::shared_ptr<DvAudioEncoder> Encoder() const { return encoder_; }
+    const BYTE* StillDv() const { return stillDv_.data(); }
+    void MakeShownFrameStill(LONG frame);
+    void EnsureStill();
+
+private:
+    static bool Open();
+    static void Close();
+    void EnableOn(HWND window);
+    void EnableOff(HWND window);
+    void ApplyAudioSettings();
+
+    // The ring: waits (without the device lock) for room for one frame.
+    bool WaitForRoom();
+    void* TakeFrameBuffer();
+    void BeginPlaybackRun();
+
+    // Preview.
+    void PaintStillByGdi(HWND window);
+    bool CreateOverlay(HWND window);
+    bool PlaceOverlay(HWND window, const RECT& rect);
+    void RepaintWhileDisabled();
+
+    // Audio.
+    template <class Fetch>
+    LONG FrameAudio(LONG frame, LONG index, Fetch fetch);
+    int ReadBlockCache(int source, LONG index, HalBlockPull pull, std::int16_t* out);
+    int ReadFrameForm(int source, LONG index, HalFramePull pull, int stride, std::int16_t* out);
+    void RepeatFirstFrameForTape();
+    void RestartAudio(int source, int frameIndex);
+    template <class Fetch>
+    BOOL WriteLastFrameAudio(int source, int frameIndex, Fetch fetch);
+    template <class Fetch>
+    BOOL Pump(Fetch fetch, bool bounded);
+
+    // Output to tape.
+    void StartTapeRun();
+    void FirstTapeCommit();
+    void EndTapeRun();
+
+    bool enabled_ = false;
+    HWND window_ = 0;
+    RECT rect_{};
+    bool commitPending_ = false;
+    bool wide_ = false;
+    int rate_ = 48000;
+    int in_ = 0;
+    int out_ = 0;
+    int start_ = 0;
+    int audioSource_ = 0;
+    int lastBlock_ = -1;
+    LONG audioIndex_ = 0;
+    int volume_ = 4096;
+    int speed_ = 1;
+    int speedPhase_ = 0;
+    int audioState_ = 0;
+    std::vector<BYTE> still_;
+    std::vector<BYTE> stillDv_;
+    std::shared_ptr<DvAudioEncoder> encoder_; // shared with the worker's sound output
+    std::vector<std::int16_t> block_; // the cached second of audio
+};
+
+// The worker thread (one per process): started by the overlay's placement
+// or by WriteAudio, under the device lock. StopWorker (under the device
+// lock) asks it to end; the operation's StoppedWorkerJoin, declared before
+// its lock guards, waits for the end once the locks are released.
+void StartWorker(KovaHalDevice* starter);
+void StopWorker();
+class StoppedWorkerJoin {
+public:
+    StoppedWorkerJoin() = default;
+    ~StoppedWorkerJoin();
+    StoppedWorkerJoin(const StoppedWorkerJoin&) = delete;
+    StoppedWorkerJoin& operator=(const StoppedWorkerJoin&) = delete;
+};
+
+void OverlayOff();
+void KillHandoverTimer();

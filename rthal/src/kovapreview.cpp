@@ -1,0 +1,383 @@
+// The KOVA device's picture preview: the overlay that kovadd shows in the
+// playback module's video window, the still painted while no overlay runs,
+// and the worker thread that copies the frame the board sends into the
+// overlay and plays the frames' audio on the computer.
+//
+// The platform has no screen coordinates of its own: a window's client
+// coordinates stand for its screen coordinates.
+#include "kovadevice.h"
+
+#include "handover.h"
+#include "picture.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+#include "waveringplayer.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kFrameWidth = 720;
+
+// Fields of kovadd's information record.
+constexpr std::size_t kInfoBitsPerPixel = 0x18;
+constexpr std::size_t kInfoRedMask = 0x1C;
+constexpr std::size_t kInfoGreenMask = 0x20;
+constexpr std::size_t kInfoBlueMask = 0x24;
+constexpr std::size_t kInfoWidth = 0x2C;
+constexpr std::size_t kInfoHeight = 0x30;
+constexpr std::size_t kInfoPitch = 0x34;
+constexpr std::size_t kInfoSurface = 0x38;
+
+DWORD InfoWord(const BYTE* info, std::size_t at)
+{
+    DWORD v;
+    std::memcpy(&v, info + at, sizeof v);
+    return v;
+}
+
+bool SameSize(const RECT& a, const RECT& b)
+{
+    return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
+}
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The key in the primary surface's pixel format; false when it has none.
+bool SurfaceKey(const BYTE* info, COLORREF key, DWORD& out)
+{
+    const DWORD bits = InfoWord(info, kInfoBitsPerPixel);
+    const DWORD r = GetRValue(key), g = GetGValue(key), b = GetBValue(key);
+    const DWORD red = InfoWord(info, kInfoRedMask), green = InfoWord(info, kInfoGreenMask),
+                blue = InfoWord(info, kInfoBlueMask);
+    if (bits == 8)
+        return false; // no system palette here to find the key in
+    if ((bits == 15 || bits == 16) && red == 0x7C00 && green == 0x3E0 && blue == 0x1F)
+        out = ((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3);
+    else if ((bits == 15 || bits == 16) && red == 0xF800 && green == 0x7E0 && blue == 0x1F)
+        out = ((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3);
+    else if (bits == 24 || bits == 32)
+        out = (r << 16) | (g << 8) | b;
+    else
+        out = key;
+    return true;
+}
+
+// The worker's sound output: the audio of the frames written since the run
+// began, one wave buffer per frame.
+struct AudioMonitor {
+    WaveRingPlayer player;
+    bool open = false;
+    LONG runBase = 0;
+    int queued = 0;
+
+    void Play(const std::shared_ptr<DvAudioEncoder>& encoder)
+    {
+        KovaState& s = Kova();
+        if (!open || !encoder)
+            return;
+        if (s.base != runBase) {
+            player.ResetDevice();
+            runBase = s.base;
+            queued = 0;
+            return;
+        }
+        std::int16_t samples[2 * 2000];
+        for (LONG frame = runBase + queued; frame < s.audio; ++frame, ++queued) {
+            const int n = encoder->Extract(g_core.KdvGetPlaybackFrameAddr(static_cast<DWORD>(frame)), samples, nullptr);
+            player.WriteBuffer(queued, samples, n * 4);
+        }
+        player.SubmitBuffers(s.audio - runBase);
+    }
+};
+
+} // namespace
+
+// The board was connected again while idle: the playback restarts with the
+// still on every slot. Takes the device and audio locks only while nobody
+// asks the worker to stop, so a stopper that holds the device lock never
+// waits on it.
+static void RestartAfterReconnect(KovaHalDevice* device, LONG f, const std::stop_token& stop)
+{
+    std::unique_lock devices(DeviceLock(), std::defer_lock);
+    std::unique_lock audio(AudioLock(), std::defer_lock);
+    while (!std::try_lock(devices, audio)) {
+        if (stop.stop_requested())
+            return;
+        Sleep(1);
+    }
+    KovaState& s = Kova();
+    g_core.KdvStopPlayback();
+    device->MakeShownFrameStill(f);
+    g_core.KdvEndPlayback();
+    g_core.KdvSetInputChannel(g_core.KdvGetInputChannel());
+    g_core.KdvBeginPlayback2();
+    void* still = device->GetStillBuffer();
+    for (int i = 0; i < kRingSlots; ++i) {
+        std::memcpy(s.Slot(i), still, s.pictureBytes);
+        std::memcpy(g_core.KdvGetPlaybackFrameAddr(static_cast<DWORD>(i)), device->StillDv(), s.dvBytes);
+    }
+    s.base = s.base + 1 - f;
+    s.write = s.audio = 1;
+    g_core.KdvStartPlayback();
+    QueueFrames(s.write);
+}
+
+static void WorkerMain(std::stop_token stop, KovaHalDevice* starter)
+{
+    KovaState& s = Kova();
+    if (s.workerRunning.exchange(true)) {
+        s.refresh = false;
+        return;
+    }
+    AudioMonitor monitor;
+    const std::shared_ptr<DvAudioEncoder> encoder = starter->Encoder();
+    if (starter->Enabled() && encoder) {
+        const WAVEFORMATEX format = MakeWaveFormat(static_cast<DWORD>(s.appliedRate), 2, 16);
+        monitor.open = monitor.player.OpenDevice(0, &format, 32);
+        monitor.runBase = s.base;
+    }
+    s.refresh = false;
+    bool connected = g_core.KdvIsConnectedDV2() != 0;
+    LONG lastShown = -1;
+    while (!stop.stop_requested()) {
+        const LONG f = Played();
+        if (f <= lastShown && !s.refresh) {
+            monitor.Play(encoder);
+            Sleep(1);
+        } else {
+            lastShown = std::max<LONG>(f, 0);
+            BYTE* surface = s.overlayActive && g_overlay.DDGetSurfaceLinearAddress
+                                ? static_cast<BYTE*>(g_overlay.DDGetSurfaceLinearAddress())
+                                : nullptr;
+            if (surface)
+                CopyToOverlay(surface, s.pitch, s.Slot(lastShown), kFrameWidth, s.height, s.TapeArmed() ? 9 : s.level,
+                              s.overlayFormat);
+            else
+                Sleep(1);
+        }
+        s.refresh = false;
+        const bool now = g_core.KdvIsConnectedDV2() != 0;
+        if (!s.TapeArmed() && now && !connected)
+            RestartAfterReconnect(starter, f, stop);
+        connected = now;
+    }
+    if (monitor.open)
+        monitor.player.CloseDevice();
+    s.workerRunning = false;
+}
+
+namespace {
+
+// The worker asked to end, until its operation joins it.
+std::mutex g_stoppedLock;
+std::jthread g_stopped;
+
+// Joins the worker asked to end before. Safe under the layer's locks: a
+// worker asked to end never waits for one of them.
+void JoinStopped()
+{
+    std::jthread stopped;
+    std::lock_guard hold(g_stoppedLock);
+    stopped = std::move(g_stopped);
+}
+
+} // namespace
+
+void StartWorker(KovaHalDevice* starter)
+{
+    KovaState& s = Kova();
+    if (s.worker.joinable() && !s.workerRunning)
+        StopWorker();
+    if (s.worker.joinable())
+        return;
+    JoinStopped();
+    s.refresh = true;
+    s.workerDevice = starter;
+    s.worker = std::jthread(WorkerMain, starter);
+    while (s.refresh)
+        Sleep(1);
+}
+
+void StopWorker()
+{
+    KovaState& s = Kova();
+    if (!s.worker.joinable())
+        return;
+    s.worker.request_stop();
+    JoinStopped();
+    std::lock_guard hold(g_stoppedLock);
+    g_stopped = std::move(s.worker);
+    s.workerDevice = nullptr;
+}
+
+StoppedWorkerJoin::~StoppedWorkerJoin()
+{
+    std::jthread stopped;
+    std::lock_guard hold(g_stoppedLock);
+    stopped = std::move(g_stopped);
+}
+
+void KovaHalDevice::MakeShownFrameStill(LONG frame)
+{
+    KovaState& s = Kova();
+    EnsureStill();
+    const LONG f = std::max<LONG>(frame, 0);
+    std::memcpy(still_.data(), s.Slot(f), s.pictureBytes);
+    std::memcpy(stillDv_.data(), g_core.KdvGetPlaybackFrameAddr(static_cast<DWORD>(f)), s.dvBytes);
+    if (encoder_) {
+        const std::int16_t silence[2 * 2000] = {};
+        encoder_->MarkWide(stillDv_.data());
+        encoder_->Insert(stillDv_.data(), f, silence, SamplesInFrame(s.pal, rate_, f));
+    }
+}
+
+void KovaHalDevice::PaintStillByGdi(HWND window)
+{
+    KovaState& s = Kova();
+    if (still_.empty() || window == s.notifyWindow || !IsWindow(window))
+        return;
+    s.rgb.resize(static_cast<std::size_t>(kFrameWidth) * s.height * 4, 128);
+    Yuy2ToRgb32(s.rgb.data(), still_.data(), kFrameWidth, s.height);
+}
+
+BOOL KovaHalDevice::PaintStill()
+{
+    LayerLock hold(kDeviceLock);
+    if (Kova().openCount == 0 || !IsWindow(window_))
+        return 0;
+    EnsureStill();
+    PaintStillByGdi(window_);
+    return 1;
+}
+
+void KovaHalDevice::RepaintWhileDisabled()
+{
+    const KovaState& s = Kova();
+    if (lastBlock_ == -1 || (!SameRect(rect_, s.overlayDest) && window_ != s.enabledWindow))
+        PaintStillByGdi(window_);
+}
+
+bool KovaHalDevice::CreateOverlay(HWND window)
+{
+    LayerLock hold(kDeviceLock | kOverlayLock);
+    KovaState& s = Kova();
+    if (!s.playbackBegun || handover::StartLocked(s.common) || s.Common(kCaptureBusyFlagOffset).load() ||
+        !IsWindow(window))
+        return false;
+    if (s.overlayActive)
+        return true;
+    int can = 0;
+    if (!g_overlay.DDOpen(0) || !g_overlay.DDCanOverlay(&can, 0) || !can)
+        return false;
+    if (g_overlay.DDCreateOverlay(window, kFrameWidth, s.height, 0)) {
+        s.overlayFormat = 0;
+    } else if (g_overlay.DDCreateOverlay(window, kFrameWidth, s.height, 2)) {
+        s.overlayFormat = 2;
+        g_core.KdvSetAdjustment(kAdjustOverlayFormat, 1);
+    } else if (g_overlay.DDCreateOverlay(window, kFrameWidth, s.height, 1)) {
+        s.overlayFormat = 1;
+        g_core.KdvSetAdjustment(kAdjustOverlayFormat, 0);
+    } else {
+        return false;
+    }
+    alignas(8) BYTE info[128] = {};
+    if (!g_overlay.DDGetInformation(info, 0)) {
+        g_overlay.DDDestroyOverlay(0);
+        return false;
+    }
+    const DWORD bits = InfoWord(info, kInfoBitsPerPixel);
+    if (bits != 0 && (!SurfaceKey(info, s.key, s.surfaceKey) || !g_overlay.DDSetColorKey(s.surfaceKey, s.surfaceKey, 0)))
+        return false;
+    std::memcpy(&s.overlayActive, info + kInfoSurface, sizeof(void*));
+    s.pitch = static_cast<int>(InfoWord(info, kInfoPitch));
+    if (auto* surface = static_cast<std::uint16_t*>(g_overlay.DDGetSurfaceLinearAddress()))
+        std::fill_n(surface, static_cast<std::size_t>(InfoWord(info, kInfoWidth)) * InfoWord(info, kInfoHeight),
+                    std::uint16_t{0x8080});
+    if (bits == 0) {
+        s.overlayActive = nullptr;
+        return true;
+    }
+    return true;
+}
+
+bool KovaHalDevice::PlaceOverlay(HWND window, const RECT& rect)
+{
+    LayerLock hold(kDeviceLock | kOverlayLock);
+    KovaState& s = Kova();
+    if (!s.playbackBegun)
+        return false;
+    const RECT dest = rect;
+    RECT source;
+    OverlayReduction(dest.right - dest.left, dest.bottom - dest.top, s.height, s.level, source);
+    s.overlaySource = source;
+    s.overlayDest = dest;
+    if (!s.overlayActive)
+        return false;
+    if (s.overlayFormat != 0) {
+        const RECT down = {dest.left, dest.top + 1, dest.right, dest.bottom + 1};
+        g_overlay.DDEnableOverlay(&source, &down, 0);
+    }
+    if (enabled_)
+        s.refresh = true;
+    StartWorker(this);
+    if (!g_overlay.DDEnableOverlay(&source, &dest, 0))
+        return false;
+    window_ = window;
+    return true;
+}
+
+void OverlayOff()
+{
+    LayerLock hold(kDeviceLock | kOverlayLock);
+    KovaState& s = Kova();
+    if (!s.playbackBegun || handover::StartLocked(s.common) || s.Common(kCaptureBusyFlagOffset).load() ||
+        !s.overlayActive)
+        return;
+    g_overlay.DDDisableOverlay(&s.overlaySource, &s.overlayDest, 0);
+    g_overlay.DDDestroyOverlay(0);
+    g_overlay.DDClose(0);
+    s.overlayActive = nullptr;
+}
+
+BOOL KovaHalDevice::SetVideoWindow(HWND window, const RECT* rect)
+{
+    LayerLock hold(kDeviceLock | kOverlayLock);
+    KovaState& s = Kova();
+    if (s.openCount == 0 || window == s.notifyWindow || !rect || rect->right == rect->left ||
+        rect->bottom == rect->top)
+        return 0;
+    if (!enabled_) {
+        window_ = window;
+        rect_ = *rect;
+        return 1;
+    }
+    if (!s.overlayActive) {
+        CreateOverlay(window);
+        s.overlayDest = {};
+    }
+    if (!s.overlayActive)
+        return 1;
+    const RECT dest = *rect;
+    const bool moved = !SameRect(dest, s.overlayDest);
+    if (SameSize(dest, s.overlayDest) && moved && !commitPending_) {
+        PlaceOverlay(window, dest);
+        window_ = window;
+        rect_ = *rect;
+    } else if (moved) {
+        OverlayOff();
+        if (CreateOverlay(window)) {
+            Sleep(10);
+            rect_ = *rect;
+            PlaceOverlay(window, dest);
+            window_ = window;
+        } else {
+            OverlayOff();
+        }
+    }
+    if (!s.TapeArmed())
+        commitPending_ = false;
+    return 1;
+}
