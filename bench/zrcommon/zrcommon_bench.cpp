@@ -7,8 +7,8 @@
 #include <memory>
 #include <random>
 
-#include "cpuflag.h"
 #include "zrcommon.h"
+#include "zrloops.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "driver.h"
 #include "playback.h"
 
+#include "dv/bcd.h"
 #include "platform/timer.h"
 
 #include <array>
@@ -77,10 +78,8 @@ DWORD KovaDecodeTimecode(std::uint32_t bcd)
     if (bcd == kNoTimecode)
         return bcd;
     DWORD value = 0;
-    for (int i = 0; i < 4; ++i) {
-        const std::uint32_t b = bcd >> (8 * i) & 0xFF;
-        value |= ((b & 0x0F) + (b >> 4) * 10) << (8 * i);
-    }
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<DWORD>(dvformat::FromBcd(static_cast<std::uint8_t>(bcd >> (8 * i)))) << (8 * i);
     return value;
 }
 

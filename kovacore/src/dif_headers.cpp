@@ -1,5 +1,6 @@
 #include "dif_headers.h"
 
+#include "dv/dvformat.h"
 #include "kovadrv/kovabuffer.h"
 
 #include <algorithm>
@@ -7,8 +8,9 @@
 
 namespace {
 
-constexpr std::size_t kBlockBytes = 80;
-constexpr int kBlocksPerSequence = 150;
+using dvformat::kBlockBytes;
+using dvformat::kBlocksPerSequence;
+
 constexpr int kFirstAudioBlock = 6;
 constexpr int kAudioEvery = 16;
 

@@ -1,6 +1,6 @@
 #include "fpga.h"
 
-#include "sim/fpga_image.h"
+#include "fpga/image.h"
 
 #include "platform/timer.h"
 
@@ -64,7 +64,7 @@ void StartChunk(KovaBoardIo& io, std::uint32_t physical, std::uint32_t size)
 
 std::span<const std::uint8_t> KovaFpgaImage(int boardType)
 {
-    return sim::fpga_image(boardType);
+    return fpga::image(boardType);
 }
 
 void KovaFpgaExpand(std::span<const std::uint8_t> image, std::uint8_t* out)

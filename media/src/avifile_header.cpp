@@ -1,8 +1,7 @@
 // The type-2 DV AVI header: the template the writers start a file with and
 // the patch that fills in what is known once the file is finished.
 #include "media/dvclip.h"
-
-#include "riff.h"
+#include "media/riff.h"
 
 #include <cerrno>
 #include <fcntl.h>

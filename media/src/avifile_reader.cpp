@@ -3,7 +3,7 @@
 #include "media/dvclip.h"
 
 #include "media/enginemessages.h"
-#include "riff.h"
+#include "media/riff.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "media/dvclip.h"
 
 #include "media/enginemessages.h"
-#include "riff.h"
+#include "media/riff.h"
 
 namespace {
 

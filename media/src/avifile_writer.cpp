@@ -2,8 +2,7 @@
 // capture, the idx1 index, and its recovery after a capture that stopped on
 // a write failure.
 #include "media/dvclip.h"
-
-#include "riff.h"
+#include "media/riff.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,8 +5,8 @@
 #include "media/dvaudio.h"
 #include "media/enginemessages.h"
 #include "media/packedit.h"
+#include "media/riff.h"
 #include "media/tempfile.h"
-#include "riff.h"
 
 #include <cstdio>
 #include <mutex>

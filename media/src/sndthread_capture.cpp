@@ -7,10 +7,10 @@
 #include "media/deckstate.h"
 #include "media/devicelink.h"
 #include "media/enginemessages.h"
+#include "media/riff.h"
 #include "media/timecode.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
-#include "riff.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "media/timecode.h"
 
+#include "dv/dvformat.h"
 #include "media/devicelink.h"
-#include "media/dvformat.h"
 #include "media/dvglobals.h"
 
 #include <cstdio>

@@ -1,8 +1,7 @@
 // WAVE files: reading a file's format and data, and the clip's parallel
 // WAVE file that a four-channel capture writes its second stereo pair into.
 #include "media/dvclip.h"
-
-#include "riff.h"
+#include "media/riff.h"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #include "dvaudioencoder.h"
 
+#include "dv/dvformat.h"
 #include "media/dvaudio.h"
-#include "media/dvformat.h"
 
 #include <algorithm>
 #include <mutex>

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "receive_program.h"
+#include "kovadrv/programs.h"
 #include "sim/board_ids.h"
 #include "sim/bridge.h"
 
@@ -154,13 +154,11 @@ void Rig::start_receive(std::int32_t mode)
     driver_->rx_on();
     link_write(0x22, 1);
 
-    ReceiveSetup setup;
-    setup.buffer_physical = board_->dma_buffer()->bus_address;
-    setup.num_frames = driver_->num_frames();
-    setup.frame_size = driver_->frame_size();
-    setup.control = c | 8;
-    setup.link20 = (e & 0x7F53) | 0xAC;
-    const auto program = build_receive_program(setup);
+    // The receive program the device library builds.
+    const std::uint32_t base = board_->dma_buffer()->bus_address;
+    const KovaProgramLayout layout{base, base + KOVA_PROGRAM_AREA, base + KOVA_FRAME_RING, driver_->num_frames(),
+                                   driver_->frame_size()};
+    const auto program = KovaBuildReceiveProgram(layout, c | 8, (e & 0x7F53) | 0xAC);
     std::memcpy(buffer() + KOVA_PROGRAM_AREA, program.data(), program.size() * 4);
     driver_->reset_status_ptr();
 
@@ -171,7 +169,7 @@ void Rig::start_receive(std::int32_t mode)
     KovaShared(s.slotTrackingReset).store(1u);
     board_->write_register(sim::Bridge::MC2, mode == 0 ? 0x80008000 : 0x80000000);
     board_->write_register(sim::Bridge::MC2, 0x20000000);
-    board_->write_register(sim::Bridge::RPS_ADDR0, setup.buffer_physical + KOVA_PROGRAM_AREA);
+    board_->write_register(sim::Bridge::RPS_ADDR0, layout.programPhysical);
     board_->write_register(sim::Bridge::MC1, 0x10001000);
 }
 

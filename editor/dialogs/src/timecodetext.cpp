@@ -1,6 +1,6 @@
 #include "koedit/timecodetext.h"
 
-#include "media/dvformat.h"
+#include "dv/dvformat.h"
 
 #include <atomic>
 #include <cstdio>

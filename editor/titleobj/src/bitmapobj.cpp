@@ -37,7 +37,7 @@ RasterElement* CAlphaBitmapObj::Render(int frameWidth, int lines, BOOL wide)
     if (picture.isNull())
         return nullptr;
     const int height = picture.height();
-    const int width = DisplayWidth(picture.width(), height, titlerender::StandardIsPal(), wide) & ~1;
+    const int width = DisplayWidth(picture.width(), height, titlerender::StandardIsPal(lines), wide) & ~1;
     if (width <= 0)
         return nullptr;
     m_nRasterHeight = height;

@@ -9,7 +9,6 @@
 // run from right to left, with wide characters kept upright as a vertical
 // face draws them.
 #include "editor/titleobj.h"
-#include "media/devicelink.h"
 #include "rasterdc.h"
 #include "titlerender.h"
 
@@ -17,11 +16,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-BOOL titlerender::StandardIsPal()
-{
-    return EngineGetAdjustment(kAdjustVideoStandard) == 1;
-}
 
 namespace {
 
@@ -245,7 +239,7 @@ RasterElement* CTextObj::MixWithOpacities(Raster* raster) const
 RasterElement* CTextObj::Render(int frameWidth, int lines, BOOL wide)
 {
     LinkStyle();
-    const PixelAspect aspect = AspectOf(titlerender::StandardIsPal(), wide);
+    const PixelAspect aspect = AspectOf(titlerender::StandardIsPal(lines), wide);
     const bool vertical = IsVertical();
     const std::int64_t scale = m_nScale;
     // The font height of the screen's logical font, in frame pixels.

@@ -5,7 +5,8 @@
 
 namespace titlerender {
 
-// The video standard the board is set to (adjustment 257).
-BOOL StandardIsPal();
+// The standard a title is rendered for, by its frame's line count (576 PAL,
+// 480 NTSC).
+inline BOOL StandardIsPal(int lines) { return lines == 576; }
 
 } // namespace titlerender

@@ -1,6 +1,5 @@
 #include "editor/titleobj.h"
 #include "kova/testsupport.h"
-#include "media/devicelink.h"
 #include "rasterdc.h"
 
 #include <QImage>
@@ -14,13 +13,6 @@
 
 namespace {
 
-DWORD g_videoStandard = 0;
-
-DWORD FakeAdjustment(DWORD id)
-{
-    return id == kAdjustVideoStandard ? g_videoStandard : 0;
-}
-
 struct ElementDeleter {
     void operator()(RasterElement* e) const { ElementFree(e); }
 };
@@ -28,15 +20,6 @@ using ElementPtr = std::unique_ptr<RasterElement, ElementDeleter>;
 
 class TitleRender : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        EngineDeviceLink link;
-        link.KdvGetAdjustment = &FakeAdjustment;
-        SetEngineDeviceLink(link);
-        g_videoStandard = 0;
-    }
-    void TearDown() override { SetEngineDeviceLink(EngineDeviceLink{}); }
-
     // The width and cell height of a line in the default font at the
     // default scale, in bitmap pixels.
     static void Measure(const char* text, int* width, int* height)
@@ -82,7 +65,6 @@ TEST_F(TitleRender, TextElementHasTheMeasuredSizeSqueezedByThePixelAspect)
         int num, den;
     } const cases[] = {{0, FALSE, 1125, 1000}, {0, TRUE, 720, 856}, {1, FALSE, 540, 576}, {1, TRUE, 720, 1024}};
     for (const Case& c : cases) {
-        g_videoStandard = c.pal;
         CTextObj text;
         text.m_strText = "Title";
         ElementPtr e(text.Render(720, c.pal ? 576 : 480, c.wide));
@@ -243,7 +225,6 @@ TEST_F(TitleRender, PictureBecomesAnElementOfItsAlphaAndColours)
     EXPECT_EQ(pixel[2], 200);
     EXPECT_EQ(picture->m_face.emboss, &picture->m_emboss) << "the style stays linked to the flags";
 
-    g_videoStandard = 1;
     ElementPtr wide(picture->Render(720, 576, TRUE));
     ASSERT_TRUE(wide);
     EXPECT_EQ(picture->m_nRasterWidth, 70); // 100 x 720 / 1024 = 70

@@ -6,10 +6,10 @@
 #include "media/devicelink.h"
 #include "media/enginemessages.h"
 #include "media/mltavi.h"
+#include "media/riff.h"
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
 #include "platform/window.h"
-#include "riff.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

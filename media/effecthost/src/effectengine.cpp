@@ -4,6 +4,7 @@
 
 #include "platform/fs.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -70,15 +71,20 @@ CEffectEngineDriver::~CEffectEngineDriver()
         delete engine;
 }
 
-void CEffectEngineDriver::LoadEffectPlugins()
+void CEffectEngineDriver::LoadEffectPlugins(const std::string& folder)
 {
     programFolder_ = ProgramFolder();
-    for (const std::string& path : ListPluginLibraries("Effect")) {
+    for (const std::string& path : ListPluginLibraries(folder)) {
         HMODULE module = LoadLibrary(path.c_str());
-        if (!module)
+        if (!module) {
+            std::fprintf(stderr, "kova: %s: transition plug-in not loaded: %s\n", path.c_str(),
+                         LoadLibraryFailure().c_str());
             continue;
+        }
         FARPROC entry = GetProcAddress(module, "_FunctionControl@12");
         if (!entry) {
+            std::fprintf(stderr, "kova: %s: transition plug-in not loaded: no _FunctionControl@12 export\n",
+                         path.c_str());
             FreeLibrary(module);
             continue;
         }

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -151,6 +153,26 @@ TEST_F(EffectHost, DissolveMixesEvenlyAtTheMidpoint)
         const BYTE* pixel = out->pixels + 100 * out->stride + 2 * 100;
         EXPECT_EQ(pixel[1], 128) << "chroma";
     }
+}
+
+// A library of the folder that does not load is skipped, named on stderr
+// with the loader's reason.
+TEST(EffectPlugins, LibraryThatDoesNotLoadIsLoggedWithTheReason)
+{
+    const std::string folder = "EffectHostBroken";
+    const std::string path = ProgramFolder() + folder + "/libbroken.so";
+    std::filesystem::create_directories(ProgramFolder() + folder);
+    std::ofstream(path) << std::string(128, 'x');
+
+    CEffectEngineDriver driver;
+    ::testing::internal::CaptureStderr();
+    driver.LoadEffectPlugins(folder);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("kova: " + path + ": transition plug-in not loaded: "), std::string::npos) << log;
+    EXPECT_NE(log.find("invalid ELF header"), std::string::npos) << log;
+    std::vector<std::string> names;
+    driver.GetTransitionNames(names);
+    EXPECT_TRUE(names.empty());
 }
 
 // The default name follows the language of the system's locale.

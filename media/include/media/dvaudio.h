@@ -4,7 +4,7 @@
 // packs; and the linear resampler the engine converts rates with.
 #pragma once
 
-#include "media/dvformat.h"
+#include "dv/dvformat.h"
 #include "media/dvglobals.h"
 #include "platform/wintypes.h"
 

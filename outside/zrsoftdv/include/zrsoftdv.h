@@ -38,18 +38,14 @@
 #include <string>
 
 #include "platform/bitmapinfo.h"
+#include "platform/fourcc.h"
 #include "platform/wintypes.h"
 
 using HDRVR = std::uint32_t;
 
-constexpr DWORD ZrFourCC(char a, char b, char c, char d)
-{
-    return static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |
-           (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24);
-}
-constexpr DWORD ZRSOFTDV_YUY2 = ZrFourCC('Y', 'U', 'Y', '2');
-constexpr DWORD ZRSOFTDV_UYVY = ZrFourCC('U', 'Y', 'V', 'Y');
-constexpr DWORD ZRSOFTDV_RGBQ = ZrFourCC('R', 'G', 'B', 'Q');
+constexpr DWORD ZRSOFTDV_YUY2 = MakeFourCC('Y', 'U', 'Y', '2');
+constexpr DWORD ZRSOFTDV_UYVY = MakeFourCC('U', 'Y', 'V', 'Y');
+constexpr DWORD ZRSOFTDV_RGBQ = MakeFourCC('R', 'G', 'B', 'Q');
 constexpr DWORD ZRSOFTDV_SURFACE_HEADER = 0x80000000u;
 constexpr DWORD ZRSOFTDV_DVCPRO_HEADER = 0x80000001u;
 

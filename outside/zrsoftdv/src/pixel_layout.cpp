@@ -23,9 +23,9 @@ std::string fourcc_text(DWORD c)
 bool is_bitmap_fourcc(DWORD c, int bits)
 {
     if (bits == 32)
-        return c == ZRSOFTDV_RGBQ || c == ZrFourCC('1', '5', '0', 'Q') || c == ZrFourCC('S', 'F', 'R', 'Q') ||
-               c == ZrFourCC('R', 'S', 'T', 'C');
-    return c == ZrFourCC('R', 'G', 'B', 'T') || c == ZrFourCC('1', '5', '0', 'T');
+        return c == ZRSOFTDV_RGBQ || c == MakeFourCC('1', '5', '0', 'Q') || c == MakeFourCC('S', 'F', 'R', 'Q') ||
+               c == MakeFourCC('R', 'S', 'T', 'C');
+    return c == MakeFourCC('R', 'G', 'B', 'T') || c == MakeFourCC('1', '5', '0', 'T');
 }
 
 } // namespace

@@ -166,7 +166,7 @@ TEST_P(Standard, RgbDecodeIsCloseInEveryFormatAndOrientation)
         {"rgb32 bottom-up", header(720, h, 32, BI_RGB), 37},
         {"rgb32 top-down", header(720, -h, 32, BI_RGB), 37},
         {"RGBQ", header(720, h, 32, ZRSOFTDV_RGBQ), 37},
-        {"RGBT", header(720, h, 24, ZrFourCC('R', 'G', 'B', 'T')), 37},
+        {"RGBT", header(720, h, 24, MakeFourCC('R', 'G', 'B', 'T')), 37},
         {"rgb555 bottom-up", header(720, h, 16, BI_RGB), 32},
         {"half rgb32", header(360, h / 2, 32, BI_RGB), 38},
         {"eighth rgb24", header(90, h / 8, 24, BI_RGB), 35},
@@ -185,7 +185,7 @@ TEST_P(Standard, EncodeReadsEveryInputForm)
     const BITMAPINFOHEADER out_bi = header(720, h, 24, BI_RGB);
     for (const BITMAPINFOHEADER& in : {header(720, h, 24, BI_RGB), header(720, -h, 24, BI_RGB),
                                        header(720, h, 32, BI_RGB), header(720, h, 32, ZRSOFTDV_RGBQ),
-                                       header(720, h, 24, ZrFourCC('1', '5', '0', 'T'))}) {
+                                       header(720, h, 24, MakeFourCC('1', '5', '0', 'T'))}) {
         const std::vector<std::uint8_t> frame = encode(in, make_rgb(in));
         std::vector<std::uint8_t> out(buffer_size(out_bi));
         ASSERT_EQ(SoftCodecDecodeDV(frame.data(), &out_bi, out.data()), 0);
@@ -337,7 +337,7 @@ TEST(ZrSoftDv, BadFormatsAreRefused)
         {"zero width", header(0, 480, 24, BI_RGB)},
         {"huge", header(100000, 480, 24, BI_RGB)},
         {"RGBQ 24", header(720, 480, 24, ZRSOFTDV_RGBQ)},
-        {"unknown fourcc", header(720, 480, 16, ZrFourCC('H', 'E', 'V', 'C'))},
+        {"unknown fourcc", header(720, 480, 16, MakeFourCC('H', 'E', 'V', 'C'))},
     };
     for (const Case& c : cases) {
         SetLastError(0);

@@ -16,6 +16,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+thread_local std::string last_load_failure;
+
+HMODULE load_failed(DWORD error, std::string why)
+{
+    last_load_failure = std::move(why);
+    SetLastError(error);
+    return nullptr;
+}
+
 std::string without_slash(std::string folder)
 {
     while (folder.size() > 1 && folder.back() == '/')
@@ -134,21 +143,21 @@ FARPROC as_proc(void* sym)
 HMODULE LoadLibrary(const char* name)
 {
     std::vector<std::string> paths = name && *name ? candidate_paths(name) : std::vector<std::string>();
-    if (paths.empty()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
+    if (paths.empty())
+        return load_failed(ERROR_ACCESS_DENIED, "not a library name in the program's folders");
     for (const std::string& path : paths) {
         struct stat st {};
         if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
             return reinterpret_cast<HMODULE>(handle);
-        break;
+        const char* why = dlerror();
+        return load_failed(ERROR_MOD_NOT_FOUND, why ? why : "the loader refused it");
     }
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
+    return load_failed(ERROR_MOD_NOT_FOUND, "no such library");
 }
+
+std::string LoadLibraryFailure() { return last_load_failure; }
 
 BOOL FreeLibrary(HMODULE module)
 {

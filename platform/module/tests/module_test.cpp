@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -182,4 +184,23 @@ TEST(ListPluginLibraries, OnlyPlainFolderNamesBesideTheProgram)
     EXPECT_TRUE(ListPluginLibraries("../lib").empty());
     EXPECT_TRUE(ListPluginLibraries("NoSuchPluginFolder").empty());
     EXPECT_EQ(ListPluginLibraries("ModuleTestPlugins\\").size(), 2u);
+}
+
+TEST(LoadLibrary, FailureSaysWhy)
+{
+    const std::string folder = ProgramFolder() + "ModuleTestBroken";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/libbroken.so") << std::string(128, 'x');
+    const struct {
+        const char* name;
+        std::string why;
+    } cases[] = {
+        {"ModuleTestBroken/libbroken.so", "invalid ELF header"},
+        {"ModuleTestBroken/libmissing.so", "no such library"},
+        {"../x.so", "not a library name in the program's folders"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadLibrary(c.name), nullptr) << c.name;
+        EXPECT_NE(LoadLibraryFailure().find(c.why), std::string::npos) << c.name << ": " << LoadLibraryFailure();
+    }
 }

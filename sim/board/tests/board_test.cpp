@@ -6,7 +6,7 @@
 
 #include "sim/board.h"
 #include "sim/board_ids.h"
-#include "sim/fpga_image.h"
+#include "fpga/image.h"
 #include "kova/testsupport.h"
 #include "sim/testing/board_driver.h"
 
@@ -174,7 +174,7 @@ TEST(Board, FpgaLoadsFromTheDmaBufferAndTheWrongImageDoesNot)
         };
         port(0);
         port(1);
-        const auto image = fpga_image(image_type);
+        const auto image = fpga::image(image_type);
         std::uint32_t half = 0;
         for (std::size_t at = 0; at < image.size(); at += 256, half ^= 4096) {
             const std::size_t n = std::min<std::size_t>(256, image.size() - at);

@@ -1,6 +1,6 @@
 #include "sim/fpga.h"
 
-#include "sim/fpga_image.h"
+#include "fpga/image.h"
 
 namespace sim {
 
@@ -15,7 +15,7 @@ constexpr std::uint8_t kReady = 0x20;
 } // namespace
 
 FpgaPort::FpgaPort(FaultLog& faults, int board_type)
-    : faults_(faults), board_type_(board_type & 3), image_(fpga_image(board_type & 3))
+    : faults_(faults), board_type_(board_type & 3), image_(fpga::image(board_type & 3))
 {
 }
 

@@ -2,7 +2,7 @@
 
 #include "sim/bridge.h"
 #include "sim/fpga.h"
-#include "sim/fpga_image.h"
+#include "fpga/image.h"
 #include "sim/testing/fakes.h"
 
 namespace sim {
@@ -97,7 +97,7 @@ TEST_P(FpgaLoad, TheBoardTypesOwnImageCompletes)
     make_board(type);
     EXPECT_EQ(port_read() >> 6, type);
     ASSERT_TRUE(reset());
-    stream(fpga_image(type));
+    stream(fpga::image(type));
     EXPECT_TRUE(finish());
     EXPECT_TRUE(fpga->configured());
     EXPECT_EQ(faults.count(), 0u);
@@ -112,7 +112,7 @@ TEST_P(FpgaLoad, AnotherTypesImageNeverCompletes)
     const int type = GetParam();
     make_board(type);
     ASSERT_TRUE(reset());
-    stream(fpga_image(type ^ 1));
+    stream(fpga::image(type ^ 1));
     EXPECT_FALSE(finish());
     EXPECT_TRUE(faults.contains("differs from the board type"));
 }
@@ -123,7 +123,7 @@ TEST_F(FpgaLoad, ATruncatedImageNeverCompletes)
 {
     make_board(2);
     ASSERT_TRUE(reset());
-    auto image = fpga_image(2);
+    auto image = fpga::image(2);
     stream(image.first(image.size() - 1));
     EXPECT_FALSE(finish());
 }
@@ -140,13 +140,13 @@ TEST_F(FpgaLoad, StatusBitsFollowResetAndRelease)
 
 TEST(FpgaImages, SizesFollowTheBoardTypeAndImagesDiffer)
 {
-    EXPECT_EQ(fpga_image(0).size(), 50756u);
-    EXPECT_EQ(fpga_image(1).size(), 50756u);
-    EXPECT_EQ(fpga_image(2).size(), 98023u);
-    EXPECT_EQ(fpga_image(3).size(), 98023u);
-    EXPECT_TRUE(fpga_image(4).empty());
-    EXPECT_TRUE(fpga_image(-1).empty());
-    EXPECT_FALSE(std::equal(fpga_image(0).begin(), fpga_image(0).end(), fpga_image(1).begin()));
+    EXPECT_EQ(fpga::image(0).size(), 50756u);
+    EXPECT_EQ(fpga::image(1).size(), 50756u);
+    EXPECT_EQ(fpga::image(2).size(), 98023u);
+    EXPECT_EQ(fpga::image(3).size(), 98023u);
+    EXPECT_TRUE(fpga::image(4).empty());
+    EXPECT_TRUE(fpga::image(-1).empty());
+    EXPECT_FALSE(std::equal(fpga::image(0).begin(), fpga::image(0).end(), fpga::image(1).begin()));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "avc_unit.h"
 
+#include "dv/bcd.h"
+
 namespace sim::deck {
 
 namespace {
@@ -17,8 +19,6 @@ std::vector<std::uint8_t> echo(const std::vector<std::uint8_t>& frame, std::uint
     response[0] = code;
     return response;
 }
-
-std::uint8_t bcd(int value) { return static_cast<std::uint8_t>((value / 10) << 4 | value % 10); }
 
 } // namespace
 
@@ -61,10 +61,10 @@ std::vector<std::uint8_t> AvcUnit::status(const std::vector<std::uint8_t>& frame
             return echo(frame, kRejected);
         std::vector<std::uint8_t> response = {kStable, kTapeSubunit, kTimeCode, kCurrentTimeCode, 0xFF, 0xFF, 0xFF, 0xFF};
         if (auto tc = transport_.timecode()) {
-            response[4] = bcd(tc->frames);
-            response[5] = bcd(tc->seconds);
-            response[6] = bcd(tc->minutes);
-            response[7] = bcd(tc->hours);
+            response[4] = dvformat::ToBcd(tc->frames);
+            response[5] = dvformat::ToBcd(tc->seconds);
+            response[6] = dvformat::ToBcd(tc->minutes);
+            response[7] = dvformat::ToBcd(tc->hours);
         }
         return response;
     }

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "fake_board.h"
-#include "test_frames.h"
+#include "sim/testing/test_frames.h"
 
 namespace sim::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "link_driver.h"
-#include "test_frames.h"
+#include "sim/testing/test_frames.h"
 
 namespace sim::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "event_queue.h"
 #include "link_driver.h"
-#include "test_frames.h"
+#include "sim/testing/test_frames.h"
 
 namespace sim::test {
 namespace {

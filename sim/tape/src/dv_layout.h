@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media/dvformat.h"
+#include "dv/bcd.h"
+#include "dv/dvformat.h"
 #include "sim/tape.h"
 
 namespace sim::dv {
@@ -13,16 +14,17 @@ namespace sim::dv {
 using dvformat::AauxControlBlock;
 using dvformat::AauxSourceBlock;
 using dvformat::AudioBlockOffset;
+using dvformat::FromBcd;
 using dvformat::kAudioBlocks;
 using dvformat::kAudioDataOffset;
 using dvformat::kBlockBytes;
+using dvformat::kBlocksPerSequence;
 using dvformat::kSequenceBytes;
 using dvformat::kSyncBlocksPerSubcode;
 using dvformat::SyncBlockOffset;
 using dvformat::SyncPackOffset;
+using dvformat::ToBcd;
 using dvformat::VauxMainPackOffset;
-
-constexpr int kBlocksPerSequence = 150;
 
 // Section types (bits 7-5 of a block's first ID byte).
 enum Section : std::uint8_t { kHeader = 0, kSubcode = 1, kVaux = 2, kAudio = 3, kVideo = 4 };
@@ -33,7 +35,5 @@ inline std::uint8_t* sequence(std::uint8_t* frame, int s) { return frame + kSequ
 inline const std::uint8_t* sequence(const std::uint8_t* frame, int s) { return frame + kSequenceBytes * s; }
 
 inline bool first_half(VideoStandard std, int s) { return s < dv_sequence_count(std) / 2; }
-
-inline int bcd(int v) { return ((v / 10) << 4) | (v % 10); }
 
 } // namespace sim::dv

@@ -87,8 +87,6 @@ void put_pack(std::uint8_t* p, std::uint8_t id, int b1, int b2, int b3, int b4)
     p[4] = static_cast<std::uint8_t>(b4);
 }
 
-int unbcd(std::uint8_t v, std::uint8_t tens_mask) { return ((v >> 4) & tens_mask) * 10 + (v & 0x0F); }
-
 const std::uint8_t* find_vaux_pack(const std::uint8_t* frame, VideoStandard std, std::uint8_t id, int main_index)
 {
     const int n = dv_sequence_count(std);
@@ -151,8 +149,8 @@ void write_subcode_timecode(std::uint8_t* frame, VideoStandard std, const TapeTi
         std::uint8_t* seq = sequence(frame, s);
         for (int k = 0; k < 2 * kSyncBlocksPerSubcode; ++k)
             if (subcode_pack_kind(std, s, k) == kTimecodePack)
-                put_pack(seq + SyncPackOffset(k), kTimecodePack, (tc.drop_frame ? 0x40 : 0x00) | bcd(tc.frames),
-                         bcd(tc.seconds), bcd(tc.minutes), bcd(tc.hours));
+                put_pack(seq + SyncPackOffset(k), kTimecodePack, (tc.drop_frame ? 0x40 : 0x00) | ToBcd(tc.frames),
+                         ToBcd(tc.seconds), ToBcd(tc.minutes), ToBcd(tc.hours));
     }
 }
 
@@ -195,8 +193,8 @@ std::optional<std::uint32_t> read_track_number(const std::uint8_t* frame, VideoS
 void write_recording_date(std::uint8_t* frame, VideoStandard std, const RecordingDate& d)
 {
     // No time zone, day of week or frame count: camcorders often leave them out.
-    const int date[4] = {0xFF, 0xC0 | bcd(d.day), 0xE0 | bcd(d.month), bcd(d.year % 100)};
-    const int time[4] = {0xFF, 0x80 | bcd(d.second), 0x80 | bcd(d.minute), 0xC0 | bcd(d.hour)};
+    const int date[4] = {0xFF, 0xC0 | ToBcd(d.day), 0xE0 | ToBcd(d.month), ToBcd(d.year % 100)};
+    const int time[4] = {0xFF, 0x80 | ToBcd(d.second), 0x80 | ToBcd(d.minute), 0xC0 | ToBcd(d.hour)};
     const int n = dv_sequence_count(std);
     for (int s = 0; s < n; ++s) {
         std::uint8_t* seq = sequence(frame, s);
@@ -223,13 +221,13 @@ std::optional<RecordingDate> read_recording_date(const std::uint8_t* frame, Vide
     if (!date || !time)
         return std::nullopt;
     RecordingDate d;
-    const int yy = unbcd(date[4], 0xF);
+    const int yy = FromBcd(date[4], 0xF);
     d.year = yy > 90 ? 1900 + yy : 2000 + yy;
-    d.month = unbcd(date[3], 0x1);
-    d.day = unbcd(date[2], 0x3);
-    d.hour = unbcd(time[4], 0x3);
-    d.minute = unbcd(time[3], 0x7);
-    d.second = unbcd(time[2], 0x7);
+    d.month = FromBcd(date[3], 0x1);
+    d.day = FromBcd(date[2], 0x3);
+    d.hour = FromBcd(time[4], 0x3);
+    d.minute = FromBcd(time[3], 0x7);
+    d.second = FromBcd(time[2], 0x7);
     return d;
 }
 

@@ -1,5 +1,5 @@
 // Frame numbers and time codes of a tape.
-#include "media/dvformat.h"
+#include "dv/dvformat.h"
 #include "sim/tape.h"
 
 namespace sim {

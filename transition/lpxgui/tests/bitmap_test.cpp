@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, CreateTest,
 
 TEST(Create, RefusesAnUnknownFormatInsteadOfGuessingItsDepth)
 {
-    EXPECT_EQ(ZrBmpCreate(8, 8, MakeFourcc('X', 'Y', 'Z', 'W'), 0), nullptr);
+    EXPECT_EQ(ZrBmpCreate(8, 8, MakeFourCC('X', 'Y', 'Z', 'W'), 0), nullptr);
     EXPECT_EQ(ZrBmpCreate(0, 8, FOURCC_RGBQ, 0), nullptr);
     EXPECT_EQ(ZrBmpCreate(1 << 20, 1 << 12, FOURCC_RGBQ, 0), nullptr);
 }

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/fourcc.h"
 #include "platform/wintypes.h"
 
 #define ZRCOMMON_API __attribute__((visibility("default")))
@@ -34,21 +35,15 @@ struct MyBmp {
     std::int32_t fieldMode;    // 0 progressive; non-zero: interlaced frame (fields apart)
 };
 
-constexpr DWORD MakeFourcc(char a, char b, char c, char d)
-{
-    return static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |
-           (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24);
-}
-
-constexpr DWORD FOURCC_RGBQ = MakeFourcc('R', 'G', 'B', 'Q'); // 32: B, G, R, x
-constexpr DWORD FOURCC_150Q = MakeFourcc('1', '5', '0', 'Q'); // 32: as RGBQ
-constexpr DWORD FOURCC_SFRQ = MakeFourcc('S', 'F', 'R', 'Q'); // 32: as RGBQ
-constexpr DWORD FOURCC_RSTC = MakeFourcc('R', 'S', 'T', 'C'); // 32: element colour map B, G, R, -
-constexpr DWORD FOURCC_YUY2 = MakeFourcc('Y', 'U', 'Y', '2'); // 16: Y0 U Y1 V per pair
-constexpr DWORD FOURCC_PWRW = MakeFourcc('P', 'W', 'R', 'W'); // 16: power map, weights 0..4096
-constexpr DWORD FOURCC_RGBT = MakeFourcc('R', 'G', 'B', 'T'); // 24: B, G, R
-constexpr DWORD FOURCC_150T = MakeFourcc('1', '5', '0', 'T'); // 24: B, G, R
-constexpr DWORD FOURCC_RGB8 = MakeFourcc('R', 'G', 'B', '8'); // 8: palette index
+constexpr DWORD FOURCC_RGBQ = MakeFourCC('R', 'G', 'B', 'Q'); // 32: B, G, R, x
+constexpr DWORD FOURCC_150Q = MakeFourCC('1', '5', '0', 'Q'); // 32: as RGBQ
+constexpr DWORD FOURCC_SFRQ = MakeFourCC('S', 'F', 'R', 'Q'); // 32: as RGBQ
+constexpr DWORD FOURCC_RSTC = MakeFourCC('R', 'S', 'T', 'C'); // 32: element colour map B, G, R, -
+constexpr DWORD FOURCC_YUY2 = MakeFourCC('Y', 'U', 'Y', '2'); // 16: Y0 U Y1 V per pair
+constexpr DWORD FOURCC_PWRW = MakeFourCC('P', 'W', 'R', 'W'); // 16: power map, weights 0..4096
+constexpr DWORD FOURCC_RGBT = MakeFourCC('R', 'G', 'B', 'T'); // 24: B, G, R
+constexpr DWORD FOURCC_150T = MakeFourCC('1', '5', '0', 'T'); // 24: B, G, R
+constexpr DWORD FOURCC_RGB8 = MakeFourCC('R', 'G', 'B', '8'); // 8: palette index
 
 constexpr int MYBMP_POWER_FULL = 4096; // a whole weight
 

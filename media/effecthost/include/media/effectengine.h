@@ -69,10 +69,11 @@ public:
     CEffectEngineDriver(const CEffectEngineDriver&) = delete;
     CEffectEngineDriver& operator=(const CEffectEngineDriver&) = delete;
 
-    // Loads every plug-in of the "Effect" folder beside the program; the
-    // owner calls it once. A library that does not load or lacks
-    // "_FunctionControl@12" is skipped without a message.
-    void LoadEffectPlugins();
+    // Loads every plug-in of the "Effect" folder beside the program (tests
+    // name a folder of their own); the owner calls it once. A library that
+    // does not load or lacks "_FunctionControl@12" is skipped, with its path
+    // and the reason on stderr.
+    void LoadEffectPlugins(const std::string& folder = "Effect");
 
     // Appends the names of every plug-in in load order, variants in order,
     // without "Text" (which can still be found by name).

@@ -29,6 +29,10 @@ constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 HMODULE LoadLibrary(const char* name);
 BOOL FreeLibrary(HMODULE module);
 
+// Why the calling thread's last failed LoadLibrary failed, in words: the
+// loader's own message for a file that would not load.
+std::string LoadLibraryFailure();
+
 // Finds only what the library itself exports, never a symbol of a library it
 // depends on. A name decorated for the standard call ("_FunctionControl@12")
 // or with only the leading underscore ("_Printf") finds the plain exported

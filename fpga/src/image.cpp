@@ -1,9 +1,9 @@
-#include "sim/fpga_image.h"
+#include "fpga/image.h"
 
 #include <array>
 #include <vector>
 
-namespace sim {
+namespace fpga {
 
 namespace {
 
@@ -30,13 +30,13 @@ std::vector<std::uint8_t> make_image(int board_type, std::size_t size)
 
 } // namespace
 
-std::span<const std::uint8_t> fpga_image(int board_type)
+std::span<const std::uint8_t> image(int board_type)
 {
-    static const std::array<std::vector<std::uint8_t>, 4> images = {
-        make_image(0, 50756), make_image(1, 50756), make_image(2, 98023), make_image(3, 98023)};
+    static const std::array<std::vector<std::uint8_t>, 4> images = {make_image(0, 50756), make_image(1, 50756),
+                                                                    make_image(2, 98023), make_image(3, 98023)};
     if (board_type < 0 || board_type > 3)
         return {};
     return images[static_cast<std::size_t>(board_type)];
 }
 
-} // namespace sim
+} // namespace fpga

@@ -10,6 +10,7 @@ namespace dvformat {
 
 constexpr std::uint32_t kSequenceBytes = 12000;
 constexpr std::uint32_t kBlockBytes = 80;
+constexpr int kBlocksPerSequence = 150;
 constexpr int kSyncBlocksPerSubcode = 6;
 constexpr int kAudioBlocks = 9;
 // Audio samples follow the block ID and the AAUX pack.

@@ -1,16 +1,11 @@
 // Little-endian fields and FourCCs of RIFF files, read and written byte by byte.
 #pragma once
 
+#include "platform/fourcc.h"
 #include "platform/wintypes.h"
 
 #include <cstring>
 #include <string>
-
-constexpr DWORD MakeFourCC(const char (&s)[5])
-{
-    return static_cast<DWORD>(static_cast<BYTE>(s[0])) | static_cast<DWORD>(static_cast<BYTE>(s[1])) << 8 |
-           static_cast<DWORD>(static_cast<BYTE>(s[2])) << 16 | static_cast<DWORD>(static_cast<BYTE>(s[3])) << 24;
-}
 
 inline void PutWord(BYTE* p, WORD v)
 {

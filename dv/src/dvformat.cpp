@@ -1,4 +1,6 @@
-#include "media/dvformat.h"
+#include "dv/dvformat.h"
+
+#include "dv/bcd.h"
 
 namespace dvformat {
 
@@ -6,8 +8,6 @@ namespace {
 
 constexpr std::int64_t kDropTenMinutes = 17982; // 10 × 1800 − 9 × 2
 constexpr std::int64_t kDropMinute = 1798;      // a minute that drops two labels
-
-int Bcd(std::uint8_t v, std::uint8_t tensMask) { return ((v >> 4) & tensMask) * 10 + (v & 0x0F); }
 
 } // namespace
 
@@ -76,11 +76,11 @@ std::int64_t TimecodeToFrame(std::int64_t hours, std::int64_t minutes, std::int6
 Timecode DecodeTimecodePack(const std::uint8_t* p)
 {
     Timecode tc;
-    tc.frames = Bcd(p[1], 0x3);
+    tc.frames = FromBcd(p[1], 0x3);
     tc.dropFrame = (p[1] & 0x40) != 0;
-    tc.seconds = Bcd(p[2], 0x7);
-    tc.minutes = Bcd(p[3], 0x7);
-    tc.hours = Bcd(p[4], 0x3);
+    tc.seconds = FromBcd(p[2], 0x7);
+    tc.minutes = FromBcd(p[3], 0x7);
+    tc.hours = FromBcd(p[4], 0x3);
     return tc;
 }
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <span>
 
-namespace sim {
+namespace fpga {
 
 // Board types 0 and 1 take 50756-byte images, 2 and 3 take 98023-byte images;
 // any other type has none (an empty span).
-std::span<const std::uint8_t> fpga_image(int board_type);
+std::span<const std::uint8_t> image(int board_type);
 
-} // namespace sim
+} // namespace fpga
