@@ -22,19 +22,6 @@ namespace {
 
 using kova::device::Message;
 
-int Connect(const std::string& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s >= 0 && ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
-}
-
 // Whether the service ended the connection (end of file) within the time.
 bool Ended(int s, std::chrono::milliseconds within = std::chrono::seconds(10))
 {
