@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cerrno>
 #include <fstream>
 
 #include "platform/device_wire.h"
@@ -29,7 +30,9 @@ bool Ended(int s, std::chrono::milliseconds within = std::chrono::seconds(10))
     if (::poll(&p, 1, static_cast<int>(within.count())) != 1)
         return false;
     char byte = 0;
-    return ::recv(s, &byte, 1, 0) == 0;
+    const ssize_t got = ::recv(s, &byte, 1, 0);
+    // A service that closes with our request still unread resets the connection.
+    return got == 0 || (got < 0 && errno == ECONNRESET);
 }
 
 // Sends one message with `descriptors` copies of a descriptor attached.
