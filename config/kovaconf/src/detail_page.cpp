@@ -35,23 +35,19 @@ constexpr UiControlTemplate kControls145[] = {
 constexpr UiDialogTemplate kDialog145 = {145, W, 342, "Detailed Settings", nullptr, kControls145,
                                          static_cast<int>(std::size(kControls145))};
 
-struct ListControl {
+// A control and the setting it shows.
+struct SettingControl {
     int id;
     DetailSettings::Setting setting;
 };
 
-constexpr ListControl kLists[] = {
+constexpr SettingControl kLists[] = {
     {IDC_VIDEO_STANDARD, DetailSettings::VideoStandard},
     {IDC_PAUSE_FIELD, DetailSettings::PauseField},
     {IDC_DV_FORMAT, DetailSettings::DvFormat},
 };
 
-struct CheckControl {
-    int id;
-    DetailSettings::Setting setting;
-};
-
-constexpr CheckControl kChecks[] = {
+constexpr SettingControl kChecks[] = {
     {IDC_DROP_FRAME, DetailSettings::DropFrame},
     {IDC_CODEC_RANGE, DetailSettings::CodecRange},
 };
@@ -84,7 +80,7 @@ void CKestrelDetailConfigPropertyPage::Fill(int id, DetailSettings::Setting sett
 bool CKestrelDetailConfigPropertyPage::OnInitDialog()
 {
     const KovaResult result = settings_->Init();
-    for (const ListControl& l : kLists)
+    for (const SettingControl& l : kLists)
         Fill(l.id, l.setting);
     EnableItem(IDC_VIDEO_STANDARD, !settings_->StandardLocked());
     if (!Succeeded(result)) {
@@ -97,9 +93,9 @@ bool CKestrelDetailConfigPropertyPage::OnInitDialog()
 
 void CKestrelDetailConfigPropertyPage::Refresh()
 {
-    for (const ListControl& l : kLists)
+    for (const SettingControl& l : kLists)
         ItemAs<QComboBox>(l.id)->setCurrentIndex(settings_->EntryIndex(l.setting));
-    for (const CheckControl& c : kChecks)
+    for (const SettingControl& c : kChecks)
         ItemAs<QCheckBox>(c.id)->setChecked(settings_->Value(c.setting) != 0);
     EnableItem(IDC_DROP_FRAME, !settings_->Pal());
     // Without the codec there is nothing the range could change.
@@ -135,14 +131,14 @@ bool CKestrelDetailConfigPropertyPage::OnCommand(int id, int code)
         Refresh();
         return true;
     }
-    for (const ListControl& l : kLists) {
+    for (const SettingControl& l : kLists) {
         if (l.id == id && code == CBN_SELCHANGE) {
             settings_->SetValue(l.setting, ItemAs<QComboBox>(id)->currentData().toInt());
             WriteSetting(l.setting);
             return true;
         }
     }
-    for (const CheckControl& c : kChecks) {
+    for (const SettingControl& c : kChecks) {
         if (c.id == id && code == BN_CLICKED) {
             settings_->SetValue(c.setting, ItemAs<QCheckBox>(id)->isChecked() ? 1 : 0);
             WriteSetting(c.setting);

@@ -1,6 +1,5 @@
 #include "detail_settings.h"
 
-#include "kept_values.h"
 #include "resources.h"
 
 #include <algorithm>
@@ -38,7 +37,7 @@ constexpr std::uint8_t kFixedStandardType = 1;
 } // namespace
 
 DetailSettings::DetailSettings(const std::uint8_t serial[8], std::function<void()> notifyCodec)
-    : dvcproBoard_(serial[5] == kDvcproVariant), standardLocked_((serial[6] & 3) == kFixedStandardType),
+    : PageValues({-1, 0, -1, -1, 0}), dvcproBoard_(serial[5] == kDvcproVariant), standardLocked_((serial[6] & 3) == kFixedStandardType),
       notifyCodec_(std::move(notifyCodec))
 {
 }
@@ -142,37 +141,11 @@ KovaResult DetailSettings::Update(Setting setting, Change change)
 KovaResult DetailSettings::Init()
 {
     std::int32_t standard = -1;
-    KovaResult result = GetAdjustment(kSettings[VideoStandard].id, &standard);
+    const KovaResult result = GetAdjustment(kSettings[VideoStandard].id, &standard);
     if (!Succeeded(result))
         return result;
     palAtStart_ = standard == 1 ? 1 : 0;
-    for (int s = 0; s < SettingCount; ++s) {
-        result = Update(static_cast<Setting>(s), Change::Read);
-        if (!Succeeded(result))
-            return result;
-    }
-    kept_ = values_;
-    return KOVA_S_OK;
-}
-
-KovaResult DetailSettings::Apply()
-{
-    return ApplyChanged(values_, kept_, [this](std::size_t i) { return Update(static_cast<Setting>(i), Change::Write); });
-}
-
-KovaResult DetailSettings::Cancel()
-{
-    return RestoreKept(values_, kept_, [this](std::size_t i) { return Update(static_cast<Setting>(i), Change::Write); });
-}
-
-KovaResult DetailSettings::ResetAll()
-{
-    for (int s = 0; s < SettingCount; ++s) {
-        const KovaResult result = Update(static_cast<Setting>(s), Change::Reset);
-        if (!Succeeded(result))
-            return result;
-    }
-    return KOVA_S_OK;
+    return PageValues::Init();
 }
 
 } // namespace kovaconf

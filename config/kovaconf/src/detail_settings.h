@@ -5,9 +5,8 @@
 // (or at the last Apply) back.
 #pragma once
 
-#include "board_access.h"
+#include "page_values.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -21,10 +20,16 @@ struct ListEntry {
     std::int32_t value;
 };
 
-class DetailSettings {
+// In the order they are read, applied and put back.
+enum DetailSetting { DetailVideoStandard, DetailDropFrame, DetailPauseField, DetailDvFormat, DetailCodecRange,
+                     DetailSettingCount };
+
+class DetailSettings : public PageValues<DetailSettings, DetailSetting, DetailSettingCount> {
 public:
-    // In the order they are read, applied and put back.
-    enum Setting { VideoStandard, DropFrame, PauseField, DvFormat, CodecRange, SettingCount };
+    using Setting = DetailSetting;
+    static constexpr Setting VideoStandard = DetailVideoStandard, DropFrame = DetailDropFrame,
+                             PauseField = DetailPauseField, DvFormat = DetailDvFormat, CodecRange = DetailCodecRange;
+    static constexpr int SettingCount = DetailSettingCount;
 
     // serial: the board's 8-byte serial record. notifyCodec tells the
     // software codec that its RGB range changed; empty when the codec is
@@ -46,20 +51,9 @@ public:
     // (259, or DVCPRO where it is not offered) shows as DV.
     int EntryIndex(Setting setting) const;
 
-    std::int32_t Value(Setting setting) const { return values_[setting]; }
-    // The user's choice, written by Update(setting, Change::Write).
-    void SetValue(Setting setting, std::int32_t value) { values_[setting] = value; }
-
     KovaResult Update(Setting setting, Change change);
-
-    // Reads every setting and keeps them as the values to put back.
+    // Learns the standard the page opens with, then reads every setting.
     KovaResult Init();
-    // Writes what differs from the kept values, and keeps it.
-    KovaResult Apply();
-    // Writes the kept values back.
-    KovaResult Cancel();
-    // Every setting to its default.
-    KovaResult ResetAll();
 
 private:
     KovaResult Default(Setting setting, std::int32_t* value) const;
@@ -71,8 +65,6 @@ private:
     bool standardLocked_;
     std::function<void()> notifyCodec_;
     std::int32_t palAtStart_ = 0;
-    std::array<std::int32_t, SettingCount> values_{-1, 0, -1, -1, 0};
-    std::array<std::int32_t, SettingCount> kept_{-1, 0, -1, -1, 0};
 };
 
 } // namespace kovaconf

@@ -33,6 +33,8 @@ public:
     const SyncRecSettings& Settings() const { return settings_; }
 
     void OnSetActive() override;
+    // An edit box holding no number within the limits keeps the page.
+    bool OnKillActive() override { return Exchange(); }
     void OnApply() override;
     void OnReset() override;
 

@@ -1,6 +1,5 @@
 #include "syncrec_settings.h"
 
-#include "kept_values.h"
 #include "resources.h"
 
 #include <cstdlib>
@@ -43,37 +42,6 @@ KovaResult SyncRecSettings::Update(Offset offset, Change change)
             return result;
     }
     return SetAdjustment(kIds[offset], values_[offset]);
-}
-
-KovaResult SyncRecSettings::Init()
-{
-    for (int o = 0; o < OffsetCount; ++o) {
-        const KovaResult result = Update(static_cast<Offset>(o), Change::Read);
-        if (!Succeeded(result))
-            return result;
-    }
-    kept_ = values_;
-    return KOVA_S_OK;
-}
-
-KovaResult SyncRecSettings::Apply()
-{
-    return ApplyChanged(values_, kept_, [this](std::size_t i) { return Update(static_cast<Offset>(i), Change::Write); });
-}
-
-KovaResult SyncRecSettings::Cancel()
-{
-    return RestoreKept(values_, kept_, [this](std::size_t i) { return Update(static_cast<Offset>(i), Change::Write); });
-}
-
-KovaResult SyncRecSettings::ResetAll()
-{
-    for (int o = 0; o < OffsetCount; ++o) {
-        const KovaResult result = Update(static_cast<Offset>(o), Change::Reset);
-        if (!Succeeded(result))
-            return result;
-    }
-    return KOVA_S_OK;
 }
 
 } // namespace kovaconf

@@ -5,17 +5,20 @@
 // the last Apply) back.
 #pragma once
 
-#include "board_access.h"
+#include "page_values.h"
 
-#include <array>
 #include <cstdint>
 
 namespace kovaconf {
 
-class SyncRecSettings {
+// In the order they are read, applied and put back.
+enum SyncRecOffset { SyncRecStart, SyncRecEnd, SyncRecSteps, SyncRecOffsetCount };
+
+class SyncRecSettings : public PageValues<SyncRecSettings, SyncRecOffset, SyncRecOffsetCount> {
 public:
-    // In the order they are read, applied and put back.
-    enum Offset { Start, End, Steps, OffsetCount };
+    using Offset = SyncRecOffset;
+    static constexpr Offset Start = SyncRecStart, End = SyncRecEnd, Steps = SyncRecSteps;
+    static constexpr int OffsetCount = SyncRecOffsetCount;
     // Every offset lies within -kLimit..kLimit.
     static constexpr std::int32_t kLimit = 300;
 
@@ -27,20 +30,9 @@ public:
         std::uint32_t rgb;
     };
 
-    std::int32_t Value(Offset offset) const { return values_[offset]; }
-    void SetValue(Offset offset, std::int32_t value) { values_[offset] = value; }
+    SyncRecSettings() : PageValues({0, 0, 0}) {}
     Explanation Explain(Offset offset) const;
-
     KovaResult Update(Offset offset, Change change);
-    KovaResult Init();
-    KovaResult Apply();
-    KovaResult Cancel();
-    // Start, end and steps to their defaults, in this order.
-    KovaResult ResetAll();
-
-private:
-    std::array<std::int32_t, OffsetCount> values_{};
-    std::array<std::int32_t, OffsetCount> kept_{};
 };
 
 } // namespace kovaconf

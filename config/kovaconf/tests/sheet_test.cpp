@@ -240,6 +240,8 @@ TEST_F(Sheet, EveryChangeIsInForceAtOnceCancelPutsItBackAndOkKeepsIt)
         // Each digit typed is written while the number stays in range.
         Type(stepsEdit, "301");
         EXPECT_EQ(Stored(272), 30) << "outside the range nothing is written";
+        sheet.PressOK();
+        EXPECT_TRUE(sheet.isVisible()) << "the sheet stays open while an entry is out of range";
         Type(stepsEdit, "1");
         Screenshot(sheet, "kovaconf_syncrec.png");
 
@@ -266,8 +268,9 @@ TEST_F(Sheet, EveryChangeIsInForceAtOnceCancelPutsItBackAndOkKeepsIt)
     });
     EXPECT_EQ(result, IDCANCEL);
     const std::vector<DialogRecord> shown = TakeDialogs();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "Please enter an integer between -300 and 300.");
+    ASSERT_EQ(shown.size(), 2u);
+    for (const DialogRecord& d : shown)
+        EXPECT_EQ(d.text, "Please enter an integer between -300 and 300.");
     EXPECT_EQ(during, (std::map<std::string, int>{{"270", 3}, {"271", -7}, {"272", 1}, {"260", 0}, {"261", 2},
                                                   {"264", 258}, {"273", 1}, {"serial5", 16}, {"serial6", 3}}));
     // Cancel put every earlier value back.
