@@ -9,6 +9,7 @@
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/ui/dialog.h"
+#include "transitiontest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 
 #include <fstream>
 #include <functional>
@@ -77,17 +77,13 @@ protected:
     // Runs the sheet with the handle; drive acts on it while it runs.
     int Run(HWND handle, const std::function<void(ui::PropertySheet&)>& drive)
     {
-        QTimer::singleShot(0, [drive] {
-            auto* sheet = dynamic_cast<ui::PropertySheet*>(QApplication::activeModalWidget());
-            if (!sheet) {
-                ADD_FAILURE() << "no sheet runs";
-                return;
-            }
+        return kova::transition_test::DriveModal([&] { return k_.DoModal(handle); }, [&](QDialog* dialog) {
+            auto* sheet = dynamic_cast<ui::PropertySheet*>(dialog);
+            ASSERT_TRUE(sheet) << "the sheet runs";
             drive(*sheet);
             if (sheet->isVisible())
                 sheet->PressCancel();
         });
-        return k_.DoModal(handle);
     }
 
     // What another program on the board reads: adjustments by id, and the
@@ -114,11 +110,6 @@ protected:
             }
         }
         return values;
-    }
-
-    static void Screenshot(QWidget& w, const char* name)
-    {
-        EXPECT_TRUE(w.grab().save(QString(KOVACONF_TEST_OUTPUT) + "/" + name));
     }
 
     HMODULE module_ = nullptr;
@@ -243,7 +234,7 @@ TEST_F(Sheet, EveryChangeIsInForceAtOnceCancelPutsItBackAndOkKeepsIt)
         sheet.PressOK();
         EXPECT_TRUE(sheet.isVisible()) << "the sheet stays open while an entry is out of range";
         Type(stepsEdit, "1");
-        Screenshot(sheet, "kovaconf_syncrec.png");
+        kova::transition_test::SaveScreenshot(&sheet, "kovaconf_syncrec");
 
         // Detailed Settings.
         sheet.SetActivePage(1);
@@ -261,7 +252,7 @@ TEST_F(Sheet, EveryChangeIsInForceAtOnceCancelPutsItBackAndOkKeepsIt)
         QTest::keyClick(format, Qt::Key_Down);
         EXPECT_EQ(format->currentText(), "DVCPRO");
         Click(Control<QCheckBox>(sheet, 1, 1019));
-        Screenshot(sheet, "kovaconf_detail.png");
+        kova::transition_test::SaveScreenshot(&sheet, "kovaconf_detail");
 
         during = ReadInAnotherProcess({270, 271, 272, 260, 261, 264, 273});
         sheet.PressCancel();
