@@ -13,7 +13,7 @@ namespace kovaconf {
 
 namespace {
 
-constexpr int W = 520;
+constexpr int W = 580;
 
 // The video standard's list has no visible style: only the default button
 // and Cancel change the standard.

@@ -9,7 +9,7 @@ namespace kovaconf {
 
 namespace {
 
-constexpr int W = 520;
+constexpr int W = 580;
 
 // clang-format off
 constexpr UiControlTemplate kControls2000[] = {
