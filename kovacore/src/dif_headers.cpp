@@ -84,7 +84,8 @@ void KovaWriteDifHeaders(std::uint8_t* frame, std::uint32_t sequences, const Kov
                 block[0] = kHeaderId;
                 block[2] = 0;
                 block[3] = pal ? 0xBF : 0x3F;
-                block[4] = static_cast<std::uint8_t>(0x08 | format.headerBits | (toggle ? 0x10 : 0) | format.application);
+                block[4] =
+                    static_cast<std::uint8_t>(0x08 | format.headerBits | (toggle ? 0x10 : 0) | format.application);
                 std::fill(block + 5, block + 8, 0x78);
                 std::fill(block + 8, block + kBlockBytes, 0xFF);
             } else if (k <= 2) {

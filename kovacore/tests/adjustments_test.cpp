@@ -43,10 +43,17 @@ TEST_F(KovaAdjustments, ValuesAreCheckedBeforeTheyAreStored)
         std::int32_t stored;
     };
     const Case cases[] = {
-        {264, 261, KOVA_E_BAD_ARGUMENT, 260}, {264, 256, KOVA_E_BAD_ARGUMENT, 260}, {264, 258, KOVA_S_OK, 258},
-        {264, 257, KOVA_S_OK, 257},           {264, 259, KOVA_S_OK, 259},
-        {274, 1, KOVA_E_BAD_ARGUMENT, 0},     {274, 0, KOVA_S_OK, 0},      {257, 1, KOVA_E_BAD_ARGUMENT, 0},
-        {257, 2, KOVA_E_BAD_ARGUMENT, 0},     {257, 0, KOVA_S_OK, 0},      {270, -3, KOVA_S_OK, -3},
+        {264, 261, KOVA_E_BAD_ARGUMENT, 260},
+        {264, 256, KOVA_E_BAD_ARGUMENT, 260},
+        {264, 258, KOVA_S_OK, 258},
+        {264, 257, KOVA_S_OK, 257},
+        {264, 259, KOVA_S_OK, 259},
+        {274, 1, KOVA_E_BAD_ARGUMENT, 0},
+        {274, 0, KOVA_S_OK, 0},
+        {257, 1, KOVA_E_BAD_ARGUMENT, 0},
+        {257, 2, KOVA_E_BAD_ARGUMENT, 0},
+        {257, 0, KOVA_S_OK, 0},
+        {270, -3, KOVA_S_OK, -3},
         {280, 12345, KOVA_S_OK, 12345},
     };
     KovaSettings& settings = Attach().Settings();

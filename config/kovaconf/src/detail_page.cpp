@@ -32,8 +32,8 @@ constexpr UiControlTemplate kControls145[] = {
 };
 // clang-format on
 
-constexpr UiDialogTemplate kDialog145 = {145, W, 342, "Detailed Settings", nullptr, kControls145,
-                                         static_cast<int>(std::size(kControls145))};
+constexpr UiDialogTemplate kDialog145 = {
+    145, W, 342, "Detailed Settings", nullptr, kControls145, static_cast<int>(std::size(kControls145))};
 
 // A control and the setting it shows.
 struct SettingControl {

@@ -18,11 +18,7 @@ struct SettingInfo {
 };
 
 constexpr SettingInfo kSettings[DetailSettings::SettingCount] = {
-    {257, 0, 1},
-    {260, 0, 1},
-    {261, 0, 2},
-    {264, INT32_MIN, INT32_MAX},
-    {273, INT32_MIN, INT32_MAX},
+    {257, 0, 1}, {260, 0, 1}, {261, 0, 2}, {264, INT32_MIN, INT32_MAX}, {273, INT32_MIN, INT32_MAX},
 };
 
 constexpr std::int32_t kDvFormatDv = 260;
@@ -37,34 +33,31 @@ constexpr std::uint8_t kFixedStandardType = 1;
 } // namespace
 
 DetailSettings::DetailSettings(const std::uint8_t serial[8], std::function<void()> notifyCodec)
-    : PageValues({-1, 0, -1, -1, 0}), dvcproBoard_(serial[5] == kDvcproVariant), standardLocked_((serial[6] & 3) == kFixedStandardType),
-      notifyCodec_(std::move(notifyCodec))
+    : PageValues({-1, 0, -1, -1, 0}), dvcproBoard_(serial[5] == kDvcproVariant),
+      standardLocked_((serial[6] & 3) == kFixedStandardType), notifyCodec_(std::move(notifyCodec))
 {
 }
 
 std::vector<ListEntry> DetailSettings::Entries(Setting setting) const
 {
     switch (setting) {
-    case VideoStandard:
-        return {{IDS_NTSC, 0}, {IDS_PAL, 1}};
-    case PauseField:
-        return {{IDS_FRAME, 0}, {IDS_ODD, 1}, {IDS_EVEN, 2}};
+    case VideoStandard: return {{IDS_NTSC, 0}, {IDS_PAL, 1}};
+    case PauseField: return {{IDS_FRAME, 0}, {IDS_ODD, 1}, {IDS_EVEN, 2}};
     case DvFormat: {
         std::vector<ListEntry> entries{{IDS_DV, kDvFormatDv}, {IDS_DVCAM, kDvFormatDvcam}};
         if (dvcproBoard_ && palAtStart_ == 0)
             entries.push_back({IDS_DVCPRO, kDvFormatDvcpro});
         return entries;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
 int DetailSettings::EntryIndex(Setting setting) const
 {
     const std::vector<ListEntry> entries = Entries(setting);
-    const auto it = std::find_if(entries.begin(), entries.end(),
-                                 [&](const ListEntry& e) { return e.value == values_[setting]; });
+    const auto it =
+        std::find_if(entries.begin(), entries.end(), [&](const ListEntry& e) { return e.value == values_[setting]; });
     if (it != entries.end())
         return static_cast<int>(it - entries.begin());
     return setting == DvFormat ? 0 : -1;
@@ -73,14 +66,9 @@ int DetailSettings::EntryIndex(Setting setting) const
 KovaResult DetailSettings::Default(Setting setting, std::int32_t* value) const
 {
     switch (setting) {
-    case DropFrame:
-        *value = 1;
-        return KOVA_S_OK;
-    case CodecRange:
-        *value = 0;
-        return KOVA_S_OK;
-    default:
-        return GetAdjustment(kSettings[setting].id | kDefaultBit, value);
+    case DropFrame: *value = 1; return KOVA_S_OK;
+    case CodecRange: *value = 0; return KOVA_S_OK;
+    default: return GetAdjustment(kSettings[setting].id | kDefaultBit, value);
     }
 }
 
@@ -121,10 +109,7 @@ KovaResult DetailSettings::Write(Setting setting)
 }
 
 // NTSC shows the drop-frame setting as stored; PAL has none.
-KovaResult DetailSettings::RereadDropFrame()
-{
-    return Pal() ? KOVA_S_OK : Read(DropFrame);
-}
+KovaResult DetailSettings::RereadDropFrame() { return Pal() ? KOVA_S_OK : Read(DropFrame); }
 
 KovaResult DetailSettings::Update(Setting setting, Change change)
 {

@@ -21,8 +21,14 @@ struct ListEntry {
 };
 
 // In the order they are read, applied and put back.
-enum DetailSetting { DetailVideoStandard, DetailDropFrame, DetailPauseField, DetailDvFormat, DetailCodecRange,
-                     DetailSettingCount };
+enum DetailSetting {
+    DetailVideoStandard,
+    DetailDropFrame,
+    DetailPauseField,
+    DetailDvFormat,
+    DetailCodecRange,
+    DetailSettingCount
+};
 
 class DetailSettings : public PageValues<DetailSettings, DetailSetting, DetailSettingCount> {
 public:

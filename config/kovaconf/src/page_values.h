@@ -11,8 +11,7 @@
 
 namespace kovaconf {
 
-template <class Derived, class Key, std::size_t N>
-class PageValues {
+template <class Derived, class Key, std::size_t N> class PageValues {
 public:
     std::int32_t Value(Key key) const { return values_[key]; }
     // The user's choice, written by Update(key, Change::Write).

@@ -37,8 +37,8 @@ constexpr UiControlTemplate kControls2000[] = {
 };
 // clang-format on
 
-constexpr UiDialogTemplate kDialog2000 = {2000, W, 342, "Sync Rec", nullptr, kControls2000,
-                                          static_cast<int>(std::size(kControls2000))};
+constexpr UiDialogTemplate kDialog2000 = {
+    2000, W, 342, "Sync Rec", nullptr, kControls2000, static_cast<int>(std::size(kControls2000))};
 
 QColor Rgb(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 

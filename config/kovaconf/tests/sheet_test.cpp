@@ -41,8 +41,7 @@ struct KovaConf {
     int (*DestroySplash)(DWORD);
 };
 
-template <class F>
-void Import(HMODULE module, WORD ordinal, F& f)
+template <class F> void Import(HMODULE module, WORD ordinal, F& f)
 {
     f = reinterpret_cast<F>(GetProcAddress(module, ordinal));
 }
@@ -77,13 +76,14 @@ protected:
     // Runs the sheet with the handle; drive acts on it while it runs.
     int Run(HWND handle, const std::function<void(ui::PropertySheet&)>& drive)
     {
-        return kova::transition_test::DriveModal([&] { return k_.DoModal(handle); }, [&](QDialog* dialog) {
-            auto* sheet = dynamic_cast<ui::PropertySheet*>(dialog);
-            ASSERT_TRUE(sheet) << "the sheet runs";
-            drive(*sheet);
-            if (sheet->isVisible())
-                sheet->PressCancel();
-        });
+        return kova::transition_test::DriveModal([&] { return k_.DoModal(handle); },
+                                                 [&](QDialog* dialog) {
+                                                     auto* sheet = dynamic_cast<ui::PropertySheet*>(dialog);
+                                                     ASSERT_TRUE(sheet) << "the sheet runs";
+                                                     drive(*sheet);
+                                                     if (sheet->isVisible())
+                                                         sheet->PressCancel();
+                                                 });
     }
 
     // What another program on the board reads: adjustments by id, and the
@@ -118,11 +118,7 @@ protected:
 
 std::int32_t Stored(DWORD id) { return static_cast<SHORT>(KdvGetAdjustment(id)); }
 
-template <class T>
-T* Control(ui::PropertySheet& sheet, int page, int id)
-{
-    return sheet.Page(page)->ItemAs<T>(id);
-}
+template <class T> T* Control(ui::PropertySheet& sheet, int page, int id) { return sheet.Page(page)->ItemAs<T>(id); }
 
 void Type(QLineEdit* edit, const char* text)
 {
@@ -131,10 +127,7 @@ void Type(QLineEdit* edit, const char* text)
     QTest::keyClicks(edit, text);
 }
 
-void Click(QCheckBox* box)
-{
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-}
+void Click(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
 
 // The hidden video standard list, chosen as the user would if it showed.
 void ChooseStandard(ui::PropertySheet& sheet, int index)
@@ -262,21 +255,29 @@ TEST_F(Sheet, EveryChangeIsInForceAtOnceCancelPutsItBackAndOkKeepsIt)
     ASSERT_EQ(shown.size(), 2u);
     for (const DialogRecord& d : shown)
         EXPECT_EQ(d.text, "Please enter an integer between -300 and 300.");
-    EXPECT_EQ(during, (std::map<std::string, int>{{"270", 3}, {"271", -7}, {"272", 1}, {"260", 0}, {"261", 2},
-                                                  {"264", 258}, {"273", 1}, {"serial5", 16}, {"serial6", 3}}));
+    EXPECT_EQ(during, (std::map<std::string, int>{{"270", 3},
+                                                  {"271", -7},
+                                                  {"272", 1},
+                                                  {"260", 0},
+                                                  {"261", 2},
+                                                  {"264", 258},
+                                                  {"273", 1},
+                                                  {"serial5", 16},
+                                                  {"serial6", 3}}));
     // Cancel put every earlier value back.
-    for (const auto& [id, value] : std::map<int, int>{{270, 5}, {271, -5}, {272, 0}, {260, 1}, {261, 0}, {264, 260},
-                                                      {273, 0}})
+    for (const auto& [id, value] :
+         std::map<int, int>{{270, 5}, {271, -5}, {272, 0}, {260, 1}, {261, 0}, {264, 260}, {273, 0}})
         EXPECT_EQ(Stored(id), value) << id;
 
     // OK keeps what was changed, and the page shown last is remembered.
-    EXPECT_EQ(Run(0, [&](ui::PropertySheet& sheet) {
-                  auto* format = Control<QComboBox>(sheet, 1, 1004);
-                  sheet.SetActivePage(1);
-                  format->setFocus();
-                  QTest::keyClick(format, Qt::Key_Down);
-                  sheet.PressOK();
-              }),
+    EXPECT_EQ(Run(0,
+                  [&](ui::PropertySheet& sheet) {
+                      auto* format = Control<QComboBox>(sheet, 1, 1004);
+                      sheet.SetActivePage(1);
+                      format->setFocus();
+                      QTest::keyClick(format, Qt::Key_Down);
+                      sheet.PressOK();
+                  }),
               IDOK);
     EXPECT_EQ(Stored(264), 257);
     ASSERT_TRUE(k_.Destruct(0));

@@ -35,14 +35,10 @@ __attribute__((visibility("default"))) DWORD SetupHelp_GetVersion(DWORD which)
     if (!ReadVersion(info))
         return 0;
     switch (which) {
-    case 0:
-        return info.dwPlatformId;
-    case 1:
-        return info.dwMajorVersion;
-    case 2:
-        return info.dwMinorVersion;
-    default:
-        return 0;
+    case 0: return info.dwPlatformId;
+    case 1: return info.dwMajorVersion;
+    case 2: return info.dwMinorVersion;
+    default: return 0;
     }
 }
 

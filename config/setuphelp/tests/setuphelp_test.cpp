@@ -25,16 +25,8 @@ protected:
         if (module_)
             FreeLibrary(module_);
     }
-    template <class F>
-    F ByName(const char* name) const
-    {
-        return reinterpret_cast<F>(GetProcAddress(module_, name));
-    }
-    template <class F>
-    F ByOrdinal(WORD ordinal) const
-    {
-        return reinterpret_cast<F>(GetProcAddress(module_, ordinal));
-    }
+    template <class F> F ByName(const char* name) const { return reinterpret_cast<F>(GetProcAddress(module_, name)); }
+    template <class F> F ByOrdinal(WORD ordinal) const { return reinterpret_cast<F>(GetProcAddress(module_, ordinal)); }
 
     HMODULE module_ = nullptr;
 };
@@ -56,11 +48,11 @@ TEST_F(SetupHelp, AnswersFollowTheSystemsVersion)
         BOOL windows2000;
     };
     const Case cases[] = {
-        {nullptr, 2, 5, 0, 1},  // Windows 2000
-        {"2.5.1", 2, 5, 1, 1},  // XP: only the major version counts
+        {nullptr, 2, 5, 0, 1},   // Windows 2000
+        {"2.5.1", 2, 5, 1, 1},   // XP: only the major version counts
         {"1.4.10", 1, 4, 10, 0}, // Windows 98
-        {"2.4.0", 2, 4, 0, 0},  // NT 4
-        {"2.five", 0, 0, 0, 0}, // the version cannot be had
+        {"2.4.0", 2, 4, 0, 0},   // NT 4
+        {"2.five", 0, 0, 0, 0},  // the version cannot be had
     };
     const auto isWindows2000 = ByOrdinal<IsWindows2000>(1);
     const auto isPal = ByOrdinal<IsPal>(2);

@@ -230,9 +230,9 @@ bool serve(const Options& options, const std::string& runtime, int signal_fd)
     faults.forward(true);
     kovakernel::Machine machine(*board, options.machine);
     machine.log().set_sink([&log](const std::string& line) { log.write(line); });
-    log.write("starting: binding " + options.binding + ", board type " + std::to_string(board->board_type()) +
-              ", " + (options.board.standard == sim::VideoStandard::NTSC ? "NTSC" : "PAL") +
-              ", tape " + (tape.empty() ? std::string("none") : tape));
+    log.write("starting: binding " + options.binding + ", board type " + std::to_string(board->board_type()) + ", " +
+              (options.board.standard == sim::VideoStandard::NTSC ? "NTSC" : "PAL") + ", tape " +
+              (tape.empty() ? std::string("none") : tape));
 
     std::unique_ptr<kovasvc::DriverHost> host = options.binding == "nt" ? kovasvc::LoadNtDriver(machine, &error)
                                                                         : kovasvc::LoadVxdDriver(machine, &error);

@@ -273,7 +273,8 @@ TEST_P(Standard, FfprobeReadsDvcproFramesAsDvcpro25)
         ASSERT_EQ(write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
     close(fd);
     const std::string probe = std::string("ffprobe -v error -f dv -count_frames -select_streams v:0 -show_entries "
-                                          "stream=codec_name,height,pix_fmt,nb_read_frames -of csv=p=0 ") + path;
+                                          "stream=codec_name,height,pix_fmt,nb_read_frames -of csv=p=0 ") +
+                              path;
     std::FILE* pipe = popen(probe.c_str(), "r");
     ASSERT_TRUE(pipe);
     char line[128] = {};
