@@ -1,7 +1,6 @@
 #include "aviio/nbfile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -57,10 +56,8 @@ BOOL NbFile::ReadBlock(LONGLONG block)
     do
         got = pread(handle_, buffer_, kBlockSize, block);
     while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        std::fprintf(stderr, "nbfile: %s: %s\n", name_.c_str(), std::strerror(errno));
+    if (got < 0)
         return FALSE;
-    }
     ++blockReads_;
     fill_ = static_cast<DWORD>(got);
     bufferBase_ = block;
