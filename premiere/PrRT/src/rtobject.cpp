@@ -129,8 +129,10 @@ RtLayerStack::RtLayerStack(RtCutList* owner, RtSegment* segment, LONG layer, int
     }
     if (!child_)
         child_ = std::make_unique<RtBlankClip>(owner, *segment);
-    if (child_->GetStatus() == kRtReady)
-        status_ = kRtReady;
+    // A failure below shows as the stack's own, so that the segment shows
+    // the error picture.
+    if (child_->GetStatus() == kRtReady || child_->GetStatus() == kRtFailed)
+        status_ = child_->GetStatus();
 }
 
 BOOL RtLayerStack::IsSameAs(const RtObject* other) const

@@ -35,22 +35,22 @@ protected:
         RtModuleUnload();
         MediaTest::TearDown();
     }
-    // A DV AVI of the tape's first frames, written as a capture writes one.
-    std::string WriteClip(const std::string& name, std::size_t count, bool pal = false)
+    // A DV AVI of the first frames of a test tape (made once for all the
+    // tests), written as a capture writes one; the pictures change every
+    // few frames.
+    std::string WriteClip(const std::string& name, std::size_t count)
     {
-        if (tape.empty() || tapePal != pal) {
-            tape = mediatest::ReadFrames(
-                mediatest::MakeTape(Folders().Path(pal ? "pal.dv" : "ntsc.dv"), pal, 2), pal ? 144000 : 120000);
-            tapePal = pal;
-        }
-        mediatest::UseStandard(pal);
+        static const std::vector<Frame> frames = [this] {
+            return mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("ntsc.dv"), false, 2, {"--scenes", "8"}),
+                                         120000);
+        }();
+        tape = frames;
         const std::string path = Folders().Path(name);
         EXPECT_NE(mediatest::WriteClipFile(path, {tape.begin(), tape.begin() + static_cast<long>(count)}), 0u);
         return path;
     }
     std::unique_ptr<PremiereHost> host;
     std::vector<Frame> tape;
-    bool tapePal = false;
 };
 
 } // namespace prrttest
