@@ -297,14 +297,8 @@ RtSegment* RtCutList::SplitAt(std::size_t i, LONG at)
 {
     RtSegment& x = *segments_[i];
     auto copy = std::make_unique<RtSegment>(x, 0);
-    x.end = at - 1;
-    x.root->SetEnd(at - 1);
-    if (x.held)
-        x.held->SetEnd(at - 1);
-    copy->start = at;
-    copy->root->TrimStart(at);
-    if (copy->held)
-        copy->held->TrimStart(at);
+    x.EndAt(at - 1);
+    copy->StartAt(at);
     RtSegment* made = copy.get();
     Insert(i + 1, std::move(copy));
     return made;
@@ -322,24 +316,15 @@ LONG RtCutList::PlaceSegment(const SegmentDescriptor& r)
             ++i;
         } else if (x.start < s && e < x.end) {
             SplitAt(i, e + 1);
-            x.end = s - 1;
-            x.root->SetEnd(s - 1);
-            if (x.held)
-                x.held->SetEnd(s - 1);
+            x.EndAt(s - 1);
             i += 2;
         } else if (x.start < s) {
-            x.end = s - 1;
-            x.root->SetEnd(s - 1);
-            if (x.held)
-                x.held->SetEnd(s - 1);
+            x.EndAt(s - 1);
             ++i;
         } else if (x.end <= e) {
             segments_.erase(segments_.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
-            x.start = e + 1;
-            x.root->TrimStart(e + 1);
-            if (x.held)
-                x.held->TrimStart(e + 1);
+            x.StartAt(e + 1);
             ++i;
         }
     }
@@ -393,24 +378,15 @@ LONG RtCutList::RemoveRange(const SegmentDescriptor& r)
             segments_.erase(segments_.begin() + static_cast<std::ptrdiff_t>(i));
         } else if (x.start < b && a < x.end) {
             RtSegment* copy = SplitAt(i, a + 1);
-            x.end = b - 1;
-            x.root->SetEnd(b - 1);
-            if (x.held)
-                x.held->SetEnd(b - 1);
+            x.EndAt(b - 1);
             copy->ShiftSegment(shift);
             i += 2;
         } else if (b <= x.start) {
-            x.start = a + 1;
-            x.root->TrimStart(a + 1);
-            if (x.held)
-                x.held->TrimStart(a + 1);
+            x.StartAt(a + 1);
             x.ShiftSegment(shift);
             ++i;
         } else {
-            x.end = b - 1;
-            x.root->SetEnd(b - 1);
-            if (x.held)
-                x.held->SetEnd(b - 1);
+            x.EndAt(b - 1);
             ++i;
         }
     }
@@ -442,10 +418,7 @@ BOOL RtCutList::ShiftAt(const HostShiftRecord& r)
             segments_.erase(segments_.begin() + static_cast<std::ptrdiff_t>(next));
         } else {
             if (cut.end != cut.OpenEnd()) {
-                cut.end = p + n - 1;
-                cut.root->SetEnd(p + n - 1);
-                if (cut.held)
-                    cut.held->SetEnd(p + n - 1);
+                cut.EndAt(p + n - 1);
             }
             ++next;
         }

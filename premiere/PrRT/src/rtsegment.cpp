@@ -106,4 +106,20 @@ void RtSegment::ShiftSegment(LONG n)
         held->Shift(n);
 }
 
+void RtSegment::EndAt(LONG frame)
+{
+    end = frame;
+    root->SetEnd(frame);
+    if (held)
+        held->SetEnd(frame);
+}
+
+void RtSegment::StartAt(LONG frame)
+{
+    start = frame;
+    root->TrimStart(frame);
+    if (held)
+        held->TrimStart(frame);
+}
+
 LONG RtSegment::GetRootStatus() const { return held ? held->GetStatus() : root->GetStatus(); }

@@ -28,6 +28,9 @@ public:
     LONG GetState();
     BOOL NeedsRendering();
     void ShiftSegment(LONG n);
+    // The segment and its objects end at, or start at, a frame.
+    void EndAt(LONG frame);
+    void StartAt(LONG frame);
     LONG GetRootStatus() const;
     // The open end, in this segment's frames.
     LONG OpenEnd() const;

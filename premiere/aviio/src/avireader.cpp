@@ -160,6 +160,8 @@ BOOL AviReader::Parse()
         if (main_->Tell() < size && main_->Seek(std::min(end + (end & 1), size), 0) < 0)
             return FALSE;
     }
+    if (!anyRiff)
+        return FALSE;
     video_ = FirstOf(kAviVideo);
     audio_ = FirstOf(kAviAudio);
     interleaved_ = FirstOf(kAviInterleaved);

@@ -23,9 +23,11 @@ protected:
     void SetUp() override
     {
         MediaTest::SetUp();
-        frames = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("tape.dv"), false, 1), kNtsc);
-        ASSERT_GE(frames.size(), 24u);
-        frames.resize(24);
+        // One tape for all the tests.
+        static const std::vector<Frame> tape =
+            mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("tape.dv"), false, 1, {"--scenes", "6"}), kNtsc);
+        ASSERT_GE(tape.size(), 24u);
+        frames.assign(tape.begin(), tape.begin() + 24);
     }
     // The frames ffmpeg's demuxer takes from the file, copied as they are.
     std::vector<Frame> FfmpegFrames(const std::string& path)
@@ -118,7 +120,11 @@ TEST_F(AviReaderTest, ReferenceCopyReadsThroughItsListsAsTheSourceReads)
 // audio stream names a handler, which the player's checks refuse.
 TEST_F(AviReaderTest, FfmpegFileReadsAsItsDemuxerReadsIt)
 {
-    const std::string dv = Folders().Path("tape.dv");
+    const std::string dv = Folders().Path("frames.dv");
+    std::string raw;
+    for (const Frame& f : frames)
+        raw.append(f.begin(), f.end());
+    kova::test::WriteFileBytes(dv, raw);
     const std::string path = Folders().Path("ffmpeg.avi");
     ASSERT_EQ(mediatest::Run("ffmpeg", {"-v", "error", "-nostdin", "-y", "-f", "dv", "-i", dv, "-frames:v", "24", "-c",
                                         "copy", "-an", "-f", "avi", path}),
