@@ -358,12 +358,25 @@ TEST_F(CutListTest, ClipsPastTheBoardsDecodeStreamsNeedRendering)
     const auto clipAt = [&](LONG in) {
         return std::make_unique<RtFileClip>(&List(), &segment, 0, host->ClipSegment(0, 9, clip, in)->clip, 0);
     };
-    auto lead = clipAt(4);
-    auto same = clipAt(4);
-    ASSERT_EQ(List().Board()->streams, 1); // the device without a board decodes one stream
-    EXPECT_EQ(segment.AddStream(lead.get()), 0);
-    EXPECT_EQ(segment.AddStream(same.get()), 1); // past what the board offers
-    EXPECT_TRUE(lead->Followers().empty());
+    const LONG streams = List().Board()->streams;
+    ASSERT_GE(streams, 1);
+    std::vector<std::unique_ptr<RtFileClip>> clips;
+    clips.push_back(clipAt(4));
+    EXPECT_EQ(segment.AddStream(clips[0].get()), 0);
+    if (streams > 1) {
+        // A clip of the same frames follows the first instead of taking a stream.
+        clips.push_back(clipAt(4));
+        EXPECT_EQ(segment.AddStream(clips.back().get()), -1);
+        EXPECT_EQ(clips[0]->Followers(), std::vector<RtFileClip*>{clips.back().get()});
+    }
+    for (LONG i = 1; i < streams; ++i) {
+        clips.push_back(clipAt(4 + i));
+        EXPECT_EQ(segment.AddStream(clips.back().get()), i);
+    }
+    // Every stream the board decodes is taken: even a clip of the first
+    // one's frames gets an index past them, and the segment needs rendering.
+    clips.push_back(clipAt(4));
+    EXPECT_EQ(segment.AddStream(clips.back().get()), streams);
     EXPECT_EQ(segment.GetState(), kRtNeedsRender);
 }
 
