@@ -42,9 +42,9 @@ protected:
     std::vector<LONG> TransitionCalls() const
     {
         HMODULE transition = LoadLibrary("Plug-ins/fx-Tirvane Transition.prm");
-        const auto calls = transition ? reinterpret_cast<const std::vector<LONG>* (*)()>(
-                                            GetProcAddress(transition, "TestModuleCalls"))
-                                      : nullptr;
+        const auto calls =
+            transition ? reinterpret_cast<const std::vector<LONG>* (*)()>(GetProcAddress(transition, "TestModuleCalls"))
+                       : nullptr;
         std::vector<LONG> out = calls ? *calls() : std::vector<LONG>{-1};
         if (transition)
             FreeLibrary(transition);
@@ -116,8 +116,8 @@ TEST_F(PlayModuleTest, SelectorsOutsideTheTableAndTheInterfaceVersionAreRefused)
         LONG version;
         LONG selector;
         LONG result;
-    } cases[] = {{3, 0, 9}, {3, 17, 9}, {3, 24, 9}, {3, 30, 0}, {3, 41, 0}, {3, 45, 0}, {3, 46, 0},
-                 {3, 47, 0}, {3, 53, 9}, {2, 41, 9}, {2, 46, 9}, {2, 30, 0}};
+    } cases[] = {{3, 0, 9},  {3, 17, 9}, {3, 24, 9}, {3, 30, 0}, {3, 41, 0}, {3, 45, 0},
+                 {3, 46, 0}, {3, 47, 0}, {3, 53, 9}, {2, 41, 9}, {2, 46, 9}, {2, 30, 0}};
     for (const Case& c : cases) {
         host->SetVersion(c.version);
         EXPECT_EQ(host->Call(c.selector), c.result) << "version " << c.version << " selector " << c.selector;

@@ -88,8 +88,8 @@ RtCutList::RtCutList(HostStdRecord* standard, const HostTimelineRecord& timeline
     if (flags != 0)
         IsProjectSupported(TRUE, flags);
 
-    const SegmentDescriptor black = flags & 1 ? Descriptor(0, kOpenEnd, 2997, 100, nullptr)
-                                              : Descriptor(0, kOpenEnd, 25, 1, nullptr);
+    const SegmentDescriptor black =
+        flags & 1 ? Descriptor(0, kOpenEnd, 2997, 100, nullptr) : Descriptor(0, kOpenEnd, 25, 1, nullptr);
     segments_.push_back(std::make_unique<RtSegment>(this, &black));
     overscan_ = OverscanRect();
 }
@@ -126,18 +126,10 @@ void RtCutList::OpenFile(const char* fileName, LONG flags)
     sourceFlags_ = flags & ~0x7C;
     sourceFlags_ |= width == 856 || width == 1024 ? 0x08 : 0x04;
     switch (reader->GetAudioRate()) {
-    case 32000:
-        sourceFlags_ |= 0x40;
-        break;
-    case 44100:
-        sourceFlags_ |= 0x20;
-        break;
-    case 0:
-        sourceFlags_ |= flags & 0x70;
-        break;
-    default:
-        sourceFlags_ |= 0x10;
-        break;
+    case 32000: sourceFlags_ |= 0x40; break;
+    case 44100: sourceFlags_ |= 0x20; break;
+    case 0: sourceFlags_ |= flags & 0x70; break;
+    default: sourceFlags_ |= 0x10; break;
     }
 }
 
@@ -171,17 +163,10 @@ LONG RtCutList::ProjectFlags() const
     if (flags == 0 || Setting(s, 6) != 2 || Setting(s, 9) == 0 || Setting(s, 8) == 0)
         return 0;
     switch (Setting(s, 10)) {
-    case 32000:
-        flags |= 0x40;
-        break;
-    case 44100:
-        flags |= 0x20;
-        break;
-    case 48000:
-        flags |= 0x10;
-        break;
-    default:
-        return 0;
+    case 32000: flags |= 0x40; break;
+    case 44100: flags |= 0x20; break;
+    case 48000: flags |= 0x10; break;
+    default: return 0;
     }
     return flags | (Setting(s, 13) == 0x4001E ? 0x80 : 0x100);
 }

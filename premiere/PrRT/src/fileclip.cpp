@@ -79,8 +79,7 @@ public:
 
 std::vector<AviReader*>& Bucket(const std::string& name) { return g_table[RtNameHash(name) % kBuckets]; }
 
-template <class Fn>
-void ForEachOpenFile(Fn fn)
+template <class Fn> void ForEachOpenFile(Fn fn)
 {
     for (auto& bucket : g_table)
         for (AviReader* reader : bucket)
@@ -208,8 +207,8 @@ RtFileClip::RtFileClip(RtCutList* owner, RtSegment* segment, LONG layer, const H
 }
 
 RtFileClip::RtFileClip(const RtFileClip& from, RtSegment* segment)
-    : RtObject(from.owner_, from.layer_, kRtFileClip), name_(from.name_), inPoint_(from.inPoint_),
-      flags_(from.flags_), passThrough_(from.passThrough_), reader_(from.reader_), segment_(segment)
+    : RtObject(from.owner_, from.layer_, kRtFileClip), name_(from.name_), inPoint_(from.inPoint_), flags_(from.flags_),
+      passThrough_(from.passThrough_), reader_(from.reader_), segment_(segment)
 {
     CopyBase(from);
     if (reader_)
@@ -297,8 +296,7 @@ void RtFileClip::RenderFrame(LONG frame, BYTE* picture, BYTE*)
 
 namespace {
 
-template <bool Round>
-void FilterFieldWith(int field, const BYTE* src, BYTE* dst, LONG L, LONG H)
+template <bool Round> void FilterFieldWith(int field, const BYTE* src, BYTE* dst, LONG L, LONG H)
 {
     const int two = Round ? 1 : 0;
     const int four = Round ? 2 : 0;

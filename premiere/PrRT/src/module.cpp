@@ -53,9 +53,9 @@ bool OldHostLacksRealtime()
     char value[261] = {};
     DWORD size = 260;
     DWORD type = 0;
-    const bool rt = RegQueryValueEx(key, "CLASS", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
-                        ERROR_SUCCESS &&
-                    std::strcmp(value, "RT") == 0;
+    const bool rt =
+        RegQueryValueEx(key, "CLASS", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+        std::strcmp(value, "RT") == 0;
     RegCloseKey(key);
     return !rt;
 }
@@ -132,7 +132,8 @@ LONG OpenFile(HostStdRecord* record, RtCutList** out, const HostFileRecord& file
     blank.name[0] = '\0';
     blank.start = list->FileFrames() * unit;
     blank.end = kOpenEnd;
-    if (!list->FileOpened() || !list->IsProjectSupported(FALSE, 0) || !list->BeginList() ||
+    // A file without frames has nothing to play.
+    if (!list->FileOpened() || list->FileFrames() <= 0 || !list->IsProjectSupported(FALSE, 0) || !list->BeginList() ||
         !list->AddClipRecord(clip) || !list->AddClipRecord(blank) || !list->EndList())
         return kPlayCannotOpen;
     *out = list.release();
@@ -188,58 +189,34 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     if (selector >= 40 && selector <= 52 && !v6)
         return kPlayUnsupported;
     switch (selector) {
-    case 1:
-        return StartUp(record);
-    case 2:
-        return ShutDown();
-    case 3:
-        return OpenFile(record, static_cast<RtCutList**>(p1), *static_cast<const HostFileRecord*>(p2));
-    case 4:
-        return FrameRect(*static_cast<HostRectRecord*>(p2));
-    case 12:
-        return Close(Object(p1));
-    case 14:
-        return ModuleInfo(record, static_cast<RtModuleInfo*>(p1), reinterpret_cast<std::intptr_t>(p2));
-    case 21:
-        return OpenTimeline(record, static_cast<RtCutList**>(p1), *static_cast<const HostTimelineRecord*>(p2));
-    case 22:
-        Object(p1)->AddClipRecord(*static_cast<const HostClipRecord*>(p2));
-        return 0;
-    case 25:
-        Object(p1)->BeginList();
-        return 0;
-    case 26:
-        Object(p1)->EndList();
-        return 0;
+    case 1: return StartUp(record);
+    case 2: return ShutDown();
+    case 3: return OpenFile(record, static_cast<RtCutList**>(p1), *static_cast<const HostFileRecord*>(p2));
+    case 4: return FrameRect(*static_cast<HostRectRecord*>(p2));
+    case 12: return Close(Object(p1));
+    case 14: return ModuleInfo(record, static_cast<RtModuleInfo*>(p1), reinterpret_cast<std::intptr_t>(p2));
+    case 21: return OpenTimeline(record, static_cast<RtCutList**>(p1), *static_cast<const HostTimelineRecord*>(p2));
+    case 22: Object(p1)->AddClipRecord(*static_cast<const HostClipRecord*>(p2)); return 0;
+    case 25: Object(p1)->BeginList(); return 0;
+    case 26: Object(p1)->EndList(); return 0;
     case 30:
     case 41:
     case 45:
     case 46:
-    case 47:
-        return 0;
+    case 47: return 0;
     case 31: {
         const auto& segment = *static_cast<const SegmentDescriptor*>(p2);
         if (segment.end >= segment.start)
             Object(p1)->PlaceSegment(segment);
         return 0;
     }
-    case 32:
-        return Object(p1)->QuerySegment(*static_cast<HostQueryRecord*>(p2));
-    case 35:
-        return FileState(*static_cast<const HostFileStateRecord*>(p2));
-    case 40:
-        Object(p1)->SetBufferAudio(reinterpret_cast<std::intptr_t>(p2) != 0);
-        return 0;
-    case 44:
-        return Object(p1)->ShiftAt(*static_cast<const HostShiftRecord*>(p2)) ? 0 : kPlayShiftRefused;
-    case 51:
-        Object(p1)->InsertSegment(*static_cast<const SegmentDescriptor*>(p2));
-        return 0;
-    case 52:
-        Object(p1)->RemoveRange(*static_cast<const SegmentDescriptor*>(p2));
-        return 0;
-    default:
-        return kPlayUnsupported;
+    case 32: return Object(p1)->QuerySegment(*static_cast<HostQueryRecord*>(p2));
+    case 35: return FileState(*static_cast<const HostFileStateRecord*>(p2));
+    case 40: Object(p1)->SetBufferAudio(reinterpret_cast<std::intptr_t>(p2) != 0); return 0;
+    case 44: return Object(p1)->ShiftAt(*static_cast<const HostShiftRecord*>(p2)) ? 0 : kPlayShiftRefused;
+    case 51: Object(p1)->InsertSegment(*static_cast<const SegmentDescriptor*>(p2)); return 0;
+    case 52: Object(p1)->RemoveRange(*static_cast<const SegmentDescriptor*>(p2)); return 0;
+    default: return kPlayUnsupported;
     }
 }
 

@@ -57,8 +57,7 @@ public:
     }
 
 private:
-    template <class F>
-    F Bind(const char* name) const
+    template <class F> F Bind(const char* name) const
     {
         return module_ ? reinterpret_cast<F>(GetProcAddress(module_, name)) : nullptr;
     }
@@ -72,8 +71,7 @@ private:
 
 bool IsIdentity(const char* identity) { return identity && std::string(identity) == kBixIdentity; }
 
-template <class F>
-F Entry(HMODULE module, const char* name)
+template <class F> F Entry(HMODULE module, const char* name)
 {
     return module ? reinterpret_cast<F>(GetProcAddress(module, name)) : nullptr;
 }

@@ -112,7 +112,10 @@ void DrawPlaceholder(BYTE* dst, const Yuy2Picture* src, LONG w, LONG h)
     }
 }
 
-void FillErrorPicture(BYTE* picture, LONG width, LONG height) { DrawPlaceholder(picture, &g_places.error, width, height); }
+void FillErrorPicture(BYTE* picture, LONG width, LONG height)
+{
+    DrawPlaceholder(picture, &g_places.error, width, height);
+}
 
 void FillRenderPicture(BYTE* picture, LONG width, LONG height)
 {

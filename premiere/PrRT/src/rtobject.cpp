@@ -108,8 +108,7 @@ std::unique_ptr<RtObject> RtRenderClip::Clone(RtSegment*) const
     return copy;
 }
 
-RtLayerStack::RtLayerStack(RtCutList* owner, RtSegment* segment, LONG layer, int depth,
-                           const SegmentDescriptor& record)
+RtLayerStack::RtLayerStack(RtCutList* owner, RtSegment* segment, LONG layer, int depth, const SegmentDescriptor& record)
     : RtObject(owner, layer, kRtLayerStack)
 {
     if (depth >= kMaxDepth)
@@ -229,8 +228,7 @@ std::unique_ptr<RtObject> CreateRtObject(RtCutList* owner, RtSegment* segment, L
     case kHostLayersClip:
         return std::make_unique<RtLayerStack>(owner, segment, layer, depth,
                                               reinterpret_cast<const HostLayersClip*>(hostClip)->segment);
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

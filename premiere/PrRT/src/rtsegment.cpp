@@ -32,9 +32,7 @@ RtSegment::RtSegment(RtCutList* owner_, const SegmentDescriptor* record) : owner
             streamCount = 0;
         }
         break;
-    default:
-        root = std::make_unique<RtRenderClip>(owner);
-        break;
+    default: root = std::make_unique<RtRenderClip>(owner); break;
     }
 }
 

@@ -22,9 +22,9 @@ constexpr Text kTexts[] = {
     {4, "There is not enough system resource.", "システムリソースが不足しています。"},
     {8, "Cannot load BIXAPI.DLL.", "BIXAPI.DLLが見つかりません。"},
     {9, "BIXAPI.DLL is too old.", "BIXAPI.DLLのバージョンが古すぎます。"},
-    {101,
-     "This Premiere doesn't supported real time function.\nThe Tirvane TessalyRT is startup in rendering mode.",
-     "このPremiereでは、リアルタイム機能がサポートされていません。\nTirvane TessalyRTはレンダリングモードで起動します。"},
+    {101, "This Premiere doesn't supported real time function.\nThe Tirvane TessalyRT is startup in rendering mode.",
+     "このPremiereでは、リアルタイム機能がサポートされていません。\nTirvane "
+     "TessalyRTはレンダリングモードで起動します。"},
 };
 
 bool Japanese()

@@ -75,9 +75,10 @@ protected:
     std::vector<Frame> FfmpegPictures(const std::string& path)
     {
         const std::string raw = path + ".yuy2";
-        EXPECT_EQ(mediatest::Run("ffmpeg", {"-v", "error", "-nostdin", "-y", "-c:v", "dvvideo", "-i", path, "-map",
-                                            "0:v", "-sws_flags", "bilinear", "-pix_fmt", "yuyv422", "-f", "rawvideo", raw}),
-                  0);
+        EXPECT_EQ(
+            mediatest::Run("ffmpeg", {"-v", "error", "-nostdin", "-y", "-c:v", "dvvideo", "-i", path, "-map", "0:v",
+                                      "-sws_flags", "bilinear", "-pix_fmt", "yuyv422", "-f", "rawvideo", raw}),
+            0);
         return mediatest::ReadFrames(raw, 720 * 480 * 2);
     }
     // What the segment at frame n shows.
@@ -147,24 +148,12 @@ TEST_F(CutListTest, EditsKeepTheListSortedAndWhole)
         ASSERT_EQ(host->Call(25, object), kPlayDone);
         for (const Step& s : c.steps) {
             switch (s.op) {
-            case 'P':
-                Place(s.a, s.b, s.in);
-                break;
-            case 'K':
-                PlaceBlack(s.a, s.b);
-                break;
-            case 'I':
-                ASSERT_EQ(host->Insert(object, *host->ClipSegment(s.a, s.b, clip, s.in)), kPlayDone);
-                break;
-            case 'D':
-                ASSERT_EQ(host->Remove(object, s.a, s.b), kPlayDone);
-                break;
-            case 'S':
-                ASSERT_EQ(host->Shift(object, s.a, s.b), kPlayDone);
-                break;
-            case 'E':
-                ASSERT_EQ(host->Call(26, object), kPlayDone);
-                break;
+            case 'P': Place(s.a, s.b, s.in); break;
+            case 'K': PlaceBlack(s.a, s.b); break;
+            case 'I': ASSERT_EQ(host->Insert(object, *host->ClipSegment(s.a, s.b, clip, s.in)), kPlayDone); break;
+            case 'D': ASSERT_EQ(host->Remove(object, s.a, s.b), kPlayDone); break;
+            case 'S': ASSERT_EQ(host->Shift(object, s.a, s.b), kPlayDone); break;
+            case 'E': ASSERT_EQ(host->Call(26, object), kPlayDone); break;
             }
         }
         EXPECT_EQ(Layout(List()), c.expected);
@@ -268,7 +257,7 @@ TEST_F(CutListTest, TimelineFramesFollowTheirClipsInPoints)
     const std::string second = WriteClip("second.avi", 30);
     ASSERT_EQ(host->OpenTimeline(&object), kPlayDone);
     ASSERT_EQ(host->Call(25, object), kPlayDone);
-    Place(0, 9, 20);                                                              // clip 20..29
+    Place(0, 9, 20);                                                                  // clip 20..29
     ASSERT_EQ(host->Place(object, *host->ClipSegment(10, 19, second, 5)), kPlayDone); // second 5..14
     ASSERT_EQ(host->Call(26, object), kPlayDone);
     const std::vector<Frame> one = FfmpegPictures(clip);
@@ -308,8 +297,8 @@ TEST_F(CutListTest, OfflineAndUnplayableClipsShowThePlaceholders)
     const std::string path = Folders().Path("error.dv");
     kova::test::WriteFileBytes(path, std::string(dv.begin(), dv.end()));
     std::string raw;
-    ASSERT_EQ(mediatest::Run("ffmpeg", {"-v", "error", "-f", "dv", "-i", path, "-pix_fmt", "yuyv422", "-f",
-                                        "rawvideo", "-"},
+    ASSERT_EQ(mediatest::Run("ffmpeg",
+                             {"-v", "error", "-f", "dv", "-i", path, "-pix_fmt", "yuyv422", "-f", "rawvideo", "-"},
                              &raw),
               0);
     ASSERT_EQ(raw.size(), errorPicture.size());

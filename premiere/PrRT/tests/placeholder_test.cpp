@@ -85,10 +85,11 @@ protected:
 
 TEST_F(PlaceholderTest, PixelPairsBecomeYuy2)
 {
-    const std::string path = Write("pair.bmp", Bitmap(4, 1, 24, false, [](int x, int) {
-        static const Rgb kPixels[] = {{255, 0, 0}, {255, 0, 0}, {255, 255, 255}, {0, 0, 0}};
-        return kPixels[x];
-    }));
+    const std::string path =
+        Write("pair.bmp", Bitmap(4, 1, 24, false, [](int x, int) {
+                  static const Rgb kPixels[] = {{255, 0, 0}, {255, 0, 0}, {255, 255, 255}, {0, 0, 0}};
+                  return kPixels[x];
+              }));
     Yuy2Picture picture;
     ASSERT_TRUE(LoadBitmapAsYuy2(path, picture));
     ASSERT_EQ(picture.width, 4);
@@ -122,7 +123,8 @@ TEST_F(PlaceholderTest, UnreadableBitmapsAreRefused)
         std::string bytes;
     } cases[] = {
         {"compressed", Bitmap(32, 20, 24, false, Pattern, 1)},
-        {"16 bits", [&] {
+        {"16 bits",
+         [&] {
              std::string b = good;
              b[28] = 16;
              return b;
@@ -162,7 +164,8 @@ TEST_F(PlaceholderTest, SmallPictureSitsInTheMiddleWithItsEdgesRepeated)
     // Without a picture: black.
     DrawPlaceholder(frame.data(), nullptr, 720, 480);
     for (std::size_t i = 0; i < frame.size(); i += 4)
-        ASSERT_EQ(std::vector<BYTE>(frame.begin() + i, frame.begin() + i + 4), (std::vector<BYTE>{0x10, 0x80, 0x10, 0x80}));
+        ASSERT_EQ(std::vector<BYTE>(frame.begin() + i, frame.begin() + i + 4),
+                  (std::vector<BYTE>{0x10, 0x80, 0x10, 0x80}));
 }
 
 TEST_F(PlaceholderTest, TheBuildDrawsBothPictures)

@@ -27,8 +27,7 @@ void PutLe(std::vector<BYTE>& out, DWORD value, int bytes)
 }
 
 // pixel(x, y) with y counted from the top.
-template <class Pixel>
-bool WriteBitmap(const std::string& path, Pixel pixel)
+template <class Pixel> bool WriteBitmap(const std::string& path, Pixel pixel)
 {
     const DWORD row = kWidth * 3;
     std::vector<BYTE> file;

@@ -75,13 +75,10 @@ BOOL IsCompleteDvVideo(const AviReader& reader)
     const ULONGLONG rate = video->header.rate;
     switch (video->formatCode) {
     case 2:
-    case 3:
-        return rate == (scale * 2997 + 50) / 100;
+    case 3: return rate == (scale * 2997 + 50) / 100;
     case 8:
-    case 9:
-        return scale * 25 == rate;
-    default:
-        return FALSE;
+    case 9: return scale * 25 == rate;
+    default: return FALSE;
     }
 }
 
@@ -316,9 +313,8 @@ void AviReader::Append(AviStream& stream, ULONGLONG offset, DWORD size)
         break;
     }
     case kAviAudio: {
-        const ULONGLONG position = stream.audioPositions.empty()
-                                       ? 0
-                                       : stream.audioPositions.back() + stream.audioSizes.back();
+        const ULONGLONG position =
+            stream.audioPositions.empty() ? 0 : stream.audioPositions.back() + stream.audioSizes.back();
         stream.offsets.push_back(repeat && !stream.offsets.empty() ? stream.offsets.back() : offset);
         stream.audioSizes.push_back(size & 0x7FFFFFFF);
         stream.audioPositions.push_back(position);
@@ -470,8 +466,7 @@ BOOL AviReader::ResolveReferences()
             return FALSE;
         const DWORD offset = GetDword(record + 4);
         const char last = name.back();
-        if ((mainHeader_.flags & kAviConsecutiveData) && offset == 0 && name.size() > 4 && last != 'a' &&
-            last != 'A') {
+        if ((mainHeader_.flags & kAviConsecutiveData) && offset == 0 && name.size() > 4 && last != 'a' && last != 'A') {
             const auto inFile = static_cast<std::size_t>(file->Size() / chunk);
             for (std::size_t k = 0; k < inFile && n + k < frames; ++k) {
                 video->files[n + k] = file;

@@ -270,11 +270,8 @@ TEST_F(AviReaderTest, DefaultChecksRefuseWhatThePlayerCannotPlay)
         std::size_t at;
         DWORD value;
     } cases[] = {
-        {"audio handler", 244, MakeFourCC("abcd")},
-        {"audio at 22050", 264, 22050},
-        {"three streams", 56, 3},
-        {"length unlike the index", 140, 23},
-        {"a 704-wide frame", 64, 704},
+        {"audio handler", 244, MakeFourCC("abcd")}, {"audio at 22050", 264, 22050}, {"three streams", 56, 3},
+        {"length unlike the index", 140, 23},       {"a 704-wide frame", 64, 704},
     };
     for (const Case& c : cases) {
         std::string changed = bytes;
@@ -292,11 +289,26 @@ TEST_F(AviReaderTest, DefaultChecksRefuseWhatThePlayerCannotPlay)
 // regular file.
 TEST_F(AviReaderTest, MalformedFilesAreRefused)
 {
-    for (const char* name :
-         {"refi-name-too-long", "refi-name-261", "refi-name-unterminated", "refi-count-over-table",
-          "refi-count-over-chunk", "refi-name-dev-zero", "refi-name-folder", "ref-unterminated", "ref-no-name",
-          "ref-dev-zero", "list-nesting-2000", "chunk-size-max", "odml-super-index-repeats", "odml-index-beyond-file",
-          "odml-index-size-huge", "streams-40", "strf-video-short", "avix-overlong", "riff-truncated", "empty"}) {
+    for (const char* name : {"refi-name-too-long",
+                             "refi-name-261",
+                             "refi-name-unterminated",
+                             "refi-count-over-table",
+                             "refi-count-over-chunk",
+                             "refi-name-dev-zero",
+                             "refi-name-folder",
+                             "ref-unterminated",
+                             "ref-no-name",
+                             "ref-dev-zero",
+                             "list-nesting-2000",
+                             "chunk-size-max",
+                             "odml-super-index-repeats",
+                             "odml-index-beyond-file",
+                             "odml-index-size-huge",
+                             "streams-40",
+                             "strf-video-short",
+                             "avix-overlong",
+                             "riff-truncated",
+                             "empty"}) {
         AviReader reader;
         EXPECT_FALSE(reader.Open(std::string(KOVA_RTAVI_CORPUS) + "/" + name, 1)) << name;
     }

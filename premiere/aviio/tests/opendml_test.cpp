@@ -36,9 +36,9 @@ TEST_F(OpenDmlTest, FileContinuedPastOneGigabyteReadsAsFfmpegDemuxesIt)
                                         "-frames:v", std::to_string(kFrames), "-c", "copy", "-an", "-f", "avi", path}),
               0);
     std::string crcs;
-    ASSERT_EQ(mediatest::Run("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-map", "0:v", "-c", "copy", "-f",
-                                        "framecrc", "-"},
-                             &crcs),
+    ASSERT_EQ(mediatest::Run(
+                  "ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-map", "0:v", "-c", "copy", "-f", "framecrc", "-"},
+                  &crcs),
               0);
     std::vector<DWORD> expected;
     std::istringstream lines(crcs);

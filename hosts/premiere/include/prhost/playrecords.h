@@ -135,8 +135,8 @@ struct HostClip {
 struct HostMediaClip {
     LONG clipKind; // kHostMediaClip
     char name[260];
-    DWORD fileType; // 'AVIV' for an AVI
-    DWORD codec;    // the AVI codec FourCC
+    DWORD fileType;        // 'AVIV' for an AVI
+    DWORD codec;           // the AVI codec FourCC
     const void* titleData; // a title's data, or null
     DWORD clipFlags;
     LONG inPoint; // host time
@@ -154,8 +154,8 @@ struct HostLayerNode;
 struct SegmentDescriptor {
     LONG size; // sizeof(SegmentDescriptor)
     LONG kind;
-    LONG start; // host time
-    LONG end;   // host time; 0x0FFFFFFF is the open end
+    LONG start;    // host time
+    LONG end;      // host time; 0x0FFFFFFF is the open end
     LONG timebase; // 2997 or 25
     LONG units;    // 100 or 1
     LONG nodeCount;

@@ -158,7 +158,7 @@ private:
     std::vector<std::unique_ptr<AviStream>> streams_;
     AviMainHeader mainHeader_;
     BOOL hasMainHeader_ = FALSE;
-    AviStream* current_ = nullptr; // the stream the next strf describes
+    AviStream* current_ = nullptr;    // the stream the next strf describes
     std::size_t referenceCursor_ = 0; // the next frame a reference list fills
     AviStream* video_ = nullptr;
     AviStream* audio_ = nullptr;

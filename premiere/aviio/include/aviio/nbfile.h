@@ -41,9 +41,9 @@ private:
 
     int handle_ = -1;
     BYTE* buffer_ = nullptr;
-    DWORD fill_ = 0;          // bytes the last block read delivered
+    DWORD fill_ = 0;           // bytes the last block read delivered
     DWORD bufferPosition_ = 0; // equal to fill_ when nothing is left
-    LONGLONG bufferBase_ = 0; // file offset of the buffer's first byte
+    LONGLONG bufferBase_ = 0;  // file offset of the buffer's first byte
     LONGLONG position_ = 0;
     LONGLONG nextBlock_ = 0;
     ULONGLONG blockReads_ = 0;
