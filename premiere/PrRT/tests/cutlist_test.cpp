@@ -230,6 +230,15 @@ TEST_F(CutListTest, ProjectFlagsFollowTheProjectSettings)
     const std::vector<DialogRecord> dialogs = TakeDialogs();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_NE(dialogs[0].text.find("current project settings"), std::string::npos);
+    // In a Japanese session the Japanese text.
+    const char* lang = std::getenv("LANG");
+    const std::string saved = lang ? lang : "";
+    setenv("LANG", "ja_JP.UTF-8", 1);
+    EXPECT_FALSE(List().IsProjectSupported(TRUE, 0));
+    lang ? setenv("LANG", saved.c_str(), 1) : unsetenv("LANG");
+    const std::vector<DialogRecord> japanese = TakeDialogs();
+    ASSERT_EQ(japanese.size(), 1u);
+    EXPECT_NE(japanese[0].text.find("現在のプロジェクト設定では動作しません"), std::string::npos);
 }
 
 TEST_F(CutListTest, FramesOfASingleFileAreTheClipsFramesAsFfmpegDecodesThem)
