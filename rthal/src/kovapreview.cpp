@@ -236,7 +236,9 @@ void KovaHalDevice::MakeShownFrameStill(LONG frame)
 bool KovaHalDevice::PaintStillByGdi(HWND window)
 {
     KovaState& s = Kova();
-    if (still_.empty() || window == s.notifyWindow || !IsWindow(window))
+    if (!IsWindow(window))
+        return false;
+    if (still_.empty() || window == s.notifyWindow)
         return true;
     return PaintPictureByGdi(window, rect_, still_.data(), s.height, s.rgb);
 }

@@ -109,7 +109,9 @@ void NullHalDevice::EnsureStill()
 bool NullHalDevice::PaintStillByGdi()
 {
     NullState& s = Null();
-    if (still_.empty() || window_ == s.notifyWindow || !IsWindow(window_))
+    if (!IsWindow(window_))
+        return false;
+    if (still_.empty() || window_ == s.notifyWindow)
         return true;
     return PaintPictureByGdi(window_, rect_, still_.data(), kHeight, s.rgb);
 }
