@@ -291,9 +291,19 @@ bool KovaHalDevice::CreateOverlay(HWND window)
         return false;
     if (s.overlayActive)
         return true;
-    int can = 0;
-    if (!g_overlay.DDOpen(0) || !g_overlay.DDCanOverlay(&can, 0) || !can)
+    // Whatever does not become the running overlay is given back, so that
+    // the surface is not left held for nobody.
+    const auto release = [](bool created) {
+        if (created)
+            g_overlay.DDDestroyOverlay(0);
+        g_overlay.DDClose(0);
         return false;
+    };
+    int can = 0;
+    if (!g_overlay.DDOpen(0))
+        return false;
+    if (!g_overlay.DDCanOverlay(&can, 0) || !can)
+        return release(false);
     if (g_overlay.DDCreateOverlay(window, kFrameWidth, s.height, 0)) {
         s.overlayFormat = 0;
     } else if (g_overlay.DDCreateOverlay(window, kFrameWidth, s.height, 2)) {
@@ -303,25 +313,24 @@ bool KovaHalDevice::CreateOverlay(HWND window)
         s.overlayFormat = 1;
         g_core.KdvSetAdjustment(kAdjustOverlayFormat, 0);
     } else {
-        return false;
+        return release(false);
     }
     alignas(8) BYTE info[128] = {};
-    if (!g_overlay.DDGetInformation(info, 0)) {
-        g_overlay.DDDestroyOverlay(0);
-        return false;
-    }
+    if (!g_overlay.DDGetInformation(info, 0))
+        return release(true);
     const DWORD bits = InfoWord(info, kInfoBitsPerPixel);
     if (bits != 0 && (!SurfaceKey(info, s.key, s.surfaceKey) || !g_overlay.DDSetColorKey(s.surfaceKey, s.surfaceKey, 0)))
-        return false;
+        return release(true);
+    // A display of no depth shows no overlay: the creation counts as done.
+    if (bits == 0) {
+        release(true);
+        return true;
+    }
     std::memcpy(&s.overlayActive, info + kInfoSurface, sizeof(void*));
     s.pitch = static_cast<int>(InfoWord(info, kInfoPitch));
     if (auto* surface = static_cast<std::uint16_t*>(g_overlay.DDGetSurfaceLinearAddress()))
         std::fill_n(surface, static_cast<std::size_t>(InfoWord(info, kInfoWidth)) * InfoWord(info, kInfoHeight),
                     std::uint16_t{0x8080});
-    if (bits == 0) {
-        s.overlayActive = nullptr;
-        return true;
-    }
     return true;
 }
 

@@ -176,6 +176,17 @@ TEST_F(RthalPreviewTest, TheOverlayShowsTheFramesTheBoardSendsAtTheWindowsPlaceO
     EXPECT_EQ(At(still, 160, 100), Expected(kQuarters[0]));
     EXPECT_EQ(At(still, 360, 300), Expected(kQuarters[3]));
     w.Save("rthal-overlay-still.png");
+
+    // A window the overlay cannot be made for: the library is given back
+    // closed, nothing held.
+    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+    const HWND bare = RegisterWindow("RthalBare", "", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
+    ASSERT_TRUE(device->SetVideoWindow(bare, &rect));
+    DWORD possible = 0;
+    EXPECT_FALSE(DDCanOverlay(&possible, 0));
+    EXPECT_FALSE(DDGetOpenStatus());
+    EXPECT_EQ(device->Enable(bare, FALSE), 1);
+    DestroyWindow(bare);
     EXPECT_TRUE(device->Release());
 }
 
