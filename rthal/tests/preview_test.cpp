@@ -108,7 +108,16 @@ int CountInk(const QImage& image, const QRect& r)
     return n;
 }
 
-class RthalPreviewTest : public DeviceTest {};
+class RthalPreviewTest : public DeviceTest {
+protected:
+    // The board sends frames once the deck is on the DV link; a link that
+    // comes up later restarts the output with the still on every slot.
+    void WaitForTheDeck() const
+    {
+        const auto connected = Core<DWORD (*)()>("KdvIsConnectedDV2");
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return connected() != 0; }, 60s));
+    }
+};
 
 TEST_F(RthalPreviewTest, TheOverlayShowsTheFramesTheBoardSendsAtTheWindowsPlaceOverTheKey)
 {
@@ -116,6 +125,7 @@ TEST_F(RthalPreviewTest, TheOverlayShowsTheFramesTheBoardSendsAtTheWindowsPlaceO
     Windows w;
     HalDevice* device = create_(2);
     ASSERT_TRUE(device && device->GetInterface(2)) << "not the KOVA device";
+    ASSERT_NO_FATAL_FAILURE(WaitForTheDeck());
     ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
     const RECT rect{10, 10, 410, 310}; // 400 x 300: the overlay shows 360 x 240 source pixels
     ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
@@ -228,6 +238,7 @@ TEST_F(RthalPreviewTest, TheDiagnosticTextTurnsRedWhenFewFramesAreQueued)
     Windows w;
     HalDevice* device = create_(2);
     ASSERT_TRUE(device && device->GetInterface(2)) << "not the KOVA device";
+    ASSERT_NO_FATAL_FAILURE(WaitForTheDeck());
     ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
     const RECT rect{0, 0, 360, 240};
     ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
