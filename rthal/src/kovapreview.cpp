@@ -256,9 +256,8 @@ void KovaHalDevice::RepaintWhileDisabled()
 {
     const KovaState& s = Kova();
     RECT screen, area;
-    if (lastBlock_ == -1 ||
-        (ScreenRect(window_, rect_, screen) && ScreenClientArea(window_, area) && !SameRect(screen, s.overlayDest) &&
-         Inside(screen, area) && window_ != s.enabledWindow))
+    if (lastBlock_ == -1 || (ScreenRect(window_, rect_, screen) && ScreenClientArea(window_, area) &&
+                             !SameRect(screen, s.overlayDest) && Inside(screen, area) && window_ != s.enabledWindow))
         PaintStillByGdi(window_);
 }
 

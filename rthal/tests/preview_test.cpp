@@ -215,7 +215,7 @@ TEST_F(RthalPreviewTest, WithoutAnOverlayTheStillIsPaintedIntoTheRectangle)
     const int at[4][2] = {{110, 90}, {290, 90}, {110, 210}, {290, 210}};
     for (int q = 0; q < 4; ++q)
         EXPECT_EQ(At(shown, at[q][0], at[q][1]), Expected(kQuarters[q])) << "quarter " << q;
-    EXPECT_EQ(At(shown, 10, 20), 0u);   // outside the rectangle: the window's own black
+    EXPECT_EQ(At(shown, 10, 20), 0u); // outside the rectangle: the window's own black
     EXPECT_EQ(At(shown, 385, 150), 0u);
     w.Save("rthal-still.png");
 
@@ -255,8 +255,8 @@ TEST_F(RthalPreviewTest, TheDiagnosticTextTurnsRedWhenFewFramesAreQueued)
     EXPECT_EQ(Count(shown, text, red), 0);
 
     // Once the board has sent them all, the queue is short.
-    ASSERT_TRUE(kova::test::WaitUntil([&] { return static_cast<LONG>(Played()) >= 0 && device->GetFreeFrames() >= 28; },
-                                      10s));
+    ASSERT_TRUE(
+        kova::test::WaitUntil([&] { return static_cast<LONG>(Played()) >= 0 && device->GetFreeFrames() >= 28; }, 10s));
     ASSERT_TRUE(device->CommitFrames(FALSE));
     shown = w.VideoShown();
     EXPECT_GT(Count(shown, text, red), 200);

@@ -268,7 +268,8 @@ int ReleaseDC(HWND hwnd, HDC dc)
     if (OnGuiThread())
         Deliver(hwnd, steps);
     else if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [hwnd, steps = std::move(steps)] { Deliver(hwnd, steps); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [hwnd, steps = std::move(steps)] { Deliver(hwnd, steps); }, Qt::QueuedConnection);
     return 1;
 }
 

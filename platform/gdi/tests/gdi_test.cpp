@@ -110,8 +110,8 @@ TEST(Gdi, FilledRectanglesAndOpaqueTextClippedToTheirRectangle)
     Windows w;
     HDC dc = GetDC(w.hwnd());
     HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
-    HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, FIXED_PITCH | FF_MODERN,
-                            nullptr);
+    HFONT font =
+        CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, FIXED_PITCH | FF_MODERN, nullptr);
     const RECT all{0, 0, 200, 100};
     EXPECT_EQ(FillRect(dc, &all, green), 1);
     EXPECT_EQ(SelectObject(dc, font), nullptr);
