@@ -183,6 +183,7 @@ private:
     bool CreateOverlay(HWND window);
     bool PlaceOverlay(HWND window, const RECT& rect);
     void RepaintWhileDisabled();
+    void PaintStillWhereMoved();
 
     // Audio.
     template <class Fetch>

@@ -261,6 +261,16 @@ void KovaHalDevice::RepaintWhileDisabled()
         PaintStillByGdi(window_);
 }
 
+// The enabled window's picture moved on the screen since the picture was
+// last placed (or never was): the still covers it until it is placed again.
+void KovaHalDevice::PaintStillWhereMoved()
+{
+    const KovaState& s = Kova();
+    RECT screen;
+    if (window_ == s.enabledWindow && ScreenRect(window_, rect_, screen) && !SameRect(screen, s.overlayDest))
+        PaintStillByGdi(window_);
+}
+
 // The key colour where the overlay is to be seen, while it runs for this
 // enabled device.
 void KovaHalDevice::PaintColourKey(HWND window, const RECT& rect)

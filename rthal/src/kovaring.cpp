@@ -118,6 +118,7 @@ BOOL KovaHalDevice::CommitFrames(BOOL repeatStill)
     const bool tape = s.TapeArmed();
     if (repeatStill) {
         EnsureStill();
+        PaintStillWhereMoved();
         if (DriverState() != kDriverPlaying)
             g_core.KdvStartPlayback();
         // During output to tape the buffer is a DV slot: the picture goes to

@@ -19,6 +19,7 @@ namespace {
 using namespace rthaltest;
 
 constexpr int kLines = 480;
+constexpr DWORD kCaptureBusy = 5112; // the common memory's capture-busy flag
 
 struct Yuv {
     BYTE y, u, v;
@@ -223,6 +224,21 @@ TEST_F(RthalPreviewTest, WithoutAnOverlayTheStillIsPaintedIntoTheRectangle)
     std::memset(device->GetStillBuffer(), 128, 720 * 2 * kLines);
     ASSERT_TRUE(device->CommitFrames(FALSE));
     EXPECT_EQ(At(w.VideoShown(), 110, 90), qRgb(128, 128, 128) & 0xFFFFFF);
+
+    // Enabled while the capture keeps the overlay away: the still repeated
+    // between runs is painted where the picture now lies.
+    ASSERT_NO_FATAL_FAILURE(WaitForTheDeck());
+    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+    SetCommonWord(kCaptureBusy, 1);
+    const RECT lower{100, 200, 280, 320};
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &lower));
+    FillQuarters(static_cast<BYTE*>(device->GetStillBuffer()));
+    ASSERT_TRUE(device->CommitFrames(TRUE));
+    shown = w.VideoShown();
+    EXPECT_EQ(At(shown, 140, 230), Expected(kQuarters[0]));
+    EXPECT_EQ(At(shown, 240, 290), Expected(kQuarters[3]));
+    SetCommonWord(kCaptureBusy, 0);
+    EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
 
     // A window without a device context: nothing to paint into.
     const HWND bare = RegisterWindow("RthalBare", "", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
