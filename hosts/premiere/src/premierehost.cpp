@@ -116,6 +116,21 @@ std::unique_ptr<HostSegment> PremiereHost::ClipSegment(LONG first, LONG last, co
     return segment;
 }
 
+LONG PremiereHost::AddClip(void* object, LONG first, LONG last, const std::string& path, LONG inFrame)
+{
+    HostClipRecord record{};
+    record.kind = path.empty() ? 1 : 0;
+    std::strncpy(record.name, path.c_str(), sizeof record.name - 1);
+    record.fileType = kAviv;
+    record.timebase = settings.at(12);
+    record.units = TimeUnit();
+    record.start = first * TimeUnit();
+    record.end = last < 0 ? kOpenEnd : last * TimeUnit();
+    record.inPoint = inFrame * TimeUnit();
+    record.speed = 100.0f;
+    return Call(22, object, &record);
+}
+
 SegmentDescriptor* PremiereHost::Descriptor(const HostSegment& segment) const
 {
     return const_cast<SegmentDescriptor*>(&segment.descriptor);

@@ -160,6 +160,46 @@ TEST_F(PlayModuleTest, OpensAFileAsAOneClipTimelineAndClosesIt)
     EXPECT_EQ(host->LiveBlocks(), 0);
 }
 
+TEST_F(PlayModuleTest, BuildsAndEditsATimelineSelectorBySelector)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadModule());
+    ASSERT_EQ(host->StartUp(), kPlayDone);
+    const std::vector<mediatest::Frame> frames =
+        mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("tape.dv"), false, 1), 120000);
+    const std::string clip = Folders().Path("clip.avi");
+    ASSERT_NE(mediatest::WriteClipFile(clip, {frames.begin(), frames.begin() + 20}), 0u);
+
+    void* object = nullptr;
+    ASSERT_EQ(host->OpenTimeline(&object), kPlayDone);
+    ASSERT_TRUE(object);
+    const auto ranges = [&](std::initializer_list<LONG> at) {
+        std::vector<LONG> out;
+        for (LONG frame : at) {
+            LONG first = 0, last = 0, render = 0;
+            EXPECT_EQ(host->Query(object, frame, first, last, render), kPlayDone);
+            out.insert(out.end(), {first, last});
+        }
+        return out;
+    };
+    ASSERT_EQ(host->Call(25, object), kPlayDone);
+    ASSERT_EQ(host->AddClip(object, 0, 9, clip, 0), kPlayDone);
+    ASSERT_EQ(host->AddClip(object, 10, 29, "", 0), kPlayDone);
+    ASSERT_EQ(host->AddClip(object, 30, 49, clip, 0), kPlayDone);
+    ASSERT_EQ(host->Call(26, object), kPlayDone);
+    EXPECT_EQ(ranges({5, 15, 40, 60}), (std::vector<LONG>{0, 9, 10, 29, 30, 49, 50, -1}));
+    // Ripple insert of 5 frames at 20, then the black stretch removed.
+    ASSERT_EQ(host->Insert(object, *host->ClipSegment(20, 24, clip, 3)), kPlayDone);
+    EXPECT_EQ(ranges({12, 22, 27, 40}), (std::vector<LONG>{10, 19, 20, 24, 25, 34, 35, 54}));
+    ASSERT_EQ(host->Remove(object, 10, 19), kPlayDone);
+    EXPECT_EQ(ranges({5, 12, 20}), (std::vector<LONG>{0, 9, 10, 14, 15, 24}));
+    // A shift back of 5 at 15 takes out the inserted clip.
+    ASSERT_EQ(host->Shift(object, 15, -5), kPlayDone);
+    EXPECT_EQ(ranges({5, 12, 20}), (std::vector<LONG>{0, 9, 10, 19, 20, 39}));
+    EXPECT_EQ(host->Close(object), kPlayDone);
+    ASSERT_EQ(host->ShutDown(), kPlayDone);
+    EXPECT_EQ(host->LiveBlocks(), 0);
+}
+
 TEST_F(PlayModuleTest, TheHardwareLayerComesFromTheInstallFoldersVpFolderOnly)
 {
     // An install folder without the hardware layer: nothing to play on,

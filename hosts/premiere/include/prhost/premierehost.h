@@ -54,6 +54,9 @@ public:
     std::unique_ptr<HostSegment> ClipSegment(LONG first, LONG last, const std::string& path, LONG inFrame,
                                              DWORD clipFlags = 0, double speed = 1.0) const;
     std::unique_ptr<HostSegment> BlackSegment(LONG first, LONG last) const;
+    // Selector 22: a clip of the host's clip list (an empty path: a stretch
+    // without a DV clip).
+    LONG AddClip(void* object, LONG first, LONG last, const std::string& path, LONG inFrame);
     LONG Place(void* object, const HostSegment& segment) { return Call(31, object, Descriptor(segment)); }
     LONG Insert(void* object, const HostSegment& segment) { return Call(51, object, Descriptor(segment)); }
     LONG Remove(void* object, LONG first, LONG last);
