@@ -185,6 +185,8 @@ TEST_F(TitlesTest, FindingPlacingResortingAndRemoving)
     EXPECT_EQ(Places(t), "30+5 60+20 100+10");
     EXPECT_EQ(Rendered(t), "111") << "the rendered state moves with the title";
 
+    EXPECT_FALSE(t.SetTitleInParams(3, {1, 2})) << "no such title";
+    EXPECT_FALSE(t.SetTitleObject(-1, std::make_unique<CTitleObj>()));
     EXPECT_EQ(t.TakeTitleRenderedFlag(1), 1);
     EXPECT_FALSE(View(t, 1).rendered);
     EXPECT_FALSE(View(t, 1).fileName.empty()) << "the file stays attached";

@@ -165,12 +165,19 @@ TEST_F(TransitionsTest, AddMoveSizeFindAndRemove)
 
     EXPECT_EQ(t.FindTransitionByEntries(1, 2), 1);
     EXPECT_EQ(t.FindTransitionByEntries(0, 2), -1);
-    t.RemoveTransition(0);
+    ASSERT_TRUE(t.RemoveTransition(0));
     EXPECT_EQ(t.GetTransitionCount(), 1);
     EXPECT_EQ(t.GetTransitionEffectName(0), kBox);
     EXPECT_EQ(t.GetFrameCount(), 230);
     EXPECT_EQ(Ranges(t), "130-199");
-    t.RemoveTransition(0);
+    ASSERT_TRUE(t.RemoveTransition(0));
+    EXPECT_EQ(t.GetFrameCount(), 300);
+    // Edits of a transition that is not there change nothing.
+    EXPECT_FALSE(t.RemoveTransition(0));
+    EXPECT_FALSE(t.SetTransitionLength(0, 10));
+    EXPECT_FALSE(t.SetTransitionStart(0, 10));
+    EXPECT_FALSE(t.SetTransitionEffectName(0, kBox));
+    EXPECT_FALSE(t.AttachRenderedTransition(0, WriteRendered("none.dvf", kFrameSize, 30)));
     EXPECT_EQ(t.GetFrameCount(), 300);
 }
 
