@@ -187,7 +187,11 @@ void FrameWindow::SetMenu(const UiMenuItem* items, int count)
         }
         QMenu* menu = bar->addMenu(Localised(items[i].text, items[i].textJa));
         i = FillMenu(menu, items, count, i + 1);
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu, commands_); });
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            if (recentFiles_)
+                recentFiles_->UpdateMenu(menu);
+            UpdateMenu(menu, commands_);
+        });
         connect(menu, &QMenu::triggered, this, [this](QAction* a) {
             if (int id = CommandOf(a))
                 RunCommand(id);
@@ -273,12 +277,14 @@ void FrameWindow::UpdateCommands()
 
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::Wheel)
         return QMainWindow::eventFilter(watched, event);
-    // Keys of this window only, not those of its dialogs.
+    // Keys and wheel turns of this window only, not those of its dialogs.
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this)
         return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::Wheel)
+        return PreTranslateWheel(static_cast<QWheelEvent*>(event)) || QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (PreTranslateKey(key))
         return true;
