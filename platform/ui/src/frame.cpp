@@ -133,6 +133,9 @@ FrameWindow::FrameWindow(const std::string& className)
 {
     BindWindow(this, className);
     qApp->installEventFilter(this);
+    // The program's activation, as the system reports it to its top windows.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { OnActivateApp(state == Qt::ApplicationActive); });
     // The update step runs while the program idles, as often as a person
     // could notice.
     auto* idle = new QTimer(this);

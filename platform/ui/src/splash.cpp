@@ -8,7 +8,7 @@
 namespace ui {
 
 SplashWindow::SplashWindow(const QImage& bitmap, QWidget* mainWindow)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), bitmap_(bitmap), main_(mainWindow)
+    : QWidget(mainWindow, Qt::SplashScreen | Qt::FramelessWindowHint), bitmap_(bitmap), main_(mainWindow)
 {
     setObjectName("SplashWindow");
     setAttribute(Qt::WA_DeleteOnClose);

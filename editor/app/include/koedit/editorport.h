@@ -4,6 +4,7 @@
 // playing, nothing is opened) until they are attached.
 #pragma once
 
+#include "koedit/commonmem.h"
 #include "platform/wintypes.h"
 
 #include <string>
@@ -31,12 +32,18 @@ public:
     // for that entry.
     virtual void AddClipToMainTrack(const std::string& path, LONG in, LONG out) = 0;
 
+    // A sibling's trim of a record of this editor: a bin record (type 2)
+    // sets the bin item's in and out, a timeline record the entry's.
+    virtual void ApplyLinkUpdate(const LinkRecord& record) = 0;
+
     // The clip bin and the project.
     virtual void AddClipToBin(const std::string& path, LONG in, LONG out) = 0;
     virtual bool OpenProject(const std::string& path) = 0;
     // Asks to save a modified project: false when the user cancels.
     virtual bool SaveModified() = 0;
 
+    // The batch-capture dialog runs.
+    virtual bool BatchCaptureRunning() const = 0;
     // The view's deck commands.
     virtual void DeckJog(int direction) = 0;
     virtual void DeckPlayPause() = 0;

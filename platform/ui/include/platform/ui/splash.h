@@ -12,7 +12,8 @@ class SplashWindow : public QWidget {
 public:
     static constexpr int kShowMs = 750;
 
-    // Shows itself; deletes itself when its time is up.
+    // Shows itself; deletes itself when its time is up (or with the main
+    // window, which owns it).
     SplashWindow(const QImage& bitmap, QWidget* mainWindow);
 
 protected:
