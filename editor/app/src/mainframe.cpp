@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSessionManager>
 #include <QWheelEvent>
 #include <QMoveEvent>
 #include <QToolBar>
@@ -216,6 +217,15 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
     char state[4096] = {};
     GetPrivateProfileString("BarState", "State", "", state, sizeof state, kProfile);
     restoreState(QByteArray::fromBase64(state));
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
+        if (!QueryEndSession())
+            session.cancel();
+    });
+    // The session ends: the editor lets go of the board and its siblings.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (view_)
+            view_->Shutdown();
+    });
 }
 
 std::unique_ptr<CMainFrame> CreateMainWindow(CommonMem memory, const std::string& pendingPath)
@@ -523,6 +533,16 @@ bool CMainFrame::CloseSteps()
         view_->SetReleaseSetting(release);
         return false;
     }
+    return true;
+}
+
+bool CMainFrame::QueryEndSession()
+{
+    EditorPort* port = view_ ? view_->Port() : nullptr;
+    if (port && (!port->SaveModified() || port->Busy()))
+        return false;
+    if (port)
+        port->StopPlayback();
     return true;
 }
 

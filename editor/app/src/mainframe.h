@@ -42,6 +42,9 @@ public:
     // The timeline's stop-and-wait ended: a close that came meanwhile is
     // posted again.
     void JobStopWaitEnded();
+    // The end of the session asks first: refused while a modified project is
+    // not saved or the view is busy; otherwise the timeline stops.
+    bool QueryEndSession();
 
 protected:
     bool OnCommand(int id, LPARAM lParam) override;

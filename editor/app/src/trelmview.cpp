@@ -564,6 +564,10 @@ void CTrelmView::Shutdown()
         SetCallbackWindowHandle(0);
     notify_ = false;
     memory_.SetTargetWindow(0);
+    if (boardWaitRunning_) {
+        KillTimer(frame_->Hwnd(), kBoardWaitTimer);
+        boardWaitRunning_ = false;
+    }
     if (port_)
         port_->StopPlayback();
     DestroyOverlay();

@@ -32,6 +32,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <filesystem>
 #include <csignal>
 #include <fstream>
 #include <optional>
@@ -387,6 +388,18 @@ TEST_F(KoEditTest, TheCloseWaitsForTheEngineAsksToSaveAndRemembersThePlacement)
     EXPECT_FALSE(frame_->RunCommand(57617));
     EXPECT_EQ(recent.Entries(), std::vector<std::string>{"/p/y.dvc"});
 
+    // The end of the session asks like a close.
+    port_.busy = true;
+    EXPECT_FALSE(frame_->QueryEndSession());
+    port_.busy = false;
+    port_.saveAnswer = false;
+    EXPECT_FALSE(frame_->QueryEndSession());
+    EXPECT_FALSE(port_.Has("stop"));
+    port_.saveAnswer = true;
+    EXPECT_TRUE(frame_->QueryEndSession());
+    EXPECT_TRUE(port_.Has("stop"));
+    port_.calls.clear();
+
     // Nothing while the view is busy or the timeline plays.
     port_.busy = true;
     frame_->close();
@@ -443,6 +456,13 @@ TEST_F(KoEditTest, TheBoardIsHandedOverAndTakenBack)
     ASSERT_TRUE(PumpUntil([&] { return view_->Released(); }));
     EXPECT_EQ(memory_.Load(KOVA_BOARD_RELEASED_FLAG), 1u);
     EXPECT_EQ(GetCallbackWindowHandle(), 0u);
+    // Files and a folder dropped meanwhile wait for the board.
+    const std::string folder = Folders().Path("drop");
+    std::filesystem::create_directories(folder + "/inner");
+    for (const char* name : {"/c.avi", "/inner/d.wav", "/notes.txt"})
+        kova::test::WriteFileBytes(folder + name, "x");
+    Drop(frame_.get(), {"/p/a.avi", folder, "/p/b.wav"});
+    EXPECT_TRUE(port_.calls.empty());
     {
         ChildProcess other = holder("1500");
         ASSERT_TRUE(WaitUntil([&] { return memory_.Load(KOVA_USER_COUNT) == 2 && ProbeLog().size() == 1; }));
@@ -455,6 +475,8 @@ TEST_F(KoEditTest, TheBoardIsHandedOverAndTakenBack)
         EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
         other.Kill();
     }
+    EXPECT_EQ(port_.calls, (std::vector<std::string>{"bin /p/a.avi -1 -1", "bin " + folder + "/c.avi -1 -1",
+                                                     "bin " + folder + "/inner/d.wav -1 -1", "bin /p/b.wav -1 -1"}));
     memory_.RemoveUser(); // the killed holder's share
 
     // A holder that never lets go: the board wait takes the board after its
