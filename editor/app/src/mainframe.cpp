@@ -184,8 +184,13 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
     setWindowTitle("KoEdit");
     SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
     AddToolBar("Main", kMainBar, static_cast<int>(std::size(kMainBar)), Qt::TopToolBarArea);
-    AddToolBar("Deck Controller", kDeckBar, static_cast<int>(std::size(kDeckBar)), Qt::TopToolBarArea);
+    QToolBar* deck = AddToolBar("Deck Controller", kDeckBar, static_cast<int>(std::size(kDeckBar)), Qt::TopToolBarArea);
     QToolBar* avi = AddToolBar("AVI Controller", kAviBar, static_cast<int>(std::size(kAviBar)), Qt::BottomToolBarArea);
+    // "Deck Controller" and "Control Bar" show or hide their bars, checked while shown.
+    for (const auto& [id, bar] : {std::pair{32863, deck}, std::pair{32783, avi}}) {
+        Commands().On(id, [bar = bar] { bar->setVisible(!bar->isVisible()); });
+        Commands().OnUpdate(id, [bar = bar](ui::CmdUi& cmd) { cmd.SetCheck(bar->isVisible()); });
+    }
     slider_ = new ui::Trackbar(avi);
     slider_->setObjectName("PositionSlider");
     slider_->setTickInterval(300);

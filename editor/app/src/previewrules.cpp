@@ -51,4 +51,15 @@ bool PlayInputAudio(const InputState& input, bool live, bool timecodeChanged)
     }
 }
 
+OutputStep DecideOutputFrame(const OutputState& output)
+{
+    OutputStep step;
+    if (output.frame != output.lastShown) {
+        step.show = output.lastShown == 0xFFFFFFFF || output.frame == output.lastShown + 1 || output.stepping;
+        return step;
+    }
+    step.tellQueued = !output.paused && output.frame + 2 < output.nextOutput;
+    return step;
+}
+
 } // namespace koedit

@@ -144,7 +144,7 @@ bool CTrelmView::CreateOverlay()
     } else {
         overlay_.Destroy();
     }
-    lastInputFrame_ = 0xFFFFFFFF;
+    lastInputFrame_ = lastOutputFrame_ = kNoFrame;
     return created;
 }
 
@@ -157,7 +157,10 @@ void CTrelmView::DestroyOverlay()
 
 void CTrelmView::PlaceOverlay()
 {
-    if (overlay_.Active() && !overlay_.Place(true, preview_->ScreenRect()))
+    if (!overlay_.Active())
+        return;
+    lastInputFrame_ = lastOutputFrame_ = kNoFrame;
+    if (!overlay_.Place(true, preview_->ScreenRect()))
         DestroyOverlay();
 }
 
@@ -208,7 +211,7 @@ void CTrelmView::paintEvent(QPaintEvent*)
     painter.drawLine(0, split_.y() + 2, width(), split_.y() + 2);
     Layout(first);
     if (notify_)
-        lastInputFrame_ = 0xFFFFFFFF;
+        lastInputFrame_ = lastOutputFrame_ = kNoFrame;
 }
 
 void CTrelmView::resizeEvent(QResizeEvent*)
@@ -296,7 +299,9 @@ void CTrelmView::TimerWork()
         return;
     phase_ = !phase_;
     // While the engine outputs, the frames shown are the timeline's.
-    if (!port_ || !port_->OutputActive())
+    if (port_ && port_->OutputActive())
+        ShowOutputFrame();
+    else
         ShowInputFrame();
     if (phase_)
         CheckConnection();
@@ -350,15 +355,37 @@ void CTrelmView::ShowInputFrame()
     // Only consecutive frames: a slow machine drops frames, never lags.
     const bool next = lastInputFrame_ == kNoFrame || n == lastInputFrame_ + 1;
     lastInputFrame_ = n;
-    if (!next || !skip_.Pass(settings_.skipFrame))
+    if (!next || !ShowFrame(frame))
         return;
-    wide_ = IsFrameWide(frame) != FALSE;
-    const bool shown =
-        overlay_.Active() ? overlay_.ShowFrame(frame) : preview_->ShowFrame(frame, pal_, settings_.halfDecode);
-    if (shown)
-        shownFrame_ = n;
-    if (shown && (timecode >= 0 || input.deckStatus == kDeckEject))
+    shownFrame_ = n;
+    if (timecode >= 0 || input.deckStatus == kDeckEject)
         preview_->SetNoSignal(false);
+}
+
+void CTrelmView::ShowOutputFrame()
+{
+    const OutputState output{KdvGetPlaybackFrame(), lastOutputFrame_, port_->Stepping(), port_->Paused(),
+                             port_->NextOutputFrame()};
+    const OutputStep step = DecideOutputFrame(output);
+    if (step.tellQueued)
+        KdvSetPlaybackFrame(output.nextOutput);
+    if (!step.show)
+        return;
+    lastOutputFrame_ = output.frame;
+    const BYTE* frame = KdvGetPlaybackFrameAddr(output.frame);
+    if (frame && ShowFrame(frame))
+        preview_->SetNoSignal(false);
+}
+
+bool CTrelmView::ShowFrame(const BYTE* frame)
+{
+    // "SkipFrame" thins the software preview while the timeline plays or
+    // the input is shown.
+    const bool thinned = port_ ? port_->TimelinePlaying() || !port_->OutputActive() : true;
+    if (thinned && !skip_.Pass(settings_.skipFrame))
+        return false;
+    wide_ = IsFrameWide(frame) != FALSE;
+    return overlay_.Active() ? overlay_.ShowFrame(frame) : preview_->ShowFrame(frame, pal_, settings_.halfDecode);
 }
 
 void CTrelmView::PlayFrameAudio(const BYTE* frame, const InputState&)

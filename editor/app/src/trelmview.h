@@ -107,6 +107,8 @@ private:
     void Layout(bool force);
     int SplitterHit(QPoint p) const;
     void ShowInputFrame();
+    void ShowOutputFrame();
+    bool ShowFrame(const BYTE* frame);
     InputState ReadInput(DWORD monitored) const;
     void PlayFrameAudio(const BYTE* frame, const InputState& input);
     void CheckConnection();
@@ -139,6 +141,7 @@ private:
     std::string pendingPath_;
     DWORD lastInputFrame_ = 0xFFFFFFFF;
     DWORD lastMonitored_ = 0;
+    DWORD lastOutputFrame_ = 0xFFFFFFFF;
     DWORD shownFrame_ = 0xFFFFFFFF;
     LONG lastTimecode_ = -1;
     bool phase_ = false;

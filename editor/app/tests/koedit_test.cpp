@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -72,6 +73,9 @@ public:
 
     bool TimelinePlaying() const override { return playing; }
     bool OutputActive() const override { return output; }
+    bool Stepping() const override { return false; }
+    bool Paused() const override { return false; }
+    DWORD NextOutputFrame() const override { return 0; }
     bool Busy() const override { return busy; }
     bool WaitingForJobStop() const override { return waiting; }
     void StopPlayback() override { Note("stop"); }
@@ -343,6 +347,12 @@ TEST_F(KoEditTest, RoutingOfWheelKeysAndTheMiddleButtonAndTheDeferredOpen)
     QTest::keyClick(view_, Qt::Key_BracketRight, Qt::ControlModifier);
     EXPECT_EQ(fadeIn, 1);
     EXPECT_EQ(fadeOut, 1);
+    EXPECT_TRUE(frame_->Commands().Update(32783).checked);
+    EXPECT_TRUE(frame_->RunCommand(32783));
+    EXPECT_FALSE(frame_->Commands().Update(32783).checked);
+    EXPECT_FALSE(frame_->findChild<QToolBar*>("AVI Controller")->isVisible());
+    EXPECT_TRUE(frame_->Commands().Update(32863).checked);
+
     QTest::keyClick(view_, Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_TRUE(port_.Has("key " + std::to_string(Qt::Key_Left) + " shift"));
 

@@ -142,6 +142,29 @@ TEST(PreviewRules, SkippingAndTheInputsSound)
     EXPECT_FALSE(AudioLagging(3, 5));
 }
 
+TEST(PreviewRules, OutputFramesShowInOrderAndAStalledQueueIsToldAgain)
+{
+    struct Case {
+        const char* what;
+        OutputState state;
+        bool show, tell;
+    };
+    const Case cases[] = {
+        {"first", {40, 0xFFFFFFFF}, true, false},
+        {"next", {41, 40}, true, false},
+        {"jumped", {43, 40}, false, false},
+        {"jumped while stepping", {43, 40, true}, true, false},
+        {"stalled with a queue", {40, 40, false, false, 43}, false, true},
+        {"stalled, queue too short", {40, 40, false, false, 42}, false, false},
+        {"stalled while paused", {40, 40, false, true, 50}, false, false},
+    };
+    for (const Case& c : cases) {
+        const OutputStep step = DecideOutputFrame(c.state);
+        EXPECT_EQ(step.show, c.show) << c.what;
+        EXPECT_EQ(step.tellQueued, c.tell) << c.what;
+    }
+}
+
 // A packed DIB, written field by field.
 std::vector<BYTE> Dib(bool core, int width, int height, int bits, const std::vector<QRgb>& table, DWORD used = 0)
 {

@@ -80,6 +80,9 @@ int FillMenu(QMenu* menu, const UiMenuItem* items, int count, int i)
 void ApplyUpdate(QAction* action, const CmdUi& state)
 {
     action->setEnabled(state.enabled);
+    // A command the update step checks shows its mark from then on.
+    if (state.checked)
+        action->setCheckable(true);
     action->setChecked(state.checked);
     if (state.text)
         action->setText(QString::fromStdString(*state.text));

@@ -18,6 +18,11 @@ public:
     // The timeline and its engine.
     virtual bool TimelinePlaying() const = 0;
     virtual bool OutputActive() const = 0;
+    // The engine's output: stepping frame by frame, paused, and the next
+    // frame it puts on the board.
+    virtual bool Stepping() const = 0;
+    virtual bool Paused() const = 0;
+    virtual DWORD NextOutputFrame() const = 0;
     // The view stops or waits for an engine job (its busy flag).
     virtual bool Busy() const = 0;
     // The timeline's stop-and-wait for an engine job runs.

@@ -54,6 +54,24 @@ private:
 // the time code changes.
 bool PlayInputAudio(const InputState& input, bool live, bool timecodeChanged);
 
+// While the engine outputs: the board's playback frame against the one the
+// preview showed last (0xFFFFFFFF none).
+struct OutputState {
+    DWORD frame = 0;
+    DWORD lastShown = 0xFFFFFFFF;
+    bool stepping = false;   // the engine steps frame by frame
+    bool paused = false;     // the engine is paused
+    DWORD nextOutput = 0;    // the engine's next frame to output
+};
+struct OutputStep {
+    bool show = false;       // show frame `frame` of the ring
+    bool tellQueued = false; // tell the board the frames up to nextOutput are queued
+};
+// A frame is shown when it moved on from the last (the next one, the first,
+// or any while stepping); one that did not move, with the engine running and
+// frames queued beyond it, has the board told about the queue again.
+OutputStep DecideOutputFrame(const OutputState& output);
+
 // The computer's output lags so far behind the board (queued minus played
 // buffers) that it is opened again.
 inline bool AudioLagging(DWORD queued, DWORD played)
