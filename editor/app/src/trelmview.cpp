@@ -5,7 +5,9 @@
 #include "koedit/overlaykey.h"
 #include "koedit/timecodetext.h"
 #include "media/audioplayer.h"
+#include "media/dvglobals.h"
 #include "media/packedit.h"
+#include "media/tempfile.h"
 #include "media/timecode.h"
 #include "mainframe.h"
 #include "platform/ownerword.h"
@@ -75,6 +77,7 @@ ViewSettings ViewSettings::Read(bool pal)
     if (s.samplingRate == 44100 && KdvGetAdjustment(kAdjustDvFormat) == 257)
         s.samplingRate = 48000;
     s.samplingBits = ConfigInt("SamplingBits", 16);
+    s.separateCapture = ConfigInt("SeparateCapture", 0);
     s.splitX = ConfigInt("SplitPointX", 363);
     s.splitY = ConfigInt("SplitPointY", pal ? 291 : 243);
     s.halfDecode = KovaInt("HalfDecode", 1);
@@ -187,8 +190,17 @@ void CTrelmView::CompleteStart()
     SetCallbackWindowHandle(frame_->Hwnd());
     notify_ = true;
     connected_ = KdvIsConnectedDV2() != 0;
+    g_dvEngine.separateCapture = settings_.separateCapture != 0 ? TRUE : FALSE;
+    DeleteStaleTempFiles("tmp");
+    ApplyPlaybackRate();
     if (!pendingPath_.empty())
         PostMessage(frame_->Hwnd(), WM_COMMAND, KovaDeferredOpenNotify, 0);
+}
+
+void CTrelmView::ApplyPlaybackRate()
+{
+    // A DVCPRO board plays 48 kHz only.
+    SetOutputAudioMode(KdvGetAdjustment(kAdjustDvFormat) == 258 ? 48000 : ConfigInt("PlaySampleRate", 48000));
 }
 
 void CTrelmView::paintEvent(QPaintEvent*)
@@ -477,6 +489,8 @@ void CTrelmView::TakeBoardNow(bool late)
     boardWaitRunning_ = false;
     // After the 5 s the flag is left as the other holder set it, and the
     // overlay is not made again.
+    LoadPauseFieldMode();
+    ApplyPlaybackRate();
     if (!late) {
         memory_.Store(KOVA_BOARD_RELEASED_FLAG, 0);
         if (!overlay_.Active())

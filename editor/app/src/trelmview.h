@@ -31,6 +31,7 @@ struct ViewSettings {
     int repeat = 0;           // "Repeat"
     int samplingRate = 48000; // "SamplingRate"
     int samplingBits = 16;    // "SamplingBits"
+    int separateCapture = 0;  // "SeparateCapture"
     int splitX = 363, splitY = 243;
     int halfDecode = 1;  // "HalfDecode"
     int skipFrame = 0;   // "SkipFrame"
@@ -120,6 +121,7 @@ private:
     bool CreateOverlay();
     void DestroyOverlay();
     void StartBoardWait();
+    void ApplyPlaybackRate();
 
     CMainFrame* frame_;
     CommonMem memory_;

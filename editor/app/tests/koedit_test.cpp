@@ -12,6 +12,7 @@
 #include "media/corelink.h"
 #include "media/dvglobals.h"
 #include "platform/ownerword.h"
+#include "platform/fs.h"
 #include "platform/lasterror.h"
 #include "platform/process.h"
 #include "platform/profile.h"
@@ -285,7 +286,13 @@ TEST_F(KoEditTest, WidePalPicturesShowInTheSoftwarePreviewWhenThePaneIsSmallerTh
     // Full-size decoding does not fit the half-size pane, and the overlay
     // may not shrink the picture: the software preview shows it.
     ASSERT_TRUE(WritePrivateProfileString("KOVA", "HalfDecode", "0", "tirvane.ini"));
+    ASSERT_TRUE(WritePrivateProfileString("Config", "PlaySampleRate", "44100", "KoEdit.ini"));
+    // A temporary file a crashed run left behind goes at the first paint.
+    const std::string stale = GetTempPath() + "/Kova1a.tmp";
+    kova::test::WriteFileBytes(stale, "x");
     OpenEditor();
+    EXPECT_EQ(GetOutputAudioMode(), 44100);
+    EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_FALSE(view_->Overlay().Active());
     EXPECT_EQ(view_->SplitPoint(), QPoint(363, 291));
     const std::string shown = CatchShownFrame(view_, true);
