@@ -66,10 +66,7 @@ KovaIsrHandshake::~KovaIsrHandshake()
     KovaShared(status_.hostRequest).store(0);
 }
 
-KovaDevice::KovaDevice(KovaProcess& process) : process_(process)
-{
-    process_.AddDevice();
-}
+KovaDevice::KovaDevice(KovaProcess& process) : process_(process) { process_.AddDevice(); }
 
 KovaDevice::~KovaDevice()
 {

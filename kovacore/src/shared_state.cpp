@@ -111,8 +111,7 @@ KovaProcess* KovaAttachedProcess()
     if (!section)
         return nullptr;
     auto* shared = static_cast<KovaSharedSection*>(section->data());
-    auto* process =
-        new KovaProcess(std::move(section), std::make_unique<KovaSettings>(*shared), std::move(runtimeDir));
+    auto* process = new KovaProcess(std::move(section), std::make_unique<KovaSettings>(*shared), std::move(runtimeDir));
 
     // A lock that cannot be had within its time-out belongs to a live process
     // that hangs; attaching goes on without it rather than failing the load.

@@ -104,8 +104,7 @@ public:
 private:
     friend KovaProcess* KovaAttachedProcess();
     friend void KovaProcessDetach();
-    KovaProcess(std::unique_ptr<SharedSection> section, std::unique_ptr<KovaSettings> settings,
-                std::string runtimeDir);
+    KovaProcess(std::unique_ptr<SharedSection> section, std::unique_ptr<KovaSettings> settings, std::string runtimeDir);
 
     std::unique_ptr<SharedSection> section_;
     std::string runtimeDir_; // the folder of the board service whose section this is

@@ -15,32 +15,17 @@ DWORD Word32(const BYTE* at)
            static_cast<DWORD>(at[3]) << 24;
 }
 
-WORD Word16(const BYTE* at)
-{
-    return static_cast<WORD>(at[0] | at[1] << 8);
-}
+WORD Word16(const BYTE* at) { return static_cast<WORD>(at[0] | at[1] << 8); }
 
-bool WindowsHeader(const BYTE* dib)
-{
-    return Word32(dib) == 40;
-}
+bool WindowsHeader(const BYTE* dib) { return Word32(dib) == 40; }
 
-WORD BitCount(const BYTE* dib)
-{
-    return WindowsHeader(dib) ? Word16(dib + 14) : Word16(dib + 10);
-}
+WORD BitCount(const BYTE* dib) { return WindowsHeader(dib) ? Word16(dib + 14) : Word16(dib + 10); }
 
 } // namespace
 
-LONG DibWidth(const BYTE* dib)
-{
-    return WindowsHeader(dib) ? static_cast<LONG>(Word32(dib + 4)) : Word16(dib + 4);
-}
+LONG DibWidth(const BYTE* dib) { return WindowsHeader(dib) ? static_cast<LONG>(Word32(dib + 4)) : Word16(dib + 4); }
 
-LONG DibHeight(const BYTE* dib)
-{
-    return WindowsHeader(dib) ? static_cast<LONG>(Word32(dib + 8)) : Word16(dib + 6);
-}
+LONG DibHeight(const BYTE* dib) { return WindowsHeader(dib) ? static_cast<LONG>(Word32(dib + 8)) : Word16(dib + 6); }
 
 DWORD DibNumColors(const BYTE* dib)
 {
@@ -54,15 +39,9 @@ DWORD DibNumColors(const BYTE* dib)
     }
 }
 
-DWORD DibPaletteSize(const BYTE* dib)
-{
-    return DibNumColors(dib) * (WindowsHeader(dib) ? 4 : 3);
-}
+DWORD DibPaletteSize(const BYTE* dib) { return DibNumColors(dib) * (WindowsHeader(dib) ? 4 : 3); }
 
-const BYTE* FindDibBits(const BYTE* dib)
-{
-    return dib + Word32(dib) + DibPaletteSize(dib);
-}
+const BYTE* FindDibBits(const BYTE* dib) { return dib + Word32(dib) + DibPaletteSize(dib); }
 
 std::vector<QRgb> CreateDibPalette(const BYTE* dib)
 {

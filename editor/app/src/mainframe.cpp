@@ -183,27 +183,7 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
 {
     setWindowTitle("KoEdit");
     SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
-    AddToolBar("Main", kMainBar, static_cast<int>(std::size(kMainBar)), Qt::TopToolBarArea);
-    QToolBar* deck = AddToolBar("Deck Controller", kDeckBar, static_cast<int>(std::size(kDeckBar)), Qt::TopToolBarArea);
-    QToolBar* avi = AddToolBar("AVI Controller", kAviBar, static_cast<int>(std::size(kAviBar)), Qt::BottomToolBarArea);
-    // "Deck Controller" and "Control Bar" show or hide their bars, checked while shown.
-    for (const auto& [id, bar] : {std::pair{32863, deck}, std::pair{32783, avi}}) {
-        Commands().On(id, [bar = bar] { bar->setVisible(!bar->isVisible()); });
-        Commands().OnUpdate(id, [bar = bar](ui::CmdUi& cmd) { cmd.SetCheck(bar->isVisible()); });
-    }
-    slider_ = new ui::Trackbar(avi);
-    slider_->setObjectName("PositionSlider");
-    slider_->setTickInterval(300);
-    slider_->setSingleStep(1);
-    slider_->setPageStep(300);
-    slider_->setRange(0, 0);
-    slider_->setMinimumWidth(200);
-    slider_->setMaximumWidth(5000);
-    EmbedControl(avi, 17, slider_);
-    const bool lag = GetPrivateProfileInt("Config", "DspBehind", 0, kProfile) != 0;
-    SetStatusPanes(kPanes, lag ? 9 : 8);
-    SetPaneText(2, "STOP");
-    SetPaneText(7, " ");
+    BuildBars();
     Commands().On(57664, [this] { ShowAbout(); });
     Commands().On(57665, [this] { close(); });
     const auto previewSize = [this](int id) {
@@ -231,6 +211,31 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
         if (view_)
             view_->Shutdown();
     });
+}
+
+void CMainFrame::BuildBars()
+{
+    AddToolBar("Main", kMainBar, static_cast<int>(std::size(kMainBar)), Qt::TopToolBarArea);
+    QToolBar* deck = AddToolBar("Deck Controller", kDeckBar, static_cast<int>(std::size(kDeckBar)), Qt::TopToolBarArea);
+    QToolBar* avi = AddToolBar("AVI Controller", kAviBar, static_cast<int>(std::size(kAviBar)), Qt::BottomToolBarArea);
+    // "Deck Controller" and "Control Bar" show or hide their bars, checked while shown.
+    for (const auto& [id, bar] : {std::pair{32863, deck}, std::pair{32783, avi}}) {
+        Commands().On(id, [bar = bar] { bar->setVisible(!bar->isVisible()); });
+        Commands().OnUpdate(id, [bar = bar](ui::CmdUi& cmd) { cmd.SetCheck(bar->isVisible()); });
+    }
+    slider_ = new ui::Trackbar(avi);
+    slider_->setObjectName("PositionSlider");
+    slider_->setTickInterval(300);
+    slider_->setSingleStep(1);
+    slider_->setPageStep(300);
+    slider_->setRange(0, 0);
+    slider_->setMinimumWidth(200);
+    slider_->setMaximumWidth(5000);
+    EmbedControl(avi, 17, slider_);
+    const bool lag = GetPrivateProfileInt("Config", "DspBehind", 0, kProfile) != 0;
+    SetStatusPanes(kPanes, lag ? 9 : 8);
+    SetPaneText(2, "STOP");
+    SetPaneText(7, " ");
 }
 
 std::unique_ptr<CMainFrame> CreateMainWindow(CommonMem memory, const std::string& pendingPath)
@@ -414,10 +419,8 @@ bool CMainFrame::PreTranslateKey(QKeyEvent* event)
     case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down:
-    case Qt::Key_Tab:
-        return view_->Port() && view_->Port()->KeyDown(event->key(), shift, ctrl);
-    default:
-        break;
+    case Qt::Key_Tab: return view_->Port() && view_->Port()->KeyDown(event->key(), shift, ctrl);
+    default: break;
     }
     if (const int fade = FadeCommandOfKey(VirtualKeyOf(event), ctrl, shift)) {
         RunCommand(fade);

@@ -58,6 +58,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    void BuildBars();
     void ShowAbout();
     bool CloseSteps();
     void SavePlacement();

@@ -38,16 +38,22 @@ bool PlayInputAudio(const InputState& input, bool live, bool timecodeChanged)
     if (!(input.streamFlags & kStreamWithTimecode) || !live)
         return false;
     switch (input.deckStatus) {
-    case 5: case 6: case 7: case 11: case 12: case 15: case 16: case 18: case 19: case 20: case 21:
-        return true;
+    case 5:
+    case 6:
+    case 7:
+    case 11:
+    case 12:
+    case 15:
+    case 16:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return true;
     case kDeckEject:
-    case kDeckStop:
-        return input.streamRuns;
+    case kDeckStop: return input.streamRuns;
     case 10:
-    case 14:
-        return timecodeChanged;
-    default:
-        return false;
+    case 14: return timecodeChanged;
+    default: return false;
     }
 }
 

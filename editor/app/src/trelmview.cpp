@@ -46,10 +46,7 @@ constexpr DWORD kNoFrame = 0xFFFFFFFF;
 
 // The PC audio preview: the engine's DV audio player, 2 channels, 16 bits;
 // rate 0 reopens at the rate it last had.
-bool OpenPcAudio(LONG rate)
-{
-    return DvAudioOutOpen(0, rate, 2, 16) != 0;
-}
+bool OpenPcAudio(LONG rate) { return DvAudioOutOpen(0, rate, 2, 16) != 0; }
 
 bool DriverOutputs()
 {
@@ -363,7 +360,7 @@ void CTrelmView::ShowInputFrame()
         return;
     }
     if (PlayInputAudio(input, live, timecodeChanged))
-        PlayFrameAudio(frame, input);
+        PlayFrameAudio(frame);
     // Only consecutive frames: a slow machine drops frames, never lags.
     const bool next = lastInputFrame_ == kNoFrame || n == lastInputFrame_ + 1;
     lastInputFrame_ = n;
@@ -400,7 +397,7 @@ bool CTrelmView::ShowFrame(const BYTE* frame)
     return overlay_.Active() ? overlay_.ShowFrame(frame) : preview_->ShowFrame(frame, pal_, settings_.halfDecode);
 }
 
-void CTrelmView::PlayFrameAudio(const BYTE* frame, const InputState&)
+void CTrelmView::PlayFrameAudio(const BYTE* frame)
 {
     if (audioOpen_ && !(port_ && port_->TimelinePlaying()))
         DvAudioOutQueueFrame(pal_, frame, TRUE);
@@ -577,11 +574,8 @@ void CTrelmView::DeferredOpen()
         if (port_)
             port_->AddClipToBin(path, -1, -1);
         break;
-    case OpenTarget::Project:
-        frame_->OpenDocumentFile(path);
-        break;
-    case OpenTarget::Ignore:
-        break;
+    case OpenTarget::Project: frame_->OpenDocumentFile(path); break;
+    case OpenTarget::Ignore: break;
     }
 }
 

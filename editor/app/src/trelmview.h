@@ -111,7 +111,7 @@ private:
     void ShowOutputFrame();
     bool ShowFrame(const BYTE* frame);
     InputState ReadInput(DWORD monitored) const;
-    void PlayFrameAudio(const BYTE* frame, const InputState& input);
+    void PlayFrameAudio(const BYTE* frame);
     void CheckConnection();
     void AddQueuedFiles();
     void TakeHeaderClip();

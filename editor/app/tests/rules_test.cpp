@@ -36,7 +36,11 @@ TEST(InputRoute, WheelTurnsGoToTheDeckOrTheTimeline)
         {"output: line right", {true, false, false, true}, true, WheelAction::LineStep, 1, false},
         {"right button: line left, no menu", {true, false, false, false, true}, false, WheelAction::LineStep, 0, true},
         {"board wait drops the step", {true, false, false, true, false, true}, true, WheelAction::Swallow, 1, false},
-        {"board wait with the right button", {true, false, false, false, true, true}, true, WheelAction::Swallow, 1,
+        {"board wait with the right button",
+         {true, false, false, false, true, true},
+         true,
+         WheelAction::Swallow,
+         1,
          true},
     };
     for (const Case& c : cases) {
@@ -69,8 +73,9 @@ TEST(InputRoute, FadeKeysMiddleButtonAndDeferredOpen)
     EXPECT_EQ(middle.Press(false, false, true), MiddleButton::Action::DeckPlayPause);
 
     const std::pair<const char*, OpenTarget> names[] = {
-        {"/clips/A.AVI", OpenTarget::MainTrack}, {"/x/b.wav", OpenTarget::ClipBin}, {"p.Dvc", OpenTarget::Project},
-        {".avi", OpenTarget::Ignore},            {"/x/c.mpg", OpenTarget::Ignore},  {"", OpenTarget::Ignore},
+        {"/clips/A.AVI", OpenTarget::MainTrack}, {"/x/b.wav", OpenTarget::ClipBin},
+        {"p.Dvc", OpenTarget::Project},          {".avi", OpenTarget::Ignore},
+        {"/x/c.mpg", OpenTarget::Ignore},        {"", OpenTarget::Ignore},
     };
     for (const auto& [name, target] : names)
         EXPECT_EQ(DeferredOpenTarget(name), target) << name;
@@ -127,11 +132,15 @@ TEST(PreviewRules, SkippingAndTheInputsSound)
         bool runs, live, timecodeChanged, plays;
     };
     const Case cases[] = {
-        {7, kStreamWithTimecode, true, true, false, true},    {21, kStreamWithTimecode, true, true, false, true},
-        {8, kStreamWithTimecode, true, true, false, false},   {7, 0, true, true, false, false},
-        {7, kStreamWithTimecode, true, false, false, false},  {kDeckStop, kStreamWithTimecode, true, true, false, true},
+        {7, kStreamWithTimecode, true, true, false, true},
+        {21, kStreamWithTimecode, true, true, false, true},
+        {8, kStreamWithTimecode, true, true, false, false},
+        {7, 0, true, true, false, false},
+        {7, kStreamWithTimecode, true, false, false, false},
+        {kDeckStop, kStreamWithTimecode, true, true, false, true},
         {kDeckStop, kStreamWithTimecode, false, true, false, false},
-        {10, kStreamWithTimecode, true, true, true, true},     {14, kStreamWithTimecode, true, true, false, false},
+        {10, kStreamWithTimecode, true, true, true, true},
+        {14, kStreamWithTimecode, true, true, false, false},
     };
     for (const Case& c : cases) {
         const InputState in{false, true, c.status, c.flags, 0, c.runs};

@@ -19,10 +19,7 @@ struct Picture : IMG_Image {
     std::vector<BYTE> store;
 };
 
-Picture* Body(IMG_Image* image)
-{
-    return static_cast<Picture*>(image);
-}
+Picture* Body(IMG_Image* image) { return static_cast<Picture*>(image); }
 
 // Takes the pixels of an ARGB32 image (B, G, R, A in memory).
 bool Adopt(IMG_Image* image, const QImage& argb)
@@ -60,15 +57,9 @@ void PutWord(BYTE* at, DWORD value)
 
 } // namespace
 
-extern "C" IMG_Image* IMG_Create()
-{
-    return new (std::nothrow) Picture{};
-}
+extern "C" IMG_Image* IMG_Create() { return new (std::nothrow) Picture{}; }
 
-extern "C" void IMG_Destroy(IMG_Image* image)
-{
-    delete Body(image);
-}
+extern "C" void IMG_Destroy(IMG_Image* image) { delete Body(image); }
 
 extern "C" BOOL IMG_SetSize(IMG_Image* image, LONG width, LONG height)
 {
@@ -143,13 +134,10 @@ extern "C" BYTE* IMG_Load_DIB(const char* path, int bitCount)
     return dib;
 }
 
-extern "C" void IMG_FreeDIB(BYTE* dib)
-{
-    delete[] dib;
-}
+extern "C" void IMG_FreeDIB(BYTE* dib) { delete[] dib; }
 
-extern "C" BOOL IMG_Save_RGB(const char* path, const BYTE* pixels, LONG width, LONG height, int bitCount,
-                             LONG outWidth, LONG outHeight)
+extern "C" BOOL IMG_Save_RGB(const char* path, const BYTE* pixels, LONG width, LONG height, int bitCount, LONG outWidth,
+                             LONG outHeight)
 {
     const picio::Format* format = path ? picio::WritableFormatOf(path) : nullptr;
     if (!format || !pixels || bitCount != 24 || width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0)

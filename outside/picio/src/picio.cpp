@@ -18,9 +18,8 @@ namespace picio {
 namespace {
 
 const Format kFormats[] = {
-    {"bmp", "Windows Bitmap", {"bmp"}},   {"jpeg", "JPEG", {"jpg", "jpeg"}},
-    {"png", "PNG", {"png"}},              {"tiff", "TIFF", {"tif", "tiff"}},
-    {"tga", "Targa", {"tga"}},            {"gif", "GIF", {"gif"}},
+    {"bmp", "Windows Bitmap", {"bmp"}}, {"jpeg", "JPEG", {"jpg", "jpeg"}}, {"png", "PNG", {"png"}},
+    {"tiff", "TIFF", {"tif", "tiff"}},  {"tga", "Targa", {"tga"}},         {"gif", "GIF", {"gif"}},
 };
 
 std::vector<const Format*> Supported(const QList<QByteArray>& names)
@@ -62,14 +61,10 @@ std::string BuildList(int kind)
 {
     const std::vector<const Format*> readable = ReadableFormats();
     switch (kind) {
-    case 1:
-        return AllPatterns(readable);
-    case 10:
-        return EachFormat(readable);
-    case 14:
-        return "Image Files (" + AllPatterns(readable) + ")|" + AllPatterns(readable) + "|" + EachFormat(readable);
-    default:
-        return EachFormat(WritableFormats());
+    case 1: return AllPatterns(readable);
+    case 10: return EachFormat(readable);
+    case 14: return "Image Files (" + AllPatterns(readable) + ")|" + AllPatterns(readable) + "|" + EachFormat(readable);
+    default: return EachFormat(WritableFormats());
     }
 }
 
@@ -79,15 +74,9 @@ std::map<int, std::string> g_lists;
 
 } // namespace
 
-std::vector<const Format*> ReadableFormats()
-{
-    return Supported(QImageReader::supportedImageFormats());
-}
+std::vector<const Format*> ReadableFormats() { return Supported(QImageReader::supportedImageFormats()); }
 
-std::vector<const Format*> WritableFormats()
-{
-    return Supported(QImageWriter::supportedImageFormats());
-}
+std::vector<const Format*> WritableFormats() { return Supported(QImageWriter::supportedImageFormats()); }
 
 const Format* WritableFormatOf(const std::string& path)
 {

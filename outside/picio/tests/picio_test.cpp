@@ -43,7 +43,8 @@ protected:
     static std::string Probe(const std::string& path)
     {
         std::string out = Run("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height "
-                              "-of csv=p=0 '" + path + "'");
+                              "-of csv=p=0 '" +
+                              path + "'");
         while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
             out.pop_back();
         return out;
@@ -56,7 +57,8 @@ protected:
     bool Make(const std::string& path, const std::string& source, const std::string& pixFmt)
     {
         return std::system(("ffmpeg -v error -y -f lavfi -i '" + source + "' -frames:v 1 -pix_fmt " + pixFmt + " '" +
-                            path + "'").c_str()) == 0;
+                            path + "'")
+                               .c_str()) == 0;
     }
 };
 
@@ -70,9 +72,9 @@ std::vector<BYTE> Gradient()
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             BYTE* p = &rows[static_cast<std::size_t>((kHeight - 1 - y) * stride + x * 3)];
-            p[0] = static_cast<BYTE>(x * 4);           // blue
-            p[1] = static_cast<BYTE>(y * 6);           // green
-            p[2] = static_cast<BYTE>(255 - x - y);     // red
+            p[0] = static_cast<BYTE>(x * 4);       // blue
+            p[1] = static_cast<BYTE>(y * 6);       // green
+            p[2] = static_cast<BYTE>(255 - x - y); // red
         }
     return rows;
 }
@@ -109,7 +111,10 @@ TEST_F(PicioTest, SavedPicturesReadBackThroughFfmpeg)
         double allowed; // mean error per channel
     };
     const Case cases[] = {
-        {"still.bmp", "bmp", 0}, {"still.PNG", "png", 0}, {"still.tif", "tiff", 0}, {"still.jpg", "mjpeg", 4},
+        {"still.bmp", "bmp", 0},
+        {"still.PNG", "png", 0},
+        {"still.tif", "tiff", 0},
+        {"still.jpg", "mjpeg", 4},
     };
     for (const Case& c : cases) {
         const std::string path = Folders().Path(c.name);
@@ -226,7 +231,8 @@ TEST(Picio, ExtensionListsExistOnlyWhileStarted)
     const Case cases[] = {
         {1, "*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.tga;", "*.gif"},
         {10, "Windows Bitmap (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|", "Targa (*.tga)|*.tga|"},
-        {14, "Image Files (*.bmp;*.jpg;", ")|*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.tga;*.gif|Windows Bitmap (*.bmp)|"},
+        {14, "Image Files (*.bmp;*.jpg;",
+         ")|*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.tga;*.gif|Windows Bitmap (*.bmp)|"},
         {30, "Windows Bitmap (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG (*.png)|*.png|TIFF (*.tif;*.tiff)|",
          "TIFF"},
     };

@@ -13,10 +13,7 @@ namespace {
 
 const char* const kSection = "Recent File List";
 
-std::string Key(int index)
-{
-    return "File" + std::to_string(index + 1);
-}
+std::string Key(int index) { return "File" + std::to_string(index + 1); }
 
 bool IsRecentCommand(const QAction* a)
 {
@@ -46,9 +43,8 @@ void RecentFileList::Save() const
 {
     for (int i = 0; i < kMaxSize; ++i) {
         const bool used = i < static_cast<int>(entries_.size());
-        WritePrivateProfileString(kSection, Key(i).c_str(), used ? entries_[static_cast<std::size_t>(i)].c_str()
-                                                                 : nullptr,
-                                  profile_.c_str());
+        WritePrivateProfileString(kSection, Key(i).c_str(),
+                                  used ? entries_[static_cast<std::size_t>(i)].c_str() : nullptr, profile_.c_str());
     }
 }
 
@@ -72,7 +68,7 @@ std::string RecentFileList::PathOfCommand(int id) const
 {
     const int index = id - kFirstCommand;
     return index >= 0 && index < static_cast<int>(entries_.size()) ? entries_[static_cast<std::size_t>(index)]
-                                                                     : std::string();
+                                                                   : std::string();
 }
 
 void RecentFileList::UpdateMenu(QMenu* menu) const

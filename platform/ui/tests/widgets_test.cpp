@@ -283,7 +283,6 @@ TEST(UiPropertySheet, ApplyTakesEveryPageAndAPageMayRefuseToLeave)
     EXPECT_EQ(sheet.result(), IDCANCEL);
 }
 
-
 class UiRecentFiles : public kova::test::KovaTest {};
 
 TEST_F(UiRecentFiles, NewestFirstKeptInTheProfileAndShownInTheFileMenu)
@@ -303,8 +302,10 @@ TEST_F(UiRecentFiles, NewestFirstKeptInTheProfileAndShownInTheFileMenu)
     list.Load();
     EXPECT_EQ(list.Entries(), (std::vector<std::string>{"/p/a.dvc"}));
 
-    const UiMenuItem items[] = {{0, 57601, "&Open...", nullptr}, {0, 57616, "Recent File", nullptr},
-                                {0, 0, nullptr, nullptr}, {0, 57665, "E&xit", nullptr}};
+    const UiMenuItem items[] = {{0, 57601, "&Open...", nullptr},
+                                {0, 57616, "Recent File", nullptr},
+                                {0, 0, nullptr, nullptr},
+                                {0, 57665, "E&xit", nullptr}};
     std::unique_ptr<QMenu> menu(ui::BuildMenu(items, 4, nullptr));
     list.Add("/p/b.dvc");
     list.UpdateMenu(menu.get());

@@ -59,9 +59,9 @@ bool PlayInputAudio(const InputState& input, bool live, bool timecodeChanged);
 struct OutputState {
     DWORD frame = 0;
     DWORD lastShown = 0xFFFFFFFF;
-    bool stepping = false;   // the engine steps frame by frame
-    bool paused = false;     // the engine is paused
-    DWORD nextOutput = 0;    // the engine's next frame to output
+    bool stepping = false; // the engine steps frame by frame
+    bool paused = false;   // the engine is paused
+    DWORD nextOutput = 0;  // the engine's next frame to output
 };
 struct OutputStep {
     bool show = false;       // show frame `frame` of the ring
@@ -74,9 +74,6 @@ OutputStep DecideOutputFrame(const OutputState& output);
 
 // The computer's output lags so far behind the board (queued minus played
 // buffers) that it is opened again.
-inline bool AudioLagging(DWORD queued, DWORD played)
-{
-    return static_cast<LONG>(queued - played) > 10;
-}
+inline bool AudioLagging(DWORD queued, DWORD played) { return static_cast<LONG>(queued - played) > 10; }
 
 } // namespace koedit
