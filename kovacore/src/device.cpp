@@ -66,7 +66,7 @@ KovaIsrHandshake::~KovaIsrHandshake()
     KovaShared(status_.hostRequest).store(0);
 }
 
-KovaDevice::KovaDevice(KovaProcess& process) : process_(process) {}
+KovaDevice::KovaDevice(KovaProcess& process) : process_(process) { process_.AddDevice(); }
 
 KovaDevice::~KovaDevice()
 {
@@ -84,6 +84,7 @@ KovaDevice::~KovaDevice()
         map_ = {};
     }
     driver_.reset();
+    process_.RemoveDevice();
 }
 
 KovaResult KovaDevice::Attach()

@@ -3,6 +3,7 @@
 #include "adjustments.h"
 #include "board_hw.h"
 
+#include "platform/paths.h"
 #include "platform/sharedlock.h"
 #include "platform/shm.h"
 
@@ -67,24 +68,50 @@ struct DetachAtExit {
 
 } // namespace
 
-KovaProcess::KovaProcess(std::unique_ptr<SharedSection> section, std::unique_ptr<KovaSettings> settings)
-    : section_(std::move(section)), shared_(static_cast<KovaSharedSection*>(section_->data())),
-      settings_(std::move(settings))
+KovaProcess::KovaProcess(std::unique_ptr<SharedSection> section, std::unique_ptr<KovaSettings> settings,
+                         std::string runtimeDir)
+    : section_(std::move(section)), runtimeDir_(std::move(runtimeDir)),
+      shared_(static_cast<KovaSharedSection*>(section_->data())), settings_(std::move(settings))
 {
 }
 
 KovaProcess::~KovaProcess() = default;
 
+namespace {
+
+void DetachLocked()
+{
+    KovaSharedSection& shared = g_process->Shared();
+    {
+        KovaLockGuard lock(shared);
+        std::uint32_t count = KovaWord(shared.processCount).load();
+        while (count != 0 && !KovaWord(shared.processCount).compare_exchange_weak(count, count - 1)) {
+        }
+        if (count == 1)
+            g_process->Settings().SaveStored();
+    }
+    delete g_process;
+    g_process = nullptr;
+}
+
+} // namespace
+
 KovaProcess* KovaAttachedProcess()
 {
     std::lock_guard hold(g_attachLock);
-    if (g_process)
-        return g_process;
+    if (g_process) {
+        // Without a device object nothing holds the old section: a process
+        // that now reaches another board service takes that service's.
+        if (g_process->devices_.load() != 0 || KovaRuntimeDir() == g_process->runtimeDir_)
+            return g_process;
+        DetachLocked();
+    }
+    std::string runtimeDir = KovaRuntimeDir();
     auto section = SharedSection::Open(kSectionName, sizeof(KovaSharedSection), InitialData);
     if (!section)
         return nullptr;
     auto* shared = static_cast<KovaSharedSection*>(section->data());
-    auto* process = new KovaProcess(std::move(section), std::make_unique<KovaSettings>(*shared));
+    auto* process = new KovaProcess(std::move(section), std::make_unique<KovaSettings>(*shared), std::move(runtimeDir));
 
     // A lock that cannot be had within its time-out belongs to a live process
     // that hangs; attaching goes on without it rather than failing the load.
@@ -99,19 +126,8 @@ KovaProcess* KovaAttachedProcess()
 void KovaProcessDetach()
 {
     std::lock_guard hold(g_attachLock);
-    if (!g_process)
-        return;
-    KovaSharedSection& shared = g_process->Shared();
-    {
-        KovaLockGuard lock(shared);
-        std::uint32_t count = KovaWord(shared.processCount).load();
-        while (count != 0 && !KovaWord(shared.processCount).compare_exchange_weak(count, count - 1)) {
-        }
-        if (count == 1)
-            g_process->Settings().SaveStored();
-    }
-    delete g_process;
-    g_process = nullptr;
+    if (g_process)
+        DetachLocked();
 }
 
 bool KovaLockAcquire(KovaSharedSection& shared)

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class SharedSection;
 class KovaSettings;
@@ -96,19 +97,26 @@ public:
 
     KovaSharedSection& Shared() const { return *shared_; }
     KovaSettings& Settings() const { return *settings_; }
+    // Device objects of the process hold the attachment while they live.
+    void AddDevice() { devices_.fetch_add(1); }
+    void RemoveDevice() { devices_.fetch_sub(1); }
 
 private:
     friend KovaProcess* KovaAttachedProcess();
     friend void KovaProcessDetach();
-    KovaProcess(std::unique_ptr<SharedSection> section, std::unique_ptr<KovaSettings> settings);
+    KovaProcess(std::unique_ptr<SharedSection> section, std::unique_ptr<KovaSettings> settings, std::string runtimeDir);
 
     std::unique_ptr<SharedSection> section_;
+    std::string runtimeDir_; // the folder of the board service whose section this is
+    std::atomic<int> devices_{0};
     KovaSharedSection* shared_;
     std::unique_ptr<KovaSettings> settings_;
 };
 
 // The calling process's attachment, made at the first call (the attach
-// steps run then); null when the section cannot be had.
+// steps run then); null when the section cannot be had. A process that holds
+// no device object and now finds another runtime folder (another board
+// service) detaches from the old section and attaches to that folder's.
 KovaProcess* KovaAttachedProcess();
 // Runs the detach steps and forgets the attachment; the next
 // KovaAttachedProcess() attaches anew. Also run when the process exits. No

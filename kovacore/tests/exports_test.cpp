@@ -101,3 +101,36 @@ TEST_F(KovaExportsTest, EachExportFollowsItsConvention)
 }
 
 } // namespace
+
+namespace {
+
+// After its last close a process may open the board of another service (in
+// another runtime folder): the state it shares is that service's, not the
+// one the process first attached to.
+TEST_F(KovaExportsTest, AfterItsLastCloseAProcessOpensAnotherServicesBoard)
+{
+    StartService();
+    Open();
+    EXPECT_EQ(KdvGetAdjustment(257), 0);
+    static_cast<BYTE*>(KdvGetCommonMem())[100] = 0x11;
+    Close();
+    service_.reset();
+
+    kova::test::PrivateFolders other;
+    kova::test::BoardServiceOptions pal;
+    pal.standard = "pal";
+    kova::test::BoardService service(other, pal);
+    ASSERT_TRUE(service.Ready()) << service.ReadLog();
+    ASSERT_TRUE(VPOpen(0)) << std::hex << GetLastError();
+    EXPECT_EQ(KdvGetAdjustment(257), 1);
+    auto* common = static_cast<BYTE*>(KdvGetCommonMem());
+    ASSERT_NE(common, nullptr);
+    EXPECT_EQ(common[100], 0);
+    common[100] = 0x5A;
+    const std::string section = kova::test::ReadFileBytes(other.RuntimeDir() + "/KOVACORE.shared.shm");
+    ASSERT_GT(section.size(), 364u);
+    EXPECT_EQ(static_cast<BYTE>(section[264 + 100]), 0x5A);
+    EXPECT_TRUE(VPClose());
+}
+
+} // namespace

@@ -7,6 +7,8 @@
 #include "picio.h"
 #include "platform/dialogs.h"
 #include "platform/ownerword.h"
+#include "platform/profile.h"
+#include "platform/ui/recentfiles.h"
 
 namespace koedit {
 
@@ -35,8 +37,12 @@ bool EditorApp::InitInstance()
         return false;
     lockHeld_ = true;
 
+    recentFiles_ = std::make_unique<ui::RecentFileList>(
+        "KoEdit.ini", static_cast<int>(GetPrivateProfileInt("Config", "MRU", 8, "KoEdit.ini")));
+    recentFiles_->Load();
     const std::vector<std::string>& args = Arguments();
     frame_ = CreateMainWindow(memory_, args.size() > 1 ? args[1] : std::string());
+    frame_->SetRecentFiles(recentFiles_.get());
     return true;
 }
 

@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+namespace ui {
+class RecentFileList;
+}
+
 namespace koedit {
 
 class CMainFrame;
@@ -26,6 +30,7 @@ private:
     bool deviceOpened_ = false;
     bool lockHeld_ = false;
     CommonMem memory_{nullptr};
+    std::unique_ptr<ui::RecentFileList> recentFiles_;
     std::unique_ptr<CMainFrame> frame_;
 };
 

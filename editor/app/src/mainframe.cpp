@@ -4,12 +4,20 @@
 #include "koedit/droppedfiles.h"
 #include "koedit/siblinglink.h"
 #include "koedit/timecodetext.h"
+#include "platform/shm.h"
 #include "platform/profile.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/recentfiles.h"
+#include "platform/ui/splash.h"
 #include "trelmview.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QSessionManager>
+#include <QWheelEvent>
 #include <QMoveEvent>
 #include <QToolBar>
 
@@ -61,6 +69,8 @@ const UiMenuItem kMenu[] = {
     {0, 57601, "&Open...\tCtrl+O", nullptr},
     {0, 57603, "&Save\tCtrl+S", nullptr},
     {0, 0, nullptr, nullptr},
+    {0, 57616, "Recent File", nullptr},
+    {0, 0, nullptr, nullptr},
     {0, 57665, "E&xit", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&View", nullptr},
@@ -93,6 +103,60 @@ const UiString kStrings[] = {
     {104, "Unknown", nullptr},
 };
 
+// The restore-position flag that every running editor shares: 1 when the
+// first editor starts, cleared when a main window is made, set again when one
+// closes. A window takes its saved left and top only while it is 1.
+std::unique_ptr<SharedSection> OpenRestorePositionFlag()
+{
+    return SharedSection::Open("KoEdit.restorepos", sizeof(std::uint32_t),
+                               [](void* word) { *static_cast<std::uint32_t*>(word) = 1; });
+}
+
+std::atomic_ref<std::uint32_t> RestoreFlag(const SharedSection& section)
+{
+    return std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(section.data()));
+}
+
+void WriteConfigInt(const char* key, int value)
+{
+    WritePrivateProfileString("Config", key, std::to_string(value).c_str(), kProfile);
+}
+
+// The splash's bitmap, drawn here.
+QImage SplashBitmap()
+{
+    QImage bitmap(360, 150, QImage::Format_RGB32);
+    QPainter painter(&bitmap);
+    QLinearGradient sky(0, 0, 0, bitmap.height());
+    sky.setColorAt(0, QColor(16, 32, 96));
+    sky.setColorAt(1, QColor(0, 0, 24));
+    painter.fillRect(bitmap.rect(), sky);
+    painter.setPen(Qt::white);
+    QFont title = painter.font();
+    title.setPixelSize(40);
+    title.setBold(true);
+    painter.setFont(title);
+    painter.drawText(bitmap.rect().adjusted(0, 0, 0, -30), Qt::AlignCenter, "KoEdit");
+    QFont caption = painter.font();
+    caption.setPixelSize(14);
+    caption.setBold(false);
+    painter.setFont(caption);
+    painter.drawText(bitmap.rect().adjusted(0, 70, 0, 0), Qt::AlignCenter, "DV Editor");
+    return bitmap;
+}
+
+// The key code of a key as the system numbers the keys right of P.
+int VirtualKeyOf(const QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return kVkOem4;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return kVkOem6;
+    default: return 0;
+    }
+}
+
 } // namespace
 
 unsigned long long GetDiskFreeBytes(const std::string& path)
@@ -119,9 +183,46 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
 {
     setWindowTitle("KoEdit");
     SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
+    BuildBars();
+    Commands().On(57664, [this] { ShowAbout(); });
+    Commands().On(57665, [this] { close(); });
+    const auto previewSize = [this](int id) {
+        if (view_)
+            view_->PreviewSize(id);
+    };
+    Commands().OnRange(32775, 32775, previewSize);
+    Commands().OnRange(32819, 32819, previewSize);
+    Commands().OnRange(32861, 32861, previewSize);
+    resize(static_cast<int>(GetPrivateProfileInt("Config", "WindowWidth", 1007, kProfile)),
+           static_cast<int>(GetPrivateProfileInt("Config", "WindowHeight", 736, kProfile)));
+    restorePosition_ = OpenRestorePositionFlag();
+    if (restorePosition_ && RestoreFlag(*restorePosition_).exchange(0) == 1)
+        move(static_cast<int>(GetPrivateProfileInt("Config", "WindowLeft", 5, kProfile)),
+             static_cast<int>(GetPrivateProfileInt("Config", "WindowTop", 4, kProfile)));
+    char state[4096] = {};
+    GetPrivateProfileString("BarState", "State", "", state, sizeof state, kProfile);
+    restoreState(QByteArray::fromBase64(state));
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
+        if (!QueryEndSession())
+            session.cancel();
+    });
+    // The session ends: the editor lets go of the board and its siblings.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (view_)
+            view_->Shutdown();
+    });
+}
+
+void CMainFrame::BuildBars()
+{
     AddToolBar("Main", kMainBar, static_cast<int>(std::size(kMainBar)), Qt::TopToolBarArea);
-    AddToolBar("Deck Controller", kDeckBar, static_cast<int>(std::size(kDeckBar)), Qt::TopToolBarArea);
+    QToolBar* deck = AddToolBar("Deck Controller", kDeckBar, static_cast<int>(std::size(kDeckBar)), Qt::TopToolBarArea);
     QToolBar* avi = AddToolBar("AVI Controller", kAviBar, static_cast<int>(std::size(kAviBar)), Qt::BottomToolBarArea);
+    // "Deck Controller" and "Control Bar" show or hide their bars, checked while shown.
+    for (const auto& [id, bar] : {std::pair{32863, deck}, std::pair{32783, avi}}) {
+        Commands().On(id, [bar = bar] { bar->setVisible(!bar->isVisible()); });
+        Commands().OnUpdate(id, [bar = bar](ui::CmdUi& cmd) { cmd.SetCheck(bar->isVisible()); });
+    }
     slider_ = new ui::Trackbar(avi);
     slider_->setObjectName("PositionSlider");
     slider_->setTickInterval(300);
@@ -135,17 +236,6 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
     SetStatusPanes(kPanes, lag ? 9 : 8);
     SetPaneText(2, "STOP");
     SetPaneText(7, " ");
-    Commands().On(57664, [this] { ShowAbout(); });
-    Commands().On(57665, [this] { close(); });
-    const auto previewSize = [this](int id) {
-        if (view_)
-            view_->PreviewSize(id);
-    };
-    Commands().OnRange(32775, 32775, previewSize);
-    Commands().OnRange(32819, 32819, previewSize);
-    Commands().OnRange(32861, 32861, previewSize);
-    resize(static_cast<int>(GetPrivateProfileInt("Config", "WindowWidth", 1007, kProfile)),
-           static_cast<int>(GetPrivateProfileInt("Config", "WindowHeight", 736, kProfile)));
 }
 
 std::unique_ptr<CMainFrame> CreateMainWindow(CommonMem memory, const std::string& pendingPath)
@@ -157,7 +247,11 @@ std::unique_ptr<CMainFrame> CreateMainWindow(CommonMem memory, const std::string
     if (!pendingPath.empty())
         view->SetPendingOpen(pendingPath);
     frame->DragAcceptFiles(true);
-    frame->show();
+    if (GetPrivateProfileInt("Config", "Maximize", 0, kProfile) != 0)
+        frame->showMaximized();
+    else
+        frame->show();
+    new ui::SplashWindow(SplashBitmap(), frame.get());
     return frame;
 }
 
@@ -249,15 +343,137 @@ void CMainFrame::OnActivateApp(bool active)
         view_->ReleaseBoard();
 }
 
+void CMainFrame::DropClip(const std::string& path)
+{
+    if (appActive_ && view_->Overlay().Active()) {
+        view_->TakeDroppedClip(path);
+        return;
+    }
+    // The clip waits until the editor holds the board (the bin takes the
+    // queue at the end of the next board wait); a sibling's drag waits in
+    // the link header.
+    if (memory_.Load(KOVA_DRAG_FLAG) != 0) {
+        memory_.Store(KOVA_DRAG_FLAG, 0);
+        view_->SetLinkReread(1);
+    } else {
+        view_->SetLinkReread(2);
+        view_->QueueDroppedFile(path);
+    }
+}
+
 void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
 {
-    // The clips wait in the queue until the editor holds the board (the
-    // bin takes them at the end of the next board wait).
     if (!view_)
         return;
-    for (const std::string& clip : CollectDroppedClips(paths))
-        view_->QueueDroppedFile(clip);
-    view_->SetLinkReread(2);
+    raise();
+    activateWindow();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& name = paths[i];
+        if (HasClipExtension(name)) {
+            DropClip(name);
+        } else if (i == 0 && DeferredOpenTarget(name) == OpenTarget::Project) {
+            // A project opens only as the first name; the rest is ignored.
+            OpenDocumentFile(name);
+            return;
+        } else {
+            const std::vector<std::string> clips = CollectDroppedClips({name});
+            for (const std::string& clip : clips)
+                view_->QueueDroppedFile(clip);
+            if (!clips.empty())
+                view_->SetLinkReread(2);
+        }
+    }
+}
+
+bool CMainFrame::OpenDocumentFile(const std::string& path)
+{
+    EditorPort* port = view_ ? view_->Port() : nullptr;
+    if (!port || !port->OpenProject(path))
+        return false;
+    if (recentFiles_)
+        recentFiles_->Add(path);
+    return true;
+}
+
+void CMainFrame::SetRecentFiles(ui::RecentFileList* list)
+{
+    recentFiles_ = list;
+    SetRecentFileList(list);
+    Commands().OnRange(ui::RecentFileList::kFirstCommand, ui::RecentFileList::kFirstCommand + 15, [this](int id) {
+        const std::string path = recentFiles_->PathOfCommand(id);
+        // A file that no longer opens leaves the list.
+        if (!OpenDocumentFile(path))
+            recentFiles_->Remove(id - ui::RecentFileList::kFirstCommand);
+    });
+    Commands().OnUpdateRange(ui::RecentFileList::kFirstCommand, ui::RecentFileList::kFirstCommand + 15,
+                             [this](ui::CmdUi& cmd) { cmd.Enable(!recentFiles_->PathOfCommand(cmd.id).empty()); });
+}
+
+bool CMainFrame::PreTranslateKey(QKeyEvent* event)
+{
+    if (!view_)
+        return false;
+    const bool shift = event->modifiers() & Qt::ShiftModifier, ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Tab: return view_->Port() && view_->Port()->KeyDown(event->key(), shift, ctrl);
+    default: break;
+    }
+    if (const int fade = FadeCommandOfKey(VirtualKeyOf(event), ctrl, shift)) {
+        RunCommand(fade);
+        return true;
+    }
+    return false;
+}
+
+bool CMainFrame::PreTranslateWheel(QWheelEvent* event)
+{
+    EditorPort* port = view_ ? view_->Port() : nullptr;
+    WheelState state;
+    state.viewActive = view_ != nullptr && view_->isVisible();
+    state.batchCapture = port && port->BatchCaptureRunning();
+    state.inWheel = inWheel_;
+    state.outputActive = port && port->OutputActive();
+    state.rightButton = event->buttons() & Qt::RightButton;
+    state.boardWait = view_ && view_->BoardWaitRunning();
+    const WheelDecision d = RouteWheel(state, event->angleDelta().y() < 0);
+    if (d.action == WheelAction::Framework)
+        return false;
+    if (d.action == WheelAction::Swallow && state.inWheel)
+        return true;
+    inWheel_ = true;
+    if (d.action == WheelAction::DeckJog && port)
+        port->DeckJog(d.direction);
+    else if (d.action == WheelAction::LineStep && port)
+        port->LineStep(d.direction == 1);
+    if (d.suppressContextMenu)
+        view_->SuppressNextContextMenu();
+    inWheel_ = false;
+    return true;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if ((press || event->type() == QEvent::MouseButtonRelease) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton && view_) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this) {
+            const bool busy = memory_.Load(KOVA_CAPTURE_BUSY_FLAG) != 0;
+            EditorPort* port = view_->Port();
+            if (!press)
+                middle_.Release(busy);
+            else if (const auto action = middle_.Press(busy, port && port->OutputActive(), view_->BoardWaitRunning());
+                     port && action == MiddleButton::Action::Scrub)
+                port->StartScrub();
+            else if (port && action == MiddleButton::Action::DeckPlayPause)
+                port->DeckPlayPause();
+        }
+    }
+    return FrameWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::ShowAbout()
@@ -287,11 +503,71 @@ void CMainFrame::moveEvent(QMoveEvent* event)
         view_->PlaceOverlay();
 }
 
+void CMainFrame::SavePlacement()
+{
+    // The frame's corner of the normal placement, as the start moves it.
+    const QRect normal = normalGeometry();
+    const QPoint corner = normal.topLeft() - (geometry().topLeft() - pos());
+    WriteConfigInt("WindowLeft", corner.x());
+    WriteConfigInt("WindowTop", corner.y());
+    WriteConfigInt("WindowWidth", normal.width());
+    WriteConfigInt("WindowHeight", normal.height());
+    WriteConfigInt("Maximize", isMaximized() ? 1 : 0);
+}
+
+// The close's steps up to the framework's save question; false when the
+// window stays.
+bool CMainFrame::CloseSteps()
+{
+    EditorPort* port = view_->Port();
+    if (port && (port->Busy() || port->TimelinePlaying()))
+        return false;
+    // Losing the focus during the close must not hand the board over.
+    const int release = view_->ReleaseSetting();
+    view_->SetReleaseSetting(0);
+    if (port && port->WaitingForJobStop()) {
+        // The close comes again when the wait ends.
+        closeRequested_ = true;
+        view_->SetReleaseSetting(release);
+        return false;
+    }
+    if (port)
+        port->StopPlayback();
+    SavePlacement();
+    if (restorePosition_)
+        RestoreFlag(*restorePosition_).store(1);
+    WritePrivateProfileString("BarState", "State", saveState().toBase64().constData(), kProfile);
+    if (port && !port->SaveModified()) {
+        view_->SetReleaseSetting(release);
+        return false;
+    }
+    return true;
+}
+
+bool CMainFrame::QueryEndSession()
+{
+    EditorPort* port = view_ ? view_->Port() : nullptr;
+    if (port && (!port->SaveModified() || port->Busy()))
+        return false;
+    if (port)
+        port->StopPlayback();
+    return true;
+}
+
+void CMainFrame::JobStopWaitEnded()
+{
+    if (std::exchange(closeRequested_, false))
+        PostMessage(Hwnd(), WM_CLOSE, 0, 0);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    WritePrivateProfileString("Config", "WindowWidth", std::to_string(width()).c_str(), kProfile);
-    WritePrivateProfileString("Config", "WindowHeight", std::to_string(height()).c_str(), kProfile);
-    WritePrivateProfileString("Config", "Maximize", isMaximized() ? "1" : "0", kProfile);
+    if (view_ && !CloseSteps()) {
+        event->ignore();
+        return;
+    }
+    if (recentFiles_)
+        recentFiles_->Save();
     if (view_)
         view_->Shutdown();
     event->accept();

@@ -3,15 +3,19 @@
 #pragma once
 
 #include "koedit/commonmem.h"
+#include "koedit/inputroute.h"
 #include "platform/ui/frame.h"
 
 #include <memory>
 
+class SharedSection;
+
 #include <QString>
 
 namespace ui {
+class RecentFileList;
 class Trackbar;
-}
+} // namespace ui
 
 namespace koedit {
 
@@ -30,25 +34,49 @@ public:
     void SetInputText(DWORD inputChannel);
     void SetModeText(const QString& text);
     void UpdatePosition(LONG frame);
+    // The framework's open-document path: the project opens and goes to the
+    // recent-file list.
+    bool OpenDocumentFile(const std::string& path);
+    // The list of the File menu (not owned).
+    void SetRecentFiles(ui::RecentFileList* list);
+    // The timeline's stop-and-wait ended: a close that came meanwhile is
+    // posted again.
+    void JobStopWaitEnded();
+    // The end of the session asks first: refused while a modified project is
+    // not saved or the view is busy; otherwise the timeline stops.
+    bool QueryEndSession();
 
 protected:
     bool OnCommand(int id, LPARAM lParam) override;
     void OnTimer(UINT_PTR id) override;
     void OnActivateApp(bool active) override;
     void OnDropFiles(const std::vector<std::string>& paths) override;
+    bool PreTranslateKey(QKeyEvent* event) override;
+    bool PreTranslateWheel(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    void BuildBars();
     void ShowAbout();
+    bool CloseSteps();
+    void SavePlacement();
+    void DropClip(const std::string& path);
     CommonMem memory_;
     CTrelmView* view_ = nullptr;
     ui::Trackbar* slider_ = nullptr;
     bool appActive_ = false;
     LONG lastPosition_ = 0;
+    bool inWheel_ = false;
+    bool closeRequested_ = false;
+    MiddleButton middle_;
+    ui::RecentFileList* recentFiles_ = nullptr;
+    std::unique_ptr<SharedSection> restorePosition_;
 };
 
-// The main frame with its view, shown: File New of the start.
+// The main frame with its view, shown (maximized when "Maximize" says so),
+// with the splash over it: File New of the start.
 std::unique_ptr<CMainFrame> CreateMainWindow(CommonMem memory, const std::string& pendingPath);
 
 // "%s   [ %08ld frame ]": the capture time that fits free bytes.

@@ -1,13 +1,23 @@
 #include "trelmview.h"
 
+#include "koedit/inputroute.h"
 #include "kovacore/kovaapi.h"
 #include "koedit/overlaykey.h"
 #include "koedit/timecodetext.h"
+#include "media/audioplayer.h"
+#include "media/dvglobals.h"
 #include "media/packedit.h"
+#include "media/tempfile.h"
+#include "media/timecode.h"
 #include "mainframe.h"
 #include "platform/ownerword.h"
+#include "platform/dialogs.h"
 #include "platform/profile.h"
+#include "platform/ui/strings.h"
+#include "platform/window.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QImage>
 #include <QMouseEvent>
@@ -31,6 +41,12 @@ int KovaInt(const char* key, int fallback)
 
 constexpr DWORD kAdjustPal = 257, kAdjustDropFrame = 260, kAdjustDvFormat = 264;
 constexpr int kBoardWaitTimer = 2;
+constexpr std::size_t kInfoDeckMode = 0x24E, kInfoStreamFlags = 0x25E;
+constexpr DWORD kNoFrame = 0xFFFFFFFF;
+
+// The PC audio preview: the engine's DV audio player, 2 channels, 16 bits;
+// rate 0 reopens at the rate it last had.
+bool OpenPcAudio(LONG rate) { return DvAudioOutOpen(0, rate, 2, 16) != 0; }
 
 bool DriverOutputs()
 {
@@ -58,6 +74,7 @@ ViewSettings ViewSettings::Read(bool pal)
     if (s.samplingRate == 44100 && KdvGetAdjustment(kAdjustDvFormat) == 257)
         s.samplingRate = 48000;
     s.samplingBits = ConfigInt("SamplingBits", 16);
+    s.separateCapture = ConfigInt("SeparateCapture", 0);
     s.splitX = ConfigInt("SplitPointX", 363);
     s.splitY = ConfigInt("SplitPointY", pal ? 291 : 243);
     s.halfDecode = KovaInt("HalfDecode", 1);
@@ -95,6 +112,7 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     if (memory_.AddUser() == 1)
         memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
     link_ = std::make_unique<SiblingLink>(memory_, frame->Hwnd());
+    audioOpen_ = OpenPcAudio(48000);
 
     preview_ = new PreviewPane(this);
     bin_ = new QFrame(this);
@@ -109,6 +127,7 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
 
 CTrelmView::~CTrelmView()
 {
+    DvAudioOutClose();
     Shutdown();
     WritePrivateProfileString("Config", "SplitPointX", std::to_string(split_.x()).c_str(), kProfile);
     WritePrivateProfileString("Config", "SplitPointY", std::to_string(split_.y()).c_str(), kProfile);
@@ -125,7 +144,7 @@ bool CTrelmView::CreateOverlay()
     } else {
         overlay_.Destroy();
     }
-    lastInputFrame_ = 0xFFFFFFFF;
+    lastInputFrame_ = lastOutputFrame_ = kNoFrame;
     return created;
 }
 
@@ -138,7 +157,10 @@ void CTrelmView::DestroyOverlay()
 
 void CTrelmView::PlaceOverlay()
 {
-    if (overlay_.Active() && !overlay_.Place(true, preview_->ScreenRect()))
+    if (!overlay_.Active())
+        return;
+    lastInputFrame_ = lastOutputFrame_ = kNoFrame;
+    if (!overlay_.Place(true, preview_->ScreenRect()))
         DestroyOverlay();
 }
 
@@ -164,8 +186,18 @@ void CTrelmView::CompleteStart()
     memory_.SetTargetWindow(frame_->Hwnd());
     SetCallbackWindowHandle(frame_->Hwnd());
     notify_ = true;
+    connected_ = KdvIsConnectedDV2() != 0;
+    g_dvEngine.separateCapture = settings_.separateCapture != 0 ? TRUE : FALSE;
+    DeleteStaleTempFiles("tmp");
+    ApplyPlaybackRate();
     if (!pendingPath_.empty())
         PostMessage(frame_->Hwnd(), WM_COMMAND, KovaDeferredOpenNotify, 0);
+}
+
+void CTrelmView::ApplyPlaybackRate()
+{
+    // A DVCPRO board plays 48 kHz only.
+    SetOutputAudioMode(KdvGetAdjustment(kAdjustDvFormat) == 258 ? 48000 : ConfigInt("PlaySampleRate", 48000));
 }
 
 void CTrelmView::paintEvent(QPaintEvent*)
@@ -188,7 +220,7 @@ void CTrelmView::paintEvent(QPaintEvent*)
     painter.drawLine(0, split_.y() + 2, width(), split_.y() + 2);
     Layout(first);
     if (notify_)
-        lastInputFrame_ = 0xFFFFFFFF;
+        lastInputFrame_ = lastOutputFrame_ = kNoFrame;
 }
 
 void CTrelmView::resizeEvent(QResizeEvent*)
@@ -274,27 +306,123 @@ void CTrelmView::TimerWork()
 {
     if (!notify_ || shutDown_)
         return;
-    ShowInputFrame();
+    phase_ = !phase_;
+    // While the engine outputs, the frames shown are the timeline's.
+    if (port_ && port_->OutputActive())
+        ShowOutputFrame();
+    else
+        ShowInputFrame();
+    if (phase_)
+        CheckConnection();
+}
+
+InputState CTrelmView::ReadInput(DWORD monitored) const
+{
+    InputState input;
+    input.outputActive = port_ && port_->OutputActive();
+    input.connected = KdvIsConnectedDV2() != 0;
+    if (const auto* info = static_cast<const BYTE*>(GetCordaxAddress())) {
+        input.deckStatus = info[kInfoDeckMode];
+        input.streamFlags = info[kInfoStreamFlags];
+    }
+    input.monitoredFrame = monitored;
+    input.streamRuns = monitored != lastMonitored_;
+    return input;
 }
 
 void CTrelmView::ShowInputFrame()
 {
-    if (!KdvIsConnectedDV2()) {
+    const DWORD n = KdvIsConnectedDV2() ? ZELGetMonitoredFrame() : lastMonitored_;
+    const InputState input = ReadInput(n);
+    lastMonitored_ = n;
+    bool reset = false;
+    const bool live = latch_.Check(input, &reset);
+    if (reset)
+        lastInputFrame_ = kNoFrame;
+    if (!input.connected || (!input.streamRuns && !live)) {
         preview_->SetNoSignal(true);
         return;
     }
-    const DWORD n = ZELGetMonitoredFrame();
-    if (n == lastInputFrame_ || n == 0)
+    if (!input.streamRuns || n == 0)
         return;
-    lastInputFrame_ = n;
+    if (audioOpen_ && AudioLagging(DvAudioOutQueuedCount(), DvAudioOutPlayedCount()))
+        ReopenAudio();
     const BYTE* frame = ZELGetMonitoredFrameAddr(n - 1);
     if (!frame)
         return;
-    wide_ = IsFrameWide(frame) != FALSE;
-    const bool shown =
-        overlay_.Active() ? overlay_.ShowFrame(frame) : preview_->ShowFrame(frame, pal_, settings_.halfDecode);
-    if (shown)
+    LONG timecode = TapePositionFromSubcode(frame);
+    if (timecode < 0)
+        timecode = static_cast<LONG>(KdvGetTimecodeNoWait());
+    const bool timecodeChanged = timecode != lastTimecode_;
+    lastTimecode_ = timecode;
+    if (!live) {
+        preview_->SetNoSignal(true);
+        return;
+    }
+    if (PlayInputAudio(input, live, timecodeChanged))
+        PlayFrameAudio(frame);
+    // Only consecutive frames: a slow machine drops frames, never lags.
+    const bool next = lastInputFrame_ == kNoFrame || n == lastInputFrame_ + 1;
+    lastInputFrame_ = n;
+    if (!next || !ShowFrame(frame))
+        return;
+    shownFrame_ = n;
+    if (timecode >= 0 || input.deckStatus == kDeckEject)
         preview_->SetNoSignal(false);
+}
+
+void CTrelmView::ShowOutputFrame()
+{
+    const OutputState output{KdvGetPlaybackFrame(), lastOutputFrame_, port_->Stepping(), port_->Paused(),
+                             port_->NextOutputFrame()};
+    const OutputStep step = DecideOutputFrame(output);
+    if (step.tellQueued)
+        KdvSetPlaybackFrame(output.nextOutput);
+    if (!step.show)
+        return;
+    lastOutputFrame_ = output.frame;
+    const BYTE* frame = KdvGetPlaybackFrameAddr(output.frame);
+    if (frame && ShowFrame(frame))
+        preview_->SetNoSignal(false);
+}
+
+bool CTrelmView::ShowFrame(const BYTE* frame)
+{
+    // "SkipFrame" thins the software preview while the timeline plays or
+    // the input is shown.
+    const bool thinned = port_ ? port_->TimelinePlaying() || !port_->OutputActive() : true;
+    if (thinned && !skip_.Pass(settings_.skipFrame))
+        return false;
+    wide_ = IsFrameWide(frame) != FALSE;
+    return overlay_.Active() ? overlay_.ShowFrame(frame) : preview_->ShowFrame(frame, pal_, settings_.halfDecode);
+}
+
+void CTrelmView::PlayFrameAudio(const BYTE* frame)
+{
+    if (audioOpen_ && !(port_ && port_->TimelinePlaying()))
+        DvAudioOutQueueFrame(pal_, frame, TRUE);
+}
+
+void CTrelmView::ReopenAudio()
+{
+    DvAudioOutClose();
+    audioOpen_ = OpenPcAudio(0);
+}
+
+void CTrelmView::CheckConnection()
+{
+    const bool connected = KdvIsConnectedDV2() != 0;
+    if (connected == connected_)
+        return;
+    connected_ = connected;
+    // Notifications stop while the input is set up again.
+    const HWND callback = GetCallbackWindowHandle();
+    SetCallbackWindowHandle(0);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    KdvSetInputChannel(KdvGetInputChannel());
+    preview_->SetNoSignal(!connected);
+    QApplication::restoreOverrideCursor();
+    SetCallbackWindowHandle(callback);
 }
 
 void CTrelmView::ReleaseBoard()
@@ -307,11 +435,15 @@ void CTrelmView::ReleaseBoard()
         SetCallbackWindowHandle(0);
         notify_ = false;
     }
+    if (port_ && port_->TimelinePlaying())
+        port_->StopPlayback();
     if (boardWaitRunning_) {
         KillTimer(frame_->Hwnd(), kBoardWaitTimer);
         boardWaitRunning_ = false;
     }
     DestroyOverlay();
+    if (audioOpen_)
+        DvAudioOutClose();
     released_ = true;
     memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
 }
@@ -354,6 +486,8 @@ void CTrelmView::TakeBoardNow(bool late)
     boardWaitRunning_ = false;
     // After the 5 s the flag is left as the other holder set it, and the
     // overlay is not made again.
+    LoadPauseFieldMode();
+    ApplyPlaybackRate();
     if (!late) {
         memory_.Store(KOVA_BOARD_RELEASED_FLAG, 0);
         if (!overlay_.Active())
@@ -365,7 +499,9 @@ void CTrelmView::TakeBoardNow(bool late)
     SetVideoFlags({pal_, KdvGetAdjustment(kAdjustDropFrame) != 0});
     SetCallbackWindowHandle(frame_->Hwnd());
     notify_ = true;
-    lastInputFrame_ = 0xFFFFFFFF;
+    lastInputFrame_ = kNoFrame;
+    if (audioOpen_)
+        audioOpen_ = OpenPcAudio(0);
     ApplyLinkUpdates();
 }
 
@@ -374,22 +510,84 @@ void CTrelmView::ApplyLinkUpdates()
     if (linkReread_ == 1) {
         linkReread_ = 0;
         const int applied = link_->ApplyUpdates([this](const LinkRecord& r) {
-            frame_->SetPaneText(0, QString("%1 %2-%3").arg(QString::fromStdString(r.file)).arg(r.in).arg(r.out));
+            if (port_)
+                port_->ApplyLinkUpdate(r);
         });
-        if (applied == 0) {
-            const LinkHeaderClip clip = memory_.TakeHeaderClip();
-            if (!clip.file.empty())
-                frame_->SetPaneText(0, QString::fromStdString(clip.file));
-        }
+        if (applied == 0)
+            TakeHeaderClip();
     } else if (linkReread_ == 2) {
-        // The queued files stay queued for the clip bin.
         linkReread_ = 0;
+        AddQueuedFiles();
+    }
+}
+
+void CTrelmView::TakeHeaderClip()
+{
+    // Only a clip a sibling sent since the last one taken: the file name
+    // stays in the header after it was taken.
+    const LinkHeaderClip clip = memory_.TakeHeaderClip();
+    if (clip.sender == 0 || clip.file.empty())
+        return;
+    if (port_) {
+        if (port_->TimelinePlaying())
+            port_->StopPlayback();
+        port_->AddClipToBin(clip.file, clip.in, clip.out);
+    }
+    ReleaseBoard();
+    SetForegroundWindow(clip.sender);
+}
+
+void CTrelmView::AddQueuedFiles()
+{
+    static const UiString kStopQuestion[] = {{32944, "Stop adding clips?", nullptr}};
+    while (!droppedFiles_.empty()) {
+        const std::string path = droppedFiles_.front();
+        droppedFiles_.pop_front();
+        if (port_)
+            port_->AddClipToBin(path, -1, -1);
+        if ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) &&
+            MessageBox(frame_->Hwnd(), ui::StringTable(kStopQuestion).Load(32944).toUtf8().constData(), nullptr,
+                       MB_YESNO | MB_ICONQUESTION) == IDYES)
+            droppedFiles_.clear();
+    }
+}
+
+void CTrelmView::TakeDroppedClip(const std::string& path)
+{
+    if (memory_.Load(KOVA_DRAG_FLAG) != 0) {
+        memory_.Store(KOVA_DRAG_FLAG, 0);
+        TakeHeaderClip();
+    } else if (port_) {
+        port_->AddClipToBin(path, -1, -1);
     }
 }
 
 void CTrelmView::DeferredOpen()
 {
-    pendingPath_.clear();
+    const std::string path = std::exchange(pendingPath_, std::string());
+    switch (DeferredOpenTarget(path)) {
+    case OpenTarget::MainTrack:
+        if (port_)
+            port_->AddClipToMainTrack(path, -1, -1);
+        break;
+    case OpenTarget::ClipBin:
+        if (port_)
+            port_->AddClipToBin(path, -1, -1);
+        break;
+    case OpenTarget::Project: frame_->OpenDocumentFile(path); break;
+    case OpenTarget::Ignore: break;
+    }
+}
+
+void CTrelmView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The turn of the wheel with the right button held ends in no menu.
+    if (rightWheel_) {
+        rightWheel_ = false;
+        event->accept();
+        return;
+    }
+    QWidget::contextMenuEvent(event);
 }
 
 void CTrelmView::Shutdown()
@@ -401,6 +599,12 @@ void CTrelmView::Shutdown()
         SetCallbackWindowHandle(0);
     notify_ = false;
     memory_.SetTargetWindow(0);
+    if (boardWaitRunning_) {
+        KillTimer(frame_->Hwnd(), kBoardWaitTimer);
+        boardWaitRunning_ = false;
+    }
+    if (port_)
+        port_->StopPlayback();
     DestroyOverlay();
     link_->CloseAttached(0);
     memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);

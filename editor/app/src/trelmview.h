@@ -5,6 +5,8 @@
 
 #include "koedit/boardwait.h"
 #include "koedit/commonmem.h"
+#include "koedit/editorport.h"
+#include "koedit/previewrules.h"
 #include "koedit/siblinglink.h"
 #include "overlaypreview.h"
 #include "previewpane.h"
@@ -29,6 +31,7 @@ struct ViewSettings {
     int repeat = 0;           // "Repeat"
     int samplingRate = 48000; // "SamplingRate"
     int samplingBits = 16;    // "SamplingBits"
+    int separateCapture = 0;  // "SeparateCapture"
     int splitX = 363, splitY = 243;
     int halfDecode = 1;  // "HalfDecode"
     int skipFrame = 0;   // "SkipFrame"
@@ -51,7 +54,21 @@ public:
     void ReleaseBoard();
     void TakeBoardBack();
     void SetPendingOpen(const std::string& path) { pendingPath_ = path; }
+    // 32764: the pending path goes to the timeline, the bin or the project.
     void DeferredOpen();
+    // The windows built on the view (not owned; null until they exist).
+    void SetPort(EditorPort* port) { port_ = port; }
+    EditorPort* Port() const { return port_; }
+    // "ROVL": the frame suspends it while it closes.
+    int ReleaseSetting() const { return settings_.releaseBoard; }
+    void SetReleaseSetting(int on) { settings_.releaseBoard = on; }
+    // A wheel turn with the right button held: the next context menu is not
+    // opened.
+    void SuppressNextContextMenu() { rightWheel_ = true; }
+    // A clip dropped on the frame while the editor holds the board: the
+    // header clip when a sibling's drag left one, else the file.
+    void TakeDroppedClip(const std::string& path);
+    bool InputLive() const { return latch_.Live(); }
     void SetLinkReread(int value) { linkReread_ = value; }
     void QueueDroppedFile(const std::string& path) { droppedFiles_.push_back(path); }
     // The editor's end: callback window, link header, overlay, siblings,
@@ -67,7 +84,7 @@ public:
     bool Wide() const { return wide_; }
     // The input frame counter of the frame last shown (the frame before it
     // is the one shown); 0xFFFFFFFF when none.
-    DWORD LastInputFrame() const { return lastInputFrame_; }
+    DWORD LastInputFrame() const { return shownFrame_; }
     QPoint SplitPoint() const { return split_; }
 
     bool FirstPaintDone() const { return firstPaintDone_; }
@@ -84,17 +101,27 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void CompleteStart();
     void Layout(bool force);
     int SplitterHit(QPoint p) const;
     void ShowInputFrame();
+    void ShowOutputFrame();
+    bool ShowFrame(const BYTE* frame);
+    InputState ReadInput(DWORD monitored) const;
+    void PlayFrameAudio(const BYTE* frame);
+    void CheckConnection();
+    void AddQueuedFiles();
+    void TakeHeaderClip();
+    void ReopenAudio();
     void TakeBoardNow(bool late);
     void ApplyLinkUpdates();
     bool CreateOverlay();
     void DestroyOverlay();
     void StartBoardWait();
+    void ApplyPlaybackRate();
 
     CMainFrame* frame_;
     CommonMem memory_;
@@ -115,6 +142,17 @@ private:
     std::deque<std::string> droppedFiles_;
     std::string pendingPath_;
     DWORD lastInputFrame_ = 0xFFFFFFFF;
+    DWORD lastMonitored_ = 0;
+    DWORD lastOutputFrame_ = 0xFFFFFFFF;
+    DWORD shownFrame_ = 0xFFFFFFFF;
+    LONG lastTimecode_ = -1;
+    bool phase_ = false;
+    bool connected_ = false;
+    bool rightWheel_ = false;
+    bool audioOpen_ = false;
+    LiveLatch latch_;
+    SkipCounter skip_;
+    EditorPort* port_ = nullptr;
     std::unique_ptr<SiblingLink> link_;
     OverlayPreview overlay_;
     COLORREF colorKey_ = 0;

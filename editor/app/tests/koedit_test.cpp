@@ -3,16 +3,20 @@
 // the same frame, the board hand-over with another process, the sibling
 // link with a stand-in for KoVideo), and the real program for the start lock.
 #include "koedit/commonmem.h"
+#include "koedit/editorport.h"
 #include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
 #include "mainframe.h"
+#include "media/audioplayer.h"
 #include "media/corelink.h"
 #include "media/dvglobals.h"
 #include "platform/ownerword.h"
+#include "platform/fs.h"
 #include "platform/lasterror.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/ui/recentfiles.h"
 #include "trelmview.h"
 
 #include "kova/testsupport.h"
@@ -22,10 +26,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QWheelEvent>
 
 #include <cmath>
+#include <filesystem>
 #include <csignal>
 #include <fstream>
 #include <optional>
@@ -56,6 +65,58 @@ void Save(QWidget* widget, const QString& name)
     EXPECT_TRUE(widget->grab().save(kOutput + "/" + name));
 }
 
+// The windows the view reaches, as a record of what they were asked.
+class RecordingPort : public EditorPort {
+public:
+    std::vector<std::string> calls;
+    bool playing = false, output = false, busy = false, waiting = false, saveAnswer = true, openAnswer = true;
+    bool consumeKeys = false;
+
+    bool TimelinePlaying() const override { return playing; }
+    bool OutputActive() const override { return output; }
+    bool Stepping() const override { return false; }
+    bool Paused() const override { return false; }
+    DWORD NextOutputFrame() const override { return 0; }
+    bool Busy() const override { return busy; }
+    bool WaitingForJobStop() const override { return waiting; }
+    void StopPlayback() override { Note("stop"); }
+    void LineStep(bool right) override { Note(right ? "line right" : "line left"); }
+    void StartScrub() override { Note("scrub"); }
+    bool KeyDown(int qtKey, bool shift, bool) override
+    {
+        Note("key " + std::to_string(qtKey) + (shift ? " shift" : ""));
+        return consumeKeys;
+    }
+    void AddClipToMainTrack(const std::string& path, LONG in, LONG out) override { Note("main", path, in, out); }
+    void ApplyLinkUpdate(const LinkRecord& r) override
+    {
+        Note("link " + std::to_string(r.clipType) + " " + std::to_string(r.clipIndex), r.file, r.in, r.out);
+    }
+    void AddClipToBin(const std::string& path, LONG in, LONG out) override { Note("bin", path, in, out); }
+    bool OpenProject(const std::string& path) override
+    {
+        Note("project " + path);
+        return openAnswer;
+    }
+    bool SaveModified() override
+    {
+        Note("save?");
+        return saveAnswer;
+    }
+    bool BatchCaptureRunning() const override { return false; }
+    void DeckJog(int direction) override { Note("jog " + std::to_string(direction)); }
+    void DeckPlayPause() override { Note("deck play/pause"); }
+
+    bool Has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+
+private:
+    void Note(const std::string& call) { calls.push_back(call); }
+    void Note(const std::string& what, const std::string& path, LONG in, LONG out)
+    {
+        Note(what + " " + path + " " + std::to_string(in) + " " + std::to_string(out));
+    }
+};
+
 class KoEditTest : public kova::test::KovaTest {
 protected:
     void StartBoard(const std::string& standard, const std::vector<std::string>& tapeOptions = {})
@@ -83,14 +144,16 @@ protected:
     }
 
     // The editor's windows as its start makes them, after the lock.
-    void OpenEditor()
+    void OpenEditor(const std::string& pendingPath = "")
     {
         BindEngineToDeviceLibrary();
         SelectDvStandard();
         ASSERT_TRUE(OwnerWordClaim(memory_.Word(KOVA_START_LOCK_FLAG)));
-        frame_ = CreateMainWindow(memory_, "");
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        frame_ = CreateMainWindow(memory_, pendingPath);
         view_ = frame_->View();
+        port_ = RecordingPort();
+        view_->SetPort(&port_);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
         ASSERT_TRUE(PumpUntil([&] { return view_->FirstPaintDone(); }));
         EXPECT_FALSE(OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)));
     }
@@ -118,6 +181,7 @@ protected:
     CommonMem memory_{nullptr};
     std::unique_ptr<CMainFrame> frame_;
     CTrelmView* view_ = nullptr;
+    RecordingPort port_;
 };
 
 // The mean absolute difference per channel between the preview's pixels and
@@ -181,6 +245,10 @@ TEST_F(KoEditTest, PaintsItsMainWindowAndThePreviewShowsTheDecksFramesAt4By3)
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(TapeHoldsFrame(service_->TapePath(), shown));
     EXPECT_FALSE(view_->Wide());
+    // The deck plays a stream with time code: its sound goes to the PC.
+    EXPECT_TRUE(view_->InputLive());
+    EXPECT_TRUE(DvAudioOutIsOpen());
+    EXPECT_GT(DvAudioOutQueuedCount(), 0u);
     kova::test::WriteFileBytes(Folders().Path("shown.dv"), shown);
     // The overlay shows the frame over the pane, which paints the key.
     ASSERT_TRUE(view_->Overlay().Active());
@@ -218,7 +286,13 @@ TEST_F(KoEditTest, WidePalPicturesShowInTheSoftwarePreviewWhenThePaneIsSmallerTh
     // Full-size decoding does not fit the half-size pane, and the overlay
     // may not shrink the picture: the software preview shows it.
     ASSERT_TRUE(WritePrivateProfileString("KOVA", "HalfDecode", "0", "tirvane.ini"));
+    ASSERT_TRUE(WritePrivateProfileString("Config", "PlaySampleRate", "44100", "KoEdit.ini"));
+    // A temporary file a crashed run left behind goes at the first paint.
+    const std::string stale = GetTempPath() + "/Kova1a.tmp";
+    kova::test::WriteFileBytes(stale, "x");
     OpenEditor();
+    EXPECT_EQ(GetOutputAudioMode(), 44100);
+    EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_FALSE(view_->Overlay().Active());
     EXPECT_EQ(view_->SplitPoint(), QPoint(363, 291));
     const std::string shown = CatchShownFrame(view_, true);
@@ -232,6 +306,154 @@ TEST_F(KoEditTest, WidePalPicturesShowInTheSoftwarePreviewWhenThePaneIsSmallerTh
     EXPECT_EQ(preview.size(), QSize(512, 288));
     EXPECT_LT(PreviewError(preview, Folders().Path("shown.dv"), Folders().Path("shown.rgb")), 6.0);
     Save(frame_.get(), "koedit_main_preview_wide.png");
+}
+
+// A wheel turn over the view, towards the user or away.
+void Wheel(QWidget* widget, bool towardsUser, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    const QPointF at(10, 10);
+    QWheelEvent turn(at, widget->mapToGlobal(at), QPoint(), QPoint(0, towardsUser ? -120 : 120), buttons,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &turn);
+}
+
+// Files dropped on the frame from a file manager.
+void Drop(QWidget* frame, const std::vector<std::string>& paths)
+{
+    std::unique_ptr<QMimeData> mime(ui::MimeForPaths(paths));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+}
+
+TEST_F(KoEditTest, RoutingOfWheelKeysAndTheMiddleButtonAndTheDeferredOpen)
+{
+    StartBoard("ntsc");
+    // A file named on the command line opens once the view has painted.
+    OpenEditor("/clips/Take1.AVI");
+    ASSERT_TRUE(PumpUntil([&] { return port_.Has("main /clips/Take1.AVI -1 -1"); }, 5s));
+
+    Wheel(view_, true);
+    Wheel(view_->Preview(), false);
+    EXPECT_TRUE(port_.Has("jog 1"));
+    EXPECT_TRUE(port_.Has("jog 0"));
+    port_.output = true;
+    Wheel(view_, true);
+    EXPECT_TRUE(port_.Has("line right"));
+    // With the right button held the step runs and the next menu does not.
+    port_.output = false;
+    Wheel(view_, false, Qt::RightButton);
+    EXPECT_TRUE(port_.Has("line left"));
+
+    int fadeIn = 0, fadeOut = 0;
+    frame_->Commands().On(32981, [&] { ++fadeIn; });
+    frame_->Commands().On(32982, [&] { ++fadeOut; });
+    QTest::keyClick(view_, Qt::Key_BracketLeft, Qt::ControlModifier);
+    QTest::keyClick(view_, Qt::Key_BraceRight, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(view_, Qt::Key_BracketRight, Qt::ControlModifier);
+    EXPECT_EQ(fadeIn, 1);
+    EXPECT_EQ(fadeOut, 1);
+    EXPECT_TRUE(frame_->Commands().Update(32783).checked);
+    EXPECT_TRUE(frame_->RunCommand(32783));
+    EXPECT_FALSE(frame_->Commands().Update(32783).checked);
+    EXPECT_FALSE(frame_->findChild<QToolBar*>("AVI Controller")->isVisible());
+    EXPECT_TRUE(frame_->Commands().Update(32863).checked);
+
+    QTest::keyClick(view_, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_TRUE(port_.Has("key " + std::to_string(Qt::Key_Left) + " shift"));
+
+    QTest::mousePress(view_->Preview(), Qt::MiddleButton);
+    QTest::mouseRelease(view_->Preview(), Qt::MiddleButton);
+    EXPECT_TRUE(port_.Has("deck play/pause"));
+    port_.output = true;
+    QTest::mousePress(view_->Preview(), Qt::MiddleButton);
+    QTest::mouseRelease(view_->Preview(), Qt::MiddleButton);
+    EXPECT_TRUE(port_.Has("scrub"));
+    port_.output = false;
+
+    // A project dropped as the first name opens; behind a clip it does not.
+    PostMessage(frame_->Hwnd(), WM_ACTIVATEAPP, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->AppActive(); }));
+    Drop(frame_.get(), {"/p/first.dvc", "/p/a.avi"});
+    Drop(frame_.get(), {"/p/b.wav", "/p/second.dvc"});
+    EXPECT_TRUE(port_.Has("project /p/first.dvc"));
+    EXPECT_FALSE(port_.Has("project /p/second.dvc"));
+    EXPECT_FALSE(port_.Has("bin /p/a.avi -1 -1"));
+    EXPECT_TRUE(port_.Has("bin /p/b.wav -1 -1")); // active, with the overlay: straight to the bin
+}
+
+TEST_F(KoEditTest, TheCloseWaitsForTheEngineAsksToSaveAndRemembersThePlacement)
+{
+    StartBoard("ntsc");
+    ASSERT_TRUE(WritePrivateProfileString("Config", "WindowLeft", "40", "KoEdit.ini"));
+    ASSERT_TRUE(WritePrivateProfileString("Config", "WindowTop", "30", "KoEdit.ini"));
+    OpenEditor();
+    EXPECT_EQ(frame_->pos(), QPoint(40, 30));
+    {
+        // A second copy's window while the first exists: the default place.
+        CMainFrame second(memory_);
+        EXPECT_NE(second.pos(), QPoint(40, 30));
+    }
+
+    ui::RecentFileList recent("KoEdit.ini", 4);
+    frame_->SetRecentFiles(&recent);
+    EXPECT_TRUE(frame_->OpenDocumentFile("/p/x.dvc"));
+    EXPECT_TRUE(frame_->OpenDocumentFile("/p/y.dvc"));
+    port_.openAnswer = false;
+    EXPECT_TRUE(frame_->RunCommand(57617)); // x no longer opens: it leaves the list
+    EXPECT_FALSE(frame_->RunCommand(57617));
+    EXPECT_EQ(recent.Entries(), std::vector<std::string>{"/p/y.dvc"});
+
+    // The end of the session asks like a close.
+    port_.busy = true;
+    EXPECT_FALSE(frame_->QueryEndSession());
+    port_.busy = false;
+    port_.saveAnswer = false;
+    EXPECT_FALSE(frame_->QueryEndSession());
+    EXPECT_FALSE(port_.Has("stop"));
+    port_.saveAnswer = true;
+    EXPECT_TRUE(frame_->QueryEndSession());
+    EXPECT_TRUE(port_.Has("stop"));
+    port_.calls.clear();
+
+    // Nothing while the view is busy or the timeline plays.
+    port_.busy = true;
+    frame_->close();
+    port_.busy = false;
+    port_.playing = true;
+    frame_->close();
+    port_.playing = false;
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_FALSE(port_.Has("stop"));
+    // The save question cancelled: the window stays and releases the board again.
+    port_.saveAnswer = false;
+    frame_->close();
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_TRUE(port_.Has("save?"));
+    EXPECT_EQ(view_->ReleaseSetting(), 1);
+    // While the engine's job stops the close waits, and comes again after.
+    port_.saveAnswer = true;
+    port_.waiting = true;
+    port_.calls.clear();
+    frame_->close();
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_FALSE(port_.Has("save?"));
+    port_.waiting = false;
+    frame_->JobStopWaitEnded();
+    ASSERT_TRUE(PumpUntil([&] { return !frame_->isVisible(); }, 5s));
+    EXPECT_TRUE(port_.Has("stop"));
+    EXPECT_EQ(memory_.Load(KOVA_USER_COUNT), 0u);
+
+    char text[64] = {};
+    GetPrivateProfileString("Recent File List", "File1", "", text, sizeof text, "KoEdit.ini");
+    EXPECT_STREQ(text, "/p/y.dvc");
+    EXPECT_EQ(GetPrivateProfileInt("Config", "WindowLeft", 0, "KoEdit.ini"), 40u);
+    EXPECT_EQ(GetPrivateProfileInt("Config", "Maximize", 9, "KoEdit.ini"), 0u);
+    frame_.reset();
+    // The close set the restore-position flag again: the next window takes the place.
+    CMainFrame next(memory_);
+    EXPECT_EQ(next.pos(), QPoint(40, 30));
 }
 
 TEST_F(KoEditTest, TheBoardIsHandedOverAndTakenBack)
@@ -251,6 +473,13 @@ TEST_F(KoEditTest, TheBoardIsHandedOverAndTakenBack)
     ASSERT_TRUE(PumpUntil([&] { return view_->Released(); }));
     EXPECT_EQ(memory_.Load(KOVA_BOARD_RELEASED_FLAG), 1u);
     EXPECT_EQ(GetCallbackWindowHandle(), 0u);
+    // Files and a folder dropped meanwhile wait for the board.
+    const std::string folder = Folders().Path("drop");
+    std::filesystem::create_directories(folder + "/inner");
+    for (const char* name : {"/c.avi", "/inner/d.wav", "/notes.txt"})
+        kova::test::WriteFileBytes(folder + name, "x");
+    Drop(frame_.get(), {"/p/a.avi", folder, "/p/b.wav"});
+    EXPECT_TRUE(port_.calls.empty());
     {
         ChildProcess other = holder("1500");
         ASSERT_TRUE(WaitUntil([&] { return memory_.Load(KOVA_USER_COUNT) == 2 && ProbeLog().size() == 1; }));
@@ -263,6 +492,8 @@ TEST_F(KoEditTest, TheBoardIsHandedOverAndTakenBack)
         EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
         other.Kill();
     }
+    EXPECT_EQ(port_.calls, (std::vector<std::string>{"bin /p/a.avi -1 -1", "bin " + folder + "/c.avi -1 -1",
+                                                     "bin " + folder + "/inner/d.wav -1 -1", "bin /p/b.wav -1 -1"}));
     memory_.RemoveUser(); // the killed holder's share
 
     // A holder that never lets go: the board wait takes the board after its
@@ -306,7 +537,7 @@ TEST_F(KoEditTest, TheSiblingLinkStartsAStandInAndItsTrimComesBack)
     PostMessage(frame_->Hwnd(), WM_ACTIVATEAPP, 0, 0);
     PostMessage(frame_->Hwnd(), WM_ACTIVATEAPP, 1, 0);
     ASSERT_TRUE(PumpUntil([&] { return memory_.Record(0).changed == 0; }, 10s));
-    EXPECT_EQ(frame_->PaneText(0), "/clips/a.avi 101-199");
+    EXPECT_TRUE(port_.Has("link 2 7 /clips/a.avi 101 199")) << port_.calls.size();
     EXPECT_EQ(link.StartJob("koedit_sibling_probe", job), JobStart::AlreadyServed);
 
     // A trim the editor sends reaches the stand-in before the call returns.

@@ -80,6 +80,9 @@ int FillMenu(QMenu* menu, const UiMenuItem* items, int count, int i)
 void ApplyUpdate(QAction* action, const CmdUi& state)
 {
     action->setEnabled(state.enabled);
+    // A command the update step checks shows its mark from then on.
+    if (state.checked)
+        action->setCheckable(true);
     action->setChecked(state.checked);
     if (state.text)
         action->setText(QString::fromStdString(*state.text));
@@ -133,6 +136,9 @@ FrameWindow::FrameWindow(const std::string& className)
 {
     BindWindow(this, className);
     qApp->installEventFilter(this);
+    // The program's activation, as the system reports it to its top windows.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { OnActivateApp(state == Qt::ApplicationActive); });
     // The update step runs while the program idles, as often as a person
     // could notice.
     auto* idle = new QTimer(this);
@@ -187,7 +193,11 @@ void FrameWindow::SetMenu(const UiMenuItem* items, int count)
         }
         QMenu* menu = bar->addMenu(Localised(items[i].text, items[i].textJa));
         i = FillMenu(menu, items, count, i + 1);
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu, commands_); });
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            if (recentFiles_)
+                recentFiles_->UpdateMenu(menu);
+            UpdateMenu(menu, commands_);
+        });
         connect(menu, &QMenu::triggered, this, [this](QAction* a) {
             if (int id = CommandOf(a))
                 RunCommand(id);
@@ -273,12 +283,14 @@ void FrameWindow::UpdateCommands()
 
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::Wheel)
         return QMainWindow::eventFilter(watched, event);
-    // Keys of this window only, not those of its dialogs.
+    // Keys and wheel turns of this window only, not those of its dialogs.
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this)
         return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::Wheel)
+        return PreTranslateWheel(static_cast<QWheelEvent*>(event)) || QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (PreTranslateKey(key))
         return true;

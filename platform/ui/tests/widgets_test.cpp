@@ -1,8 +1,10 @@
 // The framework's windows on Qt's offscreen platform: dialogs from tables,
 // the frame's menus, tool bars, status panes, accelerators, private command
-// numbers and timers, property sheets and dropped files.
+// numbers and timers, property sheets, dropped files, the recent-file
+// list and the splash window.
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/splash.h"
 
 #include "kova/testsupport.h"
 
@@ -16,6 +18,8 @@
 #include <QMimeData>
 #include <QTest>
 #include <QToolBar>
+
+#include <QPointer>
 
 #include <thread>
 
@@ -277,6 +281,60 @@ TEST(UiPropertySheet, ApplyTakesEveryPageAndAPageMayRefuseToLeave)
     sheet.PressCancel();
     EXPECT_EQ(first->value, 10);
     EXPECT_EQ(sheet.result(), IDCANCEL);
+}
+
+class UiRecentFiles : public kova::test::KovaTest {};
+
+TEST_F(UiRecentFiles, NewestFirstKeptInTheProfileAndShownInTheFileMenu)
+{
+    ui::RecentFileList list("Recent.ini", 3);
+    for (const char* path : {"/p/a.dvc", "/p/b.dvc", "/p/c.dvc", "/p/a.dvc", "/p/d.dvc"})
+        list.Add(path);
+    EXPECT_EQ(list.Entries(), (std::vector<std::string>{"/p/d.dvc", "/p/a.dvc", "/p/c.dvc"}));
+    EXPECT_EQ(list.PathOfCommand(57617), "/p/a.dvc");
+    EXPECT_EQ(list.PathOfCommand(57619), "");
+    list.Save();
+    ui::RecentFileList again("Recent.ini", 2);
+    again.Load();
+    EXPECT_EQ(again.Entries(), (std::vector<std::string>{"/p/d.dvc", "/p/a.dvc"}));
+    again.Remove(0);
+    again.Save();
+    list.Load();
+    EXPECT_EQ(list.Entries(), (std::vector<std::string>{"/p/a.dvc"}));
+
+    const UiMenuItem items[] = {{0, 57601, "&Open...", nullptr},
+                                {0, 57616, "Recent File", nullptr},
+                                {0, 0, nullptr, nullptr},
+                                {0, 57665, "E&xit", nullptr}};
+    std::unique_ptr<QMenu> menu(ui::BuildMenu(items, 4, nullptr));
+    list.Add("/p/b.dvc");
+    list.UpdateMenu(menu.get());
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, (QStringList{"&Open...", "&1 b.dvc", "&2 a.dvc", "", "E&xit"}));
+    ui::RecentFileList empty("Empty.ini", 4);
+    empty.UpdateMenu(menu.get());
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_EQ(menu->actions()[1]->text(), "Recent File");
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());
+}
+
+TEST(UiSplash, ShowsCentredOverTheMainWindowAndGoesAfterItsTime)
+{
+    QWidget main;
+    main.setGeometry(100, 100, 600, 400);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QImage bitmap(200, 100, QImage::Format_RGB32);
+    bitmap.fill(Qt::darkBlue);
+    QPointer<ui::SplashWindow> splash = new ui::SplashWindow(bitmap, &main);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->geometry().center(), main.frameGeometry().center());
+    EXPECT_EQ(splash->grab().toImage().pixel(10, 10), QColor(Qt::darkBlue).rgb());
+    QTest::qWait(ui::SplashWindow::kShowMs / 2);
+    EXPECT_FALSE(splash.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 2000));
 }
 
 } // namespace

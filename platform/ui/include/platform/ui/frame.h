@@ -9,6 +9,7 @@
 
 #include "platform/qtwindow.h"
 #include "platform/ui/commands.h"
+#include "platform/ui/recentfiles.h"
 #include "platform/ui/strings.h"
 
 #include <QMainWindow>
@@ -21,6 +22,7 @@ class QLabel;
 class QMenu;
 class QMimeData;
 class QToolBar;
+class QWheelEvent;
 
 // Menu tables, read like the original's menu templates: a UI_POPUP entry
 // opens a submenu holding the entries up to its UI_END; id 0 with no text is a
@@ -103,6 +105,9 @@ public:
     // The update step over the tool bars (menus update as they open).
     void UpdateCommands();
     void DragAcceptFiles(bool accept) { setAcceptDrops(accept); }
+    // The list whose entries the menus show in place of its commands (not
+    // owned; null for none).
+    void SetRecentFileList(const RecentFileList* list) { recentFiles_ = list; }
 
 protected:
     // WM_COMMAND: OnCommand with the low word; WM_TIMER: OnTimer;
@@ -114,6 +119,9 @@ protected:
     virtual void OnDropFiles(const std::vector<std::string>& /*paths*/) {}
     // Keys for this window before the accelerators; true consumes the key.
     virtual bool PreTranslateKey(QKeyEvent* /*event*/) { return false; }
+    // Wheel turns over this window, before the widget under the mouse; true
+    // consumes the turn.
+    virtual bool PreTranslateWheel(QWheelEvent* /*event*/) { return false; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -124,6 +132,7 @@ private:
     AcceleratorTable accelerators_;
     std::vector<QToolBar*> toolBars_;
     std::vector<QLabel*> panes_;
+    const RecentFileList* recentFiles_ = nullptr;
 };
 
 // A document: its path and modified flag, and the framework's save question.

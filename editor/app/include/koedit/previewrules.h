@@ -1,0 +1,79 @@
+// The live preview's rules without a display: when the board's input counts
+// as live, which frames the software preview skips, and when the input's
+// sound plays on the computer's output.
+#pragma once
+
+#include "platform/wintypes.h"
+
+namespace koedit {
+
+// The deck status bytes the rules name (KovaDeckMode).
+inline constexpr BYTE kDeckEject = 1, kDeckStop = 2, kDeckFastForward = 3, kDeckRewind = 4;
+// Bit of the transport status byte: a stream with time code is received.
+inline constexpr BYTE kStreamWithTimecode = 0x40;
+
+// What one device notification sees of the input.
+struct InputState {
+    bool outputActive = false;
+    bool connected = false;
+    BYTE deckStatus = 0;
+    BYTE streamFlags = 0;
+    DWORD monitoredFrame = 0; // the board's monitored-frame counter
+    bool streamRuns = false;  // the counter moved since the notification before
+};
+
+// The input counts as live once the monitored-frame counter has advanced by
+// more than 5 frames of a stream with time code; output, a missing device, a
+// stopped or ejected deck without a stream, and winding reset it.
+class LiveLatch {
+public:
+    // The latch after this notification; reset tells the caller to forget
+    // the input frame it showed last.
+    bool Check(const InputState& input, bool* reset = nullptr);
+    bool Live() const { return live_; }
+
+private:
+    bool live_ = false;
+    bool counting_ = false;
+    DWORD first_ = 0;
+};
+
+// "SkipFrame": with n > 0, only every n-th frame goes on (a counter that
+// counts up to n and starts again at 0); n <= 0 lets every frame through.
+class SkipCounter {
+public:
+    bool Pass(int n);
+
+private:
+    int count_ = 0;
+};
+
+// The input's sound plays for a live stream with time code while the deck
+// plays (statuses 5 to 7, 11, 12, 15, 16, 18 to 21), or while a stream runs
+// with the deck at stop or eject; paused (10 or 14), one frame each time
+// the time code changes.
+bool PlayInputAudio(const InputState& input, bool live, bool timecodeChanged);
+
+// While the engine outputs: the board's playback frame against the one the
+// preview showed last (0xFFFFFFFF none).
+struct OutputState {
+    DWORD frame = 0;
+    DWORD lastShown = 0xFFFFFFFF;
+    bool stepping = false; // the engine steps frame by frame
+    bool paused = false;   // the engine is paused
+    DWORD nextOutput = 0;  // the engine's next frame to output
+};
+struct OutputStep {
+    bool show = false;       // show frame `frame` of the ring
+    bool tellQueued = false; // tell the board the frames up to nextOutput are queued
+};
+// A frame is shown when it moved on from the last (the next one, the first,
+// or any while stepping); one that did not move, with the engine running and
+// frames queued beyond it, has the board told about the queue again.
+OutputStep DecideOutputFrame(const OutputState& output);
+
+// The computer's output lags so far behind the board (queued minus played
+// buffers) that it is opened again.
+inline bool AudioLagging(DWORD queued, DWORD played) { return static_cast<LONG>(queued - played) > 10; }
+
+} // namespace koedit
