@@ -9,6 +9,7 @@
 
 extern "C" {
 
+// Studio-range YUY2 and RGB (16 to 235, BT.601).
 // Line i of the YUY2 frame into row height - 1 - i of the 32-bit pixels
 // (blue, green, red; alpha left alone).
 TONIX_API void Tonix_YUV2RGB(BYTE* destination, const BYTE* yuy2, LONG width, LONG height);

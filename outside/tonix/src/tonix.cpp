@@ -6,15 +6,15 @@ namespace {
 
 BYTE Clamp(int value) { return static_cast<BYTE>(std::clamp(value, 0, 255)); }
 
-// Studio-range BT.601, 16.16 fixed point.
+// BT.601 between studio-range YUV and studio-range RGB (16 to 235), 16.16.
 void ToRgb(int y, int u, int v, BYTE* bgr)
 {
-    const int c = (y - 16) * 76309;
+    const int c = y << 16;
     const int d = u - 128;
     const int e = v - 128;
-    bgr[0] = Clamp((c + 132201 * d + 32768) >> 16);
-    bgr[1] = Clamp((c - 25675 * d - 53279 * e + 32768) >> 16);
-    bgr[2] = Clamp((c + 104597 * e + 32768) >> 16);
+    bgr[0] = Clamp((c + 113538 * d + 32768) >> 16);
+    bgr[1] = Clamp((c - 22050 * d - 45757 * e + 32768) >> 16);
+    bgr[2] = Clamp((c + 89831 * e + 32768) >> 16);
 }
 
 } // namespace
@@ -41,9 +41,10 @@ void Tonix_RGB2YUV(BYTE* yuy2, const BYTE* source, LONG width, LONG height)
             int u = 0, v = 0;
             for (int k = 0; k < 2; ++k) {
                 const BYTE* p = row + (x + k) * 4;
-                line[x * 2 + k * 2] = Clamp(((16829 * p[2] + 33039 * p[1] + 6416 * p[0] + 32768) >> 16) + 16);
-                u += ((-9714 * p[2] - 19070 * p[1] + 28784 * p[0] + 32768) >> 16) + 128;
-                v += ((28784 * p[2] - 24103 * p[1] - 4681 * p[0] + 32768) >> 16) + 128;
+                const int b = p[0] - 16, g = p[1] - 16, r = p[2] - 16;
+                line[x * 2 + k * 2] = Clamp(((19235 * g + 9798 * r + 3736 * b + 16384) >> 15) + 16);
+                u += ((16744 * b - 11108 * g - 5669 * r + 16384) >> 15) + 128;
+                v += ((16744 * r - 14057 * g - 2720 * b + 16384) >> 15) + 128;
             }
             line[x * 2 + 1] = Clamp((u + 1) / 2);
             line[x * 2 + 3] = Clamp((v + 1) / 2);
