@@ -172,8 +172,8 @@ void TitleEffectPropPage::OnSpin(int id, int position)
         return;
     const Phase phase = PhaseOf(in);
     TakeTypedTime(phase);
-    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
-    const bool shift = keys & Qt::ShiftModifier, control = keys & Qt::ControlModifier;
+    const bool shift = GetAsyncKeyState(VK_SHIFT) & 0x8000;
+    const bool control = GetAsyncKeyState(VK_CONTROL) & 0x8000;
     if (in)
         times_.SpinIn(position, shift, control);
     else
