@@ -55,8 +55,8 @@ void FilterHost::UsePal() { settings[kSettingHeight] = 576; }
 short FilterHost::Setup(LONG frame)
 {
     timeBase_ = {0, 0, frameDuration};
-    record_.position = frame * frameDuration;
-    record_.duration = clipFrames * frameDuration;
+    record_.position = (fieldFlags ? frame * 2 : frame) * frameDuration;
+    record_.duration = (fieldFlags ? clipFrames * 2 : clipFrames) * frameDuration;
     record_.fieldFlags = fieldFlags;
     return Call(kFilterSetup);
 }
@@ -68,7 +68,7 @@ short FilterHost::Render(LONG frame, HostPixelMap* source, HostPixelMap* destina
     record_.destination = destination;
     record_.fieldFlags = fieldFlags;
     record_.position = (fieldFlags ? frame * 2 + field : frame) * frameDuration;
-    record_.duration = clipFrames * frameDuration;
+    record_.duration = (fieldFlags ? clipFrames * 2 : clipFrames) * frameDuration;
     return Call(kFilterRender);
 }
 

@@ -292,3 +292,40 @@ TEST_F(TitleFilterTest, TheRealtimeEntryDrawsWhatTheEditorsCallDraws)
     EXPECT_EQ(left, box.left);
     EXPECT_EQ(right, box.right);
 }
+
+TEST_F(TitleFilterTest, FieldsAndOtherSizesGoThroughTheFrame)
+{
+    LoadFilter();
+    ASSERT_NO_FATAL_FAILURE(MakeBlock("Dissolve", 10, "Dissolve", 10));
+    const std::size_t frameBytes = std::size_t(W) * H * 4;
+
+    // Called once per field with maps of one field over the whole frame:
+    // the first field draws the frame, the second leaves it alone.
+    host->fieldFlags = kFilterFieldsUpper;
+    HostPixelMap* source = host->NewMap(W, H);
+    HostPixelMap* destination = host->NewMap(W, H);
+    for (HostPixelMap* map : {source, destination}) {
+        map->bounds.bottom = H / 2;
+        map->rowBytes *= 2;
+    }
+    DrawTitle(source, false);
+    std::memset(destination->pixels, 0x55, frameBytes);
+    ASSERT_EQ(host->Render(30, source, destination, 1), 0);
+    EXPECT_TRUE(std::all_of(destination->pixels, destination->pixels + frameBytes, [](BYTE b) { return b == 0x55; }));
+    ASSERT_EQ(host->Render(30, source, destination, 0), 0);
+    EXPECT_EQ(destination->pixels[std::size_t(H - 1 - 150) * W * 4 + 300 * 4 + 3], 255);
+
+    // A 640 x 480 source: scaled into the project's size and back.
+    host->fieldFlags = 0;
+    constexpr int w = 640;
+    HostPixelMap* small = host->NewMap(w, H);
+    HostPixelMap* smallOut = host->NewMap(w, H);
+    for (int y = 100; y < 200; ++y)
+        for (int x = 200; x < 400; ++x)
+            std::memset(small->pixels + std::size_t(H - 1 - y) * w * 4 + x * 4, 0xFF, 4);
+    ASSERT_EQ(host->Render(15, small, smallOut), 0);
+    EXPECT_EQ(smallOut->pixels[std::size_t(H - 1 - 150) * w * 4 + 300 * 4 + 3], 255);
+    EXPECT_EQ(smallOut->pixels[std::size_t(H - 1 - 150) * w * 4 + 600 * 4 + 3], 0);
+    EXPECT_EQ(host->LiveMaps(), 0);
+    EXPECT_EQ(host->LiveBlocks(), 1);
+}

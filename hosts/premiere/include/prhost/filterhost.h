@@ -2,7 +2,8 @@
 // the filter by path (or takes an entry it is given), owns the filter record
 // with its suites, time base and parameter block, and calls the filter for
 // its settings and for frames. Frames are counted in the project's frames;
-// the host converts them to its time units.
+// the host converts them to its time units (fields, when it calls once per
+// field: frameDuration is then a field's).
 #pragma once
 
 #include "prhost/filterrecords.h"
