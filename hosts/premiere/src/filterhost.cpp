@@ -1,6 +1,5 @@
 #include "prhost/filterhost.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -25,15 +24,12 @@ std::unique_ptr<FilterHost> FilterHost::Load(const std::string& path)
     return host;
 }
 
-FilterHost::FilterHost(FilterEntry entry) : entry_(entry)
+FilterHost::FilterHost(FilterEntry entry) : settings(editor_.settings), entry_(entry)
 {
     g_filterHost = this;
-    memory_ = {&Allocate, nullptr, nullptr, &Dispose};
-    project_ = {&Setting};
     pixels_ = {&CreateMap, &DisposeMap, &MapPixels, &MapBounds};
     segmentFuncs_ = {&QuerySegments};
-    suites_ = {{&memory_, nullptr, nullptr, nullptr, &project_}, &pixels_, &segmentFuncs_};
-    settings = {{kSettingWidth, 720}, {kSettingHeight, 480}, {kSettingPixelFormat, 2}};
+    suites_ = {editor_.Services(), &pixels_, &segmentFuncs_};
     record_.suites = &suites_;
     record_.timeBase = &timeBase_;
 }
@@ -41,7 +37,7 @@ FilterHost::FilterHost(FilterEntry entry) : entry_(entry)
 FilterHost::~FilterHost()
 {
     if (record_.params)
-        Dispose(record_.params);
+        suites_.services.memory->dispose(record_.params);
     for (auto& [map, owned] : ownMaps_)
         delete[] owned->pixels;
     if (module_)
@@ -49,8 +45,6 @@ FilterHost::~FilterHost()
     if (g_filterHost == this)
         g_filterHost = nullptr;
 }
-
-void FilterHost::UsePal() { settings[kSettingHeight] = 576; }
 
 short FilterHost::Setup(LONG frame)
 {
@@ -89,10 +83,11 @@ void FilterHost::MoveParams()
 {
     if (!record_.params)
         return;
-    void* moved = Allocate(1520);
+    const HostMemoryFuncs& memory = *suites_.services.memory;
+    void* moved = memory.allocate(1520);
     std::memcpy(moved, record_.params, 1520);
     std::memset(record_.params, 0xCD, 1520);
-    Dispose(record_.params);
+    memory.dispose(record_.params);
     record_.params = moved;
 }
 
@@ -103,29 +98,6 @@ HostPixelMap* FilterHost::NewMap(int width, int height)
     ownMaps_[map].reset(map);
     --liveMaps_;
     return map;
-}
-
-void* FilterHost::Allocate(std::size_t size)
-{
-    void* block = std::calloc(1, size);
-    if (block && g_filterHost)
-        ++g_filterHost->liveBlocks_;
-    return block;
-}
-
-void FilterHost::Dispose(void* block)
-{
-    if (block && g_filterHost)
-        --g_filterHost->liveBlocks_;
-    std::free(block);
-}
-
-LONG FilterHost::Setting(LONG id)
-{
-    if (!g_filterHost)
-        return 0;
-    const auto found = g_filterHost->settings.find(id);
-    return found == g_filterHost->settings.end() ? 0 : found->second;
 }
 
 HostPixelMap* FilterHost::CreateMap(const HostRect* bounds)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "prhost/filterrecords.h"
+#include "prhost/premierehost.h"
 
 #include "platform/module.h"
 
@@ -25,9 +26,10 @@ public:
 
     bool Loaded() const { return entry_ != nullptr; }
 
-    // Project settings by id (kSetting*): 720 x 480, pixel format 2.
-    std::map<LONG, LONG> settings;
-    void UsePal();
+    // Project settings by id (kSetting*): 720 x 480, pixel format 2; the
+    // editor's, whose services the filter gets.
+    std::map<LONG, LONG>& settings;
+    void UsePal() { editor_.UsePal(); }
     // Host time units per frame.
     LONG frameDuration = 100;
     LONG clipFrames = 60;
@@ -54,13 +56,10 @@ public:
     // A zeroed 32-bit map of the host's, disposed with the host.
     HostPixelMap* NewMap(int width, int height);
     // Blocks and maps the filter took from the host and has not given back.
-    LONG LiveBlocks() const { return liveBlocks_; }
+    LONG LiveBlocks() const { return editor_.LiveBlocks(); }
     LONG LiveMaps() const { return liveMaps_; }
 
 private:
-    static void* Allocate(std::size_t size);
-    static void Dispose(void* block);
-    static LONG Setting(LONG id);
     static HostPixelMap* CreateMap(const HostRect* bounds);
     static void DisposeMap(HostPixelMap* map);
     static BYTE* MapPixels(HostPixelMap* map);
@@ -69,14 +68,12 @@ private:
 
     HMODULE module_ = nullptr;
     FilterEntry entry_ = nullptr;
-    HostMemoryFuncs memory_{};
-    HostProjectFuncs project_{};
+    PremiereHost editor_{nullptr};
     HostPixelFuncs pixels_{};
     HostSegmentFuncs segmentFuncs_{};
     HostFilterSuites suites_{};
     HostTimeBase timeBase_{};
     FilterCallRecord record_{};
     std::map<HostPixelMap*, std::unique_ptr<HostPixelMap>> ownMaps_;
-    LONG liveBlocks_ = 0;
     LONG liveMaps_ = 0;
 };
