@@ -173,8 +173,8 @@ void RenderTitleFrame(TitleFilterApp& app, FilterCallRecord& record, TitleMotion
     auto* source = static_cast<HostPixelMap*>(record.source);
     auto* destination = static_cast<HostPixelMap*>(record.destination);
     int W = 0, H = 0;
-    if (!source || !destination || !suites.pixels || !record.timeBase || record.timeBase->frameDuration <= 0 ||
-        !ProjectFrame(record, W, H))
+    if (!source || !destination || !suites.pixels || !suites.services.memory || !record.timeBase ||
+        record.timeBase->frameDuration <= 0 || !ProjectFrame(record, W, H))
         return;
     HostRect bounds{};
     suites.pixels->bounds(source, &bounds);

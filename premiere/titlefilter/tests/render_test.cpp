@@ -329,3 +329,24 @@ TEST_F(TitleFilterTest, FieldsAndOtherSizesGoThroughTheFrame)
     EXPECT_EQ(host->LiveMaps(), 0);
     EXPECT_EQ(host->LiveBlocks(), 1);
 }
+
+TEST_F(TitleFilterTest, APtlTitleLosesItsBackground)
+{
+    LoadFilter();
+    ASSERT_NO_FATAL_FAILURE(MakeBlock("Dissolve", 10, "Dissolve", 10));
+    const std::string path = Folders().Path("black.ptl");
+    kova::test::WriteFileBytes(path, "[TL_L]\n1\n2\n3\n4\n5\n6\n7\n0\n");
+    std::strcpy(reinterpret_cast<char*>(host->Params() + 8), path.c_str());
+    const std::int32_t ptl = 1;
+    std::memcpy(host->Params() + 268, &ptl, 4);
+    HostPixelMap* source = host->NewMap(W, H);
+    HostPixelMap* destination = host->NewMap(W, H);
+    DrawTitle(source, true);
+    ASSERT_EQ(host->Render(30, source, destination), 0);
+    const BYTE* outside = destination->pixels + std::size_t(H - 1 - 300) * W * 4 + 100 * 4;
+    EXPECT_EQ(outside[0], 16); // the colour frame of a title over black
+    EXPECT_EQ(outside[1], 16);
+    EXPECT_EQ(outside[3], 0);
+    const BYTE* band = destination->pixels + std::size_t(H - 1 - 210) * W * 4 + 300 * 4;
+    EXPECT_GT(band[1], 150); // 90 over black at half weight: 179 before it was blended
+}
