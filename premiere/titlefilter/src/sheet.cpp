@@ -5,7 +5,6 @@
 #include "platform/qtwindow.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QTabBar>
 
 #include <cstring>

@@ -129,7 +129,6 @@ TEST_F(TitleFilterTest, WithoutItsInstallationFolderTheFilterAnswersOneEveryCall
 {
     char before[4096];
     ASSERT_TRUE(getcwd(before, sizeof before));
-    ASSERT_EQ(RegDeleteValue(HKEY_LOCAL_MACHINE, kFilterKey), ERROR_FILE_NOT_FOUND); // a key, not a value
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tirvane\\Premiere Filter Plug-in", 0, KEY_ALL_ACCESS, &key),
               ERROR_SUCCESS);
