@@ -65,6 +65,9 @@ public:
     // open end) and whether it needs rendering.
     LONG Query(void* object, LONG frame, LONG& first, LONG& last, LONG& needsRender);
 
+    // The services record every module gets (memory, windows, settings).
+    HostServices& Services() { return services_; }
+
     // Blocks of the host's memory still allocated, and the block a plug-in
     // registered under a creator code.
     LONG LiveBlocks() const { return liveBlocks_; }
