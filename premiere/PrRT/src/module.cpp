@@ -22,7 +22,8 @@ struct RtModuleState {
     std::unique_ptr<std::mutex> objectLock; // from start-up to shutdown
     BOOL stopFlag = FALSE;
     RtCutList* display = nullptr;
-    RtPrefsBlock prefs{};
+    RtPrefs prefs;
+    RtPrefsBytes block{}; // what the host keeps: the stored form of prefs
     RtCpuCaps caps;
 };
 
@@ -38,11 +39,12 @@ std::unique_lock<std::mutex> HoldObjects()
     return g_module.objectLock ? std::unique_lock(*g_module.objectLock) : std::unique_lock<std::mutex>();
 }
 
-void DefaultPrefs(RtPrefsBlock& prefs)
+void DefaultPrefs()
 {
-    prefs = {};
-    std::memcpy(prefs.tag, "TSLx", 4);
-    prefs.size = sizeof prefs;
+    g_module.prefs = {};
+    RtPrefs stored = g_module.prefs;
+    stored.tagged = TRUE;
+    g_module.block = EncodePrefs(stored);
 }
 
 bool OldHostLacksRealtime()
@@ -67,9 +69,9 @@ LONG StartUp(HostStdRecord* record)
     g_module.caps = {caps ? static_cast<BOOL>(caps->mmx) : FALSE, caps ? static_cast<BOOL>(caps->sseInteger) : FALSE};
     if (record->version < 3 && OldHostLacksRealtime())
         RtMessage(101, MB_ICONINFORMATION);
-    DefaultPrefs(g_module.prefs);
+    DefaultPrefs();
     if (record->utility && record->utility->registerBlock)
-        record->utility->registerBlock(kRtCreator, &g_module.prefs);
+        record->utility->registerBlock(kRtCreator, g_module.block.data());
     if (Outside().transition)
         Outside().transition(4096, nullptr, nullptr, nullptr);
     return 0;
@@ -224,15 +226,19 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
 
 const RtCpuCaps& RtCpuFlags() { return g_module.caps; }
 
-const RtPrefsBlock& RtPrefs() { return g_module.prefs; }
+const RtPrefs& RtPrefsCopy() { return g_module.prefs; }
 
-bool IsValidPrefs(const void* block)
+BOOL AdoptPrefs(const void* block)
 {
-    if (!block)
-        return false;
-    const auto* prefs = static_cast<const RtPrefsBlock*>(block);
-    return std::memcmp(prefs->tag, "TSLx", 4) == 0 && prefs->version == 0 && prefs->size == sizeof(RtPrefsBlock);
+    RtPrefs adopted;
+    if (!DecodePrefs(block, adopted))
+        return FALSE;
+    adopted.tagged = g_module.prefs.tagged;
+    g_module.prefs = adopted;
+    return TRUE;
 }
+
+void TagPrefs(BOOL tagged) { g_module.prefs.tagged = tagged; }
 
 void RtModuleLoad(const std::string& folder)
 {
