@@ -5,6 +5,7 @@
 #include "fileclip.h"
 #include "geometry.h"
 #include "outside.h"
+#include "playcontrol.h"
 #include "strings.h"
 
 #include "platform/dialogs.h"
@@ -166,6 +167,18 @@ LONG Close(RtCutList* list)
     return 0;
 }
 
+// Selector 13: the cut list shown or hidden; it becomes the displayed one,
+// or stops being it.
+LONG Display(RtCutList* list, BOOL on)
+{
+    SetDisplay(*list, on);
+    if (on)
+        g_module.display = list;
+    else if (g_module.display == list)
+        g_module.display = nullptr;
+    return 0;
+}
+
 LONG FrameRect(HostRectRecord& rect)
 {
     rect.left = rect.top = 0;
@@ -195,7 +208,15 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     case 2: return ShutDown();
     case 3: return OpenFile(record, static_cast<RtCutList**>(p1), *static_cast<const HostFileRecord*>(p2));
     case 4: return FrameRect(*static_cast<HostRectRecord*>(p2));
+    case 6: return Update(*Object(p1), record->prefs, g_module.display == Object(p1));
+    case 7: return GoTo(*Object(p1), *static_cast<const HostGoToRecord*>(p2));
+    case 8: return Position(*Object(p1), *static_cast<HostPositionRecord*>(p2));
+    case 9: return Play(*Object(p1), *static_cast<const HostPlayRecord*>(p2));
+    case 10: return Stop(*Object(p1));
     case 12: return Close(Object(p1));
+    case 13: return Display(Object(p1), reinterpret_cast<std::intptr_t>(p2) != 0);
+    case 15: return Step(*Object(p1), *static_cast<HostStepRecord*>(p2));
+    case 16: return Volume(*Object(p1), static_cast<LONG>(reinterpret_cast<std::intptr_t>(p2)));
     case 14: return ModuleInfo(record, static_cast<RtModuleInfo*>(p1), reinterpret_cast<std::intptr_t>(p2));
     case 21: return OpenTimeline(record, static_cast<RtCutList**>(p1), *static_cast<const HostTimelineRecord*>(p2));
     case 22: Object(p1)->AddClipRecord(*static_cast<const HostClipRecord*>(p2)); return 0;
@@ -212,6 +233,7 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
             Object(p1)->PlaceSegment(segment);
         return 0;
     }
+    case 28: return ChangeSpeed(*Object(p1), static_cast<LONG>(reinterpret_cast<std::intptr_t>(p2)));
     case 32: return Object(p1)->QuerySegment(*static_cast<HostQueryRecord*>(p2));
     case 35: return FileState(*static_cast<const HostFileStateRecord*>(p2));
     case 40: Object(p1)->SetBufferAudio(reinterpret_cast<std::intptr_t>(p2) != 0); return 0;
