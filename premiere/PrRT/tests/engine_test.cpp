@@ -150,4 +150,24 @@ TEST_F(EngineTest, AThreeClipTimelineReachesTheDeckAsItsSourceFramesByteForByte)
             ASSERT_TRUE(SameVideoBlocks(tape[i], expected[n])) << "tape frame " << i;
 }
 
+TEST_F(EngineTest, SeeksAndStepsShowStillsWithoutAPass)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTimeline({{40, 12}, {0, 15}, {80, 13}}));
+    ASSERT_NO_FATAL_FAILURE(Show());
+    ASSERT_EQ(host->GoTo(list, 20), kPlayDone);
+    LONG frame = -1;
+    bool playing = true;
+    host->Position(list, frame, playing);
+    EXPECT_EQ(frame, 20);
+    EXPECT_FALSE(playing);
+    LONG reached = -1;
+    ASSERT_EQ(host->Step(list, -3, &reached), kPlayDone);
+    EXPECT_EQ(reached, 17);
+    ASSERT_EQ(host->Step(list, 5, &reached), kPlayDone);
+    EXPECT_EQ(reached, 22);
+    EXPECT_FALSE(PassRunning());
+    EXPECT_EQ(RenderState(), kThreadStop);
+    EXPECT_TRUE(TakeDialogs().empty());
+}
+
 } // namespace
