@@ -61,7 +61,7 @@ int RenderInProcess(const std::string& clipA, const std::string& clipB, DWORD du
     if (!timeline.LoadMainEntry(clipA, 0, kFrames - 1, FALSE) || !timeline.LoadMainEntry(clipB, 0, kFrames - 1, FALSE)
         || timeline.AddTransition(0, -1, kFrames, nullptr) != 0 || timeline.GetTransitionLength(0) != kFrames)
         return 2;
-    timeline.dualProcessor = dual;
+    timeline.SetDualProcessor(dual);
     return timeline.RenderTransition(0, TRUE) ? 0 : 1;
 }
 

@@ -65,7 +65,7 @@ int FuzzAviReader(const std::uint8_t* data, std::size_t size)
             clip.ExtractFrameAudio(frame.data(), FALSE);
             LONG rate = 0;
             GetFrameAudio(frame.data(), samples.data(), &rate);
-            ScaleFrameAudio(frame.data(), 150);
+            ScaleFrameAudio(frame.data(), 150, clip.OutputAudioRate());
         }
     }
     unlink(path.c_str());

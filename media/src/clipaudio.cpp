@@ -57,12 +57,12 @@ BOOL CAVIThread::FillAudioPosition(AudioReadPosition& a, LONG n)
     const BOOL full = got >= audioRefillSize;
     if (!full)
         std::memset(out + got, 0, audioRefillSize - got);
-    // Only a job that hears the output rate gets converted audio: a clip
-    // played at its own rate is packed at that rate.
+    // Only a job that hears the output rate gets converted audio (its rate
+    // became the working rate): a clip played at its own rate is packed at that rate.
     a.bytes = workingAudioRate == sourceAudioRate
                   ? audioRefillSize
-                  : ConvertAudioRate(sourceAudioRate, g_dvEngine.outputAudioRate, audioRefillSize / 4,
-                                     a.buffer.data(), static_cast<DWORD>(a.buffer.size() * 2), a.resampler);
+                  : ConvertAudioRate(sourceAudioRate, workingAudioRate, audioRefillSize / 4, a.buffer.data(),
+                                     static_cast<DWORD>(a.buffer.size() * 2), a.resampler);
     return full;
 }
 
@@ -124,11 +124,16 @@ void CAVIThread::SelectAudioReadSlot(LONG slot)
     audioSlot = slot;
 }
 
-void CAVIThread::SelectAudioRate(LONG jobType)
+LONG CAVIThread::SelectAudioRun(LONG jobType, LONG outputRate)
+{
+    const LONG run = jobType == kJobPlay || jobType == kJobScrub ? outputRate : kNoAudioRun;
+    SetRunAudioRate(run);
+    return run;
+}
+
+void CAVIThread::SelectAudioRate(LONG jobType, LONG outputRate)
 {
     audioA.resampler = audioOtherSlot.resampler = audioB.resampler = ResamplerState{};
-    if ((jobType == 2 || jobType == 4) && g_dvEngine.outputAudioRate != 0)
-        workingAudioRate = static_cast<WORD>(g_dvEngine.outputAudioRate);
-    else
-        workingAudioRate = sourceAudioRate;
+    const LONG run = SelectAudioRun(jobType, outputRate);
+    workingAudioRate = run > 0 ? static_cast<WORD>(run) : sourceAudioRate;
 }

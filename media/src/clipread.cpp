@@ -203,9 +203,9 @@ BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
             PackFrameAudio(n, buffer, FALSE, 0, workingAudioRate);
         }
         if (mute)
-            ScaleFrameAudio(buffer, 0);
+            ScaleFrameAudio(buffer, 0, OutputAudioRate());
         else if (levelPercent != 100)
-            ScaleFrameAudio(buffer, levelPercent);
+            ScaleFrameAudio(buffer, levelPercent, OutputAudioRate());
     } else {
         WriteSilentAudio(n, buffer, workingAudioRate, !g_dvEngine.thirtyTwoAs16);
     }

@@ -54,30 +54,42 @@ void CAVIThread::CaptureDeckRanges(const std::function<void(DWORD in, DWORD out)
     }
 }
 
+CAVIThread::InFrameSearch::InFrameSearch(DWORD inPoint, BOOL exactPoint, BOOL hold, std::atomic<DWORD>* skip)
+    : in(inPoint), exact(exactPoint), holdSlot(hold), skipped(skip),
+      byTimecode(EngineGetAdjustment(kAdjustTapePosition) != 0),
+      limit(20 * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond))
+{
+}
+
+CAVIThread::InFrame CAVIThread::SearchInFrame(InFrameSearch& search, DWORD n)
+{
+    const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+    const LONG position = frame ? FrameTapePosition(frame, search.byTimecode) : -1;
+    // A valid position that differs from the last one decides.
+    if (position >= 0 && position != search.last) {
+        const LONG in = static_cast<LONG>(search.in);
+        if (search.exact ? position == in : position >= in)
+            return InFrame::Found;
+        search.last = position;
+    }
+    if (search.skipped)
+        ++*search.skipped;
+    ringFramesDone = n + 1;
+    EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(search.holdSlot ? n : n + 1);
+    if (++search.examined > search.limit) {
+        ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
+        return InFrame::Missing;
+    }
+    return InFrame::Looking;
+}
+
 void CAVIThread::CaptureDeckRange(DWORD in, DWORD out)
 {
     // An out point of -2 has no end of its own: the range runs until stopped.
     DWORD wanted = out - in + 1;
-    const bool byTimecode = EngineGetAdjustment(kAdjustTapePosition) != 0;
-    const DWORD searchLimit = 20 * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond);
+    InFrameSearch search(in, FALSE, TRUE, nullptr);
     BOOL found = FALSE;
-    DWORD examined = 0;
-    LONG last = -1;
     DWORD lastBoard = boardFrame;
-    // One ring frame into the file; FALSE on a write failure.
-    const auto write = [this, &wanted](DWORD n) -> bool {
-        if (paused) {
-            ++pausedFrames;
-            return true;
-        }
-        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
-        if (!frame || !WriteCapturedFrame(frame))
-            return false;
-        --wanted;
-        displayFrame = static_cast<LONG>(frameOffsets.size());
-        return true;
-    };
-
     while (jobState == kStateCapturing && PollCaptureBoard(lastBoard, kMaxCaptureLag)) {
         if (ringFramesDone >= boardFrame) {
             JobWait();
@@ -85,40 +97,24 @@ void CAVIThread::CaptureDeckRange(DWORD in, DWORD out)
         }
         const DWORD n = ringFramesDone;
         if (!found) {
-            const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
-            LONG position = -1;
-            if (frame)
-                position = FrameTapePosition(frame, byTimecode);
-            if (position >= 0 && position != last) {
-                if (position >= static_cast<LONG>(in)) {
-                    found = TRUE;
-                } else if (last >= static_cast<LONG>(in)) {
-                    // The time code jumped back below the in point: the
-                    // range starts with the frame before the jump.
-                    found = TRUE;
-                    if (!write(n - 1)) {
-                        Stop();
-                        writeFailed = TRUE;
-                        return;
-                    }
-                }
-                last = position;
-            }
-            if (!found) {
-                // The slot stays held until the next frame has been looked at.
-                ringFramesDone = n + 1;
-                EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n);
-                if (++examined > searchLimit) {
-                    ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
-                    return;
-                }
+            const InFrame seen = SearchInFrame(search, n);
+            if (seen == InFrame::Missing)
+                return;
+            if (seen == InFrame::Looking)
                 continue;
-            }
+            found = TRUE;
         }
-        if (wanted > 0 && !write(n)) {
-            Stop();
-            writeFailed = TRUE;
-            return;
+        if (wanted > 0 && paused) {
+            ++pausedFrames;
+        } else if (wanted > 0) {
+            const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+            if (!frame || !WriteCapturedFrame(frame)) {
+                Stop();
+                writeFailed = TRUE;
+                return;
+            }
+            --wanted;
+            displayFrame = static_cast<LONG>(frameOffsets.size());
         }
         ringFramesDone = n + 1;
         EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);

@@ -213,13 +213,12 @@ LONG GetFrameAudio(const BYTE* frame, std::int16_t* buffer, LONG* rateOut)
     return n * 4;
 }
 
-void ScaleFrameAudio(BYTE* dvFrame, LONG percent)
+void ScaleFrameAudio(BYTE* dvFrame, LONG percent, LONG outputRate)
 {
     const int sequences = g_dvEngine.geometry.sequences;
     const BYTE* first = AauxSourcePack(dvFrame, 0);
     bool twelveBit = first[0] == 0x50 && (first[4] & 0x07) == 1;
-    const LONG output = g_dvEngine.outputAudioRate;
-    const bool relabel = g_dvEngine.forcedRepack && (output == 32000 || output == 44100 || output == 48000);
+    const bool relabel = g_dvEngine.forcedRepack && (outputRate == 32000 || outputRate == 44100 || outputRate == 48000);
     LONG n = -1;
     for (int s = 0; s < sequences; ++s) {
         BYTE* pack = dvFrame + AudioBlockOffset(s, AauxSourceBlock(s)) + 3;
@@ -227,7 +226,7 @@ void ScaleFrameAudio(BYTE* dvFrame, LONG percent)
             continue;
         int code = (pack[4] >> 3) & 0x07;
         if (relabel) {
-            code = AudioRateCode(output);
+            code = AudioRateCode(outputRate);
             twelveBit = code == 2;
             pack[4] = static_cast<BYTE>((pack[4] & 0xC0) | code << 3 | (twelveBit ? 1 : 0));
             pack[2] = static_cast<BYTE>(twelveBit ? (pack[2] & 0xBF) | 0x30 : pack[2] & 0x8F);

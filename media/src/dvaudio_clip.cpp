@@ -128,13 +128,19 @@ LONG DvClip::PackFrameAudio(LONG frameNumber, BYTE* dvFrame, BOOL haveSamples, L
 void DvClip::WriteSilentAudio(LONG frameNumber, BYTE* dvFrame, LONG rate, BOOL fourChannelLayout)
 {
     if (rate == 0) {
-        rate = g_dvEngine.outputAudioRate;
+        rate = OutputAudioRate();
         fourChannelLayout = !g_dvEngine.thirtyTwoAs16;
     }
     WriteFrameAudioPacks(dvFrame, rate, SamplesInFrame(frameNumber), rate == 32000 && fourChannelLayout);
     for (int s = 0; s < g_dvEngine.geometry.sequences; ++s)
         for (int k = 0; k < dvformat::kAudioBlocks; ++k)
             std::memset(dvFrame + AudioBlockOffset(s, k) + dvformat::kAudioDataOffset, 0, dvformat::kAudioDataBytes);
+}
+
+LONG DvClip::OutputAudioRate() const
+{
+    const LONG run = runAudioRate_;
+    return run != kNoAudioRun ? run : g_dvEngine.outputAudioRate;
 }
 
 void DvClip::WriteAudioPacks(LONG frameNumber, BYTE* dvFrame, LONG rate, BOOL twoChannel)

@@ -73,7 +73,7 @@ void CAVIThread::PrepareOutputRange()
 BOOL CAVIThread::PrepareOutput()
 {
     PrepareOutputRange();
-    SelectAudioRate(0);
+    SelectAudioRate(kJobNone, 0);
     SelectLockedAudio();
     const BOOL filled = FillAudioBuffer(currentFrame);
     fourChannel = workingAudioRate == 32000;

@@ -155,7 +155,7 @@ void CAVIThread::StartScrub()
     shuttleSpeed = 0;
     scrubMode = TRUE;
     jobState = kStateScrubbing;
-    SelectAudioRate(0);
+    SelectAudioRate(kJobNone, 0);
     // Fewer frames queued ahead keep the scrub close to the jog.
     const DWORD ring = ringFrames;
     ringFrames = ring > 2 ? ring - 2 : ring;

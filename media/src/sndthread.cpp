@@ -170,7 +170,7 @@ BOOL CSNDThread::FillWaveBuffer(LONG channel, LONG n)
         filled = TRUE;
     }
     std::memset(out + got, 0, waveRefillSize - got);
-    c.bytes = ConvertAudioRate(sourceAudioRate, g_dvEngine.outputAudioRate, waveRefillSize / 4, c.buffer.data(),
+    c.bytes = ConvertAudioRate(sourceAudioRate, OutputAudioRate(), waveRefillSize / 4, c.buffer.data(),
                                static_cast<DWORD>(c.buffer.size() * 2), c.resampler);
     c.read = 0;
     return filled;

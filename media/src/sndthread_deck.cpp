@@ -56,11 +56,9 @@ void CSNDThread::CaptureWaveRange(DWORD in, DWORD out)
 {
     // An out point of -2 has no end of its own: the range runs until stopped.
     DWORD wanted = out - in + 1;
-    const bool byTimecode = EngineGetAdjustment(kAdjustTapePosition) != 0;
-    const DWORD searchLimit = 20 * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond);
+    // The range starts with the frame that shows the in point itself.
+    InFrameSearch search(in, TRUE, FALSE, &skippedFrames);
     BOOL found = FALSE;
-    DWORD examined = 0;
-    LONG last = -1;
     DWORD lastBoard = boardFrame;
     while (jobState == kStateCapturing && PollCaptureBoard(lastBoard, kNoLagLimit)) {
         if (ringFramesDone >= boardFrame) {
@@ -69,25 +67,12 @@ void CSNDThread::CaptureWaveRange(DWORD in, DWORD out)
         }
         const DWORD n = ringFramesDone;
         if (!found) {
-            const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
-            LONG position = -1;
-            if (frame)
-                position = FrameTapePosition(frame, byTimecode);
-            // The range starts with the frame that shows the in point itself.
-            if (position >= 0 && position != last) {
-                found = position == static_cast<LONG>(in);
-                last = position;
-            }
-            if (!found) {
-                ++skippedFrames;
-                ringFramesDone = n + 1;
-                EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
-                if (++examined > searchLimit) {
-                    ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
-                    return;
-                }
+            const InFrame seen = SearchInFrame(search, n);
+            if (seen == InFrame::Missing)
+                return;
+            if (seen == InFrame::Looking)
                 continue;
-            }
+            found = TRUE;
         }
         if (paused) {
             ++skippedFrames;

@@ -87,7 +87,7 @@ TEST_F(ClipReadTest, AudioReadsFrameByFrameInOrderAndAfterJumps)
     ASSERT_NE(mediatest::WriteClipFile(path, frames), 0u);
     CAVIThread clip;
     ASSERT_TRUE(clip.Open(path, FALSE));
-    clip.SelectAudioRate(0);
+    clip.SelectAudioRate(kJobNone, 0);
     ASSERT_EQ(clip.GetAudioRate(), 48000);
     // Frame by frame the pieces add up to the whole tone.
     std::vector<std::int16_t> all;
@@ -114,7 +114,7 @@ TEST_F(ClipReadTest, ReadPositionsAndSlotsKeepTheirOwnPlaces)
         ASSERT_NE(mediatest::WriteClipFile(name, clipFrames), 0u);
     CAVIThread clip;
     ASSERT_TRUE(clip.Open(path, FALSE));
-    clip.SelectAudioRate(0);
+    clip.SelectAudioRate(kJobNone, 0);
     std::int16_t piece[2 * kMaxFrameSamples];
     // The samples of frame n are the tone's from the frame's offset on.
     const auto expectTone = [&](LONG n, LONG got) {
@@ -161,12 +161,14 @@ TEST_F(ClipReadTest, AudioComesAtTheRateTheJobHears)
         }
     };
     // Played at its own rate: the clip's samples as they are.
-    clip.SelectAudioRate(0);
+    clip.SelectAudioRate(kJobNone, 0);
     readTen();
     ASSERT_EQ(all.size(), clip.AudioOffsetOfFrame(10, 48000) / 2);
     EXPECT_TRUE(std::equal(all.begin(), all.end(), tone.begin()));
-    // A job that hears the output rate gets the same sound at 44.1 kHz.
-    clip.SelectAudioRate(2);
+    // A job that hears the output rate gets the same sound at 44.1 kHz, the
+    // rate of its run, whatever the setting becomes meanwhile.
+    clip.SelectAudioRate(kJobPlay, GetOutputAudioMode());
+    SetOutputAudioMode(32016);
     ASSERT_EQ(clip.GetAudioRate(), 44100);
     readTen();
     ASSERT_EQ(all.size(), clip.AudioOffsetOfFrame(10, 44100) / 2);

@@ -198,14 +198,14 @@ TEST_F(DvAudioTest, ScalingClipsMutesAndKeepsInvalidSamples)
         std::fill(clip.secondPair, clip.secondPair + 2 * n, 0);
         clip.PackFrameAudio(1, f.data(), TRUE, n, twelveBit ? 32000 : 48000);
         Frame loud = f;
-        ScaleFrameAudio(loud.data(), 200);
+        ScaleFrameAudio(loud.data(), 200, 0);
         g_dvEngine.lastGood[0] = 1234;
         ASSERT_EQ(clip.ExtractFrameAudio(loud.data(), FALSE), n * 4);
         EXPECT_EQ(clip.frameSamples[0], twelveBit ? Expand12BitSample(0x7FF) : 32767);
         EXPECT_EQ(clip.frameSamples[1], twelveBit ? Expand12BitSample(0x801) : -32767);
         EXPECT_EQ(clip.frameSamples[2], clip.frameSamples[0]) << "still invalid: the last good sample";
 
-        ScaleFrameAudio(f.data(), 0);
+        ScaleFrameAudio(f.data(), 0, 0);
         ASSERT_EQ(clip.ExtractFrameAudio(f.data(), FALSE), n * 4);
         EXPECT_EQ(clip.frameSamples[0], 0);
         EXPECT_EQ(clip.frameSamples[2 * n - 1], 0);

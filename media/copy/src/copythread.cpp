@@ -82,7 +82,6 @@ BOOL CCopyThread::StartJob(LONG mode, const std::string& destination, LONG, HWND
 
 void CCopyThread::RunCopy()
 {
-    const LONG outputRate = g_dvEngine.outputAudioRate;
     const BOOL separate = g_dvEngine.separateCapture;
     const BOOL videoOnly = g_dvEngine.videoOnly;
     stopRequest = FALSE;
@@ -90,14 +89,13 @@ void CCopyThread::RunCopy()
     SetCaptureBusyFlag(1);
     // The capture's rate correction never changes the output rate of a copy.
     settings.cap32To48 = 0xFFFF;
-    if (g_dvEngine.outputAudioRate == 0)
-        g_dvEngine.outputAudioRate = 48000;
+    // The copy's own output rate: the setting when it starts, 48000 when unset.
+    rate_ = g_dvEngine.outputAudioRate != 0 ? g_dvEngine.outputAudioRate : 48000;
     if (timeline_)
         CopyTimelineRange();
     else
         CopyClipRange();
     SetCaptureBusyFlag(0);
-    g_dvEngine.outputAudioRate = outputRate;
     g_dvEngine.separateCapture = separate;
     g_dvEngine.videoOnly = videoOnly;
     source_.reset();
@@ -149,7 +147,7 @@ void CCopyThread::CopyClipRange()
     // The source delivers its frames as a playback does: with its own PCM
     // audio at the output rate.
     source_->SetState(kStatePlaying);
-    source_->SelectAudioRate(kJobPlay);
+    source_->SelectAudioRate(kJobPlay, rate_);
     CopyFrames([this](LONG at) { return source_->ReadFrame(at, frame_.data()); },
                [this](LONG at) {
                    if (!referenceMode_)
@@ -161,7 +159,7 @@ void CCopyThread::CopyClipRange()
                },
                sourcePath_);
     source_->SetState(kStateIdle);
-    source_->SelectAudioRate(0);
+    source_->SelectAudioRate(kJobNone, 0);
 }
 
 void CCopyThread::CopyTimelineRange()
@@ -172,7 +170,7 @@ void CCopyThread::CopyTimelineRange()
         return;
     const LONG state = timeline.GetState();
     timeline.SetState(kStatePlaying);
-    timeline.PropagateModeToClips(kJobPlay);
+    timeline.PropagateModeToClips(kJobPlay, rate_);
     std::string unreadable;
     CopyFrames(
         [&](LONG at) {
@@ -199,7 +197,7 @@ void CCopyThread::CopyTimelineRange()
             return path ? WriteFrameReference(*path, offset, sourceFrame) : WriteDataFrame();
         },
         unreadable);
-    timeline.PropagateModeToClips(0);
+    timeline.PropagateModeToClips(kJobNone, 0);
     timeline.SetState(state);
 }
 
@@ -411,8 +409,8 @@ BOOL CCopyThread::KeepsDataFile(const std::string& path) const
         return false;
     };
     if (timeline_) {
-        for (const auto& clip : timeline_->clipPool)
-            if (reads(*clip))
+        for (DWORD i = 0; i < timeline_->GetClipPoolCount(); ++i)
+            if (reads(*timeline_->GetPoolClip(i)))
                 return TRUE;
         return FALSE;
     }

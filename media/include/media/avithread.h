@@ -72,8 +72,9 @@ public:
     // Refills the audio read buffer at frame n (-1 continues); FALSE at the
     // end of the audio (the rest of the second is silence).
     BOOL FillAudioBuffer(LONG n);
-    // Job types 2 and 4 hear the output audio rate, others the clip's own.
-    void SelectAudioRate(LONG jobType);
+    // Job types 2 and 4 hear outputRate, the output audio rate of the run
+    // they belong to (0: as recorded); others the clip's own rate.
+    void SelectAudioRate(LONG jobType, LONG outputRate);
     // A second read position of the same audio (B), read in step with A.
     LONG ReadFrameAudioB(LONG n, LONG samples, std::int16_t* buffer);
     BOOL FillAudioBufferB(LONG n);
@@ -183,6 +184,9 @@ public:
     BOOL AddCaptureRange(DWORD start, DWORD end);
 
 protected:
+    // The run rate of this object's own reads alone: outputRate for job
+    // types 2 and 4 (returned), else none (kNoAudioRun).
+    LONG SelectAudioRun(LONG jobType, LONG outputRate);
     BOOL FlushAudioChunk() override;
     // The NTSC first-second rate decision, taken once on the first buffered
     // second that really sounds; then the conversion of a buffered second by it.
@@ -299,6 +303,27 @@ protected:
     // none; gapFrames (may be null) counts them.
     void CaptureDeckRanges(const std::function<void(DWORD in, DWORD out)>& captureRange,
                            std::atomic<DWORD>* gapFrames);
+    // The search for a range's in frame among the frames the board takes,
+    // by the tape position adjustment 265 chooses. exact: the range starts
+    // with the frame showing the in point (WAVE); else with the first at or
+    // past it (AVI). A frame looked at is handed back to the board, or with
+    // holdSlot kept until the next one has been looked at; skipped (may be
+    // null) counts them.
+    struct InFrameSearch {
+        InFrameSearch(DWORD in, BOOL exact, BOOL holdSlot, std::atomic<DWORD>* skipped);
+        DWORD in;
+        BOOL exact;
+        BOOL holdSlot;
+        std::atomic<DWORD>* skipped;
+        bool byTimecode;
+        DWORD limit;    // frames looked at before it gives up: 20 seconds' worth
+        LONG last = -1; // the last valid position that differed
+        DWORD examined = 0;
+    };
+    enum class InFrame { Looking, Found, Missing };
+    // Ring frame n looked at: Found; Looking (the frame consumed); Missing
+    // past the limit, the message shown.
+    InFrame SearchInFrame(InFrameSearch& search, DWORD n);
     // The steps of LocateDeck: a tape position where there was none, a
     // wind to 90 s before the target, a search to just before it.
     BOOL FindDeckPosition(bool avc, LONG& position);

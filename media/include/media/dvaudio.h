@@ -95,8 +95,9 @@ void ShuffleFrameAudio(BYTE* frame, int sequences, bool twelveBit, LONG n, const
 // kMaxFrameSamples pairs) without any clip's state: bytes, and its rate
 // (0 and 0 without audio).
 LONG GetFrameAudio(const BYTE* frame, std::int16_t* buffer, LONG* rateOut);
-// Scales every sample of a frame in place; 0 mutes.
-void ScaleFrameAudio(BYTE* dvFrame, LONG percent);
+// Scales every sample of a frame in place; 0 mutes. Under forced re-pack
+// the packs are relabelled for outputRate (32000, 44100 or 48000).
+void ScaleFrameAudio(BYTE* dvFrame, LONG percent, LONG outputRate);
 // The VAUX packs of sequence s as the engine's writers leave them.
 void AdjustVauxPacks(BYTE* dvFrame, int s);
 // AAUX source and source-control packs (and the VAUX adjustment) of every

@@ -14,6 +14,7 @@
 #include "media/nobufferingfile.h"
 #include "media/wavefile.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,11 @@ public:
     // Measures the samples per frame of an unlocked NTSC capture.
     void MeasureAudioRate();
 
+    // The output audio rate this object's reads convert and pack to (0: as
+    // recorded): that of the run they belong to (a play, scrub, copy or
+    // export, fixed when the run begins), outside a run the engine's setting.
+    LONG OutputAudioRate() const;
+
     // ---- State ----
 
     std::string clipPath;
@@ -189,6 +195,9 @@ public:
     DvClipSettings settings;
 
 protected:
+    // The reads that follow belong to a run at rate, or with kNoAudioRun to none.
+    static constexpr LONG kNoAudioRun = -1;
+    void SetRunAudioRate(LONG rate) { runAudioRate_ = rate; }
     // A capture flushes its buffered second here when the recorded rate
     // changes; a clip that is not capturing holds nothing to flush.
     virtual BOOL FlushAudioChunk() { return TRUE; }
@@ -200,6 +209,7 @@ protected:
     virtual DWORD VideoChunkSizeOf(LONG) const { return videoChunkSize; }
 
 private:
+    std::atomic<LONG> runAudioRate_{kNoAudioRun};
     // idx1 with its header for the first frames and audio chunks.
     std::vector<BYTE> BuildAviIndex(LONG frames, LONG audioChunks) const;
     void ShowUnusableFile() const;

@@ -50,7 +50,9 @@ BOOL CMltAvi::AnyRowHasAudio() const { return exRowState[0].hasAudio || exRowSta
 
 BOOL CMltAvi::FourChannelActive() const
 {
-    return fourChannelMode && GetOutputAudioMode() == 32012 && exRowState[1].hasAudio && exRowState[1].rate == 32000;
+    // The output is 32 kHz 12-bit: four channels.
+    return fourChannelMode && OutputAudioRate() == 32000 && !g_dvEngine.thirtyTwoAs16 && exRowState[1].hasAudio &&
+           exRowState[1].rate == 32000;
 }
 
 const std::int16_t* CMltAvi::GetMixedPair(LONG pair) const { return pair == 2 ? mixBuffers->out2 : mixBuffers->out1; }
@@ -195,7 +197,7 @@ void CMltAvi::MixExAudioFrame(LONG frame, LONG countFrame, LONG count, LONG rate
             sound->ResetWaveRead(row);
         }
         state.level = entry.level->GetLevelAt(source, entry.in, entry.in + entry.duration - 1);
-        if (g_dvEngine.outputAudioRate == 0 && state.level == 0)
+        if (OutputAudioRate() == 0 && state.level == 0)
             continue;
         state.rate = sound->GetAudioRate();
         state.count = static_cast<DWORD>(
@@ -316,7 +318,8 @@ LONG CMltAvi::MixInsertAudio(LONG frame, LONG mainEntry, DWORD mainSourceFrame, 
         source = entry.in + static_cast<DWORD>(frame) - entry.start;
     const TransitionTest t = TestTransitionAt(frame);
     const WORD level = IsGeneratedClip(clip) ? 0 : InsertEntryLevel(insertEntry, source);
-    const LONG rate = g_dvEngine.outputAudioRate != 0 ? g_dvEngine.outputAudioRate : clip->GetAudioRate();
+    const LONG outputRate = OutputAudioRate();
+    const LONG rate = outputRate != 0 ? outputRate : clip->GetAudioRate();
     MixExAudioFrame(frame, static_cast<LONG>(source), clip->SamplesInFrame(static_cast<LONG>(source)), rate);
     // A cross-fade uses the second buffer for its B side: Main AV first.
     const BOOL mainThere = mainEntry >= 0 && static_cast<DWORD>(mainEntry) < GetMainCount();

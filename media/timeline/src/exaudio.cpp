@@ -52,11 +52,12 @@ BOOL CMltAvi::InsertExAudioEntry(LONG row, LONG index, const std::string& path, 
     });
 }
 
-void CMltAvi::RemoveExAudioEntry(LONG row, LONG index)
+BOOL CMltAvi::RemoveExAudioEntry(LONG row, LONG index)
 {
     if (!ValidRow(row) || !exAudio[row].Valid(index) || !WaitJobIdle())
-        return;
+        return FALSE;
     ReleaseSoundIfUnused(timeline::EraseFreeEntry(exAudio[row], index));
+    return TRUE;
 }
 
 LONG CMltAvi::MoveExAudioEntry(LONG row, LONG index, LONG newIndex)

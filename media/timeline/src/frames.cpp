@@ -56,7 +56,7 @@ BOOL CMltAvi::ReadTimelineFrame(LONG frame, BYTE* buffer)
     const BOOL result = insert >= 0 ? ReadInsertFrame(frame, insert, source, buffer) : ReadMainFrame(frame, buffer);
     if (result && GetExportFrameMode() && !IsRealtimeRun()) {
         if (mute)
-            ScaleFrameAudio(buffer, 0);
+            ScaleFrameAudio(buffer, 0, OutputAudioRate());
         ApplyPauseFieldMode(buffer);
     }
     return result;
@@ -88,8 +88,9 @@ BOOL CMltAvi::ReadFramePicture(LONG frame, CAVIThread* clip, DWORD source, BYTE*
     lastRawClip = rendered ? nullptr : clip;
     if (!read)
         return FALSE;
-    if ((rendered || IsGeneratedClip(clip)) && g_dvEngine.outputAudioRate != 0)
-        clip->WriteAudioPacks(frame, buffer, g_dvEngine.outputAudioRate, g_dvEngine.thirtyTwoAs16);
+    const LONG outputRate = OutputAudioRate();
+    if ((rendered || IsGeneratedClip(clip)) && outputRate != 0)
+        clip->WriteAudioPacks(frame, buffer, outputRate, g_dvEngine.thirtyTwoAs16);
     return TRUE;
 }
 
@@ -99,7 +100,7 @@ BOOL CMltAvi::ReadClipAtLevel(CAVIThread* clip, DWORD source, BYTE* buffer, WORD
     if (!clip->GetFrame(static_cast<LONG>(source), buffer))
         return FALSE;
     if (level != 100)
-        ScaleFrameAudio(buffer, level);
+        ScaleFrameAudio(buffer, level, OutputAudioRate());
     return TRUE;
 }
 
@@ -160,7 +161,8 @@ BOOL CMltAvi::ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer
 
     const BOOL generated = IsGeneratedClip(clip);
     const WORD level = generated ? 0 : envelope;
-    const LONG rate = g_dvEngine.outputAudioRate != 0 ? g_dvEngine.outputAudioRate : clip->GetAudioRate();
+    const LONG outputRate = OutputAudioRate();
+    const LONG rate = outputRate != 0 ? outputRate : clip->GetAudioRate();
     MixExAudioFrame(frame, static_cast<LONG>(source), clip->SamplesInFrame(static_cast<LONG>(source)), rate);
     if (!ReadFramePicture(frame, clip, source, buffer, FALSE))
         return FALSE;

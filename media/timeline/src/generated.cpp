@@ -272,10 +272,11 @@ BOOL CMltAvi::CanRender() const
 
 // ---- Export mode ----
 
-void CMltAvi::SetClipsExportMode(LONG mode)
+void CMltAvi::SetClipsExportMode(LONG mode, LONG outputRate)
 {
+    SelectAudioRun(mode, outputRate);
     for (const auto& clip : clipPool) {
-        clip->SelectAudioRate(mode);
+        clip->SelectAudioRate(mode, outputRate);
         // Every read position starts again at the new rate.
         clip->SelectAudioReadSlot(1);
         clip->FillAudioBuffer(0);
@@ -284,7 +285,7 @@ void CMltAvi::SetClipsExportMode(LONG mode)
         clip->FillAudioBufferB(0);
     }
     for (const auto& sound : soundPool) {
-        sound->SelectAudioRate(mode);
+        sound->SelectAudioRate(mode, outputRate);
         sound->ResetWaveRead(0);
         sound->ResetWaveRead(1);
     }

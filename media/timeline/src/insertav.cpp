@@ -73,12 +73,13 @@ BOOL CMltAvi::InsertGeneratedInsertEntry(LONG index, const std::string& path, co
 
 // ---- Removing, moving, trimming, replacing ----
 
-void CMltAvi::RemoveInsertEntry(LONG index)
+BOOL CMltAvi::RemoveInsertEntry(LONG index)
 {
     if (!insertTrack.Valid(index) || !WaitJobIdle())
-        return;
+        return FALSE;
     InvalidateInsertRange(insertTrack.entries[index].start, insertTrack.entries[index].duration);
     ReleaseClipIfUnused(timeline::EraseFreeEntry(insertTrack, index));
+    return TRUE;
 }
 
 LONG CMltAvi::MoveInsertEntry(LONG index, LONG newIndex, BOOL invalidate)

@@ -46,7 +46,8 @@ struct CMltAvi::Envelope {
         return index;
     }
 
-    void SetPoint(LONG point, DWORD source, WORD value)
+    // The edits: FALSE (nothing changed) without a record or such a point.
+    BOOL SetPoint(LONG point, DWORD source, WORD value)
     {
         if (level && point == kStartLevelPoint)
             level->startLevel = value;
@@ -54,6 +55,9 @@ struct CMltAvi::Envelope {
             level->endLevel = value;
         else if (ValidPoint(point))
             level->SetPoint(static_cast<DWORD>(point), source, value);
+        else
+            return FALSE;
+        return TRUE;
     }
 
     WORD PointLevel(LONG point) const
@@ -104,7 +108,7 @@ struct CMltAvi::Envelope {
             *to = hi;
     }
 
-    void RemovePoint(LONG point)
+    BOOL RemovePoint(LONG point)
     {
         if (level && point == kStartLevelPoint)
             level->startLevel = CAviAudioLevel::kUnchanged;
@@ -112,20 +116,25 @@ struct CMltAvi::Envelope {
             level->endLevel = CAviAudioLevel::kUnchanged;
         else if (ValidPoint(point))
             level->RemovePoint(static_cast<DWORD>(point));
+        else
+            return FALSE;
+        return TRUE;
     }
 
-    void Offset(LONG offset, const std::vector<WORD>& snapshot)
+    BOOL Offset(LONG offset, const std::vector<WORD>& snapshot)
     {
         if (level)
             level->ApplyOffset(offset, snapshot);
+        return level != nullptr;
     }
     DWORD PointCount() const { return level ? level->pointCount : 0; }
-    void SetEdges(WORD startLevel, WORD endLevel)
+    BOOL SetEdges(WORD startLevel, WORD endLevel)
     {
         if (level) {
             level->startLevel = startLevel;
             level->endLevel = endLevel;
         }
+        return level != nullptr;
     }
     void GetEdges(WORD* startLevel, WORD* endLevel) const
     {
@@ -136,10 +145,11 @@ struct CMltAvi::Envelope {
         if (endLevel)
             *endLevel = level->endLevel;
     }
-    void Reset()
+    BOOL Reset()
     {
         if (level)
             level->Reset(CAviAudioLevel::kUnchanged, CAviAudioLevel::kUnchanged);
+        return level != nullptr;
     }
     DWORD SetAll(WORD value) { return level ? level->SetAllLevels(value) : 0; }
 };
@@ -186,21 +196,20 @@ LONG CMltAvi::SetMainLevelAtFrame(LONG frame, WORD level)
     return MainEnvelope(FindMainEntryAt(frame, TRUE, &source)).SetLevelAt(source, level);
 }
 
-void CMltAvi::SetMainLevelPoint(LONG entry, LONG point, LONG frame, WORD level)
+BOOL CMltAvi::SetMainLevelPoint(LONG entry, LONG point, LONG frame, WORD level)
 {
     DWORD source = 0;
-    if (FindMainEntryAt(frame, TRUE, &source) >= 0)
-        MainEnvelope(entry).SetPoint(point, source, level);
+    return FindMainEntryAt(frame, TRUE, &source) >= 0 && MainEnvelope(entry).SetPoint(point, source, level);
 }
 
-void CMltAvi::OffsetMainLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot)
+BOOL CMltAvi::OffsetMainLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot)
 {
-    MainEnvelope(entry).Offset(offset, snapshot);
+    return MainEnvelope(entry).Offset(offset, snapshot);
 }
 
 DWORD CMltAvi::GetMainLevelPointCount(LONG entry) const { return MainEnvelope(entry).PointCount(); }
 
-void CMltAvi::SetMainEdgeLevels(LONG entry, WORD start, WORD end) { MainEnvelope(entry).SetEdges(start, end); }
+BOOL CMltAvi::SetMainEdgeLevels(LONG entry, WORD start, WORD end) { return MainEnvelope(entry).SetEdges(start, end); }
 
 void CMltAvi::GetMainEdgeLevels(LONG entry, WORD* start, WORD* end) const
 {
@@ -217,9 +226,9 @@ void CMltAvi::GetMainLevelSegment(LONG entry, LONG point, LONG* from, LONG* to) 
     MainEnvelope(entry).Segment(point, from, to);
 }
 
-void CMltAvi::RemoveMainLevelPoint(LONG entry, LONG point) { MainEnvelope(entry).RemovePoint(point); }
+BOOL CMltAvi::RemoveMainLevelPoint(LONG entry, LONG point) { return MainEnvelope(entry).RemovePoint(point); }
 
-void CMltAvi::ResetMainLevels(LONG entry) { MainEnvelope(entry).Reset(); }
+BOOL CMltAvi::ResetMainLevels(LONG entry) { return MainEnvelope(entry).Reset(); }
 
 DWORD CMltAvi::SetMainLevelsAll(LONG entry, WORD level) { return MainEnvelope(entry).SetAll(level); }
 
@@ -241,21 +250,23 @@ LONG CMltAvi::SetInsertLevelAtFrame(LONG frame, WORD level)
     return InsertEnvelope(FindInsertEntryAt(frame, &source)).SetLevelAt(source, level);
 }
 
-void CMltAvi::SetInsertLevelPoint(LONG entry, LONG point, LONG frame, WORD level)
+BOOL CMltAvi::SetInsertLevelPoint(LONG entry, LONG point, LONG frame, WORD level)
 {
     DWORD source = 0;
-    if (FindInsertEntryAt(frame, &source) >= 0)
-        InsertEnvelope(entry).SetPoint(point, source, level);
+    return FindInsertEntryAt(frame, &source) >= 0 && InsertEnvelope(entry).SetPoint(point, source, level);
 }
 
-void CMltAvi::OffsetInsertLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot)
+BOOL CMltAvi::OffsetInsertLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot)
 {
-    InsertEnvelope(entry).Offset(offset, snapshot);
+    return InsertEnvelope(entry).Offset(offset, snapshot);
 }
 
 DWORD CMltAvi::GetInsertLevelPointCount(LONG entry) const { return InsertEnvelope(entry).PointCount(); }
 
-void CMltAvi::SetInsertEdgeLevels(LONG entry, WORD start, WORD end) { InsertEnvelope(entry).SetEdges(start, end); }
+BOOL CMltAvi::SetInsertEdgeLevels(LONG entry, WORD start, WORD end)
+{
+    return InsertEnvelope(entry).SetEdges(start, end);
+}
 
 void CMltAvi::GetInsertEdgeLevels(LONG entry, WORD* start, WORD* end) const
 {
@@ -272,9 +283,9 @@ void CMltAvi::GetInsertLevelSegment(LONG entry, LONG point, LONG* from, LONG* to
     InsertEnvelope(entry).Segment(point, from, to);
 }
 
-void CMltAvi::RemoveInsertLevelPoint(LONG entry, LONG point) { InsertEnvelope(entry).RemovePoint(point); }
+BOOL CMltAvi::RemoveInsertLevelPoint(LONG entry, LONG point) { return InsertEnvelope(entry).RemovePoint(point); }
 
-void CMltAvi::ResetInsertLevels(LONG entry) { InsertEnvelope(entry).Reset(); }
+BOOL CMltAvi::ResetInsertLevels(LONG entry) { return InsertEnvelope(entry).Reset(); }
 
 DWORD CMltAvi::SetInsertLevelsAll(LONG entry, WORD level) { return InsertEnvelope(entry).SetAll(level); }
 
@@ -298,16 +309,16 @@ LONG CMltAvi::SetExAudioLevelAtFrame(LONG row, LONG frame, WORD level)
     return ExAudioEnvelope(row, entry).SetLevelAt(source, level);
 }
 
-void CMltAvi::SetExAudioLevelPoint(LONG row, LONG entry, LONG point, LONG frame, WORD level)
+BOOL CMltAvi::SetExAudioLevelPoint(LONG row, LONG entry, LONG point, LONG frame, WORD level)
 {
     DWORD source = 0;
-    if (FindExAudioEntryAt(row, frame, &source, nullptr))
-        ExAudioEnvelope(row, entry).SetPoint(point, source, level);
+    return FindExAudioEntryAt(row, frame, &source, nullptr) &&
+           ExAudioEnvelope(row, entry).SetPoint(point, source, level);
 }
 
-void CMltAvi::OffsetExAudioLevels(LONG row, LONG entry, LONG offset, const std::vector<WORD>& snapshot)
+BOOL CMltAvi::OffsetExAudioLevels(LONG row, LONG entry, LONG offset, const std::vector<WORD>& snapshot)
 {
-    ExAudioEnvelope(row, entry).Offset(offset, snapshot);
+    return ExAudioEnvelope(row, entry).Offset(offset, snapshot);
 }
 
 DWORD CMltAvi::GetExAudioLevelPointCount(LONG row, LONG entry) const
@@ -315,9 +326,9 @@ DWORD CMltAvi::GetExAudioLevelPointCount(LONG row, LONG entry) const
     return ExAudioEnvelope(row, entry).PointCount();
 }
 
-void CMltAvi::SetExAudioEdgeLevels(LONG row, LONG entry, WORD start, WORD end)
+BOOL CMltAvi::SetExAudioEdgeLevels(LONG row, LONG entry, WORD start, WORD end)
 {
-    ExAudioEnvelope(row, entry).SetEdges(start, end);
+    return ExAudioEnvelope(row, entry).SetEdges(start, end);
 }
 
 void CMltAvi::GetExAudioEdgeLevels(LONG row, LONG entry, WORD* start, WORD* end) const
@@ -335,12 +346,12 @@ void CMltAvi::GetExAudioLevelSegment(LONG row, LONG entry, LONG point, LONG* fro
     ExAudioEnvelope(row, entry).Segment(point, from, to);
 }
 
-void CMltAvi::RemoveExAudioLevelPoint(LONG row, LONG entry, LONG point)
+BOOL CMltAvi::RemoveExAudioLevelPoint(LONG row, LONG entry, LONG point)
 {
-    ExAudioEnvelope(row, entry).RemovePoint(point);
+    return ExAudioEnvelope(row, entry).RemovePoint(point);
 }
 
-void CMltAvi::ResetExAudioLevels(LONG row, LONG entry) { ExAudioEnvelope(row, entry).Reset(); }
+BOOL CMltAvi::ResetExAudioLevels(LONG row, LONG entry) { return ExAudioEnvelope(row, entry).Reset(); }
 
 DWORD CMltAvi::SetExAudioLevelsAll(LONG row, LONG entry, WORD level)
 {

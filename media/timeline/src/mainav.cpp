@@ -119,10 +119,10 @@ BOOL CMltAvi::InsertGeneratedMainEntry(LONG index, const std::string& path, cons
 
 // ---- Removing and moving ----
 
-void CMltAvi::RemoveMainEntry(LONG index)
+BOOL CMltAvi::RemoveMainEntry(LONG index)
 {
     if (index < 0 || static_cast<DWORD>(index) >= GetMainCount() || !WaitJobIdle())
-        return;
+        return FALSE;
     DWORD duration = 0;
     const LONG start = GetMainEntryStart(index, &duration);
     InvalidateTitlesInRange(start, start + static_cast<LONG>(duration) - 1, -1, -1, -1, -1);
@@ -133,6 +133,7 @@ void CMltAvi::RemoveMainEntry(LONG index)
     totalFrames -= duration;
     ReleaseClipIfUnused(clip);
     ShiftTransitionEntries(index, -1);
+    return TRUE;
 }
 
 LONG CMltAvi::MoveMainEntry(LONG index, LONG newIndex)

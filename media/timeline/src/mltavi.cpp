@@ -87,20 +87,32 @@ void CMltAvi::MoveClipsToRecyclePool()
     soundPool.clear();
 }
 
+const CAVIThread* CMltAvi::GetPoolClip(DWORD index) const
+{
+    return index < clipPool.size() ? clipPool[index].get() : nullptr;
+}
+
+DWORD CMltAvi::GetRecycledClipCount() const
+{
+    return static_cast<DWORD>(std::count_if(clipRecyclePool.begin(), clipRecyclePool.end(),
+                                            [](const auto& clip) { return clip != nullptr; }));
+}
+
 void CMltAvi::FreeRecyclePool()
 {
     clipRecyclePool.clear();
     soundRecyclePool.clear();
 }
 
-void CMltAvi::PropagateModeToClips(LONG mode)
+void CMltAvi::PropagateModeToClips(LONG mode, LONG outputRate)
 {
+    SelectAudioRun(mode, outputRate);
     for (const auto& clip : clipPool) {
         clip->SetState(mode);
-        clip->SelectAudioRate(mode);
+        clip->SelectAudioRate(mode, outputRate);
     }
     for (const auto& sound : soundPool)
-        sound->SelectAudioRate(mode);
+        sound->SelectAudioRate(mode, outputRate);
 }
 
 CAVIThread* CMltAvi::TakeOpenClip(const std::string& path)

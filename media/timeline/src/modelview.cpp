@@ -1,5 +1,6 @@
 // The timeline read as whole records: what the timeline window draws and
-// the project file stores, without either reaching into the tracks.
+// the project file stores, without either reaching into the tracks; and
+// the window's settings of the free rows.
 #include "media/mltavi.h"
 
 namespace {
@@ -14,6 +15,7 @@ CMltAvi::EntryView ViewOf(const Entry& entry, LONG start)
     view.start = start;
     view.duration = entry.duration;
     view.levels = entry.level.get();
+    view.clip = entry.clip;
     return view;
 }
 
@@ -66,13 +68,16 @@ std::optional<CMltAvi::TransitionView> CMltAvi::GetTransitionView(LONG k) const
     view.length = GetTransitionLength(k);
     view.aSide = t.aSide != 0;
     view.effect = GetTransitionEffectName(k);
+    view.record = t.effect.get();
     view.rendered = t.rendered != 0;
+    view.fileName = t.fileName ? *t.fileName : std::string();
+    view.fileOpen = t.file && t.file->IsOpen();
     return view;
 }
 
 std::optional<CMltAvi::TitleView> CMltAvi::GetTitleView(LONG index) const
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= titles.size())
+    if (!IsTitleValid(index))
         return std::nullopt;
     const TitleEntry& t = titles[index];
     TitleView view;
@@ -82,7 +87,51 @@ std::optional<CMltAvi::TitleView> CMltAvi::GetTitleView(LONG index) const
     view.inEffect = t.inEffect;
     view.outDuration = t.outDuration;
     view.outEffect = t.outEffect;
+    view.inParams = t.inParams;
+    view.outParams = t.outParams;
     view.title = t.title.get();
     view.rendered = t.rendered != 0;
+    view.fileName = t.fileName ? *t.fileName : std::string();
+    view.fileOpen = t.file && t.file->IsOpen();
     return view;
+}
+
+// ---- The free rows' settings ----
+
+BOOL CMltAvi::SetDraggedEntry(LONG row, LONG index)
+{
+    const auto drag = [index](auto& track) {
+        if (index != -1 && !track.Valid(index))
+            return FALSE;
+        track.dragged = index;
+        return TRUE;
+    };
+    if (row == kRowInsertAV)
+        return drag(insertTrack);
+    if (row == kRowExAudio1 || row == kRowExAudio2)
+        return drag(exAudio[row - kRowExAudio1]);
+    return FALSE;
+}
+
+BOOL CMltAvi::SetRowEnabled(LONG row, BOOL enabled)
+{
+    const DWORD flag = enabled ? 1 : 0;
+    if (row == kRowInsertAV)
+        insertTrack.enabled = flag;
+    else if (row == kRowExAudio1 || row == kRowExAudio2)
+        exAudio[row - kRowExAudio1].enabled = flag;
+    else
+        return FALSE;
+    return TRUE;
+}
+
+BOOL CMltAvi::IsRowEnabled(LONG row) const
+{
+    switch (row) {
+    case kRowMainAV: return TRUE;
+    case kRowInsertAV: return insertTrack.enabled != 0;
+    case kRowExAudio1:
+    case kRowExAudio2: return exAudio[row - kRowExAudio1].enabled != 0;
+    default: return FALSE;
+    }
 }

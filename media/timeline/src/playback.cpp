@@ -208,7 +208,7 @@ LRESULT CMltAvi::QueueFrameToDevice(LONG frame)
         return 0;
     }
     if (mute)
-        ScaleFrameAudio(slot, 0);
+        ScaleFrameAudio(slot, 0, OutputAudioRate());
     if (!QueueOutputSlot(driverState))
         return 0;
     if (GetState() == kStateScrubbing)
@@ -237,9 +237,9 @@ void CMltAvi::OutputRenderedFrame(const BYTE* frame, BOOL muteAudio)
         g_dvEngine.lockedAudio = TRUE;
         g_dvEngine.secondMode = TRUE;
         WriteAudioPacks(displayFrame, slot, 48000, TRUE);
-        ScaleFrameAudio(slot, 0);
+        ScaleFrameAudio(slot, 0, OutputAudioRate());
     } else if (muteAudio) {
-        ScaleFrameAudio(slot, 0);
+        ScaleFrameAudio(slot, 0, OutputAudioRate());
     }
     QueueOutputSlot(driverState);
 }
@@ -304,6 +304,8 @@ void CMltAvi::PlaySequence()
 {
     if (GetMainCount() == 0)
         return;
+    // Playing fixes an unset output rate at 48000 for later runs too; the
+    // play itself hears the rate it started with.
     if (g_dvEngine.outputAudioRate == 0)
         g_dvEngine.outputAudioRate = 48000;
     SequencePlay play;
@@ -337,7 +339,7 @@ void CMltAvi::PlaySequence()
     recordToTape = FALSE;
     while (PumpOneMessage()) {
     }
-    PropagateModeToClips(0);
+    PropagateModeToClips(kJobNone, 0);
     transitionCache.clear();
     ClosePcAudio();
 }
@@ -361,13 +363,16 @@ BOOL CMltAvi::PrerollSequence(SequencePlay& play)
     ringFramesDone = startBoard + 1;
     SetState(kStatePlaying);
     const BOOL exportMode = SetExportFrameMode(FALSE);
+    // With a start delay the clips keep their own rates; the mix hears the play's.
     if (startDelay == 0)
-        PropagateModeToClips(kJobPlay);
+        PropagateModeToClips(kJobPlay, play.rate);
+    else
+        SelectAudioRun(kJobPlay, play.rate);
     play.passes = {{ringFramesDone, currentFrame}};
     play.lastBoard = startBoard;
     const auto abandon = [this] {
         SetState(kStateIdle);
-        PropagateModeToClips(0);
+        PropagateModeToClips(kJobNone, 0);
         return FALSE;
     };
 

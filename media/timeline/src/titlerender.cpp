@@ -76,7 +76,7 @@ RasterElement* MergeTitleElements(const CTitleObj& title, TitleRect& box)
 
 BOOL CMltAvi::ReadRenderedTitleFrame(BYTE* buffer, LONG index, LONG frame)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= titles.size())
+    if (!IsTitleValid(index))
         return FALSE;
     const TitleEntry& t = titles[static_cast<std::size_t>(index)];
     return ReadRenderRecord(t.file.get(), frame - static_cast<LONG>(t.start), buffer);
@@ -85,8 +85,7 @@ BOOL CMltAvi::ReadRenderedTitleFrame(BYTE* buffer, LONG index, LONG frame)
 BOOL CMltAvi::BeginTitleRun(LONG index, BOOL ownBuffers, EffectContext& job)
 {
     EffectRender& r = effectRender;
-    if (index < 0 || static_cast<std::size_t>(index) >= titles.size()
-        || (!ownBuffers && (!r.sourceA || !r.pictureA || r.keep.empty())))
+    if (!IsTitleValid(index) || (!ownBuffers && (!r.sourceA || !r.pictureA || r.keep.empty())))
         return FALSE;
     TitleEntry& t = titles[static_cast<std::size_t>(index)];
     std::string path;

@@ -114,19 +114,30 @@ CTitleObj* CMltAvi::GetTitleObject(LONG index) const
     return titles[static_cast<std::size_t>(index)].title.get();
 }
 
-void CMltAvi::SetTitleObject(LONG index, std::unique_ptr<CTitleObj> title)
+BOOL CMltAvi::IsTitleValid(LONG index) const { return index >= 0 && static_cast<std::size_t>(index) < titles.size(); }
+
+BOOL CMltAvi::SetTitleObject(LONG index, std::unique_ptr<CTitleObj> title)
 {
+    if (!IsTitleValid(index))
+        return FALSE;
     titles[static_cast<std::size_t>(index)].title = std::move(title);
+    return TRUE;
 }
 
-void CMltAvi::SetTitleInParams(LONG index, std::vector<BYTE> block)
+BOOL CMltAvi::SetTitleInParams(LONG index, std::vector<BYTE> block)
 {
+    if (!IsTitleValid(index))
+        return FALSE;
     titles[static_cast<std::size_t>(index)].inParams = std::move(block);
+    return TRUE;
 }
 
-void CMltAvi::SetTitleOutParams(LONG index, std::vector<BYTE> block)
+BOOL CMltAvi::SetTitleOutParams(LONG index, std::vector<BYTE> block)
 {
+    if (!IsTitleValid(index))
+        return FALSE;
     titles[static_cast<std::size_t>(index)].outParams = std::move(block);
+    return TRUE;
 }
 
 BYTE* CMltAvi::GetTitleInParams(LONG index)
@@ -156,9 +167,12 @@ void CMltAvi::DiscardRenderedTitle(LONG index)
     t.rendered = 0;
 }
 
-void CMltAvi::RemoveTitle(LONG index)
+BOOL CMltAvi::RemoveTitle(LONG index)
 {
+    if (!IsTitleValid(index))
+        return FALSE;
     titles.erase(titles.begin() + index);
+    return TRUE;
 }
 
 void CMltAvi::InvalidateTitlesInRange(LONG from, LONG to, LONG oldIn, LONG oldOut, LONG newIn, LONG newOut)
@@ -203,6 +217,14 @@ LONG CMltAvi::ResortTitle(LONG index)
     titles.erase(titles.begin() + index);
     const auto next = std::find_if(titles.begin(), titles.end(), [&](const TitleEntry& o) { return o.start > t.start; });
     return static_cast<LONG>(titles.insert(next, std::move(t)) - titles.begin());
+}
+
+LONG CMltAvi::MoveTitle(LONG index, DWORD start)
+{
+    if (!IsTitleValid(index))
+        return -1;
+    titles[static_cast<std::size_t>(index)].start = start;
+    return ResortTitle(index);
 }
 
 BOOL CMltAvi::IsTitleSpanFree(LONG excluded, DWORD start, DWORD length) const
@@ -255,14 +277,23 @@ void CMltAvi::SerializeTitles(CArchive& ar)
         t.title->Serialize(ar);
         std::string fileName;
         ar >> fileName;
-        const DWORD inside = t.start < totalFrames ? std::min(t.duration, totalFrames - t.start) : 0;
-        // A rendered title is attached only with a record for each of the
-        // title's frames inside the sequence (a render stops at its end).
-        if (auto file = effectrender::OpenRenderedFile(fileName, inside)) {
-            t.file = std::move(file);
-            t.fileName = std::make_unique<std::string>(std::move(fileName));
-            t.rendered = 1;
-        }
         titles.push_back(std::move(t));
+        AttachRenderedTitle(static_cast<LONG>(titles.size()) - 1, fileName);
     }
+}
+
+BOOL CMltAvi::AttachRenderedTitle(LONG index, const std::string& fileName)
+{
+    if (!IsTitleValid(index))
+        return FALSE;
+    TitleEntry& t = titles[static_cast<std::size_t>(index)];
+    // A render stops at the sequence's end: the frames inside it.
+    const DWORD inside = t.start < totalFrames ? std::min(t.duration, totalFrames - t.start) : 0;
+    auto file = effectrender::OpenRenderedFile(fileName, inside);
+    if (!file)
+        return FALSE;
+    t.file = std::move(file);
+    t.fileName = std::make_unique<std::string>(fileName);
+    t.rendered = 1;
+    return TRUE;
 }

@@ -229,16 +229,20 @@ std::string CMltAvi::GetTransitionEffectName(LONG k) const
     return IsTransitionValid(k) && transitions[k].effect ? transitions[k].effect->GetName() : std::string();
 }
 
-void CMltAvi::SetTransitionEffectName(LONG k, const std::string& name)
+BOOL CMltAvi::SetTransitionEffectName(LONG k, const std::string& name)
 {
-    if (IsTransitionValid(k) && transitions[k].effect)
-        transitions[k].effect->SetName(name);
+    if (!IsTransitionValid(k) || !transitions[k].effect)
+        return FALSE;
+    transitions[k].effect->SetName(name);
+    return TRUE;
 }
 
-void CMltAvi::SetTransitionParams(LONG k, BYTE* block, DWORD size)
+BOOL CMltAvi::SetTransitionParams(LONG k, BYTE* block, DWORD size)
 {
-    if (IsTransitionValid(k) && transitions[k].effect)
-        transitions[k].effect->SetParamBlock(block, size);
+    if (!IsTransitionValid(k) || !transitions[k].effect)
+        return FALSE;
+    transitions[k].effect->SetParamBlock(block, size);
+    return TRUE;
 }
 
 void CMltAvi::DiscardRenderedTransition(LONG k)
@@ -365,17 +369,17 @@ LONG CMltAvi::AddTransition(LONG entry, LONG offset, DWORD length, CEffectParam*
     return k;
 }
 
-void CMltAvi::SetTransitionLength(LONG k, DWORD length)
+BOOL CMltAvi::SetTransitionLength(LONG k, DWORD length)
 {
     if (!IsTransitionValid(k))
-        return;
+        return FALSE;
     const DWORD old = GetTransitionLength(k);
     if (length == old)
-        return;
+        return TRUE;
     const LONG most = GetTransitionMaxLength(static_cast<LONG>(transitions[k].a), static_cast<LONG>(transitions[k].b),
                                              k);
     if (most == -1)
-        return;
+        return FALSE;
     const LiftedLevelPoints lifted = LiftTransitionLevelPoints(k);
     length = std::min(length, static_cast<DWORD>(most));
     LONG oldStart = 0, oldEnd = 0;
@@ -409,12 +413,13 @@ void CMltAvi::SetTransitionLength(LONG k, DWORD length)
     LONG start = 0, end = 0;
     ComputeTransitionRange(k, &start, &end);
     InvalidateTitlesOver(start, end);
+    return TRUE;
 }
 
-void CMltAvi::SetTransitionStart(LONG k, DWORD offset)
+BOOL CMltAvi::SetTransitionStart(LONG k, DWORD offset)
 {
     if (!IsTransitionValid(k))
-        return;
+        return FALSE;
     DiscardRenderedTransition(k);
     LONG oldStart = 0, oldEnd = 0;
     ComputeTransitionRange(k, &oldStart, &oldEnd);
@@ -422,7 +427,7 @@ void CMltAvi::SetTransitionStart(LONG k, DWORD offset)
     const LONG most = GetTransitionMaxLength(static_cast<LONG>(transitions[k].a), static_cast<LONG>(transitions[k].b),
                                              k);
     if (most == -1)
-        return;
+        return FALSE;
     const DWORD old = GetTransitionLength(k);
     const LiftedLevelPoints lifted = LiftTransitionLevelPoints(k);
     const DWORD duration = mainTrack[transitions[k].a].duration;
@@ -436,12 +441,13 @@ void CMltAvi::SetTransitionStart(LONG k, DWORD offset)
     LONG start = 0, end = 0;
     ComputeTransitionRange(k, &start, &end);
     InvalidateTitlesOver(start, end);
+    return TRUE;
 }
 
-void CMltAvi::RemoveTransition(LONG k)
+BOOL CMltAvi::RemoveTransition(LONG k)
 {
     if (!IsTransitionValid(k))
-        return;
+        return FALSE;
     const DWORD length = GetTransitionLength(k);
     LONG start = 0, end = 0;
     ComputeTransitionRange(k, &start, &end);
@@ -450,6 +456,7 @@ void CMltAvi::RemoveTransition(LONG k)
     EraseTransition(k);
     totalFrames += length;
     FollowSequenceChange(start, static_cast<LONG>(length));
+    return TRUE;
 }
 
 LONG CMltAvi::RemoveTransitionsOverEntry(LONG entry)
@@ -665,14 +672,22 @@ void CMltAvi::SerializeTransitions(CArchive& ar)
             continue;
         }
         totalFrames -= static_cast<DWORD>(length);
-        // The file is taken only when it holds this transition's frames of
-        // the current standard; otherwise the transition is rendered again.
-        if (auto file = effectrender::OpenRenderedFile(fileName, static_cast<DWORD>(length))) {
-            transitions[k].file = std::move(file);
-            transitions[k].fileName = std::make_unique<std::string>(fileName);
-            transitions[k].rendered = 1;
-        }
+        // Without a file that fits, the transition is rendered again.
+        AttachRenderedTransition(k, fileName);
     }
+}
+
+BOOL CMltAvi::AttachRenderedTransition(LONG k, const std::string& fileName)
+{
+    if (!IsTransitionValid(k))
+        return FALSE;
+    auto file = effectrender::OpenRenderedFile(fileName, GetTransitionLength(k));
+    if (!file)
+        return FALSE;
+    transitions[k].file = std::move(file);
+    transitions[k].fileName = std::make_unique<std::string>(fileName);
+    transitions[k].rendered = 1;
+    return TRUE;
 }
 
 // ---- Reading the frames of a transition ----
@@ -722,6 +737,8 @@ int CMltAvi::GetTransitionParamSize(const std::string& name)
 {
     return effectDriver.GetParamSize(name);
 }
+
+int CMltAvi::GetTransitionParams(const std::string& name, BYTE* block) { return effectDriver.GetParams(name, block); }
 
 int CMltAvi::RunTransitionDialog(CEffectParam& record, LONG transition, LONG length, const std::string& name,
                                  HWND parent)

@@ -183,7 +183,8 @@ void CMltAvi::StartScrub()
     scrubMode = TRUE;
     SetState(kStateScrubbing);
     shuttleSpeed = 0;
-    PropagateModeToClips(kJobScrub);
+    // The scrub hears the output rate set when it starts.
+    PropagateModeToClips(kJobScrub, g_dvEngine.outputAudioRate);
     if (!FindTransitionAt(currentFrame, nullptr)) {
         const LONG entry = FindMainEntryAt(currentFrame, FALSE, nullptr);
         if (entry >= 0)
@@ -194,7 +195,7 @@ void CMltAvi::StartScrub()
     ringFrames = ring > 2 ? ring - 2 : ring;
     ScrubLoop();
     ringFrames = ring;
-    PropagateModeToClips(0);
+    PropagateModeToClips(kJobNone, 0);
     scrubMode = FALSE;
     transitionCache.clear();
 }
@@ -309,9 +310,9 @@ void CMltAvi::PlayExAudioPreviewFrame(LONG row, LONG entry)
     if (current >= start && current < start + static_cast<LONG>(e.duration)) {
         const DWORD source = static_cast<DWORD>(current - start) + e.in;
         e.clip->BuildFrameAudio(static_cast<LONG>(source), slot);
-        ScaleFrameAudio(slot, e.level->GetLevelAt(source, e.in, e.in + e.duration - 1));
+        ScaleFrameAudio(slot, e.level->GetLevelAt(source, e.in, e.in + e.duration - 1), OutputAudioRate());
     } else {
-        ScaleFrameAudio(slot, 0);
+        ScaleFrameAudio(slot, 0, OutputAudioRate());
     }
     nextOutputFrame = nextOutputFrame + 1;
     EngineCall<&EngineDeviceLink::KdvSetPlaybackFrame>(nextOutputFrame);

@@ -4,6 +4,7 @@
 
 namespace {
 
+using timelinetest::MainLevels;
 using timelinetest::TimelineTest;
 
 CAviAudioLevel Envelope(WORD start, WORD end, std::vector<std::pair<DWORD, WORD>> points = {})
@@ -124,7 +125,7 @@ TEST_F(TimelineTest, MainAvLevelsInTimelineFrames)
     EXPECT_EQ(t.SetMainLevelAtFrame(30, 40), 2);  // after every point
     EXPECT_EQ(t.SetMainLevelAtFrame(35, 40), -1); // past the sequence
     EXPECT_EQ(t.GetMainLevelPointCount(1), 3u);
-    EXPECT_EQ(t.mainTrack[1].level->pointFrames, (std::vector<DWORD>{10, 15, 25}));
+    EXPECT_EQ(MainLevels(t, 1).pointFrames, (std::vector<DWORD>{10, 15, 25}));
 
     LONG frame = -1, from = -1, to = -1;
     EXPECT_EQ(t.GetMainLevelPoint(1, 1, &frame), 60);
@@ -143,10 +144,16 @@ TEST_F(TimelineTest, MainAvLevelsInTimelineFrames)
     for (const auto& [f, value] : levels)
         EXPECT_EQ(t.GetMainLevelAtFrame(f), value) << f;
 
-    t.SetMainLevelPoint(1, 0, 16, 90); // frame 16: source 11
-    EXPECT_EQ(std::make_pair(t.mainTrack[1].level->pointFrames[0], t.GetMainLevelPointLevel(1, 0)),
+    ASSERT_TRUE(t.SetMainLevelPoint(1, 0, 16, 90)); // frame 16: source 11
+    EXPECT_EQ(std::make_pair(MainLevels(t, 1).pointFrames[0], t.GetMainLevelPointLevel(1, 0)),
               std::make_pair(DWORD{11}, WORD{90}));
-    t.RemoveMainLevelPoint(1, kStartLevelPoint);
+    // Edits of what is not there change nothing.
+    EXPECT_FALSE(t.SetMainLevelPoint(1, 3, 16, 10)) << "no such point";
+    EXPECT_FALSE(t.SetMainLevelPoint(1, 0, 35, 10)) << "past the sequence";
+    EXPECT_FALSE(t.RemoveMainLevelPoint(2, kStartLevelPoint)) << "no such entry";
+    EXPECT_FALSE(t.ResetMainLevels(-1));
+    EXPECT_EQ(t.GetMainLevelPointLevel(1, 0), 90);
+    ASSERT_TRUE(t.RemoveMainLevelPoint(1, kStartLevelPoint));
     WORD start = 0, end = 0;
     t.GetMainEdgeLevels(1, &start, &end);
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(WORD{100}, WORD{0}));
@@ -154,7 +161,7 @@ TEST_F(TimelineTest, MainAvLevelsInTimelineFrames)
 
     // A trim past points drops them; the edges stay.
     ASSERT_TRUE(t.SetMainEntryTrim(1, 12, 24, 1));
-    EXPECT_EQ(t.mainTrack[1].level->pointFrames, (std::vector<DWORD>{15}));
+    EXPECT_EQ(MainLevels(t, 1).pointFrames, (std::vector<DWORD>{15}));
     t.GetMainEdgeLevels(1, &start, &end);
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(WORD{100}, WORD{0}));
 

@@ -68,12 +68,6 @@ protected:
         return path;
     }
 
-    static void AttachRendered(std::unique_ptr<CNoBufferingFile>& file, const std::string& path)
-    {
-        file = std::make_unique<CNoBufferingFile>();
-        ASSERT_TRUE(file->Open(path, CNoBufferingFile::modeRead));
-    }
-
     // The tape frame each timeline frame shows; -1 where the read fails.
     static std::string Pictures(CMltAvi& t, LONG from, LONG to)
     {
@@ -111,24 +105,22 @@ TEST_F(FramesTest, PicturesOfClipsTransitionsTitlesAndStills)
 
     // The unrendered transition shows B, or A while its flag is set.
     EXPECT_EQ(Pictures(t, 0, 11), "0 1 2 3 4 5 25 26 27 28 29 30");
-    t.transitions[0].aSide = 1;
+    ASSERT_TRUE(t.ToggleTransitionFlags(0)); // the user selected A
     EXPECT_EQ(Pictures(t, 5, 10), "5 6 7 8 9 29");
     EXPECT_EQ(Pictures(t, 12, 16), "20 21 22 23 24");
     EXPECT_EQ(Pictures(t, 30, 35), "49 45 45 45 45 45");
-    EXPECT_EQ(t.lastRawClip, t.GetMainEntryClip(2, nullptr, nullptr));
+    EXPECT_EQ(t.GetLastRawClip(), t.GetMainEntryClip(2, nullptr, nullptr));
 
     // A title over Insert AV, unrendered and then rendered; the rendered
     // transition.
     ASSERT_EQ(t.AddTitle(13, 0, "", {}, 3, 0, "", {}, std::make_unique<CTitleObj>()), 0);
     EXPECT_EQ(Pictures(t, 12, 16), "20 21 22 23 24");
-    AttachRendered(t.titles[0].file, WriteRendered("title.tmp", 14, 3));
-    t.titles[0].rendered = 1;
-    AttachRendered(t.transitions[0].file, WriteRendered("transition.tmp", 10, 4));
-    t.transitions[0].rendered = 1;
+    ASSERT_TRUE(t.AttachRenderedTitle(0, WriteRendered("title.tmp", 14, 3)));
+    ASSERT_TRUE(t.AttachRenderedTransition(0, WriteRendered("transition.tmp", 10, 4)));
     EXPECT_EQ(Pictures(t, 5, 16), "5 10 11 12 13 29 30 20 14 15 16 24");
-    EXPECT_EQ(t.lastRawClip, t.GetInsertEntryClip(0, nullptr, nullptr));
+    EXPECT_EQ(t.GetLastRawClip(), t.GetInsertEntryClip(0, nullptr, nullptr));
     ASSERT_EQ(Pictures(t, 14, 14), "15");
-    EXPECT_EQ(t.lastRawClip, nullptr);
+    EXPECT_EQ(t.GetLastRawClip(), nullptr);
 
     // Nothing there: FALSE and the buffer untouched.
     Bytes buffer(kFrameSize, 0xA5);
@@ -274,7 +266,7 @@ TEST_F(FramesTest, FourChannelModePutsRowOneOnTheSecondPair)
     SetOutputAudioMode(32012);
     for (DWORD four : {0u, 1u}) {
         CMltAvi t;
-        t.fourChannelMode = four;
+        t.SetFourChannelMode(four);
         ASSERT_TRUE(t.LoadGeneratedMainEntry("black.col", frames[0].data(), kFrameSize, 10, ""));
         ASSERT_TRUE(t.LoadExAudioEntry(0, WriteConstantWave("r0.wav", 32000, 1000, -1000), 0, 9, 0));
         ASSERT_TRUE(t.LoadExAudioEntry(1, WriteConstantWave("r1.wav", 32000, 2000, 500), 0, 9, 0));
@@ -326,6 +318,31 @@ TEST_F(FramesTest, PlayedFramesCarryTheMix)
         EXPECT_EQ(rate, 48000);
         ExpectMix(samples, count, c.expected[0], c.expected[1]);
     }
+}
+
+// A run hears the output rate it started with, whatever the setting becomes
+// while it runs: the clip's and the row's audio and the packs alike.
+TEST_F(FramesTest, ARunKeepsTheOutputRateItStartedWith)
+{
+    CMltAvi t;
+    ASSERT_TRUE(t.LoadMainEntry(WriteConstantClip("m.avi", 0, 10, 1000, -1000), 0, 9, FALSE));
+    ASSERT_TRUE(t.LoadExAudioEntry(0, WriteConstantWave("r.wav", 48000, 2000, 2000), 0, 9, 0));
+    t.PrepareSequenceRun();
+    t.SetState(kStatePlaying);
+    t.PropagateModeToClips(kJobPlay, 44100);
+    SetOutputAudioMode(32016);
+    Bytes buffer(kFrameSize);
+    ASSERT_TRUE(t.ReadTimelineFrame(5, buffer.data()));
+    t.PropagateModeToClips(kJobNone, 0);
+    t.SetState(kStateIdle);
+    std::vector<std::int16_t> samples(2 * kMaxFrameSamples);
+    LONG rate = 0;
+    const LONG count = GetFrameAudio(buffer.data(), samples.data(), &rate) / 4;
+    EXPECT_EQ(rate, 44100);
+    EXPECT_NEAR(count, 1471, 3);
+    EXPECT_EQ(samples[2 * 700], 3000);
+    EXPECT_EQ(samples[2 * 700 + 1], 1000);
+    SetOutputAudioMode(0);
 }
 
 TEST_F(FramesTest, StepOnInsertGivesTheInsertClipsOwnAudioAtItsLevel)

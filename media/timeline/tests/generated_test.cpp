@@ -147,10 +147,7 @@ TEST_F(GeneratedTest, GeneratedAndRenderedFilesAreKeptAndGivenBack)
             out.write(reinterpret_cast<const char*>(frames[30 + i].data()), kFrameSize);
         }
     }
-    t.titles[0].fileName = std::make_unique<std::string>(rendered);
-    t.titles[0].file = std::make_unique<CNoBufferingFile>();
-    ASSERT_TRUE(t.titles[0].file->Open(rendered, CNoBufferingFile::modeRead));
-    t.titles[0].rendered = 1;
+    ASSERT_TRUE(t.AttachRenderedTitle(0, rendered));
 
     t.KeepGeneratedClipFiles();
     t.KeepRenderedEffectFiles();
@@ -159,7 +156,7 @@ TEST_F(GeneratedTest, GeneratedAndRenderedFilesAreKeptAndGivenBack)
     EXPECT_TRUE(FileExists(kept));
     EXPECT_FALSE(FileExists(temporary));
     const std::string renderedKept = Folders().Path("Kova1f.dvf");
-    EXPECT_EQ(*t.titles[0].fileName, renderedKept);
+    EXPECT_EQ(t.GetTitleView(0)->fileName, renderedKept);
     std::vector<std::string> list{"stale"};
     t.ListGeneratedClipFiles(list);
     EXPECT_EQ(list, (std::vector<std::string>{kept, renderedKept}));
@@ -171,7 +168,7 @@ TEST_F(GeneratedTest, GeneratedAndRenderedFilesAreKeptAndGivenBack)
     EXPECT_EQ(t.GetMainEntrySourceName(0), temporary);
     EXPECT_TRUE(FileExists(temporary));
     EXPECT_FALSE(FileExists(renderedKept));
-    EXPECT_EQ(t.titles[0].rendered, 0);
+    EXPECT_FALSE(t.GetTitleView(0)->rendered);
     t.ListGeneratedClipFiles(list);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(ReadTape(t, 4), 3);
@@ -220,7 +217,9 @@ TEST_F(GeneratedTest, FrameStatesOfTheWindow)
     }
     EXPECT_TRUE(t.CanRender());
     EXPECT_TRUE(t.HasUnrenderedEffects());
-    t.transitions[0].rendered = t.transitions[1].rendered = 1;
+    const std::string rendered = timelinetest::WriteRenderedFile(Folders().Path("rendered.tmp"), kFrameSize, 4);
+    ASSERT_TRUE(t.AttachRenderedTransition(0, rendered));
+    ASSERT_TRUE(t.AttachRenderedTransition(1, rendered));
     EXPECT_FALSE(t.HasUnrenderedEffects());
     ASSERT_EQ(t.AddTitle(0, 0, "", {}, 2, 0, "", {}, std::make_unique<CTitleObj>()), 0);
     EXPECT_TRUE(t.HasUnrenderedEffects());

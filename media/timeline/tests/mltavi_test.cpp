@@ -34,10 +34,12 @@ TEST_F(TimelineTest, EditsGiveTheEntriesTotalsAndPlaces)
         {"generated insert lasts a second", 0,
          [&](CMltAvi& t) { return LONG(t.InsertGeneratedMainEntry(0, "title.tdf", still.data(), 120000, 0)); }, 1,
          "G:30 A0-9 B5-29", 65, "12 30", "20"},
-        {"remove, ripple on", 1, [](CMltAvi& t) { return t.RemoveMainEntry(0), LONG{0}; }, 0, "B5-29", 25, "2 20",
+        {"remove, ripple on", 1, [](CMltAvi& t) { return LONG(t.RemoveMainEntry(0)); }, 1, "B5-29", 25, "2 20",
          "10"},
-        {"remove, ripple off", 0, [](CMltAvi& t) { return t.RemoveMainEntry(0), LONG{0}; }, 0, "B5-29", 25, "12 30",
+        {"remove, ripple off", 0, [](CMltAvi& t) { return LONG(t.RemoveMainEntry(0)); }, 1, "B5-29", 25, "12 30",
          "20"},
+        {"remove past the end is refused", 1, [](CMltAvi& t) { return LONG(t.RemoveMainEntry(2)); }, 0,
+         "A0-9 B5-29", 35, "12 30", "20"},
         {"trim out, ripple on", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 0, 4, 1)); }, 1,
          "A0-4 B5-29", 30, "7 25", "15"},
         {"trim in, ripple on", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(1, 10, 29, 1)); }, 1,
@@ -80,18 +82,22 @@ TEST_F(TimelineTest, EditsGiveTheEntriesTotalsAndPlaces)
          "A0-9 B5-29", 35, "12 30", "7"},
         {"Ex Audio move after itself", 0, [](CMltAvi& t) { return t.MoveExAudioEntry(0, 0, 1); }, 0, "A0-9 B5-29",
          35, "12 30", "20"},
+        {"Insert AV remove", 1, [](CMltAvi& t) { return LONG(t.RemoveInsertEntry(0)); }, 1, "A0-9 B5-29", 35, "30",
+         "20"},
+        {"Ex Audio remove of a missing entry is refused", 0,
+         [](CMltAvi& t) { return LONG(t.RemoveExAudioEntry(1, 0)); }, 0, "A0-9 B5-29", 35, "12 30", "20"},
         {"ripple onto the entry before", 0, [](CMltAvi& t) { return t.RippleShift(20, -15), LONG{0}; }, 0,
          "A0-9 B5-29", 35, "12 30", "5"},
     };
     for (const EditCase& c : cases) {
         CMltAvi t;
         LoadBase(t);
-        t.rippleMode = c.ripple;
+        t.SetRippleMode(c.ripple);
         EXPECT_EQ(c.edit(t), c.result) << c.what;
         EXPECT_EQ(MainEntries(t), c.main) << c.what;
         EXPECT_EQ(static_cast<DWORD>(t.GetFrameCount()), c.total) << c.what;
-        EXPECT_EQ(Starts(t.insertTrack), c.insert) << c.what;
-        EXPECT_EQ(Starts(t.exAudio[0]), c.exAudio) << c.what;
+        EXPECT_EQ(Starts(t, CMltAvi::kRowInsertAV), c.insert) << c.what;
+        EXPECT_EQ(Starts(t, CMltAvi::kRowExAudio1), c.exAudio) << c.what;
         // Main AV stays gapless: each entry starts where the one before ends.
         LONG next = 0;
         for (LONG i = 0; i < static_cast<LONG>(t.GetMainCount()); ++i) {
@@ -144,14 +150,24 @@ TEST_F(TimelineTest, LookupsAtAFrame)
     EXPECT_EQ(t.GetClipFrameEntryAt(13), t.GetInsertEntryClip(0, nullptr, nullptr)->frameOffsets[1]);
     EXPECT_EQ(t.GetSourceFileAt(13), nullptr);
 
-    // The dragged entry and a disabled track find nothing.
-    t.insertTrack.dragged = 0;
+    // The dragged entry and a disabled track find nothing; Main AV has
+    // neither, and a row or entry that does not exist changes nothing.
+    ASSERT_TRUE(t.SetDraggedEntry(CMltAvi::kRowInsertAV, 0));
     EXPECT_FALSE(t.GetInsertClipAt(13, &path, &index, &in, &out));
-    t.insertTrack.dragged = -1;
-    t.insertTrack.enabled = 0;
+    EXPECT_FALSE(t.SetDraggedEntry(CMltAvi::kRowInsertAV, 2));
+    EXPECT_FALSE(t.GetInsertClipAt(13, &path, &index, &in, &out)) << "still dragged";
+    ASSERT_TRUE(t.SetDraggedEntry(CMltAvi::kRowInsertAV, -1));
+    EXPECT_TRUE(t.GetInsertClipAt(13, &path, &index, &in, &out));
+    EXPECT_FALSE(t.SetDraggedEntry(CMltAvi::kRowMainAV, 0));
+    EXPECT_FALSE(t.SetRowEnabled(CMltAvi::kRowMainAV, FALSE));
+    EXPECT_FALSE(t.SetRowEnabled(CMltAvi::kRowCount, FALSE));
+    ASSERT_TRUE(t.SetRowEnabled(CMltAvi::kRowInsertAV, FALSE));
+    EXPECT_FALSE(t.IsRowEnabled(CMltAvi::kRowInsertAV));
     EXPECT_FALSE(t.GetInsertClipAt(13, &path, &index, &in, &out));
-    t.exAudio[0].enabled = 0;
+    ASSERT_TRUE(t.SetRowEnabled(CMltAvi::kRowExAudio1, FALSE));
     EXPECT_FALSE(t.GetExAudioClipAt(0, 25, &path, &index, &in, &out));
+    EXPECT_TRUE(t.IsRowEnabled(CMltAvi::kRowMainAV));
+    EXPECT_TRUE(t.IsRowEnabled(CMltAvi::kRowExAudio2));
 
     EXPECT_EQ(t.GetSequenceEnd(), 35);
     ASSERT_TRUE(t.LoadExAudioEntry(1, wave, 0, 9, 40));
@@ -197,35 +213,38 @@ TEST_F(TimelineTest, ClipsAreSharedAndFreedWithTheirLastEntry)
     CMltAvi t;
     LoadBase(t);
     ASSERT_TRUE(t.LoadExAudioEntry(1, wave, 0, 3, 0));
-    EXPECT_EQ(t.clipPool.size(), 2u);
-    EXPECT_EQ(t.soundPool.size(), 1u);
+    EXPECT_EQ(t.GetClipPoolCount(), 2u);
+    EXPECT_EQ(t.GetSoundPoolCount(), 1u);
     EXPECT_EQ(t.GetMainEntryClip(0, nullptr, nullptr), t.GetInsertEntryClip(1, nullptr, nullptr));
+    EXPECT_EQ(t.GetRowEntry(CMltAvi::kRowMainAV, 0)->clip, t.GetRowEntry(CMltAvi::kRowInsertAV, 1)->clip);
 
-    t.RemoveMainEntry(0); // A still used by Insert AV
-    EXPECT_EQ(t.clipPool.size(), 2u);
-    t.RemoveInsertEntry(1);
-    EXPECT_EQ(t.clipPool.size(), 1u);
+    ASSERT_TRUE(t.RemoveMainEntry(0)); // A still used by Insert AV
+    EXPECT_EQ(t.GetClipPoolCount(), 2u);
+    ASSERT_TRUE(t.RemoveInsertEntry(1));
+    EXPECT_EQ(t.GetClipPoolCount(), 1u);
     EXPECT_EQ(t.FindOpenClipByPath(clipA), nullptr);
-    t.RemoveExAudioEntry(0, 0); // the WAVE is still on row 1
-    EXPECT_EQ(t.soundPool.size(), 1u);
-    t.RemoveExAudioEntry(1, 0);
-    EXPECT_TRUE(t.soundPool.empty());
+    EXPECT_EQ(t.GetPoolClip(0)->clipPath, clipB);
+    EXPECT_EQ(t.GetPoolClip(1), nullptr);
+    ASSERT_TRUE(t.RemoveExAudioEntry(0, 0)); // the WAVE is still on row 1
+    EXPECT_EQ(t.GetSoundPoolCount(), 1u);
+    ASSERT_TRUE(t.RemoveExAudioEntry(1, 0));
+    EXPECT_EQ(t.GetSoundPoolCount(), 0u);
 
     // A reload takes its clips back by path; what it does not use goes.
     CAVIThread* b = t.FindOpenClipByPath(clipB);
     t.MoveClipsToRecyclePool();
-    EXPECT_TRUE(t.clipPool.empty());
+    EXPECT_EQ(t.GetClipPoolCount(), 0u);
+    EXPECT_EQ(t.GetRecycledClipCount(), 1u);
     EXPECT_EQ(t.FindOpenClipByPath(clipB), b);
     ASSERT_TRUE(t.ClearTimeline());
     EXPECT_EQ(t.GetFrameCount(), 0);
     EXPECT_FALSE(t.IsOpen());
     ASSERT_TRUE(t.LoadMainEntry(clipB, 0, 4, TRUE));
     EXPECT_EQ(t.GetMainEntryClip(0, nullptr, nullptr), b);
-    EXPECT_EQ(t.clipRecyclePool.size(), 1u);
-    EXPECT_EQ(t.clipRecyclePool[0], nullptr);
+    EXPECT_EQ(t.GetRecycledClipCount(), 0u) << "taken back";
     EXPECT_FALSE(b->hasAudio); // its audio is read from the DV frames
     t.FreeRecyclePool();
-    EXPECT_TRUE(t.clipRecyclePool.empty());
+    EXPECT_EQ(t.GetClipPoolCount(), 1u);
     EXPECT_EQ(t.GetMainEntryAudioFormat(0), 48000);
 }
 
@@ -239,7 +258,7 @@ TEST_F(TimelineTest, GeneratedEntriesAndReplacement)
     EXPECT_TRUE(t.IsMainEntryGenerated(0));
     EXPECT_TRUE(t.IsInsertEntryGenerated(0));
     EXPECT_FALSE(t.IsMainEntryGenerated(1));
-    EXPECT_EQ(t.clipPool.size(), 2u); // one still for both entries
+    EXPECT_EQ(t.GetClipPoolCount(), 2u); // one still for both entries
     const std::string still = t.GetMainEntrySourceName(0);
     EXPECT_TRUE(CAVIThread::IsTmpFileName(still)) << still;
     EXPECT_EQ(t.GetInsertEntrySourceName(0), still);
@@ -248,7 +267,7 @@ TEST_F(TimelineTest, GeneratedEntriesAndReplacement)
     ASSERT_TRUE(t.ReplaceMainEntryClip(0, "blue.col", frames[1].data(), 120000, 40));
     EXPECT_EQ(MainEntries(t), "G:40 A0-9");
     EXPECT_EQ(t.GetFrameCount(), 50);
-    EXPECT_EQ(t.clipPool.size(), 3u);
+    EXPECT_EQ(t.GetClipPoolCount(), 3u);
     EXPECT_NE(t.GetMainEntrySourceName(0), still);
     EXPECT_EQ(t.GetInsertEntrySourceName(0), still);
 
@@ -256,13 +275,13 @@ TEST_F(TimelineTest, GeneratedEntriesAndReplacement)
     CAVIThread* red = t.GetInsertEntryClip(0, nullptr, nullptr);
     ASSERT_TRUE(t.ReplaceMainEntryClip(0, red, 5));
     EXPECT_EQ(MainEntries(t), "G:5 A0-9");
-    EXPECT_EQ(t.clipPool.size(), 2u);
+    EXPECT_EQ(t.GetClipPoolCount(), 2u);
 
     // The capture list keeps a target's in and frame count only.
     CMltAvi list;
     EXPECT_TRUE(list.AppendAviFile(Folders().Path("cap.AVI"), 0xFFFFFFFFu, 120));
     EXPECT_TRUE(list.AppendAviFile(Folders().Path("cap2.avi"), 10, 19));
-    EXPECT_EQ(timelinetest::Column(list.captureList, &BatchCaptureItem::frames), (std::vector<DWORD>{120, 10}));
+    EXPECT_EQ(timelinetest::Column(list.GetCaptureList(), &BatchCaptureItem::frames), (std::vector<DWORD>{120, 10}));
     EXPECT_EQ(list.GetMainCount(), 0u);
     EXPECT_FALSE(list.AppendAviFile(Folders().Path("cap.mov"), 0, 9));
     const auto dialogs = TakeDialogs();
@@ -275,7 +294,7 @@ TEST_F(TimelineTest, MissingMediaIsReportedAndLeftOut)
     CMltAvi t;
     const std::string missing = Folders().Path("gone.avi");
     EXPECT_FALSE(t.LoadMainEntry(missing, 0, 9, FALSE));
-    t.missingMediaNotice = 1;
+    t.SetMissingMediaNotice(TRUE);
     EXPECT_FALSE(t.LoadInsertEntry(missing, 0, 9, 0));
     EXPECT_FALSE(t.LoadExAudioEntry(0, Folders().Path("gone.wav"), 0, 9, 0));
     EXPECT_FALSE(t.InsertMainEntry(0, missing, 0, 9));
@@ -289,7 +308,7 @@ TEST_F(TimelineTest, MissingMediaIsReportedAndLeftOut)
     EXPECT_EQ(dialogs[3].text, SystemErrorText(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(t.GetMainCount(), 0u);
     EXPECT_EQ(t.GetInsertCount(), 0u);
-    EXPECT_TRUE(t.clipPool.empty());
+    EXPECT_EQ(t.GetClipPoolCount(), 0u);
 }
 
 // The read interface: every row's entries, the transitions and the titles

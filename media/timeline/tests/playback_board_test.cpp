@@ -100,9 +100,9 @@ protected:
     {
         auto* record = new CEffectParam;
         record->Set(effect, FALSE, 10, 720, 480, 24, 14, 672, 452);
-        if (const int size = t.effectDriver.GetParamSize(effect); size > 0) {
+        if (const int size = t.GetTransitionParamSize(effect); size > 0) {
             auto* block = new BYTE[size];
-            ASSERT_TRUE(t.effectDriver.GetParams(effect, block));
+            ASSERT_TRUE(t.GetTransitionParams(effect, block));
             record->SetParamBlock(block, static_cast<DWORD>(size));
         }
         ASSERT_EQ(t.AddTransition(entry, -1, 10, record), entry);
@@ -148,11 +148,11 @@ protected:
             return frame;
         };
         if (f >= 75 && f <= 89)
-            return record(*t.titles[0].fileName, f - 75);
+            return record(t.GetTitleView(0)->fileName, f - 75);
         if (f >= 30 && f <= 39)
-            return record(*t.transitions[0].fileName, f - 30);
+            return record(t.GetTransitionView(0)->fileName, f - 30);
         if (f >= 60 && f <= 69)
-            return record(*t.transitions[1].fileName, f - 60);
+            return record(t.GetTransitionView(1)->fileName, f - 60);
         if (f >= 42 && f <= 56)
             return source[static_cast<std::size_t>(120 + f - 42)];
         return source[static_cast<std::size_t>(f < 30 ? f : f < 60 ? 40 + f - 30 : 80 + f - 60)];
@@ -164,9 +164,8 @@ protected:
     Pair Mix(CMltAvi& t, LONG f)
     {
         const auto level = [&](LONG entry, LONG src) {
-            const DWORD in = t.mainTrack[entry].in;
-            const DWORD out = in + t.mainTrack[entry].duration - 1;
-            return static_cast<LONG>(t.mainTrack[entry].level->GetLevelAt(static_cast<DWORD>(src), in, out));
+            const CMltAvi::EntryView e = t.GetRowEntry(CMltAvi::kRowMainAV, entry).value();
+            return static_cast<LONG>(e.levels->GetLevelAt(static_cast<DWORD>(src), e.in, e.out));
         };
         const auto channel = [&](std::int16_t Pair::*c) {
             LONG sum = 0;

@@ -67,6 +67,13 @@ std::vector<Field> Column(const std::vector<Record>& records, Field Record::*fie
     return column;
 }
 
+// A Main AV entry's level envelope, read through the model's rows; it lives
+// as long as the entry.
+inline const CAviAudioLevel& MainLevels(const CMltAvi& t, LONG entry)
+{
+    return *t.GetRowEntry(CMltAvi::kRowMainAV, entry)->levels;
+}
+
 // Little-endian bytes built by hand, for stored sections.
 struct Builder {
     Builder& W(WORD v)
@@ -148,12 +155,12 @@ protected:
         return s;
     }
 
-    template <class Clip>
-    static std::string Starts(const FreeTrack<Clip>& track)
+    // The starts of a row's entries in index order.
+    static std::string Starts(const CMltAvi& t, LONG row)
     {
         std::string s;
-        for (const FreeEntry<Clip>& entry : track.entries)
-            s += (s.empty() ? "" : " ") + std::to_string(entry.start);
+        for (LONG i = 0; i < static_cast<LONG>(t.GetRowEntryCount(row)); ++i)
+            s += (s.empty() ? "" : " ") + std::to_string(t.GetRowEntry(row, i)->start);
         return s;
     }
 

@@ -88,10 +88,10 @@ TEST_F(TitleRenderTest, StillUnderTitleRepeatsItsFrameAcrossBatchesOnOneThreadAn
         // Frames 11 to 59 lie between the effects; 60 to 98 are the out
         // effect's, drawn on the still picture kept from frame 59.
         ASSERT_EQ(t.AddTitle(0, 10, "", {}, 99, 39, "", {}, MakeTitle()), 0);
-        t.dualProcessor = dual;
+        t.SetDualProcessor(dual);
         ASSERT_TRUE(t.RenderTitle(0, TRUE));
-        ASSERT_EQ(t.titles[0].rendered, 1);
-        records[dual] = rendertest::Records(*t.titles[0].fileName, 99, kFrameSize);
+        ASSERT_TRUE(t.GetTitleView(0)->rendered);
+        records[dual] = rendertest::Records(t.GetTitleView(0)->fileName, 99, kFrameSize);
         ASSERT_EQ(records[dual].size(), 99u);
         for (std::size_t n = 60; n < 99; ++n)
             EXPECT_TRUE(records[dual][n] == records[dual][59]) << "frame " << n;
@@ -132,7 +132,7 @@ TEST_F(TitleRenderTest, InAndOutEffectsAnimateTheTitleThroughTheEffectManager)
         Load(t);
         ASSERT_EQ(t.AddTitle(60, 10, effects[animated][0], {}, 40, 10, effects[animated][1], {}, MakeTitle()), 0);
         ASSERT_TRUE(t.RenderTitle(0, TRUE));
-        records[animated] = rendertest::Records(*t.titles[0].fileName, 40, kFrameSize);
+        records[animated] = rendertest::Records(t.GetTitleView(0)->fileName, 40, kFrameSize);
         ASSERT_EQ(records[animated].size(), 40u);
     }
     const std::vector<mediatest::Frame>& still = records[0];
@@ -173,14 +173,14 @@ TEST_F(TitleRenderTest, RunThatDoesNotGoThroughLeavesTheTitleUnrendered)
             CMltAvi t;
             Load(t);
             ASSERT_EQ(t.AddTitle(20, 0, "", {}, 30, 0, "", {}, c.title()), 0);
-            t.dualProcessor = dual;
+            t.SetDualProcessor(dual);
             SetAsyncKeyState(VK_ESCAPE, c.escape);
             SetAsyncKeyState(VK_SHIFT, c.escape);
             EXPECT_FALSE(t.RenderTitle(0, TRUE));
             SetAsyncKeyState(VK_ESCAPE, false);
             SetAsyncKeyState(VK_SHIFT, false);
-            EXPECT_EQ(t.titles[0].rendered, 0);
-            EXPECT_FALSE(t.titles[0].file);
+            EXPECT_FALSE(t.GetTitleView(0)->rendered);
+            EXPECT_FALSE(t.GetTitleView(0)->fileOpen);
             EXPECT_FALSE(t.IsBusy());
         }
     }
@@ -193,8 +193,8 @@ TEST_F(TitleRenderTest, RenderedEffectsStayAttachedAcrossTheEffectSection)
     ASSERT_EQ(t.AddTransition(0, -1, 10, nullptr), 0); // the host's cross-fade, over the still on B's side
     ASSERT_EQ(t.AddTitle(60, 0, "", {}, 20, 0, "", {}, MakeTitle()), 0);
     ASSERT_TRUE(t.RenderPendingEffects());
-    ASSERT_EQ(t.transitions[0].rendered, 1);
-    ASSERT_EQ(t.titles[0].rendered, 1);
+    ASSERT_TRUE(t.GetTransitionView(0)->rendered);
+    ASSERT_TRUE(t.GetTitleView(0)->rendered);
 
     MemoryArchiveStream stream;
     {
@@ -212,9 +212,9 @@ TEST_F(TitleRenderTest, RenderedEffectsStayAttachedAcrossTheEffectSection)
         loaded.SerializeTitles(ar);
     }
     ASSERT_EQ(loaded.GetTransitionCount(), 1);
-    ASSERT_EQ(loaded.transitions[0].rendered, 1);
-    ASSERT_EQ(loaded.titles.size(), 1u);
-    EXPECT_EQ(loaded.titles[0].rendered, 1);
+    ASSERT_TRUE(loaded.GetTransitionView(0)->rendered);
+    ASSERT_EQ(loaded.GetTitleCount(), 1u);
+    EXPECT_TRUE(loaded.GetTitleView(0)->rendered);
     EXPECT_FALSE(loaded.RenderPendingEffects()) << "nothing is left to render";
 
     mediatest::Frame original(kFrameSize), reloaded(kFrameSize);

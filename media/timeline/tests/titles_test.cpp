@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,21 +27,43 @@ protected:
                           std::make_unique<CTitleObj>());
     }
 
+    // A sequence of `frames` frames (none for 0): one generated still on Main AV.
+    static void Sequence(CMltAvi& t, DWORD frames)
+    {
+        const Bytes still(120000, 0);
+        if (frames != 0) {
+            ASSERT_TRUE(t.LoadGeneratedMainEntry("black.col", still.data(), 120000, frames, ""));
+        }
+    }
+
+    // Title index as the model reads it; every title in list order.
+    static CMltAvi::TitleView View(const CMltAvi& t, LONG index) { return t.GetTitleView(index).value(); }
+    static std::vector<CMltAvi::TitleView> Views(const CMltAvi& t)
+    {
+        std::vector<CMltAvi::TitleView> views;
+        for (LONG i = 0; i < static_cast<LONG>(t.GetTitleCount()); ++i)
+            views.push_back(View(t, i));
+        return views;
+    }
+
     // "start+duration" of each title in list order.
     static std::string Places(const CMltAvi& t)
     {
         std::string s;
-        for (const auto& title : t.titles)
+        for (const CMltAvi::TitleView& title : Views(t))
             s += (s.empty() ? "" : " ") + std::to_string(title.start) + "+" + std::to_string(title.duration);
         return s;
     }
 
-    // Marks every title rendered, with a name.
-    static void RenderAll(CMltAvi& t)
+    // Every title rendered: one file of frames enough for the longest.
+    void RenderAll(CMltAvi& t)
     {
-        for (auto& title : t.titles) {
-            title.rendered = 1;
-            title.fileName = std::make_unique<std::string>("rendered.tmp");
+        DWORD longest = 0;
+        for (const CMltAvi::TitleView& title : Views(t))
+            longest = std::max(longest, title.duration);
+        const std::string file = WriteRendered("rendered.tmp", 120000, static_cast<int>(longest));
+        for (LONG i = 0; i < static_cast<LONG>(t.GetTitleCount()); ++i) {
+            ASSERT_TRUE(t.AttachRenderedTitle(i, file)) << i;
         }
     }
 
@@ -48,8 +71,8 @@ protected:
     static std::string Rendered(const CMltAvi& t)
     {
         std::string s;
-        for (const auto& title : t.titles)
-            s += title.rendered && title.fileName ? "1" : "0";
+        for (const CMltAvi::TitleView& title : Views(t))
+            s += title.rendered && !title.fileName.empty() ? "1" : "0";
         return s;
     }
 
@@ -95,7 +118,7 @@ TEST_F(TitlesTest, AddingKeepsTitlesInsideTheSequenceAndBeforeTheNext)
     };
     for (const Case& c : cases) {
         CMltAvi t;
-        t.totalFrames = 300;
+        Sequence(t, 300);
         ASSERT_EQ(Add(t, c.start, c.duration), c.index) << c.start << "+" << c.duration;
         if (c.index < 0) {
             EXPECT_EQ(t.GetTitleCount(), 0u);
@@ -104,30 +127,30 @@ TEST_F(TitlesTest, AddingKeepsTitlesInsideTheSequenceAndBeforeTheNext)
         DWORD start = 0, end = 0;
         t.GetTitleRange(0, &start, &end);
         EXPECT_EQ(end - start + 1, c.duration2) << c.start << "+" << c.duration;
-        EXPECT_EQ(t.titles[0].inDuration, c.inDuration);
-        EXPECT_EQ(t.titles[0].outDuration, c.outDuration);
-        EXPECT_EQ(t.titles[0].rendered, 0);
+        EXPECT_EQ(View(t, 0).inDuration, c.inDuration);
+        EXPECT_EQ(View(t, 0).outDuration, c.outDuration);
+        EXPECT_FALSE(View(t, 0).rendered);
     }
 
     CMltAvi empty;
     EXPECT_EQ(Add(empty, 0, 10), -1) << "no sequence, no title";
 
     CMltAvi t;
-    t.totalFrames = 300;
+    Sequence(t, 300);
     EXPECT_EQ(Add(t, 100, 20), 0);
     EXPECT_EQ(Add(t, 50, 80), 0) << "cut to end before the title at 100";
-    EXPECT_EQ(t.titles[0].inDuration, 0u);
-    EXPECT_EQ(t.titles[0].outDuration, 0u);
+    EXPECT_EQ(View(t, 0).inDuration, 0u);
+    EXPECT_EQ(View(t, 0).outDuration, 0u);
     EXPECT_EQ(Add(t, 100, 5), 2) << "after the title with the same start";
     EXPECT_EQ(Add(t, 200, 5), 3);
     EXPECT_EQ(Places(t), "50+50 100+20 100+5 200+5");
-    EXPECT_EQ(t.titles[3].inDuration, 10u);
+    EXPECT_EQ(View(t, 3).inDuration, 10u);
 }
 
 TEST_F(TitlesTest, FindingPlacingResortingAndRemoving)
 {
     CMltAvi t;
-    t.totalFrames = 300;
+    Sequence(t, 300);
     Add(t, 10, 10); // 10-19
     Add(t, 30, 5);  // 30-34
     Add(t, 60, 20); // 60-79
@@ -144,9 +167,9 @@ TEST_F(TitlesTest, FindingPlacingResortingAndRemoving)
         EXPECT_EQ(index, f.index) << f.frame;
     }
     EXPECT_TRUE(t.FindTitleAt(12, nullptr));
-    t.effectsOff = 1;
+    t.SetEffectsOff(TRUE);
     EXPECT_FALSE(t.FindTitleAt(12, nullptr));
-    t.effectsOff = 0;
+    t.SetEffectsOff(FALSE);
 
     EXPECT_TRUE(t.IsTitleSpanFree(-1, 20, 10));
     EXPECT_FALSE(t.IsTitleSpanFree(-1, 20, 11)) << "touches 30";
@@ -157,16 +180,19 @@ TEST_F(TitlesTest, FindingPlacingResortingAndRemoving)
 
     // The editor moves title 0 behind the others, then resorts it.
     RenderAll(t);
-    t.titles[0].start = 100;
-    EXPECT_EQ(t.ResortTitle(0), 2);
+    EXPECT_EQ(t.MoveTitle(0, 100), 2);
+    EXPECT_EQ(t.MoveTitle(3, 100), -1);
     EXPECT_EQ(Places(t), "30+5 60+20 100+10");
     EXPECT_EQ(Rendered(t), "111") << "the rendered state moves with the title";
 
+    EXPECT_FALSE(t.SetTitleInParams(3, {1, 2})) << "no such title";
+    EXPECT_FALSE(t.SetTitleObject(-1, std::make_unique<CTitleObj>()));
     EXPECT_EQ(t.TakeTitleRenderedFlag(1), 1);
-    EXPECT_EQ(t.titles[1].rendered, 0);
-    EXPECT_TRUE(t.titles[1].fileName) << "the file stays attached";
+    EXPECT_FALSE(View(t, 1).rendered);
+    EXPECT_FALSE(View(t, 1).fileName.empty()) << "the file stays attached";
 
-    t.RemoveTitle(0);
+    ASSERT_TRUE(t.RemoveTitle(0));
+    EXPECT_FALSE(t.RemoveTitle(2));
     EXPECT_EQ(Places(t), "60+20 100+10");
     LONG index = -1;
     EXPECT_TRUE(t.FindTitleAt(100, &index));
@@ -192,7 +218,7 @@ TEST_F(TitlesTest, ChangedPictureDiscardsRenderedTitles)
         {"across a title", [](CMltAvi& t) { t.InvalidateTitlesAcross(160); }, "0111"},
         {"at a title's own start", [](CMltAvi& t) { t.InvalidateTitlesAcross(150); }, "1111"},
         {"held", [](CMltAvi& t) {
-             t.discardHold = 1;
+             t.SetDiscardHold(TRUE);
              t.InvalidateTitlesInRange(0, 299, -1, -1, -1, -1);
              t.DiscardRenderedTitle(0);
          },
@@ -200,7 +226,7 @@ TEST_F(TitlesTest, ChangedPictureDiscardsRenderedTitles)
     };
     for (const Case& c : cases) {
         CMltAvi t;
-        t.totalFrames = 300;
+        Sequence(t, 300);
         Add(t, 150, 21);
         Add(t, 190, 10);
         Add(t, 90, 20);
@@ -218,7 +244,7 @@ TEST_F(TitlesTest, ChangedPictureDiscardsRenderedTitles)
 TEST_F(TitlesTest, TitlesPartRoundTripsByteForByte)
 {
     CMltAvi t;
-    t.totalFrames = 300;
+    Sequence(t, 300);
     auto title = std::make_unique<CTitleObj>();
     title->AddTextObj()->m_strText = "タイトル\r\nline 2";
     title->AddBitmapObj()->m_strText = "logo.png";
@@ -227,15 +253,14 @@ TEST_F(TitlesTest, TitlesPartRoundTripsByteForByte)
               0);
     Add(t, 200, 30);
     const std::string rendered = WriteRendered("title.tmp", 120000, 30);
-    t.titles[1].fileName = std::make_unique<std::string>(rendered);
-    t.titles[1].rendered = 1;
+    ASSERT_TRUE(t.AttachRenderedTitle(1, rendered));
 
     const Bytes first = Store(t);
     CMltAvi loaded;
-    loaded.totalFrames = 300; // Main AV comes before the effect section
+    Sequence(loaded, 300); // Main AV comes before the effect section
     Load(loaded, first);
     ASSERT_EQ(loaded.GetTitleCount(), 2u);
-    const auto& a = loaded.titles[0];
+    const CMltAvi::TitleView a = View(loaded, 0);
     EXPECT_EQ(a.start, 20u);
     EXPECT_EQ(a.duration, 90u);
     EXPECT_EQ(a.inEffect, "Laser Left");
@@ -245,13 +270,11 @@ TEST_F(TitlesTest, TitlesPartRoundTripsByteForByte)
     ASSERT_EQ(a.title->m_objects.size(), 2u);
     EXPECT_EQ(a.title->m_objects[0]->m_strText, "タイトル\r\nline 2");
     EXPECT_TRUE(a.title->m_objects[1]->IsKindOf(RUNTIME_CLASS(CAlphaBitmapObj)));
-    EXPECT_EQ(a.rendered, 0);
-    const auto& b = loaded.titles[1];
-    EXPECT_EQ(b.rendered, 1);
-    ASSERT_TRUE(b.fileName);
-    EXPECT_EQ(*b.fileName, rendered);
-    ASSERT_TRUE(b.file);
-    EXPECT_TRUE(b.file->IsOpen());
+    EXPECT_FALSE(a.rendered);
+    const CMltAvi::TitleView b = View(loaded, 1);
+    EXPECT_TRUE(b.rendered);
+    EXPECT_EQ(b.fileName, rendered);
+    EXPECT_TRUE(b.fileOpen);
 
     EXPECT_EQ(Store(loaded), first);
 }
@@ -281,7 +304,7 @@ TEST_F(TitlesTest, HandBuiltTitlesPartReads)
     CMltAvi t;
     Load(t, section("missing.tmp"));
     ASSERT_EQ(t.GetTitleCount(), 2u);
-    const auto& a = t.titles[0];
+    const CMltAvi::TitleView a = View(t, 0);
     EXPECT_EQ(a.start, 5u);
     EXPECT_EQ(a.duration, 40u);
     EXPECT_EQ(a.inDuration, 8u);
@@ -292,12 +315,12 @@ TEST_F(TitlesTest, HandBuiltTitlesPartReads)
     EXPECT_TRUE(a.outParams.empty());
     ASSERT_EQ(a.title->m_objects.size(), 1u);
     EXPECT_EQ(a.title->m_objects[0]->m_strText, "Hand");
-    EXPECT_FALSE(a.fileName);
-    const auto& c = t.titles[1];
+    EXPECT_TRUE(a.fileName.empty());
+    const CMltAvi::TitleView c = View(t, 1);
     EXPECT_EQ(c.start, 100u);
     EXPECT_TRUE(c.title->m_objects.empty());
-    EXPECT_EQ(c.rendered, 0);
-    EXPECT_FALSE(c.fileName) << "a file that does not exist is not attached";
+    EXPECT_FALSE(c.rendered);
+    EXPECT_TRUE(c.fileName.empty()) << "a file that does not exist is not attached";
     EXPECT_EQ(Store(t), section(""));
 }
 
@@ -306,14 +329,14 @@ TEST_F(TitlesTest, UnknownEffectKeepsItsBlockButNeverGetsIt)
     ASSERT_EQ(EffGetParamSize("Spiral In"), 0u) << "no effect of the manager";
     const Bytes block{16, 0, 0, 0, 48, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
     CMltAvi t;
-    t.totalFrames = 300;
+    Sequence(t, 300);
     t.AddTitle(0, 10, "Spiral In", block, 60, 10, "Spiral In", block, std::make_unique<CTitleObj>());
 
     CMltAvi loaded;
     Load(loaded, Store(t));
     ASSERT_EQ(loaded.GetTitleCount(), 1u);
-    EXPECT_EQ(loaded.titles[0].inParams, block);
-    EXPECT_EQ(loaded.titles[0].outParams, block);
+    EXPECT_EQ(View(loaded, 0).inParams, block);
+    EXPECT_EQ(View(loaded, 0).outParams, block);
     // Its size is not the one the manager gives the effect: not handed over.
     EXPECT_EQ(loaded.GetTitleInParams(0), nullptr);
     EXPECT_EQ(loaded.GetTitleOutParams(0), nullptr);
@@ -346,12 +369,13 @@ TEST_F(TitlesTest, OnlyRenderedTitleFilesAreAttached)
         Builder b;
         b.D(1).D(0).D(10).D(0).S("").D(0).D(0).S("").D(0).D(0xFFFF0301).D(0).D(0).S(c.file);
         CMltAvi t;
-        t.totalFrames = c.totalFrames;
+        Sequence(t, c.totalFrames);
         Load(t, b.bytes);
         ASSERT_EQ(t.GetTitleCount(), 1u) << c.what;
-        EXPECT_EQ(t.titles[0].rendered, c.attached ? 1 : 0) << c.what;
-        EXPECT_EQ(static_cast<bool>(t.titles[0].file), c.attached) << c.what;
-        EXPECT_EQ(static_cast<bool>(t.titles[0].fileName), c.attached) << c.what;
+        const CMltAvi::TitleView title = View(t, 0);
+        EXPECT_EQ(title.rendered, c.attached ? TRUE : FALSE) << c.what;
+        EXPECT_EQ(static_cast<bool>(title.fileOpen), c.attached) << c.what;
+        EXPECT_EQ(!title.fileName.empty(), c.attached) << c.what;
     }
 }
 

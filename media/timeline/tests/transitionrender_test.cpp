@@ -54,9 +54,9 @@ protected:
         ASSERT_TRUE(t.LoadMainEntry(clipB, 0, 29, FALSE));
         auto* record = new CEffectParam;
         record->Set(effect, FALSE, kLength, 720, 480, 24, 14, 672, 452);
-        if (const int size = t.effectDriver.GetParamSize(effect); size > 0) {
+        if (const int size = t.GetTransitionParamSize(effect); size > 0) {
             auto* block = new BYTE[size];
-            ASSERT_TRUE(t.effectDriver.GetParams(effect, block));
+            ASSERT_TRUE(t.GetTransitionParams(effect, block));
             record->SetParamBlock(block, static_cast<DWORD>(size));
         }
         ASSERT_EQ(t.AddTransition(0, -1, kLength, record), 0);
@@ -74,12 +74,13 @@ TEST_F(TransitionRenderTest, TwoThreadsWriteTheSameFileAsOne)
         for (DWORD dual : {0u, 1u}) {
             CMltAvi t;
             Load(t, effect);
-            t.dualProcessor = dual;
-            t.fieldRate = 8; // batches of 8, 8 and 5 frames
+            t.SetDualProcessor(dual);
+            t.SetFieldRate(8); // batches of 8, 8 and 5 frames
             ASSERT_TRUE(t.RenderTransition(0, TRUE)) << dual;
-            ASSERT_EQ(t.transitions[0].rendered, 1);
-            ASSERT_TRUE(t.transitions[0].file && t.transitions[0].fileName);
-            records[dual] = rendertest::Records(*t.transitions[0].fileName, kLength, kFrameSize);
+            const CMltAvi::TransitionView view = t.GetTransitionView(0).value();
+            ASSERT_TRUE(view.rendered);
+            ASSERT_TRUE(view.fileOpen && !view.fileName.empty());
+            records[dual] = rendertest::Records(view.fileName, kLength, kFrameSize);
             ASSERT_EQ(records[dual].size(), kLength);
 
             // Read back by timeline frame through the open file.
@@ -99,7 +100,7 @@ TEST_F(TransitionRenderTest, DissolveMiddleFrameIsTheMeanOfItsSources)
     CMltAvi t;
     Load(t, kDissolveName);
     ASSERT_TRUE(t.RenderTransition(0, TRUE));
-    const auto records = rendertest::Records(*t.transitions[0].fileName, kLength, kFrameSize);
+    const auto records = rendertest::Records(t.GetTransitionView(0)->fileName, kLength, kFrameSize);
     ASSERT_EQ(records.size(), kLength);
 
     const std::vector<BYTE> pictures =
@@ -146,15 +147,15 @@ TEST_F(TransitionRenderTest, RunThatDoesNotGoThroughLeavesTheTransitionUnrendere
             clipB = WriteAvi("b" + std::to_string(dual) + ".avi", 30);
             CMltAvi t;
             Load(t, kDissolveName);
-            t.dualProcessor = dual;
+            t.SetDualProcessor(dual);
             c.spoil(t, clipB);
             TakeDialogs();
             EXPECT_FALSE(t.RenderTransition(0, TRUE));
             SetAsyncKeyState(VK_ESCAPE, false);
             SetAsyncKeyState(VK_SHIFT, false);
             SimulateDiskSpace(-1);
-            EXPECT_EQ(t.transitions[0].rendered, 0);
-            EXPECT_FALSE(t.transitions[0].file);
+            EXPECT_FALSE(t.GetTransitionView(0)->rendered);
+            EXPECT_FALSE(t.GetTransitionView(0)->fileOpen);
             EXPECT_EQ(TakeDialogs().size(), c.message ? 1u : 0u);
             EXPECT_FALSE(t.IsBusy());
         }

@@ -71,6 +71,16 @@ protected:
         t.SerializeTransitions(ar);
     }
 
+    // Transition k as the model reads it; every view in list order.
+    static CMltAvi::TransitionView View(const CMltAvi& t, LONG k) { return t.GetTransitionView(k).value(); }
+    static std::vector<CMltAvi::TransitionView> Views(const CMltAvi& t)
+    {
+        std::vector<CMltAvi::TransitionView> views;
+        for (LONG k = 0; k < t.GetTransitionCount(); ++k)
+            views.push_back(View(t, k));
+        return views;
+    }
+
     // A rendered file: records of "00db", the frame size and a frame.
     std::string WriteRendered(const std::string& name, DWORD frameSize, int records)
     {
@@ -80,6 +90,7 @@ protected:
 
 using timelinetest::Builder;
 using timelinetest::Column;
+using timelinetest::MainLevels;
 
 // One stored transition with an NTSC record.
 Bytes TransitionRecord(DWORD a, DWORD offset, DWORD b, WORD aSide, const std::string& name, const Bytes& block,
@@ -109,7 +120,7 @@ TEST_F(TransitionsTest, AddMoveSizeFindAndRemove)
     ASSERT_EQ(t.GetFrameCount(), 300);
 
     EXPECT_EQ(t.AddTransition(0, -1, 30, Record(kSlide, {1, 2, 3})), 0);
-    EXPECT_EQ(t.transitions[0].offset, 70u);
+    EXPECT_EQ(View(t, 0).offset, 70u);
     EXPECT_EQ(Ranges(t), "70-99");
     EXPECT_EQ(t.GetFrameCount(), 270);
     EXPECT_EQ(t.GetTransitionEffectName(0), kSlide);
@@ -138,9 +149,9 @@ TEST_F(TransitionsTest, AddMoveSizeFindAndRemove)
         EXPECT_EQ(index, f.index) << f.frame;
         EXPECT_EQ(t.FindTransitionEntryAt(f.frame), f.entry) << f.frame;
     }
-    t.effectsOff = 1;
+    t.SetEffectsOff(TRUE);
     EXPECT_FALSE(t.FindTransitionAt(80, nullptr));
-    t.effectsOff = 0;
+    t.SetEffectsOff(FALSE);
 
     // Moved later by 10 frames, then lengthened: no further than the
     // second transition leaves of entry 1.
@@ -148,18 +159,25 @@ TEST_F(TransitionsTest, AddMoveSizeFindAndRemove)
     EXPECT_EQ(Ranges(t), "80-99 110-179");
     EXPECT_EQ(t.GetFrameCount(), 210);
     t.SetTransitionLength(0, 40);
-    EXPECT_EQ(t.transitions[0].offset, 70u);
+    EXPECT_EQ(View(t, 0).offset, 70u);
     EXPECT_EQ(Ranges(t), "70-99 100-169");
     EXPECT_EQ(t.GetFrameCount(), 200);
 
     EXPECT_EQ(t.FindTransitionByEntries(1, 2), 1);
     EXPECT_EQ(t.FindTransitionByEntries(0, 2), -1);
-    t.RemoveTransition(0);
+    ASSERT_TRUE(t.RemoveTransition(0));
     EXPECT_EQ(t.GetTransitionCount(), 1);
     EXPECT_EQ(t.GetTransitionEffectName(0), kBox);
     EXPECT_EQ(t.GetFrameCount(), 230);
     EXPECT_EQ(Ranges(t), "130-199");
-    t.RemoveTransition(0);
+    ASSERT_TRUE(t.RemoveTransition(0));
+    EXPECT_EQ(t.GetFrameCount(), 300);
+    // Edits of a transition that is not there change nothing.
+    EXPECT_FALSE(t.RemoveTransition(0));
+    EXPECT_FALSE(t.SetTransitionLength(0, 10));
+    EXPECT_FALSE(t.SetTransitionStart(0, 10));
+    EXPECT_FALSE(t.SetTransitionEffectName(0, kBox));
+    EXPECT_FALSE(t.AttachRenderedTransition(0, WriteRendered("none.dvf", kFrameSize, 30)));
     EXPECT_EQ(t.GetFrameCount(), 300);
 }
 
@@ -168,9 +186,9 @@ TEST_F(TransitionsTest, DefaultTransitionIsTheCrossFadeOverTheOverscanSafeArea)
     CMltAvi t;
     Load(t, {100, 100});
     ASSERT_EQ(t.AddTransition(0, 40, 0, nullptr), 0);
-    EXPECT_EQ(t.transitions[0].offset, 40u);
+    EXPECT_EQ(View(t, 0).offset, 40u);
     EXPECT_EQ(t.GetTransitionEffectName(0), DefaultTransitionName());
-    const TransitionFrame& frame = t.transitions[0].effect->Frame();
+    const TransitionFrame& frame = View(t, 0).record->Frame();
     EXPECT_EQ(frame.total, 60);
     EXPECT_EQ(frame.safeLeft, 24);
     EXPECT_EQ(frame.safeTop, 14);
@@ -202,9 +220,8 @@ TEST_F(TransitionsTest, TrimmingTheEntryAfterFollowsOrRemoves)
     ASSERT_EQ(t.AddTransition(0, -1, 30, Record(kSlide, {1})), 0);
     t.AdjustTransitionsOfEntry(1, -80, FALSE, TRUE);
     EXPECT_EQ(t.GetTransitionLength(0), 20u);
-    EXPECT_EQ(t.transitions[0].offset, 80u);
-    t.mainTrack[1].duration = 20;
-    t.totalFrames -= 80;
+    EXPECT_EQ(View(t, 0).offset, 80u);
+    ASSERT_TRUE(t.SetMainEntryTrim(1, kGeneratedInFrame, kGeneratedInFrame + 19, 0));
     EXPECT_EQ(t.GetFrameCount(), 100);
     t.AdjustTransitionsOfEntry(1, -20, FALSE, TRUE);
     EXPECT_EQ(t.GetTransitionCount(), 0);
@@ -216,17 +233,19 @@ TEST_F(TransitionsTest, CrossFadePointsFollowTheTransition)
     Load(t, {100, 100});
     ASSERT_EQ(t.AddTransition(0, -1, 30, Record(kSlide, {1})), 0);
     t.RestoreTransitionLevelPoints(0, TRUE, TRUE, 0xFFFF, 0xFFFF);
-    CAviAudioLevel& a = *t.mainTrack[0].level;
-    CAviAudioLevel& b = *t.mainTrack[1].level;
-    const DWORD inA = t.mainTrack[0].in, inB = t.mainTrack[1].in;
+    const CAviAudioLevel& a = MainLevels(t, 0);
+    const CAviAudioLevel& b = MainLevels(t, 1);
+    const DWORD inA = t.GetRowEntry(CMltAvi::kRowMainAV, 0)->in, inB = t.GetRowEntry(CMltAvi::kRowMainAV, 1)->in;
     EXPECT_EQ(a.pointFrames, (std::vector<DWORD>{inA + 70}));
     EXPECT_EQ(a.pointLevels, (std::vector<WORD>{100}));
     EXPECT_EQ(a.endLevel, 0);
     EXPECT_EQ(b.pointFrames, (std::vector<DWORD>{inB + 30}));
     EXPECT_EQ(b.startLevel, 0);
 
-    // The user lowered A's point; resizing keeps its level, moves both.
-    a.pointLevels[0] = 80;
+    // The user lowered A's envelope, its point to 80; resizing keeps the
+    // point's level, moves both.
+    t.OffsetMainLevels(0, -20, {a.startLevel, a.endLevel, a.pointLevels[0]});
+    ASSERT_EQ(a.pointLevels, (std::vector<WORD>{80}));
     t.SetTransitionLength(0, 40);
     EXPECT_EQ(a.pointFrames, (std::vector<DWORD>{inA + 60}));
     EXPECT_EQ(a.pointLevels, (std::vector<WORD>{80}));
@@ -239,8 +258,8 @@ TEST_F(TransitionsTest, CrossFadePointsFollowTheTransition)
     EXPECT_EQ(a.endLevel, 100);
     EXPECT_EQ(b.startLevel, 100);
     // Between points already on the envelope the new one goes in order.
-    a.AppendPoint(inA + 10, 50);
-    a.AppendPoint(inA + 90, 150);
+    ASSERT_EQ(t.SetMainLevelAtFrame(10, 50), 0);
+    ASSERT_EQ(t.SetMainLevelAtFrame(90, 150), 1);
     ASSERT_EQ(t.AddTransition(0, -1, 20, Record(kSlide, {1})), 0);
     t.RestoreTransitionLevelPoints(0, TRUE, FALSE, 0xFFFF, 0xFFFF);
     EXPECT_EQ(a.pointFrames, (std::vector<DWORD>{inA + 10, inA + 80, inA + 90}));
@@ -254,9 +273,9 @@ TEST_F(TransitionsTest, EffectSectionRoundTripsByteForByte)
     Load(t, {100, 100, 100});
     ASSERT_EQ(t.AddTransition(0, -1, 30, Record(kSlide, {2, 0, 84, 0, 2, 0, 0, 0, 7})), 0);
     ASSERT_EQ(t.AddTransition(1, -1, 20, Record(kBox, {5, 6})), 1);
-    t.transitions[1].aSide = 1;
+    ASSERT_TRUE(t.ToggleTransitionFlags(1)); // the user selected entry 1: the second one shows A
     const std::string rendered = WriteRendered("slide.dvf", kFrameSize, 30);
-    t.transitions[0].fileName = std::make_unique<std::string>(rendered);
+    ASSERT_TRUE(t.AttachRenderedTransition(0, rendered));
     const Bytes bytes = Store(t);
 
     const Bytes expected = Builder()
@@ -272,9 +291,8 @@ TEST_F(TransitionsTest, EffectSectionRoundTripsByteForByte)
     EXPECT_EQ(Store(loaded), bytes);
     EXPECT_EQ(loaded.GetFrameCount(), 250);
     EXPECT_EQ(Ranges(loaded), "70-99 150-169");
-    EXPECT_EQ(Column(loaded.transitions, &TransitionEntry::rendered), (std::vector<WORD>{1, 0}));
-    ASSERT_TRUE(loaded.transitions[0].file);
-    EXPECT_TRUE(loaded.transitions[0].file->IsOpen());
+    EXPECT_EQ(Column(Views(loaded), &CMltAvi::TransitionView::rendered), (std::vector<BOOL>{TRUE, FALSE}));
+    EXPECT_TRUE(View(loaded, 0).fileOpen);
 }
 
 // A hand-built list: a transition past the last entry is dropped, the files
@@ -288,7 +306,7 @@ TEST_F(TransitionsTest, StoredListKeepsWhatFitsTheTimeline)
     const std::string shorter = WriteRendered("short.dvf", kFrameSize, 19);
     struct Case {
         std::string first; // the first transition's file
-        WORD rendered;
+        BOOL rendered;
     } const cases[] = {{good, 1}, {pal, 0}, {shorter, 0}, {Folders().Path("missing.dvf"), 0}};
     for (const Case& c : cases) {
         const Bytes section = Builder()
@@ -302,18 +320,18 @@ TEST_F(TransitionsTest, StoredListKeepsWhatFitsTheTimeline)
         Load(t, {100, 100, 100, 100});
         LoadSection(t, section);
         ASSERT_EQ(t.GetTransitionCount(), 2) << c.first;
-        EXPECT_EQ(Column(t.transitions, &TransitionEntry::a), (std::vector<DWORD>{0, 1}));
-        EXPECT_EQ(Column(t.transitions, &TransitionEntry::offset), (std::vector<DWORD>{80, 90}));
-        EXPECT_EQ(Column(t.transitions, &TransitionEntry::b), (std::vector<DWORD>{1, 2}));
-        EXPECT_EQ(Column(t.transitions, &TransitionEntry::aSide), (std::vector<WORD>{1, 0}));
+        const std::vector<CMltAvi::TransitionView> views = Views(t);
+        EXPECT_EQ(Column(views, &CMltAvi::TransitionView::a), (std::vector<LONG>{0, 1}));
+        EXPECT_EQ(Column(views, &CMltAvi::TransitionView::offset), (std::vector<DWORD>{80, 90}));
+        EXPECT_EQ(Column(views, &CMltAvi::TransitionView::b), (std::vector<LONG>{1, 2}));
+        EXPECT_EQ(Column(views, &CMltAvi::TransitionView::aSide), (std::vector<BOOL>{TRUE, FALSE}));
         EXPECT_EQ(t.GetFrameCount(), 370);
         EXPECT_EQ(t.GetTransitionEffectName(0), kSlide);
-        EXPECT_EQ(t.transitions[0].effect->GetBlockSize(), 4u);
-        EXPECT_EQ(t.transitions[1].effect->GetBlockSize(), 3u);
-        EXPECT_EQ(Column(t.transitions, &TransitionEntry::rendered), (std::vector<WORD>{c.rendered, 1})) << c.first;
-        EXPECT_EQ(t.transitions[0].fileName != nullptr, c.rendered == 1) << c.first;
-        ASSERT_TRUE(t.transitions[1].fileName);
-        EXPECT_EQ(*t.transitions[1].fileName, later);
+        EXPECT_EQ(views[0].record->GetBlockSize(), 4u);
+        EXPECT_EQ(views[1].record->GetBlockSize(), 3u);
+        EXPECT_EQ(Column(views, &CMltAvi::TransitionView::rendered), (std::vector<BOOL>{c.rendered, TRUE})) << c.first;
+        EXPECT_EQ(!views[0].fileName.empty(), c.rendered == 1) << c.first;
+        EXPECT_EQ(views[1].fileName, later);
     }
 }
 
@@ -326,7 +344,7 @@ TEST_F(TransitionSources, FramesComeFromBothClips)
     CMltAvi t;
     LoadBase(t); // A 0-9, B 5-29
     ASSERT_EQ(t.AddTransition(0, -1, 4, nullptr), 0);
-    ASSERT_EQ(t.transitions[0].offset, 6u);
+    ASSERT_EQ(t.GetTransitionView(0)->offset, 6u);
     struct Case {
         LONG offset;
         BOOL sideA;

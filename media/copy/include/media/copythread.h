@@ -90,6 +90,7 @@ private:
     LONG in_ = 0;
     LONG out_ = 0;
     BOOL referenceMode_ = FALSE;
+    LONG rate_ = 48000;                // the output audio rate of the running copy
     std::atomic<BOOL> stopped_{FALSE}; // Stop ended the copy
     DWORD referenceChunkSize_ = 0; // the frame size, or the size of the last record
     std::vector<ChunkGroup> groups_;

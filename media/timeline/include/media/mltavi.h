@@ -119,7 +119,8 @@ public:
     BOOL InsertMainEntry(LONG index, const std::string& path, DWORD in, DWORD out);
     BOOL InsertGeneratedMainEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
                                   DWORD duration);
-    void RemoveMainEntry(LONG index);
+    // FALSE (nothing changed) for an entry that does not exist.
+    BOOL RemoveMainEntry(LONG index);
     // newIndex -1: to the end. The entry's new index.
     LONG MoveMainEntry(LONG index, LONG newIndex);
     // mode 0 sets the values only; 1 is an edit in the window; 2 a
@@ -138,7 +139,7 @@ public:
     BOOL InsertInsertEntry(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start);
     BOOL InsertGeneratedInsertEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
                                     DWORD duration, DWORD start);
-    void RemoveInsertEntry(LONG index);
+    BOOL RemoveInsertEntry(LONG index);
     // newIndex is the entry to go before, -1 the end. The entry's new index.
     LONG MoveInsertEntry(LONG index, LONG newIndex, BOOL invalidate);
     // start -1 keeps the start.
@@ -150,7 +151,7 @@ public:
     // ---- Ex Audio edits (row 0 or 1) ----
 
     BOOL InsertExAudioEntry(LONG row, LONG index, const std::string& path, DWORD in, DWORD out, DWORD start);
-    void RemoveExAudioEntry(LONG row, LONG index);
+    BOOL RemoveExAudioEntry(LONG row, LONG index);
     LONG MoveExAudioEntry(LONG row, LONG index, LONG newIndex);
     BOOL SetExAudioEntryTrim(LONG row, LONG index, DWORD in, DWORD out, DWORD start);
 
@@ -174,6 +175,7 @@ public:
         BOOL generated = FALSE;
         BOOL offline = FALSE;
         const CAviAudioLevel* levels = nullptr; // its level envelope
+        const CAVIThread* clip = nullptr;       // shared by the entries of one file
     };
     struct TransitionView {
         LONG a = 0;        // the Main AV entries it joins
@@ -183,7 +185,10 @@ public:
         DWORD length = 0;
         BOOL aSide = FALSE;
         std::string effect;
+        const CEffectParam* record = nullptr; // the effect's settings
         BOOL rendered = FALSE;
+        std::string fileName;  // the rendered file, empty for none
+        BOOL fileOpen = FALSE; // read in place of the clips' frames
     };
     struct TitleView {
         DWORD start = 0;
@@ -192,8 +197,12 @@ public:
         std::string inEffect;
         DWORD outDuration = 0;
         std::string outEffect;
+        std::vector<BYTE> inParams; // the effects' blocks as stored
+        std::vector<BYTE> outParams;
         const CTitleObj* title = nullptr;
         BOOL rendered = FALSE;
+        std::string fileName; // the rendered file, empty for none
+        BOOL fileOpen = FALSE;
     };
     // 0 for a row that does not exist.
     DWORD GetRowEntryCount(LONG row) const;
@@ -201,6 +210,39 @@ public:
     std::optional<EntryView> GetRowEntry(LONG row, LONG index) const;
     std::optional<TransitionView> GetTransitionView(LONG k) const;
     std::optional<TitleView> GetTitleView(LONG index) const;
+    // The batch capture list built by AppendAviFile.
+    const std::vector<BatchCaptureItem>& GetCaptureList() const { return captureList; }
+    // The clip whose stored frame the last read delivered unchanged; null
+    // when the frame came from a rendered file.
+    const CAVIThread* GetLastRawClip() const { return lastRawClip; }
+
+    // ---- Settings the editor writes ----
+
+    // Main AV edits shift the later free entries.
+    void SetRippleMode(BOOL on) { rippleMode = on ? 1 : 0; }
+    // While set (a project load) a missing file gives the notice text
+    // instead of the system's.
+    void SetMissingMediaNotice(BOOL on) { missingMediaNotice = on ? 1 : 0; }
+    // While set no transition or title is found at any frame.
+    void SetEffectsOff(BOOL on) { effectsOff = on ? 1 : 0; }
+    // While set discarding a rendered transition or title does nothing.
+    void SetDiscardHold(BOOL on) { discardHold = on ? 1 : 0; }
+    // Row 1 goes to the second stereo pair when the output is 32 kHz
+    // 12-bit and row 1 plays at 32000 Hz.
+    void SetFourChannelMode(BOOL on) { fourChannelMode = on ? 1 : 0; }
+    // The entry the window drags on Insert AV or an Ex Audio row (-1: none):
+    // lookups at a frame skip it. FALSE (nothing changed) for Main AV, a
+    // row or an entry that does not exist.
+    BOOL SetDraggedEntry(LONG row, LONG index);
+    // A disabled Insert AV or Ex Audio row finds nothing and is silent.
+    // FALSE for Main AV or a row that does not exist.
+    BOOL SetRowEnabled(LONG row, BOOL enabled);
+    BOOL IsRowEnabled(LONG row) const;
+    // The render paths: two threads on two processors (the constructor asks
+    // the system), and the source frames a render reads per batch (the
+    // field rate of the standard unless set).
+    void SetDualProcessor(BOOL on) { dualProcessor = on ? 1 : 0; }
+    void SetFieldRate(DWORD rate) { fieldRate = rate; }
 
     // ---- Queries ----
     // The lookups at a frame follow the transitions, whose lookups keep a
@@ -261,14 +303,22 @@ public:
     // ---- Clip pools ----
 
     CAVIThread* FindOpenClipByPath(const std::string& path) const;
+    // The open clip objects of Main AV and Insert AV (and the capture
+    // list's targets), of the Ex Audio rows, and those a reload may still
+    // take back.
+    DWORD GetClipPoolCount() const { return static_cast<DWORD>(clipPool.size()); }
+    const CAVIThread* GetPoolClip(DWORD index) const;
+    DWORD GetSoundPoolCount() const { return static_cast<DWORD>(soundPool.size()); }
+    DWORD GetRecycledClipCount() const;
     // Before a project reload: the open clips are kept for reuse by path.
     void MoveClipsToRecyclePool();
     // After it: what the new project did not take back is deleted.
     void FreeRecyclePool();
     // Everything removed; FALSE (nothing cleared) while a capture runs.
     BOOL ClearTimeline();
-    // Every clip's run state and audio rate set for a job mode.
-    void PropagateModeToClips(LONG mode);
+    // The timeline's and every clip's run state and audio rate set for a job
+    // mode; modes 2 and 4 hear outputRate, the output audio rate of the run.
+    void PropagateModeToClips(LONG mode, LONG outputRate);
     // Stops a running play or scrub and pumps messages until the worker is
     // idle; FALSE without stopping while a capture runs.
     BOOL WaitJobIdle();
@@ -286,46 +336,48 @@ public:
     void InvalidateInsertRange(DWORD start, DWORD duration);
 
     // ---- Level envelopes (point -2: start level, -3: end level) ----
+    // The edits give FALSE (nothing changed) for an entry, a point or (with
+    // a frame) a place that does not exist.
 
     WORD GetMainLevelAtFrame(LONG frame);
     LONG SetMainLevelAtFrame(LONG frame, WORD level);
-    void SetMainLevelPoint(LONG entry, LONG point, LONG frame, WORD level);
-    void OffsetMainLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot);
+    BOOL SetMainLevelPoint(LONG entry, LONG point, LONG frame, WORD level);
+    BOOL OffsetMainLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot);
     DWORD GetMainLevelPointCount(LONG entry) const;
-    void SetMainEdgeLevels(LONG entry, WORD start, WORD end);
+    BOOL SetMainEdgeLevels(LONG entry, WORD start, WORD end);
     void GetMainEdgeLevels(LONG entry, WORD* start, WORD* end) const;
     WORD GetMainLevelPoint(LONG entry, LONG point, LONG* frame) const;
     void GetMainLevelSegment(LONG entry, LONG point, LONG* from, LONG* to) const;
-    void RemoveMainLevelPoint(LONG entry, LONG point);
-    void ResetMainLevels(LONG entry);
+    BOOL RemoveMainLevelPoint(LONG entry, LONG point);
+    BOOL ResetMainLevels(LONG entry);
     DWORD SetMainLevelsAll(LONG entry, WORD level);
     WORD GetMainLevelPointLevel(LONG entry, LONG point) const;
 
     WORD GetInsertLevelAtFrame(LONG frame) const;
     LONG SetInsertLevelAtFrame(LONG frame, WORD level);
-    void SetInsertLevelPoint(LONG entry, LONG point, LONG frame, WORD level);
-    void OffsetInsertLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot);
+    BOOL SetInsertLevelPoint(LONG entry, LONG point, LONG frame, WORD level);
+    BOOL OffsetInsertLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot);
     DWORD GetInsertLevelPointCount(LONG entry) const;
-    void SetInsertEdgeLevels(LONG entry, WORD start, WORD end);
+    BOOL SetInsertEdgeLevels(LONG entry, WORD start, WORD end);
     void GetInsertEdgeLevels(LONG entry, WORD* start, WORD* end) const;
     WORD GetInsertLevelPoint(LONG entry, LONG point, LONG* frame) const;
     void GetInsertLevelSegment(LONG entry, LONG point, LONG* from, LONG* to) const;
-    void RemoveInsertLevelPoint(LONG entry, LONG point);
-    void ResetInsertLevels(LONG entry);
+    BOOL RemoveInsertLevelPoint(LONG entry, LONG point);
+    BOOL ResetInsertLevels(LONG entry);
     DWORD SetInsertLevelsAll(LONG entry, WORD level);
     WORD GetInsertLevelPointLevel(LONG entry, LONG point) const;
 
     WORD GetExAudioLevelAtFrame(LONG row, LONG frame) const;
     LONG SetExAudioLevelAtFrame(LONG row, LONG frame, WORD level);
-    void SetExAudioLevelPoint(LONG row, LONG entry, LONG point, LONG frame, WORD level);
-    void OffsetExAudioLevels(LONG row, LONG entry, LONG offset, const std::vector<WORD>& snapshot);
+    BOOL SetExAudioLevelPoint(LONG row, LONG entry, LONG point, LONG frame, WORD level);
+    BOOL OffsetExAudioLevels(LONG row, LONG entry, LONG offset, const std::vector<WORD>& snapshot);
     DWORD GetExAudioLevelPointCount(LONG row, LONG entry) const;
-    void SetExAudioEdgeLevels(LONG row, LONG entry, WORD start, WORD end);
+    BOOL SetExAudioEdgeLevels(LONG row, LONG entry, WORD start, WORD end);
     void GetExAudioEdgeLevels(LONG row, LONG entry, WORD* start, WORD* end) const;
     WORD GetExAudioLevelPoint(LONG row, LONG entry, LONG point, LONG* frame) const;
     void GetExAudioLevelSegment(LONG row, LONG entry, LONG point, LONG* from, LONG* to) const;
-    void RemoveExAudioLevelPoint(LONG row, LONG entry, LONG point);
-    void ResetExAudioLevels(LONG row, LONG entry);
+    BOOL RemoveExAudioLevelPoint(LONG row, LONG entry, LONG point);
+    BOOL ResetExAudioLevels(LONG row, LONG entry);
     DWORD SetExAudioLevelsAll(LONG row, LONG entry, WORD level);
     WORD GetExAudioLevelPointLevel(LONG row, LONG entry, LONG point) const;
 
@@ -356,12 +408,18 @@ public:
     // with the transition's length and the overscan safe area.
     void CreateTransitionEffect(LONG k, const std::string& name);
     std::string GetTransitionEffectName(LONG k) const;
-    void SetTransitionEffectName(LONG k, const std::string& name);
-    // Takes ownership of block (new BYTE[]).
-    void SetTransitionParams(LONG k, BYTE* block, DWORD size);
+    // FALSE (nothing changed) for a transition that does not exist.
+    BOOL SetTransitionEffectName(LONG k, const std::string& name);
+    // Takes ownership of block (new BYTE[]); FALSE (the block not taken)
+    // for a transition that does not exist.
+    BOOL SetTransitionParams(LONG k, BYTE* block, DWORD size);
     // The rendered file let go (it stays on disk); nothing while discards
     // are held.
     void DiscardRenderedTransition(LONG k);
+    // A rendered file named in a project taken in place of rendering again:
+    // attached (the transition counts as rendered) only when it holds the
+    // transition's frames of the current standard. FALSE otherwise.
+    BOOL AttachRenderedTransition(LONG k, const std::string& fileName);
 
     // The longest overlap A and B allow beside the other transitions at
     // their ends (excluded aside); -1 when none is possible.
@@ -371,9 +429,11 @@ public:
     // the record (null: the default cross-fade) when it succeeds. The new
     // index, or -1 with nothing changed.
     LONG AddTransition(LONG entry, LONG offset, DWORD length, CEffectParam* effect);
-    void SetTransitionLength(LONG k, DWORD length);
-    void SetTransitionStart(LONG k, DWORD offset);
-    void RemoveTransition(LONG k);
+    // FALSE (nothing changed) for a transition that does not exist or
+    // entries that allow no overlap.
+    BOOL SetTransitionLength(LONG k, DWORD length);
+    BOOL SetTransitionStart(LONG k, DWORD offset);
+    BOOL RemoveTransition(LONG k);
     // Removes the transitions that touch the entry; the count left.
     LONG RemoveTransitionsOverEntry(LONG entry);
     // Before a trim of the entry by delta frames is stored: its transitions
@@ -411,6 +471,8 @@ public:
     // for a transition of the timeline or for a record the editor keeps.
     void GetTransitionEffectNames(std::vector<std::string>& names) const;
     int GetTransitionParamSize(const std::string& name);
+    // The variant's own block (GetTransitionParamSize bytes) into block.
+    int GetTransitionParams(const std::string& name, BYTE* block);
     int SetupTimelineTransition(LONG k, const std::string& name, HWND parent);
     int SetupTransitionRecord(CEffectParam* record, LONG length, const std::string& name, HWND parent);
 
@@ -430,10 +492,11 @@ public:
     // be null.
     BOOL FindTitleAt(LONG frame, LONG* index) const;
     CTitleObj* GetTitleObject(LONG index) const;
-    void SetTitleObject(LONG index, std::unique_ptr<CTitleObj> title);
+    // The title edits: FALSE (nothing changed) for a title that does not exist.
+    BOOL SetTitleObject(LONG index, std::unique_ptr<CTitleObj> title);
     // An empty block is none.
-    void SetTitleInParams(LONG index, std::vector<BYTE> block);
-    void SetTitleOutParams(LONG index, std::vector<BYTE> block);
+    BOOL SetTitleInParams(LONG index, std::vector<BYTE> block);
+    BOOL SetTitleOutParams(LONG index, std::vector<BYTE> block);
     // The block to hand to the effect manager: null unless it has the size
     // the manager gives its effect (a block kept for an effect that is not
     // installed, or stored by another version of it, is never handed over).
@@ -441,10 +504,14 @@ public:
     BYTE* GetTitleOutParams(LONG index);
     // The rendered flag, cleared; the file stays attached.
     WORD TakeTitleRenderedFlag(LONG index);
+    // As AttachRenderedTransition: a record for each of the title's frames
+    // inside the sequence (a render stops at its end).
+    BOOL AttachRenderedTitle(LONG index, const std::string& fileName);
     // The file object and name let go (the file stays on disk); nothing
     // while discards are held.
     void DiscardRenderedTitle(LONG index);
-    void RemoveTitle(LONG index);
+    // FALSE for a title that does not exist.
+    BOOL RemoveTitle(LONG index);
     // A Main AV entry over [from, to] changed its source range from [oldIn,
     // oldOut] to [newIn, newOut]: the titles over it lose their files unless
     // the picture under them stays the same. Four -1: every title over it.
@@ -455,6 +522,10 @@ public:
     void InvalidateTitlesAcross(LONG frame);
     // After the editor changed a title's start: its new index.
     LONG ResortTitle(LONG index);
+    // The title moved to start (a place IsTitlePlacementFree allows) and
+    // resorted, its rendered file kept: its new index; -1 (nothing
+    // changed) for a title that does not exist.
+    LONG MoveTitle(LONG index, DWORD start);
     // FALSE when a title other than excluded overlaps [start, start + length - 1].
     BOOL IsTitleSpanFree(LONG excluded, DWORD start, DWORD length) const;
     BOOL IsTitlePlacementFree(LONG index, DWORD start) const;
@@ -495,16 +566,6 @@ public:
     // mode (2 × kMaxFrameSamples values each).
     const std::int16_t* GetMixedPair(LONG pair) const;
 
-    // Written by the editor: row 1 goes to the second stereo pair when the
-    // output is 32 kHz 12-bit and row 1 plays at 32000 Hz.
-    DWORD fourChannelMode = 0;
-    // Set by the title renderer for its run: an unrendered transition under
-    // the title then gives the picture of its A entry.
-    DWORD titleRendering = 0;
-    // The clip whose stored frame the last read delivered unchanged; null
-    // when the frame came from a rendered file.
-    CAVIThread* lastRawClip = nullptr;
-
     // ---- Generated clip files, clip validation and frame states ----
 
     // Before a save: generated clips' and rendered effects' files renamed
@@ -538,9 +599,9 @@ public:
     BOOL IsCurrentClipEdgeFree(BOOL startEdge);
     BOOL HasUnrenderedEffects() const;
     BOOL CanRender() const;
-    // Every clip's audio rate selected for the export mode and its audio
-    // readers restarted.
-    void SetClipsExportMode(LONG mode);
+    // The timeline's and every clip's audio rate selected for the export
+    // mode (2 and 4 hear outputRate) and the clips' audio readers restarted.
+    void SetClipsExportMode(LONG mode, LONG outputRate);
 
     // ---- Rendering transitions and titles into files of finished frames ----
     // A rendered effect file is a run of records, one per frame from the
@@ -587,10 +648,6 @@ public:
     DWORD GetFramesCaptured() const { return framesCaptured; }
     DWORD GetFramesMissed() const { return framesMissed; }
 
-    // Frames an item without tape position may fall behind the board before
-    // it ends early (raised in steps up to 28 while the writer lags).
-    DWORD captureLagLimit = 15;
-
     // ---- Playback to the board and the transport ----
     // The play job streams the sequence into the board's output ring;
     // single frames (cursor moves, steps, edit points, the shuttle) go
@@ -630,10 +687,8 @@ public:
     // with the entry's audio at the current frame (silence outside it).
     void PlayExAudioPreviewFrame(LONG row, LONG entry);
 
-    // 1: the shuttle halts at the first and the last frame.
-    DWORD stopAtEnds = 1;
-
-    // ---- The model (the editor reads these and writes the flags) ----
+private:
+    // ---- The model ----
 
     // Every open AVI clip object of Main AV and Insert AV (and the capture
     // list's targets).
@@ -682,10 +737,8 @@ public:
     DWORD overscanHeight = 452;
     DWORD dualProcessor = 0;
     DWORD newerSystem = 1;
-    // Written by the editor: while set no transition or title is found at
-    // any frame, and discarding a rendered transition or title does nothing.
-    DWORD effectsOff = 0;
-    DWORD discardHold = 0;
+    DWORD effectsOff = 0;  // SetEffectsOff
+    DWORD discardHold = 0; // SetDiscardHold
 
     // A title over the sequence.
     struct TitleEntry {
@@ -704,7 +757,18 @@ public:
     };
     std::vector<TitleEntry> titles;
 
-private:
+    // Row 1 to the second stereo pair (SetFourChannelMode).
+    DWORD fourChannelMode = 0;
+    // Set by the title renderer for its run: an unrendered transition under
+    // the title then gives the picture of its A entry.
+    DWORD titleRendering = 0;
+    CAVIThread* lastRawClip = nullptr; // GetLastRawClip
+    // Frames an item without tape position may fall behind the board before
+    // it ends early (raised in steps up to 28 while the writer lags).
+    DWORD captureLagLimit = 15;
+    // 1: the shuttle halts at the first and the last frame.
+    DWORD stopAtEnds = 1;
+
     // The open clip object for a path: from the pool, else taken back from
     // the recycle pool; null when neither holds it.
     CAVIThread* TakeOpenClip(const std::string& path);
@@ -748,6 +812,7 @@ private:
     // Transitions: k within the list; its range computed from the entries;
     // the frame cache consulted; the last entry its overlap reaches.
     BOOL IsTransitionValid(LONG k) const;
+    BOOL IsTitleValid(LONG index) const;
     void ComputeTransitionRange(LONG k, LONG* start, LONG* end);
     BOOL IsTransitionCacheInUse() const;
     DWORD GetTransitionLastEntry(LONG k) const;
