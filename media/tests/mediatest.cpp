@@ -146,14 +146,19 @@ bool RunJobToEnd(CAVIThread& thread, LONG mode, const std::string& path, WPARAM 
     return ended;
 }
 
-void MediaTest::SetUp()
+void ResetEngine()
 {
-    KovaTest::SetUp();
-    // Every test starts from a fresh process's engine.
     g_dvEngine = DvEngineGlobals{};
     Board() = FakeBoard{};
     Install();
     UseStandard(false);
+}
+
+void MediaTest::SetUp()
+{
+    KovaTest::SetUp();
+    // Every test starts from a fresh process's engine.
+    ResetEngine();
 }
 
 } // namespace mediatest

@@ -29,6 +29,9 @@ FakeBoard& Board();
 // Sets the video standard (and DV format adjustment) and does what a clip
 // object's construction does process-wide.
 void UseStandard(bool pal, DWORD dvFormat = 0);
+// The engine as a fresh process has it, over the fake board, NTSC (what
+// every MediaTest starts from).
+void ResetEngine();
 
 using Frame = std::vector<BYTE>;
 

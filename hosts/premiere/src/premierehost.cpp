@@ -131,6 +131,38 @@ LONG PremiereHost::AddClip(void* object, LONG first, LONG last, const std::strin
     return Call(22, object, &record);
 }
 
+LONG PremiereHost::Play(void* object, LONG first, LONG last, LONG speed, LONG start, bool loop)
+{
+    const LONG unit = TimeUnit();
+    HostPlayRecord record{first * unit, last * unit, (start < 0 ? first : start) * unit, loop ? 1 : 0, speed, 100,
+                          nullptr};
+    return Call(9, object, &record);
+}
+
+LONG PremiereHost::GoTo(void* object, LONG frame)
+{
+    HostGoToRecord record{frame * TimeUnit(), 100};
+    return Call(7, object, &record);
+}
+
+LONG PremiereHost::Step(void* object, LONG frames, LONG* reached)
+{
+    HostStepRecord record{0, frames, 0, 100};
+    const LONG result = Call(15, object, &record);
+    if (reached)
+        *reached = record.time / TimeUnit();
+    return result;
+}
+
+LONG PremiereHost::Position(void* object, LONG& frame, bool& playing)
+{
+    HostPositionRecord record{};
+    const LONG result = Call(8, object, &record);
+    frame = record.time / TimeUnit();
+    playing = record.playing != 0;
+    return result;
+}
+
 SegmentDescriptor* PremiereHost::Descriptor(const HostSegment& segment) const
 {
     return const_cast<SegmentDescriptor*>(&segment.descriptor);

@@ -92,6 +92,7 @@ RtCutList::RtCutList(HostStdRecord* standard, const HostTimelineRecord& timeline
         flags & 1 ? Descriptor(0, kOpenEnd, 2997, 100, nullptr) : Descriptor(0, kOpenEnd, 25, 1, nullptr);
     segments_.push_back(std::make_unique<RtSegment>(this, &black));
     overscan_ = OverscanRect();
+    busBandControl_ = static_cast<LONG>(GetPrivateProfileInt("Premiere", "PCIBusBandControl", 0, "tirvane.ini"));
 }
 
 void RtCutList::OpenFile(const char* fileName, LONG flags)
@@ -224,10 +225,7 @@ RtSegment* RtCutList::FindSegment(LONG frame, std::size_t* hint)
 
 LONG RtCutList::BeginList()
 {
-    if (prepared_) {
-        (prepared_->held ? prepared_->held : prepared_->root)->EndRender();
-        prepared_ = nullptr;
-    }
+    EndPrepared();
     return 1;
 }
 

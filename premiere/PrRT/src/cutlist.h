@@ -12,6 +12,8 @@
 
 #include "aviio/avireader.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,32 @@ public:
     LONG SourceFlags() const { return sourceFlags_; }
     HostServices* Services() const { return standard_ ? standard_->services : nullptr; }
     void SetBufferAudio(BOOL on) { bufferAudio_ = on; }
+    void* ClipReference() const { return clipReference_; }
+    LONG ServicesVersion() const { return standard_ ? standard_->version : 0; }
+    BOOL SingleFile() const { return fileName_; }
+    // The preview window the display record names.
+    HWND Window() const;
+    BOOL DisplayFlag() const { return displayFlag_; }
+    LONG BusBandControl() const { return busBandControl_; }
+
+    // Playback: the current frame, set by the host's selectors and, while a
+    // pass runs, by the render thread from what the device has played.
+    LONG CurrentFrame() const { return currentFrame_.load(); }
+    void SetCurrent(LONG frame);
+    void SetPlayedFrame(LONG frame) { currentFrame_ = frame; }
+    // The in point a single file plays from first; a later in point before
+    // it is raised to it.
+    LONG KeepFirstInPoint(LONG in);
+    // The prepared segment, if any, ended and dropped.
+    void EndPrepared();
+    // The still of the current frame on the board (backward: moved up by
+    // one line).
+    void ShowStill(BOOL withAudio, BOOL backward);
+    void ApplyPauseFieldMode(BYTE* picture) const;
+    // A valid preferences block adopted, the board initialised for the
+    // project's (or the file's) audio rate, aspect and overlay quality.
+    void ApplyOutputSettings(const void* prefsBlock);
+    void SetDisplayFlag(BOOL on) { displayFlag_ = on; }
 
     char tag[4] = {'T', 'S', 'L', 'x'};
 
@@ -74,7 +102,7 @@ private:
 
     std::vector<std::unique_ptr<RtSegment>> segments_;
     HostStdRecord* standard_;
-    LONG currentFrame_ = 0;
+    std::atomic<LONG> currentFrame_{0};
     LONG stillCountdown_ = 0;
     LONG sourceFlags_ = 0;
     LONG appliedFlags_ = 0;
@@ -93,6 +121,7 @@ private:
     HalDevice* device_ = nullptr;
     HalAudio* audio_ = nullptr;
     HWND notifyWindow_ = 0;
+    LONG busBandControl_ = 0;
 };
 
 // The frame buffer pool, module-wide: pictures of the frame's size from the
@@ -101,6 +130,9 @@ BYTE* TakePicture(HostServices* services);
 void GivePicture(BYTE* picture);
 // Gives every spare back to the host (at shutdown).
 void DrainPictures();
+
+// Serialises pass restarts, stills and the frame services.
+std::recursive_mutex& FrameLock();
 
 // Timeline cut lists that exist (the settings dialog asks).
 LONG TimelineCutLists();

@@ -1,5 +1,8 @@
 #include "fileclip.h"
 
+#include "engine.h"
+#include "fieldpair.h"
+
 #include "cutlist.h"
 #include "frameconv.h"
 #include "geometry.h"
@@ -274,8 +277,66 @@ void RtFileClip::FilterField(int field, const BYTE* src, BYTE* dst) const
         FilterFieldPlain(field, src, dst, g.width * 2, g.height);
 }
 
-void RtFileClip::RenderFrame(LONG frame, BYTE* picture, BYTE*)
+BOOL RtFileClip::Threaded() const { return PassRunning() && stream_ != -1; }
+
+void RtFileClip::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
 {
+    if (!Threaded())
+        return;
+    pendingFrame_ = frame;
+    picture_ = picture;
+    dvSource_ = nullptr;
+    if (stream_ >= 0 && stream_ < segment_->streamCount)
+        SubmitDecode(stream_, this);
+}
+
+void RtFileClip::DecodeFromRing(const BYTE* dvFrame)
+{
+    dvSource_ = dvFrame;
+    if (picture_)
+        DecodeDv(DecodeDescription(), dvFrame, picture_);
+}
+
+void RtFileClip::FilterPicture(BYTE* picture, BYTE* work) const
+{
+    FieldPair().RunObjectJob(*this, picture, work);
+    std::memcpy(picture, work, Geometry().pictureSize);
+}
+
+void RtFileClip::RenderThreaded(BYTE* picture, BYTE* dvFrame)
+{
+    const RtGeometry& g = Geometry();
+    if (stream_ >= 0) {
+        if (!WaitDecode(stream_))
+            dvSource_ = nullptr;
+        for (RtFileClip* follower : followers_) {
+            if (picture && follower->picture_)
+                std::memcpy(follower->picture_, picture, g.pictureSize);
+            follower->dvSource_ = dvSource_;
+        }
+    }
+    if (picture && (flags_ & kClipFilterFlags)) {
+        BYTE* work = TakePicture(owner_->Services());
+        if (work)
+            FilterPicture(picture, work);
+        else
+            FillErrorPicture(picture, g.width, g.height);
+        GivePicture(work);
+    }
+    if (dvFrame) {
+        if (dvSource_ && passThrough_)
+            std::memcpy(dvFrame, dvSource_, g.dvFrameSize);
+        else
+            CopyRenderDv(dvFrame);
+    }
+}
+
+void RtFileClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
+{
+    if (Threaded()) {
+        RenderThreaded(picture, dvFrame);
+        return;
+    }
     if (!picture)
         return;
     const RtGeometry& g = Geometry();
@@ -286,11 +347,8 @@ void RtFileClip::RenderFrame(LONG frame, BYTE* picture, BYTE*)
     }
     ReadDvFrame(frame, work);
     DecodeDv(DecodeDescription(), work, picture);
-    if (flags_ & kClipFilterFlags) {
-        FilterField(0, picture, work);
-        FilterField(1, picture, work);
-        std::memcpy(picture, work, g.pictureSize);
-    }
+    if (flags_ & kClipFilterFlags)
+        FilterPicture(picture, work);
     GivePicture(work);
 }
 

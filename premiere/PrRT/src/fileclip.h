@@ -31,6 +31,9 @@ public:
     LONG CountStreams() const override { return 1; }
     void AssignStreams(RtSegment* segment) override;
     void BeginRender() override;
+    // While the engine plays (threaded decoding), a stream's leading clip
+    // hands the frame to its stream's decoder thread here.
+    void StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame) override;
     void RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame) override;
     BOOL IsDirectVideo() const override { return !(flags_ & kClipProcessed); }
     BOOL IsDirectDv() const override { return passThrough_ && !(flags_ & kClipProcessed); }
@@ -46,6 +49,10 @@ public:
     // One field of the vertical filter, from src into dst (the frame's size).
     void FilterField(int field, const BYTE* src, BYTE* dst) const;
     virtual BOOL SkipsPreread() const { return FALSE; }
+    // The decoder thread's side: the frame asked for, and its decoding from
+    // the reader's ring slot into the picture StartFrame gave.
+    LONG PendingFrame() const { return pendingFrame_; }
+    void DecodeFromRing(const BYTE* dvFrame);
 
     AviReader* Reader() const { return reader_; }
     LONG InPoint() const { return inPoint_; }
@@ -56,6 +63,10 @@ public:
 
 private:
     RtFileClip(const RtFileClip& from, RtSegment* segment);
+    BOOL Threaded() const;
+    void RenderThreaded(BYTE* picture, BYTE* dvFrame);
+    // The field filter over the picture, through a work picture.
+    void FilterPicture(BYTE* picture, BYTE* work) const;
 
     std::string name_;
     LONG inPoint_ = 0;
@@ -65,6 +76,9 @@ private:
     LONG stream_ = -1;
     RtSegment* segment_;
     std::vector<RtFileClip*> followers_;
+    LONG pendingFrame_ = 0;
+    BYTE* picture_ = nullptr;           // where the decoder puts the picture
+    const BYTE* dvSource_ = nullptr;    // the DV frame the picture came from
 };
 
 // The field filter's arithmetic: the plain variant truncates, the

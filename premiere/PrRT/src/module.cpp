@@ -5,6 +5,7 @@
 #include "fileclip.h"
 #include "geometry.h"
 #include "outside.h"
+#include "playcontrol.h"
 #include "strings.h"
 
 #include "platform/dialogs.h"
@@ -22,7 +23,8 @@ struct RtModuleState {
     std::unique_ptr<std::mutex> objectLock; // from start-up to shutdown
     BOOL stopFlag = FALSE;
     RtCutList* display = nullptr;
-    RtPrefsBlock prefs{};
+    RtPrefs prefs;
+    RtPrefsBytes block{}; // what the host keeps: the stored form of prefs
     RtCpuCaps caps;
 };
 
@@ -38,11 +40,12 @@ std::unique_lock<std::mutex> HoldObjects()
     return g_module.objectLock ? std::unique_lock(*g_module.objectLock) : std::unique_lock<std::mutex>();
 }
 
-void DefaultPrefs(RtPrefsBlock& prefs)
+void DefaultPrefs()
 {
-    prefs = {};
-    std::memcpy(prefs.tag, "TSLx", 4);
-    prefs.size = sizeof prefs;
+    g_module.prefs = {};
+    RtPrefs stored = g_module.prefs;
+    stored.tagged = TRUE;
+    g_module.block = EncodePrefs(stored);
 }
 
 bool OldHostLacksRealtime()
@@ -67,9 +70,9 @@ LONG StartUp(HostStdRecord* record)
     g_module.caps = {caps ? static_cast<BOOL>(caps->mmx) : FALSE, caps ? static_cast<BOOL>(caps->sseInteger) : FALSE};
     if (record->version < 3 && OldHostLacksRealtime())
         RtMessage(101, MB_ICONINFORMATION);
-    DefaultPrefs(g_module.prefs);
+    DefaultPrefs();
     if (record->utility && record->utility->registerBlock)
-        record->utility->registerBlock(kRtCreator, &g_module.prefs);
+        record->utility->registerBlock(kRtCreator, g_module.block.data());
     if (Outside().transition)
         Outside().transition(4096, nullptr, nullptr, nullptr);
     return 0;
@@ -164,6 +167,18 @@ LONG Close(RtCutList* list)
     return 0;
 }
 
+// Selector 13: the cut list shown or hidden; it becomes the displayed one,
+// or stops being it.
+LONG Display(RtCutList* list, BOOL on)
+{
+    SetDisplay(*list, on);
+    if (on)
+        g_module.display = list;
+    else if (g_module.display == list)
+        g_module.display = nullptr;
+    return 0;
+}
+
 LONG FrameRect(HostRectRecord& rect)
 {
     rect.left = rect.top = 0;
@@ -193,7 +208,15 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     case 2: return ShutDown();
     case 3: return OpenFile(record, static_cast<RtCutList**>(p1), *static_cast<const HostFileRecord*>(p2));
     case 4: return FrameRect(*static_cast<HostRectRecord*>(p2));
+    case 6: return Update(*Object(p1), record->prefs, g_module.display == Object(p1));
+    case 7: return GoTo(*Object(p1), *static_cast<const HostGoToRecord*>(p2));
+    case 8: return Position(*Object(p1), *static_cast<HostPositionRecord*>(p2));
+    case 9: return Play(*Object(p1), *static_cast<const HostPlayRecord*>(p2));
+    case 10: return Stop(*Object(p1));
     case 12: return Close(Object(p1));
+    case 13: return Display(Object(p1), reinterpret_cast<std::intptr_t>(p2) != 0);
+    case 15: return Step(*Object(p1), *static_cast<HostStepRecord*>(p2));
+    case 16: return Volume(*Object(p1), static_cast<LONG>(reinterpret_cast<std::intptr_t>(p2)));
     case 14: return ModuleInfo(record, static_cast<RtModuleInfo*>(p1), reinterpret_cast<std::intptr_t>(p2));
     case 21: return OpenTimeline(record, static_cast<RtCutList**>(p1), *static_cast<const HostTimelineRecord*>(p2));
     case 22: Object(p1)->AddClipRecord(*static_cast<const HostClipRecord*>(p2)); return 0;
@@ -210,6 +233,7 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
             Object(p1)->PlaceSegment(segment);
         return 0;
     }
+    case 28: return ChangeSpeed(*Object(p1), static_cast<LONG>(reinterpret_cast<std::intptr_t>(p2)));
     case 32: return Object(p1)->QuerySegment(*static_cast<HostQueryRecord*>(p2));
     case 35: return FileState(*static_cast<const HostFileStateRecord*>(p2));
     case 40: Object(p1)->SetBufferAudio(reinterpret_cast<std::intptr_t>(p2) != 0); return 0;
@@ -224,15 +248,19 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
 
 const RtCpuCaps& RtCpuFlags() { return g_module.caps; }
 
-const RtPrefsBlock& RtPrefs() { return g_module.prefs; }
+const RtPrefs& RtPrefsCopy() { return g_module.prefs; }
 
-bool IsValidPrefs(const void* block)
+BOOL AdoptPrefs(const void* block)
 {
-    if (!block)
-        return false;
-    const auto* prefs = static_cast<const RtPrefsBlock*>(block);
-    return std::memcmp(prefs->tag, "TSLx", 4) == 0 && prefs->version == 0 && prefs->size == sizeof(RtPrefsBlock);
+    RtPrefs adopted;
+    if (!DecodePrefs(block, adopted))
+        return FALSE;
+    adopted.tagged = g_module.prefs.tagged;
+    g_module.prefs = adopted;
+    return TRUE;
 }
+
+void TagPrefs(BOOL tagged) { g_module.prefs.tagged = tagged; }
 
 void RtModuleLoad(const std::string& folder)
 {

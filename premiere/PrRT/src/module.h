@@ -2,6 +2,8 @@
 // the module information answer, and the table of selectors.
 #pragma once
 
+#include "prefs.h"
+
 #include "prhost/playrecords.h"
 
 #include "platform/wintypes.h"
@@ -9,19 +11,6 @@
 #include <string>
 
 class RtCutList;
-
-// The preferences block the host keeps with each project: 256 bytes,
-// tagged TSLx with a zero version word and its size.
-struct RtPrefsBlock {
-    char tag[4];
-    DWORD version;
-    DWORD size;
-    DWORD decision; // how the module decides what plays in real time
-    BYTE rest[240];
-};
-static_assert(sizeof(RtPrefsBlock) == 256);
-
-enum RtDecision : DWORD { kRtDecideByBoard = 0, kRtDecideAllRealtime = 1 };
 
 struct RtCpuCaps {
     BOOL mmx = FALSE;
@@ -33,9 +22,12 @@ struct RtCpuCaps {
 constexpr DWORD kRtCreator = 0x54534C58;
 
 const RtCpuCaps& RtCpuFlags();
-const RtPrefsBlock& RtPrefs();
-// A block the module takes as a preferences block.
-bool IsValidPrefs(const void* block);
+// The module's copy of the preferences; the options are read from here.
+const RtPrefs& RtPrefsCopy();
+// A valid project block becomes the module's copy; FALSE leaves it.
+BOOL AdoptPrefs(const void* block);
+// The copy is tagged while the playback engine exists.
+void TagPrefs(BOOL tagged);
 
 // Module load and unload: binds and frees what the module drives; folder is
 // the module's own, ending in a slash.

@@ -83,7 +83,7 @@ BOOL RtSegment::NeedsRendering()
     const BoardDescription* board = owner->Board();
     if (board && (board->caps2 & 1))
         return !(root->IsDirectDv() && root->IsDirectVideo());
-    if (RtPrefs().decision == kRtDecideAllRealtime)
+    if (RtPrefsCopy().decision == kRtDecideAllRealtime)
         states[0] = states[1] != -1 ? states[1] : states[2];
     if (states[1] == 0)
         return FALSE;

@@ -19,7 +19,12 @@ constexpr Text kTexts[] = {
      "manual.",
      "このプラグインは、現在のプロジェクト設定では動作しません。\nプロジェクトの設定をご確認ください。\n詳しくはマニュ"
      "アルをご覧ください。"},
+    {2, "Stop playback. Frame drop has occured.", "処理が間に合わないため再生を停止します"},
+    {3, "Stop playback. PCI bus is busy.", "ＰＣＩバスの負荷が大きいので再生が間に合いません"},
     {4, "There is not enough system resource.", "システムリソースが不足しています。"},
+    {5, "Stop SyncRec.. Frame drop has occured.", "処理が間に合わないためSyncRecを中断しました。"},
+    {6, "The hardware is used by other applications.", "他のアプリケーションでハードウェアが使用されています。"},
+    {7, "Stop SyncRec. The DV device disconnected.", "DV機器が取り外されました。"},
     {8, "Cannot load BIXAPI.DLL.", "BIXAPI.DLLが見つかりません。"},
     {9, "BIXAPI.DLL is too old.", "BIXAPI.DLLのバージョンが古すぎます。"},
     {101, "This Premiere doesn't supported real time function.\nThe Tirvane TessalyRT is startup in rendering mode.",

@@ -208,3 +208,34 @@ struct HostFileStateRecord {
     LONG reserved8;
     char name[260];
 };
+
+// Selector 7: go to a time.
+struct HostGoToRecord {
+    LONG time;
+    LONG volume; // percent
+};
+
+// Selector 8: the position, written by the module.
+struct HostPositionRecord {
+    LONG time;
+    LONG playing;
+};
+
+// Selector 9: play a range at a speed.
+struct HostPlayRecord {
+    LONG in;
+    LONG out;
+    LONG start;
+    LONG loop;
+    LONG speed;  // percent; negative plays backwards
+    LONG volume; // percent
+    void (*notify)(void* clipReference); // optional, called before playing
+};
+
+// Selector 15: step by frames; the time is written back.
+struct HostStepRecord {
+    LONG time;
+    LONG step;
+    LONG reserved8;
+    LONG volume; // percent
+};

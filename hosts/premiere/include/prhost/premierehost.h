@@ -10,6 +10,7 @@
 
 #include "platform/module.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,6 +68,18 @@ public:
 
     // The services record every module gets (memory, windows, settings).
     HostServices& Services() { return services_; }
+
+    // Playback of an object, in frames: play first..last at a speed in
+    // percent (from start; -1: from first), stop, go to a frame, step by
+    // frames (the frame reached written back), the position, the object
+    // shown on the board or not, and the update after settings.
+    LONG Play(void* object, LONG first, LONG last, LONG speed = 100, LONG start = -1, bool loop = false);
+    LONG Stop(void* object) { return Call(10, object); }
+    LONG GoTo(void* object, LONG frame);
+    LONG Step(void* object, LONG frames, LONG* reached = nullptr);
+    LONG Position(void* object, LONG& frame, bool& playing);
+    LONG Display(void* object, bool on) { return Call(13, object, reinterpret_cast<void*>(std::intptr_t(on))); }
+    LONG Update(void* object) { return Call(6, object); }
 
     // Blocks of the host's memory still allocated, and the block a plug-in
     // registered under a creator code.

@@ -1,0 +1,135 @@
+// A cut list's side of playback: its current frame, the still it shows
+// after a seek or a step, and the output settings it applies to the board.
+#include "cutlist.h"
+
+#include "engine.h"
+#include "frameconv.h"
+#include "geometry.h"
+#include "module.h"
+
+#include "platform/profile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+LONG g_appliedQuality = -1;
+
+} // namespace
+
+std::recursive_mutex& FrameLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+HWND RtCutList::Window() const
+{
+    DWORD window = 0;
+    std::memcpy(&window, display_, sizeof window);
+    return static_cast<HWND>(window);
+}
+
+void RtCutList::SetCurrent(LONG frame)
+{
+    std::lock_guard hold(FrameLock());
+    if (ServicesVersion() >= 3 && fileName_ && firstInPoint_ == 0x10000000)
+        firstInPoint_ = frame;
+    if (frame > 0x0FFFFFFF || frame < 0)
+        frame = 0;
+    if (fileName_ && segments_.size() >= 2)
+        frame = std::min(frame, segments_[segments_.size() - 2]->end);
+    currentFrame_ = frame;
+    EndPrepared();
+}
+
+LONG RtCutList::KeepFirstInPoint(LONG in)
+{
+    if (firstInPoint_ == 0x10000000)
+        firstInPoint_ = in;
+    return std::max(in, firstInPoint_);
+}
+
+void RtCutList::EndPrepared()
+{
+    if (!prepared_)
+        return;
+    (prepared_->held ? prepared_->held : prepared_->root)->EndRender();
+    prepared_ = nullptr;
+}
+
+void RtCutList::ApplyPauseFieldMode(BYTE* picture) const
+{
+    const int mode = device_ ? device_->GetPauseFieldMode() : 0;
+    if (mode != 1 && mode != 2)
+        return;
+    const std::size_t line = std::size_t(Geometry().width) * 2;
+    for (LONG y = 0; y + 1 < Geometry().height; y += 2) {
+        BYTE* even = picture + line * std::size_t(y);
+        if (mode == 1)
+            std::memcpy(even, even + line, line);
+        else
+            std::memcpy(even + line, even, line);
+    }
+}
+
+void RtCutList::ShowStill(BOOL withAudio, BOOL backward)
+{
+    if (!device_ || PassRunning() || device_->IsSyncRec() || prepared_ || RateChanging())
+        return;
+    if (!fileName_ && ProjectFlags() != appliedFlags_)
+        return;
+    std::lock_guard hold(FrameLock());
+    if (stillCountdown_ == 0)
+        device_->Enable(Window(), displayFlag_);
+    RtSegment* s = FindSegment(currentFrame_);
+    device_->Mute(!withAudio);
+    void* picture = nullptr;
+    void* dv = nullptr;
+    if (stillCountdown_ == 0)
+        device_->GetLastFrameBuffers(&picture, &dv);
+    else
+        picture = device_->GetStillBuffer();
+    if (s && picture) {
+        RtObject& object = s->held ? *s->held : *s->root;
+        object.BeginRender();
+        object.RenderFrame(currentFrame_, static_cast<BYTE*>(picture), nullptr);
+        object.EndRender();
+        ApplyPauseFieldMode(static_cast<BYTE*>(picture));
+        if (backward) {
+            const std::size_t line = std::size_t(Geometry().width) * 2;
+            std::memmove(picture, static_cast<BYTE*>(picture) + line, Geometry().pictureSize - line);
+        }
+    }
+    if (picture && dv)
+        EncodeStillDv(static_cast<const BYTE*>(picture), device_->GetDVFormat(), static_cast<BYTE*>(dv));
+    device_->CommitFrames(FALSE);
+    device_->Mute(TRUE);
+    if (stillCountdown_ == 1)
+        stillCountdown_ = 2;
+    else if (stillCountdown_ == 2)
+        stillCountdown_ = 0;
+    using namespace std::chrono_literals;
+    for (int i = 0; i < 300 && device_->GetQueuedFrames() > 3; ++i)
+        std::this_thread::sleep_for(10ms);
+}
+
+void RtCutList::ApplyOutputSettings(const void* block)
+{
+    AdoptPrefs(block);
+    const LONG q = static_cast<LONG>(GetPrivateProfileInt("Premiere", "OverlayQuality", 0, "tirvane.ini"));
+    const LONG flags = sourceFlags_ != 0 ? sourceFlags_ : ProjectFlags();
+    if ((flags != appliedFlags_ || q != g_appliedQuality) && device_) {
+        device_->Enable(Window(), FALSE);
+        const int mode = ((flags >> 3) & 1) | (q == 1 ? 4 : q == 2 ? 6 : 0);
+        const int rate = flags & 0x10 ? 48000 : flags & 0x20 ? 44100 : flags & 0x40 ? 32000 : 48000;
+        device_->Initialize(notifyWindow_, rate, mode);
+        if (stillCountdown_ == 0)
+            device_->Enable(Window(), displayFlag_);
+    }
+    appliedFlags_ = flags;
+    g_appliedQuality = q;
+}

@@ -1,0 +1,88 @@
+// The playback engine's module-wide state, shared by its control side
+// (engine.cpp) and its threads (enginethreads.cpp). Flags and states that
+// the threads poll across each other are atomics.
+#pragma once
+
+#include "engine.h"
+#include "fieldpair.h"
+#include "rtevent.h"
+#include "rtsegment.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+constexpr int kBanks = 4;
+constexpr int kBankFrames = 16;
+constexpr int kRingSlots = kBanks * kBankFrames;
+constexpr std::size_t kRingFrameBytes = 144000;
+constexpr LONG kEmptySlot = 0x10000000;
+
+// One engine thread: its state and the event a suspended thread waits for
+// to be resumed.
+struct RtWorker {
+    std::atomic<LONG> state{0};
+    RtEvent resume;
+    std::thread thread;
+};
+
+struct RtStream {
+    RtWorker worker;
+    RtEvent job, done;
+    std::atomic<RtFileClip*> clip{nullptr};
+    std::vector<BYTE> ring; // kRingSlots DV frames
+    std::array<std::atomic<LONG>, kRingSlots> slotFrame{};
+};
+
+struct RtPlayRange {
+    LONG in = 0, out = 0, current = 0;
+    BOOL loop = FALSE;
+    LONG rate = 1, repeat = 1;
+};
+
+struct RtEngine {
+    HalDevice* device = nullptr;
+    DWORD caps = 0; // the board description's second capability word
+    LONG streamCount = 0;
+
+    std::atomic<RtCutList*> current{nullptr};
+    RtPlayRange range; // written by the host's thread while the threads are parked or stopped
+    std::atomic<bool> rateChange{false}, rateChanged{false};
+    std::atomic<bool> stop{false}, terminate{false};
+    std::atomic<LONG> stopReason{kStopNone};
+    std::atomic<LONG> startGate{0};
+
+    RtEvent start{true};
+    std::array<RtEvent, kBanks> bankFree{};
+    std::array<RtEvent, kBanks> bankReady{RtEvent(true), RtEvent(true), RtEvent(true), RtEvent(true)};
+
+    RtWorker render, reader;
+    std::array<RtStream, RtSegment::kMaxStreams> streams;
+
+    std::mutex threadControl;
+    std::unique_ptr<RtFieldPair> fieldPair;
+};
+
+RtEngine& Engine();
+
+// Bank geometry: the ring slot of a frame at a rate, its bank, and whether
+// the frame ends a bank.
+int RingSlot(LONG frame, LONG rate);
+inline int BankOf(LONG frame, LONG rate) { return RingSlot(frame, rate) / kBankFrames; }
+bool EndsBank(LONG frame, LONG rate, LONG out);
+// frame is before out in the direction of play.
+inline bool Before(LONG frame, LONG out, LONG rate) { return rate < 0 ? frame > out : frame < out; }
+
+// The thread bodies.
+void RenderThread();
+void ReaderThread();
+void DecoderThread(int stream);
+
+// A thread in STOP waits here until resumed (or the engine ends); FALSE on
+// termination.
+bool SuspendSelf(RtWorker& worker);
+// Sets every event of the engine once.
+void SetEveryEvent();

@@ -1,0 +1,145 @@
+#include "playcontrol.h"
+
+#include "cutlist.h"
+#include "engine.h"
+#include "module.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+HalAudio* Audio(RtCutList& list)
+{
+    return list.Device() ? static_cast<HalAudio*>(list.Device()->GetInterface(1)) : nullptr;
+}
+
+void SetVolume(RtCutList& list, LONG percent)
+{
+    if (HalAudio* audio = Audio(list))
+        audio->SetVolume(percent);
+}
+
+void SetAudioRange(RtCutList& list, int step)
+{
+    if (HalAudio* audio = Audio(list))
+        audio->SetAudioRange(0, 0, 0, step, 1);
+}
+
+// The range the host asked to play, kept for a speed change.
+struct PlayedRange {
+    LONG in = 0, out = 0;
+    BOOL loop = FALSE;
+};
+PlayedRange g_pass;
+
+} // namespace
+
+LONG SpeedStep(LONG in, LONG out, LONG speed)
+{
+    if (speed == 0 || speed % 100 != 0)
+        return 0;
+    const LONG m = std::min<LONG>(std::abs(speed / 100), 32);
+    return out < in ? -m : m;
+}
+
+LONG GoTo(RtCutList& list, const HostGoToRecord& r)
+{
+    if (PassRunning())
+        return kPlayDone;
+    SetAudioRange(list, 1);
+    SetVolume(list, r.volume);
+    list.SetCurrent(r.time / list.TimeUnit());
+    list.ShowStill(TRUE, FALSE);
+    return kPlayDone;
+}
+
+LONG Position(RtCutList& list, HostPositionRecord& r)
+{
+    r.time = list.TimeUnit() * list.CurrentFrame();
+    r.playing = PassRunning() || RateChanging() ? 1 : 0;
+    return kPlayDone;
+}
+
+LONG Play(RtCutList& list, const HostPlayRecord& r)
+{
+    if (list.SingleFile() && r.speed != 100 && r.speed != -100)
+        return kPlaySpeedNotSupported;
+    const LONG step = SpeedStep(r.in, r.out, r.speed);
+    if (step == 0)
+        return kPlaySpeedNotSupported;
+    if (r.notify)
+        r.notify(list.ClipReference());
+    SetVolume(list, r.volume);
+    const LONG unit = list.TimeUnit();
+    g_pass = {r.in / unit, r.out / unit, r.loop != 0};
+    if (!PassRunning())
+        StartPlay(&list, r.in / unit, r.start / unit, r.out / unit, r.loop != 0, step, 1);
+    else
+        ChangeRate(&list, r.in / unit, r.start / unit, r.out / unit, r.loop != 0, step, 1);
+    return kPlayDone;
+}
+
+LONG Stop(RtCutList& list)
+{
+    if (!RateChanging())
+        StopPlay(&list);
+    return kPlayDone;
+}
+
+LONG Step(RtCutList& list, HostStepRecord& r)
+{
+    list.EndPrepared();
+    SetAudioRange(list, r.step);
+    list.SetCurrent(list.CurrentFrame() + r.step);
+    r.time = list.TimeUnit() * list.CurrentFrame();
+    SetVolume(list, r.volume);
+    list.ShowStill(TRUE, r.step < 0);
+    SetAudioRange(list, 1);
+    return kPlayDone;
+}
+
+LONG Volume(RtCutList& list, LONG percent)
+{
+    SetVolume(list, percent);
+    return kPlayDone;
+}
+
+LONG ChangeSpeed(RtCutList& list, LONG speed)
+{
+    const LONG step = SpeedStep(g_pass.in, g_pass.out, speed);
+    if (step == 0)
+        return kPlaySpeedNotSupported;
+    if (step != PlayRate()) {
+        ChangeRate(&list, g_pass.in, kPlayedPosition, g_pass.out, g_pass.loop, step, 1);
+    }
+    return kPlayDone;
+}
+
+LONG Update(RtCutList& list, const void* prefsBlock, BOOL displayed)
+{
+    list.ApplyOutputSettings(prefsBlock);
+    if (!RtPrefsCopy().paintStill && displayed)
+        list.ShowStill(FALSE, FALSE);
+    else if (list.Device())
+        list.Device()->PaintStill();
+    return kPlayDone;
+}
+
+LONG SetDisplay(RtCutList& list, BOOL on)
+{
+    HalDevice* device = list.Device();
+    if (!device || (device->IsSyncRec() && !on))
+        return kPlayDone;
+    list.SetDisplayFlag(on);
+    if (on) {
+        device->Enable(list.Window(), TRUE);
+        if (device->IsSyncRec())
+            list.ShowStill(FALSE, FALSE);
+        return kPlayDone;
+    }
+    if (!device->IsSyncRec() && PassRunning())
+        StopPlay(&list);
+    device->Enable(list.Window(), FALSE);
+    return kPlayDone;
+}

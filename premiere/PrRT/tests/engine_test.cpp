@@ -1,0 +1,173 @@
+// The playback engine through the editor's stand-in on the simulated board:
+// a timeline of three DV clips played with the deck's tape output armed
+// leaves the timeline's own DV frames on the tape; seeks and steps show
+// stills; and the play selector's speed rules.
+#include "cutlist.h"
+#include "engine.h"
+#include "module.h"
+#include "playcontrol.h"
+
+#include "avitest.h"
+#include "rthal_fixture.h"
+
+#include "platform/fs.h"
+#include "platform/profile.h"
+#include "prhost/premierehost.h"
+
+namespace {
+
+using namespace rthaltest;
+
+// Every video block of two NTSC frames alike (the board rewrites the
+// headers, subcode, auxiliary data and audio).
+bool SameVideoBlocks(const Frame& a, const Frame& b)
+{
+    for (std::size_t seq = 0; seq < 10; ++seq)
+        for (std::size_t block = 6; block < 150; ++block) {
+            if ((block - 6) % 16 == 0)
+                continue; // an audio block
+            const std::size_t at = (seq * 150 + block) * 80 + 3;
+            if (std::memcmp(a.data() + at, b.data() + at, 77) != 0)
+                return false;
+        }
+    return true;
+}
+
+// A tape frame made unique: its number in the first video block's payload
+// (the picture of the test tape holds still for a few frames).
+Frame Stamped(const Frame& frame, std::size_t number)
+{
+    Frame stamped = frame;
+    constexpr std::size_t at = 7 * 80 + 3;
+    for (std::size_t i = 0; i < 4; ++i)
+        stamped[at + i] = static_cast<BYTE>(number >> (8 * i));
+    return stamped;
+}
+
+class EngineTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        mediatest::ResetEngine();
+        ASSERT_NO_FATAL_FAILURE(StartBoard(4));
+        std::string folder = ProgramFolder();
+        folder.pop_back();
+        ASSERT_TRUE(WritePrivateProfileString("Install", "Folder", folder.c_str(), "bixapi.ini"));
+        RtModuleLoad(ProgramFolder());
+        host = std::make_unique<PremiereHost>(&RtPlayEntry);
+        ASSERT_EQ(host->StartUp(), kPlayDone);
+    }
+    void TearDown() override
+    {
+        if (list)
+            host->Close(list);
+        if (host)
+            host->ShutDown();
+        host.reset();
+        RtModuleUnload();
+        DeviceTest::TearDown();
+    }
+    // A timeline of three clips cut from the board's tape: each entry is
+    // (tape frame of its first frame, length).
+    void BuildTimeline(const std::vector<std::pair<int, int>>& clips)
+    {
+        ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+        LONG at = 0;
+        for (std::size_t i = 0; i < clips.size(); ++i) {
+            const auto [from, count] = clips[i];
+            const std::string path = Folders().Path("clip" + std::to_string(i) + ".avi");
+            std::vector<Frame> frames;
+            for (int n = 0; n < count; ++n)
+                frames.push_back(Stamped(clip_[static_cast<std::size_t>(from + n)], expected.size() + frames.size()));
+            ASSERT_NE(mediatest::WriteClipFile(path, frames), 0u);
+            const auto segment = host->ClipSegment(at, at + count - 1, path, 0);
+            ASSERT_EQ(host->Place(list, *segment), kPlayDone);
+            expected.insert(expected.end(), frames.begin(), frames.end());
+            at += count;
+        }
+    }
+    // The timeline on the board, as the editor shows it after its settings.
+    void Show()
+    {
+        ASSERT_EQ(host->Update(list), kPlayDone);
+        ASSERT_EQ(host->Display(list, true), kPlayDone);
+    }
+    bool WaitForEnd()
+    {
+        return kova::test::WaitUntil(
+            [&] {
+                LONG frame = 0;
+                bool playing = true;
+                host->Position(list, frame, playing);
+                return !playing;
+            },
+            60s);
+    }
+
+    std::unique_ptr<PremiereHost> host;
+    void* list = nullptr;
+    std::vector<Frame> expected;
+};
+
+TEST_F(EngineTest, AThreeClipTimelineReachesTheDeckAsItsSourceFramesByteForByte)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTimeline({{40, 12}, {0, 15}, {80, 13}}));
+    ASSERT_NO_FATAL_FAILURE(Show());
+    ASSERT_NO_FATAL_FAILURE(Deck(133, 5)); // the deck records the board's output
+    const LONG last = static_cast<LONG>(expected.size()) - 1;
+    ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(StopReason(), kStopNone);
+    ASSERT_EQ(host->Stop(list), kPlayDone);
+    // The board holds the last frame: the deck records it before it stops.
+    const auto recorded = [&](const Frame& frame) {
+        const std::vector<Frame> tape = ReadTape();
+        return std::any_of(tape.begin(), tape.end(), [&](const Frame& f) { return SameVideoBlocks(f, frame); });
+    };
+    EXPECT_TRUE(kova::test::WaitUntil([&] { return recorded(expected.back()); }, 10s));
+    ASSERT_NO_FATAL_FAILURE(Deck(130, 2));
+    EXPECT_TRUE(TakeDialogs().empty());
+    LONG frame = -1;
+    bool playing = true;
+    host->Position(list, frame, playing);
+    EXPECT_EQ(frame, last);
+    EXPECT_FALSE(playing);
+
+    // Each timeline frame on the tape in order, followed by the next one or
+    // by itself held.
+    const std::vector<Frame> tape = ReadTape();
+    std::vector<long> at(expected.size(), -1);
+    for (std::size_t n = 0, from = 0; n < expected.size(); ++n) {
+        for (std::size_t i = from; i < tape.size() && at[n] < 0; ++i)
+            if (SameVideoBlocks(tape[i], expected[n]))
+                at[n] = static_cast<long>(i);
+        ASSERT_GE(at[n], 0) << "timeline frame " << n << " is not on the tape";
+        from = static_cast<std::size_t>(at[n]) + 1;
+    }
+    for (std::size_t n = 0; n + 1 < expected.size(); ++n)
+        for (long i = at[n] + 1; i < at[n + 1]; ++i)
+            ASSERT_TRUE(SameVideoBlocks(tape[i], expected[n])) << "tape frame " << i;
+}
+
+TEST_F(EngineTest, SeeksAndStepsShowStillsWithoutAPass)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTimeline({{40, 12}, {0, 15}, {80, 13}}));
+    ASSERT_NO_FATAL_FAILURE(Show());
+    ASSERT_EQ(host->GoTo(list, 20), kPlayDone);
+    LONG frame = -1;
+    bool playing = true;
+    host->Position(list, frame, playing);
+    EXPECT_EQ(frame, 20);
+    EXPECT_FALSE(playing);
+    LONG reached = -1;
+    ASSERT_EQ(host->Step(list, -3, &reached), kPlayDone);
+    EXPECT_EQ(reached, 17);
+    ASSERT_EQ(host->Step(list, 5, &reached), kPlayDone);
+    EXPECT_EQ(reached, 22);
+    EXPECT_FALSE(PassRunning());
+    EXPECT_EQ(RenderState(), kThreadStop);
+    EXPECT_TRUE(TakeDialogs().empty());
+}
+
+} // namespace
