@@ -56,10 +56,12 @@ KovaResult KovaSettings::Store(std::uint32_t id, std::int32_t value)
     if (adjustment == kVideoStandard) {
         const std::uint8_t type = shared_.boardType;
         const bool ntscBoard = type == 1 || type == 3;
-        if (!(value == 0 && ntscBoard) && !(value == 1 && !ntscBoard))
+        const bool boardStandard = (value == 0 && ntscBoard) || (value == 1 && !ntscBoard);
+        if (!boardStandard && !((value == 0 || value == 1) && KovaDualStandardBoard(type)))
             return KOVA_E_BAD_ARGUMENT;
     }
-    if (adjustment == kDvFormat && value != 257 && value != 259 && value != 260)
+    // 258 is DVCPRO (on boards that offer it; the configuration page decides).
+    if (adjustment == kDvFormat && (value < 257 || value > 260))
         return KOVA_E_BAD_ARGUMENT;
     if (adjustment == kReserved274 && value != 0)
         return KOVA_E_BAD_ARGUMENT;
@@ -138,6 +140,12 @@ void KovaSettings::SaveStored() const
                           static_cast<BYTE>(value >> 24)};
     RegSetValueEx(key, kCodecRangeValue, 0, REG_DWORD, data, sizeof data);
     RegCloseKey(key);
+}
+
+void KovaSettings::SaveStandard() const
+{
+    WritePrivateProfileString(kKovaIniSection, KOVA_INI_STANDARD_KEY, Current(kVideoStandard) != 0 ? "1" : "0",
+                              kKovaIniFile);
 }
 
 void KovaSettings::ApplyStandardGeometry()

@@ -4,6 +4,8 @@
 
 #include "shared_state.h"
 
+#include "kovadrv/kovastandard.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -11,8 +13,8 @@
 inline constexpr std::uint32_t kKovaAdjustmentDefaultBit = 0x8000;
 
 // The INI file and sections the library reads its settings from.
-inline constexpr char kKovaIniFile[] = "tirvane.ini";
-inline constexpr char kKovaIniSection[] = "KOVA.kovacore";
+inline constexpr const auto& kKovaIniFile = KOVA_INI_FILE;
+inline constexpr const auto& kKovaIniSection = KOVA_INI_SECTION;
 inline constexpr char kKovaIniConfSection[] = "KOVA.kovacore.Conf";
 
 // One per process: validates and stores adjustments in the shared section.
@@ -31,6 +33,9 @@ public:
     // and out. The callers hold the lock.
     void LoadStored();
     void SaveStored() const;
+    // The current standard, which a dual-standard board takes at its next
+    // start.
+    void SaveStandard() const;
 
     // Frame size, DIF sequences and NTSC flag from the current video standard.
     void ApplyStandardGeometry();

@@ -414,6 +414,7 @@ KovaResult KovaDevice::SaveConfiguration()
     if (!lock.Held())
         return KOVA_E_WRONG_STATE;
     process_.Settings().SaveStored();
+    process_.Settings().SaveStandard();
     WriteDvChannel(deck_->Channel());
     return KOVA_S_OK;
 }

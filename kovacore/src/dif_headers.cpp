@@ -55,6 +55,8 @@ KovaDifFormat KovaDifFormatOf(std::int32_t dvFormat)
     switch (dvFormat) {
     case 257: // DVCAM
         return {0x00, false, true};
+    case 258: // DVCPRO: SMPTE 314M's track application 001 as well
+        return {0x20, true, false, 0x01};
     case 259:
         return {0x40, true, false};
     default: // 260, DV
@@ -82,7 +84,8 @@ void KovaWriteDifHeaders(std::uint8_t* frame, std::uint32_t sequences, const Kov
                 block[0] = kHeaderId;
                 block[2] = 0;
                 block[3] = pal ? 0xBF : 0x3F;
-                block[4] = static_cast<std::uint8_t>(0x08 | format.headerBits | (toggle ? 0x10 : 0));
+                block[4] =
+                    static_cast<std::uint8_t>(0x08 | format.headerBits | (toggle ? 0x10 : 0) | format.application);
                 std::fill(block + 5, block + 8, 0x78);
                 std::fill(block + 8, block + kBlockBytes, 0xFF);
             } else if (k <= 2) {

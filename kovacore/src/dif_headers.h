@@ -10,6 +10,7 @@ struct KovaDifFormat {
     std::uint8_t headerBits = 0x60; // bits 6-5 of header byte 4
     bool fillSubcode = true;        // an all-zero subcode area gets the template
     bool dvcam = false;             // subcode application ids are cleared
+    std::uint8_t application = 0;   // bits 2-0 of header byte 4, the track application
 };
 
 KovaDifFormat KovaDifFormatOf(std::int32_t dvFormat);

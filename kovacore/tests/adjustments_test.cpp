@@ -43,9 +43,17 @@ TEST_F(KovaAdjustments, ValuesAreCheckedBeforeTheyAreStored)
         std::int32_t stored;
     };
     const Case cases[] = {
-        {264, 258, KOVA_E_BAD_ARGUMENT, 260}, {264, 257, KOVA_S_OK, 257},  {264, 259, KOVA_S_OK, 259},
-        {274, 1, KOVA_E_BAD_ARGUMENT, 0},     {274, 0, KOVA_S_OK, 0},      {257, 1, KOVA_E_BAD_ARGUMENT, 0},
-        {257, 2, KOVA_E_BAD_ARGUMENT, 0},     {257, 0, KOVA_S_OK, 0},      {270, -3, KOVA_S_OK, -3},
+        {264, 261, KOVA_E_BAD_ARGUMENT, 260},
+        {264, 256, KOVA_E_BAD_ARGUMENT, 260},
+        {264, 258, KOVA_S_OK, 258},
+        {264, 257, KOVA_S_OK, 257},
+        {264, 259, KOVA_S_OK, 259},
+        {274, 1, KOVA_E_BAD_ARGUMENT, 0},
+        {274, 0, KOVA_S_OK, 0},
+        {257, 1, KOVA_E_BAD_ARGUMENT, 0},
+        {257, 2, KOVA_E_BAD_ARGUMENT, 0},
+        {257, 0, KOVA_S_OK, 0},
+        {270, -3, KOVA_S_OK, -3},
         {280, 12345, KOVA_S_OK, 12345},
     };
     KovaSettings& settings = Attach().Settings();
@@ -59,6 +67,27 @@ TEST_F(KovaAdjustments, ValuesAreCheckedBeforeTheyAreStored)
     std::int32_t value = 0;
     EXPECT_EQ(settings.Get(281, &value), KOVA_E_BAD_ARGUMENT);
     EXPECT_EQ(settings.Get(256, nullptr), KOVA_E_BAD_ARGUMENT);
+}
+
+TEST_F(KovaAdjustments, OnlyADualStandardBoardTakesTheOtherStandard)
+{
+    struct Case {
+        std::uint8_t boardType;
+        std::int32_t value;
+        KovaResult result;
+    };
+    const Case cases[] = {
+        {1, 1, KOVA_E_BAD_ARGUMENT}, {0, 0, KOVA_E_BAD_ARGUMENT}, {3, 1, KOVA_S_OK},
+        {2, 0, KOVA_S_OK},           {3, 2, KOVA_E_BAD_ARGUMENT}, {2, 1, KOVA_S_OK},
+    };
+    KovaProcess& process = Attach();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int{c.boardType} << " <- " << c.value);
+        process.Shared().boardType = c.boardType;
+        EXPECT_EQ(process.Settings().Set(257, c.value), c.result);
+        if (c.result == KOVA_S_OK)
+            EXPECT_EQ(process.Shared().ntscFlag, c.value == 0 ? 1u : 0u);
+    }
 }
 
 TEST_F(KovaAdjustments, StoringTheStandardRewritesTheNtscFlag)
@@ -95,7 +124,7 @@ TEST_F(KovaAdjustments, DropFrameTypeAnswersOnlyAfterAnOpenAndIsZeroOnPal)
 
 TEST_F(KovaAdjustments, TheFirstProcessLoadsTheIniFileAndIgnoresRefusedValues)
 {
-    WriteText(IniPath(), "[KOVA.kovacore]\nDVFormat=258\nSRDelay=-3\nPauseFieldMode=2\nDropFrameType=0\n");
+    WriteText(IniPath(), "[KOVA.kovacore]\nDVFormat=261\nSRDelay=-3\nPauseFieldMode=2\nDropFrameType=0\n");
     EXPECT_EQ(Value(264), 260);
     EXPECT_EQ(Value(270), -3);
     EXPECT_EQ(Value(261), 2);

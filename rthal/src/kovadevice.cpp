@@ -3,6 +3,7 @@
 // programs, and the settings queries.
 #include "kovadevice.h"
 
+#include "gdipaint.h"
 #include "handover.h"
 #include "platform/window.h"
 #include "media/devicelink.h"
@@ -169,6 +170,8 @@ bool KovaHalDevice::Open()
     // A true-colour display keeps every colour it is given: the first colour
     // the key probe tries, blue 1, is the key.
     s.key = 0x010000;
+    s.keyBrush = CreateSolidBrush(s.key);
+    s.font = CreateDiagnosticFont();
     s.info = static_cast<BYTE*>(g_core.GetCordaxAddress());
     LinkEngineToBoundCore();
     s.blankDv = EncodeBlankFrame(s);
@@ -197,6 +200,8 @@ void KovaHalDevice::Close()
             s.playbackBegun = false;
     }
     s.rgb.clear();
+    DeleteObject(std::exchange(s.font, nullptr));
+    DeleteObject(std::exchange(s.keyBrush, nullptr));
     s.Common(kCommonRealtimeActive) = 0;
     s.Common(kCommonTapeOutput) = 0;
     handover::UncountUser(s.common);

@@ -12,6 +12,7 @@
 #include "dvaudioencoder.h"
 #include "media/deckstate.h"
 #include "media/devicelink.h"
+#include "platform/gdi.h"
 #include "rthal/haldevice.h"
 
 #include <atomic>
@@ -72,8 +73,10 @@ struct KovaState {
     RECT overlaySource{};
     int level = 0;
     COLORREF key = 0;
+    HBRUSH keyBrush = nullptr;
     DWORD surfaceKey = 0;
     bool diagnostic = false;
+    HFONT font = nullptr;
     std::vector<BYTE> rgb;
     std::jthread worker;
     std::atomic<bool> workerRunning{false};
@@ -172,11 +175,15 @@ private:
     void* TakeFrameBuffer();
     void BeginPlaybackRun();
 
-    // Preview.
-    void PaintStillByGdi(HWND window);
+    // Preview. Painting the still is false only when the window has no
+    // device context.
+    bool PaintStillByGdi(HWND window);
+    void PaintColourKey(HWND window, const RECT& rect);
+    void DrawDiagnosticText();
     bool CreateOverlay(HWND window);
     bool PlaceOverlay(HWND window, const RECT& rect);
     void RepaintWhileDisabled();
+    void PaintStillWhereMoved();
 
     // Audio.
     template <class Fetch>

@@ -2,17 +2,16 @@
 // playback module's video window, the still painted while no overlay runs,
 // and the worker thread that copies the frame the board sends into the
 // overlay and plays the frames' audio on the computer.
-//
-// The platform has no screen coordinates of its own: a window's client
-// coordinates stand for its screen coordinates.
 #include "kovadevice.h"
 
+#include "gdipaint.h"
 #include "handover.h"
 #include "picture.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "waveringplayer.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -234,30 +233,62 @@ void KovaHalDevice::MakeShownFrameStill(LONG frame)
     }
 }
 
-void KovaHalDevice::PaintStillByGdi(HWND window)
+bool KovaHalDevice::PaintStillByGdi(HWND window)
 {
     KovaState& s = Kova();
-    if (still_.empty() || window == s.notifyWindow || !IsWindow(window))
-        return;
-    s.rgb.resize(static_cast<std::size_t>(kFrameWidth) * s.height * 4, 128);
-    Yuy2ToRgb32(s.rgb.data(), still_.data(), kFrameWidth, s.height);
+    if (!IsWindow(window))
+        return false;
+    if (still_.empty() || window == s.notifyWindow)
+        return true;
+    return PaintPictureByGdi(window, rect_, still_.data(), s.height, s.rgb);
 }
 
 BOOL KovaHalDevice::PaintStill()
 {
     LayerLock hold(kDeviceLock);
-    if (Kova().openCount == 0 || !IsWindow(window_))
+    if (Kova().openCount == 0)
         return 0;
     EnsureStill();
-    PaintStillByGdi(window_);
-    return 1;
+    return PaintStillByGdi(window_) ? 1 : 0;
 }
 
 void KovaHalDevice::RepaintWhileDisabled()
 {
     const KovaState& s = Kova();
-    if (lastBlock_ == -1 || (!SameRect(rect_, s.overlayDest) && window_ != s.enabledWindow))
+    RECT screen, area;
+    if (lastBlock_ == -1 || (ScreenRect(window_, rect_, screen) && ScreenClientArea(window_, area) &&
+                             !SameRect(screen, s.overlayDest) && Inside(screen, area) && window_ != s.enabledWindow))
         PaintStillByGdi(window_);
+}
+
+// The enabled window's picture moved on the screen since the picture was
+// last placed (or never was): the still covers it until it is placed again.
+void KovaHalDevice::PaintStillWhereMoved()
+{
+    const KovaState& s = Kova();
+    RECT screen;
+    if (window_ == s.enabledWindow && ScreenRect(window_, rect_, screen) && !SameRect(screen, s.overlayDest))
+        PaintStillByGdi(window_);
+}
+
+// The key colour where the overlay is to be seen, while it runs for this
+// enabled device.
+void KovaHalDevice::PaintColourKey(HWND window, const RECT& rect)
+{
+    const KovaState& s = Kova();
+    if (enabled_ && s.worker.joinable())
+        FillByGdi(window, rect, s.keyBrush);
+}
+
+void KovaHalDevice::DrawDiagnosticText()
+{
+    const KovaState& s = Kova();
+    if (!s.diagnostic)
+        return;
+    const LONG queued = s.write - Played();
+    char text[32];
+    std::snprintf(text, sizeof text, "%03d/%03d,x%-3d", static_cast<int>(queued), kRingSlots, speed_);
+    DrawTextByGdi(window_, rect_, s.font, text, queued < 3 ? RGB(255, 0, 0) : RGB(255, 255, 255));
 }
 
 bool KovaHalDevice::CreateOverlay(HWND window)
@@ -269,9 +300,19 @@ bool KovaHalDevice::CreateOverlay(HWND window)
         return false;
     if (s.overlayActive)
         return true;
-    int can = 0;
-    if (!g_overlay.DDOpen(0) || !g_overlay.DDCanOverlay(&can, 0) || !can)
+    // Whatever does not become the running overlay is given back, so that
+    // the surface is not left held for nobody.
+    const auto release = [](bool created) {
+        if (created)
+            g_overlay.DDDestroyOverlay(0);
+        g_overlay.DDClose(0);
         return false;
+    };
+    int can = 0;
+    if (!g_overlay.DDOpen(0))
+        return false;
+    if (!g_overlay.DDCanOverlay(&can, 0) || !can)
+        return release(false);
     if (g_overlay.DDCreateOverlay(window, kFrameWidth, s.height, 0)) {
         s.overlayFormat = 0;
     } else if (g_overlay.DDCreateOverlay(window, kFrameWidth, s.height, 2)) {
@@ -281,25 +322,24 @@ bool KovaHalDevice::CreateOverlay(HWND window)
         s.overlayFormat = 1;
         g_core.KdvSetAdjustment(kAdjustOverlayFormat, 0);
     } else {
-        return false;
+        return release(false);
     }
     alignas(8) BYTE info[128] = {};
-    if (!g_overlay.DDGetInformation(info, 0)) {
-        g_overlay.DDDestroyOverlay(0);
-        return false;
-    }
+    if (!g_overlay.DDGetInformation(info, 0))
+        return release(true);
     const DWORD bits = InfoWord(info, kInfoBitsPerPixel);
     if (bits != 0 && (!SurfaceKey(info, s.key, s.surfaceKey) || !g_overlay.DDSetColorKey(s.surfaceKey, s.surfaceKey, 0)))
-        return false;
+        return release(true);
+    // A display of no depth shows no overlay: the creation counts as done.
+    if (bits == 0) {
+        release(true);
+        return true;
+    }
     std::memcpy(&s.overlayActive, info + kInfoSurface, sizeof(void*));
     s.pitch = static_cast<int>(InfoWord(info, kInfoPitch));
     if (auto* surface = static_cast<std::uint16_t*>(g_overlay.DDGetSurfaceLinearAddress()))
         std::fill_n(surface, static_cast<std::size_t>(InfoWord(info, kInfoWidth)) * InfoWord(info, kInfoHeight),
                     std::uint16_t{0x8080});
-    if (bits == 0) {
-        s.overlayActive = nullptr;
-        return true;
-    }
     return true;
 }
 
@@ -307,9 +347,9 @@ bool KovaHalDevice::PlaceOverlay(HWND window, const RECT& rect)
 {
     LayerLock hold(kDeviceLock | kOverlayLock);
     KovaState& s = Kova();
-    if (!s.playbackBegun)
+    RECT dest;
+    if (!s.playbackBegun || !ScreenRect(window, rect, dest))
         return false;
-    const RECT dest = rect;
     RECT source;
     OverlayReduction(dest.right - dest.left, dest.bottom - dest.top, s.height, s.level, source);
     s.overlaySource = source;
@@ -325,7 +365,7 @@ bool KovaHalDevice::PlaceOverlay(HWND window, const RECT& rect)
     StartWorker(this);
     if (!g_overlay.DDEnableOverlay(&source, &dest, 0))
         return false;
-    window_ = window;
+    PaintColourKey(window, rect);
     return true;
 }
 
@@ -358,12 +398,19 @@ BOOL KovaHalDevice::SetVideoWindow(HWND window, const RECT* rect)
         CreateOverlay(window);
         s.overlayDest = {};
     }
-    if (!s.overlayActive)
+    // Without an overlay the still is painted where the picture now lies.
+    if (!s.overlayActive) {
+        window_ = window;
+        rect_ = *rect;
         return 1;
-    const RECT dest = *rect;
+    }
+    RECT dest, area;
+    if (!ScreenRect(window, *rect, dest) || !ScreenClientArea(window, area))
+        return 1;
     const bool moved = !SameRect(dest, s.overlayDest);
     if (SameSize(dest, s.overlayDest) && moved && !commitPending_) {
-        PlaceOverlay(window, dest);
+        PlaceOverlay(window, *rect);
+        PaintColourKey(window, *rect);
         window_ = window;
         rect_ = *rect;
     } else if (moved) {
@@ -371,12 +418,14 @@ BOOL KovaHalDevice::SetVideoWindow(HWND window, const RECT* rect)
         if (CreateOverlay(window)) {
             Sleep(10);
             rect_ = *rect;
-            PlaceOverlay(window, dest);
+            PlaceOverlay(window, *rect);
             window_ = window;
         } else {
             OverlayOff();
         }
     }
+    if (Inside(dest, area) && !commitPending_)
+        PaintColourKey(window, *rect);
     if (!s.TapeArmed())
         commitPending_ = false;
     return 1;

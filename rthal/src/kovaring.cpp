@@ -111,11 +111,14 @@ BOOL KovaHalDevice::CommitFrames(BOOL repeatStill)
         RepaintWhileDisabled();
         return 1;
     }
-    if (!s.playbackBegun)
+    if (!s.playbackBegun) {
+        DrawDiagnosticText();
         return 1;
+    }
     const bool tape = s.TapeArmed();
     if (repeatStill) {
         EnsureStill();
+        PaintStillWhereMoved();
         if (DriverState() != kDriverPlaying)
             g_core.KdvStartPlayback();
         // During output to tape the buffer is a DV slot: the picture goes to
@@ -136,6 +139,7 @@ BOOL KovaHalDevice::CommitFrames(BOOL repeatStill)
             FirstTapeCommit();
         }
     }
+    DrawDiagnosticText();
     return 1;
 }
 
@@ -159,6 +163,7 @@ BOOL KovaHalDevice::Play(int in, int out, int start)
     if (s.openCount == 0 || !enabled_)
         return 0;
     const bool tape = s.TapeArmed();
+    PaintColourKey(window_, rect_);
     if (tape)
         StartTapeRun();
     BeginPlaybackRun();
@@ -223,6 +228,7 @@ BOOL KovaHalDevice::Pause()
     if (s.openCount == 0 || !s.playbackBegun || s.playState != kPlayPlaying)
         return 0;
     s.playState = kPlayIdle;
+    PaintColourKey(window_, rect_);
     speed_ = 1;
     if (DriverState() == kDriverPlaybackBegun)
         g_core.KdvStartPlayback();

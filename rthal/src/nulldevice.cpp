@@ -1,7 +1,7 @@
 #include "nulldevice.h"
 
 #include "binding.h"
-#include "picture.h"
+#include "gdipaint.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
 
@@ -31,6 +31,7 @@ struct NullState {
     bool diagnostic = false;
     bool boxShown = false;
     std::vector<BYTE> rgb;
+    HFONT font = nullptr;
 };
 
 NullState& Null()
@@ -64,14 +65,17 @@ bool Open() { return Null().openCount > 0; }
 NullHalDevice::NullHalDevice()
 {
     std::lock_guard hold(Null().lock);
-    ++Null().openCount;
+    if (Null().openCount++ == 0)
+        Null().font = CreateDiagnosticFont();
 }
 
 NullHalDevice::~NullHalDevice()
 {
     std::lock_guard hold(Null().lock);
-    if (--Null().openCount == 0)
+    if (--Null().openCount == 0) {
         Null().rgb.clear();
+        DeleteObject(std::exchange(Null().font, nullptr));
+    }
 }
 
 void* NullHalDevice::GetInterface(int id)
@@ -102,13 +106,14 @@ void NullHalDevice::EnsureStill()
         still_.assign(static_cast<std::size_t>(kWidth) * 2 * kHeight, 128);
 }
 
-void NullHalDevice::PaintStillByGdi()
+bool NullHalDevice::PaintStillByGdi()
 {
     NullState& s = Null();
-    if (still_.empty() || window_ == s.notifyWindow || !IsWindow(window_))
-        return;
-    s.rgb.resize(static_cast<std::size_t>(kWidth) * kHeight * 4, 128);
-    Yuy2ToRgb32(s.rgb.data(), still_.data(), kWidth, kHeight);
+    if (!IsWindow(window_))
+        return false;
+    if (still_.empty() || window_ == s.notifyWindow)
+        return true;
+    return PaintPictureByGdi(window_, rect_, still_.data(), kHeight, s.rgb);
 }
 
 BOOL NullHalDevice::Enable(HWND window, BOOL on)
@@ -138,6 +143,8 @@ BOOL NullHalDevice::CommitFrames(BOOL)
     if (!Open())
         return 0;
     PaintStillByGdi();
+    if (Null().diagnostic)
+        DrawTextByGdi(window_, rect_, Null().font, "SafeMode", RGB(255, 255, 255));
     return 1;
 }
 
@@ -165,11 +172,10 @@ BOOL NullHalDevice::SetVideoWindow(HWND window, const RECT* rect)
 BOOL NullHalDevice::PaintStill()
 {
     std::lock_guard hold(Null().lock);
-    if (!Open() || !IsWindow(window_))
+    if (!Open())
         return 0;
     EnsureStill();
-    PaintStillByGdi();
-    return 1;
+    return PaintStillByGdi() ? 1 : 0;
 }
 
 BOOL NullHalDevice::Mute(BOOL) { return Open() ? 1 : 0; }

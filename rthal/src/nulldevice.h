@@ -59,7 +59,8 @@ public:
 
 private:
     void EnsureStill();
-    void PaintStillByGdi();
+    // False only when the window has no device context.
+    bool PaintStillByGdi();
 
     bool enabled_ = false;
     HWND window_ = 0;

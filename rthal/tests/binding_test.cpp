@@ -32,13 +32,16 @@ protected:
     // The probe's report as key=value pairs, and the dialogs it showed.
     std::map<std::string, std::string> Describe(const std::vector<std::string>& extra = {},
                                                 const std::string& program = kova::test::BinDir() +
-                                                                             "/../test-bin/rthal_probe")
+                                                                             "/../test-bin/rthal_probe",
+                                                const std::vector<std::string>& environment = {})
     {
         std::remove(Folders().Path("child-dialog-log").c_str());
         const std::string out = Folders().Path("probe.txt");
         std::vector<std::string> args = {"describe", out};
         args.insert(args.end(), extra.begin(), extra.end());
-        auto probe = kova::test::ChildProcess::Spawn(program, args, ChildDialogEnvironment({}));
+        std::vector<std::string> env = ChildDialogEnvironment({});
+        env.insert(env.end(), environment.begin(), environment.end());
+        auto probe = kova::test::ChildProcess::Spawn(program, args, env);
         int code = -1;
         EXPECT_TRUE(probe.Wait(60s, &code));
         EXPECT_EQ(code, 0);
@@ -166,22 +169,28 @@ TEST_F(RthalBindingTest, TheBoardInformationForwardersAnswerNotBoundUntilOpenedA
 
 TEST_F(RthalBindingTest, AKovaBoardWithoutItsOverlayLibraryDoesNotBind)
 {
-#ifndef RTHAL_OVERLAY_STANDIN
-    GTEST_SKIP() << "the suite's overlay library is always found";
-#else
-    // The probe alone in a folder of its own finds the device library among
-    // the suite's libraries, and the overlay library nowhere.
+    // The probe in a folder of its own with the libraries that look for the
+    // others by name (found there first), and every library but the overlay
+    // library: rthal then looks for it in that folder alone.
     const std::string folder = Folders().Path("alone");
-    const std::string program = folder + "/rthal_probe";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    kova::test::WriteFileBytes(program, kova::test::ReadFileBytes(kova::test::BinDir() + "/../test-bin/rthal_probe"));
-    ASSERT_EQ(chmod(program.c_str(), 0700), 0);
-    auto report = Describe({}, program);
+    const auto copy = [&](const std::string& from, const std::string& name) {
+        kova::test::WriteFileBytes(folder + "/" + name, kova::test::ReadFileBytes(from + "/" + name));
+        ASSERT_EQ(chmod((folder + "/" + name).c_str(), 0700), 0);
+    };
+    copy(kova::test::BinDir() + "/../test-bin", "rthal_probe");
+    for (const char* name : {"libplatform_module.so", "librthal.so", "libkovacore.so", "libbixapi.so"})
+        copy(kova::test::LibDir(), name);
+    auto report = Describe({}, folder + "/rthal_probe", {"LD_LIBRARY_PATH=" + folder});
     EXPECT_EQ(report["device"], "fallback");
     EXPECT_EQ(report["name"], "Tirvane DV Rescue Mode");
     ASSERT_EQ(dialogs_.size(), 1u);
     EXPECT_EQ(dialogs_[0].text.rfind("The hardware was not correctly installed", 0), 0u);
-#endif
+
+    // With the overlay library beside them the same folder binds the board.
+    copy(kova::test::LibDir(), "libkovadd.so");
+    report = Describe({}, folder + "/rthal_probe", {"LD_LIBRARY_PATH=" + folder});
+    EXPECT_EQ(report["device"], "kova");
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // the runtime folder until SIGTERM or SIGINT; it logs to a file beside the
 // socket and removes the socket when it ends. SIGUSR1 pulls the deck's cable
 // out of the board and SIGUSR2 plugs it back, as a user would during a run.
+// SIGHUP restarts it, as the machine restarts for a board's new video
+// standard: every connection ends and the service starts again on a new
+// board with the standard the device library saved.
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -17,8 +20,10 @@
 #include <vector>
 
 #include "driver_host.h"
+#include "kovadrv/kovastandard.h"
 #include "kovakernel/machine.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "server.h"
 #include "service_log.h"
 #include "sim/board.h"
@@ -29,8 +34,10 @@ const char kUsage[] =
     "usage: kovakrnl [options]\n"
     "  --runtime-dir DIR          where the socket and the log go ($KOVA_RUNTIME_DIR, else the user's runtime folder)\n"
     "  --binding nt|9x            the driver binding to load (nt)\n"
-    "  --standard ntsc|pal        the board's video standard (ntsc)\n"
-    "  --board-type N             0 to 3: 0 and 2 PAL boards, 1 and 3 NTSC boards (from the standard)\n"
+    "  --standard ntsc|pal        the board's video standard (the saved one, else ntsc)\n"
+    "  --board-type N             0 to 3: 0 PAL and 1 NTSC boards; 2 and 3 run either standard, 2 PAL and\n"
+    "                             3 NTSC (from the standard)\n"
+    "  --variant-b N              the serial record's variant code B, 0 to 255 (1; 16 offers DVCPRO)\n"
     "  --tape FILE                the tape in the deck, raw DV frames (none: a blank cassette)\n"
     "  --deck deck|camera|none|no-tape   what is on the cable (deck)\n"
     "  --port 1|2                 the board port of the cable (1)\n"
@@ -41,9 +48,11 @@ const char kUsage[] =
     "  --graphics-adapter         the machine has the graphics adapter the driver asks about\n"
     "  --contiguous-memory BYTES  the largest contiguous block the machine can give for DMA\n"
     "  --clock-rate N             the board's clock runs N times as fast as real time, 1 to 16 (1)\n"
-    "signals: SIGTERM/SIGINT stop; SIGUSR1 unplugs the deck's cable, SIGUSR2 plugs it back\n";
+    "signals: SIGTERM/SIGINT stop; SIGUSR1 unplugs the deck's cable, SIGUSR2 plugs it back;\n"
+    "         SIGHUP restarts with the saved standard\n";
 
 struct Options {
+    bool standard_named = false;
     std::string runtime_dir;
     std::string binding = "nt";
     sim::BoardOptions board;
@@ -91,8 +100,11 @@ Options parse(int argc, char** argv)
             if (s != "ntsc" && s != "pal")
                 usage_error("--standard is ntsc or pal");
             o.board.standard = s == "ntsc" ? sim::VideoStandard::NTSC : sim::VideoStandard::PAL;
+            o.standard_named = true;
         } else if (arg == "--board-type") {
             o.board.board_type = static_cast<int>(number(arg, value(), 0, 3));
+        } else if (arg == "--variant-b") {
+            o.board.variant_b = static_cast<std::uint8_t>(number(arg, value(), 0, 255));
         } else if (arg == "--tape") {
             o.board.deck.tape_path = value();
         } else if (arg == "--deck") {
@@ -129,6 +141,34 @@ Options parse(int argc, char** argv)
         }
     }
     return o;
+}
+
+// Without a standard on the command line the board starts with the one the
+// device library saved; a dual-standard board runs as the type of its standard.
+void choose_standard(Options& o)
+{
+    if (!o.standard_named) {
+        const UINT saved = GetPrivateProfileInt(KOVA_INI_SECTION, KOVA_INI_STANDARD_KEY, 0, KOVA_INI_FILE);
+        o.board.standard = saved == 1 ? sim::VideoStandard::PAL : sim::VideoStandard::NTSC;
+    }
+    if (o.board.board_type && KovaDualStandardBoard(*o.board.board_type))
+        o.board.board_type = o.board.standard == sim::VideoStandard::NTSC ? 3 : 2;
+}
+
+// The service again, with the same options but the standard: the new run
+// takes the saved one. Returns only when the program cannot be run.
+void restart(int argc, char** argv)
+{
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--standard") == 0 && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+    args.push_back(nullptr);
+    ::execv("/proc/self/exe", args.data());
 }
 
 // Carries the board model's faults to the log as they come.
@@ -168,35 +208,12 @@ private:
     std::exit(1);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Runs the board and its driver until a signal ends the service; true when
+// it is to start again.
+bool serve(const Options& options, const std::string& runtime, int signal_fd)
 {
-    const Options options = parse(argc, argv);
-
-    if (!options.runtime_dir.empty() && setenv("KOVA_RUNTIME_DIR", options.runtime_dir.c_str(), 1) != 0)
-        fail("cannot use the runtime folder " + options.runtime_dir);
     std::string error;
-    const std::string runtime = KovaRuntimeDir(&error);
-    if (runtime.empty())
-        fail(error);
     const std::string& tape = options.board.deck.tape_path;
-    if (!tape.empty() && access(tape.c_str(), R_OK) != 0)
-        fail("cannot read the tape " + tape + ": " + std::strerror(errno));
-
-    // Every thread the service starts (the board's clock, the interrupt, the
-    // connections) inherits this mask, so that the signals reach the main
-    // thread's descriptor and nothing else.
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int signo : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2})
-        sigaddset(&signals, signo);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-    const int signal_fd = signalfd(-1, &signals, SFD_CLOEXEC);
-    if (signal_fd < 0)
-        fail(std::string("signalfd: ") + std::strerror(errno));
-
     const std::string name = options.binding == "nt" ? "kovakrnl" : "kovakrnl.vxd";
     const std::string log_path = runtime + "/" + name + ".log";
     kovasvc::ServiceLog log;
@@ -216,8 +233,9 @@ int main(int argc, char** argv)
     faults.forward(true);
     kovakernel::Machine machine(*board, options.machine);
     machine.log().set_sink([&log](const std::string& line) { log.write(line); });
-    log.write("starting: binding " + options.binding + ", board type " + std::to_string(board->board_type()) +
-              ", tape " + (tape.empty() ? std::string("none") : tape));
+    log.write("starting: binding " + options.binding + ", board type " + std::to_string(board->board_type()) + ", " +
+              (options.board.standard == sim::VideoStandard::NTSC ? "NTSC" : "PAL") + ", tape " +
+              (tape.empty() ? std::string("none") : tape));
 
     std::unique_ptr<kovasvc::DriverHost> host = options.binding == "nt" ? kovasvc::LoadNtDriver(machine, &error)
                                                                         : kovasvc::LoadVxdDriver(machine, &error);
@@ -227,6 +245,7 @@ int main(int argc, char** argv)
     }
 
     const std::string socket_path = runtime + "/" + host->socket_name();
+    bool restarting = false;
     {
         kovasvc::Server server(machine, *host, log);
         if (!server.listen(socket_path, &error)) {
@@ -251,14 +270,53 @@ int main(int argc, char** argv)
                 board->deck().plug();
                 log.write("the deck's cable is in");
             } else {
+                restarting = info.ssi_signo == SIGHUP;
                 break;
             }
         }
-        log.write("stopping");
+        log.write(restarting ? "restarting with the saved standard" : "stopping");
     }
     host->unload();
     machine.interrupt().disconnect();
     machine.log().set_sink({});
     log.write("stopped");
+    return restarting;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options = parse(argc, argv);
+
+    if (!options.runtime_dir.empty() && setenv("KOVA_RUNTIME_DIR", options.runtime_dir.c_str(), 1) != 0)
+        fail("cannot use the runtime folder " + options.runtime_dir);
+    std::string error;
+    const std::string runtime = KovaRuntimeDir(&error);
+    if (runtime.empty())
+        fail(error);
+    choose_standard(options);
+    const std::string& tape = options.board.deck.tape_path;
+    if (!tape.empty() && access(tape.c_str(), R_OK) != 0)
+        fail("cannot read the tape " + tape + ": " + std::strerror(errno));
+
+    // Every thread the service starts (the board's clock, the interrupt, the
+    // connections) inherits this mask, so that the signals reach the main
+    // thread's descriptor and nothing else.
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signo : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGHUP})
+        sigaddset(&signals, signo);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    const int signal_fd = signalfd(-1, &signals, SFD_CLOEXEC);
+    if (signal_fd < 0)
+        fail(std::string("signalfd: ") + std::strerror(errno));
+
+    if (serve(options, runtime, signal_fd)) {
+        ::close(signal_fd);
+        restart(argc, argv);
+        fail(std::string("cannot start again: ") + std::strerror(errno));
+    }
     return 0;
 }

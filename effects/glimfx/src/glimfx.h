@@ -158,6 +158,21 @@ int RunPhaseSelector(Direction d, unsigned selector, void* argument)
     }
 }
 
+// Family::Draw of a family drawn by phase: nothing unless the title fits and
+// a phase is current; then the whole frame or one field.
+template <void (*DrawFrame)(Direction, const EffectContext&, const fxkit::Phase&),
+          void (*DrawField)(Direction, const EffectContext&, const fxkit::Phase&, std::int32_t)>
+void DrawByPhase(Direction d, const EffectContext& c, const fxkit::Drawing& drawing)
+{
+    fxkit::Phase p;
+    if (!fxkit::TitleFits(&c, drawing) || !fxkit::PhaseOf(c, drawing.in, p))
+        return;
+    if (drawing.whole)
+        DrawFrame(d, c, p);
+    else
+        DrawField(d, c, p, drawing.field);
+}
+
 // The band widths of a through-slide over a title of extent E, scaled to
 // fit it together; each at least 1.
 void ThroughWidths(std::int64_t E, std::int32_t& Wi, std::int32_t& Wo);

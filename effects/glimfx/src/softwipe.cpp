@@ -112,16 +112,7 @@ void DrawField(Direction d, const EffectContext& c, const fxkit::Phase& p, std::
 struct Family {
     static void Begin(Direction, EffectContext& c, bool in) { BeginScratch(c, in, &WipeParams::scratch, 1); }
     static void End(Direction, EffectContext& c, bool in) { EndScratch(c, in, &WipeParams::scratch); }
-    static void Draw(Direction d, const EffectContext& c, const fxkit::Drawing& drawing)
-    {
-        fxkit::Phase p;
-        if (!fxkit::TitleFits(&c, drawing) || !fxkit::PhaseOf(c, drawing.in, p))
-            return;
-        if (drawing.whole)
-            DrawFrame(d, c, p);
-        else
-            DrawField(d, c, p, drawing.field);
-    }
+    static constexpr auto Draw = DrawByPhase<DrawFrame, DrawField>;
 };
 
 } // namespace

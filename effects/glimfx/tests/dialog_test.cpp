@@ -3,6 +3,7 @@
 // them: OK writes the phase's block, Cancel leaves it.
 #include "fxhost.h"
 #include "lpxgui.h"
+#include "transitiontest.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,17 +23,7 @@ using Block = std::vector<std::uint32_t>;
 // Runs EffSetup and drives the dialog once it shows.
 int RunSetup(EffectContext& c, const std::function<void(QDialog*)>& drive)
 {
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll.stop();
-        drive(dialog);
-    });
-    poll.start();
-    return EffSetup(&c);
+    return kova::transition_test::DriveModal([&] { return EffSetup(&c); }, drive);
 }
 
 void Type(QDialog* dialog, const char* text)

@@ -13,7 +13,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -59,13 +58,7 @@ protected:
     // The dialog, closed with the button once the preview has its frames.
     int Run(int button)
     {
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            poll.stop();
+        const auto drive = [&](QDialog* dialog) {
             EXPECT_TRUE(kova::transition_test::PumpUntil([] {
                 std::lock_guard lock(fetchLock);
                 return fetched.size() >= 2;
@@ -73,9 +66,9 @@ protected:
             auto* close = qobject_cast<QAbstractButton*>(ZrItemGetHandle(dialog, button));
             ASSERT_NE(close, nullptr);
             close->click();
-        });
-        poll.start();
-        return RunTransitionSetup(driver, record, 45, kBox, 0, &Fetch);
+        };
+        return kova::transition_test::DriveModal(
+            [&] { return RunTransitionSetup(driver, record, 45, kBox, 0, &Fetch); }, drive);
     }
 
     std::vector<BYTE> Current()

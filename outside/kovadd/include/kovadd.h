@@ -5,8 +5,9 @@
 // success; the trailing argument is always 0.
 //
 // Surface formats of DDCreateOverlay: 0 YUY2 and 2 UYVY (packed 4:2:2), 1
-// and 3 X1R5G5B5 (16-bit RGB). Calls that touch the surface's widget run on
-// the GUI thread.
+// and 3 X1R5G5B5 (16-bit RGB). Any thread may call: the widget follows on
+// the GUI thread (at once when called there). A window's overlay can be made
+// off the GUI thread once the GUI thread has used the window (platform/gdi.h).
 #pragma once
 
 #include "platform/wintypes.h"
@@ -42,6 +43,9 @@ BOOL DDSetColorKey(DWORD low, DWORD high, DWORD reserved);
 BOOL DDEnableOverlay(const RECT* source, const RECT* destination, DWORD reserved);
 BOOL DDDisableOverlay(const RECT* source, const RECT* destination, DWORD reserved);
 void* DDGetSurfaceLinearAddress();
+// Non-zero while a user of the process holds the overlay surface (from
+// DDCreateOverlay to DDDestroyOverlay or DDClose).
+BOOL DDGetOpenStatus();
 
 } // extern "C"
 

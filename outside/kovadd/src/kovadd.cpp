@@ -1,15 +1,19 @@
 // The overlay: a surface in memory and a widget that shows it.
 #include "kovadd.h"
 
+#include "platform/gdi.h"
 #include "platform/qtwindow.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -111,21 +115,46 @@ protected:
     }
 };
 
+// Work on the widget: at once on the GUI thread, else queued to it.
+void OnGuiThread(std::function<void()> work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
 // Places the widget over the destination (screen coordinates) of the
-// window's top-level widget.
+// window's top-level widget, while the overlay is shown. GUI thread.
 void Place(Overlay& o)
 {
-    QWidget* bound = QtWindowBinding::WidgetOf(o.window);
+    HWND window;
+    RECT d;
+    QPointer<OverlayWidget> widget;
+    {
+        std::lock_guard guard(o.lock);
+        if (!o.shown)
+            return;
+        window = o.window;
+        d = o.destination;
+        widget = o.widget;
+    }
+    QWidget* bound = QtWindowBinding::WidgetOf(window);
     if (!bound)
         return;
     QWidget* top = bound->window();
-    if (!o.widget)
-        o.widget = new OverlayWidget(top);
-    const RECT& d = o.destination;
-    o.widget->setGeometry(QRect(top->mapFromGlobal(QPoint(d.left, d.top)), QSize(d.right - d.left, d.bottom - d.top)));
-    o.widget->raise();
-    o.widget->show();
-    o.widget->update();
+    if (!widget) {
+        widget = new OverlayWidget(top);
+        std::lock_guard guard(o.lock);
+        o.widget = widget;
+    }
+    widget->setGeometry(QRect(top->mapFromGlobal(QPoint(d.left, d.top)), QSize(d.right - d.left, d.bottom - d.top)));
+    widget->raise();
+    widget->show();
+    widget->update();
 }
 
 } // namespace
@@ -168,8 +197,9 @@ extern "C" BOOL DDCreateOverlay(HWND window, int width, int height, int format)
 {
     Overlay& o = State();
     std::lock_guard guard(o.lock);
+    RECT client;
     if (!o.open || !o.surface.empty() || width <= 0 || height <= 0 || width > 4096 || height > 4096 || format < 0 ||
-        format > 3 || !QtWindowBinding::WidgetOf(window))
+        format > 3 || !GetClientRect(window, &client))
         return FALSE;
     o.width = width;
     o.height = height;
@@ -192,7 +222,7 @@ extern "C" BOOL DDDestroyOverlay(DWORD)
         widget = o.widget;
         o.widget = nullptr;
     }
-    delete widget.data();
+    OnGuiThread([widget] { delete widget.data(); });
     return TRUE;
 }
 
@@ -238,18 +268,30 @@ extern "C" BOOL DDEnableOverlay(const RECT* source, const RECT* destination, DWO
         o.destination = *destination;
         o.shown = true;
     }
-    Place(o);
+    OnGuiThread([&o] { Place(o); });
     return TRUE;
 }
 
 extern "C" BOOL DDDisableOverlay(const RECT*, const RECT*, DWORD)
 {
     Overlay& o = State();
-    std::lock_guard guard(o.lock);
-    o.shown = false;
-    if (o.widget)
-        o.widget->hide();
+    QPointer<OverlayWidget> widget;
+    {
+        std::lock_guard guard(o.lock);
+        o.shown = false;
+        widget = o.widget;
+    }
+    OnGuiThread([widget] {
+        if (widget)
+            widget->hide();
+    });
     return TRUE;
+}
+
+extern "C" BOOL DDGetOpenStatus()
+{
+    std::lock_guard guard(State().lock);
+    return State().surface.empty() ? FALSE : TRUE;
 }
 
 extern "C" void* DDGetSurfaceLinearAddress()

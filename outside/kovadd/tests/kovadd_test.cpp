@@ -2,6 +2,7 @@
 // shown where, and the open, close and reopen order.
 #include "kovadd.h"
 
+#include "platform/gdi.h"
 #include "platform/qtwindow.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -63,7 +65,9 @@ TEST_P(KovaddFormats, TheSurfaceShowsWhatWasWrittenAtTheDestination)
     DWORD possible = 0;
     ASSERT_TRUE(DDCanOverlay(&possible, 0));
     EXPECT_NE(possible, 0u);
+    EXPECT_FALSE(DDGetOpenStatus());
     ASSERT_TRUE(DDCreateOverlay(window.binding->hwnd(), 720, 480, format));
+    EXPECT_TRUE(DDGetOpenStatus());
     EXPECT_FALSE(DDCreateOverlay(window.binding->hwnd(), 720, 480, format)); // one surface per process
     BYTE info[80] = {};
     ASSERT_TRUE(DDGetInformation(info, 0));
@@ -107,13 +111,14 @@ TEST_P(KovaddFormats, TheSurfaceShowsWhatWasWrittenAtTheDestination)
     EXPECT_FALSE(KovaddReadShown(shown));
     DDDestroyOverlay(0);
     EXPECT_EQ(DDGetSurfaceLinearAddress(), nullptr);
+    EXPECT_FALSE(DDGetOpenStatus());
     DDClose(0);
     EXPECT_FALSE(DDCanOverlay(&possible, 0));
     // Open again after the close.
     ASSERT_TRUE(DDOpen(0));
     EXPECT_TRUE(DDCreateOverlay(window.binding->hwnd(), 720, 576, format));
-    DDDestroyOverlay(0);
-    DDClose(0);
+    DDClose(0); // the close ends the surface too
+    EXPECT_FALSE(DDGetOpenStatus());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, KovaddFormats, ::testing::Values(0, 1, 2, 3));
@@ -127,6 +132,46 @@ TEST(Kovadd, NothingIsCreatedForAWindowOfNoWidgetOrBeforeTheOpen)
     EXPECT_FALSE(DDCreateOverlay(window.binding->hwnd(), 720, 480, 4));
     const RECT r{0, 0, 10, 10};
     EXPECT_FALSE(DDEnableOverlay(&r, &r, 0));
+    DDClose(0);
+}
+
+TEST(Kovadd, AnotherThreadShowsTheOverlayThroughTheGuiThread)
+{
+    Window window;
+    RECT client;
+    ASSERT_TRUE(GetClientRect(window.binding->hwnd(), &client)); // the GUI thread has used the window
+    const QPoint origin = window.widget.mapToGlobal(QPoint(100, 50));
+    const RECT source{0, 0, 360, 240}, destination{origin.x(), origin.y(), origin.x() + 180, origin.y() + 120};
+    std::thread([&] {
+        ASSERT_TRUE(DDOpen(0));
+        ASSERT_TRUE(DDCreateOverlay(window.binding->hwnd(), 720, 480, 0));
+        FillHalves(static_cast<BYTE*>(DDGetSurfaceLinearAddress()), 1440, 720, 480, 0);
+        ASSERT_TRUE(DDEnableOverlay(&source, &destination, 0));
+    }).join();
+    EXPECT_TRUE(DDGetOpenStatus());
+    QCoreApplication::processEvents();
+    QWidget* overlay = nullptr;
+    for (QWidget* w : window.widget.findChildren<QWidget*>())
+        overlay = w;
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->geometry(), QRect(100, 50, 180, 120));
+    EXPECT_EQ(window.widget.grab().toImage().pixel(150, 100) & 0xFFFFFF, 0xFFFFFFu);
+
+    std::thread([&] {
+        DDDisableOverlay(&source, &destination, 0);
+        DDDestroyOverlay(0);
+        DDClose(0);
+    }).join();
+    EXPECT_FALSE(DDGetOpenStatus());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.widget.findChildren<QWidget*>().isEmpty());
+
+    // A window the GUI thread never used cannot be given an overlay elsewhere.
+    Window unused;
+    ASSERT_TRUE(DDOpen(0));
+    BOOL created = TRUE;
+    std::thread([&] { created = DDCreateOverlay(unused.binding->hwnd(), 720, 480, 0); }).join();
+    EXPECT_FALSE(created);
     DDClose(0);
 }
 

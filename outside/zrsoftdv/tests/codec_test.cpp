@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -255,6 +258,31 @@ TEST_P(Standard, EncodeWritesConsumerOrDvcproFrames)
     std::vector<std::uint8_t> out(buffer_size(out_bi));
     ASSERT_EQ(SoftCodecDecodeDV(dvcpro.data(), &out_bi, out.data()), 0);
     EXPECT_GT(rgb_psnr(out, out_bi, 720, h), 33);
+}
+
+// ffmpeg's own reader takes DVCPRO frames as DVCPRO25: 4:1:1 in PAL too.
+TEST_P(Standard, FfprobeReadsDvcproFramesAsDvcpro25)
+{
+    const int h = lines();
+    BITMAPINFOHEADER bi = header(720, h, 24, BI_RGB, ZRSOFTDV_DVCPRO_HEADER);
+    const std::vector<std::uint8_t> frame = encode(bi, make_rgb(header(720, h, 24, BI_RGB)));
+    char path[] = "/tmp/zrsoftdv-dvcpro-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    close(fd);
+    const std::string probe = std::string("ffprobe -v error -f dv -count_frames -select_streams v:0 -show_entries "
+                                          "stream=codec_name,height,pix_fmt,nb_read_frames -of csv=p=0 ") +
+                              path;
+    std::FILE* pipe = popen(probe.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    unlink(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(line), "dvvideo," + std::to_string(h) + ",yuv411p,3\n");
 }
 
 TEST_P(Standard, NothingPastTheRowsIsTouched)

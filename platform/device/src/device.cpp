@@ -1,5 +1,6 @@
 #include "platform/device.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
 #include "platform/paths.h"
+#include "platform/restart.h"
 
 namespace kova::device {
 
@@ -401,4 +403,25 @@ BOOL CallVxdApi(const char* deviceName, VxdApiRegisters& registers, void* buffer
     if (buffer && !reply.payload.empty())
         std::memcpy(buffer, reply.payload.data(), std::min<std::size_t>(reply.payload.size(), travelling));
     return TRUE;
+}
+
+BOOL ExitWindowsEx(UINT flags, DWORD /*reason*/)
+{
+    if (flags != EWX_REBOOT) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    for (const char* name : {"kovakrnl", "kovakrnl.vxd"}) {
+        const int s = kova::device::connect_to(name);
+        if (s < 0)
+            continue;
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        const bool ours = ::getsockopt(s, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
+        ::close(s);
+        if (ours && ::kill(peer.pid, SIGHUP) == 0)
+            return TRUE;
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
 }

@@ -12,6 +12,7 @@
 #include "platform/device.h"
 #include "platform/device_wire.h"
 #include "platform/lasterror.h"
+#include "platform/restart.h"
 
 namespace {
 
@@ -85,6 +86,14 @@ TEST_F(DeviceWithoutService, OpeningFailsAndHandlesAreChecked)
     EXPECT_EQ(DeviceRegisterWindow(INVALID_HANDLE_VALUE, 0x1000), nullptr);
     EXPECT_EQ(ConfigureDeviceNode("\\\\.\\kovakrnl.vxd", 1, 0), 0xFFFFFFFFu);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(DeviceWithoutService, ARestartAsksNoServiceWhenNoneServes)
+{
+    EXPECT_FALSE(ExitWindowsEx(EWX_REBOOT, 0));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(ExitWindowsEx(0, 0)) << "only a restart is asked for";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 } // namespace

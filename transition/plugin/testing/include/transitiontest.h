@@ -75,6 +75,10 @@ void EditorFrame(TransitionFrame& frame, int lines, int total, MyBmp* a = nullpt
 constexpr int kSafeLeft = 36; // the editor's safe area: 648 x (lines - 48)
 constexpr int kSafeTop = 24;
 
+// Runs run() and, once a modal dialog is up, drive(dialog) from the event
+// loop; drive must close it. run's result.
+int DriveModal(const std::function<int()>& run, const std::function<void(QDialog*)>& drive);
+
 // Runs code 21 and, once the dialog is up, drive(dialog) from the event loop;
 // drive must close it. The code's result.
 int RunSetup(const Plugin& plugin, int variant, TransitionFrame& frame, const std::function<void(QDialog*)>& drive);

@@ -148,7 +148,7 @@ bool PumpUntil(const std::function<bool()>& condition)
     return true;
 }
 
-int RunSetup(const Plugin& plugin, int variant, TransitionFrame& frame, const std::function<void(QDialog*)>& drive)
+int DriveModal(const std::function<int()>& run, const std::function<void(QDialog*)>& drive)
 {
     QTimer poll;
     poll.setInterval(10);
@@ -160,7 +160,12 @@ int RunSetup(const Plugin& plugin, int variant, TransitionFrame& frame, const st
         drive(dialog);
     });
     poll.start();
-    return plugin.Call(variant, FC_RUN_SETUP, &frame);
+    return run();
+}
+
+int RunSetup(const Plugin& plugin, int variant, TransitionFrame& frame, const std::function<void(QDialog*)>& drive)
+{
+    return DriveModal([&] { return plugin.Call(variant, FC_RUN_SETUP, &frame); }, drive);
 }
 
 std::string SaveScreenshot(QWidget* widget, const std::string& name)

@@ -157,6 +157,9 @@ public:
     PropertyPage* Page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
     int ActiveIndex() const;
     void SetActivePage(int index);
+    // Takes the page at index off the sheet, which still owns it (it can be
+    // added again); false when no page stands there.
+    bool RemovePage(int index);
     // OK: every page applies and the sheet ends with IDOK. Apply: the same
     // without ending. Cancel: every page resets; IDCANCEL.
     void PressOK();

@@ -1,0 +1,210 @@
+// The outside video editor's playback-module interface: the records it hands
+// a playback module through xPlayEntry, as this host lays them out. Fields
+// keep the order and meaning the editor gives them; pointers are native, so
+// in memory these are 64-bit records, never written to a file. Fields the
+// module does not use are kept as reserved words so that the named ones stay
+// in their places.
+//
+// The editor leaves some layouts to the host: the layer node, the media clip,
+// the layers clip and the filtered and effect clip headers are this host's
+// own, defined here once.
+#pragma once
+
+#include "platform/wintypes.h"
+
+#include <cstddef>
+
+struct HostStdRecord;
+
+// Selector results the editor defines.
+enum HostPlayResult : LONG {
+    kPlayDone = 0,
+    kPlayNoMoreFormats = 4,
+    kPlayCannotOpen = 5,
+    kPlaySpeedNotSupported = 7,
+    kPlayUnsupported = 9,
+    kPlayNoFrame = 12,
+    kPlayRebuild = 13,
+    kPlayShiftRefused = 14,
+    kPlayFrameShown = 15,
+};
+
+using PlayEntry = LONG (*)(LONG selector, HostStdRecord* record, void* p1, void* p2);
+
+// The host's memory functions: allocate is the first, dispose the fourth.
+struct HostMemoryFuncs {
+    void* (*allocate)(std::size_t size);
+    void* reserved1;
+    void* reserved2;
+    void (*dispose)(void* block);
+};
+
+// The second function gives the window the device notifies.
+struct HostWindowFuncs {
+    void* reserved;
+    HWND (*notifyWindow)();
+};
+
+// The project's settings by id (1 width, 2 height, 10 audio rate, 11 units
+// per frame, 12 timebase; 6, 8, 9 and 13 are the editor's own).
+struct HostProjectFuncs {
+    LONG (*setting)(LONG id);
+};
+
+struct HostServices {
+    HostMemoryFuncs* memory;
+    void* reserved1;
+    HostWindowFuncs* windows;
+    void* reserved2;
+    HostProjectFuncs* project;
+};
+
+// The first entry registers a plug-in's block under its creator code.
+struct HostUtilityTable {
+    void (*registerBlock)(DWORD creator, void* block);
+};
+
+struct HostStdRecord {
+    LONG version; // 0-1: 5.0, 2: 5.1, 3 and more: 6.0
+    HostUtilityTable* utility;
+    HostServices* services;
+    void* prefs; // the project's preferences block, or null
+};
+
+// Selector 21: the project's timeline.
+struct HostTimelineRecord {
+    LONG reserved0;
+    LONG timeUnit; // host time units per frame
+    LONG reserved8;
+    BYTE display[20];
+    void* clipReference; // passed back to the host's audio and display functions
+};
+
+// Selector 3: one file.
+struct HostFileRecord {
+    BYTE display[20];
+    LONG reserved20;
+    LONG reserved24;
+    char name[260];
+    LONG timeUnit;
+};
+
+// Selector 4: the frame rectangle is written into the last four words.
+struct HostRectRecord {
+    LONG reserved[4];
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+// Selector 14's answer.
+struct RtModuleInfo {
+    DWORD fileType;
+    DWORD subtype;
+    DWORD creator;
+    LONG caps[7];
+};
+
+// Selector 22: one clip of the host's clip list. Kind 0 is a DV file clip,
+// anything else a stretch the module shows black.
+struct HostClipRecord {
+    LONG kind;
+    LONG reserved4;
+    LONG reserved8;
+    char name[256];
+    DWORD fileType;
+    LONG timebase;
+    LONG units;
+    LONG reserved280;
+    LONG start;
+    LONG end;
+    LONG inPoint;
+    LONG reserved296;
+    float speed; // percent
+};
+
+enum HostClipKind : LONG { kHostMediaClip = 0, kHostFilteredClip = 1, kHostEffectClip = 2, kHostLayersClip = 3 };
+
+// Every clip a layer node holds begins with its kind.
+struct HostClip {
+    LONG clipKind;
+};
+
+// A media clip: a file on the timeline.
+struct HostMediaClip {
+    LONG clipKind; // kHostMediaClip
+    char name[260];
+    DWORD fileType;        // 'AVIV' for an AVI
+    DWORD codec;           // the AVI codec FourCC
+    const void* titleData; // a title's data, or null
+    DWORD clipFlags;
+    LONG inPoint; // host time
+    LONG start;   // host time
+    double speed; // 1.0 is normal speed
+    LONG timebase;
+    LONG units;
+    LONG length; // host time
+};
+
+struct HostLayerNode;
+
+// Selectors 31, 51 and 52: a segment of the timeline, the descriptor the
+// module builds its segments from.
+struct SegmentDescriptor {
+    LONG size; // sizeof(SegmentDescriptor)
+    LONG kind;
+    LONG start;    // host time
+    LONG end;      // host time; 0x0FFFFFFF is the open end
+    LONG timebase; // 2997 or 25
+    LONG units;    // 100 or 1
+    LONG nodeCount;
+    HostLayerNode* nodes;
+    HostLayerNode* layers; // the bottom layer, null without layers
+};
+
+constexpr LONG kOpenEnd = 0x0FFFFFFF;
+
+// The timeline's layers of one segment, bottom first; track 0 is the video
+// track under every superimposed one.
+struct HostLayerNode {
+    HostLayerNode* next;
+    LONG track;
+    HostClip* clip;
+};
+
+// Layers nested inside a layer node.
+struct HostLayersClip {
+    LONG clipKind; // kHostLayersClip
+    SegmentDescriptor segment;
+};
+
+// Selector 32.
+struct HostQueryRecord {
+    LONG reserved0;
+    LONG reserved4;
+    LONG time;
+    LONG reserved12;
+    LONG reserved16;
+    LONG start;
+    LONG end;
+    LONG needsRender;
+    LONG reserved32;
+};
+
+// Selector 44: the timeline shifted at a point.
+struct HostShiftRecord {
+    LONG reserved0;
+    LONG track; // -1: all tracks
+    LONG point; // host time
+    LONG reserved12;
+    LONG amount; // host time, negative to remove
+};
+
+// Selector 35.
+struct HostFileStateRecord {
+    LONG resume; // non-zero resumes, zero suspends
+    LONG reserved4;
+    LONG reserved8;
+    char name[260];
+};

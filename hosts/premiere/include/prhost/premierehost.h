@@ -1,0 +1,92 @@
+// A stand-in for the outside video editor as a playback module's host: it
+// loads the module from its plug-in folder (or takes an entry it is given),
+// owns the records the editor would own (its standard record, services,
+// project settings and the project's preferences block) and drives the
+// module selector by selector. Frames are counted in the project's frames;
+// the host converts them to its time units.
+#pragma once
+
+#include "prhost/playrecords.h"
+
+#include "platform/module.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One segment of the host's timeline as the host keeps it: the descriptor
+// and the layer node and media clip it points at.
+struct HostSegment {
+    HostMediaClip clip{};
+    HostLayerNode node{};
+    SegmentDescriptor descriptor{};
+};
+
+class PremiereHost {
+public:
+    // The module loaded by name from the plug-in folder beside the program.
+    static std::unique_ptr<PremiereHost> Load(const char* name = "Plug-ins/pm-Tirvane Swiftline.prm");
+    // A host over an entry it is given (a module linked in).
+    explicit PremiereHost(PlayEntry entry);
+    ~PremiereHost();
+    PremiereHost(const PremiereHost&) = delete;
+    PremiereHost& operator=(const PremiereHost&) = delete;
+
+    bool Loaded() const { return entry_ != nullptr; }
+    HMODULE Module() const { return module_; }
+    LONG Call(LONG selector, void* p1 = nullptr, void* p2 = nullptr);
+
+    // The editor's interface version (0-1: 5.0, 2: 5.1, 3: 6.0) and project.
+    void SetVersion(LONG version) { standard_.version = version; }
+    void UsePal();
+    std::map<LONG, LONG> settings;
+    LONG TimeUnit() const { return settings.at(11); }
+
+    LONG StartUp() { return Call(1); }
+    LONG ShutDown() { return Call(2); }
+    LONG OpenFile(const std::string& path, void** object);
+    LONG OpenTimeline(void** object);
+    LONG Close(void* object) { return Call(12, object); }
+    LONG ModuleInfo(int index, RtModuleInfo& info);
+
+    // Timeline segments over frames first..last (last -1: the open end).
+    std::unique_ptr<HostSegment> ClipSegment(LONG first, LONG last, const std::string& path, LONG inFrame,
+                                             DWORD clipFlags = 0, double speed = 1.0) const;
+    std::unique_ptr<HostSegment> BlackSegment(LONG first, LONG last) const;
+    // Selector 22: a clip of the host's clip list (an empty path: a stretch
+    // without a DV clip).
+    LONG AddClip(void* object, LONG first, LONG last, const std::string& path, LONG inFrame);
+    LONG Place(void* object, const HostSegment& segment) { return Call(31, object, Descriptor(segment)); }
+    LONG Insert(void* object, const HostSegment& segment) { return Call(51, object, Descriptor(segment)); }
+    LONG Remove(void* object, LONG first, LONG last);
+    LONG Shift(void* object, LONG frame, LONG frames, LONG track = -1);
+    // Selector 32 for a frame: the segment's range in frames (last -1: the
+    // open end) and whether it needs rendering.
+    LONG Query(void* object, LONG frame, LONG& first, LONG& last, LONG& needsRender);
+
+    // Blocks of the host's memory still allocated, and the block a plug-in
+    // registered under a creator code.
+    LONG LiveBlocks() const { return liveBlocks_; }
+    void* RegisteredBlock(DWORD creator) const;
+
+private:
+    static void* Allocate(std::size_t size);
+    static void Dispose(void* block);
+    static LONG Setting(LONG id);
+    static HWND NotifyWindow();
+    static void Register(DWORD creator, void* block);
+    SegmentDescriptor* Descriptor(const HostSegment& segment) const;
+
+    HMODULE module_ = nullptr;
+    PlayEntry entry_ = nullptr;
+    HostMemoryFuncs memory_{};
+    HostWindowFuncs windows_{};
+    HostProjectFuncs project_{};
+    HostServices services_{};
+    HostUtilityTable utility_{};
+    HostStdRecord standard_{};
+    std::vector<BYTE> prefs_;
+    std::map<DWORD, void*> registered_;
+    LONG liveBlocks_ = 0;
+};

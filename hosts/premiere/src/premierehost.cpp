@@ -1,0 +1,199 @@
+#include "prhost/premierehost.h"
+
+#include "platform/fourcc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The callbacks are plain functions, as the editor's are: they reach the
+// one host of the process through this.
+PremiereHost* g_host = nullptr;
+
+constexpr DWORD kAviv = 0x41564956;
+
+} // namespace
+
+std::unique_ptr<PremiereHost> PremiereHost::Load(const char* name)
+{
+    HMODULE module = LoadLibrary(name);
+    const auto entry = module ? reinterpret_cast<PlayEntry>(GetProcAddress(module, "xPlayEntry")) : nullptr;
+    auto host = std::make_unique<PremiereHost>(entry);
+    host->module_ = module;
+    return host;
+}
+
+PremiereHost::PremiereHost(PlayEntry entry) : entry_(entry)
+{
+    g_host = this;
+    memory_ = {&Allocate, nullptr, nullptr, &Dispose};
+    windows_ = {nullptr, &NotifyWindow};
+    project_ = {&Setting};
+    services_ = {&memory_, nullptr, &windows_, nullptr, &project_};
+    utility_ = {&Register};
+    standard_ = {3, &utility_, &services_, nullptr};
+    settings = {{1, 720}, {2, 480}, {6, 2}, {8, 1}, {9, 1}, {10, 48000}, {11, 100}, {12, 2997}, {13, 0x4001E}};
+}
+
+PremiereHost::~PremiereHost()
+{
+    if (module_)
+        FreeLibrary(module_);
+    if (g_host == this)
+        g_host = nullptr;
+}
+
+void PremiereHost::UsePal()
+{
+    settings[2] = 576;
+    settings[11] = 1;
+    settings[12] = 25;
+}
+
+LONG PremiereHost::Call(LONG selector, void* p1, void* p2)
+{
+    return entry_ ? entry_(selector, &standard_, p1, p2) : kPlayUnsupported;
+}
+
+LONG PremiereHost::OpenFile(const std::string& path, void** object)
+{
+    HostFileRecord record{};
+    std::strncpy(record.name, path.c_str(), sizeof record.name - 1);
+    record.timeUnit = TimeUnit();
+    return Call(3, object, &record);
+}
+
+LONG PremiereHost::OpenTimeline(void** object)
+{
+    HostTimelineRecord record{};
+    record.timeUnit = TimeUnit();
+    return Call(21, object, &record);
+}
+
+LONG PremiereHost::ModuleInfo(int index, RtModuleInfo& info)
+{
+    return Call(14, &info, reinterpret_cast<void*>(static_cast<std::intptr_t>(index)));
+}
+
+std::unique_ptr<HostSegment> PremiereHost::BlackSegment(LONG first, LONG last) const
+{
+    auto segment = std::make_unique<HostSegment>();
+    const LONG unit = TimeUnit();
+    segment->descriptor = {static_cast<LONG>(sizeof(SegmentDescriptor)),
+                           1,
+                           first * unit,
+                           last < 0 ? kOpenEnd : last * unit,
+                           settings.at(12),
+                           unit,
+                           0,
+                           nullptr,
+                           nullptr};
+    return segment;
+}
+
+std::unique_ptr<HostSegment> PremiereHost::ClipSegment(LONG first, LONG last, const std::string& path, LONG inFrame,
+                                                       DWORD clipFlags, double speed) const
+{
+    auto segment = BlackSegment(first, last);
+    const LONG unit = TimeUnit();
+    HostMediaClip& clip = segment->clip;
+    clip.clipKind = kHostMediaClip;
+    std::strncpy(clip.name, path.c_str(), sizeof clip.name - 1);
+    clip.fileType = kAviv;
+    clip.codec = MakeFourCC("TDVC");
+    clip.clipFlags = clipFlags;
+    clip.inPoint = inFrame * unit;
+    clip.start = first * unit;
+    clip.speed = speed;
+    clip.timebase = settings.at(12);
+    clip.units = unit;
+    clip.length = (last - first + 1) * unit;
+    segment->node = {nullptr, 0, reinterpret_cast<HostClip*>(&segment->clip)};
+    segment->descriptor.nodeCount = 1;
+    segment->descriptor.nodes = &segment->node;
+    segment->descriptor.layers = &segment->node;
+    return segment;
+}
+
+LONG PremiereHost::AddClip(void* object, LONG first, LONG last, const std::string& path, LONG inFrame)
+{
+    HostClipRecord record{};
+    record.kind = path.empty() ? 1 : 0;
+    std::strncpy(record.name, path.c_str(), sizeof record.name - 1);
+    record.fileType = kAviv;
+    record.timebase = settings.at(12);
+    record.units = TimeUnit();
+    record.start = first * TimeUnit();
+    record.end = last < 0 ? kOpenEnd : last * TimeUnit();
+    record.inPoint = inFrame * TimeUnit();
+    record.speed = 100.0f;
+    return Call(22, object, &record);
+}
+
+SegmentDescriptor* PremiereHost::Descriptor(const HostSegment& segment) const
+{
+    return const_cast<SegmentDescriptor*>(&segment.descriptor);
+}
+
+LONG PremiereHost::Remove(void* object, LONG first, LONG last)
+{
+    return Call(52, object, &BlackSegment(first, last)->descriptor);
+}
+
+LONG PremiereHost::Shift(void* object, LONG frame, LONG frames, LONG track)
+{
+    HostShiftRecord record{};
+    record.track = track;
+    record.point = frame * TimeUnit();
+    record.amount = frames * TimeUnit();
+    return Call(44, object, &record);
+}
+
+LONG PremiereHost::Query(void* object, LONG frame, LONG& first, LONG& last, LONG& needsRender)
+{
+    HostQueryRecord record{};
+    record.time = frame * TimeUnit();
+    const LONG result = Call(32, object, &record);
+    first = record.start / TimeUnit();
+    last = record.end == kOpenEnd ? -1 : record.end / TimeUnit();
+    needsRender = record.needsRender;
+    return result;
+}
+
+void* PremiereHost::RegisteredBlock(DWORD creator) const
+{
+    const auto it = registered_.find(creator);
+    return it == registered_.end() ? nullptr : it->second;
+}
+
+void* PremiereHost::Allocate(std::size_t size)
+{
+    void* block = std::malloc(size);
+    if (block && g_host)
+        ++g_host->liveBlocks_;
+    return block;
+}
+
+void PremiereHost::Dispose(void* block)
+{
+    if (block && g_host)
+        --g_host->liveBlocks_;
+    std::free(block);
+}
+
+LONG PremiereHost::Setting(LONG id)
+{
+    if (!g_host)
+        return 0;
+    const auto it = g_host->settings.find(id);
+    return it == g_host->settings.end() ? 0 : it->second;
+}
+
+HWND PremiereHost::NotifyWindow() { return 0; }
+
+void PremiereHost::Register(DWORD creator, void* block)
+{
+    if (g_host)
+        g_host->registered_[creator] = block;
+}

@@ -1,0 +1,106 @@
+// RtCutList: what the host opens for real-time playback, one per project
+// timeline or per DV AVI file played alone. It owns the hardware layer's
+// device for its lifetime, keeps the timeline as a sorted, non-overlapping
+// list of segments and lets the host rebuild it with clip records,
+// overwrites, ripple inserts, ripple deletes and shifts.
+#pragma once
+
+#include "rtsegment.h"
+
+#include "rthal/haldevice.h"
+#include "outside.h"
+
+#include "aviio/avireader.h"
+
+#include <string>
+#include <vector>
+
+struct RtHostContext {
+    HostStdRecord* standard;
+    HostPluginEntry entries[6]; // video filter, title filter, transition, PiP, chroma and luminance key
+};
+
+class RtCutList {
+public:
+    // A timeline cut list (no file) or a single-file one; a cut list
+    // without a device factory has no device.
+    RtCutList(HostStdRecord* standard, const HostTimelineRecord& timeline, HalDevice* (*factory)(int),
+              const char* fileName);
+    ~RtCutList();
+    RtCutList(const RtCutList&) = delete;
+    RtCutList& operator=(const RtCutList&) = delete;
+
+    BOOL IsProjectSupported(BOOL show, LONG flags);
+    LONG ProjectFlags() const;
+    RtSegment* FindSegment(LONG frame, std::size_t* hint = nullptr);
+    LONG BeginList();
+    LONG AddClipRecord(const HostClipRecord& clip);
+    LONG PlaceSegment(const SegmentDescriptor& record);
+    LONG EndList();
+    LONG InsertSegment(const SegmentDescriptor& record);
+    LONG RemoveRange(const SegmentDescriptor& record);
+    // FALSE when the record is refused.
+    BOOL ShiftAt(const HostShiftRecord& record);
+    void MergeBlankSegments();
+    void SaveRenderMarks() const;
+    void RestoreRenderMarks();
+    LONG QuerySegment(HostQueryRecord& query);
+    RtRect OverscanRect() const;
+
+    LONG TimeUnit() const { return timeUnit_; }
+    HalDevice* Device() const { return device_; }
+    // The bound board's description; null without a device.
+    const BoardDescription* Board() const;
+    const std::vector<std::unique_ptr<RtSegment>>& Segments() const { return segments_; }
+    BOOL FileOpened() const { return fileOpen_; }
+    LONG FileFrames() const { return fileFrames_; }
+    LONG SourceFlags() const { return sourceFlags_; }
+    HostServices* Services() const { return standard_ ? standard_->services : nullptr; }
+    void SetBufferAudio(BOOL on) { bufferAudio_ = on; }
+
+    char tag[4] = {'T', 'S', 'L', 'x'};
+
+private:
+    void OpenFile(const char* fileName, LONG flags);
+    // Segment index i split at frame `at`: its copy from `at` on, inserted
+    // after it; the copy.
+    RtSegment* SplitAt(std::size_t i, LONG at);
+    void Insert(std::size_t i, std::unique_ptr<RtSegment> segment);
+    // A black segment over [start, end] in frames, with the board's timebase.
+    std::unique_ptr<RtSegment> BlackSegment(LONG start, LONG end);
+    // The segment built from a record, an error segment when that fails.
+    std::unique_ptr<RtSegment> Build(const SegmentDescriptor& record);
+    LONG LastFrame() const { return 0x0FFFFFFF / timeUnit_; }
+
+    std::vector<std::unique_ptr<RtSegment>> segments_;
+    HostStdRecord* standard_;
+    LONG currentFrame_ = 0;
+    LONG stillCountdown_ = 0;
+    LONG sourceFlags_ = 0;
+    LONG appliedFlags_ = 0;
+    LONG timeUnit_ = 1;
+    void* clipReference_ = nullptr;
+    BYTE display_[20] = {};
+    BOOL displayFlag_ = FALSE;
+    RtRect overscan_{};
+    BOOL fileName_ = FALSE; // a single-file cut list
+    BOOL fileOpen_ = FALSE;
+    AviReader* fileReader_ = nullptr; // the file of a single-file cut list
+    LONG fileFrames_ = 0;
+    LONG firstInPoint_ = 0x10000000;
+    BOOL bufferAudio_ = FALSE;
+    RtSegment* prepared_ = nullptr;
+    HalDevice* device_ = nullptr;
+    HalAudio* audio_ = nullptr;
+    HWND notifyWindow_ = 0;
+};
+
+// The frame buffer pool, module-wide: pictures of the frame's size from the
+// host's memory, 16-byte aligned.
+BYTE* TakePicture(HostServices* services);
+void GivePicture(BYTE* picture);
+// Gives every spare back to the host (at shutdown).
+void DrainPictures();
+
+// Timeline cut lists that exist (the settings dialog asks).
+LONG TimelineCutLists();

@@ -1,0 +1,32 @@
+// The module's one export, and its load and unload: what it drives is bound
+// when the host loads it and freed when the host lets it go.
+#include "module.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+// The folder of the module's own file, ending in a slash.
+std::string OwnFolder()
+{
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&OwnFolder), &info) || !info.dli_fname)
+        return {};
+    const std::string path = info.dli_fname;
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+struct ModuleLifetime {
+    ModuleLifetime() { RtModuleLoad(OwnFolder()); }
+    ~ModuleLifetime() { RtModuleUnload(); }
+};
+
+const ModuleLifetime g_lifetime;
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) LONG xPlayEntry(LONG selector, HostStdRecord* record, void* p1,
+                                                                  void* p2)
+{
+    return RtPlayEntry(selector, record, p1, p2);
+}

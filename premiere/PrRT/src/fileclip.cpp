@@ -1,0 +1,329 @@
+#include "fileclip.h"
+
+#include "cutlist.h"
+#include "frameconv.h"
+#include "geometry.h"
+#include "module.h"
+#include "placeholder.h"
+
+#include "platform/fourcc.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr int kBuckets = 17;
+constexpr DWORD kAviv = 0x41564956; // 'AVIV', first letter in the high byte
+
+std::array<std::vector<AviReader*>, kBuckets> g_table;
+
+bool IsDvCodec(DWORD codec)
+{
+    for (const char* c : {"TDVC", "tdvc", "DVSD", "dvsd", "nvsd"})
+        if (codec == MakeFourCC(c[0], c[1], c[2], c[3]))
+            return true;
+    return false;
+}
+
+bool IsStandardSize(BOOL pal, DWORD width, DWORD height)
+{
+    return pal ? height == 576 && (width == 720 || width == 1024) : height == 480 && (width == 720 || width == 856);
+}
+
+class DvHooks : public AviHooks {
+public:
+    explicit DvHooks(BOOL pal) : pal_(pal) {}
+    BOOL MainHeader(const AviMainHeader& h) const override
+    {
+        return h.streams <= 2 && IsStandardSize(pal_, h.width, h.height);
+    }
+    BOOL StreamHeader(const AviStreamHeader& h) const override
+    {
+        return h.type != MakeFourCC("vids") || IsDvHandler(h.handler);
+    }
+    BOOL VideoFormat(const AviVideoFormat& f) const override
+    {
+        return f.planes == 1 && f.bitCount == 24 && IsDvCompression(f.compression) && FitsStandard(f);
+    }
+    BOOL AudioFormat(const AviAudioFormat&) const override { return TRUE; }
+    BOOL Final(const AviReader& reader) const override
+    {
+        const AviStream* video = reader.VideoStream();
+        if (!video)
+            return TRUE;
+        const int code = video->formatCode;
+        return IsCompleteDvVideo(reader) && (pal_ ? code == 8 || code == 9 : code == 2 || code == 3);
+    }
+
+protected:
+    BOOL FitsStandard(const AviVideoFormat& f) const
+    {
+        return f.width > 0 && f.height > 0 &&
+               IsStandardSize(pal_, static_cast<DWORD>(f.width), static_cast<DWORD>(f.height));
+    }
+    BOOL pal_;
+};
+
+// A file played alone: its streams are checked after the open.
+class SingleHooks final : public DvHooks {
+public:
+    using DvHooks::DvHooks;
+    BOOL StreamHeader(const AviStreamHeader&) const override { return TRUE; }
+    BOOL VideoFormat(const AviVideoFormat& f) const override
+    {
+        return f.planes == 1 && f.bitCount == 24 && FitsStandard(f);
+    }
+};
+
+std::vector<AviReader*>& Bucket(const std::string& name) { return g_table[RtNameHash(name) % kBuckets]; }
+
+template <class Fn> void ForEachOpenFile(Fn fn)
+{
+    for (auto& bucket : g_table)
+        for (AviReader* reader : bucket)
+            fn(*reader);
+}
+
+} // namespace
+
+DWORD RtNameHash(const std::string& name)
+{
+    DWORD hash = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto ch = static_cast<DWORD>(static_cast<signed char>(name[i]));
+        hash += ch * ch * static_cast<DWORD>(i);
+    }
+    return hash;
+}
+
+AviReader* FindOpenFile(const std::string& name)
+{
+    for (AviReader* reader : Bucket(name))
+        if (reader->GetFileName() == name)
+            return reader;
+    return nullptr;
+}
+
+void AddOpenFile(AviReader* reader) { Bucket(reader->GetFileName()).push_back(reader); }
+
+void ReleaseOpenFile(AviReader* reader)
+{
+    if (--reader->refCount > 0)
+        return;
+    auto& bucket = Bucket(reader->GetFileName());
+    bucket.erase(std::remove(bucket.begin(), bucket.end(), reader), bucket.end());
+    delete reader;
+}
+
+void SuspendAllFiles()
+{
+    ForEachOpenFile([](AviReader& reader) { reader.Suspend(); });
+}
+
+void SuspendFile(const std::string& name)
+{
+    if (AviReader* reader = FindOpenFile(name))
+        reader->Suspend();
+}
+
+void ResumeFile(const std::string& name)
+{
+    if (AviReader* reader = FindOpenFile(name))
+        reader->Resume();
+}
+
+std::mutex& FileLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+const AviHooks& DvClipHooks(BOOL pal)
+{
+    static const DvHooks ntsc(FALSE), palHooks(TRUE);
+    return pal ? palHooks : ntsc;
+}
+
+const AviHooks& SingleFileHooks(BOOL pal)
+{
+    static const SingleHooks ntsc(FALSE), palHooks(TRUE);
+    return pal ? palHooks : ntsc;
+}
+
+BOOL ProbeDvFlavour(AviReader& reader, RtCutList* owner)
+{
+    BYTE* buffer = TakePicture(owner->Services());
+    if (!buffer)
+        return TRUE;
+    const BOOL wasSuspended = reader.IsSuspended();
+    reader.Resume();
+    BOOL mark = FALSE;
+    {
+        std::lock_guard hold(FileLock());
+        // The chunk's own size may claim anything: never more than the buffer.
+        const LONG size = reader.ReadVideoFrame(0, 0, nullptr);
+        const DWORD take = static_cast<DWORD>(std::clamp<LONG>(size, 0, static_cast<LONG>(Geometry().pictureSize)));
+        if (take > 203 && reader.ReadVideoFrame(0, take, buffer) > 203)
+            mark = ((buffer[203] >> 4) & 7) == 1;
+    }
+    if (wasSuspended)
+        reader.Suspend();
+    GivePicture(buffer);
+    const BOOL dvcpro = owner->Device() && owner->Device()->GetDVFormat() == 2;
+    return mark == dvcpro;
+}
+
+RtFileClip::RtFileClip(RtCutList* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, DWORD clipFlags)
+    : RtObject(owner, layer, kRtFileClip), flags_(clipFlags), segment_(segment)
+{
+    const LONG scale = segment->scale > 0 ? segment->scale : 1;
+    start_ = clip.start / scale;
+    length_ = clip.length / scale;
+    name_.assign(clip.name, strnlen(clip.name, sizeof clip.name));
+    inPoint_ = clip.inPoint / (clip.units > 0 ? clip.units : 1);
+    const bool dv = clip.fileType == kAviv && IsDvCodec(clip.codec);
+    const BOOL pal = Geometry().pal;
+    if ((flags_ & ~kClipFlagsKnown) == 0) {
+        if (AviReader* shared = FindOpenFile(name_)) {
+            reader_ = shared;
+            ++reader_->refCount;
+            passThrough_ = pal && dv ? ProbeDvFlavour(*reader_, owner) : TRUE;
+        } else if (dv) {
+            auto reader = std::make_unique<AviReader>(&DvClipHooks(pal));
+            reader->refCount = 1;
+            if (reader->Open(name_, 1)) {
+                passThrough_ = pal ? ProbeDvFlavour(*reader, owner) : TRUE;
+                reader_ = reader.release();
+                AddOpenFile(reader_);
+            }
+        }
+    }
+    if (!dv || (flags_ & ~kClipFlagsKnown) != 0)
+        status_ = kRtNotPlayable;
+    else
+        status_ = reader_ ? kRtReady : kRtFailed;
+}
+
+RtFileClip::RtFileClip(const RtFileClip& from, RtSegment* segment)
+    : RtObject(from.owner_, from.layer_, kRtFileClip), name_(from.name_), inPoint_(from.inPoint_), flags_(from.flags_),
+      passThrough_(from.passThrough_), reader_(from.reader_), segment_(segment)
+{
+    CopyBase(from);
+    if (reader_)
+        ++reader_->refCount;
+}
+
+RtFileClip::~RtFileClip()
+{
+    if (reader_)
+        ReleaseOpenFile(reader_);
+}
+
+std::unique_ptr<RtObject> RtFileClip::Clone(RtSegment* segment) const
+{
+    return std::unique_ptr<RtObject>(new RtFileClip(*this, segment));
+}
+
+BOOL RtFileClip::IsSameAs(const RtObject* other) const
+{
+    return other && other->GetType() == kRtFileClip && static_cast<const RtFileClip*>(other)->reader_ == reader_;
+}
+
+LONG RtFileClip::TrimStart(LONG frame)
+{
+    inPoint_ += frame - start_;
+    return RtObject::TrimStart(frame);
+}
+
+void RtFileClip::AssignStreams(RtSegment* segment) { stream_ = segment->AddStream(this); }
+
+void RtFileClip::BeginRender()
+{
+    if (reader_)
+        reader_->Resume();
+}
+
+LONG RtFileClip::ReadDvFrame(LONG frame, BYTE* buffer)
+{
+    const auto size = static_cast<LONG>(Geometry().dvFrameSize);
+    if (!reader_)
+        return size;
+    std::lock_guard hold(FileLock());
+    auto fileFrame = static_cast<DWORD>(frame - start_ + inPoint_);
+    const auto count = static_cast<DWORD>(reader_->GetFrameCount());
+    if (fileFrame >= count)
+        fileFrame = count - 1;
+    reader_->ReadVideoFrame(static_cast<LONG>(fileFrame), static_cast<DWORD>(size), buffer);
+    return size;
+}
+
+LONG RtFileClip::GetDvFrame(LONG frame, BYTE* buffer)
+{
+    ReadDvFrame(frame, buffer);
+    return 1;
+}
+
+void RtFileClip::FilterField(int field, const BYTE* src, BYTE* dst) const
+{
+    const RtGeometry& g = Geometry();
+    if (RtCpuFlags().sseInteger || RtCpuFlags().mmx)
+        FilterFieldRounded(field, src, dst, g.width * 2, g.height);
+    else
+        FilterFieldPlain(field, src, dst, g.width * 2, g.height);
+}
+
+void RtFileClip::RenderFrame(LONG frame, BYTE* picture, BYTE*)
+{
+    if (!picture)
+        return;
+    const RtGeometry& g = Geometry();
+    BYTE* work = TakePicture(owner_->Services());
+    if (!work) {
+        FillErrorPicture(picture, g.width, g.height);
+        return;
+    }
+    ReadDvFrame(frame, work);
+    DecodeDv(DecodeDescription(), work, picture);
+    if (flags_ & kClipFilterFlags) {
+        FilterField(0, picture, work);
+        FilterField(1, picture, work);
+        std::memcpy(picture, work, g.pictureSize);
+    }
+    GivePicture(work);
+}
+
+namespace {
+
+template <bool Round> void FilterFieldWith(int field, const BYTE* src, BYTE* dst, LONG L, LONG H)
+{
+    const int two = Round ? 1 : 0;
+    const int four = Round ? 2 : 0;
+    const auto line = [&](LONG y) { return src + std::size_t(y) * L; };
+    if (field == 0)
+        for (LONG x = 0; x < L; ++x)
+            dst[x] = static_cast<BYTE>((line(0)[x] + line(1)[x] + two) / 2);
+    for (LONG y = field == 0 ? 2 : 1; y + 1 < H; y += 2) {
+        BYTE* out = dst + std::size_t(y) * L;
+        for (LONG x = 0; x < L; ++x)
+            out[x] = static_cast<BYTE>((line(y - 1)[x] + 2 * line(y)[x] + line(y + 1)[x] + four) / 4);
+    }
+    if (field == 1) {
+        BYTE* out = dst + std::size_t(H - 1) * L;
+        for (LONG x = 0; x < L; ++x)
+            out[x] = static_cast<BYTE>((line(H - 2)[x] + line(H - 1)[x] + two) / 2);
+    }
+}
+
+} // namespace
+
+void FilterFieldPlain(int field, const BYTE* src, BYTE* dst, LONG lineBytes, LONG height)
+{
+    FilterFieldWith<false>(field, src, dst, lineBytes, height);
+}
+
+void FilterFieldRounded(int field, const BYTE* src, BYTE* dst, LONG lineBytes, LONG height)
+{
+    FilterFieldWith<true>(field, src, dst, lineBytes, height);
+}

@@ -1,0 +1,93 @@
+// RtFileClip: a DV AVI clip on the host's timeline at normal speed. Clips of
+// one file share one open AviReader through the module-wide open-file table;
+// a clip hands the file's DV frames to the board unchanged where it can and
+// decodes them where the segment needs the picture. Also the stricter AVI
+// checks DV clips open with, the probe of a file's DV flavour, and the
+// vertical field filter some host clip options ask for.
+#pragma once
+
+#include "rtobject.h"
+
+#include "aviio/avireader.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Host clip flags: 0x001 accepted, 0x040 and 0x080 the field filter (0x080
+// also marks the picture as processed), 0x100 for speed changes.
+constexpr DWORD kClipFlagsKnown = 0x1C1;
+constexpr DWORD kClipFilterFlags = 0x0C0;
+constexpr DWORD kClipProcessed = 0x080;
+
+class RtFileClip : public RtObject {
+public:
+    RtFileClip(RtCutList* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, DWORD clipFlags);
+    ~RtFileClip() override;
+
+    BOOL IsSameAs(const RtObject* other) const override;
+    BOOL IsPlainSource() const override { return TRUE; }
+    LONG TrimStart(LONG frame) override;
+    LONG CountStreams() const override { return 1; }
+    void AssignStreams(RtSegment* segment) override;
+    void BeginRender() override;
+    void RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame) override;
+    BOOL IsDirectVideo() const override { return !(flags_ & kClipProcessed); }
+    BOOL IsDirectDv() const override { return passThrough_ && !(flags_ & kClipProcessed); }
+    LONG DirectDvMask() const override { return IsDirectDv(); }
+    std::unique_ptr<RtObject> Clone(RtSegment* segment) const override;
+
+    virtual BOOL IsSpeedClip() const { return FALSE; }
+    virtual double GetSpeed() const { return 1.0; }
+    // The file's frame for a timeline frame (the last one past the end),
+    // read under the file lock; the DV frame size.
+    LONG ReadDvFrame(LONG frame, BYTE* buffer);
+    LONG GetDvFrame(LONG frame, BYTE* buffer);
+    // One field of the vertical filter, from src into dst (the frame's size).
+    void FilterField(int field, const BYTE* src, BYTE* dst) const;
+    virtual BOOL SkipsPreread() const { return FALSE; }
+
+    AviReader* Reader() const { return reader_; }
+    LONG InPoint() const { return inPoint_; }
+    LONG StreamIndex() const { return stream_; }
+    BOOL PassThrough() const { return passThrough_; }
+    void AddFollower(RtFileClip* clip) { followers_.push_back(clip); }
+    const std::vector<RtFileClip*>& Followers() const { return followers_; }
+
+private:
+    RtFileClip(const RtFileClip& from, RtSegment* segment);
+
+    std::string name_;
+    LONG inPoint_ = 0;
+    DWORD flags_ = 0;
+    BOOL passThrough_ = TRUE;
+    AviReader* reader_ = nullptr;
+    LONG stream_ = -1;
+    RtSegment* segment_;
+    std::vector<RtFileClip*> followers_;
+};
+
+// The field filter's arithmetic: the plain variant truncates, the
+// processor's variants round.
+void FilterFieldPlain(int field, const BYTE* src, BYTE* dst, LONG lineBytes, LONG height);
+void FilterFieldRounded(int field, const BYTE* src, BYTE* dst, LONG lineBytes, LONG height);
+
+// The checks of a DV clip's file and of a file played alone, by the
+// board's standard.
+const AviHooks& DvClipHooks(BOOL pal);
+const AviHooks& SingleFileHooks(BOOL pal);
+
+// 1 when frame 0's DVCPRO mark agrees with the board's DV format.
+BOOL ProbeDvFlavour(AviReader& reader, RtCutList* owner);
+
+// The open-file table: one shared reader per file name.
+DWORD RtNameHash(const std::string& name);
+AviReader* FindOpenFile(const std::string& name);
+void AddOpenFile(AviReader* reader);
+// Lowers the reader's count; at 0 closes it and drops it from the table.
+void ReleaseOpenFile(AviReader* reader);
+void SuspendAllFiles();
+void SuspendFile(const std::string& name);
+void ResumeFile(const std::string& name);
+// Every seek-and-read through a shared reader holds this lock.
+std::mutex& FileLock();

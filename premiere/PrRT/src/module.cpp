@@ -1,0 +1,255 @@
+#include "module.h"
+
+#include "cutlist.h"
+#include "engine.h"
+#include "fileclip.h"
+#include "geometry.h"
+#include "outside.h"
+#include "strings.h"
+
+#include "platform/dialogs.h"
+#include "platform/fourcc.h"
+#include "platform/registry.h"
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct RtModuleState {
+    BOOL rebuildPending = FALSE;
+    std::unique_ptr<std::mutex> objectLock; // from start-up to shutdown
+    BOOL stopFlag = FALSE;
+    RtCutList* display = nullptr;
+    RtPrefsBlock prefs{};
+    RtCpuCaps caps;
+};
+
+RtModuleState g_module;
+
+constexpr DWORD kAviv = 0x41564956;
+
+RtCutList* Object(void* p1) { return static_cast<RtCutList*>(p1); }
+
+// Guards creation and disposal of cut lists while the module is started.
+std::unique_lock<std::mutex> HoldObjects()
+{
+    return g_module.objectLock ? std::unique_lock(*g_module.objectLock) : std::unique_lock<std::mutex>();
+}
+
+void DefaultPrefs(RtPrefsBlock& prefs)
+{
+    prefs = {};
+    std::memcpy(prefs.tag, "TSLx", 4);
+    prefs.size = sizeof prefs;
+}
+
+bool OldHostLacksRealtime()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\ADOBE\\Premiere\\5.0", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return true;
+    char value[261] = {};
+    DWORD size = 260;
+    DWORD type = 0;
+    const bool rt =
+        RegQueryValueEx(key, "CLASS", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+        std::strcmp(value, "RT") == 0;
+    RegCloseKey(key);
+    return !rt;
+}
+
+LONG StartUp(HostStdRecord* record)
+{
+    g_module.objectLock = std::make_unique<std::mutex>();
+    const ProcInfoCaps* caps = CpuCapabilities();
+    g_module.caps = {caps ? static_cast<BOOL>(caps->mmx) : FALSE, caps ? static_cast<BOOL>(caps->sseInteger) : FALSE};
+    if (record->version < 3 && OldHostLacksRealtime())
+        RtMessage(101, MB_ICONINFORMATION);
+    DefaultPrefs(g_module.prefs);
+    if (record->utility && record->utility->registerBlock)
+        record->utility->registerBlock(kRtCreator, &g_module.prefs);
+    if (Outside().transition)
+        Outside().transition(4096, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+LONG ShutDown()
+{
+    ReleaseEngine(TRUE);
+    g_module.objectLock.reset();
+    if (Outside().transition)
+        Outside().transition(4097, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+LONG ModuleInfo(HostStdRecord* record, RtModuleInfo* info, std::intptr_t index)
+{
+    static const char* const kSubtypes[] = {"TDVC", "tdvc", "dvsd", "DVSD", "nvsd"};
+    *info = {};
+    info->fileType = kAviv;
+    info->creator = kRtCreator;
+    info->caps[0] = 7;
+    info->caps[1] = info->caps[2] = info->caps[3] = 1;
+    if (record->version >= 3) {
+        info->caps[4] = 1923;
+        info->caps[5] = -1;
+        info->caps[6] = 6;
+    }
+    if (index < 0 || index > 4)
+        return kPlayNoMoreFormats;
+    const char* c = kSubtypes[index];
+    info->subtype = MakeFourCC(c[0], c[1], c[2], c[3]);
+    return 0;
+}
+
+HalDevice* (*Factory())(int) { return Outside().createDeviceObject; }
+
+LONG OpenFile(HostStdRecord* record, RtCutList** out, const HostFileRecord& file)
+{
+    *out = nullptr;
+    if (!Factory())
+        return kPlayCannotOpen;
+    HostTimelineRecord timeline{};
+    std::memcpy(timeline.display, file.display, sizeof timeline.display);
+    timeline.timeUnit = file.timeUnit;
+    const std::string name(file.name, strnlen(file.name, sizeof file.name));
+    auto list = std::make_unique<RtCutList>(record, timeline, Factory(), name.c_str());
+    const LONG unit = list->TimeUnit();
+    const bool pal = Geometry().pal;
+    HostClipRecord clip{};
+    clip.kind = 0;
+    std::memcpy(clip.name, name.c_str(), std::min(name.size(), sizeof clip.name - 1));
+    clip.fileType = kAviv;
+    clip.timebase = pal ? 25 : 2997;
+    clip.units = unit;
+    clip.start = 0;
+    clip.end = (list->FileFrames() - 1) * unit;
+    clip.speed = 100.0f;
+    HostClipRecord blank = clip;
+    blank.kind = 1;
+    blank.name[0] = '\0';
+    blank.start = list->FileFrames() * unit;
+    blank.end = kOpenEnd;
+    // A file without frames has nothing to play.
+    if (!list->FileOpened() || list->FileFrames() <= 0 || !list->IsProjectSupported(FALSE, 0) || !list->BeginList() ||
+        !list->AddClipRecord(clip) || !list->AddClipRecord(blank) || !list->EndList())
+        return kPlayCannotOpen;
+    *out = list.release();
+    return 0;
+}
+
+LONG OpenTimeline(HostStdRecord* record, RtCutList** out, const HostTimelineRecord& timeline)
+{
+    auto hold = HoldObjects();
+    *out = nullptr;
+    if (!Factory())
+        return kPlayUnsupported;
+    *out = new RtCutList(record, timeline, Factory(), nullptr);
+    (*out)->IsProjectSupported(TRUE, 0);
+    return 0;
+}
+
+LONG Close(RtCutList* list)
+{
+    auto hold = HoldObjects();
+    if (g_module.rebuildPending) {
+        list->SaveRenderMarks();
+        g_module.rebuildPending = FALSE;
+    }
+    if (g_module.display == list)
+        g_module.display = nullptr;
+    delete list;
+    return 0;
+}
+
+LONG FrameRect(HostRectRecord& rect)
+{
+    rect.left = rect.top = 0;
+    rect.right = Geometry().width;
+    rect.bottom = Geometry().height;
+    return 0;
+}
+
+LONG FileState(const HostFileStateRecord& record)
+{
+    const std::string name(record.name, strnlen(record.name, sizeof record.name));
+    if (record.resume)
+        ResumeFile(name);
+    else
+        SuspendFile(name);
+    return 0;
+}
+
+// The handler of a selector; 9 for one this module does not carry out.
+LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
+{
+    const bool v6 = record && record->version >= 3;
+    if (selector >= 40 && selector <= 52 && !v6)
+        return kPlayUnsupported;
+    switch (selector) {
+    case 1: return StartUp(record);
+    case 2: return ShutDown();
+    case 3: return OpenFile(record, static_cast<RtCutList**>(p1), *static_cast<const HostFileRecord*>(p2));
+    case 4: return FrameRect(*static_cast<HostRectRecord*>(p2));
+    case 12: return Close(Object(p1));
+    case 14: return ModuleInfo(record, static_cast<RtModuleInfo*>(p1), reinterpret_cast<std::intptr_t>(p2));
+    case 21: return OpenTimeline(record, static_cast<RtCutList**>(p1), *static_cast<const HostTimelineRecord*>(p2));
+    case 22: Object(p1)->AddClipRecord(*static_cast<const HostClipRecord*>(p2)); return 0;
+    case 25: Object(p1)->BeginList(); return 0;
+    case 26: Object(p1)->EndList(); return 0;
+    case 30:
+    case 41:
+    case 45:
+    case 46:
+    case 47: return 0;
+    case 31: {
+        const auto& segment = *static_cast<const SegmentDescriptor*>(p2);
+        if (segment.end >= segment.start)
+            Object(p1)->PlaceSegment(segment);
+        return 0;
+    }
+    case 32: return Object(p1)->QuerySegment(*static_cast<HostQueryRecord*>(p2));
+    case 35: return FileState(*static_cast<const HostFileStateRecord*>(p2));
+    case 40: Object(p1)->SetBufferAudio(reinterpret_cast<std::intptr_t>(p2) != 0); return 0;
+    case 44: return Object(p1)->ShiftAt(*static_cast<const HostShiftRecord*>(p2)) ? 0 : kPlayShiftRefused;
+    case 51: Object(p1)->InsertSegment(*static_cast<const SegmentDescriptor*>(p2)); return 0;
+    case 52: Object(p1)->RemoveRange(*static_cast<const SegmentDescriptor*>(p2)); return 0;
+    default: return kPlayUnsupported;
+    }
+}
+
+} // namespace
+
+const RtCpuCaps& RtCpuFlags() { return g_module.caps; }
+
+const RtPrefsBlock& RtPrefs() { return g_module.prefs; }
+
+bool IsValidPrefs(const void* block)
+{
+    if (!block)
+        return false;
+    const auto* prefs = static_cast<const RtPrefsBlock*>(block);
+    return std::memcmp(prefs->tag, "TSLx", 4) == 0 && prefs->version == 0 && prefs->size == sizeof(RtPrefsBlock);
+}
+
+void RtModuleLoad(const std::string& folder)
+{
+    Outside() = {};
+    LoadOutsideModules(folder);
+}
+
+void RtModuleUnload() { FreeOutsideModules(); }
+
+LONG RtPlayEntry(LONG selector, HostStdRecord* record, void* p1, void* p2)
+{
+    if (selector == 6 && g_module.stopFlag)
+        return kPlayUnsupported;
+    const LONG result = Dispatch(selector, record, p1, p2);
+    if (selector == 15)
+        g_module.stopFlag = TRUE;
+    else if (selector != 8)
+        g_module.stopFlag = FALSE;
+    return result;
+}

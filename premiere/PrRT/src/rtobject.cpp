@@ -1,0 +1,235 @@
+#include "rtobject.h"
+
+#include "cutlist.h"
+#include "fileclip.h"
+#include "geometry.h"
+#include "placeholder.h"
+
+namespace {
+
+// Records nest at most this deep (layers inside layers).
+constexpr int kMaxDepth = 256;
+
+} // namespace
+
+RtObject::RtObject(RtCutList* owner, LONG layer, LONG type)
+    : owner_(owner), layer_(layer), type_(type), rect_{0, 0, Geometry().width, Geometry().height}
+{
+}
+
+LONG RtObject::TrimStart(LONG frame)
+{
+    const LONG moved = frame - start_;
+    start_ = frame;
+    length_ -= moved;
+    return moved;
+}
+
+LONG RtObject::Shift(LONG n)
+{
+    start_ += n;
+    return n;
+}
+
+LONG RtObject::SetEnd(LONG frame)
+{
+    length_ = frame - start_;
+    return length_;
+}
+
+void RtObject::CopyBase(const RtObject& from)
+{
+    layer_ = from.layer_;
+    start_ = from.start_;
+    length_ = from.length_;
+    status_ = from.status_;
+    rect_ = from.rect_;
+}
+
+RtBlankClip::RtBlankClip(RtCutList* owner, const RtSegment& segment) : RtObject(owner, 0, kRtBlank)
+{
+    start_ = segment.start;
+    length_ = segment.end - segment.start + 1;
+    status_ = kRtReady;
+}
+
+void RtBlankClip::RenderFrame(LONG, BYTE* picture, BYTE* dvFrame)
+{
+    if (picture)
+        DrawPlaceholder(picture, nullptr, Geometry().width, Geometry().height);
+    if (dvFrame)
+        CopyBlackDv(dvFrame);
+}
+
+LONG RtBlankClip::WriteBlankDv(BYTE* dvFrame)
+{
+    CopyBlackDv(dvFrame);
+    return 1;
+}
+
+std::unique_ptr<RtObject> RtBlankClip::Clone(RtSegment*) const
+{
+    std::unique_ptr<RtBlankClip> copy(new RtBlankClip(owner_));
+    copy->CopyBase(*this);
+    return copy;
+}
+
+RtErrorClip::RtErrorClip(RtCutList* owner) : RtObject(owner, 0, kRtError) { status_ = kRtFailed; }
+
+void RtErrorClip::RenderFrame(LONG, BYTE* picture, BYTE* dvFrame)
+{
+    if (picture)
+        FillErrorPicture(picture, Geometry().width, Geometry().height);
+    if (dvFrame)
+        CopyErrorDv(dvFrame);
+}
+
+std::unique_ptr<RtObject> RtErrorClip::Clone(RtSegment*) const
+{
+    auto copy = std::make_unique<RtErrorClip>(owner_);
+    copy->CopyBase(*this);
+    return copy;
+}
+
+RtRenderClip::RtRenderClip(RtCutList* owner) : RtObject(owner, 0, kRtRender) {}
+
+void RtRenderClip::RenderFrame(LONG, BYTE* picture, BYTE* dvFrame)
+{
+    if (picture)
+        FillRenderPicture(picture, Geometry().width, Geometry().height);
+    if (dvFrame)
+        CopyRenderDv(dvFrame);
+}
+
+std::unique_ptr<RtObject> RtRenderClip::Clone(RtSegment*) const
+{
+    auto copy = std::make_unique<RtRenderClip>(owner_);
+    copy->CopyBase(*this);
+    return copy;
+}
+
+RtLayerStack::RtLayerStack(RtCutList* owner, RtSegment* segment, LONG layer, int depth, const SegmentDescriptor& record)
+    : RtObject(owner, layer, kRtLayerStack)
+{
+    if (depth >= kMaxDepth)
+        return;
+    const LONG scale = record.units > 0 ? record.units : 1;
+    start_ = record.start / scale;
+    length_ = record.end / scale - start_ + 1;
+    for (const HostLayerNode* node = record.layers; node; node = node->next) {
+        if (node->track == 0) {
+            child_ = CreateRtObject(owner, segment, 0, depth + 1, node->clip, 0, 0, 0);
+            if (!child_)
+                break;
+        } else {
+            // Superimposed tracks need compositing, which the host renders.
+            child_ = std::make_unique<RtRenderClip>(owner);
+        }
+    }
+    if (!child_)
+        child_ = std::make_unique<RtBlankClip>(owner, *segment);
+    // A failure below shows as the stack's own, so that the segment shows
+    // the error picture.
+    if (child_->GetStatus() == kRtReady || child_->GetStatus() == kRtFailed)
+        status_ = child_->GetStatus();
+}
+
+BOOL RtLayerStack::IsSameAs(const RtObject* other) const
+{
+    if (!other || other->GetType() != kRtLayerStack)
+        return FALSE;
+    const RtObject* theirs = static_cast<const RtLayerStack*>(other)->child_.get();
+    return child_ && theirs && child_->IsSameAs(theirs);
+}
+
+LONG RtLayerStack::TrimStart(LONG frame)
+{
+    if (child_)
+        child_->TrimStart(frame);
+    return RtObject::TrimStart(frame);
+}
+
+LONG RtLayerStack::Shift(LONG n)
+{
+    if (child_)
+        child_->Shift(n);
+    return RtObject::Shift(n);
+}
+
+LONG RtLayerStack::SetEnd(LONG frame)
+{
+    if (child_)
+        child_->SetEnd(frame);
+    return RtObject::SetEnd(frame);
+}
+
+void RtLayerStack::AssignStreams(RtSegment* segment)
+{
+    if (child_)
+        child_->AssignStreams(segment);
+}
+
+void RtLayerStack::BeginRender()
+{
+    if (child_)
+        child_->BeginRender();
+}
+
+void RtLayerStack::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
+{
+    if (child_)
+        child_->StartFrame(frame, picture, dvFrame);
+}
+
+void RtLayerStack::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
+{
+    if (child_)
+        child_->RenderFrame(frame, picture, dvFrame);
+}
+
+void RtLayerStack::ChangeSegment()
+{
+    if (child_)
+        child_->ChangeSegment();
+}
+
+void RtLayerStack::EndRender()
+{
+    if (child_)
+        child_->EndRender();
+}
+
+std::unique_ptr<RtObject> RtLayerStack::Clone(RtSegment* segment) const
+{
+    std::unique_ptr<RtLayerStack> copy(new RtLayerStack(owner_, layer_));
+    copy->CopyBase(*this);
+    if (child_)
+        copy->child_ = child_->Clone(segment);
+    return copy;
+}
+
+std::unique_ptr<RtObject> CreateRtObject(RtCutList* owner, RtSegment* segment, LONG layer, int depth,
+                                         const HostClip* hostClip, LONG keyMode, LONG reverseKey, LONG layerFlag)
+{
+    if (!hostClip)
+        return std::make_unique<RtBlankClip>(owner, *segment);
+    switch (hostClip->clipKind) {
+    case kHostMediaClip: {
+        const auto& media = *reinterpret_cast<const HostMediaClip*>(hostClip);
+        // Titles and speed changes are rendered by the host here.
+        if (media.titleData || media.speed != 1.0)
+            return std::make_unique<RtRenderClip>(owner);
+        return std::make_unique<RtFileClip>(owner, segment, layer, media, media.clipFlags);
+    }
+    case kHostFilteredClip:
+    case kHostEffectClip:
+        // Filters and effects are rendered by the host here.
+        return std::make_unique<RtRenderClip>(owner);
+    case kHostLayersClip:
+        return std::make_unique<RtLayerStack>(owner, segment, layer, depth,
+                                              reinterpret_cast<const HostLayersClip*>(hostClip)->segment);
+    default: return nullptr;
+    }
+}
+
+std::unique_ptr<RtObject> CloneRtObject(const RtObject& object, RtSegment* segment) { return object.Clone(segment); }

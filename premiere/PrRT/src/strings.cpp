@@ -1,0 +1,46 @@
+#include "strings.h"
+
+#include "platform/dialogs.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Text {
+    int id;
+    const char* english;
+    const char* japanese;
+};
+
+constexpr Text kTexts[] = {
+    {1,
+     "This plugin cannot operate with the current project settings.\nCheck the settings. For more details, read the "
+     "manual.",
+     "このプラグインは、現在のプロジェクト設定では動作しません。\nプロジェクトの設定をご確認ください。\n詳しくはマニュ"
+     "アルをご覧ください。"},
+    {4, "There is not enough system resource.", "システムリソースが不足しています。"},
+    {8, "Cannot load BIXAPI.DLL.", "BIXAPI.DLLが見つかりません。"},
+    {9, "BIXAPI.DLL is too old.", "BIXAPI.DLLのバージョンが古すぎます。"},
+    {101, "This Premiere doesn't supported real time function.\nThe Tirvane TessalyRT is startup in rendering mode.",
+     "このPremiereでは、リアルタイム機能がサポートされていません。\nTirvane "
+     "TessalyRTはレンダリングモードで起動します。"},
+};
+
+bool Japanese()
+{
+    const char* lang = std::getenv("LANG");
+    return lang && std::strncmp(lang, "ja", 2) == 0;
+}
+
+} // namespace
+
+const char* RtString(int id)
+{
+    for (const Text& t : kTexts)
+        if (t.id == id)
+            return Japanese() ? t.japanese : t.english;
+    return "";
+}
+
+void RtMessage(int id, UINT icon) { MessageBox(0, RtString(id), "Tirvane Swiftline", MB_OK | icon); }

@@ -1,0 +1,76 @@
+#include "gdipaint.h"
+
+#include "picture.h"
+
+namespace {
+
+constexpr int kFrameWidth = 720;
+
+} // namespace
+
+HFONT CreateDiagnosticFont()
+{
+    return CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, FIXED_PITCH | FF_MODERN, nullptr);
+}
+
+bool PaintPictureByGdi(HWND window, const RECT& rect, const BYTE* yuy2, int lines, std::vector<BYTE>& rgb)
+{
+    HDC dc = GetDC(window);
+    if (!dc)
+        return false;
+    rgb.resize(static_cast<std::size_t>(kFrameWidth) * lines * 4, 128);
+    Yuy2ToRgb32(rgb.data(), yuy2, kFrameWidth, lines);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = kFrameWidth;
+    info.bmiHeader.biHeight = -lines; // top-down, as the picture's lines run
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetStretchBltMode(dc, HALFTONE);
+    StretchDIBits(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0, 0, kFrameWidth, lines,
+                  rgb.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    ReleaseDC(window, dc);
+    return true;
+}
+
+void FillByGdi(HWND window, const RECT& rect, HBRUSH brush)
+{
+    if (HDC dc = GetDC(window)) {
+        FillRect(dc, &rect, brush);
+        ReleaseDC(window, dc);
+    }
+}
+
+void DrawTextByGdi(HWND window, const RECT& rect, HFONT font, const std::string& text, COLORREF background)
+{
+    HDC dc = GetDC(window);
+    if (!dc)
+        return;
+    SelectObject(dc, font);
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, background);
+    ExtTextOut(dc, rect.left, rect.top, ETO_CLIPPED, &rect, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    ReleaseDC(window, dc);
+}
+
+bool ScreenRect(HWND window, const RECT& rect, RECT& screen)
+{
+    POINT origin{0, 0};
+    if (!ClientToScreen(window, &origin))
+        return false;
+    screen = {rect.left + origin.x, rect.top + origin.y, rect.right + origin.x, rect.bottom + origin.y};
+    return true;
+}
+
+bool ScreenClientArea(HWND window, RECT& area)
+{
+    RECT client;
+    return GetClientRect(window, &client) && ScreenRect(window, client, area);
+}
+
+bool Inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}

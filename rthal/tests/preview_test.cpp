@@ -1,0 +1,324 @@
+// The picture in the playback module's video window, on Qt's offscreen
+// platform: the KOVA device's overlay through kovadd (the surface holds the
+// frames the board sends, shown at the window's rectangle on the screen,
+// with the colour key under it), the still painted by GDI where no overlay
+// runs, the diagnostic text, and the fallback device's grey still.
+#include "rthal_fixture.h"
+
+#include "kovadd.h"
+#include "platform/qtwindow.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <filesystem>
+
+namespace {
+
+using namespace rthaltest;
+
+constexpr int kLines = 480;
+constexpr DWORD kCaptureBusy = 5112; // the common memory's capture-busy flag
+
+struct Yuv {
+    BYTE y, u, v;
+};
+// The four quarters of the test picture: top-left, top-right, bottom-left,
+// bottom-right.
+constexpr Yuv kQuarters[4] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {180, 128, 128}};
+
+void FillQuarters(BYTE* picture)
+{
+    for (int y = 0; y < kLines; ++y)
+        for (int x = 0; x < 720; x += 2) {
+            const Yuv& c = kQuarters[(y >= kLines / 2 ? 2 : 0) + (x >= 360 ? 1 : 0)];
+            BYTE* p = picture + y * 1440 + 2 * x;
+            p[0] = c.y;
+            p[1] = c.u;
+            p[2] = c.y;
+            p[3] = c.v;
+        }
+}
+
+// The colour the still of one quarter is painted in: the layer's YUY2 to
+// RGB conversion, worked out here.
+QRgb Expected(const Yuv& c)
+{
+    const int u = c.u - 128, v = c.v - 128;
+    const auto clamp = [](int x) { return std::clamp(x, 0, 255); };
+    return qRgb(clamp(c.y + ((88 * v) >> 6)), clamp(c.y + ((-22 * u - 54 * v) >> 6)), clamp(c.y + ((111 * u) >> 6))) &
+           0xFFFFFF;
+}
+
+// A top-level window with the playback module's video window in it, and a
+// notification window.
+struct Windows {
+    Windows()
+    {
+        top.resize(640, 480);
+        top.move(40, 30);
+        video = new QWidget(&top);
+        video->setGeometry(50, 40, 500, 400);
+        video->setAutoFillBackground(true);
+        video->setPalette(QPalette(Qt::black));
+        const auto none = [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); };
+        videoBinding = new QtWindowBinding(video, "RthalVideo", none);
+        notifyBinding = new QtWindowBinding(&notify, "RthalNotify", none);
+        top.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&top));
+    }
+    HWND Video() const { return videoBinding->hwnd(); }
+    HWND Notify() const { return notifyBinding->hwnd(); }
+    QImage VideoShown()
+    {
+        QCoreApplication::processEvents();
+        return video->grab().toImage();
+    }
+    void Save(const std::string& name)
+    {
+        std::filesystem::create_directories(RTHAL_TEST_OUTPUT);
+        top.grab().save(QString::fromStdString(std::string(RTHAL_TEST_OUTPUT) + "/" + name));
+    }
+    QWidget top;
+    QWidget notify;
+    QWidget* video;
+    QtWindowBinding* videoBinding;
+    QtWindowBinding* notifyBinding;
+};
+
+QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+
+// Pixels of a rectangle of the image with the colour.
+int Count(const QImage& image, const QRect& r, QRgb color)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += At(image, x, y) == (color & 0xFFFFFF);
+    return n;
+}
+
+// Pixels of the text's ink (black, smoothed at its edges).
+int CountInk(const QImage& image, const QRect& r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += qGray(image.pixel(x, y)) < 96;
+    return n;
+}
+
+class RthalPreviewTest : public DeviceTest {
+protected:
+    // The board sends frames once the deck is on the DV link; a link that
+    // comes up later restarts the output with the still on every slot.
+    void WaitForTheDeck() const
+    {
+        const auto connected = Core<DWORD (*)()>("KdvIsConnectedDV2");
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return connected() != 0; }, 60s));
+    }
+};
+
+TEST_F(RthalPreviewTest, TheOverlayShowsTheFramesTheBoardSendsAtTheWindowsPlaceOverTheKey)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    Windows w;
+    HalDevice* device = create_(2);
+    ASSERT_TRUE(device && device->GetInterface(2)) << "not the KOVA device";
+    ASSERT_NO_FATAL_FAILURE(WaitForTheDeck());
+    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    const RECT rect{10, 10, 410, 310}; // 400 x 300: the overlay shows 360 x 240 source pixels
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+    EXPECT_FALSE(device->SetVideoWindow(w.Notify(), &rect));
+    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+    ASSERT_TRUE(device->CommitFrames(FALSE)); // places the picture: the overlay starts
+    EXPECT_TRUE(DDGetOpenStatus());
+
+    for (int n = 0; n < 20; ++n)
+        FillQuarters(static_cast<BYTE*>(device->NextFrameBuffer()));
+    ASSERT_TRUE(device->CommitFrames(FALSE));
+    // The worker reduces each frame the board sends into the surface (YUY2,
+    // 2 x 2 pixels to one): the quarters' values, each at its place.
+    const auto* surface = static_cast<const BYTE*>(DDGetSurfaceLinearAddress());
+    ASSERT_TRUE(surface);
+    BYTE info[KOVADD_INFO_SIZE];
+    ASSERT_TRUE(DDGetInformation(info, 0));
+    DWORD pitch;
+    std::memcpy(&pitch, info + KOVADD_INFO_PITCH, 4);
+    const auto pixel = [&](int x, int y) { return surface + y * pitch + 2 * x; };
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return pixel(300, 200)[0] == kQuarters[3].y; }, 10s));
+    const int at[4][2] = {{40, 40}, {300, 40}, {40, 200}, {300, 200}};
+    for (int q = 0; q < 4; ++q) {
+        const BYTE* p = pixel(at[q][0], at[q][1]);
+        EXPECT_EQ(p[0], kQuarters[q].y) << "quarter " << q;
+        EXPECT_EQ(p[1], kQuarters[q].u) << "quarter " << q;
+        EXPECT_EQ(pixel(at[q][0] + 1, at[q][1])[1], kQuarters[q].v) << "quarter " << q;
+    }
+
+    // Shown at the rectangle's place on the screen, the source the size of
+    // the reduced frame.
+    KovaddShown shown;
+    ASSERT_TRUE(KovaddReadShown(shown));
+    const QPoint origin = w.video->mapToGlobal(QPoint(10, 10));
+    EXPECT_EQ(shown.destination.left, origin.x());
+    EXPECT_EQ(shown.destination.top, origin.y());
+    EXPECT_EQ(shown.destination.right - shown.destination.left, 400);
+    EXPECT_EQ(shown.width, 360);
+    EXPECT_EQ(shown.height, 240);
+    EXPECT_EQ(shown.colorKey, 0x000001u); // blue 1 in the display's 0xRRGGBB
+    // Under the overlay the window is painted with the key colour.
+    const QImage key = w.VideoShown();
+    EXPECT_EQ(At(key, 200, 150), qRgb(0, 0, 1) & 0xFFFFFF);
+    EXPECT_EQ(At(key, 5, 5), 0u);
+    w.Save("rthal-overlay.png");
+
+    // Moved without resizing: placed again at the new place.
+    const RECT moved{60, 40, 460, 340};
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &moved));
+    ASSERT_TRUE(KovaddReadShown(shown));
+    EXPECT_EQ(shown.destination.left, w.video->mapToGlobal(QPoint(60, 40)).x());
+    EXPECT_EQ(shown.destination.top, w.video->mapToGlobal(QPoint(60, 40)).y());
+
+    // Disabled: the overlay goes and the frame it showed is painted as the still.
+    EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
+    EXPECT_FALSE(DDGetOpenStatus());
+    const QImage still = w.VideoShown();
+    EXPECT_EQ(At(still, 160, 100), Expected(kQuarters[0]));
+    EXPECT_EQ(At(still, 360, 300), Expected(kQuarters[3]));
+    w.Save("rthal-overlay-still.png");
+
+    // A window the overlay cannot be made for: the library is given back
+    // closed, nothing held.
+    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+    const HWND bare = RegisterWindow("RthalBare", "", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
+    ASSERT_TRUE(device->SetVideoWindow(bare, &rect));
+    DWORD possible = 0;
+    EXPECT_FALSE(DDCanOverlay(&possible, 0));
+    EXPECT_FALSE(DDGetOpenStatus());
+    EXPECT_EQ(device->Enable(bare, FALSE), 1);
+    DestroyWindow(bare);
+    EXPECT_TRUE(device->Release());
+}
+
+TEST_F(RthalPreviewTest, WithoutAnOverlayTheStillIsPaintedIntoTheRectangle)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    Windows w;
+    HalDevice* device = create_(2);
+    ASSERT_TRUE(device && device->GetInterface(2)) << "not the KOVA device";
+    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    const RECT rect{20, 30, 380, 270}; // half the frame's size
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+    FillQuarters(static_cast<BYTE*>(device->GetStillBuffer()));
+    ASSERT_EQ(device->PaintStill(), 1);
+    QImage shown = w.VideoShown();
+    const int at[4][2] = {{110, 90}, {290, 90}, {110, 210}, {290, 210}};
+    for (int q = 0; q < 4; ++q)
+        EXPECT_EQ(At(shown, at[q][0], at[q][1]), Expected(kQuarters[q])) << "quarter " << q;
+    EXPECT_EQ(At(shown, 10, 20), 0u); // outside the rectangle: the window's own black
+    EXPECT_EQ(At(shown, 385, 150), 0u);
+    w.Save("rthal-still.png");
+
+    // While disabled, a commit repaints the still (no audio was read yet).
+    std::memset(device->GetStillBuffer(), 128, 720 * 2 * kLines);
+    ASSERT_TRUE(device->CommitFrames(FALSE));
+    EXPECT_EQ(At(w.VideoShown(), 110, 90), qRgb(128, 128, 128) & 0xFFFFFF);
+
+    // Enabled while the capture keeps the overlay away: the still repeated
+    // between runs is painted where the picture now lies.
+    ASSERT_NO_FATAL_FAILURE(WaitForTheDeck());
+    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+    SetCommonWord(kCaptureBusy, 1);
+    const RECT lower{100, 200, 280, 320};
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &lower));
+    FillQuarters(static_cast<BYTE*>(device->GetStillBuffer()));
+    ASSERT_TRUE(device->CommitFrames(TRUE));
+    shown = w.VideoShown();
+    EXPECT_EQ(At(shown, 140, 230), Expected(kQuarters[0]));
+    EXPECT_EQ(At(shown, 240, 290), Expected(kQuarters[3]));
+    SetCommonWord(kCaptureBusy, 0);
+    EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
+
+    // A window without a device context: nothing to paint into.
+    const HWND bare = RegisterWindow("RthalBare", "", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
+    ASSERT_TRUE(device->SetVideoWindow(bare, &rect));
+    EXPECT_EQ(device->PaintStill(), 0);
+    DestroyWindow(bare);
+    EXPECT_TRUE(device->Release());
+}
+
+TEST_F(RthalPreviewTest, TheDiagnosticTextTurnsRedWhenFewFramesAreQueued)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    Windows w;
+    HalDevice* device = create_(2);
+    ASSERT_TRUE(device && device->GetInterface(2)) << "not the KOVA device";
+    ASSERT_NO_FATAL_FAILURE(WaitForTheDeck());
+    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    const RECT rect{0, 0, 360, 240};
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+    EXPECT_EQ(device->ShowFrameCounter(TRUE), 1);
+    const QRect text(0, 0, 80, 12);
+    const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+
+    for (int n = 0; n < 20; ++n)
+        FillQuarters(static_cast<BYTE*>(device->NextFrameBuffer()));
+    ASSERT_TRUE(device->CommitFrames(FALSE));
+    QImage shown = w.VideoShown();
+    EXPECT_GT(Count(shown, text, white), 200);
+    EXPECT_EQ(Count(shown, text, red), 0);
+
+    // Once the board has sent them all, the queue is short.
+    ASSERT_TRUE(
+        kova::test::WaitUntil([&] { return static_cast<LONG>(Played()) >= 0 && device->GetFreeFrames() >= 28; }, 10s));
+    ASSERT_TRUE(device->CommitFrames(FALSE));
+    shown = w.VideoShown();
+    EXPECT_GT(Count(shown, text, red), 200);
+    EXPECT_GT(CountInk(shown, text), 10); // the text itself
+    w.Save("rthal-diagnostic.png");
+    EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
+    EXPECT_TRUE(device->Release());
+}
+
+TEST_F(RthalPreviewTest, TheFallbackDevicePaintsItsGreyStillAndSafeMode)
+{
+    // No board service: the board binds but does not open.
+    rthal_ = LoadLibrary("rthal.dll");
+    ASSERT_TRUE(rthal_);
+    create_ = reinterpret_cast<HalDevice* (*)(int)>(GetProcAddress(rthal_, "CreateDeviceObject"));
+    Windows w;
+    HalDevice* device = create_(2);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->GetInterface(2), nullptr) << "not the fallback device";
+    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    const RECT rect{100, 100, 300, 250};
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+    EXPECT_EQ(device->Enable(w.Video(), FALSE), 0); // disabling paints the still
+    QImage shown = w.VideoShown();
+    const QRgb grey = qRgb(128, 128, 128);
+    EXPECT_EQ(At(shown, 200, 175), grey & 0xFFFFFF);
+    EXPECT_EQ(At(shown, 90, 90), 0u);
+
+    device->ShowFrameCounter(TRUE);
+    ASSERT_TRUE(device->CommitFrames(FALSE));
+    shown = w.VideoShown();
+    const QRect text(100, 100, 60, 12);
+    EXPECT_GT(Count(shown, text, qRgb(255, 255, 255)), 100); // "SafeMode" on white
+    EXPECT_GT(CountInk(shown, text), 10);
+    EXPECT_EQ(At(shown, 200, 200), grey & 0xFFFFFF);
+    w.Save("rthal-fallback.png");
+    TakeDialogs();
+    EXPECT_TRUE(device->Release());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
