@@ -54,8 +54,7 @@ private:
 };
 
 Board::Board(const BoardOptions& options)
-    : clock_(make_clock(options)),
-      host_bridge_({kHostBridgeVendorId, kHostBridgeDeviceId, 0x060000, 2, 0, 0}),
+    : clock_(make_clock(options)), host_bridge_({kHostBridgeVendorId, kHostBridgeDeviceId, 0x060000, 2, 0, 0}),
       graphics_({kGraphicsVendorId, kGraphicsDeviceId, 0x030000, 1, 0, 0}),
       bridge_function_({kBridgeVendorId, kBridgeDeviceId, 0x048000, 1, kBoardSubsystemVendorId, kBoardSubsystemId})
 {

@@ -82,7 +82,8 @@ void RealTimeClock::loop()
             }
             SimTime wait = due - now();
             if (wait > 0) {
-                changed_.wait_for(lock, std::chrono::nanoseconds(static_cast<SimTime>(static_cast<double>(wait) / rate_)));
+                changed_.wait_for(lock,
+                                  std::chrono::nanoseconds(static_cast<SimTime>(static_cast<double>(wait) / rate_)));
                 continue;
             }
         }
