@@ -45,17 +45,6 @@ set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/archive")
 set(KOVA_TEST_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/test-bin")
 set(CMAKE_BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")
 
-# Clang links its sanitizer runtime into programs only, which leaves the
-# plug-ins (linked with --no-undefined) short of it: as GCC does, programs
-# and libraries share the runtime's shared library, found by the run path.
-if(KOVA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_link_options(-shared-libsan)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so
-                    OUTPUT_VARIABLE kova_asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-    get_filename_component(kova_asan_runtime_dir "${kova_asan_runtime}" DIRECTORY)
-    list(APPEND CMAKE_BUILD_RPATH "${kova_asan_runtime_dir}")
-endif()
-
 # Adds every immediate subfolder of the current folder that has a CMakeLists.txt.
 function(kova_add_subdirs)
     file(GLOB children RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")

@@ -36,11 +36,8 @@ function(kova_add_test)
         target_link_libraries(${exe} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
         target_precompile_headers(${exe} REUSE_FROM kova_test_pch)
     endif()
-    # A refused header would be parsed whole in every source: fail instead
-    # (Clang always does).
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        target_compile_options(${exe} PRIVATE -Werror=invalid-pch)
-    endif()
+    # A refused header would be parsed whole in every source: fail instead.
+    target_compile_options(${exe} PRIVATE -Werror=invalid-pch)
     add_test(NAME ${T_NAME} COMMAND ${exe})
     if(NOT T_LABELS)
         set(T_LABELS unit)
