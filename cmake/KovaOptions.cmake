@@ -24,6 +24,11 @@ if(KOVA_SANITIZE)
     # report's stack needs, and full debug information doubles compile time.
     set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG" CACHE STRING "" FORCE)
     set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG" CACHE STRING "" FORCE)
+    # Sources of one target are compiled in batches, each parsing the headers
+    # once; the plain build keeps one source a unit, so that each still
+    # stands on its own includes.
+    set(CMAKE_UNITY_BUILD ON)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 endif()
 
 # mold links the many test programs several times faster than the default linker.

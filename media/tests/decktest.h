@@ -33,10 +33,13 @@ protected:
     // Starts the service on the tape at TapePath() (made first when the test
     // has not), opens the board, binds the engine and waits for the deck to
     // stand stopped. Time codes are non-drop, as mkdvtape writes them.
-    void StartBoard(const std::vector<std::string>& arguments = {})
+    // clockRate: the board's clock runs that many times as fast, for tests
+    // that check what is captured but not when.
+    void StartBoard(const std::vector<std::string>& arguments = {}, int clockRate = 1)
     {
         kova::test::BoardServiceOptions options;
         options.arguments = arguments;
+        options.clockRate = clockRate;
         ASSERT_NO_FATAL_FAILURE(OpenBoard(options));
         ASSERT_TRUE(KdvSetAdjustment(kAdjustDropFrame, 0));
         ASSERT_TRUE(kova::test::WaitUntil([] { return KdvIsConnectedDV2() != 0 && KdvDeckStatus() == 2; },

@@ -20,6 +20,9 @@ using mediatest::Frame;
 
 constexpr std::size_t kFrameSize = 120000; // NTSC
 constexpr DWORD kNoTapePosition = 0xFFFFFFFFu;
+// The cases check which frames each file holds, not when they came: the
+// board's clock runs at twice real time.
+constexpr int kClockRate = 2;
 
 struct Item {
     DWORD in; // tape frame, or kNoTapePosition
@@ -78,7 +81,7 @@ bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 TEST_F(BatchCaptureTest, ItemsCuedByInFrameHoldExactlyTheirRanges)
 {
     const std::vector<Frame> tape = mediatest::ReadFrames(mediatest::MakeTape(TapePath(), false, 30), kFrameSize);
-    StartBoard();
+    StartBoard({}, kClockRate);
     CMltAvi list;
     const std::vector<std::string> paths = AppendItems(list, kTapeItems);
     ASSERT_TRUE(RunJob(list, CMltAvi::kJobCaptureList, "", 300s));
@@ -96,7 +99,7 @@ TEST_F(BatchCaptureTest, ItemsCuedByInFrameHoldExactlyTheirRanges)
 TEST_F(BatchCaptureTest, AnAbortKeepsTheItemsFinishedBeforeIt)
 {
     const std::vector<Frame> tape = mediatest::ReadFrames(mediatest::MakeTape(TapePath(), false, 30), kFrameSize);
-    StartBoard();
+    StartBoard({}, kClockRate);
     CMltAvi list;
     const std::vector<std::string> paths = AppendItems(list, kTapeItems);
     std::atomic<bool> reached{false};
@@ -133,7 +136,7 @@ TEST_F(BatchCaptureTest, ItemsWithoutTapePositionsFollowEachOther)
         for (const Frame& frame : tape)
             out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
     }
-    StartBoard();
+    StartBoard({}, kClockRate);
     CMltAvi list;
     const std::vector<Item> items = {{kNoTapePosition, 30}, {kNoTapePosition, 20}};
     const std::vector<std::string> paths = AppendItems(list, items);

@@ -106,7 +106,7 @@ TEST(QtWindowBinding, KeyEventsKeepTheKeyState)
         QTest::keyPress(bound.widget, key);
         EXPECT_TRUE(GetAsyncKeyState(vk) & 0x8000) << vk;
         SHORT from_worker = 0;
-        std::thread([&] { from_worker = GetAsyncKeyState(vk); }).join();
+        std::thread([&, vk = vk] { from_worker = GetAsyncKeyState(vk); }).join();
         EXPECT_TRUE(from_worker & 0x8000) << vk;
         QTest::keyRelease(bound.widget, key);
         EXPECT_EQ(GetAsyncKeyState(vk), 0) << vk;

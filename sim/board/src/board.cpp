@@ -20,11 +20,11 @@ int board_type_of(const BoardOptions& options)
     return type;
 }
 
-std::unique_ptr<Clock> make_clock(bool stepped)
+std::unique_ptr<Clock> make_clock(const BoardOptions& options)
 {
-    if (stepped)
+    if (options.stepped_clock)
         return std::make_unique<SteppedClock>();
-    return std::make_unique<RealTimeClock>();
+    return std::make_unique<RealTimeClock>(options.clock_rate);
 }
 
 } // namespace
@@ -54,8 +54,7 @@ private:
 };
 
 Board::Board(const BoardOptions& options)
-    : clock_(make_clock(options.stepped_clock)),
-      host_bridge_({kHostBridgeVendorId, kHostBridgeDeviceId, 0x060000, 2, 0, 0}),
+    : clock_(make_clock(options)), host_bridge_({kHostBridgeVendorId, kHostBridgeDeviceId, 0x060000, 2, 0, 0}),
       graphics_({kGraphicsVendorId, kGraphicsDeviceId, 0x030000, 1, 0, 0}),
       bridge_function_({kBridgeVendorId, kBridgeDeviceId, 0x048000, 1, kBoardSubsystemVendorId, kBoardSubsystemId})
 {

@@ -229,5 +229,26 @@ TEST(Board, RealTimeBoardMovesFramesAndStopsCleanly)
     board.reset();
 }
 
+// The board's time runs at the clock rate against the host's: bounded by the
+// host readings taken just inside and just outside the two board readings.
+TEST(Board, AFasterClockRunsTheBoardThatManyTimesAsFast)
+{
+    BoardOptions o;
+    o.deck.kind = DeckKind::NoDevice;
+    o.clock_rate = 8;
+    Board board(o);
+    using Host = std::chrono::steady_clock;
+    const auto ns = [](Host::duration d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); };
+    const Host::time_point h0 = Host::now();
+    const SimTime c0 = board.clock().now();
+    const Host::time_point h1 = Host::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Host::time_point h2 = Host::now();
+    const SimTime c1 = board.clock().now();
+    const Host::time_point h3 = Host::now();
+    EXPECT_GE(c1 - c0, 8 * ns(h2 - h1) - 1000);
+    EXPECT_LE(c1 - c0, 8 * ns(h3 - h0) + 1000);
+}
+
 } // namespace
 } // namespace sim

@@ -47,8 +47,8 @@ SimTime Clock::next_due() const
     return queue_.empty() ? -1 : queue_.begin()->first;
 }
 
-RealTimeClock::RealTimeClock()
-    : start_(std::chrono::steady_clock::now()), thread_([this] { loop(); })
+RealTimeClock::RealTimeClock(double rate)
+    : rate_(rate), start_(std::chrono::steady_clock::now()), thread_([this] { loop(); })
 {
 }
 
@@ -64,8 +64,8 @@ RealTimeClock::~RealTimeClock()
 
 SimTime RealTimeClock::now() const
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
-        .count();
+    const auto host = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
+    return static_cast<SimTime>(static_cast<double>(host.count()) * rate_);
 }
 
 void RealTimeClock::loop()
@@ -82,7 +82,8 @@ void RealTimeClock::loop()
             }
             SimTime wait = due - now();
             if (wait > 0) {
-                changed_.wait_for(lock, std::chrono::nanoseconds(wait));
+                changed_.wait_for(lock,
+                                  std::chrono::nanoseconds(static_cast<SimTime>(static_cast<double>(wait) / rate_)));
                 continue;
             }
         }

@@ -53,6 +53,8 @@ BoardService::BoardService(const PrivateFolders& folders, const BoardServiceOpti
 
     std::vector<std::string> args = {"--runtime-dir", folders.RuntimeDir(), "--binding", options.binding,
                                      "--standard", options.standard, "--tape", tapePath_};
+    if (options.clockRate != 1)
+        args.insert(args.end(), {"--clock-rate", std::to_string(options.clockRate)});
     args.insert(args.end(), options.arguments.begin(), options.arguments.end());
     child_ = ChildProcess::Spawn("kovakrnl", args,
                                  {"KOVA_RUNTIME_DIR=" + folders.RuntimeDir(), "KOVA_WINDIR=" + folders.WinDir()});

@@ -71,7 +71,7 @@ class TwoThreads : public testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(TwoThreads, SameBytesAsOneThread)
 {
-    const auto [variant, level] = GetParam();
+    const int variant = std::get<0>(GetParam()), level = std::get<1>(GetParam());
     ScopedCpuLevel cpu(level);
     Frame one = MakeFrame(7), two = MakeFrame(7);
     BothFields([&](DWORD field) { Job(one, field, variant); }, false);

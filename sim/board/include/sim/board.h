@@ -44,6 +44,9 @@ struct BoardOptions {
     DeckOptions deck;
     // A stepped clock moves only when a test advances it.
     bool stepped_clock = false;
+    // A real-time clock runs this many times as fast as the host's: the deck
+    // plays and winds that much faster, for tests that measure no timing.
+    double clock_rate = 1.0;
     // The graphics adapter that IOCTL_KOVA_QUERY_ADAPTER looks for.
     bool graphics_adapter = false;
     // The EEPROM's serial record; eeprom replaces the whole image.

@@ -46,15 +46,17 @@ private:
     std::uint64_t next_id_ = 1;
 };
 
-// Follows the host's monotonic clock; a thread runs callbacks when they fall due.
+// Follows the host's monotonic clock, `rate` times as fast (1: real time);
+// a thread runs callbacks when they fall due.
 class RealTimeClock final : public Clock {
 public:
-    RealTimeClock();
+    explicit RealTimeClock(double rate = 1.0);
     ~RealTimeClock() override;
     SimTime now() const override;
 
 private:
     void loop();
+    double rate_;
     std::chrono::steady_clock::time_point start_;
     bool stopping_ = false;
     std::thread thread_;

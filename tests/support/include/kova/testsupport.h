@@ -113,6 +113,9 @@ struct BoardServiceOptions {
     std::string binding = "nt";         // nt or 9x
     std::string standard = "ntsc";      // of the board and of the tape
     int tapeSeconds = 2;
+    // The board's clock runs this many times as fast as real time: for tests
+    // that wait on the deck's play and winding but measure no timing.
+    int clockRate = 1;
     std::vector<std::string> arguments; // more of kovakrnl's options
 };
 
