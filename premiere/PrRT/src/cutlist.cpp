@@ -6,7 +6,7 @@
 #include "geometry.h"
 #include "module.h"
 #include "placeholder.h"
-#include "strings.h"
+#include "rtstrings.h"
 
 #include "platform/dialogs.h"
 #include "platform/fourcc.h"

@@ -6,7 +6,7 @@
 #include "geometry.h"
 #include "outside.h"
 #include "playcontrol.h"
-#include "strings.h"
+#include "rtstrings.h"
 
 #include "platform/dialogs.h"
 #include "platform/fourcc.h"

@@ -1,6 +1,6 @@
 #include "outside.h"
 
-#include "strings.h"
+#include "rtstrings.h"
 
 #include "bixapi.h"
 #include "platform/dialogs.h"

@@ -3,7 +3,7 @@
 #include "cutlist.h"
 #include "fileclip.h"
 #include "module.h"
-#include "strings.h"
+#include "rtstrings.h"
 
 #include "platform/dialogs.h"
 

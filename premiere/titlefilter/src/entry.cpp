@@ -3,7 +3,7 @@
 #include "params.h"
 #include "render.h"
 #include "setup.h"
-#include "strings.h"
+#include "filtertexts.h"
 
 #include "platform/dialogs.h"
 #include "prhost/filterrecords.h"

@@ -1,6 +1,6 @@
 #include "loader.h"
 
-#include "strings.h"
+#include "filtertexts.h"
 
 #include "platform/dialogs.h"
 #include "platform/module.h"

@@ -1,7 +1,7 @@
 #include "render.h"
 
 #include "pixels.h"
-#include "strings.h"
+#include "filtertexts.h"
 
 #include "platform/dialogs.h"
 

@@ -1,6 +1,6 @@
 #include "sheet.h"
 
-#include "strings.h"
+#include "filtertexts.h"
 
 #include "platform/qtwindow.h"
 

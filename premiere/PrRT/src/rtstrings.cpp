@@ -1,4 +1,4 @@
-#include "strings.h"
+#include "rtstrings.h"
 
 #include "platform/dialogs.h"
 
