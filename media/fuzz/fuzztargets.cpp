@@ -6,12 +6,10 @@
 #include "media/wavefile.h"
 #include "platform/archivestream.h"
 #include "platform/dialogscript.h"
-#include "platform/fs.h"
+#include "kova/fuzzinput.h"
 
-#include <fcntl.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,23 +28,11 @@ void UseStandard(bool pal)
     BuildAviHeader();
 }
 
-// The input as a file of this process's own.
-std::string WriteInput(const char* name, const std::uint8_t* data, std::size_t size)
-{
-    const std::string path = GetTempPath() + name + std::to_string(getpid());
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return {};
-    const bool ok = size == 0 || write(fd, data, size) == static_cast<ssize_t>(size);
-    close(fd);
-    return ok ? path : std::string();
-}
-
 } // namespace
 
 int FuzzAviReader(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = WriteInput("fuzz-avi-", data, size);
+    const std::string path = kova::WriteFuzzInput("fuzz-avi-", data, size);
     if (path.empty())
         return 0;
     for (bool pal : {false, true}) {
@@ -75,7 +61,7 @@ int FuzzAviReader(const std::uint8_t* data, std::size_t size)
 int FuzzWaveReader(const std::uint8_t* data, std::size_t size)
 {
     UseStandard(false);
-    const std::string path = WriteInput("fuzz-wav-", data, size);
+    const std::string path = kova::WriteFuzzInput("fuzz-wav-", data, size);
     if (path.empty())
         return 0;
     {

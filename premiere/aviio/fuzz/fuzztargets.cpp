@@ -1,11 +1,9 @@
 #include "fuzztargets.h"
 
 #include "aviio/avireader.h"
-#include "platform/fs.h"
+#include "kova/fuzzinput.h"
 
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -21,22 +19,11 @@ public:
     BOOL Final(const AviReader&) const override { return TRUE; }
 };
 
-std::string WriteInput(const std::uint8_t* data, std::size_t size)
-{
-    const std::string path = GetTempPath() + "fuzz-rtavi-" + std::to_string(getpid()) + ".avi";
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return {};
-    const bool ok = size == 0 || write(fd, data, size) == static_cast<ssize_t>(size);
-    close(fd);
-    return ok ? path : std::string();
-}
-
 } // namespace
 
 int FuzzRtAviReader(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = WriteInput(data, size);
+    const std::string path = kova::WriteFuzzInput("fuzz-rtavi-", data, size);
     if (path.empty())
         return 0;
     static const AcceptAll acceptAll;
