@@ -29,6 +29,9 @@ if(KOVA_SANITIZE)
     # stands on its own includes.
     set(CMAKE_UNITY_BUILD ON)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a batched source for an included header and warns of test
+    # fixtures in its anonymous namespace, which are sound in a source.
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
 
 # mold links the many test programs several times faster than the default linker.
