@@ -5,7 +5,7 @@
 #include "kovadevice.h"
 
 #include "gdipaint.h"
-#include "handover.h"
+#include "rthal/handover.h"
 #include "picture.h"
 #include "platform/timer.h"
 #include "platform/window.h"
