@@ -76,6 +76,8 @@ LONG RecordHost::Prepare(void* context, const Capture& capture)
 
 void* RecordHost::Allocate(std::size_t size)
 {
+    if (g_recordHost && g_recordHost->failAllocations)
+        return nullptr;
     void* block = std::calloc(1, size);
     if (block && g_recordHost)
         ++g_recordHost->liveBlocks_;

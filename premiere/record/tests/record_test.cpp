@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -161,6 +163,85 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
     EXPECT_EQ(Recorder().LiveBlocks(), 0);
     EXPECT_EQ(Deck().Close(), 0);
     EXPECT_EQ(Deck().Dispose(), 0);
+}
+
+// The entry's selectors without a capture: the module's information by the
+// host's interface version, the board opened once for every context and
+// released only for what was opened, and the host's refusals.
+TEST_F(RecordModuleTest, EntryOpensTheBoardOnceAndReleasesOnlyWhatItOpened)
+{
+    void* context = &context;
+    EXPECT_EQ(Recorder().Open(&context, Window()), kRecBoardNotOpened); // no board service yet
+    EXPECT_EQ(context, nullptr);
+
+    kova::test::BoardServiceOptions options;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(options));
+    struct InfoCase {
+        LONG version;
+        DWORD words64, words72;
+    };
+    for (const InfoCase& c : {InfoCase{1, 0, 0}, InfoCase{2, 1, 0}, InfoCase{3, 1, 6}}) {
+        SCOPED_TRACE(c.version);
+        Recorder().SetVersion(c.version);
+        HostRecordInfo info{};
+        ASSERT_EQ(Recorder().Info(info), kRecDone);
+        EXPECT_EQ(info.fileType, 0x41564956u);
+        EXPECT_EQ(info.classId, 0x4B4F5641u);
+        EXPECT_EQ(info.flags[13], c.words64);
+        EXPECT_EQ(info.flags[14], c.words64);
+        EXPECT_EQ(info.flags[15], c.words72);
+        EXPECT_EQ(info.rate, 2997u);
+        EXPECT_EQ(info.scale, 100u);
+        EXPECT_EQ(info.packedSize, 720u * 65536 + 480);
+        EXPECT_EQ(info.audioType, 0x57415645u);
+    }
+
+    const DWORD users = CommonWord(0);
+    void* first = nullptr;
+    void* second = nullptr;
+    ASSERT_EQ(Recorder().Open(&first, Window()), kRecDone);
+    ASSERT_EQ(Recorder().Open(&second, Window()), kRecDone);
+    EXPECT_EQ(CommonWord(0), users + 1); // the module counts once
+    EXPECT_EQ(CommonWord(kCommonRecordOpen), 1u);
+    // A close without a context releases nothing it did not open.
+    EXPECT_EQ(Recorder().Close(nullptr), kRecDone);
+    EXPECT_EQ(Recorder().Close(nullptr), kRecDone);
+    EXPECT_EQ(CommonWord(kCommonRecordOpen), 1u);
+
+    for (DWORD selector : {9u, 10u, 17u, 21u, 0x80000000u})
+        EXPECT_EQ(Recorder().Call(selector, first), kRecUnsupported) << selector;
+    HostAudioFormat format{};
+    EXPECT_EQ(Recorder().Call(13, &format, nullptr), kRecDone);
+    EXPECT_EQ(format.type, 0x52415720u);
+    EXPECT_EQ(Recorder().Call(13, &format, reinterpret_cast<void*>(1)), kRecNoMoreFormats);
+    HostSettingsMenu menu{};
+    EXPECT_EQ(Recorder().Call(19, nullptr, &menu), kRecDone);
+    EXPECT_STREQ(menu.text, "Option...");
+    EXPECT_EQ(menu.enabled, 1);
+
+    // A still is not captured; a start the host refuses writes nothing.
+    const std::string path = Folders().Path("refused.avi");
+    EXPECT_EQ(Recorder().Prepare(first, {path, true, true, true}), kRecUnsupported);
+    RecordHost::Capture refused{path};
+    refused.refuseStart = true;
+    ASSERT_EQ(Recorder().Prepare(first, refused), kRecDone);
+    EXPECT_EQ(Recorder().Start(first), kRecStartRefused);
+    EXPECT_EQ(Recorder().Stop(first), kRecDone);
+    EXPECT_EQ(Recorder().End(first), kRecDone);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // Without the host's memory the open fails and gives the board back.
+    Recorder().failAllocations = true;
+    void* none = &none;
+    EXPECT_EQ(Recorder().Open(&none, Window()), kRecNoMemory);
+    Recorder().failAllocations = false;
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(Recorder().Close(first), kRecDone);
+    EXPECT_EQ(CommonWord(kCommonRecordOpen), 1u);
+    EXPECT_EQ(Recorder().Close(second), kRecDone);
+    EXPECT_EQ(CommonWord(kCommonRecordOpen), 0u);
+    EXPECT_EQ(CommonWord(0), users);
+    EXPECT_EQ(Recorder().LiveBlocks(), 0);
 }
 
 } // namespace

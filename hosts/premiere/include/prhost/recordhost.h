@@ -55,8 +55,10 @@ public:
     // The status callback's answer: non-zero stops the capture.
     LONG statusAnswer = 0;
 
-    // Blocks of the host's memory still allocated.
+    // Blocks of the host's memory still allocated; with failAllocations
+    // the host has no memory to give.
     LONG LiveBlocks() const { return liveBlocks_; }
+    bool failAllocations = false;
 
 private:
     static void* Allocate(std::size_t size);
