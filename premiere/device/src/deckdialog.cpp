@@ -20,14 +20,14 @@ constexpr BYTE kDeckPaused = 10;
 const UiControlTemplate kControls[] = {
     {UI_DEFBUTTON, IDOK, 338, 4, 58, 20, "Tape Out", nullptr, 0, 0},
     {UI_FRAME, kPicture, 7, 28, 720, 480, nullptr, nullptr, 0, 0},
-    {UI_BUTTON, kStop, 0, 512, 30, 18, "Stop", nullptr, 0, 0},
-    {UI_BUTTON, kPlay, 29, 512, 30, 18, "Play", nullptr, 0, 0},
-    {UI_BUTTON, kPause, 58, 512, 30, 18, "Pause", nullptr, 0, 0},
-    {UI_BUTTON, kReview, 87, 512, 30, 18, "Review", nullptr, 0, 0},
-    {UI_BUTTON, kFastForward, 116, 512, 30, 18, "FF", nullptr, 0, 0},
-    {UI_BUTTON, kPrevious, 0, 529, 30, 18, "Prev", nullptr, 0, 0},
+    {UI_BUTTON, kStop, 0, 512, 30, 18, "■", nullptr, 0, 0},
+    {UI_BUTTON, kPlay, 29, 512, 30, 18, "▶", nullptr, 0, 0},
+    {UI_BUTTON, kPause, 58, 512, 30, 18, "❚❚", nullptr, 0, 0},
+    {UI_BUTTON, kReview, 87, 512, 30, 18, "◀◀", nullptr, 0, 0},
+    {UI_BUTTON, kFastForward, 116, 512, 30, 18, "▶▶", nullptr, 0, 0},
+    {UI_BUTTON, kPrevious, 0, 529, 30, 18, "|◀", nullptr, 0, 0},
     {UI_SLIDER, kShuttleSlider, 30, 530, 86, 18, nullptr, nullptr, 0, 0},
-    {UI_BUTTON, kNext, 116, 529, 30, 18, "Next", nullptr, 0, 0},
+    {UI_BUTTON, kNext, 116, 529, 30, 18, "▶|", nullptr, 0, 0},
     {UI_STATIC, kTimecode, 146, 512, 588, 35, nullptr, nullptr, 0, 0},
 };
 const UiDialogTemplate kTemplate = {DeckControlDialog::IDD, 734, 548, "KOVA Deck Control", nullptr, kControls, 11};

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -177,10 +178,11 @@ TEST_F(DeviceModuleTest, TapeOutInTheDeckDialogArmsTheOutput)
         SCOPED_TRACE(c.name);
         SHORT result = 1;
         kova::transition_test::DriveModal([&] { return result = deck_->PrepareRecord(); }, [&](QDialog* dialog) {
-            // The time code shows once the dialog has ticked.
+            // The paused deck's time code shows once the dialog has ticked
+            // (drop-frame separators: the board counts NTSC drop-frame).
             auto* label = dialog->findChild<QLabel*>();
             ASSERT_NE(label, nullptr);
-            kova::transition_test::PumpUntil([&] { return label->text().contains(':'); });
+            EXPECT_TRUE(kova::transition_test::PumpUntil([&] { return label->text().contains(QRegularExpression("^\\d\\d;\\d\\d;\\d\\d;\\d\\d$")); })) << label->text().toStdString();
             kova::transition_test::SaveScreenshot(dialog, std::string("deck-dialog-") + c.name);
             if (!c.armed) {
                 dialog->reject(); // Esc
