@@ -147,6 +147,15 @@ void DeckControlDialog::OnShuttle(int code, int position)
         app_.DeckCommand(command);
 }
 
+void DeckControlDialog::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    if (!DeviceControlApp::DeviceConnected())
+        return;
+    if (const DWORD code = WheelCommand(event->angleDelta().y(), app_.DeckMode()); code != kNoCommand)
+        app_.DeckCommand(code);
+}
+
 void DeckControlDialog::OnOK()
 {
     // The output to tape is armed; the deck waits paused for it.

@@ -50,6 +50,7 @@ protected:
     INT_PTR Message(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
     void OnCancel() override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void OnShuttle(int code, int position);
