@@ -33,7 +33,11 @@ void StartPreview(RecordContext& context)
     if (!handover::Claim(app.CommonMemory()))
         return;
     context.previewActive = TRUE;
-    app.ReadDropFrame();
+    if (!context.preview)
+        context.preview = std::make_unique<RecordPreview>(app);
+    context.preview->SetWindow(context.previewWindow);
+    context.preview->SetPlacement(context.placement);
+    context.preview->Start();
 }
 
 // The Escape the host hears from a click into its window during a capture
@@ -58,6 +62,8 @@ void StopPreview(RecordContext& context)
     RecordModuleApp& app = TheRecordApp();
     if (BoardLocked(app) || !context.previewActive)
         return;
+    if (context.preview)
+        context.preview->Stop();
     context.previewEnabled = FALSE;
     context.previewActive = FALSE;
     if (app.CommonMemory())
@@ -81,12 +87,14 @@ LONG PreviewIdle(RecordContext& context)
             context.previewWindow = context.placement.window;
         StartPreview(context);
     }
+    if (context.preview && context.previewActive)
+        context.preview->Idle();
     return kRecDone;
 }
 
 LONG PreviewRedraw(RecordContext& context)
 {
-    if (!context.previewActive)
+    if (!context.previewActive || !context.preview->OverlayOpen())
         StartPreview(context);
     return PreviewIdle(context);
 }
@@ -102,8 +110,11 @@ LONG SetPreviewPlacement(RecordContext& context, HostPreviewPlacement& placement
         context.placement.height = minHeight;
         return kRecDone;
     }
-    if (context.previewActive)
-        StartPreview(context);
+    if (context.previewActive) {
+        context.preview->SetWindow(context.previewWindow);
+        context.preview->SetPlacement(context.placement);
+        context.preview->Place();
+    }
     return kRecDone;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "capturethreads.h"
+#include "preview.h"
 
 #include "prhost/recordrecords.h"
 
@@ -27,6 +28,7 @@ struct RecordContext {
     std::unique_ptr<CAudThread> audio;
 
     // The preview.
+    std::unique_ptr<RecordPreview> preview;
     BOOL previewActive = FALSE;
     BOOL previewEnabled = FALSE; // by the host
     HostPreviewPlacement placement{};

@@ -7,6 +7,7 @@
 #include "decktest.h"
 
 #include "kovacore/kovaapi.h"
+#include "kovadd.h"
 #include "platform/profile.h"
 #include "platform/qtwindow.h"
 #include "prhost/recordhost.h"
@@ -37,11 +38,16 @@ protected:
     void SetUp() override
     {
         DeckTest::SetUp();
-        // A slow processor's frame skipping is measured otherwise: a second.
+        // Every frame drawn at full size, the overlay allowed to shrink (a
+        // slow processor's frame skipping is measured otherwise: a second).
         WritePrivateProfileString("KOVA", "SkipFrame", "0", "tirvane.ini");
+        WritePrivateProfileString("KOVA", "HalfDecode", "0", "tirvane.ini");
+        WritePrivateProfileString("KOVA", "OvlStretch", "1", "tirvane.ini");
         window_ = std::make_unique<QWidget>();
-        window_->resize(360, 240);
+        window_->resize(760, 520);
+        window_->move(30, 20);
         window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         binding_ = new QtWindowBinding(window_.get(), "RecordTest", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
     }
     void TearDown() override
@@ -63,6 +69,7 @@ protected:
         return *host;
     }
     HWND Window() const { return binding_->hwnd(); }
+    QWidget& Widget() const { return *window_; }
 
     // Selector 11 with the dialog's box set to `reference` and OK clicked.
     void ChooseReference(void* context, bool reference, const std::string& shot)
@@ -242,6 +249,95 @@ TEST_F(RecordModuleTest, EntryOpensTheBoardOnceAndReleasesOnlyWhatItOpened)
     EXPECT_EQ(CommonWord(kCommonRecordOpen), 0u);
     EXPECT_EQ(CommonWord(0), users);
     EXPECT_EQ(Recorder().LiveBlocks(), 0);
+}
+
+// A tape frame as ffmpeg decodes it: 0xRRGGBB pixels, rows top to bottom.
+std::vector<std::uint32_t> FfmpegPicture(const std::string& folder, const mediatest::Frame& frame)
+{
+    const std::string dv = folder + "/one.dv", rgb = folder + "/one.rgb";
+    kova::test::WriteFileBytes(dv, std::string(frame.begin(), frame.end()));
+    EXPECT_EQ(mediatest::Run("ffmpeg", {"-v", "error", "-y", "-f", "dv", "-i", dv, "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                        rgb}),
+              0);
+    const std::string bytes = kova::test::ReadFileBytes(rgb);
+    std::vector<std::uint32_t> pixels(bytes.size() / 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = std::uint32_t(BYTE(bytes[3 * i])) << 16 | std::uint32_t(BYTE(bytes[3 * i + 1])) << 8 |
+                    BYTE(bytes[3 * i + 2]);
+    return pixels;
+}
+
+// Mean difference per channel of two pictures of one size.
+double MeanDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (int shift : {0, 8, 16})
+            sum += std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF));
+    return sum / (3.0 * static_cast<double>(a.size()));
+}
+
+// The preview shows the paused deck's frame in the capture window's
+// placement through the overlay, its pixels those ffmpeg decodes; a 16:9
+// tape is letterboxed. Switched off, the overlay and the board are given up.
+TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameLetterboxedForWidePictures)
+{
+    struct Case {
+        const char* name;
+        bool wide;
+        LONG band; // lines of the shown picture
+    };
+    const Case cases[] = {{"4x3", false, 480}, {"16x9", true, 404}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mediatest::MakeTape(TapePath(), false, 8, c.wide ? std::vector<std::string>{"--wide"} : std::vector<std::string>{});
+        ASSERT_NO_FATAL_FAILURE(StartBoard());
+        CAVIThread engine;
+        ASSERT_NO_FATAL_FAILURE(PauseNear(engine, 40));
+        const LONG paused = DeckFrame();
+        const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(TapePath(), 120000);
+        ASSERT_LT(static_cast<std::size_t>(paused), tape.size());
+
+        void* context = nullptr;
+        ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
+        HostPreviewPlacement placement{Window(), 20, 20, 720, 480, 7};
+        ASSERT_EQ(Recorder().Call(15, context, &placement), kRecDone);
+        EXPECT_EQ(placement.cleared, 0);
+        ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
+        const QPoint origin = Widget().mapToGlobal(QPoint(20, 20));
+        const std::vector<std::uint32_t> decoded = FfmpegPicture(Folders().Base(), tape[paused]);
+        KovaddShown shown;
+        std::vector<std::uint32_t> pixels;
+        double difference = 0;
+        // Shown once the first frame has been drawn.
+        EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
+            Recorder().Call(14, context);
+            if (!KovaddReadShown(shown) || shown.pixels.size() != decoded.size())
+                return false;
+            pixels.resize(shown.pixels.size());
+            std::transform(shown.pixels.begin(), shown.pixels.end(), pixels.begin(),
+                           [](std::uint32_t p) { return p & 0xFFFFFF; });
+            difference = MeanDifference(pixels, decoded);
+            return shown.destination.bottom - shown.destination.top == c.band && difference < 6.0;
+        })) << "difference " << difference;
+        EXPECT_EQ(shown.destination.left, origin.x());
+        EXPECT_EQ(shown.destination.right - shown.destination.left, 720);
+        EXPECT_EQ(shown.destination.bottom - shown.destination.top, c.band);
+        EXPECT_EQ(shown.destination.top, origin.y() + (480 - c.band) / 2);
+        EXPECT_EQ(shown.width, 720);
+        EXPECT_EQ(shown.height, 480);
+        EXPECT_GT(MeanDifference(pixels, std::vector<std::uint32_t>(pixels.size(), 0)), 30.0); // not a blank
+        kova::transition_test::SaveScreenshot(&Widget(), std::string("record-preview-") + c.name);
+
+        ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
+        EXPECT_FALSE(DDGetOpenStatus());
+        EXPECT_EQ(CommonWord(4), 0u); // the board is free for the other programs
+        EXPECT_EQ(Recorder().Close(context), kRecDone);
+        DvAudioOutClose();
+        VPClose();
+        opened = false;
+        service.reset();
+    }
 }
 
 } // namespace
