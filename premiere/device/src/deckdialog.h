@@ -16,7 +16,18 @@ constexpr int kDeckDialogCancel = 2;
 // What the dialog's controls send and show, by the deck's transport mode.
 namespace DeckPanel {
 
-enum ButtonId { kStop = 1001, kPlay, kPause, kReview, kFastForward, kPrevious, kNext, kShuttleSlider, kPicture, kTimecode };
+enum ButtonId {
+    kStop = 1001,
+    kPlay,
+    kPause,
+    kReview,
+    kFastForward,
+    kPrevious,
+    kNext,
+    kShuttleSlider,
+    kPicture,
+    kTimecode
+};
 constexpr DWORD kNoCommand = 0;
 
 // The deck command of a transport button.

@@ -34,10 +34,19 @@ int Highlight(bool connected, bool shuttling, BYTE mode)
         return 2;
     switch (mode) {
     case 2: return 0;
-    case 3: case 8: case 13: case 17: return 4;
-    case 4: case 9: case 22: case 23: return 3;
-    case 6: case 10: case 14: return 2;
-    case 7: case 16: return 1;
+    case 3:
+    case 8:
+    case 13:
+    case 17: return 4;
+    case 4:
+    case 9:
+    case 22:
+    case 23: return 3;
+    case 6:
+    case 10:
+    case 14: return 2;
+    case 7:
+    case 16: return 1;
     default: return -1;
     }
 }

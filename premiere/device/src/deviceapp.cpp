@@ -81,10 +81,7 @@ void DeviceControlApp::SetCommonWord(DWORD offset, DWORD value)
         std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common_ + offset)).store(value);
 }
 
-BYTE DeviceControlApp::DeckMode() const
-{
-    return info_ ? std::atomic_ref<const BYTE>(info_[kInfoDeckMode]).load() : 0;
-}
+BYTE DeviceControlApp::DeckMode() const { return info_ ? std::atomic_ref<const BYTE>(info_[kInfoDeckMode]).load() : 0; }
 
 bool DeviceControlApp::DeckStable() const
 {

@@ -15,15 +15,15 @@ bool StoppedOrWinding(BYTE mode) { return mode >= 2 && mode <= 4; }
 constexpr BYTE kNone = 0xFF; // no deck mode
 
 struct ShuttleStep {
-    SHORT upTo;      // the highest speed of the step
-    DWORD code;      // device-independent deck command
-    BYTE modes[2];   // deck modes in which the command is not sent again
+    SHORT upTo;    // the highest speed of the step
+    DWORD code;    // device-independent deck command
+    BYTE modes[2]; // deck modes in which the command is not sent again
 };
 
 constexpr ShuttleStep kShuttleSteps[] = {
-    {-70, 151, {23, 9}}, {-50, 150, {22, kNone}}, {-20, 149, {21, kNone}}, {-12, 148, {20, kNone}},
-    {-5, 147, {19, kNone}},  {4, 138, {10, 14}},  {11, 143, {15, kNone}},  {19, 140, {12, kNone}},
-    {49, 135, {7, kNone}},   {69, 141, {13, kNone}},  {0x7FFF, 145, {17, 8}},
+    {-70, 151, {23, 9}},    {-50, 150, {22, kNone}}, {-20, 149, {21, kNone}}, {-12, 148, {20, kNone}},
+    {-5, 147, {19, kNone}}, {4, 138, {10, 14}},      {11, 143, {15, kNone}},  {19, 140, {12, kNone}},
+    {49, 135, {7, kNone}},  {69, 141, {13, kNone}},  {0x7FFF, 145, {17, 8}},
 };
 
 // The shuttle sends its codes in their alias form, which the device
@@ -38,8 +38,8 @@ SHORT DeviceControlApp::ModeFromDeck(SHORT stored) const
         return -1;
     if (recordPrepared || stored == kHostLocating)
         return stored;
-    static constexpr std::array<SHORT, 24> kHostModes = {0, 14, 0, 5, 6, 7, 4, 1, 5, 6, 4, 9,
-                                                         2, 5, 4, 3, 1, 5, 10, 13, 12, 11, 6, 6};
+    static constexpr std::array<SHORT, 24> kHostModes = {0, 14, 0, 5, 6, 7, 4,  1,  5,  6,  4, 9,
+                                                         2, 5,  4, 3, 1, 5, 10, 13, 12, 11, 6, 6};
     const BYTE mode = DeckMode();
     return mode < kHostModes.size() ? kHostModes[mode] : 0;
 }

@@ -158,9 +158,8 @@ BOOL CGotoThread::StepLoop(LONG t, LONG p, int perFrame)
         const DWORD sent = GetTickCount();
         // The deck pauses on the next frame; a deck that never does ends the
         // locate rather than holding the thread.
-        if (!WaitFor(kStepWaitMs, [&] {
-                return app_.DeckMode() == kModeForwardPause && GetTickCount() - sent >= 100;
-            })) {
+        if (!WaitFor(kStepWaitMs,
+                     [&] { return app_.DeckMode() == kModeForwardPause && GetTickCount() - sent >= 100; })) {
             StopDeck();
             return FALSE;
         }

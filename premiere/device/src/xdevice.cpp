@@ -50,10 +50,7 @@ SHORT Stored(HostDeviceRecord& record)
     return stored ? *stored : 0;
 }
 
-HostHandleFuncs* Handles(HostDeviceRecord& record)
-{
-    return record.services ? record.services->handles : nullptr;
-}
+HostHandleFuncs* Handles(HostDeviceRecord& record) { return record.services ? record.services->handles : nullptr; }
 
 LONG SetModeCommand(HostDeviceRecord& record);
 

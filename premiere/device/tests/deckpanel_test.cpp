@@ -16,10 +16,10 @@ TEST(DeckPanel, ButtonsSendByTheDecksMode)
         DWORD code;
     };
     // Stopped or winding (2 to 4) starts the tape, otherwise it plays on.
-    for (const Case& c : {Case{kStop, 7, 130}, Case{kPlay, 2, 135}, Case{kPause, 7, 69}, Case{kReview, 2, 132},
-                          Case{kReview, 4, 132}, Case{kReview, 7, 151}, Case{kFastForward, 3, 131},
-                          Case{kFastForward, 10, 145}, Case{kPrevious, 2, 142}, Case{kPrevious, 10, 146},
-                          Case{kNext, 4, 138}, Case{kNext, 10, 139}, Case{kShuttleSlider, 7, kNoCommand}}) {
+    for (const Case& c :
+         {Case{kStop, 7, 130}, Case{kPlay, 2, 135}, Case{kPause, 7, 69}, Case{kReview, 2, 132}, Case{kReview, 4, 132},
+          Case{kReview, 7, 151}, Case{kFastForward, 3, 131}, Case{kFastForward, 10, 145}, Case{kPrevious, 2, 142},
+          Case{kPrevious, 10, 146}, Case{kNext, 4, 138}, Case{kNext, 10, 139}, Case{kShuttleSlider, 7, kNoCommand}}) {
         EXPECT_EQ(ButtonCommand(c.id, c.mode), c.code) << c.id << " in mode " << int(c.mode);
     }
 }
@@ -31,9 +31,9 @@ TEST(DeckPanel, HighlightFollowsTheDeck)
         BYTE mode;
         int lit;
     };
-    for (const Case& c : {Case{false, false, 7, -1}, Case{true, true, 7, 2}, Case{true, false, 2, 0},
-                          Case{true, false, 17, 4}, Case{true, false, 23, 3}, Case{true, false, 14, 2},
-                          Case{true, false, 16, 1}, Case{true, false, 5, -1}}) {
+    for (const Case& c :
+         {Case{false, false, 7, -1}, Case{true, true, 7, 2}, Case{true, false, 2, 0}, Case{true, false, 17, 4},
+          Case{true, false, 23, 3}, Case{true, false, 14, 2}, Case{true, false, 16, 1}, Case{true, false, 5, -1}}) {
         EXPECT_EQ(Highlight(c.connected, c.shuttling, c.mode), c.lit) << int(c.mode);
     }
 }
@@ -51,8 +51,8 @@ TEST(DeckPanel, ShuttleAndWheel)
         BYTE mode;
         DWORD code;
     };
-    for (const Case& c : {Case{0, 10, kNoCommand}, Case{0, 4, 138}, Case{0, 20, 142}, Case{1, 7, 143},
-                          Case{3, 7, 135}, Case{5, 7, 145}, Case{-1, 7, 147}, Case{-5, 7, 151}, Case{6, 7, kNoCommand}}) {
+    for (const Case& c : {Case{0, 10, kNoCommand}, Case{0, 4, 138}, Case{0, 20, 142}, Case{1, 7, 143}, Case{3, 7, 135},
+                          Case{5, 7, 145}, Case{-1, 7, 147}, Case{-5, 7, 151}, Case{6, 7, kNoCommand}}) {
         EXPECT_EQ(ShuttleCommand(c.position, c.mode), c.code) << c.position << " in mode " << int(c.mode);
     }
     // In pause the wheel steps frames; in play it pauses; winding ignores it.
@@ -78,8 +78,8 @@ TEST(DeviceControlApp, FrameToTimecodeWrapsHoursAtADay)
         LONG frame;
         DeckTimecode tc;
     };
-    for (const Case& c : {Case{107999, {0, 59, 59, 29}}, Case{108000 * 25, {1, 0, 0, 0}},
-                          Case{108000 * 59 + 31, {11, 0, 1, 1}}}) {
+    for (const Case& c :
+         {Case{107999, {0, 59, 59, 29}}, Case{108000 * 25, {1, 0, 0, 0}}, Case{108000 * 59 + 31, {11, 0, 1, 1}}}) {
         const DeckTimecode tc = app.FrameToTimecode(c.frame);
         EXPECT_EQ(tc.hours, c.tc.hours) << c.frame;
         EXPECT_EQ(tc.minutes, c.tc.minutes) << c.frame;

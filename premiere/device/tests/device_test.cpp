@@ -48,8 +48,7 @@ protected:
         SHORT reported = -1;
         LONG timecode = 0;
         return kova::test::WaitUntil(
-            [&] { return deck_->Status(reported, timecode) == 0 && reported == mode && DeckMode() == deckMode; },
-            30s);
+            [&] { return deck_->Status(reported, timecode) == 0 && reported == mode && DeckMode() == deckMode; }, 30s);
     }
     LONG Position()
     {
@@ -72,9 +71,8 @@ TEST_F(DeviceModuleTest, EveryHostModeReachesTheDeck)
         BYTE deckMode;
     };
     const Case cases[] = {
-        {1, 1, 7},   {4, 4, 10},  {2, 2, 12},  {3, 3, 15},  {11, 11, 21}, {12, 12, 20}, {13, 13, 19},
-        {1, 1, 7},   {5, 5, 17},  {0, 0, 2},   {5, 5, 3},   {6, 6, 4},    {0, 0, 2},    {1, 1, 7},
-        {6, 6, 23},  {0, 0, 2},   {7, 7, 5},   {0, 0, 2},
+        {1, 1, 7}, {4, 4, 10}, {2, 2, 12}, {3, 3, 15}, {11, 11, 21}, {12, 12, 20}, {13, 13, 19}, {1, 1, 7}, {5, 5, 17},
+        {0, 0, 2}, {5, 5, 3},  {6, 6, 4},  {0, 0, 2},  {1, 1, 7},    {6, 6, 23},   {0, 0, 2},    {7, 7, 5}, {0, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -177,21 +175,25 @@ TEST_F(DeviceModuleTest, TapeOutInTheDeckDialogArmsTheOutput)
     for (const Case& c : {Case{"cancel", -1, 2, false}, Case{"tapeout", 0, 10, true}}) {
         SCOPED_TRACE(c.name);
         SHORT result = 1;
-        kova::transition_test::DriveModal([&] { return result = deck_->PrepareRecord(); }, [&](QDialog* dialog) {
-            // The paused deck's time code shows once the dialog has ticked
-            // (drop-frame separators: the board counts NTSC drop-frame).
-            auto* label = dialog->findChild<QLabel*>();
-            ASSERT_NE(label, nullptr);
-            EXPECT_TRUE(kova::transition_test::PumpUntil([&] { return label->text().contains(QRegularExpression("^\\d\\d;\\d\\d;\\d\\d;\\d\\d$")); })) << label->text().toStdString();
-            kova::transition_test::SaveScreenshot(dialog, std::string("deck-dialog-") + c.name);
-            if (!c.armed) {
-                dialog->reject(); // Esc
-                return;
-            }
-            for (auto* button : dialog->findChildren<QPushButton*>())
-                if (button->text() == "Tape Out")
-                    button->click();
-        });
+        kova::transition_test::DriveModal(
+            [&] { return result = deck_->PrepareRecord(); },
+            [&](QDialog* dialog) {
+                // The paused deck's time code shows once the dialog has ticked
+                // (drop-frame separators: the board counts NTSC drop-frame).
+                auto* label = dialog->findChild<QLabel*>();
+                ASSERT_NE(label, nullptr);
+                EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
+                    return label->text().contains(QRegularExpression("^\\d\\d;\\d\\d;\\d\\d;\\d\\d$"));
+                })) << label->text().toStdString();
+                kova::transition_test::SaveScreenshot(dialog, std::string("deck-dialog-") + c.name);
+                if (!c.armed) {
+                    dialog->reject(); // Esc
+                    return;
+                }
+                for (auto* button : dialog->findChildren<QPushButton*>())
+                    if (button->text() == "Tape Out")
+                        button->click();
+            });
         EXPECT_EQ(result, c.result);
         EXPECT_TRUE(WaitDeckMode(c.deckMode)) << int(DeckMode());
         EXPECT_EQ(std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(CommonMem() + kCommonTapeOutArmed)).load(),

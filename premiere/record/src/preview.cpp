@@ -54,8 +54,8 @@ UINT PreviewTimer::Start(UINT periodMs, Callback callback, void* data)
     data_ = data;
     TIMECAPS caps{};
     timeGetDevCaps(&caps, sizeof caps);
-    id_ = timeSetEvent(periodMs, caps.wPeriodMin <= 1 ? caps.wPeriodMin : 0, &Event,
-                       reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC);
+    id_ = timeSetEvent(periodMs, caps.wPeriodMin <= 1 ? caps.wPeriodMin : 0, &Event, reinterpret_cast<DWORD_PTR>(this),
+                       TIME_PERIODIC);
     return id_;
 }
 
@@ -104,8 +104,9 @@ void RecordPreview::Start()
         if (DeviceConnected())
             KdvSetInputChannel(KdvGetInputChannel());
         app_.ReadDropFrame();
-        timer_.Start(static_cast<UINT>(app_.PreviewTickMs()),
-                     [](UINT, void* data) { static_cast<RecordPreview*>(data)->Tick(); }, this);
+        timer_.Start(
+            static_cast<UINT>(app_.PreviewTickMs()),
+            [](UINT, void* data) { static_cast<RecordPreview*>(data)->Tick(); }, this);
     } else if (!overlayOpen_ && !OpenOverlay()) {
         CloseOverlay();
     }

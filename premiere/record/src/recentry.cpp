@@ -46,8 +46,9 @@ LONG Open(HostRecordStdRecord* host, RecordContext** out, const HostRecordOpen* 
     RecordModuleApp& app = TheRecordApp();
     if (!app.OpenBoard())
         return kRecBoardNotOpened;
-    void* block = host && host->callbacks && host->callbacks->memory ? host->callbacks->memory->allocate(sizeof(RecordContext))
-                                                                      : nullptr;
+    void* block = host && host->callbacks && host->callbacks->memory
+                      ? host->callbacks->memory->allocate(sizeof(RecordContext))
+                      : nullptr;
     if (!block) {
         app.CloseBoard();
         return kRecNoMemory;
@@ -106,7 +107,7 @@ LONG Settings(const HostRecordOpen* parent)
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) LONG RecEntry(DWORD selector, HostRecordStdRecord* host, void* p1,
-                                                                  void* p2)
+                                                                void* p2)
 {
     if (selector == 6 || selector == 14)
         Sleep(20);

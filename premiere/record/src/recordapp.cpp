@@ -112,10 +112,7 @@ void RecordModuleApp::SetCommonWord(DWORD offset, DWORD value)
         std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common_ + offset)).store(value);
 }
 
-BYTE RecordModuleApp::DeckMode() const
-{
-    return info_ ? std::atomic_ref<const BYTE>(info_[kInfoDeckMode]).load() : 0;
-}
+BYTE RecordModuleApp::DeckMode() const { return info_ ? std::atomic_ref<const BYTE>(info_[kInfoDeckMode]).load() : 0; }
 
 BYTE RecordModuleApp::DeckStatus() const
 {

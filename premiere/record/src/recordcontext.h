@@ -35,10 +35,7 @@ struct RecordContext {
     // 0 nothing to post; 1 post Escape; 2 Escape and close; -1 posted.
     LONG escapeState = 0;
 
-    CaptureThreadState* Thread() const
-    {
-        return video ? static_cast<CaptureThreadState*>(video.get()) : audio.get();
-    }
+    CaptureThreadState* Thread() const { return video ? static_cast<CaptureThreadState*>(video.get()) : audio.get(); }
     CAVIThread* Engine() const { return video ? static_cast<CAVIThread*>(video.get()) : audio.get(); }
 };
 

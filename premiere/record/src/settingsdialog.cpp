@@ -16,8 +16,7 @@ const UiControlTemplate kControls[] = {
     {UI_DEFBUTTON, IDOK, 110, 80, 86, 26, "OK", nullptr, 0, 0},
     {UI_BUTTON, IDCANCEL, 204, 80, 86, 26, "Cancel", "キャンセル", 0, 0},
 };
-const UiDialogTemplate kTemplate = {RecordSettingsDialog::IDD, 300, 116, "KOVA Record Settings", nullptr, kControls,
-                                    4};
+const UiDialogTemplate kTemplate = {RecordSettingsDialog::IDD, 300, 116, "KOVA Record Settings", nullptr, kControls, 4};
 
 } // namespace
 

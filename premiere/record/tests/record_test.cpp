@@ -48,7 +48,8 @@ protected:
         window_->move(30, 20);
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        binding_ = new QtWindowBinding(window_.get(), "RecordTest", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
+        binding_ =
+            new QtWindowBinding(window_.get(), "RecordTest", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
     }
     void TearDown() override
     {
@@ -256,8 +257,8 @@ std::vector<std::uint32_t> FfmpegPicture(const std::string& folder, const mediat
 {
     const std::string dv = folder + "/one.dv", rgb = folder + "/one.rgb";
     kova::test::WriteFileBytes(dv, std::string(frame.begin(), frame.end()));
-    EXPECT_EQ(mediatest::Run("ffmpeg", {"-v", "error", "-y", "-f", "dv", "-i", dv, "-f", "rawvideo", "-pix_fmt", "rgb24",
-                                        rgb}),
+    EXPECT_EQ(mediatest::Run("ffmpeg",
+                             {"-v", "error", "-y", "-f", "dv", "-i", dv, "-f", "rawvideo", "-pix_fmt", "rgb24", rgb}),
               0);
     const std::string bytes = kova::test::ReadFileBytes(rgb);
     std::vector<std::uint32_t> pixels(bytes.size() / 3);
@@ -290,7 +291,8 @@ TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameLetterboxedForWidePictures)
     const Case cases[] = {{"4x3", false, 480}, {"16x9", true, 404}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mediatest::MakeTape(TapePath(), false, 8, c.wide ? std::vector<std::string>{"--wide"} : std::vector<std::string>{});
+        mediatest::MakeTape(TapePath(), false, 8,
+                            c.wide ? std::vector<std::string>{"--wide"} : std::vector<std::string>{});
         ASSERT_NO_FATAL_FAILURE(StartBoard());
         CAVIThread engine;
         ASSERT_NO_FATAL_FAILURE(PauseNear(engine, 40));
@@ -319,7 +321,8 @@ TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameLetterboxedForWidePictures)
                            [](std::uint32_t p) { return p & 0xFFFFFF; });
             difference = MeanDifference(pixels, decoded);
             return shown.destination.bottom - shown.destination.top == c.band && difference < 6.0;
-        })) << "difference " << difference;
+        })) << "difference "
+            << difference;
         EXPECT_EQ(shown.destination.left, origin.x());
         EXPECT_EQ(shown.destination.right - shown.destination.left, 720);
         EXPECT_EQ(shown.destination.bottom - shown.destination.top, c.band);

@@ -38,18 +38,18 @@ using RecordEntry = LONG (*)(DWORD selector, HostRecordStdRecord* record, void* 
 // Selector 0: what the module captures, by word offset.
 struct HostRecordInfo {
     DWORD reserved0;
-    DWORD fileType;    // 'AVIV'
-    DWORD classId;     // 'KOVA'
-    DWORD flags[16];   // the editor's constant capability words
+    DWORD fileType;  // 'AVIV'
+    DWORD classId;   // 'KOVA'
+    DWORD flags[16]; // the editor's constant capability words
     DWORD reserved76[18];
-    DWORD rate;        // frames per `scale` seconds
+    DWORD rate; // frames per `scale` seconds
     DWORD scale;
     DWORD width, height;
     DWORD maxWidth, maxHeight;
-    DWORD packedSize;  // width in the high 16 bits, height in the low
+    DWORD packedSize; // width in the high 16 bits, height in the low
     DWORD defaultWidth, defaultHeight;
     DWORD reserved184[64];
-    DWORD audioType;   // 'WAVE'
+    DWORD audioType; // 'WAVE'
 };
 
 // Selector 2: the editor's capture window.
@@ -134,14 +134,14 @@ using HostRecordCallback = LONG (*)(HostDeviceRecord** handle, LONG value);
 
 struct HostDeviceRecord {
     DeviceHandle privateData;
-    SHORT command;       // selector 2's command
-    SHORT mode;          // in and out; the shuttle speed of command 5
-    LONG timecode;       // frame number, in and out
-    SHORT dropFrame;     // written by the status command
-    SHORT frameRate;     // 25 or 30
-    DWORD features;      // written by command 0
+    SHORT command;   // selector 2's command
+    SHORT mode;      // in and out; the shuttle speed of command 5
+    LONG timecode;   // frame number, in and out
+    SHORT dropFrame; // written by the status command
+    SHORT frameRate; // 25 or 30
+    DWORD features;  // written by command 0
     SHORT reserved20;
-    SHORT preroll;       // frames, read by command 4
+    SHORT preroll;        // frames, read by command 4
     LONG (*abortQuery)(); // non-zero: abort
     BYTE reserved32[16];
     HostRecordCallback recordCallback;
