@@ -48,8 +48,11 @@ protected:
         window_->move(30, 20);
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        binding_ =
-            new QtWindowBinding(window_.get(), "RecordTest", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
+        binding_ = new QtWindowBinding(window_.get(), "RecordTest", [this](HWND, UINT message, WPARAM wParam, LPARAM) {
+            if (message == 0x100 || message == 0x101 || message == WM_CLOSE)
+                posted_.push_back({message, wParam});
+            return LRESULT(0);
+        });
     }
     void TearDown() override
     {
@@ -90,6 +93,9 @@ protected:
             });
         EXPECT_EQ(result, kRecDone);
     }
+
+    // Key and close messages the module posted to the capture window.
+    std::vector<std::pair<UINT, WPARAM>> posted_;
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -237,6 +243,36 @@ TEST_F(RecordModuleTest, EntryOpensTheBoardOnceAndReleasesOnlyWhatItOpened)
     EXPECT_EQ(Recorder().Stop(first), kRecDone);
     EXPECT_EQ(Recorder().End(first), kRecDone);
     EXPECT_FALSE(std::filesystem::exists(path));
+
+    // A click into the capture window during a capture with a frame limit
+    // posts one Escape; on the close box Escape and then close.
+    struct Click {
+        const char* name;
+        LONG frameLimit;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::vector<std::pair<UINT, WPARAM>> posted;
+    };
+    const std::vector<std::pair<UINT, WPARAM>> escape = {{0x100, 27}, {0x101, 27}};
+    const Click clicks[] = {
+        {"no limit", 0, 0x21, 0, 0x2010001, {}},
+        {"client", 45, 0x21, 0, 0x2010001, escape},
+        {"parent notify", 45, 0x210, 0x204, 0, escape},
+        {"close box", 45, 0x21, 0, 0x2010014, {{0x100, 27}, {0x101, 27}, {WM_CLOSE, 0}}},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.name);
+        posted_.clear();
+        ASSERT_EQ(Recorder().Prepare(first, {path, true, true, false, 0, c.frameLimit}), kRecDone);
+        HostWindowEvent event{0, c.message, c.wParam, c.lParam};
+        ASSERT_EQ(Recorder().Call(20, first, &event), kRecDone);
+        ASSERT_EQ(Recorder().Call(20, first, &event), kRecDone); // posted once per capture
+        kova::transition_test::PumpUntil([&] { return posted_.size() >= c.posted.size(); });
+        QTest::qWait(100);
+        EXPECT_EQ(posted_, c.posted);
+        EXPECT_EQ(Recorder().End(first), kRecDone);
+    }
 
     // Without the host's memory the open fails and gives the board back.
     Recorder().failAllocations = true;
