@@ -56,6 +56,15 @@ protected:
     }
     void TearDown() override
     {
+        // What a failed test left open goes, so that the next starts clean.
+        if (openContext) {
+            Recorder().Stop(openContext);
+            Recorder().Close(openContext);
+        }
+        if (deckOpen) {
+            Deck().Close();
+            Deck().Dispose();
+        }
         window_.reset();
         DeckTest::TearDown();
     }
@@ -94,6 +103,8 @@ protected:
         EXPECT_EQ(result, kRecDone);
     }
 
+    void* openContext = nullptr;
+    bool deckOpen = false;
     // Key and close messages the module posted to the capture window.
     std::vector<std::pair<UINT, WPARAM>> posted_;
 
@@ -107,13 +118,15 @@ private:
 // comes from the host's frame count (interface 2 on) or its time limit.
 TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
 {
-    mediatest::MakeTape(TapePath(), false, 40);
-    ASSERT_NO_FATAL_FAILURE(StartBoard({}, 2));
+    mediatest::MakeTape(TapePath(), false, 20);
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
     ASSERT_TRUE(Recorder().Loaded());
     ASSERT_TRUE(Deck().Loaded());
     ASSERT_EQ(Deck().Open(), 0);
+    deckOpen = true;
     void* context = nullptr;
     ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
+    openContext = context;
     EXPECT_EQ(CommonWord(kCommonRecordOpen), 1u);
     const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(TapePath(), 120000);
 
@@ -127,10 +140,10 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
         LONG expected;
     };
     const Case cases[] = {
-        {"plain", false, 3, 300, 0, 45, 45},
-        {"reference", true, 3, 500, 0, 40, 40},
+        {"plain", false, 3, 150, 0, 45, 45},
+        {"reference", true, 3, 260, 0, 40, 40},
         // Interface 1 knows no frame count: the time limit holds.
-        {"timelimit", false, 1, 700, 1, 45, 30},
+        {"timelimit", false, 1, 370, 1, 45, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,9 +185,11 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
             ASSERT_TRUE(frame == tape[static_cast<std::size_t>(c.target + n)]) << "frame " << n;
         }
     }
+    openContext = nullptr;
     EXPECT_EQ(Recorder().Close(context), kRecDone);
     EXPECT_EQ(CommonWord(kCommonRecordOpen), 0u);
     EXPECT_EQ(Recorder().LiveBlocks(), 0);
+    deckOpen = false;
     EXPECT_EQ(Deck().Close(), 0);
     EXPECT_EQ(Deck().Dispose(), 0);
 }
