@@ -10,8 +10,9 @@
 StartPositionGate::Verdict StartPositionGate::Check(const BYTE* frame)
 {
     if (!open_) {
-        // The frame's own subcode time code says where it lies on the tape.
-        const LONG p = FrameTapePosition(frame, true);
+        // The frame's own subcode says where it lies on the tape: its time
+        // code, or its absolute track number, as adjustment 265 chooses.
+        const LONG p = FrameTapePosition(frame, EngineGetAdjustment(kAdjustTapePosition) != 0);
         open_ = p != -1 && static_cast<DWORD>(p) >= static_cast<DWORD>(start_);
     }
     if (open_)
