@@ -207,6 +207,28 @@ TEST_F(DeviceModuleTest, TapeOutInTheDeckDialogArmsTheOutput)
     device->Release();
 }
 
+// Selector 1 shows the board's property sheet (asked for its page 2, which
+// this sheet of two pages does not hold: it opens on its first); the status
+// command answers -2 while it is up.
+TEST_F(DeviceModuleTest, PropertySheetHoldsOffTheStatus)
+{
+    SHORT during = 0;
+    const int result =
+        kova::transition_test::DriveModal([&] { return deck_->Call(1); },
+                                          [&](QDialog* dialog) {
+                                              kova::transition_test::SaveScreenshot(dialog, "device-property-sheet");
+                                              SHORT mode = 0;
+                                              LONG timecode = 0;
+                                              during = deck_->Status(mode, timecode);
+                                              dialog->reject();
+                                          });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(during, -2);
+    SHORT mode = 0;
+    LONG timecode = 0;
+    EXPECT_EQ(deck_->Status(mode, timecode), 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -3,10 +3,11 @@
 #include "recordcontext.h"
 #include "settingsdialog.h"
 
-#include "platform/fourcc.h"
 #include "platform/timer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {

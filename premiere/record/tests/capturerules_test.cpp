@@ -47,9 +47,7 @@ protected:
             // Each look at the count finds the board `lead` frames further on.
             return g_ring->captured = g_ring->released + g_ring->lead;
         };
-        link.KdvGetCapturedFrameAddr = [](DWORD n) -> BYTE* {
-            return g_ring->tape[n % g_ring->tape.size()].data();
-        };
+        link.KdvGetCapturedFrameAddr = [](DWORD n) -> BYTE* { return g_ring->tape[n % g_ring->tape.size()].data(); };
         link.KdvSetCapturedFrame = [](DWORD n) { g_ring->released = n; };
         SetEngineDeviceLink(link);
     }
