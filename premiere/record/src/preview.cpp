@@ -5,6 +5,9 @@
 #include "dv/dvformat.h"
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
+#include "media/audioplayer.h"
+#include "media/devicelink.h"
+#include "media/timecode.h"
 #include "platform/gdi.h"
 #include "platform/timer.h"
 #include "zrsoftdv.h"
@@ -41,6 +44,34 @@ void FillArea(HWND window, const RECT& rect, COLORREF colour)
 }
 
 } // namespace
+
+bool PreviewSoundPlays(const PreviewSoundState& s, LONG& lastPaused)
+{
+    if (!s.stable || !s.valid)
+        return false;
+    switch (s.deckMode) {
+    case 5:
+    case 6:
+    case 7:
+    case 11:
+    case 12:
+    case 15:
+    case 16:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return true;
+    case 1:
+    case 2: return s.streamRunning;
+    case 10:
+    case 14:
+        if (s.timecode == lastPaused)
+            return false;
+        lastPaused = s.timecode;
+        return true;
+    default: return false;
+    }
+}
 
 // ---- PreviewTimer ----
 
@@ -104,6 +135,7 @@ void RecordPreview::Start()
         if (DeviceConnected())
             KdvSetInputChannel(KdvGetInputChannel());
         app_.ReadDropFrame();
+        DvAudioOutOpen(0, 0, 2, 16);
         timer_.Start(
             static_cast<UINT>(app_.PreviewTickMs()),
             [](UINT, void* data) { static_cast<RecordPreview*>(data)->Tick(); }, this);
@@ -121,6 +153,7 @@ void RecordPreview::Stop()
     std::lock_guard<std::mutex> hold(lock_);
     if (!active_)
         return;
+    DvAudioOutClose();
     if (overlayOpen_)
         CloseOverlay();
     PaintArea(0);
@@ -333,9 +366,20 @@ void RecordPreview::Tick()
         }
         return;
     }
-    if (valid) {
-        if (const BYTE* frame = ZELGetMonitoredFrameAddr(static_cast<DWORD>(n - 1)))
-            DrawFrame(frame);
+    // The computer's sound is reset when it lags more than ten frames.
+    if (DvAudioOutPlayedCount() + 10 < DvAudioOutQueuedCount()) {
+        DvAudioOutClose();
+        DvAudioOutOpen(0, 0, 2, 16);
+    }
+    const BYTE* frame = ZELGetMonitoredFrameAddr(static_cast<DWORD>(n - 1));
+    if (valid && frame) {
+        PreviewSoundState sound;
+        sound.stable = (app_.DeckStatus() & kDeckStatusStable) != 0;
+        sound.valid = valid;
+        sound.streamRunning = ZELIsDVStreamRunning() != 0;
+        sound.deckMode = app_.DeckMode();
+        sound.timecode = FrameTapePosition(frame, EngineGetAdjustment(kAdjustTapePosition) != 0);
+        DrawFrame(frame, !PreviewSoundPlays(sound, lastPausedTimecode_));
         if (noSignal_) {
             noSignal_ = false;
             Repaint();
@@ -347,8 +391,10 @@ void RecordPreview::Tick()
     lastShown_ = n;
 }
 
-void RecordPreview::DrawFrame(const BYTE* frame)
+void RecordPreview::DrawFrame(const BYTE* frame, bool mute)
 {
+    if (!mute)
+        DvAudioOutQueueFrame(app_.IsPal(), frame, TRUE);
     const LONG skip = app_.PreviewSettings().skipFrame;
     if (skip != 0) {
         if (++skipCount_ < skip)

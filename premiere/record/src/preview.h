@@ -41,6 +41,19 @@ private:
     void* data_ = nullptr;
 };
 
+// Whether a previewed frame's sound plays: only from a deck whose status is
+// stable and a valid stream, in the play-like modes (stop and loading only
+// while the stream runs); in pause and frame step only for a frame whose
+// time code differs from the last one heard there (kept in lastPaused).
+struct PreviewSoundState {
+    bool stable = false;
+    bool valid = false;
+    bool streamRunning = false;
+    BYTE deckMode = 0;
+    LONG timecode = -1;
+};
+bool PreviewSoundPlays(const PreviewSoundState& state, LONG& lastPaused);
+
 class RecordPreview {
 public:
     explicit RecordPreview(RecordModuleApp& app);
@@ -77,7 +90,7 @@ private:
     RECT ClientBand() const;
     void PaintArea(int mode);
     void Repaint();
-    void DrawFrame(const BYTE* frame);
+    void DrawFrame(const BYTE* frame, bool mute);
     void DrawByGdi(const BYTE* frame);
     bool IsStreamValid();
     bool IsWideFrame() const;
@@ -103,4 +116,5 @@ private:
     int lastConnection_ = -1;
     LONG firstMonitored_ = -1;
     LONG lastShown_ = -1;
+    LONG lastPausedTimecode_ = -1;
 };
