@@ -2,9 +2,12 @@
 
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
+#include "zrsoftdv.h"
 #include "rthal/handover.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -19,7 +22,7 @@ constexpr BYTE kDeckPaused = 10;
 
 const UiControlTemplate kControls[] = {
     {UI_DEFBUTTON, IDOK, 338, 4, 58, 20, "Tape Out", nullptr, 0, 0},
-    {UI_FRAME, kPicture, 7, 28, 720, 480, nullptr, nullptr, 0, 0},
+    {UI_STATIC, kPicture, 7, 28, 720, 480, nullptr, nullptr, 0, 0},
     {UI_BUTTON, kStop, 0, 512, 30, 18, "■", nullptr, 0, 0},
     {UI_BUTTON, kPlay, 29, 512, 30, 18, "▶", nullptr, 0, 0},
     {UI_BUTTON, kPause, 58, 512, 30, 18, "❚❚", nullptr, 0, 0},
@@ -54,10 +57,8 @@ DeckControlDialog::DeckControlDialog(QWidget* parent, DeviceControlApp& app) : D
 
 DeckControlDialog::~DeckControlDialog()
 {
-    if (BYTE* common = app_.CommonMemory()) {
-        handover::Release(common);
+    if (BYTE* common = app_.CommonMemory())
         handover::UncountUser(common);
-    }
 }
 
 bool DeckControlDialog::OnInitDialog()
@@ -82,8 +83,35 @@ bool DeckControlDialog::OnInitDialog()
     return true;
 }
 
+void DeckControlDialog::ShowPicture()
+{
+    // The deck's picture, drawn at full size from the frames the board takes
+    // in (the overlay stays with the program that holds the board).
+    if (!DeviceControlApp::DeviceConnected())
+        return;
+    const DWORD n = ZELGetMonitoredFrame();
+    if (n == 0xFFFFFFFFu || n == 0 || n == lastShown_)
+        return;
+    const BYTE* frame = ZELGetMonitoredFrameAddr(n - 1);
+    if (!frame)
+        return;
+    const int height = app_.IsPal() ? 576 : 480;
+    QImage picture(720, height, QImage::Format_RGB32);
+    BITMAPINFOHEADER target{};
+    target.biSize = sizeof target;
+    target.biWidth = 720;
+    target.biHeight = -height;
+    target.biPlanes = 1;
+    target.biBitCount = 32;
+    if (SoftCodecDecodeDV(frame, &target, picture.bits()) != 0)
+        return;
+    ItemAs<QLabel>(kPicture)->setPixmap(QPixmap::fromImage(picture));
+    lastShown_ = n;
+}
+
 void DeckControlDialog::Tick()
 {
+    ShowPicture();
     DeckTimecode tc;
     const LONG frame = app_.CachedTimecode(&tc);
     const std::string text = TimecodeText(tc, frame != -1, dropFrame_);

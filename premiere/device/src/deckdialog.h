@@ -65,6 +65,7 @@ protected:
 
 private:
     void OnShuttle(int code, int position);
+    void ShowPicture();
 
     DeviceControlApp& app_;
     BOOL dropFrame_ = FALSE;
@@ -72,6 +73,7 @@ private:
     DWORD shuttleDevice_ = 0;
     std::string shownTimecode_;
     int highlight_ = -2;
+    DWORD lastShown_ = 0;
     int timer_ = 0;
 };
 

@@ -5,6 +5,7 @@
 // runs on Qt's offscreen platform.
 #include "rthal_fixture.h"
 
+#include "deckdialog.h"
 #include "prhost/recordhost.h"
 #include "transitiontest.h"
 
@@ -180,11 +181,33 @@ TEST_F(DeviceModuleTest, TapeOutInTheDeckDialogArmsTheOutput)
             [&](QDialog* dialog) {
                 // The paused deck's time code shows once the dialog has ticked
                 // (drop-frame separators: the board counts NTSC drop-frame).
-                auto* label = dialog->findChild<QLabel*>();
+                auto* panel = dynamic_cast<ui::Dialog*>(dialog);
+                ASSERT_NE(panel, nullptr);
+                auto* label = panel->ItemAs<QLabel>(DeckPanel::kTimecode);
                 ASSERT_NE(label, nullptr);
                 EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
                     return label->text().contains(QRegularExpression("^\\d\\d;\\d\\d;\\d\\d;\\d\\d$"));
                 })) << label->text().toStdString();
+                // The paused deck's picture, as ffmpeg decodes its frame.
+                SHORT mode = 0;
+                LONG at = -1;
+                deck_->Status(mode, at);
+                ASSERT_LT(static_cast<std::size_t>(at), clip_.size());
+                const std::vector<std::uint32_t> expected = mediatest::FfmpegPicture(Folders().Base(), clip_[at]);
+                double difference = 255;
+                EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
+                    const QPixmap picture = panel->ItemAs<QLabel>(DeckPanel::kPicture)->pixmap();
+                    if (picture.isNull())
+                        return false;
+                    const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
+                    std::vector<std::uint32_t> shown(expected.size());
+                    for (int y = 0; y < image.height() && y < 480; ++y)
+                        for (int x = 0; x < image.width() && x < 720; ++x)
+                            shown[static_cast<std::size_t>(y) * 720 + x] = image.pixel(x, y) & 0xFFFFFF;
+                    difference = mediatest::MeanDifference(shown, expected);
+                    return difference < 6.0;
+                })) << "difference "
+                    << difference;
                 kova::transition_test::SaveScreenshot(dialog, std::string("deck-dialog-") + c.name);
                 if (!c.armed) {
                     dialog->reject(); // Esc

@@ -303,32 +303,6 @@ TEST_F(RecordModuleTest, EntryOpensTheBoardOnceAndReleasesOnlyWhatItOpened)
     EXPECT_EQ(Recorder().LiveBlocks(), 0);
 }
 
-// A tape frame as ffmpeg decodes it: 0xRRGGBB pixels, rows top to bottom.
-std::vector<std::uint32_t> FfmpegPicture(const std::string& folder, const mediatest::Frame& frame)
-{
-    const std::string dv = folder + "/one.dv", rgb = folder + "/one.rgb";
-    kova::test::WriteFileBytes(dv, std::string(frame.begin(), frame.end()));
-    EXPECT_EQ(mediatest::Run("ffmpeg",
-                             {"-v", "error", "-y", "-f", "dv", "-i", dv, "-f", "rawvideo", "-pix_fmt", "rgb24", rgb}),
-              0);
-    const std::string bytes = kova::test::ReadFileBytes(rgb);
-    std::vector<std::uint32_t> pixels(bytes.size() / 3);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = std::uint32_t(BYTE(bytes[3 * i])) << 16 | std::uint32_t(BYTE(bytes[3 * i + 1])) << 8 |
-                    BYTE(bytes[3 * i + 2]);
-    return pixels;
-}
-
-// Mean difference per channel of two pictures of one size.
-double MeanDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
-{
-    double sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        for (int shift : {0, 8, 16})
-            sum += std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF));
-    return sum / (3.0 * static_cast<double>(a.size()));
-}
-
 // The preview shows the paused deck's frame in the capture window's
 // placement through the overlay, its pixels those ffmpeg decodes; a 16:9
 // tape is letterboxed. Switched off, the overlay and the board are given up.
@@ -358,7 +332,7 @@ TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameLetterboxedForWidePictures)
         EXPECT_EQ(placement.cleared, 0);
         ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
         const QPoint origin = Widget().mapToGlobal(QPoint(20, 20));
-        const std::vector<std::uint32_t> decoded = FfmpegPicture(Folders().Base(), tape[paused]);
+        const std::vector<std::uint32_t> decoded = mediatest::FfmpegPicture(Folders().Base(), tape[paused]);
         KovaddShown shown;
         std::vector<std::uint32_t> pixels;
         double difference = 0;
@@ -370,7 +344,7 @@ TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameLetterboxedForWidePictures)
             pixels.resize(shown.pixels.size());
             std::transform(shown.pixels.begin(), shown.pixels.end(), pixels.begin(),
                            [](std::uint32_t p) { return p & 0xFFFFFF; });
-            difference = MeanDifference(pixels, decoded);
+            difference = mediatest::MeanDifference(pixels, decoded);
             return shown.destination.bottom - shown.destination.top == c.band && difference < 6.0;
         })) << "difference "
             << difference;
@@ -380,7 +354,7 @@ TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameLetterboxedForWidePictures)
         EXPECT_EQ(shown.destination.top, origin.y() + (480 - c.band) / 2);
         EXPECT_EQ(shown.width, 720);
         EXPECT_EQ(shown.height, 480);
-        EXPECT_GT(MeanDifference(pixels, std::vector<std::uint32_t>(pixels.size(), 0)), 30.0); // not a blank
+        EXPECT_GT(mediatest::MeanDifference(pixels, std::vector<std::uint32_t>(pixels.size(), 0)), 30.0); // not a blank
         kova::transition_test::SaveScreenshot(&Widget(), std::string("record-preview-") + c.name);
 
         ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
