@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -273,10 +274,14 @@ void run_clock(std::stop_token stop)
 {
     const int period = static_cast<int>(GetPrivateProfileInt("Board", "FramePeriodMs", 0, settings_file));
     const auto step = std::chrono::milliseconds(period > 0 ? period : pal() ? 40 : 33);
+    std::mutex lock;
+    std::condition_variable_any stopped;
     auto next = std::chrono::steady_clock::now();
+    std::unique_lock hold(lock);
     while (!stop.stop_requested()) {
         next += step;
-        std::this_thread::sleep_until(next);
+        if (stopped.wait_until(hold, stop, next, [] { return false; }))
+            break;
         tick();
     }
 }
