@@ -175,6 +175,7 @@ void write_capture(const sim::families::sent_frame& f)
     std::fwrite(&f.frame, 4, 1, p.capture);
     std::fwrite(&f.picture_hash, 8, 1, p.capture);
     std::fwrite(&f.layout_errors, 4, 1, p.capture);
+    std::fwrite(&f.centre_luma, 4, 1, p.capture);
     std::fwrite(&count, 4, 1, p.capture);
     std::fwrite(f.samples.data(), 4, f.samples.size() / 2, p.capture);
     std::fflush(p.capture);
@@ -231,6 +232,7 @@ void send(std::int32_t frame)
     sim::families::sent_frame f;
     f.frame = frame;
     f.picture_hash = sim::families::picture_hash(shown, picture_bytes());
+    f.centre_luma = shown[static_cast<std::size_t>(height() / 2) * 1440 + 720];
     if (family == 0)
         take_ring_audio(f.samples);
     else
@@ -457,11 +459,14 @@ TV_EXPORT BOOL MavBeginPlayback()
     word(w.state).store(state_begun);
     return TRUE;
 }
+// A start begins a new flow of frames: an earlier playback error is over.
 TV_EXPORT BOOL MavStartPlayback()
 {
     const std::int32_t state = word(words().state).load();
     if (state != state_begun && state != state_paused)
         return state == state_playing;
+    word(words().error).store(0);
+    side().flowing = false;
     word(words().state).store(state_playing);
     return TRUE;
 }
