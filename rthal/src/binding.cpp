@@ -83,7 +83,10 @@ constexpr NameSlot kFamilyCCore[] = {
     RTHAL_CORE(MavBeginPlayback), RTHAL_CORE(MavStartPlayback), RTHAL_CORE(MavStopPlayback),
     RTHAL_CORE(MavEndPlayback), RTHAL_CORE(MavPausePlayback), RTHAL_CORE(MavSetPlaybackFrame),
     RTHAL_CORE(MavGetPlaybackFrame), RTHAL_CORE(MavGetPlaybackFrameAddr), RTHAL_CORE(MavGetPlaybackError),
-    RTHAL_CORE(MavClearPlaybackError), RTHAL_CORE(MavSetupAudioEx)};
+    RTHAL_CORE(MavClearPlaybackError), RTHAL_CORE(MavSetupAudioEx), RTHAL_CORE(KdvBeginPlayback),
+    RTHAL_CORE(KdvStartPlayback), RTHAL_CORE(KdvStopPlayback), RTHAL_CORE(KdvEndPlayback),
+    RTHAL_CORE(KdvPausePlayback), RTHAL_CORE(KdvSetPlaybackFrame), RTHAL_CORE(KdvGetPlaybackFrame),
+    RTHAL_CORE(KdvGetPlaybackFrameAddr)};
 
 #undef RTHAL_CORE
 #undef RTHAL_OVERLAY

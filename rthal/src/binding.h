@@ -63,6 +63,9 @@ struct CoreSlots {
     BYTE* (*MavGetAudioDMAAddr)(DWORD bank);
     void (*MavSetAudioDMABank)(DWORD bank);
     BYTE* (*MavGetAudioResumeAddr)();
+    // Family C's DV playback ring of the tape output (the other Kdv ring
+    // functions as the KOVA board's).
+    BOOL (*KdvBeginPlayback)();
 };
 
 // The overlay library's functions (kovadd for the KOVA board).

@@ -68,9 +68,18 @@ LONG StartLead(bool pal, int rate)
 int FamilyHalDevice::RingSamples() const { return audioBytes_ / 4; }
 
 // The frame's audio: family A into the audio ring at the write position,
-// families B and C into the ring frame's audio area.
-void FamilyHalDevice::PutFrameAudio(LONG ringFrame, const std::int16_t* samples, int count)
+// families B and C into the ring frame's audio area, family C's output to
+// tape into the DV frame (source frame `position` of the audio pattern).
+void FamilyHalDevice::PutFrameAudio(LONG ringFrame, LONG position, const std::int16_t* samples, int count)
 {
+    if (DvTape()) {
+        if (!encoder_)
+            return;
+        BYTE* frame = g_core.KdvGetPlaybackFrameAddr(static_cast<DWORD>(ringFrame));
+        encoder_->MarkWide(frame);
+        encoder_->Insert(frame, position, samples, count);
+        return;
+    }
     if (!traits_.audioRing) {
         WriteAudioArea(g_core.MavGetPlaybackFrameAddr(static_cast<DWORD>(ringFrame)), samples, count);
         return;
@@ -121,6 +130,7 @@ LONG FamilyHalDevice::RenderFrame(LONG ringFrame, LONG index, Fetch fetch)
     if (!enabled_)
         return index;
     index = std::max<LONG>(index, 0);
+    const LONG position = index;
     std::int16_t output[2 * kMaxFrameSamples] = {};
     int count = SamplesInFrame(s.pal, rate_, index);
     if (!s.mute && audioSource_ != 0) {
@@ -151,7 +161,7 @@ LONG FamilyHalDevice::RenderFrame(LONG ringFrame, LONG index, Fetch fetch)
                 output[i] = static_cast<std::int16_t>(output[i] * volume_ / 4096);
         }
     }
-    PutFrameAudio(ringFrame, output, count);
+    PutFrameAudio(ringFrame, position, output, count);
     return index;
 }
 
@@ -163,16 +173,24 @@ BOOL FamilyHalDevice::Pump(Fetch fetch, bool bufferForm)
     if (s.openCount == 0)
         return 0;
     const LONG hardware = Played();
+    const int ring = RingFrames();
     LONG limit = 0;
     if (bufferForm) {
         if (traits_.audioRing)
-            limit = hardware + (restart_ == 1 ? 2 * s.ringSize - 5 : 5);
+            limit = hardware + (restart_ == 1 ? 2 * ring - 5 : 5);
         else
-            limit = hardware + (restart_ == 1 ? s.ringSize - 3 : 5);
+            limit = hardware + (restart_ == 1 ? ring - 3 : 5);
+    } else if (DvTape()) {
+        limit = s.write - 1;
     } else {
-        limit = hardware + s.ringSize - (traits_.audioRing ? 5 : 3);
+        limit = hardware + ring - (traits_.audioRing ? 5 : 3);
     }
-    if (s.audio >= limit) {
+    // Family C skips the audio of frames the hardware has already passed.
+    if (traits_.record == kRecordFamilyC && s.audio + ring - 2 < limit) {
+        audioIndex_ += limit - (s.audio + ring - 2);
+        s.audio = limit - ring + 2;
+    }
+    if (s.audio >= limit || (DvTape() && !encoder_)) {
         Sleep(1);
         return 1;
     }
@@ -283,7 +301,7 @@ int FamilyHalDevice::WriteAudio(const short* samples, int sampleCount, int frame
         return 0;
     if (traits_.audioRing) {
         LayerLock hold(kAudioLock);
-        PutFrameAudio(0, samples, sampleCount);
+        PutFrameAudio(0, 0, samples, sampleCount);
         return sampleCount;
     }
     FamilyState& s = State();
@@ -297,7 +315,7 @@ int FamilyHalDevice::WriteAudio(const short* samples, int sampleCount, int frame
         }
         LayerLock hold(kAudioLock);
         const int n = std::min(sampleCount - used, SamplesInFrame(s.pal, rate_, frameIndex));
-        PutFrameAudio(frame, samples + 2 * used, n);
+        PutFrameAudio(frame, frameIndex, samples + 2 * used, n);
         s.audio = frame + 1;
         ++frameIndex;
         used += n;

@@ -43,6 +43,18 @@ const FamilyTraits kFamilyC = {kRecordFamilyC, false, 512, 513, 514, 257, 276, 2
 
 bool FamilyState::TapeArmed() const { return common && Word(kWordTapeOutput) != 0; }
 
+RingCalls PictureRing()
+{
+    return {g_core.MavBeginPlayback, g_core.MavStartPlayback, g_core.MavStopPlayback, g_core.MavEndPlayback,
+            g_core.MavSetPlaybackFrame, g_core.MavGetPlaybackFrame, g_core.MavGetPlaybackFrameAddr, false};
+}
+
+RingCalls DvRing()
+{
+    return {g_core.KdvBeginPlayback, g_core.KdvStartPlayback, g_core.KdvStopPlayback, g_core.KdvEndPlayback,
+            g_core.KdvSetPlaybackFrame, g_core.KdvGetPlaybackFrame, g_core.KdvGetPlaybackFrameAddr, true};
+}
+
 namespace {
 
 FamilyState& StateOfRecord(int record) { return g_states[record]; }
@@ -59,17 +71,19 @@ void KillTimer(FamilyState& s)
 }
 
 // The board's ring stopped and ended; true when it ended.
-bool EndRing(const FamilyTraits& t)
+bool EndRing(const FamilyTraits& t, const RingCalls& ring)
 {
     for (int i = 0; i < 10 && g_core.KdvGetDriverState() != t.begun && g_core.KdvGetDriverState() != 0; ++i) {
-        g_core.MavStopPlayback();
+        ring.stop();
         Sleep(100);
     }
-    for (int i = 0; i < 10 && !g_core.KdvStopOverlay(); ++i)
-        Sleep(100);
+    if (!ring.dv) {
+        for (int i = 0; i < 10 && !g_core.KdvStopOverlay(); ++i)
+            Sleep(100);
+    }
     bool ended = g_core.KdvGetDriverState() == 0;
     for (int i = 0; i < 10 && !ended; ++i) {
-        ended = g_core.MavEndPlayback() && g_core.KdvGetDriverState() == 0;
+        ended = ring.end() && g_core.KdvGetDriverState() == 0;
         if (!ended)
             Sleep(100);
     }
@@ -94,7 +108,8 @@ void HandoverTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
     if (!s.ringHeld || handover::StartLocked(s.common))
         return;
     KillTimer(s);
-    if (EndRing(TraitsOfRecord(record)))
+    const bool dv = record == kRecordFamilyC && s.TapeArmed();
+    if (EndRing(TraitsOfRecord(record), dv ? DvRing() : PictureRing()))
         s.ringHeld = false;
     s.overlay = nullptr;
     handover::Release(s.common);
@@ -118,7 +133,10 @@ FamilyHalDevice::FamilyHalDevice(const FamilyTraits& traits) : traits_(traits)
 FamilyHalDevice::~FamilyHalDevice() { Close(); }
 
 FamilyState& FamilyHalDevice::State() const { return StateOfRecord(traits_.record); }
-LONG FamilyHalDevice::Played() const { return static_cast<LONG>(g_core.MavGetPlaybackFrame()); }
+bool FamilyHalDevice::DvTape() const { return traits_.record == kRecordFamilyC && State().TapeArmed(); }
+RingCalls FamilyHalDevice::Ring() const { return DvTape() ? DvRing() : PictureRing(); }
+int FamilyHalDevice::RingFrames() const { return DvTape() ? kDvRingFrames : State().ringSize; }
+LONG FamilyHalDevice::Played() const { return static_cast<LONG>(Ring().played()); }
 DWORD FamilyHalDevice::DriverState() const { return g_core.KdvGetDriverState(); }
 bool FamilyHalDevice::InPlayback(DWORD state) const { return state >= traits_.begun && state <= traits_.paused; }
 
@@ -249,9 +267,9 @@ bool FamilyHalDevice::BeginRing()
     for (int i = 0; i < kClaimPolls && DriverState() != 0 && DriverState() != traits_.begun; ++i)
         Sleep(100);
     if (DriverState() != traits_.begun) {
-        if (!traits_.audioRing)
-            g_core.MavSetupAudioEx(static_cast<DWORD>(rate_), 16);
-        if (!g_core.MavBeginPlayback())
+        if (DvTape())
+            g_core.KdvSetInputChannel(g_core.KdvGetInputChannel());
+        if (!Ring().begin())
             return false;
     }
     s.ringHeld = true;
@@ -271,10 +289,17 @@ void FamilyHalDevice::ShowStillOnRing(LONG n)
 {
     FamilyState& s = State();
     EnsureStill();
+    if (DvTape()) {
+        // The DV ring waits for the run's frames.
+        g_core.KdvSetPlaybackFrame(static_cast<DWORD>(n + 2));
+        Sleep(70);
+        s.write = s.base = s.audio = n + 2;
+        return;
+    }
     if (!traits_.audioRing) {
         static const std::int16_t silence[2 * 2000] = {};
         for (int i = 0; i < s.ringSize; ++i) {
-            PutFrameAudio(i, silence, SamplesInFrame(s.pal, rate_, i));
+            PutFrameAudio(i, i, silence, SamplesInFrame(s.pal, rate_, i));
             if (traits_.record == kRecordFamilyC)
                 std::memcpy(g_core.MavGetPlaybackFrameAddr(static_cast<DWORD>(i)), still_.data(), s.pictureBytes);
         }
@@ -308,6 +333,10 @@ void FamilyHalDevice::EnableOn(HWND window)
         s.appliedRate = rate_;
         s.appliedWide = wide_ ? 1 : 0;
         g_core.KdvSetAdjustment(traits_.adjustWide, wide_ ? 1 : 0);
+        if (DvTape())
+            g_core.KdvSetSamplingRate(rate_ == 32000 || rate_ == 44100 ? static_cast<DWORD>(rate_) : 48000);
+        else if (!traits_.audioRing)
+            g_core.MavSetupAudioEx(static_cast<DWORD>(rate_), 16);
     }
     if (traits_.audioRing) {
         DWORD descriptor = 0, blocks = 0;
@@ -320,6 +349,9 @@ void FamilyHalDevice::EnableOn(HWND window)
         volume_ = 4096;
         audioIndex_ = 0;
         audioSource_ = 0;
+        if (traits_.record == kRecordFamilyC)
+            encoder_ = std::make_unique<DvAudioEncoder>(
+                rate_, s.pal, wide_, g_core.KdvGetAdjustment(traits_.adjustDvFormat) == traits_.dvcam, false);
         if (traits_.audioRing) {
             audioBase_ = g_core.MavGetAudioDMAAddr(0);
             g_core.MavSetAudioDMABank(0);

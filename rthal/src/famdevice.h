@@ -11,11 +11,13 @@
 #pragma once
 
 #include "binding.h"
+#include "dvaudioencoder.h"
 #include "platform/gdi.h"
 #include "rthal/haldevice.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -34,6 +36,22 @@ struct FamilyTraits {
 extern const FamilyTraits kFamilyA;
 extern const FamilyTraits kFamilyB;
 extern const FamilyTraits kFamilyC;
+
+// The transport of one playback ring: family C's DV ring during output to
+// tape, else the hardware playback unit's picture ring.
+struct RingCalls {
+    BOOL (*begin)();
+    BOOL (*start)();
+    BOOL (*stop)();
+    BOOL (*end)();
+    void (*queue)(DWORD frames);
+    DWORD (*played)();
+    BYTE* (*slot)(DWORD frame);
+    bool dv;
+};
+RingCalls PictureRing();
+RingCalls DvRing();
+constexpr int kDvRingFrames = 32;
 
 constexpr int kFamilyIdle = 1;
 constexpr int kFamilyPlaying = 2;
@@ -146,6 +164,10 @@ private:
     void ShowStillOnRing(LONG n);
     void EnsureStill();
     LONG Played() const;
+    // Family C's output to tape runs on the DV ring.
+    bool DvTape() const;
+    RingCalls Ring() const;
+    int RingFrames() const;
     DWORD DriverState() const;
     bool InPlayback(DWORD state) const;
     bool WaitForState(DWORD state, int polls, DWORD pollMs) const;
@@ -160,7 +182,7 @@ private:
 
     // Audio.
     int RingSamples() const;
-    void PutFrameAudio(LONG ringFrame, const std::int16_t* samples, int count);
+    void PutFrameAudio(LONG ringFrame, LONG position, const std::int16_t* samples, int count);
     template <class Fetch>
     LONG RenderFrame(LONG ringFrame, LONG index, Fetch fetch);
     int ReadBlock(int source, LONG index, HalBlockPull pull, std::int16_t* out);
@@ -199,6 +221,7 @@ private:
     int phase_ = 0;
     int restart_ = 0; // 0 none, 1 starting, 2 running
     std::vector<BYTE> still_;
+    std::unique_ptr<DvAudioEncoder> encoder_; // family C: the audio of the tape output's DV frames
     HWND window_ = 0;
     bool firstCommit_ = false;
     std::vector<std::int16_t> block_;

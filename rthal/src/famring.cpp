@@ -35,7 +35,7 @@ bool FamilyHalDevice::WaitForRoom()
         {
             LayerLock hold(kDeviceLock);
             const FamilyState& s = State();
-            if (!enabled_ || DriverState() != traits_.playing || s.write <= Played() + s.ringSize - 2 ||
+            if (!enabled_ || DriverState() != traits_.playing || s.write <= Played() + RingFrames() - 2 ||
                 (traits_.audioRing && s.underrun))
                 return true;
         }
@@ -87,7 +87,7 @@ void* FamilyHalDevice::NextFrameBuffer()
         EnsureStill();
         return still_.data();
     }
-    if (!room && DriverState() == traits_.playing && s.write > Played() + s.ringSize - 2) {
+    if (!room && DriverState() == traits_.playing && s.write > Played() + RingFrames() - 2) {
         s.underrun = true;
         SetLastError(ERROR_TIMEOUT);
         EnsureStill();
@@ -96,10 +96,10 @@ void* FamilyHalDevice::NextFrameBuffer()
     if (traits_.audioRing) {
         if (g_core.MavGetPlaybackError())
             s.underrun = true;
-    } else if (s.playState == kFamilyPlaying) {
+    } else if (s.playState == kFamilyPlaying && !DvTape()) {
         Watchdog(Played());
     }
-    return g_core.MavGetPlaybackFrameAddr(static_cast<DWORD>(s.write++));
+    return Ring().slot(static_cast<DWORD>(s.write++));
 }
 
 void* FamilyHalDevice::ResyncFrameBuffer()
@@ -123,10 +123,20 @@ void* FamilyHalDevice::GetStillBuffer()
     return still_.data();
 }
 
+// During family C's output to tape the frame is a DV slot; its picture
+// slot carries the preview.
 int FamilyHalDevice::GetLastFrameBuffers(void** picture, void** dvFrame)
 {
-    *picture = NextFrameBuffer();
-    *dvFrame = nullptr;
+    const bool dv = DvTape();
+    void* next = NextFrameBuffer();
+    LayerLock hold(kDeviceLock);
+    if (dv && enabled_ && next != still_.data()) {
+        *dvFrame = next;
+        *picture = g_core.MavGetPlaybackFrameAddr(static_cast<DWORD>(State().write - 1));
+    } else {
+        *picture = next;
+        *dvFrame = nullptr;
+    }
     return 0;
 }
 
@@ -146,26 +156,29 @@ BOOL FamilyHalDevice::CommitFrames(BOOL repeatStill)
         if (!handover::StartLocked(s.common) && s.Word(kWordCaptureBusy) == 0 && DriverState() == 0) {
             if (traits_.audioRing)
                 g_core.MavSetupAudioEx(static_cast<DWORD>(rate_), 16);
-            if (g_core.MavBeginPlayback()) {
+            const RingCalls ring = Ring();
+            if (ring.begin()) {
                 s.ringHeld = true;
                 s.write = s.base = s.audio = 0;
                 WaitForState(traits_.begun, 100, 100);
-                g_core.MavStartPlayback();
+                ring.start();
             }
         }
         return 1;
     }
     const bool tape = s.TapeArmed();
-    if (repeatStill) {
+    const RingCalls ring = Ring();
+    // A DV slot of the tape output takes no picture: the still is not repeated there.
+    if (repeatStill && !ring.dv) {
         EnsureStill();
         if (DriverState() != traits_.playing)
             g_core.MavStartPlayback();
         std::memcpy(g_core.MavGetPlaybackFrameAddr(static_cast<DWORD>(s.write++)), still_.data(), s.pictureBytes);
     }
-    g_core.MavSetPlaybackFrame(static_cast<DWORD>(s.write));
+    ring.queue(static_cast<DWORD>(s.write));
     if (DriverState() != traits_.playing && !tape)
         g_core.MavStartPlayback();
-    if (firstCommit_) {
+    if (firstCommit_ && !(ring.dv && s.playState != kFamilyPlaying)) {
         if (!tape || s.playState != kFamilyPlaying) {
             s.underrun = false;
             if (!traits_.audioRing)
@@ -197,7 +210,7 @@ void FamilyHalDevice::FirstCommit()
         g_core.KdvSyncRecStart(static_cast<DWORD>(out_ - start_));
         g_core.MavClearPlaybackError();
     }
-    g_core.MavSetPlaybackFrame(static_cast<DWORD>(s.write));
+    Ring().queue(static_cast<DWORD>(s.write));
     s.underrun = false;
     firstCommit_ = false;
 }
@@ -226,16 +239,20 @@ BOOL FamilyHalDevice::Play(int in, int out, int start)
     // A driver that stays idle is begun anew after a second.
     for (int i = 0; i < 10 && DriverState() == 0; ++i)
         Sleep(100);
+    const RingCalls ring = Ring();
     if (!InPlayback(DriverState())) {
         g_core.MavEndPlayback();
         if (traits_.record != kRecordFamilyC)
             g_core.MavSetupAudioEx(static_cast<DWORD>(rate_), 16);
-        g_core.MavBeginPlayback();
+        ring.begin();
     }
     if (!InPlayback(DriverState()))
         return 0;
-    g_core.MavStopPlayback();
-    if (tape) {
+    ring.stop();
+    if (ring.dv) {
+        s.write = s.base = s.audio = Played() + 1;
+        FillColourKey();
+    } else if (tape) {
         s.write = s.base = s.audio = 0;
     } else {
         g_core.MavStartPlayback();
@@ -245,7 +262,7 @@ BOOL FamilyHalDevice::Play(int in, int out, int start)
             s.write = s.base = s.audio = Played() + 1;
     }
     s.underrun = false;
-    g_core.MavSetPlaybackFrame(static_cast<DWORD>(s.write));
+    ring.queue(static_cast<DWORD>(s.write));
     in_ = std::min(in, out);
     out_ = std::max(in, out);
     start_ = start;
@@ -265,9 +282,10 @@ BOOL FamilyHalDevice::Play(int in, int out, int start)
 void FamilyHalDevice::EndTapeRun()
 {
     FamilyState& s = State();
+    const RingCalls ring = Ring();
     s.SetWord(kWordTapeOutput, 0);
     if (!traits_.audioRing || !g_core.MavGetPlaybackError()) {
-        for (int i = 0; i < kDrainPolls && Played() < s.write - 1; ++i)
+        for (int i = 0; i < kDrainPolls && static_cast<LONG>(ring.played()) < s.write - 1; ++i)
             Sleep(40);
         Sleep(40);
     }
@@ -280,8 +298,9 @@ void FamilyHalDevice::EndTapeRun()
     const DWORD stop = g_core.KdvGetAdjustment(famdeck::DeckControlAdjustment(traits_)) != 0 ? 130 : 2;
     famdeck::CommandAndWait(traits_, stop, 2, true);
     Sleep(340);
-    g_core.MavStopPlayback();
-    g_core.MavEndPlayback();
+    ring.stop();
+    ring.end();
+    s.SetWord(kWordTapeOutput, 0);
     g_core.MavSetupAudioEx(static_cast<DWORD>(rate_), 16);
     g_core.MavBeginPlayback();
     EnsureStill();
@@ -393,7 +412,7 @@ int FamilyHalDevice::GetFreeFrames()
     const FamilyState& s = State();
     if (s.openCount == 0 || (!traits_.audioRing && !s.ringHeld))
         return 0;
-    return Played() - 2 + s.ringSize - s.write;
+    return Played() - 2 + RingFrames() - s.write;
 }
 
 int FamilyHalDevice::AdvanceFrames(int n)

@@ -38,12 +38,13 @@ struct Family {
     DWORD deckControl;        // the deck's time-code control adjustment
     bool audioRing;
     bool playedCountsShown; // GetFramesPlayed counts the frame shown (A, C)
+    bool dvTapeOutput;      // output to tape takes DV frames (C)
 };
 
 const Family kFamilies[] = {
-    {"TVA-PRO", "0", "tvacore.dll", "Tirvane TV-A", 18, 10, true, true},
-    {"TVB", "2", "tvbcore.dll", "Tirvane TV-B", 513, 266, false, false},
-    {"TVC", "3", "tvccore.dll", "Tirvane TV-C", 513, 266, false, true},
+    {"TVA-PRO", "0", "tvacore.dll", "Tirvane TV-A", 18, 10, true, true, false},
+    {"TVB", "2", "tvbcore.dll", "Tirvane TV-B", 513, 266, false, false, false},
+    {"TVC", "3", "tvccore.dll", "Tirvane TV-C", 513, 266, false, true, true},
 };
 
 // Frame k of a run: flat grey of its own level.
@@ -55,6 +56,18 @@ std::vector<BYTE> Picture(int k)
         p[i + 1] = 128;
     }
     return p;
+}
+
+BITMAPINFOHEADER Yuy2Format()
+{
+    BITMAPINFOHEADER format{};
+    format.biSize = 40;
+    format.biWidth = 720;
+    format.biHeight = 480;
+    format.biPlanes = 1;
+    format.biBitCount = 16;
+    format.biCompression = ZRSOFTDV_YUY2;
+    return format;
 }
 
 void SetBoards(const std::vector<std::string>& boards)
@@ -128,6 +141,33 @@ protected:
             std::memcpy(buffer, Picture(k).data(), kPicture);
             ASSERT_TRUE(device_->CommitFrames(FALSE));
             audio_->PumpAudio(PullSource);
+        }
+    }
+
+    // Frames 0..count-1 of a run to tape: the picture and, where the device
+    // takes DV frames (family C), the frame encoded; committed once the
+    // first ones are in, the audio pumped as they come.
+    void WriteToTape(int count, int prefill)
+    {
+        // Encoded ahead, so that the writer keeps ahead of the board.
+        const BITMAPINFOHEADER format = Yuy2Format();
+        std::vector<std::vector<BYTE>> pictures, frames;
+        for (int k = 0; k < count; ++k) {
+            pictures.push_back(Picture(k));
+            frames.emplace_back(kNtscFrame);
+            ASSERT_NE(SoftCodecEncodeDV(&format, pictures.back().data(), frames.back().data()), 0);
+        }
+        for (int k = 0; k < count; ++k) {
+            void* picture = nullptr;
+            void* dv = nullptr;
+            ASSERT_EQ(device_->GetLastFrameBuffers(&picture, &dv), 0);
+            ASSERT_TRUE(picture);
+            std::memcpy(picture, pictures[k].data(), kPicture);
+            if (dv)
+                std::memcpy(dv, frames[k].data(), kNtscFrame);
+            audio_->PumpAudio(PullSource);
+            if (k + 1 >= prefill)
+                ASSERT_TRUE(device_->CommitFrames(FALSE));
         }
     }
 
@@ -219,7 +259,8 @@ TEST_P(RthalFamilyTest, OutputToTapeRecordsTheRunOnTheDeckAndRestartsTheStill)
     constexpr int kFrames = 30;
     ASSERT_EQ(device_->Play(0, kFrames, 0), 1);
     EXPECT_EQ(DeckMode(), 6) << "the deck is not in record pause";
-    ASSERT_NO_FATAL_FAILURE(Write(kFrames));
+    ASSERT_TRUE(audio_->BeginAudio(1, 0, PullSource));
+    ASSERT_NO_FATAL_FAILURE(WriteToTape(kFrames, 10));
     ASSERT_TRUE(kova::test::WaitUntil([&] { return device_->GetQueuedFrames() == 0; }, 10s));
     ASSERT_EQ(device_->Stop(), 1);
     EXPECT_FALSE(device_->IsSyncRec());
@@ -227,23 +268,31 @@ TEST_P(RthalFamilyTest, OutputToTapeRecordsTheRunOnTheDeckAndRestartsTheStill)
     EXPECT_EQ(DriverState(), GetParam().playing) << "the still is not on the output again";
 
     // The deck's tape: the run's frames in order, as the board encoded them
-    // (family A records one frame less than the run).
+    // or (family C) as the run's own DV frames (family A records one frame
+    // less than the run).
     const std::string tape = kova::test::ReadFileBytes(Folders().Path("tape.dv"));
     const int recorded = static_cast<int>(tape.size() / kNtscFrame);
     EXPECT_EQ(recorded, GetParam().audioRing ? kFrames - 1 : kFrames);
-    BITMAPINFOHEADER format{};
-    format.biSize = 40;
-    format.biWidth = 720;
-    format.biHeight = 480;
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
+    const BITMAPINFOHEADER format = Yuy2Format();
     std::vector<BYTE> picture(kPicture);
     for (int k = 0; k < recorded; ++k) {
-        ASSERT_EQ(SoftCodecDecodeDV(reinterpret_cast<const BYTE*>(tape.data()) + k * kNtscFrame, &format,
-                                    picture.data()),
-                  0);
+        const auto* frame = reinterpret_cast<const BYTE*>(tape.data()) + k * kNtscFrame;
+        ASSERT_EQ(SoftCodecDecodeDV(frame, &format, picture.data()), 0);
         EXPECT_NEAR(picture[2 * (240 * 720 + 360)], 40 + 5 * k, 3) << "tape frame " << k;
+    }
+    if (!GetParam().dvTapeOutput)
+        return;
+    // Family C's DV frames carry the run's audio, frame by frame (the last
+    // frame's audio follows the next frame, which never came).
+    DvAudioEncoder reader(48000, false, false, false, false);
+    std::vector<std::int16_t> samples(2 * 2000);
+    for (int k = 0; k + 1 < recorded; ++k) {
+        const int count = reader.Extract(reinterpret_cast<const BYTE*>(tape.data()) + k * kNtscFrame, samples.data(),
+                                         nullptr);
+        ASSERT_EQ(count, SamplesInFrame(false, 48000, k)) << "tape frame " << k;
+        const std::int64_t first = FirstSampleOfFrame(false, 48000, k);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(samples[2 * i], SourceLeft(first + i)) << "tape frame " << k << " sample " << i;
     }
 }
 

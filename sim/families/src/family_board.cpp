@@ -47,6 +47,9 @@ constexpr std::size_t audio_area = 8640;
 constexpr std::size_t picture_max = 720 * 2 * 576;
 constexpr std::size_t slot_bytes = audio_area + picture_max;
 constexpr int audio_blocks = 8;
+// The DV playback ring of the tape output (family C).
+constexpr int dv_frames = 32;
+constexpr std::size_t dv_bytes = 144000;
 constexpr std::size_t audio_ring_max = audio_blocks * 4800 * 4;
 
 // DV information block offsets.
@@ -58,6 +61,7 @@ constexpr std::uint32_t no_position = 0x7FFFFF;
 struct board_words {
     std::int32_t state, played, queued, error, sync_left, rate, channel, audio_read, block_bytes, begun_by;
     std::int32_t overlay_pitch, overlay_format, tape_position;
+    std::int32_t dv_ring; // 1 while the playback runs on the DV ring
     std::int32_t adjustments[512];
 };
 
@@ -67,6 +71,7 @@ struct board_section {
     board_words words;
     BYTE ring[ring_frames * slot_bytes];
     BYTE audio[audio_ring_max];
+    BYTE dv[dv_frames * dv_bytes];
 };
 
 std::atomic_ref<std::int32_t> word(std::int32_t& w) { return std::atomic_ref<std::int32_t>(w); }
@@ -100,6 +105,11 @@ BYTE* picture(std::int32_t frame)
     const std::size_t slot = static_cast<std::size_t>(static_cast<std::uint32_t>(frame) % ring_frames);
     return board().ring + slot * slot_bytes + audio_area;
 }
+BYTE* dv_slot(std::int32_t frame)
+{
+    return board().dv + static_cast<std::size_t>(static_cast<std::uint32_t>(frame) % dv_frames) * dv_bytes;
+}
+std::size_t dv_frame_bytes() { return pal() ? 144000 : 120000; }
 std::size_t audio_ring_bytes()
 {
     return static_cast<std::size_t>(word(words().block_bytes).load()) * audio_blocks;
@@ -177,18 +187,25 @@ void write_capture(const sim::families::sent_frame& f)
     std::fwrite(&f.layout_errors, 4, 1, p.capture);
     std::fwrite(&f.centre_luma, 4, 1, p.capture);
     std::fwrite(&count, 4, 1, p.capture);
-    std::fwrite(f.samples.data(), 4, f.samples.size() / 2, p.capture);
+    if (count > 0)
+        std::fwrite(f.samples.data(), 4, static_cast<std::size_t>(count), p.capture);
     std::fflush(p.capture);
 }
 
-// The hardware encodes the picture and the deck records it.
-void record_to_tape(const BYTE* shown)
+// The deck records a DV frame: the one sent from the DV ring, or the
+// picture as the hardware encodes it.
+void record_to_tape(const BYTE* shown, bool dv)
 {
     process_side& p = side();
     if (!p.tape) {
         const std::string path = setting("Deck", "Tape");
         if (path.empty() || !(p.tape = std::fopen(path.c_str(), "ab")))
             return;
+    }
+    if (dv) {
+        std::fwrite(shown, 1, dv_frame_bytes(), p.tape);
+        std::fflush(p.tape);
+        return;
     }
     BITMAPINFOHEADER format{};
     format.biSize = 40;
@@ -228,9 +245,19 @@ void fill_overlay(const BYTE* shown)
 
 void send(std::int32_t frame)
 {
-    const BYTE* shown = picture(frame);
+    const bool dv = word(words().dv_ring).load() != 0;
+    const BYTE* shown = dv ? dv_slot(frame) : picture(frame);
     sim::families::sent_frame f;
     f.frame = frame;
+    if (dv) {
+        f.picture_hash = sim::families::picture_hash(shown, dv_frame_bytes());
+        write_capture(f);
+        if (word(words().sync_left).load() > 0) {
+            record_to_tape(shown, true);
+            word(words().sync_left).fetch_sub(1);
+        }
+        return;
+    }
     f.picture_hash = sim::families::picture_hash(shown, picture_bytes());
     f.centre_luma = shown[static_cast<std::size_t>(height() / 2) * 1440 + 720];
     if (family == 0)
@@ -240,7 +267,7 @@ void send(std::int32_t frame)
     write_capture(f);
     fill_overlay(shown);
     if (word(words().sync_left).load() > 0) {
-        record_to_tape(shown);
+        record_to_tape(shown, false);
         word(words().sync_left).fetch_sub(1);
     }
 }
@@ -421,13 +448,15 @@ TV_EXPORT BOOL KdvDeckControl(DWORD code)
     return TRUE;
 }
 TV_EXPORT DWORD KdvGetTimecode() { return 0xFFFFFFFF; }
-// The recording begins with the next frames: a begun playback starts from
-// ring frame 0.
+// The recording begins with the next frames: a begun playback starts with
+// the first frame queued.
 TV_EXPORT BOOL KdvSyncRecStart(DWORD frames)
 {
     word(words().sync_left).store(static_cast<std::int32_t>(frames));
     if (word(words().state).load() == state_begun) {
-        word(words().played).store(-1);
+        const std::int32_t queued = word(words().queued).load();
+        if (word(words().played).load() > queued - 1)
+            word(words().played).store(queued - 1);
         word(words().state).store(state_playing);
     }
     return TRUE;
@@ -452,6 +481,7 @@ TV_EXPORT BOOL MavBeginPlayback()
     if (word(w.state).load() != 0 && held_by_other())
         return FALSE;
     word(w.begun_by).store(getpid());
+    word(w.dv_ring).store(0);
     // Nothing shown yet: the first frame queued is ring frame 0.
     word(w.played).store(-1);
     word(w.queued).store(0);
@@ -518,3 +548,20 @@ TV_EXPORT void MavSetAudioDMABank(DWORD)
     side().audio_ticks = 0;
 }
 TV_EXPORT BYTE* MavGetAudioResumeAddr() { return board().audio + word(words().audio_read).load(); }
+
+// Family C's DV playback ring for the tape output: the same transport as
+// the picture ring, over DV frames.
+TV_EXPORT BOOL KdvBeginPlayback()
+{
+    if (!MavBeginPlayback())
+        return FALSE;
+    word(words().dv_ring).store(1);
+    return TRUE;
+}
+TV_EXPORT BOOL KdvStartPlayback() { return MavStartPlayback(); }
+TV_EXPORT BOOL KdvStopPlayback() { return MavStopPlayback(); }
+TV_EXPORT BOOL KdvEndPlayback() { return MavEndPlayback(); }
+TV_EXPORT BOOL KdvPausePlayback(BOOL pause) { return MavPausePlayback(pause); }
+TV_EXPORT void KdvSetPlaybackFrame(DWORD frames) { MavSetPlaybackFrame(frames); }
+TV_EXPORT DWORD KdvGetPlaybackFrame() { return MavGetPlaybackFrame(); }
+TV_EXPORT BYTE* KdvGetPlaybackFrameAddr(DWORD frame) { return dv_slot(static_cast<std::int32_t>(frame)); }
