@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 struct FamilyTraits {
@@ -89,6 +90,9 @@ struct FamilyState {
     HBRUSH keyBrush = nullptr;
     HFONT font = nullptr;
     std::vector<BYTE> rgb;
+    // Family C: during output to tape the overlay is filled from the ring
+    // by this thread (it takes no lock and honours a stop at every wait).
+    std::jthread tapePreview;
 
     DWORD Word(DWORD offset) const
     {
@@ -202,6 +206,7 @@ private:
     void RepaintWhileDisabled();
     void TakeStillFromRing(LONG frame);
     void DrawDiagnosticText();
+    void StartTapePreview();
 
     const FamilyTraits& traits_;
     bool wide_ = false;

@@ -29,7 +29,41 @@ DWORD InfoWord(const BYTE* info, std::size_t at)
     return v;
 }
 
+// Family C's tape output: the board does not fill the overlay from its DV
+// ring, so this thread copies the picture slot of each frame the board
+// sends, half its lines, into the surface.
+void TapePreviewMain(std::stop_token stop, FamilyState* s)
+{
+    while (!s->overlay) {
+        if (stop.stop_requested())
+            return;
+        Sleep(10);
+    }
+    auto f = static_cast<LONG>(g_core.KdvGetPlaybackFrame());
+    std::fill_n(reinterpret_cast<std::uint16_t*>(g_core.MavGetPlaybackFrameAddr(static_cast<DWORD>(f))),
+                s->pictureBytes / 2, std::uint16_t{0x8080});
+    while (s->TapeArmed() && !stop.stop_requested()) {
+        if (auto* surface = static_cast<BYTE*>(g_overlay.DDGetSurfaceLinearAddress())) {
+            const BYTE* picture = g_core.MavGetPlaybackFrameAddr(static_cast<DWORD>(f));
+            for (int y = 0; y < s->height / 2; ++y)
+                std::memcpy(surface + static_cast<std::size_t>(y) * s->overlayPitch,
+                            picture + static_cast<std::size_t>(y) * 1440, kFrameWidth);
+        }
+        while ((f = static_cast<LONG>(g_core.KdvGetPlaybackFrame())) == -1 && !stop.stop_requested())
+            Sleep(1);
+        Sleep(1);
+    }
+}
+
 } // namespace
+
+// A running preview thread is replaced by a new one.
+void FamilyHalDevice::StartTapePreview()
+{
+    FamilyState& s = State();
+    s.tapePreview = {};
+    s.tapePreview = std::jthread(TapePreviewMain, &s);
+}
 
 bool FamilyHalDevice::CreateOverlay(HWND window)
 {
@@ -87,10 +121,15 @@ bool FamilyHalDevice::PlaceOverlay(HWND window, const RECT& rect)
         return false;
     RECT source = {0, 0, std::min<LONG>(rect.right - rect.left, kFrameWidth),
                    std::min<LONG>(rect.bottom - rect.top, s.height)};
-    if (s.quality & 4)
+    if (DvTape()) {
         source.right -= source.right / 2;
-    if (s.quality & 2)
         source.bottom -= source.bottom / 2;
+    } else {
+        if (s.quality & 4)
+            source.right -= source.right / 2;
+        if (s.quality & 2)
+            source.bottom -= source.bottom / 2;
+    }
     s.overlaySource = source;
     s.overlayDest = dest;
     if (!s.overlay)
@@ -105,6 +144,8 @@ bool FamilyHalDevice::PlaceOverlay(HWND window, const RECT& rect)
     const int height = std::max<LONG>(source.bottom, s.pal ? 36 : 30);
     if (traits_.audioRing)
         g_core.KdvStartOverlay(window, s.overlay, width, height, 1);
+    else if (DvTape())
+        StartTapePreview();
     else
         g_core.KdvStartOverlay2(window, s.overlay, width, height, s.overlayFormat, s.overlayPitch);
     return true;
@@ -119,6 +160,7 @@ void FamilyHalDevice::OverlayOff(bool stopBoard)
     if (stopBoard) {
         for (int i = 0; i < 100 && !g_core.KdvStopOverlay() && !traits_.audioRing; ++i)
             Sleep(100);
+        s.tapePreview = {};
     }
     if (!s.overlay)
         return;

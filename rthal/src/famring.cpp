@@ -251,6 +251,8 @@ BOOL FamilyHalDevice::Play(int in, int out, int start)
     ring.stop();
     if (ring.dv) {
         s.write = s.base = s.audio = Played() + 1;
+        if (!s.tapePreview.joinable())
+            StartTapePreview();
         FillColourKey();
     } else if (tape) {
         s.write = s.base = s.audio = 0;

@@ -378,6 +378,65 @@ TEST_F(RthalPreviewTest, TheFamiliesBoardsFillTheOverlayAndLeaveTheShownFrameAsT
     }
 }
 
+// Family C's output to tape: the board sends DV frames, and the preview
+// thread copies the picture slot of each frame sent, half its lines, into
+// the overlay.
+TEST_F(RthalPreviewTest, FamilyCsTapeOutputIsPreviewedFromThePictureRing)
+{
+    WritePrivateProfileString("Premiere", "HardwareType", "0", "tirvane.ini");
+    WritePrivateProfileString("Boards", "Count", "1", "bixapi.ini");
+    WritePrivateProfileString("Boards", "Board1", "TVC", "bixapi.ini");
+    WritePrivateProfileString("Board", "FramePeriodMs", "10", "tvboard.ini");
+    rthal_ = LoadLibrary("rthal.dll");
+    ASSERT_TRUE(rthal_);
+    create_ = reinterpret_cast<HalDevice* (*)(int)>(GetProcAddress(rthal_, "CreateDeviceObject"));
+    Windows w;
+    HalDevice* device = create_(2);
+    ASSERT_TRUE(device && device->GetInterface(2)) << "not the family's device";
+    HMODULE board = LoadLibrary("tvccore.dll");
+    ASSERT_TRUE(board);
+    // Tape output armed, the deck driven by its time-code control.
+    reinterpret_cast<BOOL (*)(DWORD, LONG)>(GetProcAddress(board, "KdvSetAdjustment"))(266, 1);
+    auto* common = static_cast<BYTE*>(reinterpret_cast<void* (*)()>(GetProcAddress(board, "KdvGetCommonMem"))());
+    std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + 5132)).store(1);
+
+    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    const RECT rect{10, 10, 410, 310};
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+    ASSERT_EQ(device->Play(0, 40, 0), 1);
+    for (int n = 0; n < 20; ++n) {
+        void* picture = nullptr;
+        void* dv = nullptr;
+        ASSERT_EQ(device->GetLastFrameBuffers(&picture, &dv), 0);
+        ASSERT_TRUE(picture && dv) << "not a DV slot of the tape output";
+        FillQuarters(static_cast<BYTE*>(picture));
+        std::memset(dv, 0, kNtscFrame);
+        ASSERT_TRUE(device->CommitFrames(FALSE));
+    }
+    HMODULE overlay = LoadLibrary("tvcdd.dll");
+    ASSERT_TRUE(overlay);
+    const auto address = reinterpret_cast<void* (*)()>(GetProcAddress(overlay, "DDGetSurfaceLinearAddress"));
+    ASSERT_TRUE(kova::test::WaitUntil(
+        [&] {
+            const auto* surface = static_cast<const BYTE*>(address());
+            return surface && surface[100 * 1440 + 2 * 100] == kQuarters[0].y;
+        },
+        10s));
+    // Half the lines of the frame's left half: the top-left quarter, and
+    // below it, from line 120 of the surface on, still the first quarter.
+    const auto* surface = static_cast<const BYTE*>(address());
+    EXPECT_EQ(surface[200 * 1440 + 2 * 300], kQuarters[0].y);
+    EXPECT_EQ(surface[200 * 1440 + 2 * 300 + 1], kQuarters[0].u);
+    w.Save("rthal-family-TVC-tape-preview.png");
+
+    ASSERT_EQ(device->Stop(), 1);
+    EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
+    EXPECT_TRUE(device->Release());
+    FreeLibrary(overlay);
+    FreeLibrary(board);
+}
+
 } // namespace
 
 int main(int argc, char** argv)

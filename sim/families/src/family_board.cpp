@@ -7,6 +7,12 @@
 // family_capture.h), fills an overlay it was told to fill, and records to
 // the deck's tape while synchronous recording runs.
 //
+// Its settings, in "tvboard.ini": section "Board", keys "Standard" (1 PAL),
+// "FramePeriodMs" (the hardware's frame period, for tests that need no real
+// time) and "SerialKind" (byte 5 of the serial record); "Capture", "File"
+// (where the sent frames are recorded); "Deck", "Tape" (the deck's tape, raw
+// DV frames).
+//
 // Compiled once per family: TV_FAMILY 0 (A), 1 (B) or 2 (C).
 #include "sim/family_capture.h"
 
