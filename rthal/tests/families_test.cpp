@@ -166,8 +166,9 @@ protected:
             if (dv)
                 std::memcpy(dv, frames[k].data(), kNtscFrame);
             audio_->PumpAudio(PullSource);
-            if (k + 1 >= prefill)
+            if (k + 1 >= prefill) {
                 ASSERT_TRUE(device_->CommitFrames(FALSE));
+            }
         }
     }
 
@@ -399,12 +400,70 @@ TEST_P(RthalFamilyTest, ABoardThatStopsSendingEndsTheFrameWaitWithAnUnderrun)
     EXPECT_GE(device_->GetQueuedFrames(), 0) << "the underrun is reported once";
 }
 
+TEST_P(RthalFamilyTest, SettingsQueriesReadTheFamilysOwnAdjustments)
+{
+    ASSERT_NO_FATAL_FAILURE(Create());
+    const bool a = GetParam().audioRing;
+    struct Case {
+        LONG dvFormat, pauseField, standard;
+        int format, pause, video;
+    };
+    // Family A numbers its adjustments 8, 7, 1 with DV formats 0 and 0x40;
+    // B and C 264, 261, 257 with 257 and 258.
+    const Case cases[] = {
+        {a ? 0 : 257, 1, 0, 1, 1, 0},
+        {a ? 0x40 : 258, 2, 1, 2, 2, 1},
+        {a ? 257 : 0x40, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Adjust(a ? 8 : 264, c.dvFormat);
+        Adjust(a ? 7 : 261, c.pauseField);
+        Adjust(a ? 1 : 257, c.standard);
+        EXPECT_EQ(device_->GetDVFormat(), c.format) << "DV format " << c.dvFormat;
+        EXPECT_EQ(device_->GetPauseFieldMode(), c.pause);
+        EXPECT_EQ(device_->GetVideoStandard(), c.video);
+        EXPECT_EQ(device_->QueryReserved(), 0);
+    }
+    Adjust(a ? 1 : 257, 0);
+    // Another program's capture keeps the board: Enable leaves it alone.
+    Common(5112).store(1);
+    EXPECT_EQ(device_->Enable(0, TRUE), 0);
+    EXPECT_EQ(DriverState(), 0u);
+    Common(5112).store(0);
+    EXPECT_EQ(device_->Enable(0, TRUE), 1);
+    EXPECT_EQ(device_->Enable(0, TRUE), 1) << "a second Enable changes nothing";
+    EXPECT_EQ(audio_->SetVolume(50), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, RthalFamilyTest, ::testing::ValuesIn(kFamilies),
                          [](const auto& info) { return std::string(1, "ABC"[info.index]); });
 
+class RthalFamilyBindingTest : public kova::test::KovaTest {};
+
+// Family B's description names the board its serial record reports: 0x11
+// a five-stream board, 0x12 one with the third capability's bit 2.
+TEST_F(RthalFamilyBindingTest, FamilyBsDescriptionFollowsItsSerialRecord)
+{
+    SetBoards({"TVB"});
+    WritePrivateProfileString("Premiere", "HardwareType", "0", "tirvane.ini");
+    for (const auto& [kind, streams, caps3] : {std::tuple{"0", 5, 3u}, {"17", 5, 3u}, {"18", 5, 7u}}) {
+        SCOPED_TRACE(std::string("serial kind ") + kind);
+        WritePrivateProfileString("Board", "SerialKind", kind, "tvboard.ini");
+        HMODULE rthal = LoadLibrary("rthal.dll");
+        ASSERT_TRUE(rthal);
+        HalDevice* device = reinterpret_cast<HalDevice* (*)(int)>(GetProcAddress(rthal, "CreateDeviceObject"))(2);
+        ASSERT_TRUE(device);
+        const BoardDescription* description = device->GetBoardDescription();
+        EXPECT_STREQ(description->name, "Tirvane TV-B");
+        EXPECT_EQ(description->streams, streams);
+        EXPECT_EQ(description->caps3, caps3);
+        device->Release();
+        FreeLibrary(rthal);
+    }
+}
+
 // Which device CreateDeviceObject gives, by the boards BIXAPI reports and
 // HardwareType: each case binds anew in a program of its own.
-class RthalFamilyBindingTest : public kova::test::KovaTest {};
 
 TEST_F(RthalFamilyBindingTest, HardwareTypeChoosesTheFamilysRowOrNone)
 {
