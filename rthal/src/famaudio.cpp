@@ -123,8 +123,7 @@ int FamilyHalDevice::ReadBlock(int source, LONG index, HalBlockPull pull, std::i
 
 // The audio of source frame `index` into ring frame `ringFrame`, read
 // through fetch(index, out) -> sample pairs; the next source frame.
-template <class Fetch>
-LONG FamilyHalDevice::RenderFrame(LONG ringFrame, LONG index, Fetch fetch)
+template <class Fetch> LONG FamilyHalDevice::RenderFrame(LONG ringFrame, LONG index, Fetch fetch)
 {
     const FamilyState& s = State();
     if (!enabled_)
@@ -165,8 +164,7 @@ LONG FamilyHalDevice::RenderFrame(LONG ringFrame, LONG index, Fetch fetch)
     return index;
 }
 
-template <class Fetch>
-BOOL FamilyHalDevice::Pump(Fetch fetch, bool bufferForm)
+template <class Fetch> BOOL FamilyHalDevice::Pump(Fetch fetch, bool bufferForm)
 {
     LayerLock hold(kAudioLock);
     FamilyState& s = State();
@@ -209,8 +207,7 @@ BOOL FamilyHalDevice::Pump(Fetch fetch, bool bufferForm)
 BOOL FamilyHalDevice::PumpAudio(HalBlockPull pull)
 {
     const int source = audioSource_;
-    return Pump([&](LONG index, std::int16_t* out) { return pull ? ReadBlock(source, index, pull, out) : 0; },
-                false);
+    return Pump([&](LONG index, std::int16_t* out) { return pull ? ReadBlock(source, index, pull, out) : 0; }, false);
 }
 
 BOOL FamilyHalDevice::PumpAudioBuffer(HalFramePull pull, int stride)
@@ -228,8 +225,7 @@ BOOL FamilyHalDevice::PumpAudioBuffer(HalFramePull pull, int stride)
 
 BOOL FamilyHalDevice::IsAudioReady(int, int, int) { return 1; }
 
-template <class Fetch>
-BOOL FamilyHalDevice::Begin(int source, int frameIndex, Fetch pump, bool)
+template <class Fetch> BOOL FamilyHalDevice::Begin(int source, int frameIndex, Fetch pump, bool)
 {
     LayerLock hold(kDeviceLock | kAudioLock);
     FamilyState& s = State();
@@ -254,16 +250,17 @@ BOOL FamilyHalDevice::Begin(int source, int frameIndex, Fetch pump, bool)
 
 BOOL FamilyHalDevice::BeginAudio(int source, int frameIndex, HalBlockPull pull)
 {
-    return Begin(source, frameIndex, [&] { PumpAudio(pull); }, false);
+    return Begin(
+        source, frameIndex, [&] { PumpAudio(pull); }, false);
 }
 
 BOOL FamilyHalDevice::BeginAudioBuffer(int source, int frameIndex, HalFramePull pull, int stride)
 {
-    return Begin(source, frameIndex, [&] { PumpAudioBuffer(pull, stride); }, true);
+    return Begin(
+        source, frameIndex, [&] { PumpAudioBuffer(pull, stride); }, true);
 }
 
-template <class Fetch>
-BOOL FamilyHalDevice::WriteOneFrame(int source, int frameIndex, Fetch fetch)
+template <class Fetch> BOOL FamilyHalDevice::WriteOneFrame(int source, int frameIndex, Fetch fetch)
 {
     LayerLock hold(kDeviceLock | kAudioLock);
     FamilyState& s = State();

@@ -180,8 +180,8 @@ LONG TapeTimecode(const FamilyTraits& t)
             const auto bcd = [](BYTE v, BYTE tensMask) {
                 return static_cast<WORD>(((v >> 4) & tensMask) * 10 + (v & 0x0F));
             };
-            return TimecodeToFrameIn(bcd(pack[4], 3), bcd(pack[3], 7), bcd(pack[2], 7), bcd(pack[1], 3),
-                                     pal ? 25 : 30, drop);
+            return TimecodeToFrameIn(bcd(pack[4], 3), bcd(pack[3], 7), bcd(pack[2], 7), bcd(pack[1], 3), pal ? 25 : 30,
+                                     drop);
         }
         return -1;
     }

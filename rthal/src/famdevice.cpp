@@ -14,10 +14,6 @@
 
 namespace {
 
-// Words of the family's common memory block.
-constexpr DWORD kWordLayerActive = 5124;
-constexpr DWORD kWordTapeOutput = 5132;
-constexpr DWORD kWordCaptureBusy = 5112;
 constexpr UINT kHandoverTimerId = 65261;
 // Enable waits up to a second for another program's device to give the
 // board up (its hand-over timer ends its ring within a few ticks).
@@ -36,23 +32,25 @@ void HandoverTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 // format, deck control, overlay format), DVCAM and DVCPRO values, black,
 // timer period, played count past the shown frame.
 const FamilyTraits kFamilyA = {kRecordFamilyA, true, 17, 18, 19, 1, 19, 7, 8, 10, 2, 0, 0x40, 0x8000, 50, true};
-const FamilyTraits kFamilyB = {kRecordFamilyB, false, 512, 513, 514, 257, 276, 261, 264, 266, 258, 257, 258,
-                               0x8000, 50, false};
+const FamilyTraits kFamilyB = {kRecordFamilyB, false, 512,  513, 514, 257, 276, 261, 264, 266, 258, 257, 258,
+                               0x8000,         50,    false};
 const FamilyTraits kFamilyC = {kRecordFamilyC, false, 512, 513, 514, 257, 276, 261, 264, 266, 258, 257, 258,
-                               0x8010, 70, true};
+                               0x8010,         70,    true};
 
 bool FamilyState::TapeArmed() const { return common && Word(kWordTapeOutput) != 0; }
 
 RingCalls PictureRing()
 {
-    return {g_core.MavBeginPlayback, g_core.MavStartPlayback, g_core.MavStopPlayback, g_core.MavEndPlayback,
-            g_core.MavSetPlaybackFrame, g_core.MavGetPlaybackFrame, g_core.MavGetPlaybackFrameAddr, false};
+    return {
+        g_core.MavBeginPlayback,    g_core.MavStartPlayback,    g_core.MavStopPlayback,         g_core.MavEndPlayback,
+        g_core.MavSetPlaybackFrame, g_core.MavGetPlaybackFrame, g_core.MavGetPlaybackFrameAddr, false};
 }
 
 RingCalls DvRing()
 {
-    return {g_core.KdvBeginPlayback, g_core.KdvStartPlayback, g_core.KdvStopPlayback, g_core.KdvEndPlayback,
-            g_core.KdvSetPlaybackFrame, g_core.KdvGetPlaybackFrame, g_core.KdvGetPlaybackFrameAddr, true};
+    return {
+        g_core.KdvBeginPlayback,    g_core.KdvStartPlayback,    g_core.KdvStopPlayback,         g_core.KdvEndPlayback,
+        g_core.KdvSetPlaybackFrame, g_core.KdvGetPlaybackFrame, g_core.KdvGetPlaybackFrameAddr, true};
 }
 
 namespace {
@@ -374,8 +372,7 @@ void FamilyHalDevice::EnableOn(HWND window)
 void FamilyHalDevice::EnableOff()
 {
     FamilyState& s = State();
-    if (s.ringHeld && (s.overlay || window_ == 0xFFFFFFFFu) &&
-        (traits_.record != kRecordFamilyC || !s.TapeArmed()))
+    if (s.ringHeld && (s.overlay || window_ == 0xFFFFFFFFu) && (traits_.record != kRecordFamilyC || !s.TapeArmed()))
         TakeStillFromRing(Played());
     PaintStillInto(window_);
     enabled_ = false;

@@ -54,6 +54,11 @@ RingCalls PictureRing();
 RingCalls DvRing();
 constexpr int kDvRingFrames = 32;
 
+// Words of the family's common memory block.
+constexpr DWORD kWordCaptureBusy = 5112;
+constexpr DWORD kWordLayerActive = 5124;
+constexpr DWORD kWordTapeOutput = 5132;
+
 constexpr int kFamilyIdle = 1;
 constexpr int kFamilyPlaying = 2;
 
@@ -94,10 +99,7 @@ struct FamilyState {
     // by this thread (it takes no lock and honours a stop at every wait).
     std::jthread tapePreview;
 
-    DWORD Word(DWORD offset) const
-    {
-        return std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset)).load();
-    }
+    DWORD Word(DWORD offset) const { return std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset)).load(); }
     void SetWord(DWORD offset, DWORD value)
     {
         std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset)).store(value);
@@ -187,15 +189,11 @@ private:
     // Audio.
     int RingSamples() const;
     void PutFrameAudio(LONG ringFrame, LONG position, const std::int16_t* samples, int count);
-    template <class Fetch>
-    LONG RenderFrame(LONG ringFrame, LONG index, Fetch fetch);
+    template <class Fetch> LONG RenderFrame(LONG ringFrame, LONG index, Fetch fetch);
     int ReadBlock(int source, LONG index, HalBlockPull pull, std::int16_t* out);
-    template <class Fetch>
-    BOOL Pump(Fetch fetch, bool bufferForm);
-    template <class Fetch>
-    BOOL Begin(int source, int frameIndex, Fetch fetch, bool bufferForm);
-    template <class Fetch>
-    BOOL WriteOneFrame(int source, int frameIndex, Fetch fetch);
+    template <class Fetch> BOOL Pump(Fetch fetch, bool bufferForm);
+    template <class Fetch> BOOL Begin(int source, int frameIndex, Fetch fetch, bool bufferForm);
+    template <class Fetch> BOOL WriteOneFrame(int source, int frameIndex, Fetch fetch);
 
     // Preview.
     bool CreateOverlay(HWND window);

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kFrameWidth = 720;
-constexpr DWORD kWordCaptureBusy = 5112;
 // Fields of the overlay library's information record.
 constexpr std::size_t kInfoBitsPerPixel = 0x18;
 constexpr std::size_t kInfoPitch = 0x34;

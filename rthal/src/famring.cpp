@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr DWORD kWordTapeOutput = 5132;
-constexpr DWORD kWordCaptureBusy = 5112;
 // How long a frame buffer waits for the board to make room: about thirty
 // frames. A board that does not move within it has stalled; the frame is
 // then dropped and the next queue query reports the underrun.

@@ -296,7 +296,8 @@ bool KovaHalDevice::CreateOverlay(HWND window)
     if (!g_overlay.DDGetInformation(info, 0))
         return release(true);
     const DWORD bits = InfoWord(info, kInfoBitsPerPixel);
-    if (bits != 0 && (!OverlaySurfaceKey(info, s.key, s.surfaceKey) || !g_overlay.DDSetColorKey(s.surfaceKey, s.surfaceKey, 0)))
+    if (bits != 0 &&
+        (!OverlaySurfaceKey(info, s.key, s.surfaceKey) || !g_overlay.DDSetColorKey(s.surfaceKey, s.surfaceKey, 0)))
         return release(true);
     // A display of no depth shows no overlay: the creation counts as done.
     if (bits == 0) {

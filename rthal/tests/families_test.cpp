@@ -75,8 +75,7 @@ void SetBoards(const std::vector<std::string>& boards)
     WritePrivateProfileString("Boards", nullptr, nullptr, "bixapi.ini");
     WritePrivateProfileString("Boards", "Count", std::to_string(boards.size()).c_str(), "bixapi.ini");
     for (std::size_t i = 0; i < boards.size(); ++i)
-        WritePrivateProfileString("Boards", ("Board" + std::to_string(i + 1)).c_str(), boards[i].c_str(),
-                                  "bixapi.ini");
+        WritePrivateProfileString("Boards", ("Board" + std::to_string(i + 1)).c_str(), boards[i].c_str(), "bixapi.ini");
 }
 
 class RthalFamilyTest : public kova::test::KovaTest, public ::testing::WithParamInterface<Family> {
@@ -117,11 +116,7 @@ protected:
         ASSERT_TRUE(device_->Initialize(0, 48000, 0));
     }
 
-    template <class F>
-    F Core(const char* name) const
-    {
-        return reinterpret_cast<F>(GetProcAddress(core_, name));
-    }
+    template <class F> F Core(const char* name) const { return reinterpret_cast<F>(GetProcAddress(core_, name)); }
     DWORD DriverState() const { return Core<DWORD (*)()>("KdvGetDriverState")(); }
     std::atomic_ref<DWORD> Common(DWORD offset) const
     {
@@ -288,8 +283,8 @@ TEST_P(RthalFamilyTest, OutputToTapeRecordsTheRunOnTheDeckAndRestartsTheStill)
     DvAudioEncoder reader(48000, false, false, false, false);
     std::vector<std::int16_t> samples(2 * 2000);
     for (int k = 0; k + 1 < recorded; ++k) {
-        const int count = reader.Extract(reinterpret_cast<const BYTE*>(tape.data()) + k * kNtscFrame, samples.data(),
-                                         nullptr);
+        const int count =
+            reader.Extract(reinterpret_cast<const BYTE*>(tape.data()) + k * kNtscFrame, samples.data(), nullptr);
         ASSERT_EQ(count, SamplesInFrame(false, 48000, k)) << "tape frame " << k;
         const std::int64_t first = FirstSampleOfFrame(false, 48000, k);
         for (int i = 0; i < count; ++i)
@@ -372,7 +367,8 @@ TEST_P(RthalFamilyTest, AFrameWriterAndAnAudioThreadNeverWaitOnEachOther)
             device_->AdvanceFrames(3);
         }
     });
-    const bool ended = audio.wait_for(20s) == std::future_status::ready && frames.wait_for(20s) == std::future_status::ready;
+    const bool ended =
+        audio.wait_for(20s) == std::future_status::ready && frames.wait_for(20s) == std::future_status::ready;
     done = true;
     EXPECT_TRUE(ended) << "the two threads wait on each other";
     audio.wait();

@@ -325,7 +325,8 @@ TEST_F(RthalPreviewTest, TheFamiliesBoardsFillTheOverlayAndLeaveTheShownFrameAsT
         const char* overlay;
         bool uyvy;
     };
-    const Family families[] = {{"TVA-PRO", "tvadd.dll", true}, {"TVB", "tvbdd.dll", false}, {"TVC", "tvcdd.dll", false}};
+    const Family families[] = {
+        {"TVA-PRO", "tvadd.dll", true}, {"TVB", "tvbdd.dll", false}, {"TVC", "tvcdd.dll", false}};
     WritePrivateProfileString("Premiere", "HardwareType", "0", "tirvane.ini");
     WritePrivateProfileString("Boards", "Count", "1", "bixapi.ini");
     WritePrivateProfileString("Board", "FramePeriodMs", "10", "tvboard.ini");

@@ -116,10 +116,7 @@ BYTE* dv_slot(std::int32_t frame)
     return board().dv + static_cast<std::size_t>(static_cast<std::uint32_t>(frame) % dv_frames) * dv_bytes;
 }
 std::size_t dv_frame_bytes() { return pal() ? 144000 : 120000; }
-std::size_t audio_ring_bytes()
-{
-    return static_cast<std::size_t>(word(words().block_bytes).load()) * audio_blocks;
-}
+std::size_t audio_ring_bytes() { return static_cast<std::size_t>(word(words().block_bytes).load()) * audio_blocks; }
 
 std::string setting(const char* section, const char* key)
 {
@@ -328,8 +325,8 @@ void init_board(void* data)
     b->words.block_bytes = 4800 * 4;
     b->words.overlay_format = -1;
     b->words.tape_position = 1000;
-    b->words.adjustments[adjust_standard] = static_cast<std::int32_t>(
-        GetPrivateProfileInt("Board", "Standard", 0, settings_file));
+    b->words.adjustments[adjust_standard] =
+        static_cast<std::int32_t>(GetPrivateProfileInt("Board", "Standard", 0, settings_file));
     b->info[info_deck_mode] = 2;
     b->info[info_deck_status] = 0x41;
     const std::uint32_t none = no_position << 1;

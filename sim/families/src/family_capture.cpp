@@ -24,9 +24,8 @@ std::vector<sent_frame> read_capture(const std::string& path)
         sent_frame f;
         std::int32_t count = 0;
         if (std::fread(&f.frame, 4, 1, file.get()) != 1 || std::fread(&f.picture_hash, 8, 1, file.get()) != 1 ||
-            std::fread(&f.layout_errors, 4, 1, file.get()) != 1 ||
-            std::fread(&f.centre_luma, 4, 1, file.get()) != 1 || std::fread(&count, 4, 1, file.get()) != 1 ||
-            count < 0)
+            std::fread(&f.layout_errors, 4, 1, file.get()) != 1 || std::fread(&f.centre_luma, 4, 1, file.get()) != 1 ||
+            std::fread(&count, 4, 1, file.get()) != 1 || count < 0)
             break;
         f.samples.resize(static_cast<std::size_t>(count) * 2);
         if (count && std::fread(f.samples.data(), 4, count, file.get()) != static_cast<std::size_t>(count))

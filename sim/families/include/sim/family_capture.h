@@ -10,10 +10,10 @@
 namespace sim::families {
 
 struct sent_frame {
-    std::int32_t frame = 0;         // the board's played count
-    std::uint64_t picture_hash = 0; // FNV-1a of the YUY2 picture
-    std::int32_t layout_errors = 0; // frame audio headers that did not match their samples
-    std::int32_t centre_luma = 0;   // Y of the picture's middle pixel
+    std::int32_t frame = 0;            // the board's played count
+    std::uint64_t picture_hash = 0;    // FNV-1a of the YUY2 picture
+    std::int32_t layout_errors = 0;    // frame audio headers that did not match their samples
+    std::int32_t centre_luma = 0;      // Y of the picture's middle pixel
     std::vector<std::int16_t> samples; // the frame's audio, interleaved stereo
 };
 
