@@ -1,7 +1,7 @@
 // The playback engine through the editor's stand-in on the simulated board:
-// a timeline of three DV clips played with the deck's tape output armed
-// leaves the timeline's own DV frames on the tape; seeks and steps show
-// stills; and the play selector's speed rules.
+// a timeline of three DV clips played while the deck records the board's
+// output, or through the device's output to tape, leaves the timeline's own
+// DV frames on the tape; seeks and steps show stills.
 #include "cutlist.h"
 #include "engine.h"
 #include "module.h"
@@ -17,6 +17,8 @@
 namespace {
 
 using namespace rthaltest;
+
+constexpr DWORD kTapeOutputArmed = 5132;
 
 // Every video block of two NTSC frames alike (the board rewrites the
 // headers, subcode, auxiliary data and audio).
@@ -105,6 +107,11 @@ protected:
             60s);
     }
 
+    DWORD Common(DWORD offset) const
+    {
+        return std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(CommonMem() + offset)).load();
+    }
+
     std::unique_ptr<PremiereHost> host;
     void* list = nullptr;
     std::vector<Frame> expected;
@@ -148,6 +155,46 @@ TEST_F(EngineTest, AThreeClipTimelineReachesTheDeckAsItsSourceFramesByteForByte)
     for (std::size_t n = 0; n + 1 < expected.size(); ++n)
         for (long i = at[n] + 1; i < at[n + 1]; ++i)
             ASSERT_TRUE(SameVideoBlocks(tape[i], expected[n])) << "tape frame " << i;
+}
+
+// Output to tape armed by the deck dialog while the timeline is already on
+// the board: the pass writes the timeline's DV frames into the device's DV
+// ring, the device library records them to tape, and the pass ends when
+// the recording window has passed.
+TEST_F(EngineTest, TapeOutputArmedWhileShownRecordsTheTimeline)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTimeline({{40, 12}, {0, 15}, {80, 13}}));
+    ASSERT_NO_FATAL_FAILURE(Show());
+    // Recording starts with the material and pauses a few frames after its
+    // end, so that the last frame is on the tape whole.
+    const auto set = Core<BOOL (*)(DWORD, LONG)>("KdvSetAdjustment");
+    ASSERT_TRUE(set(270, 0));
+    ASSERT_TRUE(set(271, 3));
+    ASSERT_NO_FATAL_FAILURE(Deck(130, 2));
+    SetCommonWord(kTapeOutputArmed, 1);
+    const LONG last = static_cast<LONG>(expected.size()) - 1;
+    ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(StopReason(), kStopNone);
+    ASSERT_EQ(host->Stop(list), kPlayDone);
+    EXPECT_TRUE(TakeDialogs().empty());
+    LONG frame = -1;
+    bool playing = true;
+    host->Position(list, frame, playing);
+    EXPECT_EQ(frame, last);
+    EXPECT_EQ(Common(kTapeOutputArmed), 0u) << "the run's stop disarms the output";
+
+    // The timeline's frames on the tape, one after another.
+    const std::vector<Frame> tape = ReadTape();
+    long first = -1;
+    for (std::size_t i = 0; i < tape.size() && first < 0; ++i)
+        if (SameVideoBlocks(tape[i], expected[0]))
+            first = static_cast<long>(i);
+    ASSERT_GE(first, 0) << "the timeline's first frame is not on the tape";
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+        ASSERT_LT(first + n, tape.size());
+        ASSERT_TRUE(SameVideoBlocks(tape[first + n], expected[n])) << "timeline frame " << n;
+    }
 }
 
 TEST_F(EngineTest, SeeksAndStepsShowStillsWithoutAPass)
