@@ -12,6 +12,7 @@
 #include <thread>
 
 class RtFileClip;
+struct FrameConvertJob;
 
 // The job kinds the pair runs; 1 ends the threads.
 enum RtFieldJob : LONG {
@@ -36,6 +37,8 @@ public:
 
     // Posts the job to both threads and returns when both have finished.
     void Run(RtFieldJob kind, RtFieldWork work, void* argument);
+    // Kind 5: the conversion job, each thread its own field.
+    void RunConversion(const FrameConvertJob& job);
     // Kind 6: the DV clip's own field filter from src into dst.
     void RunObjectJob(const RtFileClip& clip, const BYTE* src, BYTE* dst);
 

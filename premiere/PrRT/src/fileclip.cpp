@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "fieldpair.h"
 
+#include "convertjob.h"
 #include "cutlist.h"
 #include "frameconv.h"
 #include "geometry.h"
@@ -297,6 +298,14 @@ void RtFileClip::DecodeFromRing(const BYTE* dvFrame)
         DecodeDv(DecodeDescription(), dvFrame, picture_);
 }
 
+void RtFileClip::EmulateRgb(BYTE* picture)
+{
+    if (!picture || RtPrefsCopy().colourSpace != kRtRgbEmulation)
+        return;
+    const RtGeometry& g = Geometry();
+    FieldPair().RunConversion({picture, g.width, g.height, nullptr, 0, 0, kConvertRgbEmulate});
+}
+
 void RtFileClip::FilterPicture(BYTE* picture, BYTE* work) const
 {
     FieldPair().RunObjectJob(*this, picture, work);
@@ -309,6 +318,7 @@ void RtFileClip::RenderThreaded(BYTE* picture, BYTE* dvFrame)
     if (stream_ >= 0) {
         if (!WaitDecode(stream_))
             dvSource_ = nullptr;
+        EmulateRgb(picture);
         for (RtFileClip* follower : followers_) {
             if (picture && follower->picture_)
                 std::memcpy(follower->picture_, picture, g.pictureSize);
@@ -347,6 +357,7 @@ void RtFileClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
     }
     ReadDvFrame(frame, work);
     DecodeDv(DecodeDescription(), work, picture);
+    EmulateRgb(picture);
     if (flags_ & kClipFilterFlags)
         FilterPicture(picture, work);
     GivePicture(work);

@@ -65,6 +65,9 @@ private:
     RtFileClip(const RtFileClip& from, RtSegment* segment);
     BOOL Threaded() const;
     void RenderThreaded(BYTE* picture, BYTE* dvFrame);
+    // The decoded picture's colours made legal for RGB, when the
+    // preferences ask for the RGB emulation.
+    static void EmulateRgb(BYTE* picture);
     // The field filter over the picture, through a work picture.
     void FilterPicture(BYTE* picture, BYTE* work) const;
 

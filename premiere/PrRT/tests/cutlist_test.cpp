@@ -4,6 +4,7 @@
 // decodes them, and the placeholders where a clip cannot play.
 #include "prrt_fixture.h"
 
+#include "convertjob.h"
 #include "fileclip.h"
 #include "geometry.h"
 #include "placeholder.h"
@@ -259,6 +260,24 @@ TEST_F(CutListTest, FramesOfASingleFileAreTheClipsFramesAsFfmpegDecodesThem)
     Frame dv(120000);
     const_cast<RtFileClip*>(shown)->ReadDvFrame(3, dv.data());
     EXPECT_TRUE(dv == tape[3]);
+}
+
+TEST_F(CutListTest, TheRgbEmulationMakesDecodedColoursLegalForRgb)
+{
+    ASSERT_EQ(host->OpenFile(clip, &object), kPlayDone);
+    Frame plain = Render(17);
+    RtPrefs prefs;
+    prefs.tagged = TRUE;
+    prefs.colourSpace = kRtRgbEmulation;
+    ASSERT_TRUE(AdoptPrefs(EncodePrefs(prefs).data()));
+    const Frame emulated = Render(17);
+    prefs.colourSpace = kRtYCbCr;
+    AdoptPrefs(EncodePrefs(prefs).data());
+    EXPECT_FALSE(emulated == plain) << "the test clip holds colours outside RGB";
+    const FrameConvertJob job{plain.data(), 720, 480, nullptr, 0, 0, kConvertRgbEmulate};
+    ConvertField(job, 0, RtConvertVariant::kPlain);
+    ConvertField(job, 1, RtConvertVariant::kPlain);
+    EXPECT_TRUE(emulated == plain);
 }
 
 TEST_F(CutListTest, TimelineFramesFollowTheirClipsInPoints)
