@@ -37,8 +37,7 @@ void RtFieldPair::Run(RtFieldJob kind, RtFieldWork work, void* argument)
 void RtFieldPair::RunConversion(const FrameConvertJob& job)
 {
     Run(
-        kFieldConversion,
-        [](void* a, int field) { ConvertField(*static_cast<const FrameConvertJob*>(a), field); },
+        kFieldConversion, [](void* a, int field) { ConvertField(*static_cast<const FrameConvertJob*>(a), field); },
         const_cast<FrameConvertJob*>(&job));
 }
 
