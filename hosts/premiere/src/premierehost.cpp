@@ -31,7 +31,7 @@ PremiereHost::PremiereHost(PlayEntry entry) : entry_(entry)
     windows_ = {nullptr, &NotifyWindow};
     project_ = {&Setting};
     services_ = {&memory_, nullptr, &windows_, nullptr, &project_};
-    utility_ = {&Register};
+    utility_ = {&Register, nullptr, &audio_};
     standard_ = {3, &utility_, &services_, nullptr};
     settings = {{1, 720}, {2, 480}, {6, 2}, {8, 1}, {9, 1}, {10, 48000}, {11, 100}, {12, 2997}, {13, 0x4001E}};
 }
@@ -68,6 +68,7 @@ LONG PremiereHost::OpenTimeline(void** object)
 {
     HostTimelineRecord record{};
     record.timeUnit = TimeUnit();
+    record.clipReference = reinterpret_cast<void*>(kTimelineReference);
     return Call(21, object, &record);
 }
 

@@ -13,6 +13,7 @@
 #include "aviio/avireader.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -81,6 +82,14 @@ public:
     // one line).
     void ShowStill(BOOL withAudio, BOOL backward);
     void ApplyPauseFieldMode(BYTE* picture) const;
+    // The host's timeline audio to the device: from the play range's
+    // current frame at a pass's start, for the current frame of a still,
+    // and fed while a pass runs (selector 11); in the buffer form when the
+    // host asked for it (selector 40), a pass runs and no recording to tape
+    // does.
+    void StartCutListAudio();
+    void WriteCutListFrameAudio();
+    void FeedAudio();
     // A valid preferences block adopted, the board initialised for the
     // project's (or the file's) audio rate, aspect and overlay quality.
     void ApplyOutputSettings(const void* prefsBlock);
@@ -89,6 +98,9 @@ public:
     char tag[4] = {'T', 'S', 'L', 'x'};
 
 private:
+    const HostAudioFuncs* AudioFuncs() const;
+    bool BufferForm() const;
+    int AudioSource() const { return static_cast<int>(reinterpret_cast<std::intptr_t>(clipReference_)); }
     void OpenFile(const char* fileName, LONG flags);
     // Segment index i split at frame `at`: its copy from `at` on, inserted
     // after it; the copy.

@@ -106,6 +106,7 @@ void RtCutList::ShowStill(BOOL withAudio, BOOL backward)
     }
     if (picture && dv)
         EncodeStillDv(static_cast<const BYTE*>(picture), device_->GetDVFormat(), static_cast<BYTE*>(dv));
+    WriteCutListFrameAudio();
     device_->CommitFrames(FALSE);
     device_->Mute(TRUE);
     if (stillCountdown_ == 1)
@@ -115,6 +116,54 @@ void RtCutList::ShowStill(BOOL withAudio, BOOL backward)
     using namespace std::chrono_literals;
     for (int i = 0; i < 300 && device_->GetQueuedFrames() > 3; ++i)
         std::this_thread::sleep_for(10ms);
+}
+
+const HostAudioFuncs* RtCutList::AudioFuncs() const
+{
+    return standard_ && standard_->utility ? standard_->utility->audio : nullptr;
+}
+
+bool RtCutList::BufferForm() const { return bufferAudio_ && PassRunning() && !device_->IsSyncRec(); }
+
+void RtCutList::StartCutListAudio()
+{
+    const HostAudioFuncs* f = AudioFuncs();
+    if (!audio_ || !f || DriMode())
+        return;
+    // The range's current frame is where the pass's first frame lies (the
+    // cut list's own current frame still names the frame before the pass).
+    if (BufferForm()) {
+        if (f->bufferAudio)
+            audio_->BeginAudioBuffer(AudioSource(), PlayCurrent(), f->bufferAudio, timeUnit_);
+    } else if (f->blockAudio) {
+        audio_->BeginAudio(AudioSource(), PlayCurrent(), f->blockAudio);
+    }
+}
+
+void RtCutList::WriteCutListFrameAudio()
+{
+    const HostAudioFuncs* f = AudioFuncs();
+    if (!audio_ || !f || DriMode())
+        return;
+    if (BufferForm()) {
+        if (f->bufferAudio)
+            audio_->WriteFrameAudioBuffer(AudioSource(), currentFrame_, f->bufferAudio, timeUnit_);
+    } else if (f->blockAudio) {
+        audio_->WriteFrameAudio(AudioSource(), currentFrame_, f->blockAudio);
+    }
+}
+
+void RtCutList::FeedAudio()
+{
+    const HostAudioFuncs* f = AudioFuncs();
+    if (!audio_ || !f || !PassRunning())
+        return;
+    if (BufferForm()) {
+        if (f->bufferAudio)
+            audio_->PumpAudioBuffer(f->bufferAudio, timeUnit_);
+    } else if (f->blockAudio) {
+        audio_->PumpAudio(f->blockAudio);
+    }
 }
 
 void RtCutList::ApplyOutputSettings(const void* block)

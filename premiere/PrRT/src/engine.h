@@ -53,8 +53,9 @@ LONG RenderState();
 BOOL PassRunning();
 BOOL RateChanging();
 LONG StopReason();
-// The play range's rate and the cut list being played.
+// The play range's rate and current frame, and the cut list being played.
 LONG PlayRate();
+LONG PlayCurrent();
 RtCutList* PlayingCutList();
 
 // The frame n output frames after the play range's current one, wrapped
@@ -71,3 +72,6 @@ BOOL WaitDecode(LONG stream);
 BYTE* RingSlotBuffer(LONG stream, LONG frame);
 
 RtFieldPair& FieldPair();
+
+// DRI mode: the frame services take the rendered frames one by one.
+BOOL DriMode();

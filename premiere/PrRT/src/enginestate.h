@@ -54,6 +54,7 @@ struct RtEngine {
     std::atomic<bool> stop{false}, terminate{false};
     std::atomic<LONG> stopReason{kStopNone};
     std::atomic<LONG> startGate{0};
+    std::atomic<bool> driMode{false};
 
     RtEvent start{true};
     std::array<RtEvent, kBanks> bankFree{};

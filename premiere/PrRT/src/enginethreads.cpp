@@ -159,6 +159,8 @@ void FrameLoop(RenderPass& p)
     RtEngine& e = Engine();
     const RtPlayRange& r = p.range;
     const bool direct = ((e.caps & 1) && p.syncRec) || ((e.caps & 4) && !p.syncRec);
+    bool audioBegun = !(e.caps & 1) && !(e.caps & 4);
+    bool wasPreroll = true; // a pass is in its preroll before its first frame
     RtSegment* previous = nullptr;
     std::size_t hint = 0;
     for (LONG f = r.current;; f += r.rate) {
@@ -174,6 +176,11 @@ void FrameLoop(RenderPass& p)
             previous->root->ChangeSegment();
         previous = segment;
         const bool preroll = r.repeat + p.queued < p.preroll && Before(f + r.rate, r.out, r.rate);
+        if (wasPreroll && !preroll && !audioBegun) {
+            p.list.StartCutListAudio();
+            audioBegun = true;
+        }
+        wasPreroll = preroll;
         if (!preroll && !e.rateChanged.load() && r.rate == 1 && r.repeat == 1 && !UnderrunCheck(p, *segment, f))
             break;
         void* picture = nullptr;

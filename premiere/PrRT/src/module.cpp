@@ -213,6 +213,7 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     case 8: return Position(*Object(p1), *static_cast<HostPositionRecord*>(p2));
     case 9: return Play(*Object(p1), *static_cast<const HostPlayRecord*>(p2));
     case 10: return Stop(*Object(p1));
+    case 11: Object(p1)->FeedAudio(); return 0;
     case 12: return Close(Object(p1));
     case 13: return Display(Object(p1), reinterpret_cast<std::intptr_t>(p2) != 0);
     case 15: return Step(*Object(p1), *static_cast<HostStepRecord*>(p2));

@@ -1,7 +1,8 @@
 // The playback engine through the editor's stand-in on the simulated board:
 // a timeline of three DV clips played while the deck records the board's
 // output, or through the device's output to tape, leaves the timeline's own
-// DV frames on the tape; seeks and steps show stills.
+// DV frames (their video byte for byte) and the editor's audio on the tape;
+// seeks and steps show stills.
 #include "cutlist.h"
 #include "engine.h"
 #include "module.h"
@@ -88,6 +89,7 @@ protected:
             expected.insert(expected.end(), frames.begin(), frames.end());
             at += count;
         }
+        host->Audio().blockAudio = &PullSource;
     }
     // The timeline on the board, as the editor shows it after its settings.
     void Show()
@@ -95,10 +97,12 @@ protected:
         ASSERT_EQ(host->Update(list), kPlayDone);
         ASSERT_EQ(host->Display(list, true), kPlayDone);
     }
+    // The editor feeds the audio while it waits for the pass to end.
     bool WaitForEnd()
     {
         return kova::test::WaitUntil(
             [&] {
+                host->FeedAudio(list);
                 LONG frame = 0;
                 bool playing = true;
                 host->Position(list, frame, playing);
@@ -112,12 +116,28 @@ protected:
         return std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(CommonMem() + offset)).load();
     }
 
+    // The audio of the tape's frames at[n] is the timeline's, from its first
+    // sample on. The range's last frame keeps its clip's own audio: the
+    // device fills a frame's audio only once the next frame is written.
+    void ExpectTimelineAudio(const std::vector<Frame>& tape, const std::vector<long>& at)
+    {
+        std::vector<Frame> played;
+        for (std::size_t n = 0; n + 1 < at.size(); ++n)
+            played.push_back(tape[static_cast<std::size_t>(at[n])]);
+        const std::vector<std::int16_t> heard = FfmpegAudio(played);
+        ASSERT_GE(heard.size(), 2u * 1600 * played.size());
+        for (std::size_t s = 0; s < heard.size() / 2; ++s)
+            ASSERT_EQ((std::pair{heard[2 * s], heard[2 * s + 1]}),
+                      (std::pair{SourceLeft(std::int64_t(s)), SourceRight(std::int64_t(s))}))
+                << "sample " << s;
+    }
+
     std::unique_ptr<PremiereHost> host;
     void* list = nullptr;
     std::vector<Frame> expected;
 };
 
-TEST_F(EngineTest, AThreeClipTimelineReachesTheDeckAsItsSourceFramesByteForByte)
+TEST_F(EngineTest, AThreeClipTimelineReachesTheDeckAsItsSourceFramesWithItsAudio)
 {
     ASSERT_NO_FATAL_FAILURE(BuildTimeline({{40, 12}, {0, 15}, {80, 13}}));
     ASSERT_NO_FATAL_FAILURE(Show());
@@ -155,6 +175,8 @@ TEST_F(EngineTest, AThreeClipTimelineReachesTheDeckAsItsSourceFramesByteForByte)
     for (std::size_t n = 0; n + 1 < expected.size(); ++n)
         for (long i = at[n] + 1; i < at[n + 1]; ++i)
             ASSERT_TRUE(SameVideoBlocks(tape[i], expected[n])) << "tape frame " << i;
+
+    ExpectTimelineAudio(tape, at);
 }
 
 // Output to tape armed by the deck dialog while the timeline is already on
@@ -184,17 +206,24 @@ TEST_F(EngineTest, TapeOutputArmedWhileShownRecordsTheTimeline)
     EXPECT_EQ(frame, last);
     EXPECT_EQ(Common(kTapeOutputArmed), 0u) << "the run's stop disarms the output";
 
-    // The timeline's frames on the tape, one after another.
+    // The timeline's frames on the tape, one after another, after the
+    // silent copy of the first one that the recording starts on.
     const std::vector<Frame> tape = ReadTape();
     long first = -1;
     for (std::size_t i = 0; i < tape.size() && first < 0; ++i)
         if (SameVideoBlocks(tape[i], expected[0]))
             first = static_cast<long>(i);
     ASSERT_GE(first, 0) << "the timeline's first frame is not on the tape";
+    ASSERT_LT(first + 1, tape.size());
+    EXPECT_TRUE(SameVideoBlocks(tape[first + 1], expected[0]));
+    ++first;
+    std::vector<long> at;
     for (std::size_t n = 0; n < expected.size(); ++n) {
         ASSERT_LT(first + n, tape.size());
         ASSERT_TRUE(SameVideoBlocks(tape[first + n], expected[n])) << "timeline frame " << n;
+        at.push_back(first + static_cast<long>(n));
     }
+    ExpectTimelineAudio(tape, at);
 }
 
 TEST_F(EngineTest, SeeksAndStepsShowStillsWithoutAPass)

@@ -59,9 +59,22 @@ struct HostServices {
     HostProjectFuncs* project;
 };
 
-// The first entry registers a plug-in's block under its creator code.
+// The timeline's audio, in the two forms the board's audio takes: a block
+// (one second of `rate` stereo pairs) of the source, or the samples of a
+// position (frame index x the caller's stride) with their byte count. The
+// source is the clip reference the host gave the timeline.
+struct HostAudioFuncs {
+    void (*blockAudio)(int source, int block, short* buffer, int unit, int rate);
+    void* reserved[6];
+    void (*bufferAudio)(int source, int position, int unit, int rate, short* buffer, int* bytes);
+};
+
+// The first entry registers a plug-in's block under its creator code; the
+// third is the timeline's audio.
 struct HostUtilityTable {
     void (*registerBlock)(DWORD creator, void* block);
+    void* reserved;
+    HostAudioFuncs* audio;
 };
 
 struct HostStdRecord {

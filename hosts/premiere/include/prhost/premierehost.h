@@ -66,8 +66,12 @@ public:
     // open end) and whether it needs rendering.
     LONG Query(void* object, LONG frame, LONG& first, LONG& last, LONG& needsRender);
 
-    // The services record every module gets (memory, windows, settings).
+    // The services record every module gets (memory, windows, settings),
+    // and the timeline's audio functions (none until a test gives them).
     HostServices& Services() { return services_; }
+    HostAudioFuncs& Audio() { return audio_; }
+    // The clip reference the timeline's audio functions get as their source.
+    static constexpr std::intptr_t kTimelineReference = 1;
 
     // Playback of an object, in frames: play first..last at a speed in
     // percent (from start; -1: from first), stop, go to a frame, step by
@@ -80,6 +84,8 @@ public:
     LONG Position(void* object, LONG& frame, bool& playing);
     LONG Display(void* object, bool on) { return Call(13, object, reinterpret_cast<void*>(std::intptr_t(on))); }
     LONG Update(void* object) { return Call(6, object); }
+    // Selector 11, which the editor sends again and again while it plays.
+    LONG FeedAudio(void* object) { return Call(11, object); }
 
     // Blocks of the host's memory still allocated, and the block a plug-in
     // registered under a creator code.
@@ -100,6 +106,7 @@ private:
     HostWindowFuncs windows_{};
     HostProjectFuncs project_{};
     HostServices services_{};
+    HostAudioFuncs audio_{};
     HostUtilityTable utility_{};
     HostStdRecord standard_{};
     std::vector<BYTE> prefs_;
