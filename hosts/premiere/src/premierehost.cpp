@@ -30,7 +30,8 @@ PremiereHost::PremiereHost(PlayEntry entry) : entry_(entry)
     memory_ = {&Allocate, nullptr, nullptr, &Dispose};
     windows_ = {nullptr, &NotifyWindow};
     project_ = {&Setting};
-    services_ = {&memory_, nullptr, &windows_, nullptr, &project_};
+    frames_ = {&FramePixels, &FrameLayout};
+    services_ = {&memory_, nullptr, &windows_, &frames_, &project_};
     utility_ = {&Register, nullptr, &audio_};
     standard_ = {3, &utility_, &services_, nullptr};
     settings = {{1, 720}, {2, 480}, {6, 2}, {8, 1}, {9, 1}, {10, 48000}, {11, 100}, {12, 2997}, {13, 0x4001E}};
@@ -162,6 +163,35 @@ LONG PremiereHost::Position(void* object, LONG& frame, bool& playing)
     frame = record.time / TimeUnit();
     playing = record.playing != 0;
     return result;
+}
+
+LONG PremiereHost::RenderFrame(void* object, LONG frame, const HostSegment& segment, HostFrame destination)
+{
+    HostRenderRecord record{};
+    record.time = frame * TimeUnit();
+    record.timebase = segment.descriptor.timebase;
+    record.units = TimeUnit();
+    record.nodeCount = segment.descriptor.nodeCount;
+    record.nodes = segment.descriptor.nodes;
+    record.layers = segment.descriptor.layers;
+    record.destination = destination;
+    return Call(33, object, &record);
+}
+
+HostFrame PremiereHost::NewFrame(LONG width, LONG height)
+{
+    auto frame = std::make_unique<Frame>(Frame{{width, height}, std::vector<BYTE>(std::size_t(width) * height * 4)});
+    ownFrames_.push_back(std::move(frame));
+    return ownFrames_.back().get();
+}
+
+const std::vector<BYTE>& PremiereHost::Pixels(HostFrame frame) const { return static_cast<Frame*>(frame)->pixels; }
+
+BYTE* PremiereHost::FramePixels(HostFrame frame) { return static_cast<Frame*>(frame)->pixels.data(); }
+
+void PremiereHost::FrameLayout(HostFrame frame, HostFrameLayout* layout)
+{
+    *layout = static_cast<Frame*>(frame)->layout;
 }
 
 SegmentDescriptor* PremiereHost::Descriptor(const HostSegment& segment) const

@@ -1,4 +1,5 @@
 #include "cutlist.h"
+#include "services.h"
 
 #include "engine.h"
 #include "fileclip.h"
@@ -136,6 +137,7 @@ void RtCutList::OpenFile(const char* fileName, LONG flags)
 
 RtCutList::~RtCutList()
 {
+    ForgetServiceCutList(this);
     if (device_)
         device_->Release();
     device_ = nullptr;

@@ -76,8 +76,13 @@ public:
     // The in point a single file plays from first; a later in point before
     // it is raised to it.
     LONG KeepFirstInPoint(LONG in);
-    // The prepared segment, if any, ended and dropped.
+    // The prepared segment, if any, ended and dropped; and a segment made
+    // the prepared one (begun when it changes).
     void EndPrepared();
+    void Prepare(RtSegment* segment);
+    // Selector 33: the frame the record names rendered into the host's
+    // frame; FALSE when it cannot be (no frame for the host).
+    BOOL RenderForHost(const HostRenderRecord& record);
     // The still of the current frame on the board (backward: moved up by
     // one line).
     void ShowStill(BOOL withAudio, BOOL backward);

@@ -179,6 +179,8 @@ void ReleaseEngine(BOOL force)
 
 LONG EngineReferences() { return g_references; }
 
+BOOL EngineExists() { return g_engine != nullptr; }
+
 RtFieldPair& FieldPair() { return *g_engine->fieldPair; }
 
 BOOL StopAllThreads()

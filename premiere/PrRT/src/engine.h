@@ -17,6 +17,7 @@ void AcquireEngine(HostServices* services, HostUtilityTable* utility, HalDevice*
 // force: whatever references remain (shutdown).
 void ReleaseEngine(BOOL force);
 LONG EngineReferences();
+BOOL EngineExists();
 
 // The threads' states.
 enum RtThreadState : LONG { kThreadPark = 1, kThreadStop = 2, kThreadRun = 3, kThreadPostRun = 4 };

@@ -197,6 +197,15 @@ LONG FileState(const HostFileStateRecord& record)
     return 0;
 }
 
+// Selector 33: 12 when the project cannot play here (no message) or no
+// frame was rendered.
+LONG RenderForHost(RtCutList& list, const HostRenderRecord& record)
+{
+    if (!list.IsProjectSupported(FALSE, 0))
+        return kPlayNoFrame;
+    return list.RenderForHost(record) ? kPlayDone : kPlayNoFrame;
+}
+
 // The handler of a selector; 9 for one this module does not carry out.
 LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
 {
@@ -236,6 +245,7 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     }
     case 28: return ChangeSpeed(*Object(p1), static_cast<LONG>(reinterpret_cast<std::intptr_t>(p2)));
     case 32: return Object(p1)->QuerySegment(*static_cast<HostQueryRecord*>(p2));
+    case 33: return RenderForHost(*Object(p1), *static_cast<const HostRenderRecord*>(p2));
     case 35: return FileState(*static_cast<const HostFileStateRecord*>(p2));
     case 40: Object(p1)->SetBufferAudio(reinterpret_cast<std::intptr_t>(p2) != 0); return 0;
     case 44: return Object(p1)->ShiftAt(*static_cast<const HostShiftRecord*>(p2)) ? 0 : kPlayShiftRefused;

@@ -72,16 +72,6 @@ protected:
     }
     void PlaceBlack(LONG first, LONG last) { ASSERT_EQ(host->Place(object, *host->BlackSegment(first, last)), 0); }
 
-    // The YUY2 pictures ffmpeg decodes from the clip.
-    std::vector<Frame> FfmpegPictures(const std::string& path)
-    {
-        const std::string raw = path + ".yuy2";
-        EXPECT_EQ(
-            mediatest::Run("ffmpeg", {"-v", "error", "-nostdin", "-y", "-c:v", "dvvideo", "-i", path, "-map", "0:v",
-                                      "-sws_flags", "bilinear", "-pix_fmt", "yuyv422", "-f", "rawvideo", raw}),
-            0);
-        return mediatest::ReadFrames(raw, 720 * 480 * 2);
-    }
     // What the segment at frame n shows.
     Frame Render(LONG n)
     {

@@ -51,11 +51,23 @@ struct HostProjectFuncs {
     LONG (*setting)(LONG id);
 };
 
+// A frame of the host: 32-bit pixels B, G, R, A, lines bottom to top. The
+// frame table gives a frame's pixels and its size.
+using HostFrame = void*;
+struct HostFrameLayout {
+    LONG width;
+    LONG height;
+};
+struct HostFrameFuncs {
+    BYTE* (*pixels)(HostFrame frame);
+    void (*layout)(HostFrame frame, HostFrameLayout* layout);
+};
+
 struct HostServices {
     HostMemoryFuncs* memory;
     void* reserved1;
     HostWindowFuncs* windows;
-    void* reserved2;
+    HostFrameFuncs* frames;
     HostProjectFuncs* project;
 };
 
@@ -220,6 +232,22 @@ struct HostFileStateRecord {
     LONG reserved4;
     LONG reserved8;
     char name[260];
+};
+
+// Selector 33: a frame of the timeline rendered for the host, from the
+// layers the host describes, into one of its frames.
+struct HostRenderRecord {
+    LONG reserved0;
+    LONG reserved4;
+    LONG time;
+    LONG timebase;
+    LONG units; // host time per frame
+    LONG reserved20;
+    LONG nodeCount;
+    HostLayerNode* nodes;
+    HostLayerNode* layers;
+    LONG reserved36[4];
+    HostFrame destination;
 };
 
 // Selector 7: go to a time.

@@ -84,6 +84,11 @@ public:
     LONG Position(void* object, LONG& frame, bool& playing);
     LONG Display(void* object, bool on) { return Call(13, object, reinterpret_cast<void*>(std::intptr_t(on))); }
     LONG Update(void* object) { return Call(6, object); }
+    // Frame `frame` rendered for the host from a segment's layers into one
+    // of its frames (selector 33); the frames the host owns.
+    LONG RenderFrame(void* object, LONG frame, const HostSegment& segment, HostFrame destination);
+    HostFrame NewFrame(LONG width, LONG height);
+    const std::vector<BYTE>& Pixels(HostFrame frame) const;
     // Selector 11, which the editor sends again and again while it plays.
     LONG FeedAudio(void* object) { return Call(11, object); }
 
@@ -98,6 +103,8 @@ private:
     static LONG Setting(LONG id);
     static HWND NotifyWindow();
     static void Register(DWORD creator, void* block);
+    static BYTE* FramePixels(HostFrame frame);
+    static void FrameLayout(HostFrame frame, HostFrameLayout* layout);
     SegmentDescriptor* Descriptor(const HostSegment& segment) const;
 
     HMODULE module_ = nullptr;
@@ -107,6 +114,12 @@ private:
     HostProjectFuncs project_{};
     HostServices services_{};
     HostAudioFuncs audio_{};
+    HostFrameFuncs frames_{};
+    struct Frame {
+        HostFrameLayout layout;
+        std::vector<BYTE> pixels;
+    };
+    std::vector<std::unique_ptr<Frame>> ownFrames_;
     HostUtilityTable utility_{};
     HostStdRecord standard_{};
     std::vector<BYTE> prefs_;
