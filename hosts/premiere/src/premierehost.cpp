@@ -111,11 +111,43 @@ std::unique_ptr<HostSegment> PremiereHost::ClipSegment(LONG first, LONG last, co
     clip.timebase = settings.at(12);
     clip.units = unit;
     clip.length = (last - first + 1) * unit;
-    segment->node = {nullptr, 0, reinterpret_cast<HostClip*>(&segment->clip)};
+    segment->node = {nullptr, 0, reinterpret_cast<HostClip*>(&segment->clip), {}};
     segment->descriptor.nodeCount = 1;
     segment->descriptor.nodes = &segment->node;
     segment->descriptor.layers = &segment->node;
     return segment;
+}
+
+void PremiereHost::Superimpose(HostSegment& segment, const std::string& path, LONG inFrame,
+                               const std::vector<std::pair<LONG, LONG>>& opacity,
+                               const HostTransparency* transparency) const
+{
+    const LONG unit = TimeUnit();
+    const LONG first = segment.descriptor.start / unit;
+    const LONG last = segment.descriptor.end / unit;
+    segment.upperClip = ClipSegment(first, last, path, inFrame)->clip;
+    segment.opacityValues.clear();
+    segment.opacityKeys.clear();
+    for (const auto& key : opacity)
+        segment.opacityValues.push_back(key.second);
+    for (std::size_t i = 0; i < opacity.size(); ++i)
+        segment.opacityKeys.push_back({opacity[i].first * unit, &segment.opacityValues[i], sizeof(LONG)});
+    HostClip* upper = reinterpret_cast<HostClip*>(&segment.upperClip);
+    if (transparency) {
+        segment.transparency = *transparency;
+        segment.transparencyKey = {0, &segment.transparency, sizeof(HostTransparency)};
+        HostFilteredClip& wrap = segment.transparencyClip;
+        wrap = {};
+        wrap.clipKind = kHostFilteredClip;
+        std::strncpy(wrap.filterName, "Prem50 Transparency", sizeof wrap.filterName - 1);
+        wrap.keys = {1, &segment.transparencyKey};
+        wrap.clip = upper;
+        upper = reinterpret_cast<HostClip*>(&wrap);
+    }
+    segment.upperNode = {
+        nullptr, 1, upper, {static_cast<LONG>(segment.opacityKeys.size()), segment.opacityKeys.data()}};
+    segment.node.next = &segment.upperNode;
+    segment.descriptor.nodeCount = 2;
 }
 
 LONG PremiereHost::AddClip(void* object, LONG first, LONG last, const std::string& path, LONG inFrame)

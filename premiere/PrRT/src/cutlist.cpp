@@ -241,7 +241,7 @@ LONG RtCutList::EndList()
 LONG RtCutList::AddClipRecord(const HostClipRecord& k)
 {
     HostMediaClip media{};
-    HostLayerNode node{nullptr, 0, reinterpret_cast<HostClip*>(&media)};
+    HostLayerNode node{nullptr, 0, reinterpret_cast<HostClip*>(&media), {}};
     const bool dvFile = k.kind == 0;
     if (dvFile) {
         media.clipKind = kHostMediaClip;

@@ -190,12 +190,45 @@ struct SegmentDescriptor {
 
 constexpr LONG kOpenEnd = 0x0FFFFFFF;
 
+// A key of a parameter track: its time (host time from the clip's start)
+// and the parameter block there (none when empty).
+struct HostKey {
+    LONG time;
+    const void* params;
+    LONG paramSize;
+};
+struct HostKeyList {
+    LONG count;
+    const HostKey* keys;
+};
+
 // The timeline's layers of one segment, bottom first; track 0 is the video
-// track under every superimposed one.
+// track under every superimposed one. A superimposed track's opacity keys
+// each begin with a 32-bit value 0..256.
 struct HostLayerNode {
     HostLayerNode* next;
     LONG track;
     HostClip* clip;
+    HostKeyList opacity;
+};
+
+// A clip wrapped in a video filter: the filter's name, its instance data,
+// its parameter keys (the first key's block holds its parameters) and the
+// clip it filters.
+struct HostFilteredClip {
+    LONG clipKind; // kHostFilteredClip
+    char filterName[64];
+    DWORD instanceData;
+    HostKeyList keys;
+    HostClip* clip;
+};
+
+// The host's transparency settings, the parameter block of the pseudo
+// filter "Prem50 Transparency" wrapped around a superimposed clip.
+struct HostTransparency {
+    LONG keyKind; // 0 none, 4 alpha channel, 5 black matte, 6 white matte, others the host's own
+    LONG reverse;
+    LONG renderRequired;
 };
 
 // Layers nested inside a layer node.

@@ -22,6 +22,15 @@ struct HostSegment {
     HostMediaClip clip{};
     HostLayerNode node{};
     SegmentDescriptor descriptor{};
+    // A clip superimposed on track 1, with its opacity keys and, when
+    // given, the transparency settings wrapped around it.
+    HostMediaClip upperClip{};
+    HostLayerNode upperNode{};
+    HostFilteredClip transparencyClip{};
+    HostTransparency transparency{};
+    HostKey transparencyKey{};
+    std::vector<LONG> opacityValues;
+    std::vector<HostKey> opacityKeys;
 };
 
 class PremiereHost {
@@ -55,6 +64,12 @@ public:
     std::unique_ptr<HostSegment> ClipSegment(LONG first, LONG last, const std::string& path, LONG inFrame,
                                              DWORD clipFlags = 0, double speed = 1.0) const;
     std::unique_ptr<HostSegment> BlackSegment(LONG first, LONG last) const;
+    // A clip on track 1 over the segment's clip: its opacity keys as (frame
+    // from the clip's start, value 0..256); with transparency settings, the
+    // clip wrapped in them.
+    void Superimpose(HostSegment& segment, const std::string& path, LONG inFrame,
+                     const std::vector<std::pair<LONG, LONG>>& opacity,
+                     const HostTransparency* transparency = nullptr) const;
     // Selector 22: a clip of the host's clip list (an empty path: a stretch
     // without a DV clip).
     LONG AddClip(void* object, LONG first, LONG last, const std::string& path, LONG inFrame);
