@@ -32,7 +32,8 @@ PremiereHost::PremiereHost(PlayEntry entry) : entry_(entry)
     project_ = {&Setting};
     frames_ = {&FramePixels, &FrameLayout};
     services_ = {&memory_, nullptr, &windows_, &frames_, &project_};
-    utility_ = {&Register, nullptr, &audio_};
+    clipRender_ = {&RenderClip, &DisposeFrame};
+    utility_ = {&Register, nullptr, &audio_, &clipRender_};
     standard_ = {3, &utility_, &services_, nullptr};
     settings = {{1, 720}, {2, 480}, {6, 2}, {8, 1}, {9, 1}, {10, 48000}, {11, 100}, {12, 2997}, {13, 0x4001E}};
 }
@@ -132,6 +133,30 @@ void PremiereHost::Superimpose(HostSegment& segment, const std::string& path, LO
         segment.opacityValues.push_back(key.second);
     for (std::size_t i = 0; i < opacity.size(); ++i)
         segment.opacityKeys.push_back({opacity[i].first * unit, &segment.opacityValues[i], sizeof(LONG)});
+    LinkUpper(segment, transparency);
+}
+
+void PremiereHost::SuperimposeTitle(HostSegment& segment, const std::string& name,
+                                    const HostTransparency* transparency) const
+{
+    const LONG unit = TimeUnit();
+    HostMediaClip& title = segment.upperClip;
+    title = {};
+    title.clipKind = kHostMediaClip;
+    std::strncpy(title.name, name.c_str(), sizeof title.name - 1);
+    title.fileType = MakeFourCC("Ttl5");
+    title.titleData = &title; // the editor's title data: any handle
+    title.start = segment.descriptor.start;
+    title.length = segment.descriptor.end - segment.descriptor.start + unit;
+    title.speed = 1.0;
+    title.timebase = settings.at(12);
+    title.units = unit;
+    segment.opacityKeys.clear();
+    LinkUpper(segment, transparency);
+}
+
+void PremiereHost::LinkUpper(HostSegment& segment, const HostTransparency* transparency) const
+{
     HostClip* upper = reinterpret_cast<HostClip*>(&segment.upperClip);
     if (transparency) {
         segment.transparency = *transparency;
@@ -218,6 +243,20 @@ HostFrame PremiereHost::NewFrame(LONG width, LONG height)
 }
 
 const std::vector<BYTE>& PremiereHost::Pixels(HostFrame frame) const { return static_cast<Frame*>(frame)->pixels; }
+
+HostFrame PremiereHost::RenderClip(const HostMediaClip* clip, LONG flags, LONG width, LONG height)
+{
+    if (!g_host || !clip || flags != 0x3220)
+        return nullptr;
+    const auto it = g_host->titles.find(clip->name);
+    if (it == g_host->titles.end() || it->second.size() != std::size_t(width) * height * 4)
+        return nullptr;
+    ++g_host->titleRenders_;
+    auto* frame = new Frame{{width, height}, it->second};
+    return frame;
+}
+
+void PremiereHost::DisposeFrame(HostFrame frame) { delete static_cast<Frame*>(frame); }
 
 BYTE* PremiereHost::FramePixels(HostFrame frame) { return static_cast<Frame*>(frame)->pixels.data(); }
 

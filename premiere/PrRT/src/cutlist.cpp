@@ -1,4 +1,5 @@
 #include "cutlist.h"
+#include "rttitle.h"
 #include "services.h"
 
 #include "engine.h"
@@ -227,6 +228,7 @@ RtSegment* RtCutList::FindSegment(LONG frame, std::size_t* hint)
 
 LONG RtCutList::BeginList()
 {
+    InvalidateTitles();
     EndPrepared();
     return 1;
 }

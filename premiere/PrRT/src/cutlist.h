@@ -59,6 +59,7 @@ public:
     LONG FileFrames() const { return fileFrames_; }
     LONG SourceFlags() const { return sourceFlags_; }
     HostServices* Services() const { return standard_ ? standard_->services : nullptr; }
+    const HostUtilityTable* Utility() const { return standard_ ? standard_->utility : nullptr; }
     void SetBufferAudio(BOOL on) { bufferAudio_ = on; }
     void* ClipReference() const { return clipReference_; }
     LONG ServicesVersion() const { return standard_ ? standard_->version : 0; }

@@ -5,6 +5,7 @@
 #include "engine.h"
 #include "fieldpair.h"
 #include "geometry.h"
+#include "module.h"
 #include "placeholder.h"
 #include "rtsegment.h"
 
@@ -102,6 +103,13 @@ void RtCompositeClip::Classify(LONG kind, bool settings)
             // Mattes over pictures without a key of their own: the host renders.
             mode_ = kind;
             return;
+        }
+        break;
+    case kRtTitle:
+        opaque_ = TRUE;
+        if (kind == kAlphaChannel || kind == kBlackMatte || kind == kWhiteMatte || RtPrefsCopy().quickTransparency) {
+            mode_ = kind == 0 ? kAlphaChannel : kind;
+            alpha_ = upper_->HasAlpha();
         }
         break;
     case kRtError:

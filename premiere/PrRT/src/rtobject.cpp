@@ -5,6 +5,7 @@
 #include "geometry.h"
 #include "placeholder.h"
 #include "rtcomposite.h"
+#include "rttitle.h"
 
 RtObject::RtObject(RtCutList* owner, LONG layer, LONG type)
     : owner_(owner), layer_(layer), type_(type), rect_{0, 0, Geometry().width, Geometry().height}
@@ -222,8 +223,12 @@ std::unique_ptr<RtObject> CreateRtObject(RtCutList* owner, RtSegment* segment, L
     switch (hostClip->clipKind) {
     case kHostMediaClip: {
         const auto& media = *reinterpret_cast<const HostMediaClip*>(hostClip);
-        // Titles and speed changes are rendered by the host here.
-        if (media.titleData || media.speed != 1.0)
+        if (layerFlag == 0 && layer < 4)
+            layerFlag = 1;
+        if (media.titleData)
+            return std::make_unique<RtTitleClip>(owner, segment, layer, media, keyMode, reverseKey, layerFlag);
+        // Speed changes are rendered by the host here.
+        if (media.speed != 1.0)
             return std::make_unique<RtRenderClip>(owner);
         return std::make_unique<RtFileClip>(owner, segment, layer, media, media.clipFlags);
     }

@@ -106,6 +106,55 @@ TEST_F(LayersTest, OpacityKeysBlendTheUpperClipOverTheLowerOne)
     EXPECT_TRUE(TakeDialogs().empty());
 }
 
+TEST_F(LayersTest, ATitleIsBlendedByItsAlphaInsideItsRectangleAndRenderedOnce)
+{
+    // The editor's title: a colour at alpha 128 over x 100..299, lines
+    // 50..149 of the picture, nothing elsewhere (B, G, R, A, bottom-up).
+    constexpr int kB = 40, kG = 200, kR = 90, kA = 128;
+    Frame bgra(720 * 480 * 4, 0);
+    for (LONG y = 50; y < 150; ++y)
+        for (LONG x = 100; x < 300; ++x) {
+            BYTE* px = bgra.data() + (std::size_t(479 - y) * 720 + x) * 4;
+            px[0] = kB, px[1] = kG, px[2] = kR, px[3] = kA;
+        }
+    host->titles["title.ptl"] = bgra;
+    const HostTransparency alphaChannel{4, 0, 0};
+    for (auto& segment : segments) {
+        host->SuperimposeTitle(*segment, "title.ptl", &alphaChannel);
+        ASSERT_EQ(host->Place(list, *segment), kPlayDone);
+    }
+    EXPECT_EQ(host->TitleRenders(), 1) << "one title, one cache entry";
+
+    // Independently: the title's YUY2 and alpha by the conversion's
+    // arithmetic, blended into the lower clip's pictures. Exact.
+    const auto luma = (3736 * kB + 19235 * kG + 9798 * kR + 16384) >> 15;
+    const auto cb = ((16384 * kB - 10855 * kG - 5529 * kR + 16384) >> 15) * 2 + 257;
+    const auto cr = ((16384 * kR - 13720 * kG - 2664 * kB + 16384) >> 15) * 2 + 257;
+    const int title[4] = {luma, std::clamp(cb / 2, 0, 255), luma, std::clamp(cr / 2, 0, 255)};
+    const int w = kA * 4096 / 255;
+    const std::vector<Frame> below = FfmpegPictures(paths[1]);
+    ASSERT_EQ(host->RenderFrame(list, kFrames, *segments[1], host->NewFrame(720, 480)), kPlayDone);
+    const RtServices& services = RtServiceTable();
+    DriRecord record{};
+    record.first = kFrames;
+    record.last = kFrames + 9;
+    ASSERT_TRUE(services.driBegin(nullptr, &record));
+    for (LONG n = record.first; n <= record.last; ++n) {
+        Frame want = below[std::size_t(n - kFrames)];
+        for (LONG y = 50; y < 150; ++y)
+            for (LONG x = 200; x < 600; ++x) {
+                BYTE& out = want[std::size_t(y) * 1440 + x];
+                out = static_cast<BYTE>(out + (((title[x % 4] - out) * w) >> 12));
+            }
+        DWORD kind = kDriYuy2;
+        const BYTE* buffer = services.driGetFrame(n, &kind);
+        ASSERT_TRUE(buffer) << "frame " << n;
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), buffer)) << "frame " << n;
+    }
+    ASSERT_TRUE(services.driEnd());
+    EXPECT_TRUE(TakeDialogs().empty());
+}
+
 TEST_F(LayersTest, AClipCoveringTheOneBelowPlaysAloneAndPassesItsDvFramesThrough)
 {
     auto& cutList = *static_cast<RtCutList*>(list);

@@ -15,6 +15,7 @@
 #include <cstddef>
 
 struct HostStdRecord;
+struct HostMediaClip;
 
 // Selector results the editor defines.
 enum HostPlayResult : LONG {
@@ -81,12 +82,21 @@ struct HostAudioFuncs {
     void (*bufferAudio)(int source, int position, int unit, int rate, short* buffer, int* bytes);
 };
 
+// The host renders a clip (a title, a colour matte) into a new frame of the
+// given size (flags 0x3220 as the editor's clip render service takes them),
+// and disposes of such a frame.
+struct HostClipRenderFuncs {
+    HostFrame (*renderClip)(const HostMediaClip* clip, LONG flags, LONG width, LONG height);
+    void (*dispose)(HostFrame frame);
+};
+
 // The first entry registers a plug-in's block under its creator code; the
-// third is the timeline's audio.
+// third is the timeline's audio, the fourth the clip render service.
 struct HostUtilityTable {
     void (*registerBlock)(DWORD creator, void* block);
     void* reserved;
     HostAudioFuncs* audio;
+    HostClipRenderFuncs* clipRender;
 };
 
 struct HostStdRecord {

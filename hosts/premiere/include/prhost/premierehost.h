@@ -104,6 +104,14 @@ public:
     LONG RenderFrame(void* object, LONG frame, const HostSegment& segment, HostFrame destination);
     HostFrame NewFrame(LONG width, LONG height);
     const std::vector<BYTE>& Pixels(HostFrame frame) const;
+    // The pictures the editor renders for title clips, by clip name (B, G,
+    // R, A, lines bottom to top, the board's frame size), and how many
+    // times it was asked to render one.
+    std::map<std::string, std::vector<BYTE>> titles;
+    int TitleRenders() const { return titleRenders_; }
+    // A title clip over frames first..last on a segment's track 1, under
+    // the given transparency settings (none: no settings).
+    void SuperimposeTitle(HostSegment& segment, const std::string& name, const HostTransparency* transparency) const;
     // Selector 11, which the editor sends again and again while it plays.
     LONG FeedAudio(void* object) { return Call(11, object); }
 
@@ -118,7 +126,12 @@ private:
     static LONG Setting(LONG id);
     static HWND NotifyWindow();
     static void Register(DWORD creator, void* block);
+    // The upper clip (a file clip, or a title) on track 1 of the segment,
+    // wrapped in the transparency settings when given.
+    void LinkUpper(HostSegment& segment, const HostTransparency* transparency) const;
     static BYTE* FramePixels(HostFrame frame);
+    static HostFrame RenderClip(const HostMediaClip* clip, LONG flags, LONG width, LONG height);
+    static void DisposeFrame(HostFrame frame);
     static void FrameLayout(HostFrame frame, HostFrameLayout* layout);
     SegmentDescriptor* Descriptor(const HostSegment& segment) const;
 
@@ -130,6 +143,8 @@ private:
     HostServices services_{};
     HostAudioFuncs audio_{};
     HostFrameFuncs frames_{};
+    HostClipRenderFuncs clipRender_{};
+    int titleRenders_ = 0;
     struct Frame {
         HostFrameLayout layout;
         std::vector<BYTE> pixels;
