@@ -115,6 +115,53 @@ TEST_F(EngineTest, TapeOutputArmedWhileShownRecordsTheTimeline)
     ExpectTimelineAudio(tape, at);
 }
 
+// A reader held back by the bus band control (milliseconds after a frame
+// read while the output queue grows: once the output has filled, 2.5 s
+// against the 1.6 s of the three banks still prefetched) lets the output
+// run dry. With stop-at-frame-drop on the pass stops and says why; with it
+// off the pass plays on and the segment that ran dry is marked as needing
+// rendering.
+TEST_F(EngineTest, AThrottledReaderRunsTheOutputDry)
+{
+    ASSERT_TRUE(WritePrivateProfileString("Premiere", "PCIBusBandControl", "2500", "tirvane.ini"));
+    ASSERT_NO_FATAL_FAILURE(BuildTimeline({{0, 40}, {40, 40}, {80, 40}}));
+    const LONG last = static_cast<LONG>(expected.size()) - 1;
+    struct Case {
+        DWORD stopAtFrameDrop;
+        LONG reason;
+        bool plays;
+    } const cases[] = {{1, kStopFrameDrop, false}, {0, kStopNone, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAtFrameDrop);
+        RtPrefs prefs;
+        prefs.tagged = TRUE;
+        prefs.stopAtFrameDrop = c.stopAtFrameDrop;
+        ASSERT_TRUE(AdoptPrefs(EncodePrefs(prefs).data()));
+        ASSERT_NO_FATAL_FAILURE(Show());
+        ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(StopReason(), c.reason);
+        LONG frame = -1;
+        bool playing = true;
+        host->Position(list, frame, playing);
+        EXPECT_EQ(frame == last, c.plays) << "stopped at " << frame;
+        ASSERT_EQ(host->Stop(list), kPlayDone);
+        const auto dialogs = TakeDialogs();
+        if (c.reason == kStopFrameDrop) {
+            ASSERT_EQ(dialogs.size(), 1u);
+            EXPECT_EQ(dialogs[0].text, "Stop playback. Frame drop has occured.");
+            EXPECT_EQ(dialogs[0].flags & 0xF0u, UINT(MB_ICONINFORMATION));
+        } else {
+            EXPECT_TRUE(dialogs.empty());
+            // The segment's real-time mark (on this board the host's own
+            // query follows the DV pass-through alone).
+            auto& cutList = *static_cast<RtCutList*>(list);
+            EXPECT_EQ(cutList.FindSegment(64)->states[1], 1) << "the segment that ran dry";
+            EXPECT_NE(cutList.FindSegment(10)->states[1], 1);
+        }
+    }
+}
+
 TEST_F(EngineTest, SeeksAndStepsShowStillsWithoutAPass)
 {
     ASSERT_NO_FATAL_FAILURE(BuildTimeline({{40, 12}, {0, 15}, {80, 13}}));
