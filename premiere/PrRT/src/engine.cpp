@@ -181,6 +181,8 @@ LONG EngineReferences() { return g_references; }
 
 BOOL EngineExists() { return g_engine != nullptr; }
 
+LONG EngineStreams() { return g_engine ? g_engine->streamCount : 0; }
+
 RtFieldPair& FieldPair() { return *g_engine->fieldPair; }
 
 BOOL StopAllThreads()

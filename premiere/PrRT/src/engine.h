@@ -18,6 +18,8 @@ void AcquireEngine(HostServices* services, HostUtilityTable* utility, HalDevice*
 void ReleaseEngine(BOOL force);
 LONG EngineReferences();
 BOOL EngineExists();
+// The decode streams: the board's realtime stream count.
+LONG EngineStreams();
 
 // The threads' states.
 enum RtThreadState : LONG { kThreadPark = 1, kThreadStop = 2, kThreadRun = 3, kThreadPostRun = 4 };
