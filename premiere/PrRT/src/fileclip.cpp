@@ -312,6 +312,15 @@ void RtFileClip::FilterPicture(BYTE* picture, BYTE* work) const
     std::memcpy(picture, work, Geometry().pictureSize);
 }
 
+void RtFileClip::CopyToFollowers(const BYTE* picture)
+{
+    for (RtFileClip* follower : followers_) {
+        if (picture && follower->picture_)
+            std::memcpy(follower->picture_, picture, Geometry().pictureSize);
+        follower->dvSource_ = dvSource_;
+    }
+}
+
 void RtFileClip::RenderThreaded(BYTE* picture, BYTE* dvFrame)
 {
     const RtGeometry& g = Geometry();
@@ -319,11 +328,7 @@ void RtFileClip::RenderThreaded(BYTE* picture, BYTE* dvFrame)
         if (!WaitDecode(stream_))
             dvSource_ = nullptr;
         EmulateRgb(picture);
-        for (RtFileClip* follower : followers_) {
-            if (picture && follower->picture_)
-                std::memcpy(follower->picture_, picture, g.pictureSize);
-            follower->dvSource_ = dvSource_;
-        }
+        CopyToFollowers(picture);
     }
     if (picture && (flags_ & kClipFilterFlags)) {
         BYTE* work = TakePicture(owner_->Services());

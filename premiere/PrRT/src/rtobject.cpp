@@ -6,6 +6,7 @@
 #include "placeholder.h"
 #include "rtcomposite.h"
 #include "rttitle.h"
+#include "speedclip.h"
 
 RtObject::RtObject(RtCutList* owner, LONG layer, LONG type)
     : owner_(owner), layer_(layer), type_(type), rect_{0, 0, Geometry().width, Geometry().height}
@@ -227,9 +228,14 @@ std::unique_ptr<RtObject> CreateRtObject(RtCutList* owner, RtSegment* segment, L
             layerFlag = 1;
         if (media.titleData)
             return std::make_unique<RtTitleClip>(owner, segment, layer, media, keyMode, reverseKey, layerFlag);
-        // Speed changes are rendered by the host here.
-        if (media.speed != 1.0)
+        if (media.speed != 1.0) {
+            // Other speeds play on boards that can place fields; the host
+            // renders them for the others.
+            const BoardDescription* board = owner->Board();
+            if (board && (board->caps3 & 2))
+                return std::make_unique<RtSpeedClip>(owner, segment, layer, media, media.clipFlags);
             return std::make_unique<RtRenderClip>(owner);
+        }
         return std::make_unique<RtFileClip>(owner, segment, layer, media, media.clipFlags);
     }
     case kHostFilteredClip:
