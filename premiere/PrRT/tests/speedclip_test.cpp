@@ -102,6 +102,7 @@ TEST_F(SpeedClipTest, HalfSpeedBuildsEachFieldFromTheSourceFields)
     const Frame& a = source[0];
     const Frame& b = source[1];
     const auto at = [](const Frame& f, LONG line, LONG i) { return int(f[std::size_t(line) * 1440 + i]); };
+    Frame want(picture.size());
     for (LONG k = 0; k < 240; ++k) {
         // Rows k and k + 1 of the other field (row 1 at the top, the last
         // row at the bottom): even lines 2k, 2k + 2 for the odd output
@@ -117,10 +118,11 @@ TEST_F(SpeedClipTest, HalfSpeedBuildsEachFieldFromTheSourceFields)
                 even = p - ((4096 * (p - s0) + 4096) >> 13);
             else
                 even = p - ((4096 * (2 * p - s0 - s1) + 8192) >> 14);
-            ASSERT_EQ(at(picture, 2 * k + 1, i), odd) << "odd line " << 2 * k + 1 << " byte " << i;
-            ASSERT_EQ(at(picture, 2 * k, i), std::clamp(even, 0, 255)) << "even line " << 2 * k << " byte " << i;
+            want[std::size_t(2 * k + 1) * 1440 + i] = static_cast<BYTE>(odd);
+            want[std::size_t(2 * k) * 1440 + i] = static_cast<BYTE>(std::clamp(even, 0, 255));
         }
     }
+    EXPECT_TRUE(picture == want);
     // Frames 11..17 at half speed lie within source frames 0..4: each is
     // decoded once.
     for (LONG n = 12; n < 18; ++n)
