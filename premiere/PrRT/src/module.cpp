@@ -7,6 +7,7 @@
 #include "outside.h"
 #include "playcontrol.h"
 #include "rtstrings.h"
+#include "setup.h"
 
 #include "platform/dialogs.h"
 #include "platform/fourcc.h"
@@ -245,6 +246,7 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     }
     case 28: return ChangeSpeed(*Object(p1), static_cast<LONG>(reinterpret_cast<std::intptr_t>(p2)));
     case 32: return Object(p1)->QuerySegment(*static_cast<HostQueryRecord*>(p2));
+    case 34: return RunSetup(record, static_cast<HostSetupRecord*>(p1));
     case 33: return RenderForHost(*Object(p1), *static_cast<const HostRenderRecord*>(p2));
     case 35: return FileState(*static_cast<const HostFileStateRecord*>(p2));
     case 40: Object(p1)->SetBufferAudio(reinterpret_cast<std::intptr_t>(p2) != 0); return 0;
@@ -272,6 +274,8 @@ BOOL AdoptPrefs(const void* block)
 }
 
 void TagPrefs(BOOL tagged) { g_module.prefs.tagged = tagged; }
+
+void SetRebuildPending(BOOL pending) { g_module.rebuildPending = pending; }
 
 void RtModuleLoad(const std::string& folder)
 {
