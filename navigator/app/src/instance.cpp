@@ -79,11 +79,4 @@ void NavigatorInstanceSection::Withdraw()
     std::atomic_ref<std::uint32_t>(*Word(kOwner)).store(0);
 }
 
-DWORD NavigatorInstanceSection::PlacementFlag() const { return std::atomic_ref<std::uint32_t>(*Word(kPlacement)).load(); }
-
-void NavigatorInstanceSection::SetPlacementFlag(DWORD value)
-{
-    std::atomic_ref<std::uint32_t>(*Word(kPlacement)).store(value);
-}
-
 } // namespace navi

@@ -344,8 +344,6 @@ void DeckPanel::mouseReleaseEvent(QMouseEvent* event)
     update();
     if (pressed >= 0 && pressed == HitTest(hitMap_, p.x(), p.y())) {
         const int command = NaviButtonTable()[static_cast<std::size_t>(pressed)].command;
-        if (commandPosted)
-            commandPosted(command);
         QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
     }
 }

@@ -33,9 +33,6 @@ public:
     void Publish(HWND frame);
     void Withdraw();
 
-    DWORD PlacementFlag() const;
-    void SetPlacementFlag(DWORD value);
-
 private:
     explicit NavigatorInstanceSection(std::unique_ptr<SharedSection> section) : section_(std::move(section)) {}
     std::uint32_t* Word(std::size_t offset) const;

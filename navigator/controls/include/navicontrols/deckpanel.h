@@ -42,8 +42,6 @@ public:
     void SetDropFrame(bool on) { dropFrame_ = on; }
     bool Pal() const { return pal_; }
     int Quality() const { return quality_; }
-    // A command from a click, as it would be posted to the panel itself.
-    std::function<void(int id)> commandPosted;
     // The prompt of the button drawn hot or pressed (its command), 0 when
     // the button went back to normal.
     std::function<void(int id)> notify;
