@@ -92,10 +92,10 @@ QImage DeckPanelFace(int hotRow, int pressedRow, int shuttlePosition)
     font.setBold(true);
     painter.setFont(font);
     const auto& table = NaviButtonTable();
-    for (int row = static_cast<int>(table.size()) - 1; row >= 0; --row) {
+    for (int row = 0; row < static_cast<int>(table.size()); ++row) {
         const NaviButton& b = table[static_cast<std::size_t>(row)];
         const int look = row == pressedRow ? 2 : row == hotRow ? 1 : 0;
-        const QRect r(b.x, b.y, b.width, b.height);
+        const QRect r(b.hitX, b.hitY, b.hitWidth, b.hitHeight);
         painter.fillRect(r, ButtonColour(look));
         painter.setPen(look == 2 ? Qt::white : QColor(0x57, 0x57, 0x57));
         painter.drawRect(r.adjusted(0, 0, -1, -1));
@@ -107,7 +107,9 @@ QImage DeckPanelFace(int hotRow, int pressedRow, int shuttlePosition)
         }
         const QString tip = QString::fromUtf8(b.tip);
         painter.setPen(Qt::black);
-        painter.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, tip.section('\n', 1));
+        // Narrow buttons show arrows instead of their names.
+        const QString label = b.command == 314 ? "<" : b.command == 315 ? ">" : b.command == 316 ? "<<" : b.command == 317 ? ">>" : tip.section('\n', 1);
+        painter.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, label);
     }
     return face;
 }

@@ -127,6 +127,7 @@ QImage DeckStatusWindow::Picture(const DeckStatusTexts& t)
     big.setPixelSize(18);
     big.setBold(true);
     big.setItalic(true);
+    big.setStretch(QFont::Condensed); // 8 pixels a character, as the strip is laid out for
     const QColor black(Qt::black);
     ShadowText(p, small, 6, 16, t.input, black);
     ShadowText(p, small, 50, 30, t.mode, t.disconnected ? Bgr(0x0000FF) : black);

@@ -40,22 +40,22 @@ bool ReverseMode(int mode) { return mode == 9 || (mode >= 18 && mode <= 23); }
 const std::vector<NaviButton>& NaviButtonTable()
 {
     static const std::vector<NaviButton> table = {
-        {0x0000FF, 10, 40, 64, 74, 314, {351, 352, 353}, "DV Deck PREVIOUS FRAME\nPREVIOUS FRAME"},
-        {0x00FF00, 77, 40, 64, 74, 315, {354, 355, 356}, "DV Deck NEXT FRAME\nNEXT FRAME"},
-        {0xFF0000, 35, 47, 80, 27, 312, {357, 358, 359}, "DV Deck PAUSE\nPAUSE"},
-        {0x00FFFF, 18, 61, 35, 59, 316, {360, 361, 362}, "DV Deck REWIND\nREWIND"},
-        {0x808080, 47, 69, 57, 42, 310, {363, 364, 365}, "DV Deck PLAY\nPLAY"},
-        {0xFFFF00, 98, 61, 35, 59, 317, {366, 367, 368}, "DV Deck FORWARD\nFORWARD"},
-        {0xFF00FF, 35, 106, 80, 27, 311, {369, 370, 371}, "DV Deck STOP\nSTOP"},
-        {0xFFFFFF, 6, 10, 140, 28, 319, {379, 380, 381}, nullptr},
-        {0x008000, 169, 19, 63, 19, 500, {550, 551, 552}, "Start auto index search\nSEARCH START"},
-        {0x800000, 155, 51, 29, 19, 501, {553, 554, 555}, "Jump to previous index\nJUMP TO PREVIOUS TIME CODE"},
-        {0x808000, 186, 51, 29, 19, 502, {556, 557, 558}, "Jump to time code location\nJUMP TO TIME CODE"},
-        {0xFF8000, 217, 51, 29, 19, 503, {559, 560, 561}, "Jump to next index\nJUMP TO NEXT TIME CODE"},
-        {0x0080FF, 169, 83, 63, 19, 504, {562, 563, 564}, "Set the present preview image as contents\nCHANGE THUMBNAIL"},
-        {0xFF80FF, 155, 115, 29, 19, 505, {565, 566, 567}, "Set the present location as IN point\nSET AS IN POINT"},
-        {0x800080, 186, 115, 29, 19, 506, {568, 569, 570}, "Set the present location as OUT point\nSET AS OUT POINT"},
-        {0x80FFFF, 217, 115, 29, 19, 507, {571, 572, 573}, "Apply new IN/OUT setting to list\nAPPLY NEW SETTING"},
+        {0x0000FF, 10, 40, 64, 74, 10, 40, 8, 74, 314, {351, 352, 353}, "DV Deck PREVIOUS FRAME\nPREVIOUS FRAME"},
+        {0x00FF00, 77, 40, 64, 74, 133, 40, 8, 74, 315, {354, 355, 356}, "DV Deck NEXT FRAME\nNEXT FRAME"},
+        {0xFF0000, 35, 47, 80, 27, 35, 47, 80, 14, 312, {357, 358, 359}, "DV Deck PAUSE\nPAUSE"},
+        {0x00FFFF, 18, 61, 35, 59, 18, 61, 29, 45, 316, {360, 361, 362}, "DV Deck REWIND\nREWIND"},
+        {0x808080, 47, 69, 57, 42, 47, 69, 57, 37, 310, {363, 364, 365}, "DV Deck PLAY\nPLAY"},
+        {0xFFFF00, 98, 61, 35, 59, 104, 61, 29, 45, 317, {366, 367, 368}, "DV Deck FORWARD\nFORWARD"},
+        {0xFF00FF, 35, 106, 80, 27, 35, 106, 80, 27, 311, {369, 370, 371}, "DV Deck STOP\nSTOP"},
+        {0xFFFFFF, 6, 10, 140, 28, 6, 10, 140, 28, 319, {379, 380, 381}, nullptr},
+        {0x008000, 169, 19, 63, 19, 169, 19, 63, 19, 500, {550, 551, 552}, "Start auto index search\nSEARCH START"},
+        {0x800000, 155, 51, 29, 19, 155, 51, 29, 19, 501, {553, 554, 555}, "Jump to previous index\nJUMP TO PREVIOUS TIME CODE"},
+        {0x808000, 186, 51, 29, 19, 186, 51, 29, 19, 502, {556, 557, 558}, "Jump to time code location\nJUMP TO TIME CODE"},
+        {0xFF8000, 217, 51, 29, 19, 217, 51, 29, 19, 503, {559, 560, 561}, "Jump to next index\nJUMP TO NEXT TIME CODE"},
+        {0x0080FF, 169, 83, 63, 19, 169, 83, 63, 19, 504, {562, 563, 564}, "Set the present preview image as contents\nCHANGE THUMBNAIL"},
+        {0xFF80FF, 155, 115, 29, 19, 155, 115, 29, 19, 505, {565, 566, 567}, "Set the present location as IN point\nSET AS IN POINT"},
+        {0x800080, 186, 115, 29, 19, 186, 115, 29, 19, 506, {568, 569, 570}, "Set the present location as OUT point\nSET AS OUT POINT"},
+        {0x80FFFF, 217, 115, 29, 19, 217, 115, 29, 19, 507, {571, 572, 573}, "Apply new IN/OUT setting to list\nAPPLY NEW SETTING"},
     };
     return table;
 }
@@ -79,12 +79,10 @@ int HitRow(COLORREF value)
 std::vector<COLORREF> BuildHitMap()
 {
     std::vector<COLORREF> map(static_cast<std::size_t>(kPanelWidth * kPanelHeight), 0);
-    // Later rows lie under earlier ones where they meet: drawn last to first.
-    const auto& table = NaviButtonTable();
-    for (auto it = table.rbegin(); it != table.rend(); ++it)
-        for (int y = it->y; y < it->y + it->height && y < kPanelHeight; ++y)
-            for (int x = it->x; x < it->x + it->width && x < kPanelWidth; ++x)
-                map[static_cast<std::size_t>(y * kPanelWidth + x)] = it->hit;
+    for (const NaviButton& b : NaviButtonTable())
+        for (int y = b.hitY; y < b.hitY + b.hitHeight && y < kPanelHeight; ++y)
+            for (int x = b.hitX; x < b.hitX + b.hitWidth && x < kPanelWidth; ++x)
+                map[static_cast<std::size_t>(y * kPanelWidth + x)] = b.hit;
     return map;
 }
 

@@ -31,11 +31,16 @@ TEST(DeckTable, TheHitMapFindsEachButtonAtItsPlace)
     ASSERT_EQ(table.size(), 16u);
     for (std::size_t row = 0; row < table.size(); ++row) {
         const navi::NaviButton& b = table[row];
-        // Each button's own colour lies at the middle of its part that no
-        // earlier button covers: its hit is itself or an earlier row.
-        const int hit = navi::HitTest(map, b.x + b.width / 2, b.y + b.height / 2);
-        EXPECT_GE(hit, 0) << b.command;
-        EXPECT_LE(hit, static_cast<int>(row)) << b.command;
+        // Each button's shape lies inside its bitmap and is hit as itself.
+        EXPECT_GE(b.hitX, b.x);
+        EXPECT_GE(b.hitY, b.y);
+        EXPECT_LE(b.hitX + b.hitWidth, b.x + b.width) << b.command;
+        EXPECT_LE(b.hitY + b.hitHeight, b.y + b.height) << b.command;
+        EXPECT_EQ(navi::HitTest(map, b.hitX + b.hitWidth / 2, b.hitY + b.hitHeight / 2), static_cast<int>(row))
+            << b.command;
+        EXPECT_EQ(navi::HitTest(map, b.hitX, b.hitY), static_cast<int>(row)) << b.command;
+        EXPECT_EQ(navi::HitTest(map, b.hitX + b.hitWidth - 1, b.hitY + b.hitHeight - 1), static_cast<int>(row))
+            << b.command;
     }
     EXPECT_EQ(navi::HitTest(map, 250, 5), -1);
     EXPECT_EQ(navi::HitTest(map, -1, 50), -1);

@@ -14,7 +14,10 @@ using COLORREF = DWORD; // 0x00BBGGRR
 
 struct NaviButton {
     COLORREF hit;
-    int x, y, width, height;
+    int x, y, width, height; // the button's bitmaps
+    // Where the hit map carries the row's colour: the shape of the button
+    // inside its bitmap, apart from every other button's.
+    int hitX, hitY, hitWidth, hitHeight;
     int command;
     int bitmaps[3]; // normal, hot, pressed
     const char* tip;
