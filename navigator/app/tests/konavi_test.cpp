@@ -162,9 +162,32 @@ TEST_F(KoNaviTest, TheDeckPanelsButtonsMoveTheDeck)
         int command, mode;
     } steps[] = {{310, deck::kModePlaying}, {312, deck::kModeForwardPause}, {311, deck::kModeStopped},
                  {317, deck::kModeWindForward}, {311, deck::kModeStopped}};
+    const QString placeholder = frame_->View()->Panel()->DropFrame() ? "--:--:--;--" : "--:--:--:--";
     for (const auto& s : steps) {
         ClickDeckButton(s.command);
         EXPECT_TRUE(PumpUntil([&] { return DeckMode() == s.mode; }, 10s)) << s.command << " " << DeckMode();
+        // The status strip tells the mode; stopped, no format, audio or position.
+        const DeckStatusTexts texts = frame_->View()->Status().Read(false, false);
+        EXPECT_EQ(texts.mode.toStdString(), DeckModeText(s.mode));
+        if (s.mode == deck::kModeStopped) {
+            EXPECT_EQ(texts.input, "Input:  DV");
+            EXPECT_EQ(texts.audio, "");
+            EXPECT_EQ(texts.timecode, placeholder);
+            EXPECT_EQ(texts.frame, "--------");
+        } else if (s.mode == deck::kModePlaying) {
+            // The audio format follows the first frames.
+            EXPECT_TRUE(PumpUntil([&] {
+                const DeckStatusTexts t = frame_->View()->Status().Read(false, false);
+                return t.frame != "--------" && t.audio == "  48 kHz  16 Bit";
+            }, 5s)) << frame_->View()->Status().Read(false, false).audio.toStdString();
+            const DeckStatusTexts playing = frame_->View()->Status().Read(true, true);
+            EXPECT_EQ(playing.input, "Input:  DV  SP");
+            EXPECT_EQ(playing.audio, "  48 kHz  16 Bit");
+            EXPECT_EQ(playing.mode, "PLAY BACK   shuttle");
+            EXPECT_EQ(playing.in, placeholder);
+            EXPECT_EQ(playing.frame.size(), 8);
+            Save(frame_->View(), "konavi_view_playing.png");
+        }
     }
     // F1 stops the deck too.
     ClickDeckButton(310);
@@ -284,6 +307,20 @@ TEST_F(KoNaviTest, ASecondStartHandsItsFileToTheFirst)
     ASSERT_TRUE(next.Wait(20s, &code));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(instance_->RunningWindow(), 0u);
+}
+
+TEST_F(KoNaviTest, AStartLockHeldByALiveProgramEndsTheStartSilently)
+{
+    StartBoard();
+    ASSERT_TRUE(OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
+    ChildProcess refused = ChildProcess::Spawn("konavi", {}, ChildDialogEnvironment({}));
+    int code = -1;
+    ASSERT_TRUE(refused.Wait(20s, &code));
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(ChildDialogs().empty());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 0u);
+    EXPECT_TRUE(OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
+    OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
 }
 
 } // namespace
