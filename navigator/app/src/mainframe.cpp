@@ -66,7 +66,9 @@ const ui::UiAccel kAccelerators[] = {
     {Qt::Key_V, ui::FCONTROL, 57637},      {Qt::Key_Z, ui::FCONTROL, 57643}, {Qt::Key_F2, 0, 310},
     {Qt::Key_F3, 0, 312},                  {Qt::Key_F6, 0, 314},             {Qt::Key_F7, 0, 315},
     {Qt::Key_F4, 0, 316},                  {Qt::Key_F5, 0, 317},             {Qt::Key_N, ui::FCONTROL, 57600},
-    {Qt::Key_O, ui::FCONTROL, 57601},      {Qt::Key_S, ui::FCONTROL, 57603},
+    {Qt::Key_O, ui::FCONTROL, 57601},      {Qt::Key_S, ui::FCONTROL, 57603}, {Qt::Key_Comma, ui::FCONTROL, 32786},
+    {Qt::Key_Period, ui::FCONTROL, 32787}, {Qt::Key_Return, ui::FCONTROL | ui::FALT, 32788},
+    {Qt::Key_F2, ui::FCONTROL | ui::FALT, 32789},
 };
 
 const UiControlTemplate kCommentControls[] = {
@@ -193,6 +195,7 @@ void CMainFrame::BuildCommands()
     });
     c.On(4000, [this] { BoardProperties(); });
     c.OnRange(310, 324, [this](int id) { view_->Panel()->OnCommand(id); });
+    c.OnRange(32786, 32789, [this](int id) { view_->OnJogCommand(id); });
     const auto flag = [&editor](bool EditFlags::*member) {
         return [&editor, member](ui::CmdUi& ui) { ui.Enable(editor.Flags().*member); };
     };

@@ -1,11 +1,14 @@
 #include "naviview.h"
 
 #include "kovacore/kovaapi.h"
+#include "media/deckstate.h"
+#include "platform/timer.h"
 #include "navicontrols/boardformat.h"
 #include "navicontrols/dvframeinfo.h"
 #include "platform/ownerword.h"
 
 #include <QPainter>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 namespace navi {
@@ -31,7 +34,8 @@ CTapeNaviView::CTapeNaviView(QWidget* parent, CTapeNaviDoc& document, koedit::Co
                              std::function<int()> deviceCheck)
     : QWidget(parent), document_(document), memory_(memory),
       editor_(document.Index(), model_, [&document](bool m) { document.SetModifiedFlag(m); }),
-      pal_(BoardPal()), dropFrame_(BoardDropFrame())
+      pal_(BoardPal()), dropFrame_(BoardDropFrame()), deviceCheck_(deviceCheck),
+      avcCommands_(static_cast<std::int16_t>(KdvGetAdjustment(deck::kAdjustAvcCommands)) != 0)
 {
     if (memory_.Valid() && memory_.AddUser() == 1)
         memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
@@ -55,6 +59,11 @@ CTapeNaviView::CTapeNaviView(QWidget* parent, CTapeNaviDoc& document, koedit::Co
     list_->SetDropFrame(dropFrame_);
     list_->request = [this](CIndexData* entry) { return AnswerRequest(entry); };
     list_->notify = [this](int code, IndexListItem* row) { OnListNotify(code, row); };
+    wheelTimer_.setInterval(static_cast<int>(kWheelTimerMs));
+    connect(&wheelTimer_, &QTimer::timeout, this, [this] {
+        SendDeckCodes(wheel_.TimerTick(panel_->DeckMode()));
+        FollowWheelTimer();
+    });
     idle_.setInterval(0);
     connect(&idle_, &QTimer::timeout, this, [this] { LoadOneThumbnail(); });
 }
@@ -184,7 +193,7 @@ void CTapeNaviView::paintEvent(QPaintEvent*)
         KdvSetInputChannel(KdvGetInputChannel());
     }
     QPainter painter(this);
-    status_.Paint(painter, editor_.Flags().noSelection, false);
+    status_.Paint(painter, editor_.Flags().noSelection, wheel_.JogMode());
     const auto line = [&](int x, int y0, int y1, QRgb colour) { painter.fillRect(x, y0, 1, y1 - y0, QColor(colour)); };
     line(260, 0, 196, 0xDFDFDF);
     line(260, 196, height(), 0xC0C0C0);
@@ -199,7 +208,62 @@ void CTapeNaviView::resizeEvent(QResizeEvent*)
 
 void CTapeNaviView::wheelEvent(QWheelEvent* event)
 {
-    list_->HandleWheel(event->globalPosition().toPoint(), event->angleDelta().y());
+    const int delta = event->angleDelta().y();
+    if (list_->HandleWheel(event->globalPosition().toPoint(), delta) || delta == 0)
+        return;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    WheelStep(delta < 0, {(mods & Qt::ShiftModifier) != 0, (mods & Qt::ControlModifier) != 0, false});
+}
+
+void CTapeNaviView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton)
+        SendDeckCodes(wheel_.MiddlePress());
+    else if (event->button() == Qt::RightButton)
+        SendDeckCodes(wheel_.RightPress(panel_->DeckMode()));
+    FollowWheelTimer();
+    RepaintStatus();
+}
+
+void CTapeNaviView::WheelStep(bool towardUser, WheelJog::Keys keys)
+{
+    // A step that arrives while the deck is still being told the last one
+    // is dropped.
+    if (inWheel_)
+        return;
+    inWheel_ = true;
+    SendDeckCodes(wheel_.Step(towardUser, panel_->DeckMode(), keys, timeGetTime()));
+    FollowWheelTimer();
+    inWheel_ = false;
+}
+
+void CTapeNaviView::SendDeckCodes(const std::vector<DWORD>& codes)
+{
+    for (DWORD code : codes)
+        if (deviceCheck_() == 0)
+            panel_->SendDeckCommand(code);
+}
+
+void CTapeNaviView::FollowWheelTimer()
+{
+    if (wheel_.TimerRunning() && !wheelTimer_.isActive())
+        wheelTimer_.start();
+    else if (!wheel_.TimerRunning())
+        wheelTimer_.stop();
+}
+
+void CTapeNaviView::OnJogCommand(int id)
+{
+    switch (id) {
+    case 32786:
+    case 32787: WheelStep(id == 32786, {false, true, true}); break;
+    case 32788:
+        SendDeckCodes(wheel_.ToggleJog(panel_->DeckMode()));
+        RepaintStatus();
+        break;
+    case 32789: SendDeckCodes({WheelJog::PlayPauseCode(panel_->DeckMode(), avcCommands_)}); break;
+    default: break;
+    }
 }
 
 } // namespace navi

@@ -7,6 +7,7 @@
 
 #include "koedit/commonmem.h"
 #include "konavi/indexedit.h"
+#include "konavi/wheeljog.h"
 #include "navicontrols/deckpanel.h"
 #include "navicontrols/deckstatus.h"
 #include "navicontrols/indexlistwindow.h"
@@ -41,6 +42,10 @@ public:
     void RepaintStatus() { update(QRect(0, 195, 260, 110)); }
     // The view's own time-code form changed (board property sheet).
     void SetDropFrame(bool on);
+    // The jog and shuttle commands: 32786 and 32787 (one wheel step from the
+    // keyboard), 32788 (jog mode), 32789 (play or pause).
+    void OnJogCommand(int id);
+    bool JogMode() const { return wheel_.JogMode(); }
 
     // The main frame's window handle (timer notifications), its panes, and
     // its Comments command.
@@ -52,6 +57,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     IndexRowData AnswerRequest(CIndexData* entry);
@@ -59,6 +65,10 @@ private:
     void OnListNotify(int code, IndexListItem* row);
     void UpdateSelectionStatus();
     void LoadOneThumbnail();
+    void WheelStep(bool towardUser, WheelJog::Keys keys);
+    // Deck codes of the view, each after the device check.
+    void SendDeckCodes(const std::vector<DWORD>& codes);
+    void FollowWheelTimer();
 
     CTapeNaviDoc& document_;
     koedit::CommonMem memory_;
@@ -69,6 +79,11 @@ private:
     IndexListWindow* list_;
     IndexEditor editor_;
     QTimer idle_;
+    std::function<int()> deviceCheck_;
+    WheelJog wheel_;
+    QTimer wheelTimer_;
+    bool inWheel_ = false;
+    bool avcCommands_;
     bool firstPaintDone_ = false;
     bool pal_, dropFrame_;
 };

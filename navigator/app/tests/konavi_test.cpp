@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <cstdlib>
@@ -194,6 +195,19 @@ TEST_F(KoNaviTest, TheDeckPanelsButtonsMoveTheDeck)
     ASSERT_TRUE(PumpUntil([&] { return DeckMode() == deck::kModePlaying; }, 10s));
     QTest::keyClick(frame_.get(), Qt::Key_F1);
     EXPECT_TRUE(PumpUntil([&] { return DeckMode() == deck::kModeStopped; }, 10s));
+
+    // The wheel over the list scrolls it and never moves the deck; over the
+    // rest of the view it steps the deck out of its stop.
+    const auto turn = [&](QWidget* target, QPoint at, int delta) {
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+    };
+    turn(frame_->View()->List(), QPoint(50, 50), -120);
+    QTest::qWait(500);
+    EXPECT_EQ(DeckMode(), deck::kModeStopped);
+    turn(frame_->View(), QPoint(100, 100), -120);
+    EXPECT_TRUE(PumpUntil([&] { return DeckMode() != deck::kModeStopped; }, 10s));
 }
 
 TEST_F(KoNaviTest, AGrabWhilePlayingMakesAnEntryOfTheTapesFrameAndDate)
