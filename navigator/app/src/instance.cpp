@@ -71,6 +71,13 @@ void NavigatorInstanceSection::Publish(HWND frame)
     std::atomic_ref<std::uint32_t>(*Word(kWindow)).store(frame);
 }
 
+bool NavigatorInstanceSection::TakePlacementFlag()
+{
+    return std::atomic_ref<std::uint32_t>(*Word(kPlacement)).exchange(0) != 0;
+}
+
+void NavigatorInstanceSection::SetPlacementFlag() { std::atomic_ref<std::uint32_t>(*Word(kPlacement)).store(1); }
+
 void NavigatorInstanceSection::Withdraw()
 {
     if (std::atomic_ref<std::uint32_t>(*Word(kOwner)).load() != static_cast<std::uint32_t>(getpid()))

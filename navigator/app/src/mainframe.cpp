@@ -31,6 +31,8 @@ const UiMenuItem kMenu[] = {
     {0, 57603, "&Save\tCtrl+S", nullptr},
     {0, 57604, "Save &As...", nullptr},
     {0, 0, nullptr, nullptr},
+    {0, 57616, "Recent File", nullptr},
+    {0, 0, nullptr, nullptr},
     {0, 57665, "E&xit", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Edit", nullptr},
@@ -50,7 +52,17 @@ const UiMenuItem kMenu[] = {
     {UI_POPUP, 0, "&Settings", nullptr},
     {0, 4000, "&KOVA properties...", nullptr},
     {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Help", nullptr},
+    {0, 57664, "&About KoNavi...", nullptr},
+    {UI_END, 0, nullptr, nullptr},
 };
+
+const UiControlTemplate kAboutControls[] = {
+    {UI_STATIC, -1, 16, 16, 300, 20, "KoNavi  Tape Navigator", nullptr, 0, 0},
+    {UI_STATIC, -1, 16, 44, 300, 20, "An index of a tape's recordings, for the KOVA board.", nullptr, 0, 0},
+    {UI_DEFBUTTON, IDOK, 120, 80, 80, 26, "OK", nullptr, 0, 0},
+};
+const UiDialogTemplate kAboutTemplate = {110, 320, 118, "About KoNavi", nullptr, kAboutControls, 3};
 
 const UiToolButton kToolBar[] = {
     {57600, "New"}, {57601, "Open"}, {57603, "Save"}, {0, nullptr}, {3000, "Add"}, {3030, "Delete"},
@@ -115,8 +127,11 @@ void RememberFolder(const std::string& path)
 } // namespace
 
 CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* instance, std::function<int()> deviceCheck)
-    : FrameWindow("CMainFrame"), memory_(memory), instance_(instance)
+    : FrameWindow("CMainFrame"), memory_(memory), instance_(instance),
+      recentFiles_(kProfile, static_cast<int>(GetPrivateProfileInt("Config", "MRU", 8, kProfile)))
 {
+    recentFiles_.Load();
+    SetRecentFileList(&recentFiles_);
     setWindowTitle("Untitled - KoNavi");
     setMinimumSize(272, 500);
     SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
@@ -137,7 +152,7 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* insta
     };
     document_.rejected = [this] { PostMessage(Hwnd(), WM_COMMAND, 57600, 0); };
     BuildCommands();
-    resize(1024, 640);
+    RestorePlacement();
     view_->List()->SetThumbnailMode(thumbnailShown_);
 }
 
@@ -165,6 +180,15 @@ void CMainFrame::BuildCommands()
     c.On(57603, [this] { Save(false); });
     c.On(57604, [this] { Save(true); });
     c.On(57665, [this] { close(); });
+    c.On(57664, [this] { ShowAbout(); });
+    const int lastRecent = ui::RecentFileList::kFirstCommand + ui::RecentFileList::kMaxSize - 1;
+    c.OnRange(ui::RecentFileList::kFirstCommand, lastRecent, [this](int id) {
+        // A file that no longer opens leaves the list.
+        if (!OpenDocumentFile(recentFiles_.PathOfCommand(id)))
+            recentFiles_.Remove(id - ui::RecentFileList::kFirstCommand);
+    });
+    c.OnUpdateRange(ui::RecentFileList::kFirstCommand, lastRecent,
+                    [this](ui::CmdUi& cmd) { cmd.Enable(!recentFiles_.PathOfCommand(cmd.id).empty()); });
     c.On(3000, [this] { Add(); });
     c.On(3010, [this] {
         view_->List()->Model().SelectAll();
@@ -224,9 +248,61 @@ bool CMainFrame::OpenDocumentFile(const std::string& path)
         NewDocument();
         return false;
     }
-    setWindowTitle(QString::fromStdString(std::filesystem::path(path).filename().string()) + " - KoNavi");
+    Opened(path);
     view_->OnInitialUpdate();
     return true;
+}
+
+void CMainFrame::Opened(const std::string& path)
+{
+    setWindowTitle(QString::fromStdString(std::filesystem::path(path).filename().string()) + " - KoNavi");
+    recentFiles_.Add(path);
+}
+
+void CMainFrame::RestorePlacement()
+{
+    const auto value = [](const char* key, int fallback) {
+        return static_cast<int>(GetPrivateProfileInt("WindowStyles", key, fallback, kProfile));
+    };
+    resize(value("Width", 1024), value("Height", 640));
+    if (instance_ && instance_->TakePlacementFlag())
+        move(value("Left", x()), value("Top", y()));
+    if (value("TopMost", 0))
+        setWindowFlag(Qt::WindowStaysOnTopHint);
+    startMaximized_ = value("Maximize", 0) != 0;
+}
+
+bool CMainFrame::SavePlacement()
+{
+    // The frame's own position, as move() takes it back.
+    const QRect normal = isMaximized() ? normalGeometry() : QRect(pos(), size());
+    const std::pair<const char*, int> keys[] = {
+        {"Left", normal.x()},
+        {"Top", normal.y()},
+        {"Width", normal.width()},
+        {"Height", normal.height()},
+        {"TopMost", (windowFlags() & Qt::WindowStaysOnTopHint) ? 8 : 0},
+        {"Maximize", isMaximized() ? 1 : 0},
+    };
+    // Each written only after the one before it was.
+    for (const auto& [key, v] : keys)
+        if (!WritePrivateProfileString("WindowStyles", key, std::to_string(v).c_str(), kProfile))
+            return false;
+    return true;
+}
+
+void CMainFrame::ShowAbout()
+{
+    ui::Dialog about(this, kAboutTemplate);
+    about.DoModal();
+}
+
+void CMainFrame::OnActivateApp(bool active)
+{
+    if (active)
+        view_->Monitor().StartMonitor();
+    else
+        view_->Monitor().StopMonitor();
 }
 
 void CMainFrame::Save(bool askName)
@@ -248,7 +324,7 @@ void CMainFrame::Save(bool askName)
         RememberFolder(path);
     }
     if (document_.OnSaveDocument(path))
-        setWindowTitle(QString::fromStdString(std::filesystem::path(path).filename().string()) + " - KoNavi");
+        Opened(path);
 }
 
 void CMainFrame::AfterEdit()
@@ -356,8 +432,12 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // The settings are written; a failed write never keeps the frame open.
+    // The settings are written; a failed write never keeps the frame open,
+    // it only leaves the next start at the default position.
     WritePrivateProfileString("Thumbnail", "Thumbnail", thumbnailShown_ ? "1" : "0", kProfile);
+    recentFiles_.Save();
+    if (SavePlacement() && instance_)
+        instance_->SetPlacementFlag();
     SetCallbackWindowHandle(0);
     event->accept();
 }

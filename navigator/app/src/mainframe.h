@@ -6,6 +6,7 @@
 #include "koedit/commonmem.h"
 #include "naviview.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/recentfiles.h"
 
 #include <memory>
 
@@ -23,9 +24,12 @@ public:
     // The framework's open: the document reads the file; false when it could not.
     bool OpenDocumentFile(const std::string& path);
     void NewDocument();
+    // "Maximize" of the saved placement asks the frame to be shown maximized.
+    bool StartMaximized() const { return startMaximized_; }
 
 protected:
     bool OnCommand(int id, LPARAM lParam) override;
+    void OnActivateApp(bool active) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool PreTranslateKey(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -38,6 +42,10 @@ private:
     void BoardProperties();
     void Save(bool askName);
     void AfterEdit();
+    void ShowAbout();
+    void Opened(const std::string& path);
+    void RestorePlacement();
+    bool SavePlacement();
 
     koedit::CommonMem memory_;
     NavigatorInstanceSection* instance_;
@@ -46,6 +54,8 @@ private:
     bool timerToggle_ = false;
     bool thumbnailShown_ = true;
     bool propertySheetOpen_ = false;
+    bool startMaximized_ = false;
+    ui::RecentFileList recentFiles_;
 };
 
 } // namespace navi

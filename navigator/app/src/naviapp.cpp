@@ -68,7 +68,10 @@ bool NavigatorApp::InitInstance()
         return false;
     if (instance_)
         instance_->Publish(frame_->Hwnd());
-    frame_->show();
+    if (frame_->StartMaximized())
+        frame_->showMaximized();
+    else
+        frame_->show();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "naviapp.h"
 #include "navicontrols/dvframeinfo.h"
 #include "platform/ownerword.h"
+#include "platform/profile.h"
 #include "platform/timer.h"
 #include "tapeindex/recdate.h"
 #include "tapeindex/thumbcodec.h"
@@ -312,6 +313,22 @@ TEST_F(KoNaviTest, ASecondStartHandsItsFileToTheFirst)
     EXPECT_EQ(frame_->View()->List()->Model().Count(), 2);
     EXPECT_TRUE(ChildDialogs().empty());
     EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), users); // it never opened the board
+
+    // A normal close keeps the placement for the next frame.
+    frame_->move(40, 30);
+    ASSERT_TRUE(frame_->close());
+    EXPECT_EQ(GetPrivateProfileInt("WindowStyles", "Left", -1, "KoNavi.ini"), 40u);
+    EXPECT_EQ(GetPrivateProfileInt("WindowStyles", "Top", -1, "KoNavi.ini"), 30u);
+    EXPECT_EQ(GetPrivateProfileInt("WindowStyles", "Maximize", -1, "KoNavi.ini"), 0u);
+    EXPECT_TRUE(instance_->TakePlacementFlag());
+    instance_->SetPlacementFlag();
+    {
+        CMainFrame restored(memory_, instance_.get(), [] { return 0; });
+        EXPECT_EQ(restored.pos(), QPoint(40, 30));
+        // A frame made while that one is open keeps the default position.
+        CMainFrame another(memory_, instance_.get(), [] { return 0; });
+        EXPECT_NE(another.pos(), QPoint(40, 30));
+    }
 
     // A KoNavi that died without withdrawing its window turns nobody away.
     frame_.reset();

@@ -281,6 +281,8 @@ void DeckPanel::SetHot(int row)
     if (row == hot_)
         return;
     hot_ = row;
+    const char* tip = row >= 0 ? NaviButtonTable()[static_cast<std::size_t>(row)].tip : nullptr;
+    setToolTip(tip ? QString::fromUtf8(tip).section('\n', 1) : QString());
     if (notify)
         notify(row >= 0 ? NaviButtonTable()[static_cast<std::size_t>(row)].command : 0);
     face_ = DeckPanelFace(hot_, pressed_, shuttlePosition_);

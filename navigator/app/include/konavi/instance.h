@@ -33,6 +33,12 @@ public:
     void Publish(HWND frame);
     void Withdraw();
 
+    // The main frame's placement flag: 1 when the last frame closed after
+    // saving its placement. Taking it clears it, so that a second frame
+    // made while one is open keeps the default position.
+    bool TakePlacementFlag();
+    void SetPlacementFlag();
+
 private:
     explicit NavigatorInstanceSection(std::unique_ptr<SharedSection> section) : section_(std::move(section)) {}
     std::uint32_t* Word(std::size_t offset) const;
