@@ -143,6 +143,7 @@ void CTapeNaviView::OnListNotify(int code, IndexListItem* row)
         UpdateSelectionStatus();
         idle_.start();
         break;
+    case kListRowsMoved: editor_.RowsMoved(); break;
     case kListDoubleClickComment:
         if (row && model_.Current() == row && comments)
             comments();

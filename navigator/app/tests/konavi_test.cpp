@@ -277,6 +277,17 @@ TEST_F(KoNaviTest, AGrabWhilePlayingMakesAnEntryOfTheTapesFrameAndDate)
     const std::string pane = frame_->PaneText(1).toStdString();
     EXPECT_EQ(pane, "     1 /     2");
 
+    // Dragging the first row onto the second's lower half puts it after it.
+    IndexListWindow* listWindow = frame_->View()->List();
+    const CIndexData* first = frame_->Document().Index().Entries()[0].data.get();
+    const int rowHeight = listWindow->RowHeight();
+    QTest::mousePress(listWindow, Qt::LeftButton, {}, QPoint(20, header + 10));
+    QTest::mouseMove(listWindow, QPoint(20, header + 1 + rowHeight + 1 + rowHeight * 3 / 4));
+    QTest::mouseRelease(listWindow, Qt::LeftButton, {}, QPoint(20, header + 1 + rowHeight + 1 + rowHeight * 3 / 4));
+    EXPECT_EQ(frame_->Document().Index().Entries()[1].data.get(), first);
+    EXPECT_EQ(listWindow->Model().RowAt(1)->entry, first);
+    EXPECT_FALSE(frame_->View()->Editor().Flags().undo);
+
     // Saved and read back byte for byte.
     const std::string path = Folders().Path("grabbed.rnl");
     ASSERT_TRUE(frame_->Document().OnSaveDocument(path));

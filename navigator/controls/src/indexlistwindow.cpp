@@ -3,7 +3,9 @@
 #include "navicontrols/dvframeinfo.h"
 #include "tapeindex/recdate.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QPainter>
 
 #include <algorithm>
@@ -222,6 +224,11 @@ void IndexListWindow::paintEvent(QPaintEvent*)
             x += column.width;
         }
     }
+    // The drop mark: the separator above the row the drag would land before.
+    if (dragSource_ && (dropMark_ || dropAtEnd_)) {
+        const int top = dropMark_ ? dropMark_->top - 1 : ContentHeight() - 1;
+        p.fillRect(0, header + top - scroll_, width(), 1, palette().color(QPalette::Highlight));
+    }
     p.restore();
     int x = 0;
     for (const IndexColumn& column : columns) {
@@ -245,8 +252,11 @@ void IndexListWindow::mousePressEvent(QMouseEvent* event)
     } else if ((mods & Qt::ShiftModifier) && row) {
         model_.SelectRange(row);
     } else {
-        model_.SetCurrent(row);
+        pendingDeselect_ = row && row->selected && model_.Selection().size() == 1;
+        if (!pendingDeselect_)
+            model_.SetCurrent(row);
         model_.SetAnchor(row);
+        dragSource_ = row;
     }
     update();
     if (notify) {
@@ -255,8 +265,59 @@ void IndexListWindow::mousePressEvent(QMouseEvent* event)
     }
 }
 
+void IndexListWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragSource_)
+        return;
+    const QPoint p = event->position().toPoint();
+    IndexListItem* over = RowAtPoint(p);
+    // In a row's lower half the mark goes to the row after it.
+    IndexListItem* mark = over;
+    dropAtEnd_ = false;
+    if (over && p.y() - HeaderHeight() + scroll_ >= over->top + RowHeight() / 2) {
+        mark = model_.RowAt(over->index + 1);
+        dropAtEnd_ = mark == nullptr;
+    }
+    if (mark == dragSource_ || (mark && mark->index == dragSource_->index + 1))
+        mark = nullptr;
+    dropMark_ = mark;
+    update();
+}
+
+void IndexListWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    IndexListItem* source = std::exchange(dragSource_, nullptr);
+    IndexListItem* mark = std::exchange(dropMark_, nullptr);
+    const bool atEnd = std::exchange(dropAtEnd_, false);
+    IndexListItem* over = RowAtPoint(event->position().toPoint());
+    if (source && over && over != source && (mark || atEnd)) {
+        model_.MoveRow(source, atEnd ? model_.Count() : mark->index);
+        Relayout();
+        if (notify) {
+            notify(kListRefresh, nullptr);
+            notify(kListRowsMoved, nullptr);
+        }
+        return;
+    }
+    if (source && over == source && pendingDeselect_) {
+        QTimer::singleShot(QApplication::doubleClickInterval(), this, [this] {
+            if (!std::exchange(pendingDeselect_, false))
+                return;
+            model_.SetCurrent(nullptr);
+            update();
+            if (notify)
+                notify(kListRefresh, nullptr);
+        });
+        return;
+    }
+    update();
+    if (notify && source)
+        notify(kListRefresh, nullptr);
+}
+
 void IndexListWindow::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    pendingDeselect_ = false;
     const QPoint p = event->position().toPoint();
     const std::vector<IndexColumn> columns = IndexColumns(thumbnails_);
     int lastStart = 0;

@@ -29,7 +29,13 @@ struct IndexRowData {
 };
 
 // Notification codes to the owner.
-enum IndexListCode { kListDoubleClick = 0, kListDoubleClickComment = 3, kListSelection = 5, kListRefresh = 8 };
+enum IndexListCode {
+    kListDoubleClick = 0,
+    kListDoubleClickComment = 3,
+    kListSelection = 5,
+    kListRefresh = 8,
+    kListRowsMoved = 10,
+};
 
 struct IndexColumn {
     const char* title;
@@ -67,6 +73,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -82,6 +90,12 @@ private:
     bool thumbnails_ = true;
     bool dropFrame_ = true;
     int scroll_ = 0;
+    // Dragging a row to a new place; a click on the only selected row
+    // deselects it once no double click followed.
+    IndexListItem* dragSource_ = nullptr;
+    IndexListItem* dropMark_ = nullptr;
+    bool dropAtEnd_ = false;
+    bool pendingDeselect_ = false;
 };
 
 } // namespace navi
