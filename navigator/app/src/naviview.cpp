@@ -5,6 +5,7 @@
 #include "platform/timer.h"
 #include "navicontrols/boardformat.h"
 #include "navicontrols/dvframeinfo.h"
+#include "navicontrols/thumbnail.h"
 #include "platform/ownerword.h"
 
 #include <QPainter>

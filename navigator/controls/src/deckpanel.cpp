@@ -5,11 +5,10 @@
 #include "media/deckstate.h"
 #include "navicontrols/dvframeinfo.h"
 #include "navicontrols/navitexts.h"
+#include "navicontrols/thumbnail.h"
 #include "platform/profile.h"
 #include "platform/timer.h"
 #include "tapeindex/recdate.h"
-#include "tapeindex/thumbcodec.h"
-#include "zrsoftdv.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -27,8 +26,6 @@ constexpr DWORD kCommandTimeoutMs = 10000;
 constexpr DWORD kFrameWaitMs = 1000;
 constexpr DWORD kSettleMs = 500;
 constexpr int kMovingChanges = 10;
-constexpr int kDisplayWidth = 80;
-constexpr int kDisplayHeight = 60;
 
 // A wait that lets the program's other messages run, except user input
 // (a wheel turn must not drive the deck meanwhile).
@@ -194,12 +191,9 @@ bool DeckPanel::SendDeckCommandAndWait(DWORD code, int expectedMode, bool settle
 LONG DeckPanel::GrabFrame(tapeindex::IndexEntry& entry, bool readDate, bool play)
 {
     const DWORD frameBytes = pal_ ? kPalFrameBytes : kNtscFrameBytes;
-    const LONG height = pal_ ? 576 : 480;
     std::vector<BYTE> frame;
-    tapeindex::BottomUpPicture picture;
     try {
         frame.resize(frameBytes);
-        picture = tapeindex::BottomUpPicture::Blank(720, height);
     } catch (const std::bad_alloc&) {
         return -2;
     }
@@ -238,19 +232,11 @@ LONG DeckPanel::GrabFrame(tapeindex::IndexEntry& entry, bool readDate, bool play
     const std::optional<CTimeCode> tc = FrameTimecode(frame.data(), pal_);
     const LONG number = tc ? TimecodeToFrameNumber(*tc, pal_, dropFrame_) : -1;
 
-    PatchSourceControl(frame.data(), pal_);
-    if (SoftCodecDecodeDV(frame.data(), &picture.header, picture.bits.data()) != 0 ||
-        !tapeindex::EncodeThumbnail(entry.data->m_thumbnail, picture.bits.data(), picture.header,
-                                    tapeindex::QualityIndexOfSetting(quality_))) {
+    const int made = MakeEntryThumbnail(entry, frame.data(), pal_, quality_);
+    if (made == -1)
         ShowFailure(6120);
-        return -1;
-    }
-    try {
-        if (!MakeDisplayBitmap(entry))
-            return -2;
-    } catch (const std::bad_alloc&) {
-        return -2;
-    }
+    if (made != 1)
+        return made;
     if (readDate) {
         if (const auto date = FrameRecordingDate(frame.data(), pal_)) {
             entry.data->m_recordingTime = tapeindex::RecordingDateToTime(*date);
@@ -356,34 +342,6 @@ void DeckPanel::leaveEvent(QEvent*)
 {
     if (pressed_ < 0)
         SetHot(-1);
-}
-
-bool MakeDisplayBitmap(tapeindex::IndexEntry& entry)
-{
-    tapeindex::BottomUpPicture picture;
-    if (!tapeindex::DecodeThumbnail(entry.data->m_thumbnail, picture))
-        return false;
-    const int width = picture.header.biWidth, height = picture.header.biHeight;
-    const QImage bottomUp(picture.bits.data(), width, height, tapeindex::BottomUpPicture::Stride(width),
-                          QImage::Format_BGR888);
-    const QImage small = bottomUp.mirrored(false, true)
-                             .scaled(kDisplayWidth, kDisplayHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                             .convertToFormat(QImage::Format_RGB32);
-    tapeindex::DisplayBitmap& display = entry.display;
-    display.width = kDisplayWidth;
-    display.height = kDisplayHeight;
-    display.planes = 1;
-    display.bitsPerPixel = 32;
-    display.bits.assign(small.constBits(), small.constBits() + small.sizeInBytes());
-    return true;
-}
-
-QImage DisplayImage(const tapeindex::DisplayBitmap& display)
-{
-    if (display.Empty())
-        return {};
-    return QImage(display.bits.data(), display.width, display.height, display.width * 4, QImage::Format_RGB32)
-        .copy();
 }
 
 } // namespace navi

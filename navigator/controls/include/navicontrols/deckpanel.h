@@ -74,9 +74,4 @@ private:
 // The panel's face, drawn here: each button's area in its look.
 QImage DeckPanelFace(int hotRow, int pressedRow, int shuttlePosition);
 
-// The 80 x 60 drawing copy of an entry's thumbnail; false when the
-// thumbnail cannot be decoded.
-bool MakeDisplayBitmap(tapeindex::IndexEntry& entry);
-QImage DisplayImage(const tapeindex::DisplayBitmap& display);
-
 } // namespace navi
