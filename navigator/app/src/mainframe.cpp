@@ -140,6 +140,7 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* insta
     SetAccelerators(ui::AcceleratorTable(kAccelerators));
     thumbnailShown_ = GetPrivateProfileInt("Thumbnail", "Thumbnail", 1, kProfile) != 0;
 
+    deviceCheck_ = deviceCheck;
     view_ = new CTapeNaviView(this, document_, memory_, std::move(deviceCheck));
     setCentralWidget(view_);
     view_->frameHandle = [this] { return Hwnd(); };
@@ -336,9 +337,9 @@ void CMainFrame::AfterEdit()
 
 void CMainFrame::Add()
 {
-    if (view_->Panel() == nullptr)
-        return;
     view_->Editor().Flags().multipleDelete = false;
+    if (deviceCheck_() != 0)
+        return;
     tapeindex::IndexEntry grabbed;
     try {
         grabbed.data = tapeindex::NewIndexData(tapeindex::kStillCodecLibrary);

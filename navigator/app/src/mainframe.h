@@ -55,6 +55,7 @@ private:
     bool thumbnailShown_ = true;
     bool propertySheetOpen_ = false;
     bool startMaximized_ = false;
+    std::function<int()> deviceCheck_;
     ui::RecentFileList recentFiles_;
 };
 

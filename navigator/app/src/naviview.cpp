@@ -40,6 +40,8 @@ CTapeNaviView::CTapeNaviView(QWidget* parent, CTapeNaviDoc& document, koedit::Co
 {
     if (memory_.Valid() && memory_.AddUser() == 1)
         memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
+    // The frame grows rather than squeeze the view below this.
+    setMinimumSize(260, 453);
     setAutoFillBackground(true);
     setPalette(QPalette(palette().color(QPalette::Button)));
     monitor_ = new BlankPreviewMonitor(this);

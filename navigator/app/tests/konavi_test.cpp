@@ -58,7 +58,7 @@ int DeckMode() { return static_cast<const BYTE*>(GetCordaxAddress())[deck::kInfo
 
 class KoNaviTest : public kova::test::KovaTest {
 protected:
-    void StartBoard()
+    void StartBoard(const std::string& deckKind = "deck")
     {
         // Three recordings a day apart.
         const std::string tape = Folders().Path("board-tape-ntsc.dv");
@@ -70,6 +70,7 @@ protected:
         ASSERT_EQ(code, 0);
         kova::test::BoardServiceOptions options;
         options.tapeSeconds = 9;
+        options.arguments = {"--deck", deckKind};
         service_.emplace(Folders(), options);
         ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
         ASSERT_TRUE(VPOpen(1));
@@ -77,7 +78,8 @@ protected:
         BindEngineToDeviceLibrary();
         memory_ = koedit::CommonMem(KdvGetCommonMem());
         ASSERT_TRUE(memory_.Valid());
-        ASSERT_TRUE(WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
+        if (deckKind != "none")
+            ASSERT_TRUE(WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
     }
 
     // The windows as KoNavi's start makes them.
@@ -215,7 +217,9 @@ TEST_F(KoNaviTest, AGrabWhilePlayingMakesAnEntryOfTheTapesFrameAndDate)
 {
     StartBoard();
     OpenNavigator();
-    // Stopped: the grab is refused with its message.
+    // A stopped deck (no stream) passes the device check after the start's
+    // grace, and the grab itself refuses with its message.
+    EXPECT_EQ(CheckDeckReadyAt(timeGetTime() - 5000, timeGetTime()), 0);
     TakeDialogs();
     ASSERT_TRUE(frame_->RunCommand(3000));
     std::vector<DialogRecord> dialogs = TakeDialogs();
@@ -349,6 +353,26 @@ TEST_F(KoNaviTest, ASecondStartHandsItsFileToTheFirst)
     ASSERT_TRUE(next.Wait(20s, &code));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(instance_->RunningWindow(), 0u);
+}
+
+TEST_F(KoNaviTest, TheDeviceCheckTellsNoDeviceAndCameraMode)
+{
+    // What is on the cable, and the check's answer after the start's grace.
+    const struct {
+        const char* deck;
+        int answer;
+    } cases[] = {{"none", 1}, {"camera", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deck);
+        StartBoard(c.deck);
+        const DWORD now = timeGetTime();
+        EXPECT_TRUE(WaitUntil([&] { return CheckDeckReadyAt(now - 5000, timeGetTime()) == c.answer; }, 10s));
+        // Within the grace every deck command goes out unasked.
+        EXPECT_EQ(CheckDeckReadyAt(now, now + 1999), 0);
+        VPClose();
+        opened_ = false;
+        service_.reset();
+    }
 }
 
 TEST_F(KoNaviTest, AStartLockHeldByALiveProgramEndsTheStartSilently)
