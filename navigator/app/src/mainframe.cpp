@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <filesystem>
 
@@ -63,6 +64,15 @@ const UiControlTemplate kAboutControls[] = {
     {UI_DEFBUTTON, IDOK, 120, 80, 80, 26, "OK", nullptr, 0, 0},
 };
 const UiDialogTemplate kAboutTemplate = {110, 320, 118, "About KoNavi", nullptr, kAboutControls, 3};
+
+// The list's context menu.
+const UiMenuItem kContextMenu[] = {
+    {0, 3000, "&Add\tCtrl+A", nullptr},       {0, 3030, "&Delete\tDel", nullptr},
+    {0, 3010, "Delete a&ll\tAlt+Del", nullptr}, {0, 0, nullptr, nullptr},
+    {0, 57635, "Cu&t\tCtrl+X", nullptr},      {0, 57634, "&Copy\tCtrl+C", nullptr},
+    {0, 57637, "&Paste\tCtrl+V", nullptr},    {0, 57643, "&Undo\tCtrl+Z", nullptr},
+    {0, 0, nullptr, nullptr},                 {0, 3050, "Co&mments...\tCtrl+M", nullptr},
+};
 
 const UiToolButton kToolBar[] = {
     {57600, "New"}, {57601, "Open"}, {57603, "Save"}, {0, nullptr}, {3000, "Add"}, {3030, "Delete"},
@@ -146,6 +156,12 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* insta
     view_->frameHandle = [this] { return Hwnd(); };
     view_->setPane = [this](int pane, const QString& text) { SetPaneText(pane, text); };
     view_->comments = [this] { Comments(); };
+    contextMenu_ = ui::BuildMenu(kContextMenu, static_cast<int>(std::size(kContextMenu)), this);
+    connect(contextMenu_, &QMenu::triggered, this, [this](QAction* action) { RunCommand(action->data().toInt()); });
+    view_->List()->contextMenu = [this] {
+        ui::UpdateMenu(contextMenu_, Commands());
+        return contextMenu_;
+    };
     document_.contentsDeleted = [this] {
         view_->Editor().Flags() = EditFlags{};
         view_->List()->Model().Clear();

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class QMenu;
+
 namespace navi {
 
 class NavigatorInstanceSection;
@@ -56,6 +58,7 @@ private:
     bool propertySheetOpen_ = false;
     bool startMaximized_ = false;
     std::function<int()> deviceCheck_;
+    QMenu* contextMenu_ = nullptr;
     ui::RecentFileList recentFiles_;
 };
 

@@ -4,7 +4,9 @@
 #include "tapeindex/recdate.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QPainter>
 
@@ -59,6 +61,12 @@ IndexListWindow::IndexListWindow(QWidget* parent, IndexListModel& model) : QWidg
     font_ = QFont("Arial");
     font_.setPointSize(9);
     setAutoFillBackground(false);
+    vertical_ = new QScrollBar(Qt::Vertical, this);
+    vertical_->setSingleStep(76);
+    connect(vertical_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != scroll_)
+            ScrollTo(value);
+    });
 }
 
 int IndexListWindow::HeaderHeight() const { return QFontMetrics(font_).height() + 4; }
@@ -97,7 +105,13 @@ int IndexListWindow::ContentHeight() const { return model_.Count() ? model_.Coun
 void IndexListWindow::ScrollTo(int offset)
 {
     const int visible = height() - HeaderHeight();
-    scroll_ = std::clamp(offset, 0, std::max(0, ContentHeight() - visible));
+    const int maximum = std::max(0, ContentHeight() - visible);
+    scroll_ = std::clamp(offset, 0, maximum);
+    const QSignalBlocker quiet(vertical_);
+    vertical_->setRange(0, maximum);
+    vertical_->setPageStep(std::max(1, visible));
+    vertical_->setValue(scroll_);
+    vertical_->setVisible(maximum > 0);
     update();
 }
 
@@ -246,6 +260,18 @@ void IndexListWindow::paintEvent(QPaintEvent*)
 void IndexListWindow::mousePressEvent(QMouseEvent* event)
 {
     IndexListItem* row = RowAtPoint(event->position().toPoint());
+    if (event->button() == Qt::RightButton) {
+        // An unselected row under the pointer becomes current first.
+        if (row && !row->selected) {
+            model_.SetCurrent(row);
+            update();
+            if (notify)
+                notify(kListSelection, row);
+        }
+        if (QMenu* menu = contextMenu ? contextMenu() : nullptr)
+            menu->popup(event->globalPosition().toPoint());
+        return;
+    }
     const Qt::KeyboardModifiers mods = event->modifiers();
     if ((mods & Qt::ControlModifier) && row) {
         model_.ToggleSelect(row);
@@ -328,6 +354,11 @@ void IndexListWindow::mouseDoubleClickEvent(QMouseEvent* event)
         notify(inComment ? kListDoubleClickComment : kListDoubleClick, RowAtPoint(p));
 }
 
-void IndexListWindow::resizeEvent(QResizeEvent*) { Relayout(); }
+void IndexListWindow::resizeEvent(QResizeEvent*)
+{
+    const int barWidth = vertical_->sizeHint().width();
+    vertical_->setGeometry(width() - barWidth, HeaderHeight(), barWidth, std::max(0, height() - HeaderHeight()));
+    Relayout();
+}
 
 } // namespace navi

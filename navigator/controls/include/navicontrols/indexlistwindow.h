@@ -11,6 +11,9 @@
 #include <QImage>
 #include <QWidget>
 
+class QMenu;
+class QScrollBar;
+
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -68,6 +71,8 @@ public:
 
     std::function<IndexRowData(CIndexData*)> request;
     std::function<void(int code, IndexListItem* row)> notify;
+    // The popup a right click shows (owned by the caller; null for none).
+    std::function<QMenu*()> contextMenu;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -90,6 +95,7 @@ private:
     bool thumbnails_ = true;
     bool dropFrame_ = true;
     int scroll_ = 0;
+    QScrollBar* vertical_;
     // Dragging a row to a new place; a click on the only selected row
     // deselects it once no double click followed.
     IndexListItem* dragSource_ = nullptr;
