@@ -401,12 +401,10 @@ void CMainFrame::ToggleThumbnail()
 
 void CMainFrame::BoardProperties()
 {
-    propertySheetOpen_ = true;
     if (const HWND sheet = KDVConfigConstruct(nullptr, Hwnd())) {
         KDVConfigDoModal(sheet);
         KDVConfigDestruct(sheet);
     }
-    propertySheetOpen_ = false;
     view_->SetDropFrame(BoardDropFrame());
     update();
 }

@@ -55,7 +55,6 @@ private:
     CTapeNaviView* view_ = nullptr;
     bool timerToggle_ = false;
     bool thumbnailShown_ = true;
-    bool propertySheetOpen_ = false;
     bool startMaximized_ = false;
     std::function<int()> deviceCheck_;
     QMenu* contextMenu_ = nullptr;

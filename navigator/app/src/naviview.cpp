@@ -35,8 +35,9 @@ CTapeNaviView::CTapeNaviView(QWidget* parent, CTapeNaviDoc& document, koedit::Co
                              std::function<int()> deviceCheck)
     : QWidget(parent), document_(document), memory_(memory),
       editor_(document.Index(), model_, [&document](bool m) { document.SetModifiedFlag(m); }),
-      pal_(BoardPal()), dropFrame_(BoardDropFrame()), deviceCheck_(deviceCheck),
-      avcCommands_(static_cast<std::int16_t>(KdvGetAdjustment(deck::kAdjustAvcCommands)) != 0)
+      deviceCheck_(deviceCheck),
+      avcCommands_(static_cast<std::int16_t>(KdvGetAdjustment(deck::kAdjustAvcCommands)) != 0), pal_(BoardPal()),
+      dropFrame_(BoardDropFrame())
 {
     if (memory_.Valid() && memory_.AddUser() == 1)
         memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
@@ -186,10 +187,10 @@ void CTapeNaviView::UpdateStatusPanes()
 
 void CTapeNaviView::paintEvent(QPaintEvent*)
 {
+    if (frameHandle && (monitor_->Monitoring() || !firstPaintDone_))
+        SetCallbackWindowHandle(frameHandle());
     if (!firstPaintDone_) {
         firstPaintDone_ = true;
-        if (frameHandle)
-            SetCallbackWindowHandle(frameHandle());
         if (memory_.Valid()) {
             memory_.Store(KOVA_BOARD_RELEASED_FLAG, 0);
             OwnerWordRelease(memory_.Word(KOVA_START_LOCK_FLAG));

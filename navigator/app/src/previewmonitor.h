@@ -11,27 +11,23 @@ namespace navi {
 class PreviewMonitor {
 public:
     virtual ~PreviewMonitor() = default;
-    virtual QWidget* Widget() = 0;
     virtual void StartMonitor() = 0;
     virtual void StopMonitor() = 0;
     // The periodic update at each timer notification.
     virtual void UpdateMonitor() = 0;
+    // While the monitor shows the input, the view keeps the device
+    // library's timer notification for the main frame.
     virtual bool Monitoring() const = 0;
-    // Cleared while a dialog moves the deck, so that the monitor is neither
-    // started nor stopped meanwhile.
-    virtual void SetMonitorEnabled(bool on) = 0;
 };
 
 // The stand-in: the monitor's area, painted black, monitoring nothing.
 class BlankPreviewMonitor : public PreviewMonitor, public QWidget {
 public:
     explicit BlankPreviewMonitor(QWidget* parent);
-    QWidget* Widget() override { return this; }
     void StartMonitor() override {}
     void StopMonitor() override {}
     void UpdateMonitor() override {}
     bool Monitoring() const override { return false; }
-    void SetMonitorEnabled(bool) override {}
 
 protected:
     void paintEvent(QPaintEvent* event) override;

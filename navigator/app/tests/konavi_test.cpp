@@ -172,11 +172,12 @@ TEST_F(KoNaviTest, TheDeckPanelsButtonsMoveTheDeck)
     const struct {
         int command, mode;
     } steps[] = {{317, deck::kModeWindForward}, {311, deck::kModeStopped},   {316, deck::kModeRewind},
-                 {311, deck::kModeStopped},     {310, deck::kModePlaying},   {312, deck::kModeForwardPause},
-                 {311, deck::kModeStopped}};
+                 {0, deck::kModeStopped},       {310, deck::kModePlaying},   {312, deck::kModeForwardPause},
+                 {311, deck::kModeStopped}}; // 0: the rewind stops by itself at the tape's start
     const QString placeholder = frame_->View()->Panel()->DropFrame() ? "--:--:--;--" : "--:--:--:--";
     for (const auto& s : steps) {
-        ClickDeckButton(s.command);
+        if (s.command)
+            ClickDeckButton(s.command);
         EXPECT_TRUE(PumpUntil([&] { return DeckMode() == s.mode; }, 10s)) << s.command << " " << DeckMode();
         // The status strip tells the mode; stopped, no format, audio or position.
         const DeckStatusTexts texts = frame_->View()->Status().Read(false, false);

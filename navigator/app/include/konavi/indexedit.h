@@ -28,7 +28,6 @@ public:
 
     EditFlags& Flags() { return flags_; }
     const EditFlags& Flags() const { return flags_; }
-    CIndexData& Clipboard() { return clipboard_; }
 
     // Add of a grabbed entry: result is the grab's frame number, -1 or -2.
     // The time code of the frame number becomes IN and OUT. False when the

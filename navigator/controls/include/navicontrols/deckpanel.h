@@ -41,7 +41,6 @@ public:
     bool DropFrame() const { return dropFrame_; }
     void SetDropFrame(bool on) { dropFrame_ = on; }
     bool Pal() const { return pal_; }
-    int Quality() const { return quality_; }
     // The prompt of the button drawn hot or pressed (its command), 0 when
     // the button went back to normal.
     std::function<void(int id)> notify;

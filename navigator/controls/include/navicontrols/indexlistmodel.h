@@ -40,7 +40,6 @@ public:
     IndexListItem* Current() const;
     bool IsMultiSelected() const { return selection_.size() > 1; }
     const std::vector<IndexListItem*>& Selection() const { return selection_; }
-    IndexListItem* Anchor() const { return anchor_; }
     void SetAnchor(IndexListItem* row) { anchor_ = row; }
 
     // The row becomes the only selection and current; null clears both.

@@ -58,7 +58,6 @@ public:
 
     IndexListModel& Model() { return model_; }
     void SetThumbnailMode(bool shown);
-    bool ThumbnailMode() const { return thumbnails_; }
     void SetDropFrame(bool on);
     // Lays out rows and redraws.
     void Relayout();
