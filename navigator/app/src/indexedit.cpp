@@ -38,8 +38,8 @@ std::unique_ptr<CIndexData> IndexEditor::RemoveEntry(IndexListItem* row)
 CIndexData* IndexEditor::InsertEntry(int position, std::unique_ptr<CIndexData> entry)
 {
     auto& entries = index_.Entries();
-    const int at = position >= 0 && position < static_cast<int>(entries.size()) ? position
-                                                                                : static_cast<int>(entries.size());
+    const int at =
+        position >= 0 && position < static_cast<int>(entries.size()) ? position : static_cast<int>(entries.size());
     CIndexData* raw = entry.get();
     entries.insert(entries.begin() + at, tapeindex::IndexEntry{std::move(entry), {}});
     list_.InsertRowBefore(at, raw);

@@ -67,29 +67,48 @@ const UiDialogTemplate kAboutTemplate = {110, 320, 118, "About KoNavi", nullptr,
 
 // The list's context menu.
 const UiMenuItem kContextMenu[] = {
-    {0, 3000, "&Add\tCtrl+A", nullptr},       {0, 3030, "&Delete\tDel", nullptr},
-    {0, 3010, "Delete a&ll\tAlt+Del", nullptr}, {0, 0, nullptr, nullptr},
-    {0, 57635, "Cu&t\tCtrl+X", nullptr},      {0, 57634, "&Copy\tCtrl+C", nullptr},
-    {0, 57637, "&Paste\tCtrl+V", nullptr},    {0, 57643, "&Undo\tCtrl+Z", nullptr},
-    {0, 0, nullptr, nullptr},                 {0, 3050, "Co&mments...\tCtrl+M", nullptr},
+    {0, 3000, "&Add\tCtrl+A", nullptr},
+    {0, 3030, "&Delete\tDel", nullptr},
+    {0, 3010, "Delete a&ll\tAlt+Del", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 57635, "Cu&t\tCtrl+X", nullptr},
+    {0, 57634, "&Copy\tCtrl+C", nullptr},
+    {0, 57637, "&Paste\tCtrl+V", nullptr},
+    {0, 57643, "&Undo\tCtrl+Z", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 3050, "Co&mments...\tCtrl+M", nullptr},
 };
 
 const UiToolButton kToolBar[] = {
-    {57600, "New"}, {57601, "Open"}, {57603, "Save"}, {0, nullptr}, {3000, "Add"}, {3030, "Delete"},
-    {3010, "Delete all"}, {0, nullptr}, {57635, "Cut"}, {57634, "Copy"}, {57637, "Paste"}, {0, nullptr},
-    {3050, "Comments"}, {3020, "Thumbnail"}, {0, nullptr}, {4000, "KOVA properties"},
+    {57600, "New"},     {57601, "Open"},     {57603, "Save"},      {0, nullptr},
+    {3000, "Add"},      {3030, "Delete"},    {3010, "Delete all"}, {0, nullptr},
+    {57635, "Cut"},     {57634, "Copy"},     {57637, "Paste"},     {0, nullptr},
+    {3050, "Comments"}, {3020, "Thumbnail"}, {0, nullptr},         {4000, "KOVA properties"},
 };
 
 const UiStatusPane kPanes[] = {{0, ""}, {3500, "000000/-000000"}, {8071, "          --:--:--:--"}};
 
 const ui::UiAccel kAccelerators[] = {
-    {Qt::Key_A, ui::FCONTROL, 3000},       {Qt::Key_Delete, ui::FALT, 3010}, {Qt::Key_Delete, 0, 3030},
-    {Qt::Key_M, ui::FCONTROL, 3050},       {Qt::Key_C, ui::FCONTROL, 57634}, {Qt::Key_X, ui::FCONTROL, 57635},
-    {Qt::Key_V, ui::FCONTROL, 57637},      {Qt::Key_Z, ui::FCONTROL, 57643}, {Qt::Key_F2, 0, 310},
-    {Qt::Key_F3, 0, 312},                  {Qt::Key_F6, 0, 314},             {Qt::Key_F7, 0, 315},
-    {Qt::Key_F4, 0, 316},                  {Qt::Key_F5, 0, 317},             {Qt::Key_N, ui::FCONTROL, 57600},
-    {Qt::Key_O, ui::FCONTROL, 57601},      {Qt::Key_S, ui::FCONTROL, 57603}, {Qt::Key_Comma, ui::FCONTROL, 32786},
-    {Qt::Key_Period, ui::FCONTROL, 32787}, {Qt::Key_Return, ui::FCONTROL | ui::FALT, 32788},
+    {Qt::Key_A, ui::FCONTROL, 3000},
+    {Qt::Key_Delete, ui::FALT, 3010},
+    {Qt::Key_Delete, 0, 3030},
+    {Qt::Key_M, ui::FCONTROL, 3050},
+    {Qt::Key_C, ui::FCONTROL, 57634},
+    {Qt::Key_X, ui::FCONTROL, 57635},
+    {Qt::Key_V, ui::FCONTROL, 57637},
+    {Qt::Key_Z, ui::FCONTROL, 57643},
+    {Qt::Key_F2, 0, 310},
+    {Qt::Key_F3, 0, 312},
+    {Qt::Key_F6, 0, 314},
+    {Qt::Key_F7, 0, 315},
+    {Qt::Key_F4, 0, 316},
+    {Qt::Key_F5, 0, 317},
+    {Qt::Key_N, ui::FCONTROL, 57600},
+    {Qt::Key_O, ui::FCONTROL, 57601},
+    {Qt::Key_S, ui::FCONTROL, 57603},
+    {Qt::Key_Comma, ui::FCONTROL, 32786},
+    {Qt::Key_Period, ui::FCONTROL, 32787},
+    {Qt::Key_Return, ui::FCONTROL | ui::FALT, 32788},
     {Qt::Key_F2, ui::FCONTROL | ui::FALT, 32789},
 };
 
@@ -246,7 +265,8 @@ void CMainFrame::BuildCommands()
     c.OnUpdate(57637, flag(&EditFlags::paste));
     c.OnUpdate(3010, flag(&EditFlags::deleteAll));
     c.OnUpdate(3050, flag(&EditFlags::comments));
-    c.OnUpdate(3030, [this](ui::CmdUi& ui) { ui.Enable(view_->Editor().Flags().DeleteEnabled(view_->List()->Model())); });
+    c.OnUpdate(3030,
+               [this](ui::CmdUi& ui) { ui.Enable(view_->Editor().Flags().DeleteEnabled(view_->List()->Model())); });
     c.OnUpdate(3020, [this](ui::CmdUi& ui) { ui.SetCheck(thumbnailShown_); });
 }
 
@@ -367,9 +387,9 @@ void CMainFrame::Add()
     const LONG result = view_->Panel()->GrabFrame(grabbed, true, false);
     if (result == -2)
         MessageBox(Hwnd(), "MEMORY_EXCEPTION_ERROR\n", "KoNavi", MB_OK);
-    const CTimeCode at = result >= 0 ? FrameNumberToTimecode(static_cast<DWORD>(result), BoardPal(),
-                                                               view_->Panel()->DropFrame())
-                                     : CTimeCode();
+    const CTimeCode at =
+        result >= 0 ? FrameNumberToTimecode(static_cast<DWORD>(result), BoardPal(), view_->Panel()->DropFrame())
+                    : CTimeCode();
     tapeindex::DisplayBitmap display = std::move(grabbed.display);
     if (view_->Editor().Add(std::move(grabbed.data), result, at)) {
         document_.Index().Entries().back().display = std::move(display);

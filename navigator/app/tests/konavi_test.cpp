@@ -63,9 +63,9 @@ protected:
     {
         // Three recordings a day apart.
         const std::string tape = Folders().Path("board-tape-ntsc.dv");
-        ChildProcess maker = ChildProcess::Spawn(
-            "mkdvtape", {"--standard", "ntsc", "--seconds", "9", "--recordings", "3", "--scenes", "2", "--date",
-                         "2024-03-05T10:00:00", "--date-step", "86400", "--out", tape});
+        ChildProcess maker = ChildProcess::Spawn("mkdvtape", {"--standard", "ntsc", "--seconds", "9", "--recordings",
+                                                              "3", "--scenes", "2", "--date", "2024-03-05T10:00:00",
+                                                              "--date-step", "86400", "--out", tape});
         int code = -1;
         ASSERT_TRUE(maker.Wait(60s, &code));
         ASSERT_EQ(code, 0);
@@ -91,9 +91,8 @@ protected:
         ASSERT_TRUE(instance_);
         ASSERT_TRUE(OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
         start_ = timeGetTime();
-        frame_ = std::make_unique<CMainFrame>(memory_, instance_.get(), [this] {
-            return CheckDeckReadyAt(start_, timeGetTime());
-        });
+        frame_ = std::make_unique<CMainFrame>(memory_, instance_.get(),
+                                              [this] { return CheckDeckReadyAt(start_, timeGetTime()); });
         frame_->NewDocument();
         instance_->Publish(frame_->Hwnd());
         frame_->show();
@@ -171,8 +170,8 @@ TEST_F(KoNaviTest, TheDeckPanelsButtonsMoveTheDeck)
     // Command, deck mode awaited.
     const struct {
         int command, mode;
-    } steps[] = {{317, deck::kModeWindForward}, {311, deck::kModeStopped},   {316, deck::kModeRewind},
-                 {0, deck::kModeStopped},       {310, deck::kModePlaying},   {312, deck::kModeForwardPause},
+    } steps[] = {{317, deck::kModeWindForward}, {311, deck::kModeStopped}, {316, deck::kModeRewind},
+                 {0, deck::kModeStopped},       {310, deck::kModePlaying}, {312, deck::kModeForwardPause},
                  {311, deck::kModeStopped}}; // 0: the rewind stops by itself at the tape's start
     const QString placeholder = frame_->View()->Panel()->DropFrame() ? "--:--:--;--" : "--:--:--:--";
     for (const auto& s : steps) {
@@ -189,10 +188,13 @@ TEST_F(KoNaviTest, TheDeckPanelsButtonsMoveTheDeck)
             EXPECT_EQ(texts.frame, "--------");
         } else if (s.mode == deck::kModePlaying) {
             // The audio format follows the first frames.
-            EXPECT_TRUE(PumpUntil([&] {
-                const DeckStatusTexts t = frame_->View()->Status().Read(false, false);
-                return t.frame != "--------" && t.audio == "  48 kHz  16 Bit";
-            }, 5s)) << frame_->View()->Status().Read(false, false).audio.toStdString();
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    const DeckStatusTexts t = frame_->View()->Status().Read(false, false);
+                    return t.frame != "--------" && t.audio == "  48 kHz  16 Bit";
+                },
+                5s))
+                << frame_->View()->Status().Read(false, false).audio.toStdString();
             const DeckStatusTexts playing = frame_->View()->Status().Read(true, true);
             EXPECT_EQ(playing.input, "Input:  DV  SP");
             EXPECT_EQ(playing.audio, "  48 kHz  16 Bit");
@@ -262,8 +264,8 @@ TEST_F(KoNaviTest, AGrabWhilePlayingMakesAnEntryOfTheTapesFrameAndDate)
         EXPECT_TRUE(date->day >= 5 && date->day <= 7) << date->day;
         EXPECT_EQ(date->hour, 10);
         char dateText[64];
-        std::snprintf(dateText, sizeof dateText, "%04d/%02d/%02d %02d:%02d:%02d", date->year, date->month,
-                      date->day, date->hour, date->minute, date->second);
+        std::snprintf(dateText, sizeof dateText, "%04d/%02d/%02d %02d:%02d:%02d", date->year, date->month, date->day,
+                      date->hour, date->minute, date->second);
         EXPECT_EQ(tapeindex::DateText(entry.m_recordingTime) + " " + tapeindex::TimeText(entry.m_recordingTime),
                   dateText);
 

@@ -15,9 +15,9 @@ TEST(WheelJog, JogStepsFollowTheDeckMode)
         bool toward;
         Codes codes;
     } cases[] = {
-        {7, true, {141}},   {7, false, {140}},  {8, true, {}},           {17, false, {141}}, {9, false, {}},
-        {10, true, {143}},  {18, false, {147}}, {13, true, {145}},       {22, false, {151}}, {2, true, {138}},
-        {4, false, {142}},  {1, true, {}},      {5, false, {}},          {6, true, {}},
+        {7, true, {141}},  {7, false, {140}},  {8, true, {}},     {17, false, {141}}, {9, false, {}},
+        {10, true, {143}}, {18, false, {147}}, {13, true, {145}}, {22, false, {151}}, {2, true, {138}},
+        {4, false, {142}}, {1, true, {}},      {5, false, {}},    {6, true, {}},
     };
     for (const auto& c : cases) {
         WheelJog jog;

@@ -105,7 +105,11 @@ QImage DeckPanelFace(int hotRow, int pressedRow, int shuttlePosition)
         const QString tip = QString::fromUtf8(b.tip);
         painter.setPen(Qt::black);
         // Narrow buttons show arrows instead of their names.
-        const QString label = b.command == 314 ? "<" : b.command == 315 ? ">" : b.command == 316 ? "<<" : b.command == 317 ? ">>" : tip.section('\n', 1);
+        const QString label = b.command == 314   ? "<"
+                              : b.command == 315 ? ">"
+                              : b.command == 316 ? "<<"
+                              : b.command == 317 ? ">>"
+                                                 : tip.section('\n', 1);
         painter.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, label);
     }
     return face;
@@ -166,8 +170,8 @@ bool DeckPanel::SendDeckCommandAndWait(DWORD code, int expectedMode, bool settle
     int changes = 0;
     while (sent && !done && timeGetTime() - start < kCommandTimeoutMs) {
         const BYTE* info = InfoBlock();
-        if (info && (info[deck::kInfoDeckStatus] & deck::kStatusAnswered) && ModeMatches(info[deck::kInfoDeckMode],
-                                                                                        expectedMode)) {
+        if (info && (info[deck::kInfoDeckStatus] & deck::kStatusAnswered) &&
+            ModeMatches(info[deck::kInfoDeckMode], expectedMode)) {
             const LONG now = TapePosition();
             if (Stationary(code)) {
                 if (now != position)
@@ -279,7 +283,8 @@ void DeckPanel::SendShuttle()
 {
     face_ = DeckPanelFace(hot_, pressed_, shuttlePosition_);
     update();
-    QMetaObject::invokeMethod(this, [this] { OnCommand(kShuttleCommand); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnCommand(kShuttleCommand); }, Qt::QueuedConnection);
 }
 
 void DeckPanel::paintEvent(QPaintEvent*)
@@ -334,7 +339,8 @@ void DeckPanel::mouseReleaseEvent(QMouseEvent* event)
     update();
     if (pressed >= 0 && pressed == HitTest(hitMap_, p.x(), p.y())) {
         const int command = NaviButtonTable()[static_cast<std::size_t>(pressed)].command;
-        QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
     }
 }
 

@@ -18,10 +18,7 @@ constexpr BYTE kTimePack = 0x63;
 
 int Sequences(bool pal) { return pal ? 12 : 10; }
 
-const BYTE* SubcodePack(const BYTE* sequence, int block, int k)
-{
-    return sequence + kSubcodeBlocks[block] + 6 + 8 * k;
-}
+const BYTE* SubcodePack(const BYTE* sequence, int block, int k) { return sequence + kSubcodeBlocks[block] + 6 + 8 * k; }
 
 bool AllDataFF(const BYTE* pack) { return pack[1] == 0xFF && pack[2] == 0xFF && pack[3] == 0xFF && pack[4] == 0xFF; }
 
@@ -43,11 +40,15 @@ struct DateSearch {
     {
         if (pack[0] == kDatePack) {
             const int year = dvformat::FromBcd(pack[4], 0x0F);
-            date = tapeindex::RecordingDate{year <= 90 ? 2000 + year : 1900 + year, dvformat::FromBcd(pack[3], 1),
-                                            dvformat::FromBcd(pack[2], 3), 0, 0, 0};
+            date = tapeindex::RecordingDate{year <= 90 ? 2000 + year : 1900 + year,
+                                            dvformat::FromBcd(pack[3], 1),
+                                            dvformat::FromBcd(pack[2], 3),
+                                            0,
+                                            0,
+                                            0};
         } else if (pack[0] == kTimePack) {
-            time = tapeindex::RecordingDate{0, 0, 0, dvformat::FromBcd(pack[4], 3), dvformat::FromBcd(pack[3], 7),
-                                            dvformat::FromBcd(pack[2], 7)};
+            time = tapeindex::RecordingDate{
+                0, 0, 0, dvformat::FromBcd(pack[4], 3), dvformat::FromBcd(pack[3], 7), dvformat::FromBcd(pack[2], 7)};
         }
         return date && time;
     }
@@ -58,8 +59,8 @@ struct DateSearch {
         d.hour = time->hour;
         d.minute = time->minute;
         d.second = time->second;
-        if (d.year > 2038 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 ||
-            d.minute > 59 || d.second > 59)
+        if (d.year > 2038 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 || d.minute > 59 ||
+            d.second > 59)
             return std::nullopt;
         return d;
     }
@@ -116,15 +117,13 @@ std::optional<CTimeCode> InfoBlockTimecode(const BYTE* infoBlock)
 
 LONG TimecodeToFrameNumber(const CTimeCode& tc, bool pal, bool dropFrame)
 {
-    return TimecodeToFrameIn(tc.m_hours, tc.m_minutes, tc.m_seconds, tc.m_frames, pal ? 25 : 30,
-                             !pal && dropFrame);
+    return TimecodeToFrameIn(tc.m_hours, tc.m_minutes, tc.m_seconds, tc.m_frames, pal ? 25 : 30, !pal && dropFrame);
 }
 
 CTimeCode FrameNumberToTimecode(DWORD frame, bool pal, bool dropFrame)
 {
     CTimeCode tc;
-    FrameToTimecodeIn(frame, pal ? 25 : 30, !pal && dropFrame, tc.m_hours, tc.m_minutes, tc.m_seconds,
-                      tc.m_frames);
+    FrameToTimecodeIn(frame, pal ? 25 : 30, !pal && dropFrame, tc.m_hours, tc.m_minutes, tc.m_seconds, tc.m_frames);
     return tc;
 }
 

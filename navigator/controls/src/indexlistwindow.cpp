@@ -17,8 +17,17 @@ namespace navi {
 
 namespace {
 
-enum Kind { kNumber = 0, kThumb = 1, kStacked = 2, kIn = 3, kOut = 4, kDuration = 5, kDate2 = 7, kDate1 = 8,
-            kComment = 9 };
+enum Kind {
+    kNumber = 0,
+    kThumb = 1,
+    kStacked = 2,
+    kIn = 3,
+    kOut = 4,
+    kDuration = 5,
+    kDate2 = 7,
+    kDate1 = 8,
+    kComment = 9
+};
 
 constexpr int kMaxScreenLines = 5;
 constexpr int kWheelStep = 61;
@@ -30,9 +39,12 @@ QString Tc(const CTimeCode& tc, bool dropFrame) { return QString::fromStdString(
 std::vector<IndexColumn> IndexColumns(bool thumbnails)
 {
     if (thumbnails)
-        return {{"No", 40, kNumber}, {"Contents", 80, kThumb}, {"TimeCode", 120, kStacked}, {"RecTime", 90, kDate2},
+        return {{"No", 40, kNumber},
+                {"Contents", 80, kThumb},
+                {"TimeCode", 120, kStacked},
+                {"RecTime", 90, kDate2},
                 {"Comment", 120, kComment}};
-    return {{"No", 40, kNumber},      {"In", 80, kIn},           {"Out", 80, kOut},
+    return {{"No", 40, kNumber},         {"In", 80, kIn},          {"Out", 80, kOut},
             {"Duration", 80, kDuration}, {"RecTime", 140, kDate1}, {"Comment", 120, kComment}};
 }
 

@@ -17,8 +17,9 @@ const UiString kStrings[] = {
     {6130, "The list could not be read whole; it is not saved over this file", nullptr},
     {6500, "Hardware is not available or is not functioning",
      "ハードウェアに正しくアクセスできません。\nプログラムを強制終了します。"},
-    {8000, "The DV camcorder is not connected, or turned off.\nPlease connect a DV camcorder and set it to tape "
-           "playback mode.",
+    {8000,
+     "The DV camcorder is not connected, or turned off.\nPlease connect a DV camcorder and set it to tape "
+     "playback mode.",
      nullptr},
     {8010, "The DV camcorder is in camera mode.\nPlease switch to tape playback mode.", nullptr},
 };

@@ -59,8 +59,7 @@ QImage DisplayImage(const tapeindex::DisplayBitmap& display)
 {
     if (display.Empty())
         return {};
-    return QImage(display.bits.data(), display.width, display.height, display.width * 4, QImage::Format_RGB32)
-        .copy();
+    return QImage(display.bits.data(), display.width, display.height, display.width * 4, QImage::Format_RGB32).copy();
 }
 
 } // namespace navi

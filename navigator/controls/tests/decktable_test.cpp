@@ -12,13 +12,13 @@ TEST(DeckTable, HitColoursAreRoundedChannelByChannel)
         navi::COLORREF value;
         int row;
     } cases[] = {
-        {0x8240C8, -1},  // red 200, green 64... rounds to a colour no row has
-        {0x823CC8, -1},  // red 200, green 60, blue 130 -> (255, 0, 128)
-        {0xFA82FA, 13},  // red 250, green 130, blue 250 -> 0xFF80FF (505)
-        {0x0000FF, 0},   // exact
-        {0x7F7F7F, 4},   // grey -> 0x808080 (play)
-        {0x000000, -1},  // background
-        {0xFFFFFF, 7},   // shuttle
+        {0x8240C8, -1}, // red 200, green 64... rounds to a colour no row has
+        {0x823CC8, -1}, // red 200, green 60, blue 130 -> (255, 0, 128)
+        {0xFA82FA, 13}, // red 250, green 130, blue 250 -> 0xFF80FF (505)
+        {0x0000FF, 0},  // exact
+        {0x7F7F7F, 4},  // grey -> 0x808080 (play)
+        {0x000000, -1}, // background
+        {0xFFFFFF, 7},  // shuttle
     };
     for (const auto& c : cases)
         EXPECT_EQ(navi::HitRow(c.value), c.row) << std::hex << c.value;
@@ -61,7 +61,7 @@ TEST(DeckTable, ShuttlePositionsAndCodes)
         int position, mode;
         DWORD code;
     } codes[] = {{0, 7, 0x7F97}, {4, 7, 0x7F93}, {5, 7, 0x7F8A}, {5, 9, 0x7F8E}, {5, 21, 0x7F8E},
-                 {5, 10, 0},      {5, 14, 0},     {6, 2, 0x7F8F}, {8, 2, 0x7F87}, {10, 2, 0x7F91}};
+                 {5, 10, 0},     {5, 14, 0},     {6, 2, 0x7F8F}, {8, 2, 0x7F87}, {10, 2, 0x7F91}};
     for (const auto& c : codes)
         EXPECT_EQ(navi::ShuttleCode(c.position, c.mode), c.code) << c.position << " " << c.mode;
 }

@@ -12,7 +12,10 @@ using navi::FrameRecordingDate;
 using navi::FrameTimecode;
 using tapeindex::RecordingDate;
 
-std::vector<BYTE> BlankFrame(bool pal) { return std::vector<BYTE>(pal ? navi::kPalFrameBytes : navi::kNtscFrameBytes, 0); }
+std::vector<BYTE> BlankFrame(bool pal)
+{
+    return std::vector<BYTE>(pal ? navi::kPalFrameBytes : navi::kNtscFrameBytes, 0);
+}
 
 void PutPack(std::vector<BYTE>& frame, std::size_t at, BYTE header, BYTE b1, BYTE b2, BYTE b3, BYTE b4)
 {
@@ -114,10 +117,36 @@ TEST(DvFrameInfo, FrameNumbersAndTimeCodes)
         LONG frame;
         const char* text;
     } cases[] = {
-        {false, false, [] { CTimeCode t; t.m_minutes = 10; return t; }(), 18000, "00:10:00:00"},
-        {false, true, [] { CTimeCode t; t.m_minutes = 10; return t; }(), 17982, "00:10:00;00"},
-        {false, true, [] { CTimeCode t; t.m_minutes = 1; t.m_frames = 2; return t; }(), 1800, "00:01:00;02"},
-        {true, true, [] { CTimeCode t; t.m_hours = 1; t.m_frames = 24; return t; }(), 90024, "01:00:00:24"},
+        {false, false,
+         [] {
+             CTimeCode t;
+             t.m_minutes = 10;
+             return t;
+         }(),
+         18000, "00:10:00:00"},
+        {false, true,
+         [] {
+             CTimeCode t;
+             t.m_minutes = 10;
+             return t;
+         }(),
+         17982, "00:10:00;00"},
+        {false, true,
+         [] {
+             CTimeCode t;
+             t.m_minutes = 1;
+             t.m_frames = 2;
+             return t;
+         }(),
+         1800, "00:01:00;02"},
+        {true, true,
+         [] {
+             CTimeCode t;
+             t.m_hours = 1;
+             t.m_frames = 24;
+             return t;
+         }(),
+         90024, "01:00:00:24"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -37,9 +37,8 @@ void CCreateJpegThread::Stop()
 
 void CCreateJpegThread::Run()
 {
-    const HWND window = RegisterWindow("JpegWorkerWindow", "", [this](HWND h, UINT m, WPARAM w, LPARAM l) {
-        return Procedure(h, m, w, l);
-    });
+    const HWND window = RegisterWindow("JpegWorkerWindow", "",
+                                       [this](HWND h, UINT m, WPARAM w, LPARAM l) { return Procedure(h, m, w, l); });
     window_.store(window);
     MSG msg;
     while (window && !destroyed_ && GetMessage(&msg, 0, 0, 0) > 0)

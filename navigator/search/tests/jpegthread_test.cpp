@@ -94,8 +94,10 @@ TEST_F(JpegThreadTest, HitsBecomeEntriesWithTheirFramesPictures)
     const std::vector<BYTE> frame = DvFrame(picture);
     ASSERT_TRUE(thread_.Start(receiver_, false, 12, tapeindex::kStillCodecLibrary));
     ASSERT_TRUE(kova::test::WaitUntil([&] { return thread_.Window() != 0; }));
-    ASSERT_TRUE(PostMessage(thread_.Window(), WM_COMMAND, navi::kJpegHit, reinterpret_cast<LPARAM>(Hit(frame, 4, true))));
-    ASSERT_TRUE(PostMessage(thread_.Window(), WM_COMMAND, navi::kJpegHit, reinterpret_cast<LPARAM>(Hit(frame, 9, false))));
+    ASSERT_TRUE(
+        PostMessage(thread_.Window(), WM_COMMAND, navi::kJpegHit, reinterpret_cast<LPARAM>(Hit(frame, 4, true))));
+    ASSERT_TRUE(
+        PostMessage(thread_.Window(), WM_COMMAND, navi::kJpegHit, reinterpret_cast<LPARAM>(Hit(frame, 9, false))));
     ASSERT_TRUE(PumpUntil([&] { return entries_.size() == 2; }));
 
     const CIndexData& first = *entries_[0]->data;

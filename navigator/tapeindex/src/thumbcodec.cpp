@@ -17,8 +17,7 @@ constexpr int kQualitySettings[] = {5, 7, 10, 12, 15, 17, 20, 25, 30, 40};
 using EncodeEntry = decltype(&JpegEncode);
 using DecodeEntry = decltype(&JpegDecode);
 
-template <class Entry>
-Entry CodecEntry(const char* name)
+template <class Entry> Entry CodecEntry(const char* name)
 {
     HMODULE library = JpegCodec::CodecLibrary();
     return library ? reinterpret_cast<Entry>(GetProcAddress(library, name)) : nullptr;
@@ -116,10 +115,7 @@ void BindStillCodec(const char* library)
 
 bool StillCodecBound() { return JpegCodec::CodecLibrary() != nullptr; }
 
-int ScaleOfQualityIndex(int index)
-{
-    return index >= 0 && index <= 10 ? kQualityScales[index] : index;
-}
+int ScaleOfQualityIndex(int index) { return index >= 0 && index <= 10 ? kQualityScales[index] : index; }
 
 int QualityIndexOfSetting(int setting)
 {

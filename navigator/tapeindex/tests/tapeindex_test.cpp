@@ -184,7 +184,7 @@ TEST_F(TapeIndexTest, DropFrameCodesShowInTheBoardsNonDropForm)
     ASSERT_EQ(index.Read(WriteGolden("df.rnl", file)), ReadResult::ok);
     ASSERT_EQ(index.Entries().size(), 1u);
     const CIndexData& entry = *index.Entries()[0].data;
-    EXPECT_EQ(Tc(entry.m_in), "00:09:59:12"); // 17982 frames
+    EXPECT_EQ(Tc(entry.m_in), "00:09:59:12");  // 17982 frames
     EXPECT_EQ(Tc(entry.m_out), "00:59:56:12"); // 107892 frames
     EXPECT_EQ(entry.m_dropFrame, 1);           // kept as read
 }

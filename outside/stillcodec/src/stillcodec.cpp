@@ -95,8 +95,8 @@ extern "C" int JpegDecode(int mode, StillByteReader reader, StillRowWriter write
         if (!tj.handle)
             return STILL_NO_MEMORY;
         int width = 0, height = 0, subsampling = 0, colorspace = 0;
-        if (tjDecompressHeader3(tj.handle, stream.data(), stream.size(), &width, &height, &subsampling,
-                                &colorspace) != 0 ||
+        if (tjDecompressHeader3(tj.handle, stream.data(), stream.size(), &width, &height, &subsampling, &colorspace) !=
+                0 ||
             width <= 0 || height <= 0)
             return STILL_BAD_STREAM;
         if (mode == 0) {

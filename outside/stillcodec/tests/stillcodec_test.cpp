@@ -58,8 +58,8 @@ int RowReader(BYTE* destination, int stride, int x, int y, int width, int count,
 int ByteReader(BYTE* destination, int length, void* context)
 {
     auto* io = static_cast<Io*>(context);
-    const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(length),
-                                                         io->stream.size() - io->readPos));
+    const int n =
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(length), io->stream.size() - io->readPos));
     if (n == 0)
         return 0;
     std::memcpy(destination, io->stream.data() + io->readPos, static_cast<std::size_t>(n));
