@@ -186,8 +186,9 @@ bool MediaWriter::Open(const std::string& path, const std::string& container, co
         AVCodecContext* c = v.ctx;
         c->width = spec.width;
         c->height = spec.height;
-        c->time_base = {spec.rateDen, spec.rateNum};
-        c->framerate = {spec.rateNum, spec.rateDen};
+        // Encoders of the MPEG family take denominators up to 65535 only.
+        av_reduce(&c->framerate.num, &c->framerate.den, spec.rateNum, spec.rateDen, 65535);
+        c->time_base = av_inv_q(c->framerate);
         c->pix_fmt = EncoderFormat(codec, spec);
         if (spec.bitrate > 0) {
             c->bit_rate = spec.bitrate;
