@@ -113,39 +113,31 @@ HRESULT Rewrite(const std::string& path, const std::map<std::string, std::string
     return S_OK;
 }
 
+// Indexing runs on a thread of its own that holds only what it needs, so
+// that a caller that stops waiting can release the indexer at once.
 class Indexer final : public ComObject<IWMIndexer> {
 public:
-    ~Indexer() override
-    {
-        if (worker_.joinable())
-            worker_.join();
-    }
     HRESULT StartIndexing(const wchar_t* file, IWMStatusCallback* callback, void* context) override
     {
         if (!file || !callback)
             return E_POINTER;
-        if (worker_.joinable())
-            return WMV_E_INVALID_REQUEST;
         const std::string path = Narrow(file);
         FileInfo info;
         const HRESULT hr = ReadInfo(path, &info);
         if (FAILED(hr))
             return hr;
         callback->AddRef();
-        worker_ = std::thread([path, callback, context, tags = info.tags] {
+        std::thread([path, callback, context, tags = info.tags] {
             callback->OnStatus(WMT_STARTED, S_OK, WMT_TYPE_DWORD, nullptr, context);
             const HRESULT result = Rewrite(path, tags);
             callback->OnStatus(WMT_CLOSED, result, WMT_TYPE_DWORD, nullptr, context);
             callback->Release();
-        });
+        }).detach();
         return S_OK;
     }
 
 protected:
     void* FindInterface(REFIID riid) override { return riid == IID_IUnknown || riid == IID_IWMIndexer ? this : nullptr; }
-
-private:
-    std::thread worker_;
 };
 
 class MetadataEditor final : public ComObject<IWMHeaderInfo> {
