@@ -138,7 +138,8 @@ int ReadAttributes(DestinationAttributes& a)
     if (opened != kVsOk)
         return opened;
     for (const AttributeField& f : kFields) {
-        wchar_t text[1024 / sizeof(wchar_t)] = {};
+        // Room for 511 characters and the NUL, as 1024 bytes of 16-bit text hold.
+        wchar_t text[512] = {};
         WORD stream = 0;
         WORD length = sizeof text;
         WMT_ATTR_DATATYPE type;

@@ -46,6 +46,11 @@ HRESULT ReadInfo(const std::string& path, FileInfo* info)
         const AVDictionaryEntry* e = nullptr;
         while ((e = av_dict_get(in->metadata, "", e, AV_DICT_IGNORE_SUFFIX)))
             info->tags[e->key] = e->value;
+        // The reader names the author "artist"; the writer takes "author".
+        if (const auto artist = info->tags.find("artist"); artist != info->tags.end()) {
+            info->tags.emplace("author", artist->second);
+            info->tags.erase(artist);
+        }
         info->bitrate = in->bit_rate > 0 ? static_cast<DWORD>(in->bit_rate) : 0;
         info->duration = in->duration > 0 ? static_cast<QWORD>(in->duration) * 10 : 0;
     }

@@ -265,8 +265,10 @@ HRESULT Writer::SetProfile(IWMProfile* profile)
             if (!encoder || hasAudio_) {
                 hr = NS_E_NO_AUDIO_CODEC;
             } else {
+                // FFmpeg's WMA encoders take no less than 24 kbit/s: the
+                // lowest profiles' audio is encoded at that.
                 audio_ = {encoder, static_cast<int>(w.samplesPerSec), w.channels,
-                          static_cast<std::int64_t>(w.avgBytesPerSec) * 8};
+                          std::max<std::int64_t>(24000, static_cast<std::int64_t>(w.avgBytesPerSec) * 8)};
                 hasAudio_ = true;
             }
         }
