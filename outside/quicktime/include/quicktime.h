@@ -136,3 +136,13 @@ Fixed QtFixRatio(std::int16_t a, std::int16_t b);
 // for it (type 'alis'), freed with QtFreeHandle.
 OSErr QtMakeFileSpec(std::int16_t vRefNum, std::int32_t dirID, const unsigned char* path, QtFileSpec* spec);
 OSErr QtNewAlias(const QtFileSpec* spec, Handle* alias);
+
+namespace quicktime {
+
+// Big-endian fields of descriptions.
+std::uint16_t Get16(const char* p);
+std::uint32_t Get32(const char* p);
+void Put16(char* p, std::uint16_t v);
+void Put32(char* p, std::uint32_t v);
+
+} // namespace quicktime

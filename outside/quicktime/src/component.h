@@ -30,12 +30,6 @@ struct ComponentRecord {
 
 namespace quicktime {
 
-// Big-endian fields of descriptions.
-std::uint16_t Get16(const char* p);
-std::uint32_t Get32(const char* p);
-void Put16(char* p, std::uint16_t v);
-void Put32(char* p, std::uint32_t v);
-
 // The codecs the picture component offers, the compressors the sound one does.
 bool IsPictureCodec(OSType codec);
 bool IsSoundCompressor(OSType compressor);
