@@ -53,9 +53,9 @@ File Probe(const std::string& path)
 {
     File file;
     std::string out;
-    if (!Capture({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+    if (!Capture({"ffprobe", "-v", "error", "-count_frames", "-count_packets", "-show_entries",
                   "format=format_name,duration:format_tags:stream=codec_type,codec_name,codec_tag_string,width,height,"
-                  "r_frame_rate,nb_read_frames,sample_rate,channels",
+                  "r_frame_rate,nb_read_frames,nb_read_packets,sample_rate,channels",
                   "-of", "flat=s=_", path},
                  out))
         return file;
@@ -98,6 +98,8 @@ File Probe(const std::string& path)
                 s.rate = value;
             else if (field == "nb_read_frames")
                 s.frames = std::atol(value.c_str());
+            else if (field == "nb_read_packets")
+                s.packets = std::atol(value.c_str());
             else if (field == "sample_rate")
                 s.sampleRate = std::atoi(value.c_str());
             else if (field == "channels")

@@ -17,6 +17,7 @@ struct Stream {
     int height = 0;
     std::string rate;  // r_frame_rate, "30000/1001"
     long frames = 0;   // counted by decoding
+    long packets = 0;  // counted by reading
     int sampleRate = 0;
     int channels = 0;
 };
