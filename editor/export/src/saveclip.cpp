@@ -63,6 +63,38 @@ bool SamePath(const std::string& a, const std::string& b)
            });
 }
 
+bool ChooseDestination(const SaveClipRequest& request, SaveClipJob& job, HWND owner, std::string* chosen,
+                       std::string* folder)
+{
+    const bool timeline = request.source.empty();
+    FileDialogRequest dialog;
+    dialog.owner = owner;
+    dialog.open = false;
+    dialog.title = SaveClipTitle(timeline, request.reference);
+    dialog.filter = "AVI File (*.avi)|*.avi||";
+    dialog.defaultExt = "avi";
+    dialog.folder = request.folder;
+    dialog.fileName = timeline ? request.proposedName
+                               : ProposeCopyName(request.source, request.folder.empty() ? "." : request.folder,
+                                                 request.reference);
+    dialog.flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+    std::vector<std::string> names;
+    while (FileDialog(dialog, names) == IDOK && !names.empty()) {
+        const std::string& name = names.front();
+        *folder = FolderOf(name);
+        dialog.folder = *folder;
+        if (!timeline && SamePath(name, request.source)) {
+            MessageBox(owner, kSameFileName, "KoEdit", MB_OK | MB_ICONSTOP);
+            continue;
+        }
+        if (job.SetJob(request.source, request.in, request.out, name, request.reference)) {
+            *chosen = name;
+            return true;
+        }
+    }
+    return false;
+}
+
 SaveClipJob::SaveClipJob(bool pal, bool dropFrame, FreeSpace freeSpace)
     : pal_(pal), dropFrame_(dropFrame && !pal),
       freeSpace_(freeSpace ? std::move(freeSpace) : FreeSpace([](const std::string& f) { return GetDiskFreeBytes(f); })),

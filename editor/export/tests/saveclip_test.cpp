@@ -88,6 +88,29 @@ TEST_F(SaveClipTest, ProposedNamesAreTheFirstFreeOnes)
     EXPECT_STREQ(SaveClipTitle(false, false), "クリップをＡＶＩファイルに保存");
 }
 
+TEST_F(SaveClipTest, TheDialogComesBackUntilANameIsAccepted)
+{
+    SaveClipJob job(false, false, [](const std::string& folder) { return folder.find("small") != std::string::npos ? 0 : kGiB; });
+    const std::string copy = Folders().Path("media/copy.avi");
+    std::filesystem::create_directory(Folders().Path("small"));
+    // Each message box takes an answer of the queue too.
+    ScriptDialogs({DialogAnswer{IDOK, {source}}, DialogAnswer{IDOK, {}}, DialogAnswer{IDOK, {Folders().Path("small/x.avi")}},
+                   DialogAnswer{IDOK, {}}, DialogAnswer{IDOK, {copy}}});
+    SaveClipRequest request{source, 10, 29, false, Folders().Path("media"), ""};
+    std::string chosen, folder;
+    ASSERT_TRUE(ChooseDestination(request, job, 0, &chosen, &folder));
+    EXPECT_EQ(chosen, copy);
+    EXPECT_EQ(folder, Folders().Path("media"));
+    const auto log = TakeDialogLog();
+    // The clip's own name, a drive without room, then the copy.
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0].caption, "クリップをＡＶＩファイルに保存");
+    EXPECT_EQ(log[1].text, kSameFileName);
+    EXPECT_EQ(log[3].text, kNoDiskSpace);
+    ScriptDialogs({DialogAnswer{IDCANCEL, {}}});
+    EXPECT_FALSE(ChooseDestination(request, job, 0, &chosen, &folder));
+}
+
 TEST_F(SaveClipTest, RangesAreCheckedForSizeAndSpace)
 {
     struct Case {

@@ -31,6 +31,23 @@ std::string ProposeCopyName(const std::string& source, const std::string& folder
 // Two paths name one file (case-insensitive, as the names are compared).
 bool SamePath(const std::string& a, const std::string& b);
 
+class SaveClipJob;
+
+struct SaveClipRequest {
+    std::string source; // empty: the whole timeline
+    LONG in = 0;
+    LONG out = 0;
+    bool reference = false;
+    std::string folder;       // where the dialog starts (OpenDir3 or OpenDir5); empty: the current folder
+    std::string proposedName; // the timeline's remembered name; a clip's is the first free copy name
+};
+
+// The save dialog, shown again until the user gives a name the job accepts
+// (never a clip's own file); false when the user cancels it. *folder is the
+// folder of the name chosen, for OpenDir3 or OpenDir5.
+bool ChooseDestination(const SaveClipRequest& request, SaveClipJob& job, HWND owner, std::string* chosen,
+                       std::string* folder);
+
 class SaveClipJob {
 public:
     // The free space of the folder holding a path (the editor's routine by default).
