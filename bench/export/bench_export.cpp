@@ -44,8 +44,7 @@ const BYTE* Decode(DWORD frame, int width, int height, DWORD compression, BYTE* 
     bi.biBitCount = 16;
     bi.biCompression = compression;
     bi.biSizeImage = surface ? static_cast<DWORD>(width * 2) : 0;
-    if (frame >= g_frames.size() ||
-        g_decoder.decode(g_frames[frame].data(), 120000, bi, out) != zrsoftdv::Result::Ok)
+    if (frame >= g_frames.size() || g_decoder.decode(g_frames[frame].data(), 120000, bi, out) != zrsoftdv::Result::Ok)
         return nullptr;
     return out;
 }
@@ -108,12 +107,26 @@ double RunProgram(std::vector<std::string> args)
 bool RunPlugin(const char* library, const std::string& project)
 {
     HMODULE module = LoadLibrary(library);
-    const auto* procs = module ? reinterpret_cast<const ExportProcTable*>(GetProcAddress(module, kExportProcsName)) : nullptr;
+    const auto* procs =
+        module ? reinterpret_cast<const ExportProcTable*>(GetProcAddress(module, kExportProcsName)) : nullptr;
     if (!procs)
         return false;
     ExportCallbacks callbacks{sizeof callbacks, PluginVideo, PluginAudio};
-    ExportRecord record{sizeof record, &callbacks, 0, project.c_str(), 720, 480, 1440, 0, 0,
-                        kFrames, kRate, 2, static_cast<DWORD>(kFrames * 1601.6), 672, 452};
+    ExportRecord record{sizeof record,
+                        &callbacks,
+                        0,
+                        project.c_str(),
+                        720,
+                        480,
+                        1440,
+                        0,
+                        0,
+                        kFrames,
+                        kRate,
+                        2,
+                        static_cast<DWORD>(kFrames * 1601.6),
+                        672,
+                        452};
     const ExportHandle handle = procs->open(&record);
     const bool done = handle && procs->setup(&record, handle) && procs->exportMovie(&record, handle);
     if (handle)
@@ -155,8 +168,8 @@ int main(int argc, char** argv)
 
     // QuickTime: component video and PCM.
     double ours = Seconds([&] { return RunPlugin("expmoov.dll", folder + "/qt.dvc"); });
-    double theirs = RunProgram(with({"-c:v", "rawvideo", "-pix_fmt", "yuyv422", "-tag:v", "yuv2", "-c:a", "pcm_s16le",
-                                     folder + "/ffmpeg.mov"}));
+    double theirs = RunProgram(with(
+        {"-c:v", "rawvideo", "-pix_fmt", "yuyv422", "-tag:v", "yuv2", "-c:a", "pcm_s16le", folder + "/ffmpeg.mov"}));
     Report("QuickTime (yuv2, sowt)", ours, theirs);
 
     // ASF: WMV1 at the frame's size, WMA2 at 44.1 kHz.
@@ -167,11 +180,22 @@ int main(int argc, char** argv)
 
     // MPEG-2 program stream through the encoder front end.
     HMODULE zrwmenc = LoadLibrary("zrwmenc.dll");
-    const auto encode = zrwmenc ? reinterpret_cast<decltype(&RWMENC_Encode)>(GetProcAddress(zrwmenc, "RWMENC_Encode")) : nullptr;
+    const auto encode =
+        zrwmenc ? reinterpret_cast<decltype(&RWMENC_Encode)>(GetProcAddress(zrwmenc, "RWMENC_Encode")) : nullptr;
     if (!encode)
         kova::bench::Fail("no zrwmenc");
-    MpegEncodeParams params{sizeof params, kMpegEncodeVersion, {}, 720, 480, 0, kFrames, EncoderVideo, {}, kRate,
-                            static_cast<DWORD>(kFrames * 1601.6), EncoderAudio};
+    MpegEncodeParams params{sizeof params,
+                            kMpegEncodeVersion,
+                            {},
+                            720,
+                            480,
+                            0,
+                            kFrames,
+                            EncoderVideo,
+                            {},
+                            kRate,
+                            static_cast<DWORD>(kFrames * 1601.6),
+                            EncoderAudio};
     std::snprintf(params.baseName, sizeof params.baseName, "%s/zrwmenc", folder.c_str());
     MpegEncodeSettings settings{sizeof settings, 2, 6000, 224, {}, kRate, {}};
     ours = Seconds([&] { return encode(1, &params, &settings, 0) == 1; });
@@ -183,7 +207,8 @@ int main(int argc, char** argv)
     // MPEG-1 system stream through mpgout, from half-size pictures.
     HMODULE mpgout = LoadLibrary("mpgout.dll");
     const auto convert =
-        mpgout ? reinterpret_cast<decltype(&ConvertTimeline2Mpeg1)>(GetProcAddress(mpgout, "ConvertTimeline2Mpeg1")) : nullptr;
+        mpgout ? reinterpret_cast<decltype(&ConvertTimeline2Mpeg1)>(GetProcAddress(mpgout, "ConvertTimeline2Mpeg1"))
+               : nullptr;
     if (!convert)
         kova::bench::Fail("no mpgout");
     ours = Seconds([&] { return convert(0, FALSE, kFrames, 120000, 44100, MpgoutVideo, MpgoutAudio) == kMpgoutDone; });

@@ -21,8 +21,9 @@ ExportMenu MenuState(EditorPort* port, const ExportPresence& presence)
     CMltAvi* engine = host ? host->Engine() : nullptr;
     if (!engine)
         return {};
-    const ExportConditions conditions{host->Pal(), engine->IsOpen() != FALSE, static_cast<DWORD>(engine->GetFrameCount()),
-                                      DriverIdleForExport(), port->TitleEditorOpen()};
+    const ExportConditions conditions{host->Pal(), engine->IsOpen() != FALSE,
+                                      static_cast<DWORD>(engine->GetFrameCount()), DriverIdleForExport(),
+                                      port->TitleEditorOpen()};
     return ExportMenuState(presence, conditions);
 }
 
@@ -50,8 +51,10 @@ void RegisterExportCommands(ui::CommandRouter& commands, std::function<EditorPor
         if (ExportHost* h = host())
             RunPlugin(*h, "expmoov.dll");
     });
-    commands.OnUpdate(ID_FILE_CREATE_MPEG, [port, presence](ui::CmdUi& cmd) { cmd.Enable(MenuState(port(), presence).mpeg); });
-    commands.OnUpdate(ID_FILE_CREATE_ASF, [port, presence](ui::CmdUi& cmd) { cmd.Enable(MenuState(port(), presence).asf); });
+    commands.OnUpdate(ID_FILE_CREATE_MPEG,
+                      [port, presence](ui::CmdUi& cmd) { cmd.Enable(MenuState(port(), presence).mpeg); });
+    commands.OnUpdate(ID_FILE_CREATE_ASF,
+                      [port, presence](ui::CmdUi& cmd) { cmd.Enable(MenuState(port(), presence).asf); });
     commands.OnUpdate(ID_FILE_CREATE_QUICKTIME,
                       [port, presence](ui::CmdUi& cmd) { cmd.Enable(MenuState(port(), presence).quickTime); });
 }

@@ -140,9 +140,9 @@ struct Library {
 ExportResult ExportWithMpgout(ExportHost& host, CMltAvi& engine)
 {
     Library library("mpgout.dll");
-    const auto convert =
-        library.module ? reinterpret_cast<decltype(&ConvertTimeline2Mpeg1)>(GetProcAddress(library.module, "ConvertTimeline2Mpeg1"))
-                       : nullptr;
+    const auto convert = library.module ? reinterpret_cast<decltype(&ConvertTimeline2Mpeg1)>(
+                                              GetProcAddress(library.module, "ConvertTimeline2Mpeg1"))
+                                        : nullptr;
     if (!convert)
         return {};
     host.SetStartLock(true);
@@ -191,7 +191,8 @@ ExportResult ExportWithEncoder(ExportHost& host, CMltAvi& engine)
         ShowLastError(host.MainWindow());
         return {};
     }
-    const auto dialog = reinterpret_cast<decltype(&RWMENC_ShowDialog)>(GetProcAddress(library.module, "RWMENC_ShowDialog"));
+    const auto dialog =
+        reinterpret_cast<decltype(&RWMENC_ShowDialog)>(GetProcAddress(library.module, "RWMENC_ShowDialog"));
     const auto encode = reinterpret_cast<decltype(&RWMENC_Encode)>(GetProcAddress(library.module, "RWMENC_Encode"));
     if (!dialog || !encode) {
         ShowLastError(host.MainWindow());

@@ -77,8 +77,9 @@ bool ExportState::HalfPicture(DWORD frame, BYTE* picture, BYTE* dv)
         return false;
     const LONG count = engine_.GetTimelineAudio(static_cast<LONG>(frame), frameAudio_.data());
     // The collection holds what mpgout's buffer holds; mpgout empties it every frame.
-    const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(count) * 4,
-                                                    kCollectedAudioBytes - std::min<std::size_t>(collected_.size(), kCollectedAudioBytes));
+    const std::size_t bytes =
+        std::min<std::size_t>(static_cast<std::size_t>(count) * 4,
+                              kCollectedAudioBytes - std::min<std::size_t>(collected_.size(), kCollectedAudioBytes));
     const auto* audio = reinterpret_cast<const BYTE*>(frameAudio_.data());
     collected_.insert(collected_.end(), audio, audio + bytes);
     BITMAPINFOHEADER format{};

@@ -74,9 +74,9 @@ bool ChooseDestination(const SaveClipRequest& request, SaveClipJob& job, HWND ow
     dialog.filter = "AVI File (*.avi)|*.avi||";
     dialog.defaultExt = "avi";
     dialog.folder = request.folder;
-    dialog.fileName = timeline ? request.proposedName
-                               : ProposeCopyName(request.source, request.folder.empty() ? "." : request.folder,
-                                                 request.reference);
+    dialog.fileName =
+        timeline ? request.proposedName
+                 : ProposeCopyName(request.source, request.folder.empty() ? "." : request.folder, request.reference);
     dialog.flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
     std::vector<std::string> names;
     while (FileDialog(dialog, names) == IDOK && !names.empty()) {
@@ -97,7 +97,8 @@ bool ChooseDestination(const SaveClipRequest& request, SaveClipJob& job, HWND ow
 
 SaveClipJob::SaveClipJob(bool pal, bool dropFrame, FreeSpace freeSpace)
     : pal_(pal), dropFrame_(dropFrame && !pal),
-      freeSpace_(freeSpace ? std::move(freeSpace) : FreeSpace([](const std::string& f) { return GetDiskFreeBytes(f); })),
+      freeSpace_(freeSpace ? std::move(freeSpace)
+                           : FreeSpace([](const std::string& f) { return GetDiskFreeBytes(f); })),
       copy_(std::make_unique<CCopyThread>())
 {
 }
@@ -110,10 +111,7 @@ SaveClipJob::~SaveClipJob()
 
 // The complete file's frame carries the standard's DV frame with its index
 // and audio share; a reference frame only its record.
-LONGLONG SaveClipJob::FrameBytes(bool pal, bool reference)
-{
-    return reference ? 6724 : (pal ? 144000 : 120000) + 6448;
-}
+LONGLONG SaveClipJob::FrameBytes(bool pal, bool reference) { return reference ? 6724 : (pal ? 144000 : 120000) + 6448; }
 
 // A complete AVI stays below 2 GiB.
 LONG SaveClipJob::MaxFrames(bool pal, bool reference)

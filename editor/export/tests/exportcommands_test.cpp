@@ -38,8 +38,16 @@ public:
     void StopPlayback() override { ++stops; }
     void RedisplayCurrentFrame() override { ++redisplays; }
     void ShowFrame(const BYTE*) override { ++shown; }
-    void SetCaptureBusy(bool on) override { busy = on; busyEver |= on; }
-    void SetStartLock(bool on) override { lock = on; lockEver |= on; }
+    void SetCaptureBusy(bool on) override
+    {
+        busy = on;
+        busyEver |= on;
+    }
+    void SetStartLock(bool on) override
+    {
+        lock = on;
+        lockEver |= on;
+    }
     HWND CallbackWindow() const override { return callback; }
     void SetCallbackWindow(HWND window) override { callback = window; }
 
@@ -57,8 +65,8 @@ protected:
     {
         MediaTest::SetUp();
         SetOutputAudioMode(48000);
-        frames = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("tape.dv"), false, 3, {"--scenes", "3"}),
-                                       120000);
+        frames =
+            mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("tape.dv"), false, 3, {"--scenes", "3"}), 120000);
         ASSERT_EQ(frames.size(), 90u);
         for (int c = 0; c < 3; ++c) {
             clips[c] = Folders().Path("clip" + std::to_string(c) + ".avi");
@@ -138,8 +146,8 @@ protected:
         if (width != 720) {
             // Compared at the file's own size: ffmpeg scales the timeline's picture.
             const std::string raw = Folders().Path("middle.yuv");
-            std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(middle.data()),
-                                                       static_cast<std::streamsize>(middle.size()));
+            std::ofstream(raw, std::ios::binary)
+                .write(reinterpret_cast<const char*>(middle.data()), static_cast<std::streamsize>(middle.size()));
             std::string out;
             const std::string size = std::to_string(width) + "x" + std::to_string(height);
             ASSERT_EQ(mediatest::Run("ffmpeg", {"-v", "error", "-f", "rawvideo", "-pix_fmt", "yuyv422", "-s", "720x480",
@@ -223,11 +231,10 @@ TEST_F(ExportCommandsTest, AFailedExportShowsItAndLeavesNoFile)
     // An unwritable folder, then a full disk under the movie's working name.
     const std::string full = Folders().Path("full.mov.part");
     ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
-    for (const Case& c : {Case{"expmoov.dll", Folders().Path("gone/p.dvc"), Folders().Path("gone/p.mov"),
-                               "Conversion failed. (468, "},
-                          Case{"expmoov.dll", Folders().Path("full.dvc"), Folders().Path("full.mov"), "Disk is full."},
-                          Case{"expwma.dll", Folders().Path("gone/p.dvc"), Folders().Path("gone/p.asf"),
-                               "The streaming file"}}) {
+    for (const Case& c :
+         {Case{"expmoov.dll", Folders().Path("gone/p.dvc"), Folders().Path("gone/p.mov"), "Conversion failed. (468, "},
+          Case{"expmoov.dll", Folders().Path("full.dvc"), Folders().Path("full.mov"), "Disk is full."},
+          Case{"expwma.dll", Folders().Path("gone/p.dvc"), Folders().Path("gone/p.asf"), "The streaming file"}}) {
         host.project = c.project;
         const ExportResult result = ExportWithPlugin(host, c.library);
         EXPECT_EQ(result.outcome, ExportOutcome::Failed) << c.library;

@@ -90,12 +90,14 @@ TEST_F(SaveClipTest, ProposedNamesAreTheFirstFreeOnes)
 
 TEST_F(SaveClipTest, TheDialogComesBackUntilANameIsAccepted)
 {
-    SaveClipJob job(false, false, [](const std::string& folder) { return folder.find("small") != std::string::npos ? 0 : kGiB; });
+    SaveClipJob job(false, false,
+                    [](const std::string& folder) { return folder.find("small") != std::string::npos ? 0 : kGiB; });
     const std::string copy = Folders().Path("media/copy.avi");
     std::filesystem::create_directory(Folders().Path("small"));
     // Each message box takes an answer of the queue too.
-    ScriptDialogs({DialogAnswer{IDOK, {source}}, DialogAnswer{IDOK, {}}, DialogAnswer{IDOK, {Folders().Path("small/x.avi")}},
-                   DialogAnswer{IDOK, {}}, DialogAnswer{IDOK, {copy}}});
+    ScriptDialogs({DialogAnswer{IDOK, {source}}, DialogAnswer{IDOK, {}},
+                   DialogAnswer{IDOK, {Folders().Path("small/x.avi")}}, DialogAnswer{IDOK, {}},
+                   DialogAnswer{IDOK, {copy}}});
     SaveClipRequest request{source, 10, 29, false, Folders().Path("media"), ""};
     std::string chosen, folder;
     ASSERT_TRUE(ChooseDestination(request, job, 0, &chosen, &folder));
@@ -121,14 +123,13 @@ TEST_F(SaveClipTest, RangesAreCheckedForSizeAndSpace)
         LONG kept; // the duration after the check
         bool told; // the user heard the range was shortened
     };
-    for (const Case& c : {Case{false, false, 9000, kGiB, false, 9000, false},
-                          Case{false, true, 9000, kGiB, true, 9000, false},
-                          Case{false, false, 8000, kGiB, true, 8000, false},
-                          // PAL frames are larger: 8000 of them do not fit.
-                          Case{true, false, 8000, kGiB, false, 8000, false},
-                          Case{false, false, 20000, 4 * kGiB, true, 16983, true},
-                          Case{true, false, 20000, 4 * kGiB, true, 14273, true},
-                          Case{false, true, 400000, 4 * kGiB, true, 319370, true}}) {
+    for (const Case& c :
+         {Case{false, false, 9000, kGiB, false, 9000, false}, Case{false, true, 9000, kGiB, true, 9000, false},
+          Case{false, false, 8000, kGiB, true, 8000, false},
+          // PAL frames are larger: 8000 of them do not fit.
+          Case{true, false, 8000, kGiB, false, 8000, false}, Case{false, false, 20000, 4 * kGiB, true, 16983, true},
+          Case{true, false, 20000, 4 * kGiB, true, 14273, true},
+          Case{false, true, 400000, 4 * kGiB, true, 319370, true}}) {
         SaveClipJob job(c.pal, false, [&](const std::string&) { return c.free; });
         EXPECT_EQ(job.SetJob(source, 100, 100 + c.length - 1, Folders().Path("out.avi"), c.reference), c.accepted)
             << c.length;

@@ -15,12 +15,12 @@
 struct INSSBuffer;
 
 struct ProfileEntry {
-    char* name;        // owned by the library's list, or null
+    char* name; // owned by the library's list, or null
     char* description;
-    std::int32_t lowestBitrate;  // bits per second
+    std::int32_t lowestBitrate; // bits per second
     std::int32_t highestBitrate;
     GUID id;
-    DWORD index;       // system profile index + 5; 0 marks an unusable entry
+    DWORD index; // system profile index + 5; 0 marks an unusable entry
 };
 
 // Height comes before width.
@@ -34,20 +34,20 @@ struct CustomProfileParams {
 };
 
 struct VideoSampleRecord {
-    std::int64_t time;      // 100-ns units
+    std::int64_t time; // 100-ns units
     BYTE unused[8];
     DWORD width;
     DWORD height;
-    DWORD placement;        // non-zero: keep only the rectangle, fill the rest
+    DWORD placement; // non-zero: keep only the rectangle, fill the rest
     DWORD left;
     DWORD top;
     DWORD rectWidth;
     DWORD rectHeight;
-    DWORD stride;           // of the source pixels
+    DWORD stride; // of the source pixels
     DWORD bitsPerPixel;
-    DWORD pixelFormat;      // FourCC
+    DWORD pixelFormat; // FourCC
     BYTE* pixels;
-    INSSBuffer* sample;     // from selector 7, or null
+    INSSBuffer* sample; // from selector 7, or null
 };
 
 struct AudioSampleRecord {
@@ -66,7 +66,7 @@ struct DestinationSetup {
     DWORD height;
     BYTE unused[24];
     DWORD bitsPerPixel;
-    DWORD compression;      // FourCC of the frames given; 0: uncompressed RGB
+    DWORD compression; // FourCC of the frames given; 0: uncompressed RGB
     DWORD videoBitrate;
     DWORD bitErrorRate;
     std::int64_t avgTimePerFrame; // 100-ns units
@@ -75,15 +75,15 @@ struct DestinationSetup {
     BOOL audioTemporalCompression;
     DWORD audioSampleSize;
     BYTE unused2[4];
-    BYTE audioFormat[18];   // a WAVEFORMATEX
+    BYTE audioFormat[18]; // a WAVEFORMATEX
     BYTE unused3[2];
     const char* outputName;
     BOOL liveSource;
-    const ProfileEntry* profile;        // null: custom
+    const ProfileEntry* profile; // null: custom
     const CustomProfileParams* custom;
-    WriteVideoSampleProc writeVideo;    // out, when the profile has video
-    WriteAudioSampleProc writeAudio;    // out
-    DWORD totalBitrate;                 // out: all streams of the profile
+    WriteVideoSampleProc writeVideo; // out, when the profile has video
+    WriteAudioSampleProc writeAudio; // out
+    DWORD totalBitrate;              // out: all streams of the profile
 };
 
 struct DestinationAttributes {
@@ -107,17 +107,17 @@ struct DestinationRecord {
         DestinationSetup setup;    // selector 3
         const char* indexName;     // selector 5
         struct {
-            DWORD size;            // in: bytes; out: the buffer's length
+            DWORD size; // in: bytes; out: the buffer's length
             INSSBuffer* sample;
             BYTE* buffer;
-        } sample;                  // selectors 7 and 8
+        } sample; // selectors 7 and 8
         struct {
-            std::int32_t lowest;   // -1: any
-            std::int32_t highest;  // -1: any
+            std::int32_t lowest;  // -1: any
+            std::int32_t highest; // -1: any
             BOOL multiRate;
             ProfileEntry* entries; // out: a new array the caller keeps
             DWORD count;
-        } filter;                  // selector 9
+        } filter;                         // selector 9
         DestinationAttributes attributes; // selectors 10 and 11
     };
 };

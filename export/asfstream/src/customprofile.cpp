@@ -1,5 +1,4 @@
 #include "customprofile.h"
-#include "held.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -31,11 +30,11 @@ HRESULT CopyType(IWMMediaProps* props, TypeCopy* copy)
 // A format of the codec at codec/format, with its media type.
 HRESULT FormatType(IWMCodecInfo* info, const GUID& major, DWORD codec, DWORD format, TypeCopy* copy)
 {
-    Held<IWMStreamConfig> config;
+    ComHeld<IWMStreamConfig> config;
     HRESULT hr = info->GetCodecFormat(major, codec, format, &config);
     if (FAILED(hr))
         return hr;
-    Held<IWMMediaProps> props;
+    ComHeld<IWMMediaProps> props;
     const IID& iid = major == WMMEDIATYPE_Video ? IID_IWMVideoMediaProps : IID_IWMMediaProps;
     hr = config->QueryInterface(iid, reinterpret_cast<void**>(&props));
     return FAILED(hr) ? hr : CopyType(props.p, copy);
@@ -55,7 +54,7 @@ HRESULT ConfigureStream(IWMStreamConfig* config, WORD number, const wchar_t* nam
         hr = config->SetBitrate(bitrate);
     if (FAILED(hr))
         return hr;
-    Held<IWMMediaProps> props;
+    ComHeld<IWMMediaProps> props;
     hr = config->QueryInterface(IID_IWMMediaProps, reinterpret_cast<void**>(&props));
     return FAILED(hr) ? hr : props->SetMediaType(type);
 }
@@ -63,7 +62,7 @@ HRESULT ConfigureStream(IWMStreamConfig* config, WORD number, const wchar_t* nam
 HRESULT AddAudioStream(IWMProfileManager* manager, IWMProfile* profile, const AudioStreamParams& audio,
                        bool smallBlocks)
 {
-    Held<IWMCodecInfo> info;
+    ComHeld<IWMCodecInfo> info;
     HRESULT hr = manager->QueryInterface(IID_IWMCodecInfo, reinterpret_cast<void**>(&info));
     DWORD codecs = 0;
     if (SUCCEEDED(hr))
@@ -101,7 +100,7 @@ HRESULT AddAudioStream(IWMProfileManager* manager, IWMProfile* profile, const Au
     if (!found)
         return NS_E_NO_AUDIO_CODEC;
     const wmvcore::WaveFormat w = wmvcore::ReadWaveFormat(chosen.type()->pbFormat);
-    Held<IWMStreamConfig> stream;
+    ComHeld<IWMStreamConfig> stream;
     if (FAILED(hr = profile->CreateNewStream(WMMEDIATYPE_Audio, &stream)))
         return hr;
     WM_MEDIA_TYPE type = *chosen.type();
@@ -118,7 +117,7 @@ HRESULT AddAudioStream(IWMProfileManager* manager, IWMProfile* profile, const Au
 
 HRESULT AddVideoStream(IWMProfileManager* manager, IWMProfile* profile, WORD number, const VideoStreamParams& video)
 {
-    Held<IWMCodecInfo> info;
+    ComHeld<IWMCodecInfo> info;
     HRESULT hr = manager->QueryInterface(IID_IWMCodecInfo, reinterpret_cast<void**>(&info));
     DWORD codecs = 0;
     if (SUCCEEDED(hr))
@@ -151,10 +150,10 @@ HRESULT AddVideoStream(IWMProfileManager* manager, IWMProfile* profile, WORD num
     v.bitrate = video.bitrate;
     v.avgTimePerFrame = 10000000 / video.framesPerSecond;
     wmvcore::WriteVideoInfo(v, type->pbFormat);
-    Held<IWMStreamConfig> stream;
+    ComHeld<IWMStreamConfig> stream;
     if (FAILED(hr = profile->CreateNewStream(WMMEDIATYPE_Video, &stream)))
         return hr;
-    Held<IWMVideoMediaProps> props;
+    ComHeld<IWMVideoMediaProps> props;
     hr = stream->QueryInterface(IID_IWMVideoMediaProps, reinterpret_cast<void**>(&props));
     if (SUCCEEDED(hr))
         hr = props->SetQuality(video.quality);
@@ -167,7 +166,7 @@ HRESULT AddVideoStream(IWMProfileManager* manager, IWMProfile* profile, WORD num
 
 HRESULT AddBitrateExclusion(IWMProfile* profile, WORD videoCount)
 {
-    Held<IWMMutualExclusion> exclusion;
+    ComHeld<IWMMutualExclusion> exclusion;
     HRESULT hr = profile->CreateNewMutualExclusion(&exclusion);
     if (SUCCEEDED(hr))
         hr = exclusion->SetType(CLSID_WMMUTEX_Bitrate);
@@ -178,7 +177,7 @@ HRESULT AddBitrateExclusion(IWMProfile* profile, WORD videoCount)
 
 HRESULT AddScriptStream(IWMProfile* profile, WORD number, DWORD bitrate)
 {
-    Held<IWMStreamConfig> stream;
+    ComHeld<IWMStreamConfig> stream;
     HRESULT hr = profile->CreateNewStream(WMMEDIATYPE_Script, &stream);
     if (FAILED(hr))
         return hr;
@@ -194,11 +193,11 @@ HRESULT BuildCustomProfile(const AudioStreamParams* audio, const DWORD* scriptBi
 {
     if (!audio || !profile || videoCount > kMaxCustomVideoStreams || (videoCount && !videos))
         return E_INVALIDARG;
-    Held<IWMProfileManager> manager;
+    ComHeld<IWMProfileManager> manager;
     HRESULT hr = WMCreateProfileManager(&manager);
     if (FAILED(hr))
         return hr;
-    Held<IWMProfile> made;
+    ComHeld<IWMProfile> made;
     hr = manager->CreateEmptyProfile(0x70000, &made);
     if (SUCCEEDED(hr))
         hr = made->SetName(L"Custom Profile");

@@ -1,7 +1,6 @@
 // Opening the runtime with its profile list, setting up one file, the write
 // procedures and the end of the file.
 #include "customprofile.h"
-#include "held.h"
 #include "state.h"
 
 #include "platform/fourcc.h"
@@ -25,7 +24,11 @@ bool ToWide(const char* text, std::wstring* wide, std::size_t limit)
     wide->clear();
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     while (*s) {
-        const int extra = *s < 0x80 ? 0 : (*s & 0xE0) == 0xC0 ? 1 : (*s & 0xF0) == 0xE0 ? 2 : (*s & 0xF8) == 0xF0 ? 3 : -1;
+        const int extra = *s < 0x80             ? 0
+                          : (*s & 0xE0) == 0xC0 ? 1
+                          : (*s & 0xF0) == 0xE0 ? 2
+                          : (*s & 0xF8) == 0xF0 ? 3
+                                                : -1;
         if (extra < 0)
             return false;
         std::uint32_t c = extra ? *s & (0x3F >> extra) : *s;
@@ -92,7 +95,7 @@ bool MeasureBitrates(IWMProfile* profile, ProfileEntry* entry, HRESULT* hr)
     long long audio = 0;
     bool video = false;
     for (DWORD i = 0; SUCCEEDED(*hr) && i < count; ++i) {
-        Held<IWMStreamConfig> stream;
+        ComHeld<IWMStreamConfig> stream;
         if (FAILED(*hr = profile->GetStream(i, &stream)))
             break;
         GUID type{};
@@ -121,7 +124,7 @@ int LoadProfileList(ModuleState& s)
         return kVsOpen;
     s.profiles.assign(count, ProfileEntry{});
     for (DWORD i = 0; i < count; ++i) {
-        Held<IWMProfile> profile;
+        ComHeld<IWMProfile> profile;
         HRESULT hr = s.manager->LoadSystemProfile(i, &profile);
         ProfileEntry& entry = s.profiles[i];
         const bool video = SUCCEEDED(hr) && MeasureBitrates(profile.p, &entry, &hr);
@@ -129,7 +132,7 @@ int LoadProfileList(ModuleState& s)
             return kVsOpen;
         if (!video)
             continue;
-        Held<IWMProfile2> second;
+        ComHeld<IWMProfile2> second;
         if (FAILED(profile->QueryInterface(IID_IWMProfile2, reinterpret_cast<void**>(&second))) ||
             FAILED(second->GetProfileID(&entry.id)))
             return kVsOpen;
@@ -158,7 +161,7 @@ DWORD TotalBitrate(IWMProfile* profile)
     DWORD total = 0;
     profile->GetStreamCount(&count);
     for (DWORD i = 0; i < count; ++i) {
-        Held<IWMStreamConfig> stream;
+        ComHeld<IWMStreamConfig> stream;
         DWORD bitrate = 0;
         if (SUCCEEDED(profile->GetStream(i, &stream)) && SUCCEEDED(stream->GetBitrate(&bitrate)))
             total += bitrate;
@@ -187,16 +190,11 @@ GUID VideoSubtype(const DestinationSetup& setup)
     if (setup.compression)
         return setup.compression == MakeFourCC('Y', 'U', 'Y', '2') ? WMMEDIASUBTYPE_YUY2 : GUID{};
     switch (setup.bitsPerPixel) {
-    case 32:
-        return WMMEDIASUBTYPE_RGB32;
-    case 24:
-        return WMMEDIASUBTYPE_RGB24;
-    case 16:
-        return WMMEDIASUBTYPE_RGB555;
-    case 8:
-        return WMMEDIASUBTYPE_RGB8;
-    default:
-        return {};
+    case 32: return WMMEDIASUBTYPE_RGB32;
+    case 24: return WMMEDIASUBTYPE_RGB24;
+    case 16: return WMMEDIASUBTYPE_RGB555;
+    case 8: return WMMEDIASUBTYPE_RGB8;
+    default: return {};
     }
 }
 
@@ -216,14 +214,9 @@ int SetVideoInput(ModuleState& s, const DestinationSetup& setup)
     // The bitmap header's resolution: 96 pixels per metre both ways.
     wmvcore::Put32(format + 48 + 24, 96);
     wmvcore::Put32(format + 48 + 28, 96);
-    const WM_MEDIA_TYPE type{WMMEDIATYPE_Video,
-                             VideoSubtype(setup),
-                             TRUE,
-                             FALSE,
-                             setup.width * setup.height * setup.bitsPerPixel / 8,
-                             WMFORMAT_VideoInfo,
-                             kVideoInfoHeaderSize,
-                             format};
+    const WM_MEDIA_TYPE type{
+        WMMEDIATYPE_Video,  VideoSubtype(setup),  TRUE,  FALSE, setup.width * setup.height * setup.bitsPerPixel / 8,
+        WMFORMAT_VideoInfo, kVideoInfoHeaderSize, format};
     return FAILED(SetInput(s.writer, s.videoInput, s.videoProps, type)) ? kVsVideoFormat : kVsOk;
 }
 
@@ -231,9 +224,9 @@ int SetAudioInput(ModuleState& s, const DestinationSetup& setup)
 {
     BYTE format[kWaveFormatExSize];
     std::memcpy(format, setup.audioFormat, sizeof format);
-    const WM_MEDIA_TYPE type{WMMEDIATYPE_Audio,     setup.audioSubtype, setup.audioFixedSizeSamples,
-                             setup.audioTemporalCompression, setup.audioSampleSize, WMFORMAT_WaveFormatEx,
-                             kWaveFormatExSize,     format};
+    const WM_MEDIA_TYPE type{
+        WMMEDIATYPE_Audio,     setup.audioSubtype,    setup.audioFixedSizeSamples, setup.audioTemporalCompression,
+        setup.audioSampleSize, WMFORMAT_WaveFormatEx, kWaveFormatExSize,           format};
     return FAILED(SetInput(s.writer, s.audioInput, s.audioProps, type)) ? kVsAudioFormat : kVsOk;
 }
 
@@ -299,7 +292,7 @@ int WriteVideoSample(VideoSampleRecord* r)
         return kVsVideoSample;
     const DWORD stride = r->width * r->bitsPerPixel / 8;
     INSSBuffer* sample = r->sample;
-    Held<INSSBuffer> allocated;
+    ComHeld<INSSBuffer> allocated;
     BYTE* buffer = nullptr;
     DWORD length = 0;
     if (!sample) {
@@ -334,7 +327,7 @@ int WriteAudioSample(AudioSampleRecord* r)
         return kVsAudioSample;
     const QWORD time = r->time < 0 ? 0 : static_cast<QWORD>(r->time);
     INSSBuffer* sample = r->sample;
-    Held<INSSBuffer> allocated;
+    ComHeld<INSSBuffer> allocated;
     if (!sample) {
         BYTE* buffer = nullptr;
         DWORD length = 0;
@@ -372,7 +365,7 @@ int OpenDestination()
     CloseDestination();
     int result = FAILED(WMCreateProfileManager(&s.manager)) ? kVsOpen : kVsOk;
     if (result == kVsOk) {
-        Held<IWMProfileManager2> second;
+        ComHeld<IWMProfileManager2> second;
         if (SUCCEEDED(s.manager->QueryInterface(IID_IWMProfileManager2, reinterpret_cast<void**>(&second))))
             second->SetSystemProfileVersion(0x70000);
         if (FAILED(WMCreateWriter(nullptr, &s.writer)) ||
@@ -412,8 +405,13 @@ int SetUpFile(DestinationSetup& setup)
             return kVsCustomProfile;
         const CustomProfileParams& c = *setup.custom;
         const AudioStreamParams audio = CustomAudio(c.totalBitrate);
-        const VideoStreamParams video{MakeFourCC('W', 'M', 'V', '1'), c.totalBitrate - audio.bitrate, c.height, c.width,
-                                      c.framesPerSecond, c.quality, c.keyFrameSpacingSeconds};
+        const VideoStreamParams video{MakeFourCC('W', 'M', 'V', '1'),
+                                      c.totalBitrate - audio.bitrate,
+                                      c.height,
+                                      c.width,
+                                      c.framesPerSecond,
+                                      c.quality,
+                                      c.keyFrameSpacingSeconds};
         if (c.totalBitrate < audio.bitrate || FAILED(BuildCustomProfile(&audio, nullptr, 1, &video, &s.profile)))
             return kVsCustomProfile;
     }

@@ -1,5 +1,4 @@
 // The two exports: the selectors, and the messages of the result codes.
-#include "held.h"
 #include "state.h"
 
 #include <cstdlib>
@@ -93,26 +92,16 @@ int VSDestinationControl(unsigned selector, DestinationRecord* record)
         record->info.flags = 7;
         record->info.extension = "asf";
         return kVsOk;
-    case 1:
-        return OpenDestination();
-    case 2:
-        return CloseDestination();
-    case 3:
-        return SetUpFile(record->setup);
-    case 4:
-        return EndFile();
-    case 5:
-        return IndexFile(record->indexName);
-    case 7:
-        return AllocateSample(*record);
-    case 8:
-        return ReleaseSample(*record);
-    case 9:
-        return FilterProfiles(*record);
-    case 10:
-        return WriteAttributes(record->attributes);
-    default:
-        return ReadAttributes(record->attributes);
+    case 1: return OpenDestination();
+    case 2: return CloseDestination();
+    case 3: return SetUpFile(record->setup);
+    case 4: return EndFile();
+    case 5: return IndexFile(record->indexName);
+    case 7: return AllocateSample(*record);
+    case 8: return ReleaseSample(*record);
+    case 9: return FilterProfiles(*record);
+    case 10: return WriteAttributes(record->attributes);
+    default: return ReadAttributes(record->attributes);
     }
 }
 

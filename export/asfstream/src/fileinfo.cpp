@@ -1,6 +1,5 @@
 // Finished files: indexing, and their attributes written and read back,
 // each with runtime objects made for the one call.
-#include "held.h"
 #include "state.h"
 
 #include <chrono>
@@ -71,7 +70,7 @@ char* TextOf(DestinationAttributes& a, const wchar_t* name)
 }
 
 // The editor open on the file with its header information.
-int OpenEditor(const char* fileName, Held<IWMMetadataEditor>& editor, Held<IWMHeaderInfo>& header)
+int OpenEditor(const char* fileName, ComHeld<IWMMetadataEditor>& editor, ComHeld<IWMHeaderInfo>& header)
 {
     std::wstring name;
     if (FAILED(WMCreateEditor(&editor)))
@@ -91,10 +90,10 @@ int IndexFile(const char* fileName)
     std::wstring name;
     if (!ToWide(fileName, &name))
         return kVsConversion;
-    Held<IWMIndexer> indexer;
+    ComHeld<IWMIndexer> indexer;
     if (FAILED(WMCreateIndexer(&indexer)))
         return kVsComponent;
-    Held<IndexStatusCallback> callback;
+    ComHeld<IndexStatusCallback> callback;
     callback.p = new (std::nothrow) IndexStatusCallback;
     if (!callback.p)
         return kVsConversion;
@@ -108,8 +107,8 @@ int IndexFile(const char* fileName)
 
 int WriteAttributes(DestinationAttributes& a)
 {
-    Held<IWMMetadataEditor> editor;
-    Held<IWMHeaderInfo> header;
+    ComHeld<IWMMetadataEditor> editor;
+    ComHeld<IWMHeaderInfo> header;
     const int opened = OpenEditor(a.fileName, editor, header);
     if (opened != kVsOk)
         return opened;
@@ -119,8 +118,8 @@ int WriteAttributes(DestinationAttributes& a)
         if (!ToWide(std::string(text, strnlen(text, f.size)).c_str(), &wide, f.size))
             return kVsConversion;
         const auto bytes = static_cast<WORD>((wide.size() + 1) * sizeof(wchar_t));
-        if (FAILED(header->SetAttribute(0, f.name, WMT_TYPE_STRING, reinterpret_cast<const BYTE*>(wide.c_str()),
-                                        bytes)))
+        if (FAILED(
+                header->SetAttribute(0, f.name, WMT_TYPE_STRING, reinterpret_cast<const BYTE*>(wide.c_str()), bytes)))
             return kVsAttribute;
     }
     return FAILED(editor->Flush()) ? kVsComponent : kVsOk;
@@ -132,8 +131,8 @@ int ReadAttributes(DestinationAttributes& a)
         TextOf(a, f.name)[0] = 0;
     a.bitrate = 0;
     a.duration = 0;
-    Held<IWMMetadataEditor> editor;
-    Held<IWMHeaderInfo> header;
+    ComHeld<IWMMetadataEditor> editor;
+    ComHeld<IWMHeaderInfo> header;
     const int opened = OpenEditor(a.fileName, editor, header);
     if (opened != kVsOk)
         return opened;

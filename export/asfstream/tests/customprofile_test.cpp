@@ -1,5 +1,4 @@
 #include "customprofile.h"
-#include "held.h"
 
 #include "platform/fourcc.h"
 
@@ -29,7 +28,7 @@ TEST(CustomProfile, StreamsNumbersAndTheBitrateExclusion)
 {
     const AudioStreamParams audio{32000, 353, 22050, 2};
     const std::vector<VideoStreamParams> videos(13, Video(200000));
-    Held<IWMProfile> profile;
+    ComHeld<IWMProfile> profile;
     EXPECT_EQ(BuildCustomProfile(&audio, nullptr, 13, videos.data(), &profile), E_INVALIDARG);
     EXPECT_EQ(profile.p, nullptr);
     EXPECT_EQ(BuildCustomProfile(&audio, nullptr, 1, nullptr, &profile), E_INVALIDARG);
@@ -41,7 +40,7 @@ TEST(CustomProfile, StreamsNumbersAndTheBitrateExclusion)
         DWORD exclusions;
     };
     for (const Case c : {Case{12, false, 13, 1}, Case{1, false, 2, 0}, Case{2, true, 4, 1}}) {
-        Held<IWMProfile> made;
+        ComHeld<IWMProfile> made;
         const DWORD script = 5000;
         ASSERT_EQ(BuildCustomProfile(&audio, c.script ? &script : nullptr, c.videos, videos.data(), &made), S_OK);
         DWORD count = 0;
@@ -54,13 +53,13 @@ TEST(CustomProfile, StreamsNumbersAndTheBitrateExclusion)
         ASSERT_EQ(made->GetName(name, &length), S_OK);
         EXPECT_EQ(std::wstring(name), L"Custom Profile");
         if (c.videos == 2) {
-            Held<IWMMutualExclusion> exclusion;
+            ComHeld<IWMMutualExclusion> exclusion;
             ASSERT_EQ(made->GetMutualExclusion(0, &exclusion), S_OK);
             WORD numbers[4];
             WORD n = 4;
             ASSERT_EQ(exclusion->GetStreams(numbers, &n), S_OK);
             EXPECT_EQ(std::vector<WORD>(numbers, numbers + n), (std::vector<WORD>{2, 3}));
-            Held<IWMStreamConfig> scriptStream;
+            ComHeld<IWMStreamConfig> scriptStream;
             ASSERT_EQ(made->GetStream(3, &scriptStream), S_OK);
             WORD number = 0;
             scriptStream->GetStreamNumber(&number);
@@ -82,11 +81,11 @@ TEST(CustomProfile, AudioFormatsMatchWithin249BitsAndByBlockAlignment)
                          Case{9750, 1, NS_E_NO_AUDIO_CODEC, 0}, Case{10000, 0, S_OK, 312}}) {
         const AudioStreamParams audio{c.bitrate, 353, 11025, 1};
         const VideoStreamParams video = Video(60000);
-        Held<IWMProfile> made;
+        ComHeld<IWMProfile> made;
         EXPECT_EQ(BuildCustomProfile(&audio, nullptr, c.videos, &video, &made), c.result) << c.bitrate;
         if (c.result != S_OK)
             continue;
-        Held<IWMStreamConfig> stream;
+        ComHeld<IWMStreamConfig> stream;
         ASSERT_EQ(made->GetStream(0, &stream), S_OK);
         const auto bytes = TypeOf(stream.p);
         const auto* type = reinterpret_cast<const WM_MEDIA_TYPE*>(bytes.data());
@@ -108,9 +107,9 @@ TEST(CustomProfile, VideoTimingAndKeyFrameSpacing)
     };
     for (const Case c : {Case{25, 400000}, Case{30, 333333}}) {
         const VideoStreamParams video = Video(150000, c.fps);
-        Held<IWMProfile> made;
+        ComHeld<IWMProfile> made;
         ASSERT_EQ(BuildCustomProfile(&audio, nullptr, 1, &video, &made), S_OK);
-        Held<IWMStreamConfig> stream;
+        ComHeld<IWMStreamConfig> stream;
         ASSERT_EQ(made->GetStream(1, &stream), S_OK);
         const auto bytes = TypeOf(stream.p);
         const wmvcore::VideoInfo info =
@@ -119,7 +118,7 @@ TEST(CustomProfile, VideoTimingAndKeyFrameSpacing)
         EXPECT_EQ(info.width, 320);
         EXPECT_EQ(info.height, 240);
         EXPECT_EQ(info.bitrate, 150000u);
-        Held<IWMVideoMediaProps> props;
+        ComHeld<IWMVideoMediaProps> props;
         ASSERT_EQ(stream->QueryInterface(IID_IWMVideoMediaProps, reinterpret_cast<void**>(&props)), S_OK);
         LONGLONG spacing = 0;
         props->GetMaxKeyFrameSpacing(&spacing);
@@ -128,7 +127,7 @@ TEST(CustomProfile, VideoTimingAndKeyFrameSpacing)
     // A compression no codec offers.
     VideoStreamParams missing = Video(150000);
     missing.compression = MakeFourCC('M', 'P', '4', '3');
-    Held<IWMProfile> made;
+    ComHeld<IWMProfile> made;
     EXPECT_EQ(BuildCustomProfile(&audio, nullptr, 1, &missing, &made), NS_E_NO_VIDEO_CODEC);
 }
 

@@ -56,8 +56,8 @@ const UiControlTemplate kSetupControls[] = {
     {UI_DEFBUTTON, IDOK, 250, 240, 100, 26, "Begin e&xport", nullptr, 0, 0},
     {UI_BUTTON, IDCANCEL, 355, 240, 90, 26, "Cancel", nullptr, 0, 0},
 };
-const UiDialogTemplate kSetupTemplate = {16000, 455, 280, "QuickTime Setup", nullptr, kSetupControls,
-                                         static_cast<int>(std::size(kSetupControls))};
+const UiDialogTemplate kSetupTemplate = {
+    16000, 455, 280, "QuickTime Setup", nullptr, kSetupControls, static_cast<int>(std::size(kSetupControls))};
 
 class SetupDialog : public ui::Dialog {
 public:
@@ -94,29 +94,14 @@ protected:
     bool OnCommand(int id, int code) override
     {
         switch (id) {
-        case IDC_FIXED_ASPECT:
-            model_.ClickFixedAspect();
-            break;
-        case IDC_SQUARE_PIXEL:
-            model_.ClickSquarePixel();
-            break;
-        case IDC_VIDEO_TRACK:
-            model_.ToggleVideo();
-            break;
-        case IDC_SOUND_TRACK:
-            model_.ToggleSound();
-            break;
-        case IDC_VIDEO_SETTINGS:
-            SCRequestSequenceSettings(object_.image);
-            return true;
-        case IDC_SOUND_SETTINGS:
-            SCRequestImageSettings(object_.sound);
-            return true;
-        case IDC_BROWSE:
-            Browse();
-            return true;
-        default:
-            return false;
+        case IDC_FIXED_ASPECT: model_.ClickFixedAspect(); break;
+        case IDC_SQUARE_PIXEL: model_.ClickSquarePixel(); break;
+        case IDC_VIDEO_TRACK: model_.ToggleVideo(); break;
+        case IDC_SOUND_TRACK: model_.ToggleSound(); break;
+        case IDC_VIDEO_SETTINGS: SCRequestSequenceSettings(object_.image); return true;
+        case IDC_SOUND_SETTINGS: SCRequestImageSettings(object_.sound); return true;
+        case IDC_BROWSE: Browse(); return true;
+        default: return false;
         }
         Fill();
         Show();
@@ -206,8 +191,13 @@ const UiControlTemplate kProgressControls[] = {
     {UI_STATIC, IDC_REMAINING, 110, 98, 100, 20, "Unknown", nullptr, 0, 0},
     {UI_BUTTON, IDCANCEL, 280, 94, 90, 26, "Cancel", nullptr, 0, 0},
 };
-const UiDialogTemplate kProgressTemplate = {15013, 380, 130, "QuickTime Conversion Progress", nullptr,
-                                            kProgressControls, static_cast<int>(std::size(kProgressControls))};
+const UiDialogTemplate kProgressTemplate = {15013,
+                                            380,
+                                            130,
+                                            "QuickTime Conversion Progress",
+                                            nullptr,
+                                            kProgressControls,
+                                            static_cast<int>(std::size(kProgressControls))};
 
 const UiControlTemplate kNoticeControls[] = {{UI_STATIC, -1, 10, 10, 200, 20, "Cancelling...", nullptr, 0, 0}};
 const UiDialogTemplate kNoticeTemplate = {15014, 220, 40, "QuickTime", nullptr, kNoticeControls, 1};

@@ -33,16 +33,16 @@ struct ExportObject {
     bool videoOn = true;
     bool soundOn = true;
     bool replaceExisting = false;
-    int location = 0;       // the last kept QuickTime call
+    int location = 0; // the last kept QuickTime call
     int result = 0;
-    Ptr picture = nullptr;  // width x height x 2, 'yuv2'
+    Ptr picture = nullptr; // width x height x 2, 'yuv2'
     Handle soundDesc = nullptr;
     Handle imageDesc = nullptr;
     std::int32_t soundTrack = 0;
     std::int32_t videoTrack = 0;
     ComponentInstance sound = nullptr;
     ComponentInstance image = nullptr;
-    long lastFetched = -1;  // the frame converted into picture
+    long lastFetched = -1; // the frame converted into picture
     // Progress, written by the export thread, read by the dialog.
     std::atomic<long long> videoProgress{0};
     std::atomic<long long> soundProgress{0};
@@ -66,9 +66,9 @@ bool RunSetupDialog(ExportObject& object, SetupModel& model);
 int RunWithProgress(ExportObject& object, const std::function<int()>& work);
 
 // Texts.
-inline constexpr const char* kDiskFull = "Disk is full.";                 // 50
-inline constexpr const char* kConversionFailed = "Conversion failed.";    // 220
-inline constexpr const char* kCancelQuestion = "Do you want to cancel it?"; // 212
+inline constexpr const char* kDiskFull = "Disk is full.";                                                    // 50
+inline constexpr const char* kConversionFailed = "Conversion failed.";                                       // 220
+inline constexpr const char* kCancelQuestion = "Do you want to cancel it?";                                  // 212
 inline constexpr const char* kReplaceQuestion = "%s\nThis file already exists.  Do you want to replace it?"; // 213
 inline constexpr const char* kCaption = "QuickTime";
 

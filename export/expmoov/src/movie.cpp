@@ -14,10 +14,9 @@ constexpr OSType kSound = QtType('s', 'o', 'u', 'n');
 OSErr GetProperty(void* refcon, std::int32_t trackID, OSType property, void* value)
 {
     auto& o = *static_cast<ExportObject*>(refcon);
-    if (trackID == o.soundTrack &&
-        (property == QtType('c', 'd', 'e', 'c') || property == QtType('s', 's', 'c', 'c') ||
-         property == QtType('s', 's', 'c', 't') || property == QtType('s', 's', 'r', 't') ||
-         property == QtType('s', 's', 's', 's')))
+    if (trackID == o.soundTrack && (property == QtType('c', 'd', 'e', 'c') || property == QtType('s', 's', 'c', 'c') ||
+                                    property == QtType('s', 's', 'c', 't') || property == QtType('s', 's', 'r', 't') ||
+                                    property == QtType('s', 's', 's', 's')))
         return o.Keep(kLocSoundProperty, static_cast<OSErr>(SCGetInfo(o.sound, property, value)));
     if (trackID == o.videoTrack) {
         if (property == QtType('w', 'd', 't', 'h') || property == QtType('h', 'e', 'g', 't')) {
@@ -104,15 +103,16 @@ int ExportMovie(ExportObject& o, const std::string& path)
     // A file specification holds 255 characters: a longer path is refused, never cut.
     if (path.size() > 255)
         return o.Keep(kLocExport, kQtParamErr), 0;
-    ComponentInstance exporter = QtOpenMatchingComponent(QtType('s', 'p', 'i', 't'), QtType('M', 'o', 'o', 'V'),
-                                                         QtType('a', 'p', 'p', 'l'), kQtExportFromProcedures,
-                                                         kQtExportFromProcedures);
+    ComponentInstance exporter =
+        QtOpenMatchingComponent(QtType('s', 'p', 'i', 't'), QtType('M', 'o', 'o', 'V'), QtType('a', 'p', 'p', 'l'),
+                                kQtExportFromProcedures, kQtExportFromProcedures);
     if (!exporter)
         return o.Keep(kLocExport, kQtNoComponent), 0;
     OSErr err = kQtNoErr;
     if (o.videoOn)
-        err = o.Keep(kLocAddVideo, static_cast<OSErr>(MovieExportAddDataSource(
-                                       exporter, kVideo, r.pal ? 25 : 2997, &o.videoTrack, GetProperty, GetPicture, &o)));
+        err =
+            o.Keep(kLocAddVideo, static_cast<OSErr>(MovieExportAddDataSource(
+                                     exporter, kVideo, r.pal ? 25 : 2997, &o.videoTrack, GetProperty, GetPicture, &o)));
     if (!err && o.soundOn)
         err = o.Keep(kLocAddSound,
                      static_cast<OSErr>(MovieExportAddDataSource(exporter, kSound, static_cast<TimeScale>(r.sampleRate),
@@ -127,8 +127,9 @@ int ExportMovie(ExportObject& o, const std::string& path)
     if (!err)
         err = o.Keep(kLocExport, QtNewAlias(&spec, &alias));
     if (!err)
-        err = o.Keep(kLocExport, static_cast<OSErr>(
-                                     MovieExportFromProceduresToDataRef(exporter, alias, QtType('a', 'l', 'i', 's'))));
+        err =
+            o.Keep(kLocExport,
+                   static_cast<OSErr>(MovieExportFromProceduresToDataRef(exporter, alias, QtType('a', 'l', 'i', 's'))));
     QtFreeHandle(alias);
     QtCloseComponent(exporter);
     return err == kQtNoErr ? 1 : 0;

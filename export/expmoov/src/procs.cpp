@@ -38,8 +38,8 @@ Handle ImageDescription(int width, int height)
     const char name[] = "コンポーネントビデオ";
     d[50] = static_cast<char>(std::min<std::size_t>(sizeof name - 1, 31));
     std::memcpy(d + 51, name, static_cast<unsigned char>(d[50]));
-    Put16(d + 82, 16);      // depth
-    Put16(d + 84, 0xFFFF);  // colour table id -1
+    Put16(d + 82, 16);     // depth
+    Put16(d + 84, 0xFFFF); // colour table id -1
     return h;
 }
 
@@ -168,7 +168,10 @@ BOOL Export(ExportRecord* record, ExportHandle handle)
 
 BOOL Finish(ExportRecord*, ExportHandle) { return TRUE; }
 
-const char* OutputName(ExportRecord*, ExportHandle handle) { return static_cast<ExportObject*>(handle)->outputPath.c_str(); }
+const char* OutputName(ExportRecord*, ExportHandle handle)
+{
+    return static_cast<ExportObject*>(handle)->outputPath.c_str();
+}
 
 const char* SecondName(ExportRecord*, ExportHandle) { return nullptr; }
 
@@ -182,6 +185,6 @@ BOOL Close(ExportRecord*, ExportHandle handle)
 
 } // namespace expmoov
 
-extern "C" const ExportProcTable ExportProcs = {sizeof(ExportProcTable), expmoov::Open,   expmoov::Setup,
-                                                 expmoov::Prepare,        expmoov::Export, expmoov::Finish,
-                                                 expmoov::OutputName,     expmoov::SecondName, expmoov::Close};
+extern "C" const ExportProcTable ExportProcs = {sizeof(ExportProcTable), expmoov::Open,       expmoov::Setup,
+                                                expmoov::Prepare,        expmoov::Export,     expmoov::Finish,
+                                                expmoov::OutputName,     expmoov::SecondName, expmoov::Close};

@@ -24,7 +24,7 @@ TEST(SetupModel, SizeListsFollowTheStandardAndSquarePixels)
         SetupModel m(c.pal, c.wide, c.height, "a.mov");
         EXPECT_EQ(m.WidthList(), (std::vector<int>{720, 480, 360, 240, 180, 144, 120}));
         EXPECT_EQ(m.HeightList(), (std::vector<int>{c.height, c.height * 2 / 3, c.height / 2, c.height / 3,
-                                                     c.height / 4, c.height / 5, c.height / 6}));
+                                                    c.height / 4, c.height / 5, c.height / 6}));
         m.ClickSquarePixel();
         EXPECT_EQ(m.WidthList(), c.widths);
     }

@@ -23,11 +23,11 @@ struct ExportRecord {
     ExportCallbacks* callbacks;
     HWND parent;
     const char* projectFileName; // the project's path, or "<current folder>/Untitled.dvc"
-    DWORD width;       // 720
-    DWORD height;      // 480 or 576
-    DWORD stride;      // 1440
-    DWORD pal;         // 1: PAL, 625 lines at 25; 0: NTSC at 29.97
-    DWORD wide;        // 16:9 edit mode
+    DWORD width;                 // 720
+    DWORD height;                // 480 or 576
+    DWORD stride;                // 1440
+    DWORD pal;                   // 1: PAL, 625 lines at 25; 0: NTSC at 29.97
+    DWORD wide;                  // 16:9 edit mode
     DWORD frameCount;
     DWORD sampleRate;  // 32000, 44100 or 48000
     DWORD channels;    // 2
@@ -39,7 +39,7 @@ struct ExportRecord {
 using ExportHandle = void*;
 
 struct ExportProcTable {
-    DWORD size; // sizeof(ExportProcTable)
+    DWORD size;                                                     // sizeof(ExportProcTable)
     ExportHandle (*open)(ExportRecord* record);                     // null: cannot export
     BOOL (*setup)(ExportRecord* record, ExportHandle handle);       // 0: the user cancelled
     BOOL (*prepare)(ExportRecord* record, ExportHandle handle);     // 0: do not export

@@ -66,7 +66,8 @@ int FrontEnd::Close() const
     return Control(2, r);
 }
 
-int FrontEnd::Filter(std::int32_t lowest, std::int32_t highest, bool multiRate, std::vector<ProfileEntry>* entries) const
+int FrontEnd::Filter(std::int32_t lowest, std::int32_t highest, bool multiRate,
+                     std::vector<ProfileEntry>* entries) const
 {
     DestinationRecord r{};
     r.filter.lowest = lowest;
@@ -89,9 +90,15 @@ int FrontEnd::SetUp(DestinationSetup& setup)
     return result;
 }
 
-int FrontEnd::WriteVideo(VideoSampleRecord& sample) const { return writeVideo_ ? writeVideo_(&sample) : kVsVideoSample; }
+int FrontEnd::WriteVideo(VideoSampleRecord& sample) const
+{
+    return writeVideo_ ? writeVideo_(&sample) : kVsVideoSample;
+}
 
-int FrontEnd::WriteAudio(AudioSampleRecord& sample) const { return writeAudio_ ? writeAudio_(&sample) : kVsAudioSample; }
+int FrontEnd::WriteAudio(AudioSampleRecord& sample) const
+{
+    return writeAudio_ ? writeAudio_(&sample) : kVsAudioSample;
+}
 
 int FrontEnd::AllocateSample(DWORD size, INSSBuffer** sample, BYTE** buffer, DWORD* length) const
 {
@@ -170,8 +177,8 @@ DestinationSetup MakeSetup(const std::string& output, DWORD width, DWORD height,
     s.audioSubtype = WMMEDIASUBTYPE_PCM;
     s.audioFixedSizeSamples = TRUE;
     s.audioSampleSize = channels * 2u;
-    wmvcore::WriteWaveFormat({1, channels, sampleRate, sampleRate * channels * 2, static_cast<WORD>(channels * 2), 16, 0},
-                             s.audioFormat);
+    wmvcore::WriteWaveFormat(
+        {1, channels, sampleRate, sampleRate * channels * 2, static_cast<WORD>(channels * 2), 16, 0}, s.audioFormat);
     s.outputName = output.c_str();
     return s;
 }

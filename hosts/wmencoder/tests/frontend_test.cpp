@@ -149,9 +149,9 @@ TEST_F(FrontEndTest, CustomProfilesTakeTheirAudioFromTheTotalBitrate)
         int channels;
     };
     ASSERT_EQ(fe.Open(), kVsOk);
-    for (const Row row : {Row{89999, 11025, 1}, Row{90000, 16000, 1}, Row{199999, 16000, 1}, Row{200000, 22050, 2},
-                          Row{499999, 22050, 2}, Row{500000, 44100, 2}, Row{1999999, 44100, 2},
-                          Row{2000000, 44100, 2}}) {
+    for (const Row row :
+         {Row{89999, 11025, 1}, Row{90000, 16000, 1}, Row{199999, 16000, 1}, Row{200000, 22050, 2},
+          Row{499999, 22050, 2}, Row{500000, 44100, 2}, Row{1999999, 44100, 2}, Row{2000000, 44100, 2}}) {
         const std::string path = Folders().Path("custom" + std::to_string(row.total) + ".asf");
         const CustomProfileParams custom{row.total, 240, 320, 30, 80, 8};
         DestinationSetup setup = wmencoder::MakeSetup(path, 720, 480, 16, kYuy2, kNtscFrame, 48000, 2);
@@ -229,18 +229,19 @@ TEST_F(FrontEndTest, ResultCodesAndTheirMessages)
         int code;
         const char* start;
     };
-    for (const Text t : {Text{16, "Your WindowsMedia installation"}, Text{17, "Your WindowsMedia"},
-                         Text{18, "The streaming file"}, Text{19, "The streaming file"}, Text{20, "The streaming file"},
-                         Text{21, "The file can not be encoded"}, Text{22, "The file can not be encoded"},
-                         Text{23, "Your WindowsMedia"}, Text{24, "The audio content"}, Text{25, "The video content"},
-                         Text{26, "The system is running low"}, Text{27, "Your WindowsMedia"},
-                         Text{28, "Your WindowsMedia"}}) {
+    for (const Text t :
+         {Text{16, "Your WindowsMedia installation"}, Text{17, "Your WindowsMedia"}, Text{18, "The streaming file"},
+          Text{19, "The streaming file"}, Text{20, "The streaming file"}, Text{21, "The file can not be encoded"},
+          Text{22, "The file can not be encoded"}, Text{23, "Your WindowsMedia"}, Text{24, "The audio content"},
+          Text{25, "The video content"}, Text{26, "The system is running low"}, Text{27, "Your WindowsMedia"},
+          Text{28, "Your WindowsMedia"}}) {
         EXPECT_EQ(fe.Message(t.code).rfind(t.start, 0), 0u) << t.code << ": " << fe.Message(t.code);
     }
     EXPECT_EQ(fe.ErrorMessage(buffer, sizeof buffer, 26), 7);
     EXPECT_STREQ(buffer, "The sys");
     setenv("LC_ALL", "de_DE.UTF-8", 1);
-    EXPECT_EQ(fe.Message(26), "Das System hat keinen Zugriff auf freien Speicher. Bitte starten Sie Ihren Computer erneut.");
+    EXPECT_EQ(fe.Message(26),
+              "Das System hat keinen Zugriff auf freien Speicher. Bitte starten Sie Ihren Computer erneut.");
     unsetenv("LC_ALL");
 
     // Set-up failures.

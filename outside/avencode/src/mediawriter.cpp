@@ -26,15 +26,11 @@ std::string AvText(int code)
 AVPixelFormat SourceFormat(PixelLayout layout)
 {
     switch (layout) {
-    case PixelLayout::Uyvy:
-        return AV_PIX_FMT_UYVY422;
-    case PixelLayout::Rgb32Up:
-        return AV_PIX_FMT_BGR0;
-    case PixelLayout::Rgb24Up:
-        return AV_PIX_FMT_BGR24;
+    case PixelLayout::Uyvy: return AV_PIX_FMT_UYVY422;
+    case PixelLayout::Rgb32Up: return AV_PIX_FMT_BGR0;
+    case PixelLayout::Rgb24Up: return AV_PIX_FMT_BGR24;
     case PixelLayout::Yuy2:
-    case PixelLayout::Yuv2:
-        break;
+    case PixelLayout::Yuv2: break;
     }
     return AV_PIX_FMT_YUYV422;
 }
@@ -332,7 +328,8 @@ bool MediaWriter::WriteAudio(const std::int16_t* samples, int count)
     Impl& m = *impl_;
     AudioOut& a = m.audio;
     const int room = swr_get_out_samples(a.swr, count);
-    int ret = room >= 0 ? av_audio_fifo_realloc(a.fifo, av_audio_fifo_size(a.fifo) + room) : room;
+    // Nothing to add (a flush of a converter that holds nothing) is no error.
+    int ret = room > 0 ? av_audio_fifo_realloc(a.fifo, av_audio_fifo_size(a.fifo) + room) : room;
     if (ret >= 0 && room > 0) {
         std::vector<std::uint8_t*> out(static_cast<std::size_t>(a.ctx->ch_layout.nb_channels));
         ret = av_samples_alloc(out.data(), nullptr, a.ctx->ch_layout.nb_channels, room, a.ctx->sample_fmt, 0);

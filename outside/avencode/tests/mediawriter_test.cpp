@@ -91,17 +91,43 @@ avencode::VideoStream Video(const char* encoder, int width, int height, std::int
 
 // Pictures are compared at 720 x 480 after ffmpeg scales them back, so the
 // smaller formats lose detail: their bounds are lower.
-INSTANTIATE_TEST_SUITE_P(
-    Containers, MediaWriterTest,
-    ::testing::Values(
-        WriterCase{"mpeg", "mpg", Video("mpeg1video", 352, 240, 1150000), {"mp2", 44100, 2, 224000}, "mpeg",
-                   "mpeg1video", "", "mp2", 22},
-        WriterCase{"asf", "asf", Video("wmv2", 320, 240, 800000), {"wmav2", 44100, 2, 64000}, "asf", "wmv2", "",
-                   "wmav2", 22},
-        WriterCase{"mov", "mov", Video("rawvideo", 720, 480, 0, avencode::Tag('y', 'u', 'v', '2')),
-                   {"pcm_s16le", 48000, 2, 0}, "mov", "rawvideo", "yuv2", "pcm_s16le", 60},
-        WriterCase{"mov", "mov", Video("dvvideo", 720, 480, 0), {"pcm_s16le", 48000, 2, 0}, "mov", "dvvideo", "",
-                   "pcm_s16le", 30}));
+INSTANTIATE_TEST_SUITE_P(Containers, MediaWriterTest,
+                         ::testing::Values(WriterCase{"mpeg",
+                                                      "mpg",
+                                                      Video("mpeg1video", 352, 240, 1150000),
+                                                      {"mp2", 44100, 2, 224000},
+                                                      "mpeg",
+                                                      "mpeg1video",
+                                                      "",
+                                                      "mp2",
+                                                      22},
+                                           WriterCase{"asf",
+                                                      "asf",
+                                                      Video("wmv2", 320, 240, 800000),
+                                                      {"wmav2", 44100, 2, 64000},
+                                                      "asf",
+                                                      "wmv2",
+                                                      "",
+                                                      "wmav2",
+                                                      22},
+                                           WriterCase{"mov",
+                                                      "mov",
+                                                      Video("rawvideo", 720, 480, 0, avencode::Tag('y', 'u', 'v', '2')),
+                                                      {"pcm_s16le", 48000, 2, 0},
+                                                      "mov",
+                                                      "rawvideo",
+                                                      "yuv2",
+                                                      "pcm_s16le",
+                                                      60},
+                                           WriterCase{"mov",
+                                                      "mov",
+                                                      Video("dvvideo", 720, 480, 0),
+                                                      {"pcm_s16le", 48000, 2, 0},
+                                                      "mov",
+                                                      "dvvideo",
+                                                      "",
+                                                      "pcm_s16le",
+                                                      30}));
 
 class WriterFailureTest : public kova::test::KovaTest {};
 
@@ -110,8 +136,8 @@ TEST_F(WriterFailureTest, AFailedWriteLeavesNoFile)
     avencode::MediaWriter writer;
     avencode::AudioStream audio{"mp2", 44100, 2, 224000};
     // A folder that does not exist: nothing is created.
-    EXPECT_FALSE(writer.Open(Folders().Path("none/out.mpg"), "mpeg", {Video("mpeg1video", 352, 240, 1150000)},
-                             &audio, {48000, 2}));
+    EXPECT_FALSE(writer.Open(Folders().Path("none/out.mpg"), "mpeg", {Video("mpeg1video", 352, 240, 1150000)}, &audio,
+                             {48000, 2}));
     EXPECT_FALSE(writer.Error().empty());
     EXPECT_FALSE(writer.DiskFull());
 

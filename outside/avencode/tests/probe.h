@@ -15,9 +15,9 @@ struct Stream {
     std::string tag;   // codec_tag_string
     int width = 0;
     int height = 0;
-    std::string rate;  // r_frame_rate, "30000/1001"
-    long frames = 0;   // counted by decoding
-    long packets = 0;  // counted by reading
+    std::string rate; // r_frame_rate, "30000/1001"
+    long frames = 0;  // counted by decoding
+    long packets = 0; // counted by reading
     int sampleRate = 0;
     int channels = 0;
 };

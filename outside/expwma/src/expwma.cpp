@@ -70,9 +70,9 @@ int Push(const ExportRecord& r, wmencoder::FrontEnd& fe)
         v.pixels = static_cast<BYTE*>(const_cast<void*>(picture));
         if (const int result = fe.WriteVideo(v); result != kVsOk)
             return result;
-        const auto end = static_cast<DWORD>(std::min<std::uint64_t>(
-            r.sampleCount, r.pal ? std::uint64_t(frame + 1) * r.sampleRate / 25
-                                 : std::uint64_t(frame + 1) * r.sampleRate * 1001 / 30000));
+        const auto end = static_cast<DWORD>(
+            std::min<std::uint64_t>(r.sampleCount, r.pal ? std::uint64_t(frame + 1) * r.sampleRate / 25
+                                                         : std::uint64_t(frame + 1) * r.sampleRate * 1001 / 30000));
         while (position < end) {
             unsigned count = end - position;
             const void* samples = r.callbacks->audio(static_cast<int>(position), &count);
@@ -104,9 +104,9 @@ BOOL Export(ExportRecord* record, ExportHandle handle)
     int result = fe.Open();
     if (result == kVsOk) {
         const CustomProfileParams custom{kTotalBitrate, record->height, record->width, record->pal ? 25u : 30u, 80, 4};
-        DestinationSetup setup = wmencoder::MakeSetup(temporary, record->width, record->height, 16,
-                                                      MakeFourCC('Y', 'U', 'Y', '2'), record->pal ? 400000 : 333667,
-                                                      record->sampleRate, 2);
+        DestinationSetup setup =
+            wmencoder::MakeSetup(temporary, record->width, record->height, 16, MakeFourCC('Y', 'U', 'Y', '2'),
+                                 record->pal ? 400000 : 333667, record->sampleRate, 2);
         setup.custom = &custom;
         result = fe.SetUp(setup);
         if (result == kVsOk) {
@@ -143,5 +143,5 @@ BOOL Close(ExportRecord*, ExportHandle handle)
 
 } // namespace
 
-extern "C" const ExportProcTable ExportProcs = {sizeof(ExportProcTable), Open, Setup, Prepare, Export, Finish,
-                                                 OutputName, SecondName, Close};
+extern "C" const ExportProcTable ExportProcs = {
+    sizeof(ExportProcTable), Open, Setup, Prepare, Export, Finish, OutputName, SecondName, Close};

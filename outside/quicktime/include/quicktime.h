@@ -32,8 +32,8 @@ constexpr OSType QtType(char a, char b, char c, char d)
 constexpr OSErr kQtNoErr = 0;
 constexpr OSErr kQtParamErr = -50;
 constexpr OSErr kQtUserCanceled = -128;
-constexpr OSErr kQtEndOfData = -39;   // a data procedure has no more data
-constexpr OSErr kQtAborted = -27; // a data procedure's caller cancelled
+constexpr OSErr kQtEndOfData = -39; // a data procedure has no more data
+constexpr OSErr kQtAborted = -27;   // a data procedure's caller cancelled
 constexpr OSErr kQtDiskFull = -34;
 constexpr OSErr kQtIoErr = -36;
 constexpr OSErr kQtNoMemory = -108;
@@ -100,7 +100,7 @@ ComponentInstance QtOpenDefaultComponent(OSType type, OSType subType);
 // The first component of that type, subtype and maker whose flags match
 // within the mask, opened; null when none.
 ComponentInstance QtOpenMatchingComponent(OSType type, OSType subType, OSType manufacturer, std::uint32_t flags,
-                                        std::uint32_t mask);
+                                          std::uint32_t mask);
 OSErr QtCloseComponent(ComponentInstance component);
 
 // Standard compression: the settings by their codes ('sptl', 'tprl' for

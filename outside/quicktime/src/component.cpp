@@ -42,16 +42,26 @@ bool IsSoundCompressor(OSType compressor)
 using quicktime::IsPictureCodec;
 using quicktime::IsSoundCompressor;
 
-ComponentInstance QtOpenDefaultComponent(OSType type, OSType subType)
+namespace {
+
+ComponentInstance NewComponent(OSType type, OSType subType)
 {
-    if (type != QtType('s', 'c', 'd', 'i') || (subType != QtType('i', 'm', 'a', 'g') && subType != QtType('s', 'o', 'u', 'n')))
-        return nullptr;
     auto* c = new (std::nothrow) ComponentRecord;
     if (c) {
         c->type = type;
         c->subType = subType;
     }
     return c;
+}
+
+} // namespace
+
+ComponentInstance QtOpenDefaultComponent(OSType type, OSType subType)
+{
+    if (type != QtType('s', 'c', 'd', 'i') ||
+        (subType != QtType('i', 'm', 'a', 'g') && subType != QtType('s', 'o', 'u', 'n')))
+        return nullptr;
+    return NewComponent(type, subType);
 }
 
 ComponentInstance QtOpenMatchingComponent(OSType type, OSType subType, OSType manufacturer, std::uint32_t flags,
@@ -61,12 +71,7 @@ ComponentInstance QtOpenMatchingComponent(OSType type, OSType subType, OSType ma
     if (type != QtType('s', 'p', 'i', 't') || subType != QtType('M', 'o', 'o', 'V') ||
         manufacturer != QtType('a', 'p', 'p', 'l') || (kExporterFlags & mask) != (flags & mask))
         return nullptr;
-    auto* c = new (std::nothrow) ComponentRecord;
-    if (c) {
-        c->type = type;
-        c->subType = subType;
-    }
-    return c;
+    return NewComponent(type, subType);
 }
 
 OSErr QtCloseComponent(ComponentInstance component)

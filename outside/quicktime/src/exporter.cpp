@@ -162,8 +162,9 @@ ComponentResult MovieExportFromProceduresToDataRef(ComponentInstance exporter, H
         if (&pull == &video) {
             const int width = Get16(*p.desc + 32);
             const int height = Get16(*p.desc + 34);
-            written = writer.WriteVideo(0, {reinterpret_cast<const std::uint8_t*>(p.dataPtr), width, height, width * 2,
-                                            avencode::PixelLayout::Yuv2},
+            written = writer.WriteVideo(0,
+                                        {reinterpret_cast<const std::uint8_t*>(p.dataPtr), width, height, width * 2,
+                                         avencode::PixelLayout::Yuv2},
                                         p.actualTime / p.durationPerSample);
             pull.next = p.actualTime + p.durationPerSample;
         } else {

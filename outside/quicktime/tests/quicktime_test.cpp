@@ -106,9 +106,9 @@ struct Source {
 
 ComponentResult Export(Source& source, const std::string& path)
 {
-    ComponentInstance exporter = QtOpenMatchingComponent(QtType('s', 'p', 'i', 't'), QtType('M', 'o', 'o', 'V'),
-                                                         QtType('a', 'p', 'p', 'l'), kQtExportFromProcedures,
-                                                         kQtExportFromProcedures);
+    ComponentInstance exporter =
+        QtOpenMatchingComponent(QtType('s', 'p', 'i', 't'), QtType('M', 'o', 'o', 'V'), QtType('a', 'p', 'p', 'l'),
+                                kQtExportFromProcedures, kQtExportFromProcedures);
     EXPECT_NE(exporter, nullptr);
     std::int32_t video = 0;
     std::int32_t sound = 0;

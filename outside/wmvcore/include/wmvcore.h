@@ -31,7 +31,13 @@ struct WM_MEDIA_TYPE {
 constexpr ULONG kWaveFormatExSize = 18;
 constexpr ULONG kVideoInfoHeaderSize = 88;
 
-enum WMT_ATTR_DATATYPE { WMT_TYPE_DWORD = 0, WMT_TYPE_STRING = 1, WMT_TYPE_BINARY = 2, WMT_TYPE_BOOL = 3, WMT_TYPE_QWORD = 4 };
+enum WMT_ATTR_DATATYPE {
+    WMT_TYPE_DWORD = 0,
+    WMT_TYPE_STRING = 1,
+    WMT_TYPE_BINARY = 2,
+    WMT_TYPE_BOOL = 3,
+    WMT_TYPE_QWORD = 4
+};
 enum WMT_STATUS { WMT_ERROR = 0, WMT_OPENED = 1, WMT_STARTED = 5, WMT_STOPPED = 6, WMT_CLOSED = 13 };
 
 // Result codes: the two missing-codec codes the export names, and this
@@ -42,47 +48,107 @@ constexpr HRESULT WMV_E_INVALID_REQUEST = static_cast<HRESULT>(0xC00D4B01u); // 
 constexpr HRESULT WMV_E_FILE_OPEN = static_cast<HRESULT>(0xC00D4B02u);       // a file could not be opened or read
 constexpr HRESULT WMV_E_FILE_WRITE = static_cast<HRESULT>(0xC00D4B03u);      // a file could not be written
 constexpr HRESULT WMV_E_DISK_FULL = static_cast<HRESULT>(0xC00D4B04u);
-constexpr HRESULT WMV_E_NOT_FOUND = static_cast<HRESULT>(0xC00D4B05u);       // no such attribute
+constexpr HRESULT WMV_E_NOT_FOUND = static_cast<HRESULT>(0xC00D4B05u); // no such attribute
 
 // Media and format types (the identifiers of this layer's own choosing,
 // except those the export relies on by value).
-inline constexpr GUID WMMEDIATYPE_Video = {0x4B4F5641, 0x0001, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}};
-inline constexpr GUID WMMEDIATYPE_Audio = {0x4B4F5641, 0x0002, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}};
-inline constexpr GUID WMMEDIATYPE_Script = {0x4B4F5641, 0x0003, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}};
-inline constexpr GUID WMFORMAT_VideoInfo = {0x4B4F5641, 0x0004, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}};
-inline constexpr GUID WMFORMAT_WaveFormatEx = {0x4B4F5641, 0x0005, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05}};
+inline constexpr GUID WMMEDIATYPE_Video = {0x4B4F5641,
+                                           0x0001,
+                                           0x5754,
+                                           {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}};
+inline constexpr GUID WMMEDIATYPE_Audio = {0x4B4F5641,
+                                           0x0002,
+                                           0x5754,
+                                           {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}};
+inline constexpr GUID WMMEDIATYPE_Script = {0x4B4F5641,
+                                            0x0003,
+                                            0x5754,
+                                            {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}};
+inline constexpr GUID WMFORMAT_VideoInfo = {0x4B4F5641,
+                                            0x0004,
+                                            0x5754,
+                                            {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}};
+inline constexpr GUID WMFORMAT_WaveFormatEx = {0x4B4F5641,
+                                               0x0005,
+                                               0x5754,
+                                               {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05}};
 inline constexpr GUID WMFORMAT_Script = {0x4B4F5641, 0x0006, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06}};
-inline constexpr GUID WMSCRIPTTYPE_TwoStrings = {0x4B4F5641, 0x0007, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07}};
+inline constexpr GUID WMSCRIPTTYPE_TwoStrings = {0x4B4F5641,
+                                                 0x0007,
+                                                 0x5754,
+                                                 {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07}};
 // Subtypes: a FourCC or WAVE format tag in the first field of this pattern.
 constexpr GUID MediaSubtype(DWORD code)
 {
     return {code, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 }
 inline constexpr GUID WMMEDIASUBTYPE_YUY2 = MediaSubtype(0x32595559);
-inline constexpr GUID WMMEDIASUBTYPE_RGB32 = {0x4B4F5641, 0x0008, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08}};
-inline constexpr GUID WMMEDIASUBTYPE_RGB24 = {0x4B4F5641, 0x0009, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x09}};
-inline constexpr GUID WMMEDIASUBTYPE_RGB555 = {0x4B4F5641, 0x000A, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A}};
-inline constexpr GUID WMMEDIASUBTYPE_RGB8 = {0x4B4F5641, 0x000B, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0B}};
+inline constexpr GUID WMMEDIASUBTYPE_RGB32 = {0x4B4F5641,
+                                              0x0008,
+                                              0x5754,
+                                              {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08}};
+inline constexpr GUID WMMEDIASUBTYPE_RGB24 = {0x4B4F5641,
+                                              0x0009,
+                                              0x5754,
+                                              {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x09}};
+inline constexpr GUID WMMEDIASUBTYPE_RGB555 = {0x4B4F5641,
+                                               0x000A,
+                                               0x5754,
+                                               {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A}};
+inline constexpr GUID WMMEDIASUBTYPE_RGB8 = {0x4B4F5641,
+                                             0x000B,
+                                             0x5754,
+                                             {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0B}};
 inline constexpr GUID WMMEDIASUBTYPE_PCM = MediaSubtype(1);
-inline constexpr GUID CLSID_WMMUTEX_Bitrate = {0xD6E22A01, 0x35DA, 0x11D1, {0x90, 0x34, 0x00, 0xA0, 0xC9, 0x03, 0x49, 0xBE}};
+inline constexpr GUID CLSID_WMMUTEX_Bitrate = {0xD6E22A01,
+                                               0x35DA,
+                                               0x11D1,
+                                               {0x90, 0x34, 0x00, 0xA0, 0xC9, 0x03, 0x49, 0xBE}};
 
 // Interface identifiers.
-inline constexpr IID IID_IWMProfileManager = {0x4B4F5641, 0x000C, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C}};
-inline constexpr IID IID_IWMProfileManager2 = {0x4B4F5641, 0x000D, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0D}};
+inline constexpr IID IID_IWMProfileManager = {0x4B4F5641,
+                                              0x000C,
+                                              0x5754,
+                                              {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C}};
+inline constexpr IID IID_IWMProfileManager2 = {0x4B4F5641,
+                                               0x000D,
+                                               0x5754,
+                                               {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0D}};
 inline constexpr IID IID_IWMCodecInfo = {0xA970F41E, 0x34DE, 0x4A98, {0xB3, 0xBA, 0xE4, 0xB3, 0xCA, 0x75, 0x28, 0xF0}};
 inline constexpr IID IID_IWMProfile = {0x4B4F5641, 0x000E, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0E}};
 inline constexpr IID IID_IWMProfile2 = {0x4B4F5641, 0x000F, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0F}};
-inline constexpr IID IID_IWMStreamConfig = {0x4B4F5641, 0x0010, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10}};
+inline constexpr IID IID_IWMStreamConfig = {0x4B4F5641,
+                                            0x0010,
+                                            0x5754,
+                                            {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10}};
 inline constexpr IID IID_IWMMediaProps = {0x96406BCE, 0x2B2B, 0x11D3, {0xB3, 0x6B, 0x00, 0xC0, 0x4F, 0x61, 0x08, 0xFF}};
-inline constexpr IID IID_IWMVideoMediaProps = {0x96406BCF, 0x2B2B, 0x11D3, {0xB3, 0x6B, 0x00, 0xC0, 0x4F, 0x61, 0x08, 0xFF}};
-inline constexpr IID IID_IWMMutualExclusion = {0x4B4F5641, 0x0011, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x11}};
-inline constexpr IID IID_IWMInputMediaProps = {0x4B4F5641, 0x0012, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12}};
+inline constexpr IID IID_IWMVideoMediaProps = {0x96406BCF,
+                                               0x2B2B,
+                                               0x11D3,
+                                               {0xB3, 0x6B, 0x00, 0xC0, 0x4F, 0x61, 0x08, 0xFF}};
+inline constexpr IID IID_IWMMutualExclusion = {0x4B4F5641,
+                                               0x0011,
+                                               0x5754,
+                                               {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x11}};
+inline constexpr IID IID_IWMInputMediaProps = {0x4B4F5641,
+                                               0x0012,
+                                               0x5754,
+                                               {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12}};
 inline constexpr IID IID_IWMWriter = {0x4B4F5641, 0x0013, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x13}};
-inline constexpr IID IID_IWMWriterAdvanced = {0x4B4F5641, 0x0014, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x14}};
+inline constexpr IID IID_IWMWriterAdvanced = {0x4B4F5641,
+                                              0x0014,
+                                              0x5754,
+                                              {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x14}};
 inline constexpr IID IID_INSSBuffer = {0x4B4F5641, 0x0015, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x15}};
-inline constexpr IID IID_IWMStatusCallback = {0x4B4F5641, 0x0016, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x16}};
+inline constexpr IID IID_IWMStatusCallback = {0x4B4F5641,
+                                              0x0016,
+                                              0x5754,
+                                              {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x16}};
 inline constexpr IID IID_IWMIndexer = {0x4B4F5641, 0x0017, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x17}};
-inline constexpr IID IID_IWMMetadataEditor = {0x4B4F5641, 0x0018, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18}};
+inline constexpr IID IID_IWMMetadataEditor = {0x4B4F5641,
+                                              0x0018,
+                                              0x5754,
+                                              {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18}};
 inline constexpr IID IID_IWMHeaderInfo = {0x4B4F5641, 0x0019, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x19}};
 
 // GetMediaType copies the type with its format block behind it into type:
@@ -92,6 +158,7 @@ struct IWMMediaProps : IUnknown {
     virtual HRESULT GetType(GUID* type) = 0;
     virtual HRESULT GetMediaType(WM_MEDIA_TYPE* type, DWORD* size) = 0;
     virtual HRESULT SetMediaType(const WM_MEDIA_TYPE* type) = 0;
+
 protected:
     ~IWMMediaProps() = default;
 };
@@ -104,6 +171,7 @@ struct IWMStreamConfig : IWMMediaProps {
     virtual HRESULT SetConnectionName(const wchar_t* name) = 0;
     virtual HRESULT GetBitrate(DWORD* bitrate) = 0;
     virtual HRESULT SetBitrate(DWORD bitrate) = 0;
+
 protected:
     ~IWMStreamConfig() = default;
 };
@@ -114,6 +182,7 @@ struct IWMVideoMediaProps : IWMStreamConfig {
     virtual HRESULT SetMaxKeyFrameSpacing(LONGLONG spacing) = 0; // 100-ns units
     virtual HRESULT GetQuality(DWORD* quality) = 0;
     virtual HRESULT GetMaxKeyFrameSpacing(LONGLONG* spacing) = 0;
+
 protected:
     ~IWMVideoMediaProps() = default;
 };
@@ -122,12 +191,13 @@ struct IWMMutualExclusion : IUnknown {
     virtual HRESULT SetType(REFGUID type) = 0;
     virtual HRESULT AddStream(WORD number) = 0;
     virtual HRESULT GetStreams(WORD* numbers, WORD* count) = 0;
+
 protected:
     ~IWMMutualExclusion() = default;
 };
 
 struct IWMProfile : IUnknown {
-    virtual HRESULT GetName(wchar_t* name, DWORD* length) = 0;        // length in characters with the NUL
+    virtual HRESULT GetName(wchar_t* name, DWORD* length) = 0; // length in characters with the NUL
     virtual HRESULT GetDescription(wchar_t* text, DWORD* length) = 0;
     virtual HRESULT SetName(const wchar_t* name) = 0;
     virtual HRESULT GetStreamCount(DWORD* count) = 0;
@@ -138,12 +208,14 @@ struct IWMProfile : IUnknown {
     virtual HRESULT AddMutualExclusion(IWMMutualExclusion* exclusion) = 0;
     virtual HRESULT GetMutualExclusionCount(DWORD* count) = 0;
     virtual HRESULT GetMutualExclusion(DWORD index, IWMMutualExclusion** exclusion) = 0;
+
 protected:
     ~IWMProfile() = default;
 };
 
 struct IWMProfile2 : IWMProfile {
     virtual HRESULT GetProfileID(GUID* id) = 0;
+
 protected:
     ~IWMProfile2() = default;
 };
@@ -153,12 +225,14 @@ struct IWMProfileManager : IUnknown {
     virtual HRESULT LoadProfileByID(REFGUID id, IWMProfile** profile) = 0;
     virtual HRESULT GetSystemProfileCount(DWORD* count) = 0;
     virtual HRESULT LoadSystemProfile(DWORD index, IWMProfile** profile) = 0;
+
 protected:
     ~IWMProfileManager() = default;
 };
 
 struct IWMProfileManager2 : IWMProfileManager {
     virtual HRESULT SetSystemProfileVersion(DWORD version) = 0;
+
 protected:
     ~IWMProfileManager2() = default;
 };
@@ -168,6 +242,7 @@ struct IWMCodecInfo : IUnknown {
     virtual HRESULT GetCodecInfoCount(REFGUID type, DWORD* count) = 0;
     virtual HRESULT GetCodecFormatCount(REFGUID type, DWORD codec, DWORD* count) = 0;
     virtual HRESULT GetCodecFormat(REFGUID type, DWORD codec, DWORD format, IWMStreamConfig** config) = 0;
+
 protected:
     ~IWMCodecInfo() = default;
 };
@@ -176,6 +251,7 @@ struct INSSBuffer : IUnknown {
     virtual HRESULT GetBufferAndLength(BYTE** buffer, DWORD* length) = 0;
     virtual HRESULT SetLength(DWORD length) = 0;
     virtual HRESULT GetMaxLength(DWORD* length) = 0;
+
 protected:
     ~INSSBuffer() = default;
 };
@@ -195,18 +271,21 @@ struct IWMWriter : IUnknown {
     virtual HRESULT EndWriting() = 0;
     virtual HRESULT AllocateSample(DWORD size, INSSBuffer** sample) = 0;
     virtual HRESULT WriteSample(DWORD input, QWORD time, DWORD flags, INSSBuffer* sample) = 0;
+
 protected:
     ~IWMWriter() = default;
 };
 
 struct IWMWriterAdvanced : IWMWriter {
     virtual HRESULT SetLiveSource(BOOL live) = 0;
+
 protected:
     ~IWMWriterAdvanced() = default;
 };
 
 struct IWMStatusCallback : IUnknown {
     virtual HRESULT OnStatus(WMT_STATUS status, HRESULT result, WMT_ATTR_DATATYPE type, BYTE* value, void* context) = 0;
+
 protected:
     ~IWMStatusCallback() = default;
 };
@@ -216,6 +295,7 @@ struct IWMIndexer : IUnknown {
     // callback when done (with the result); fails at once for a file that
     // cannot be read.
     virtual HRESULT StartIndexing(const wchar_t* file, IWMStatusCallback* callback, void* context) = 0;
+
 protected:
     ~IWMIndexer() = default;
 };
@@ -225,6 +305,7 @@ struct IWMMetadataEditor : IUnknown {
     virtual HRESULT Close() = 0;
     // Writes the changed attributes into the file.
     virtual HRESULT Flush() = 0;
+
 protected:
     ~IWMMetadataEditor() = default;
 };
@@ -237,6 +318,7 @@ struct IWMHeaderInfo : IWMMetadataEditor {
                                  WORD length) = 0;
     virtual HRESULT GetAttributeByName(WORD* stream, const wchar_t* name, WMT_ATTR_DATATYPE* type, BYTE* value,
                                        WORD* length) = 0;
+
 protected:
     ~IWMHeaderInfo() = default;
 };

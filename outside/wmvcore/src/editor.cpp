@@ -142,7 +142,10 @@ public:
     }
 
 protected:
-    void* FindInterface(REFIID riid) override { return riid == IID_IUnknown || riid == IID_IWMIndexer ? this : nullptr; }
+    void* FindInterface(REFIID riid) override
+    {
+        return riid == IID_IUnknown || riid == IID_IWMIndexer ? this : nullptr;
+    }
 };
 
 class MetadataEditor final : public ComObject<IWMHeaderInfo> {

@@ -66,8 +66,13 @@ void WriteVideoInfo(const VideoInfo& v, BYTE* b)
 VideoInfo ReadVideoInfo(const BYTE* b)
 {
     const BYTE* bi = b + 48;
-    return {static_cast<LONG>(Get32(bi + 4)), static_cast<LONG>(Get32(bi + 8)), Get32(b + 32), Get32(b + 36),
-            static_cast<LONGLONG>(Get64(b + 40)), Get16(bi + 14), Get32(bi + 16)};
+    return {static_cast<LONG>(Get32(bi + 4)),
+            static_cast<LONG>(Get32(bi + 8)),
+            Get32(b + 32),
+            Get32(b + 36),
+            static_cast<LONGLONG>(Get64(b + 40)),
+            Get16(bi + 14),
+            Get32(bi + 16)};
 }
 
 MediaType CopyIn(const WM_MEDIA_TYPE& t)
@@ -89,8 +94,8 @@ HRESULT CopyOut(const MediaType& m, WM_MEDIA_TYPE* out, DWORD* size)
     }
     if (*size < needed)
         return E_INVALIDARG;
-    *out = {m.major, m.sub, m.fixedSize, m.temporal, m.sampleSize, m.formatType,
-            static_cast<ULONG>(m.format.size()), nullptr};
+    *out = {m.major, m.sub, m.fixedSize, m.temporal, m.sampleSize, m.formatType, static_cast<ULONG>(m.format.size()),
+            nullptr};
     if (!m.format.empty()) {
         out->pbFormat = reinterpret_cast<BYTE*>(out + 1);
         std::memcpy(out->pbFormat, m.format.data(), m.format.size());
@@ -483,13 +488,21 @@ const std::vector<SystemProfile>& SystemProfiles()
 {
     static const std::vector<SystemProfile> profiles = {
         {L"Audio only (48 Kbps)", L"Stereo music for slow connections", {kWma2, 48000, 32000, 2, 1487}, {}},
-        {L"Small video (56 Kbps)", L"176 x 144, 15 frames per second", {kWma2, 16000, 16000, 1, 743},
+        {L"Small video (56 Kbps)",
+         L"176 x 144, 15 frames per second",
+         {kWma2, 16000, 16000, 1, 743},
          {{kWmv2, 40000, 176, 144, 15}}},
-        {L"Medium video (340 Kbps)", L"320 x 240, 25 frames per second", {kWma2, 32000, 22050, 2, 1487},
+        {L"Medium video (340 Kbps)",
+         L"320 x 240, 25 frames per second",
+         {kWma2, 32000, 22050, 2, 1487},
          {{kWmv2, 300000, 320, 240, 25}}},
-        {L"Large video (1.1 Mbps)", L"640 x 480, 30 frames per second", {kWma2, 96000, 44100, 2, 4459},
+        {L"Large video (1.1 Mbps)",
+         L"640 x 480, 30 frames per second",
+         {kWma2, 96000, 44100, 2, 4459},
          {{kWmv2, 1000000, 640, 480, 30}}},
-        {L"Two-rate video (100 to 250 Kbps)", L"320 x 240 at two bitrates", {kWma2, 32000, 22050, 2, 1487},
+        {L"Two-rate video (100 to 250 Kbps)",
+         L"320 x 240 at two bitrates",
+         {kWma2, 32000, 22050, 2, 1487},
          {{kWmv2, 100000, 320, 240, 15}, {kWmv2, 250000, 320, 240, 15}}},
     };
     return profiles;

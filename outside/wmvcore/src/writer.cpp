@@ -38,7 +38,10 @@ public:
     }
 
 protected:
-    void* FindInterface(REFIID riid) override { return riid == IID_IUnknown || riid == IID_INSSBuffer ? this : nullptr; }
+    void* FindInterface(REFIID riid) override
+    {
+        return riid == IID_IUnknown || riid == IID_INSSBuffer ? this : nullptr;
+    }
 
 private:
     std::vector<BYTE> bytes_;
@@ -122,8 +125,7 @@ const char* VideoEncoder(DWORD compression)
         return "wmv1";
     case 0x32564D57: // 'WMV2'
         return "wmv2";
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -285,8 +287,13 @@ HRESULT Writer::SetProfile(IWMProfile* profile)
     }
     if (!videos_.empty()) {
         const avencode::VideoStream& first = videos_.front().spec;
-        MediaType rgb{WMMEDIATYPE_Video, WMMEDIASUBTYPE_RGB24, TRUE, FALSE,
-                      static_cast<ULONG>(first.width * first.height * 3), WMFORMAT_VideoInfo, {}};
+        MediaType rgb{WMMEDIATYPE_Video,
+                      WMMEDIASUBTYPE_RGB24,
+                      TRUE,
+                      FALSE,
+                      static_cast<ULONG>(first.width * first.height * 3),
+                      WMFORMAT_VideoInfo,
+                      {}};
         rgb.format.resize(kVideoInfoHeaderSize);
         WriteVideoInfo({first.width, first.height, 0, 0, first.rateDen, 24, 0}, rgb.format.data());
         videoInput_ = static_cast<int>(inputs_.size());

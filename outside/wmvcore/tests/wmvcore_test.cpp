@@ -11,18 +11,6 @@
 
 namespace {
 
-// Releases what it holds.
-template <class T> struct Held {
-    T* p = nullptr;
-    ~Held()
-    {
-        if (p)
-            p->Release();
-    }
-    T** operator&() { return &p; }
-    T* operator->() const { return p; }
-};
-
 std::vector<BYTE> MediaTypeBytes(IWMMediaProps* props)
 {
     DWORD size = 0;
@@ -55,7 +43,10 @@ public:
     }
 
 protected:
-    void* FindInterface(REFIID riid) override { return riid == IID_IUnknown || riid == IID_IWMStatusCallback ? this : nullptr; }
+    void* FindInterface(REFIID riid) override
+    {
+        return riid == IID_IUnknown || riid == IID_IWMStatusCallback ? this : nullptr;
+    }
 
 private:
     std::mutex mutex_;
@@ -72,11 +63,11 @@ using WmvCoreTest = kova::test::KovaTest;
 // of the profile, and the attributes.
 TEST_F(WmvCoreTest, WritesAnIndexedAsfFileWithItsAttributes)
 {
-    Held<IWMProfileManager> manager;
+    ComHeld<IWMProfileManager> manager;
     ASSERT_EQ(WMCreateProfileManager(&manager), S_OK);
-    Held<IWMProfile> profile;
+    ComHeld<IWMProfile> profile;
     ASSERT_EQ(manager->LoadSystemProfile(2, &profile), S_OK); // 320 x 240 at 25
-    Held<IWMWriter> writer;
+    ComHeld<IWMWriter> writer;
     ASSERT_EQ(WMCreateWriter(nullptr, &writer), S_OK);
     ASSERT_EQ(writer->SetProfile(profile.p), S_OK);
     const std::string path = Folders().Path("out.asf");
@@ -85,7 +76,7 @@ TEST_F(WmvCoreTest, WritesAnIndexedAsfFileWithItsAttributes)
     ASSERT_EQ(writer->GetInputCount(&inputs), S_OK);
     ASSERT_EQ(inputs, 2u);
 
-    Held<IWMInputMediaProps> video;
+    ComHeld<IWMInputMediaProps> video;
     ASSERT_EQ(writer->GetInputProps(1, &video), S_OK);
     auto type = MediaTypeBytes(video.p);
     auto* wm = reinterpret_cast<WM_MEDIA_TYPE*>(type.data());
@@ -98,7 +89,7 @@ TEST_F(WmvCoreTest, WritesAnIndexedAsfFileWithItsAttributes)
     ASSERT_EQ(video->SetMediaType(wm), S_OK);
     EXPECT_EQ(writer->SetInputProps(1, video.p), E_INVALIDARG);
 
-    Held<IWMInputMediaProps> audio;
+    ComHeld<IWMInputMediaProps> audio;
     ASSERT_EQ(writer->GetInputProps(0, &audio), S_OK);
     auto audioType = MediaTypeBytes(audio.p);
     auto* wa = reinterpret_cast<WM_MEDIA_TYPE*>(audioType.data());
@@ -109,7 +100,7 @@ TEST_F(WmvCoreTest, WritesAnIndexedAsfFileWithItsAttributes)
     ASSERT_EQ(writer->BeginWriting(), S_OK);
     constexpr int kFrames = 60; // two seconds at 29.97
     for (int f = 0; f < kFrames; ++f) {
-        Held<INSSBuffer> picture;
+        ComHeld<INSSBuffer> picture;
         ASSERT_EQ(writer->AllocateSample(720 * 480 * 2, &picture), S_OK);
         BYTE* data = nullptr;
         DWORD length = 0;
@@ -117,7 +108,7 @@ TEST_F(WmvCoreTest, WritesAnIndexedAsfFileWithItsAttributes)
         for (DWORD i = 0; i < length; ++i)
             data[i] = static_cast<BYTE>(i % 2 ? 128 : 16 + (i / 2 + 4 * f) % 200);
         ASSERT_EQ(writer->WriteSample(1, static_cast<QWORD>(f) * 333667, 0, picture.p), S_OK);
-        Held<INSSBuffer> sound;
+        ComHeld<INSSBuffer> sound;
         ASSERT_EQ(writer->AllocateSample(1601 * 4, &sound), S_OK);
         sound->GetBufferAndLength(&data, &length);
         std::memset(data, 0, length);
@@ -136,11 +127,11 @@ TEST_F(WmvCoreTest, WritesAnIndexedAsfFileWithItsAttributes)
     EXPECT_EQ(file.First("audio")->codec, "wmav2");
     EXPECT_EQ(file.First("audio")->sampleRate, 22050);
 
-    Held<IWMMetadataEditor> editor;
+    ComHeld<IWMMetadataEditor> editor;
     ASSERT_EQ(WMCreateEditor(&editor), S_OK);
     const std::wstring wide(path.begin(), path.end());
     ASSERT_EQ(editor->Open(wide.c_str()), S_OK);
-    Held<IWMHeaderInfo> header;
+    ComHeld<IWMHeaderInfo> header;
     ASSERT_EQ(editor->QueryInterface(IID_IWMHeaderInfo, reinterpret_cast<void**>(&header)), S_OK);
     const std::wstring title = L"Évening walk";
     ASSERT_EQ(header->SetAttribute(0, L"Title", WMT_TYPE_STRING, reinterpret_cast<const BYTE*>(title.c_str()),
@@ -153,7 +144,7 @@ TEST_F(WmvCoreTest, WritesAnIndexedAsfFileWithItsAttributes)
     EXPECT_EQ(probe::Probe(path).tags["title"], "Évening walk");
 
     auto* waiter = new StatusWaiter;
-    Held<IWMIndexer> indexer;
+    ComHeld<IWMIndexer> indexer;
     ASSERT_EQ(WMCreateIndexer(&indexer), S_OK);
     int context = 0;
     ASSERT_EQ(indexer->StartIndexing(wide.c_str(), waiter, &context), S_OK);
@@ -185,11 +176,10 @@ TEST_F(WmvCoreTest, IndexingAFileThatIsNotAsfFailsAtOnce)
 {
     const std::string path = Folders().Path("not.asf");
     kova::test::WriteFileBytes(path, std::string(4096, 'x'));
-    Held<IWMIndexer> indexer;
+    ComHeld<IWMIndexer> indexer;
     ASSERT_EQ(WMCreateIndexer(&indexer), S_OK);
     auto* waiter = new StatusWaiter;
-    EXPECT_EQ(indexer->StartIndexing(std::wstring(path.begin(), path.end()).c_str(), waiter, nullptr),
-              WMV_E_FILE_OPEN);
+    EXPECT_EQ(indexer->StartIndexing(std::wstring(path.begin(), path.end()).c_str(), waiter, nullptr), WMV_E_FILE_OPEN);
     waiter->Release();
 }
 

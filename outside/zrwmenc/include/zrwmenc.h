@@ -15,16 +15,16 @@ using RwmencVideoCallback = int (*)(DWORD frame, DWORD, DWORD, BYTE* picture, DW
 using RwmencAudioCallback = DWORD (*)(DWORD position, DWORD count, std::int16_t* samples);
 
 struct MpegEncodeParams {
-    DWORD size;          // sizeof(MpegEncodeParams)
-    DWORD version;       // 0x10023
-    char baseName[260];  // the output's path without extension
-    DWORD width;         // 720; in 16:9 1024 (PAL) or 856 (NTSC): the display width
-    DWORD height;        // 480 or 576
+    DWORD size;         // sizeof(MpegEncodeParams)
+    DWORD version;      // 0x10023
+    char baseName[260]; // the output's path without extension
+    DWORD width;        // 720; in 16:9 1024 (PAL) or 856 (NTSC): the display width
+    DWORD height;       // 480 or 576
     DWORD wide;
     DWORD frameCount;
     RwmencVideoCallback video;
     char baseName2[260];
-    DWORD audioRate;     // 32000, 44100 or 48000
+    DWORD audioRate; // 32000, 44100 or 48000
     DWORD audioSamples;
     RwmencAudioCallback audio;
 };
@@ -32,8 +32,8 @@ struct MpegEncodeParams {
 // What the dialog fills and the encoding reads back; the editor reads
 // the audio rate at offset 64.
 struct MpegEncodeSettings {
-    DWORD size;          // 96
-    DWORD streamType;    // 1 MPEG-1, 2 MPEG-2
+    DWORD size;       // 96
+    DWORD streamType; // 1 MPEG-1, 2 MPEG-2
     DWORD videoKbps;
     DWORD audioKbps;
     BYTE reserved[48];

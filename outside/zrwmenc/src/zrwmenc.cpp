@@ -28,8 +28,8 @@ const UiControlTemplate kControls[] = {
     {UI_DEFBUTTON, IDOK, 240, 150, 85, 26, "Encode", nullptr, 0, 0},
     {UI_BUTTON, IDCANCEL, 335, 150, 85, 26, "Cancel", nullptr, 0, 0},
 };
-const UiDialogTemplate kDialog = {0, 430, 190, "MPEG Encoder", nullptr, kControls,
-                                  static_cast<int>(std::size(kControls))};
+const UiDialogTemplate kDialog = {
+    0, 430, 190, "MPEG Encoder", nullptr, kControls, static_cast<int>(std::size(kControls))};
 
 struct Option {
     const char* text;
@@ -50,8 +50,8 @@ template <std::size_t N> bool Offered(const Option (&options)[N], DWORD value)
 // Settings a caller filled before, else the defaults.
 void StartSettings(const MpegEncodeParams& params, MpegEncodeSettings* s)
 {
-    if (s->size == sizeof(MpegEncodeSettings) && Offered(kStreams, s->streamType) &&
-        Offered(kBitrates, s->videoKbps) && Offered(kRates, s->audioRate))
+    if (s->size == sizeof(MpegEncodeSettings) && Offered(kStreams, s->streamType) && Offered(kBitrates, s->videoKbps) &&
+        Offered(kRates, s->audioRate))
         return;
     *s = {};
     s->size = sizeof(MpegEncodeSettings);

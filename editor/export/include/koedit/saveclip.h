@@ -107,6 +107,7 @@ private:
 inline constexpr const char* kNoDiskSpace = "ディスクの空き容量が足りません。";
 inline constexpr const char* kSameFileName =
     "Can't save file. The new file name has to be different from the original file name.";
-inline constexpr const char* kRangeShortened = "The range is longer than one file holds: only its first %ld frames are saved.";
+inline constexpr const char* kRangeShortened =
+    "The range is longer than one file holds: only its first %ld frames are saved.";
 
 } // namespace koedit

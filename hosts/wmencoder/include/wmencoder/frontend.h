@@ -20,8 +20,8 @@ struct Attributes {
     std::string author;
     std::string copyright;
     std::string rating;
-    DWORD bitrate = 0;           // read back only
-    std::uint64_t duration = 0;  // read back only, 100-ns units
+    DWORD bitrate = 0;          // read back only
+    std::uint64_t duration = 0; // read back only, 100-ns units
 };
 
 class FrontEnd {

@@ -15,11 +15,11 @@ namespace avencode {
 
 // How the caller's pictures are laid out (packed, top to bottom unless said).
 enum class PixelLayout {
-    Yuy2,       // Y0 U Y1 V
-    Uyvy,       // U Y0 V Y1
-    Yuv2,       // Y0 U Y1 V with signed chroma (QuickTime's 'yuv2')
-    Rgb32Up,    // B G R X, rows bottom to top
-    Rgb24Up,    // B G R, rows bottom to top
+    Yuy2,    // Y0 U Y1 V
+    Uyvy,    // U Y0 V Y1
+    Yuv2,    // Y0 U Y1 V with signed chroma (QuickTime's 'yuv2')
+    Rgb32Up, // B G R X, rows bottom to top
+    Rgb24Up, // B G R, rows bottom to top
 };
 
 struct Picture {
@@ -31,21 +31,21 @@ struct Picture {
 };
 
 struct VideoStream {
-    std::string encoder;        // FFmpeg encoder name: "mpeg1video", "wmv2", "rawvideo", "dvvideo"
-    std::uint32_t tag = 0;      // container codec tag; 0: the container's default
+    std::string encoder;   // FFmpeg encoder name: "mpeg1video", "wmv2", "rawvideo", "dvvideo"
+    std::uint32_t tag = 0; // container codec tag; 0: the container's default
     int width = 0;
     int height = 0;
-    int rateNum = 30000;        // frames per second as a ratio
+    int rateNum = 30000; // frames per second as a ratio
     int rateDen = 1001;
-    std::int64_t bitrate = 0;   // bits per second; 0: the encoder's default
-    int keyInterval = 0;        // frames between key frames; 0: the encoder's default
-    int quality = 0;            // 1 (worst) to 100 (best), used when bitrate is 0; 0: default
-    int aspectNum = 0;          // display aspect; 0: square pixels
+    std::int64_t bitrate = 0; // bits per second; 0: the encoder's default
+    int keyInterval = 0;      // frames between key frames; 0: the encoder's default
+    int quality = 0;          // 1 (worst) to 100 (best), used when bitrate is 0; 0: default
+    int aspectNum = 0;        // display aspect; 0: square pixels
     int aspectDen = 1;
 };
 
 struct AudioStream {
-    std::string encoder;        // "mp2", "wmav2", "pcm_s16le"
+    std::string encoder; // "mp2", "wmav2", "pcm_s16le"
     int rate = 48000;
     int channels = 2;
     std::int64_t bitrate = 0;
