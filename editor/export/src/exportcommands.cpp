@@ -22,12 +22,6 @@ namespace {
 
 constexpr const char* kCaption = "KoEdit";
 
-bool FileExists(const std::string& path)
-{
-    struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0;
-}
-
 // The project's path, or "<current folder>/Untitled<extension>".
 std::string ProjectName(const ExportHost& host, const char* extension)
 {
@@ -61,12 +55,19 @@ private:
     HWND callbackWindow_;
 };
 
-// The outcome of a converter: a failure is shown, and a file it left that
-// was not there before goes.
-ExportResult Conclude(ExportHost& host, ExportOutcome outcome, const std::string& file, bool existedBefore)
+// Written at or after started: a product of this export.
+bool WrittenSince(const std::string& path, std::time_t started)
+{
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime >= started;
+}
+
+// The outcome of a converter: a failure is shown, and what it left of its
+// file goes.
+ExportResult Conclude(ExportHost& host, ExportOutcome outcome, const std::string& file, std::time_t started)
 {
     if (outcome == ExportOutcome::Failed) {
-        if (!existedBefore && FileExists(file))
+        if (WrittenSince(file, started))
             std::remove(file.c_str());
         MessageBox(host.MainWindow(), kExportFailed, kCaption, MB_OK | MB_ICONSTOP);
     }
@@ -158,7 +159,7 @@ ExportResult ExportWithMpgout(ExportHost& host, CMltAvi& engine)
     const ExportOutcome outcome = result == kMpgoutDone        ? ExportOutcome::Written
                                   : result == kMpgoutCancelled ? ExportOutcome::Cancelled
                                                                : ExportOutcome::Failed;
-    return Conclude(host, outcome, {}, true);
+    return Conclude(host, outcome, {}, 0);
 }
 
 ExportResult ExportWithEncoder(ExportHost& host, CMltAvi& engine)
@@ -201,7 +202,7 @@ ExportResult ExportWithEncoder(ExportHost& host, CMltAvi& engine)
     const std::string file = base + ".mpg";
     if (dialog(0, params.get(), &settings, host.MainWindow()) != 1)
         return {ExportOutcome::Cancelled, file};
-    const bool existed = FileExists(file);
+    const std::time_t started = std::time(nullptr);
     int written;
     {
         ExportState state(engine, pal, static_cast<LONG>(settings.audioRate));
@@ -209,7 +210,7 @@ ExportResult ExportWithEncoder(ExportHost& host, CMltAvi& engine)
         params->audioSamples = state.AudioLimit();
         written = encode(1, params.get(), &settings, host.MainWindow());
     }
-    return Conclude(host, written == 1 ? ExportOutcome::Written : ExportOutcome::Failed, file, existed);
+    return Conclude(host, written == 1 ? ExportOutcome::Written : ExportOutcome::Failed, file, started);
 }
 
 } // namespace
@@ -294,12 +295,10 @@ ExportResult ExportWithPlugin(ExportHost& host, const char* libraryName)
         return {ExportOutcome::Cancelled, {}};
     ExportOutcome outcome = ExportOutcome::Cancelled;
     std::string file;
-    bool existed = true;
+    const std::time_t started = std::time(nullptr);
     if (procs->setup(&record, handle)) {
         record.sampleCount = ExportState::SamplesFor(record.frameCount, static_cast<LONG>(record.sampleRate), pal);
         if (procs->prepare(&record, handle)) {
-            const char* name = procs->outputName(&record, handle);
-            existed = name && FileExists(name);
             ExportState state(*engine, pal, static_cast<LONG>(record.sampleRate));
             outcome = procs->exportMovie(&record, handle) ? ExportOutcome::Written : ExportOutcome::Failed;
         }
@@ -309,14 +308,13 @@ ExportResult ExportWithPlugin(ExportHost& host, const char* libraryName)
         procs->secondName(&record, handle);
     }
     procs->close(&record, handle);
-    return Conclude(host, outcome, file, existed);
+    return Conclude(host, outcome, file, started);
 }
 
 bool OpenExportedFile(const ExportResult& result, const char* library, std::time_t started)
 {
-    struct stat st;
-    if (result.outcome != ExportOutcome::Written || result.file.empty() || std::strcmp(library, "expmvx.dll") == 0 ||
-        stat(result.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime < started)
+    if (result.outcome != ExportOutcome::Written || std::strcmp(library, "expmvx.dll") == 0 ||
+        !WrittenSince(result.file, started))
         return false;
     return OpenWithShell(result.file);
 }

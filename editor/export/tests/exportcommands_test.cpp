@@ -247,6 +247,51 @@ TEST_F(ExportCommandsTest, AFailedExportShowsItAndLeavesNoFile)
     }
 }
 
+// The host's calling order, whatever the plug-in answers.
+TEST_F(ExportCommandsTest, PluginProceduresAreCalledInTheirOrder)
+{
+    struct Case {
+        const char* setting;
+        const char* calls;
+        ExportOutcome outcome;
+    };
+    const std::string log = Folders().Path("calls.log");
+    setenv("KOVA_FAKE_EXPORT_LOG", log.c_str(), 1);
+    for (const Case& c :
+         {Case{"", "open setup prepare export finish name second close", ExportOutcome::Written},
+          Case{"open=0", "open", ExportOutcome::Cancelled},
+          Case{"setup=0", "open setup close", ExportOutcome::Cancelled},
+          Case{"prepare=0", "open setup prepare finish name second close", ExportOutcome::Cancelled},
+          Case{"export=0", "open setup prepare export finish name second close", ExportOutcome::Failed},
+          Case{"name=", "open setup prepare export finish name second close", ExportOutcome::Written}}) {
+        setenv("KOVA_FAKE_EXPORT", c.setting, 1);
+        std::remove(log.c_str());
+        const std::time_t started = std::time(nullptr);
+        const ExportResult result = ExportWithPlugin(host, "fakeexport.dll");
+        std::string calls = kova::test::ReadFileBytes(log);
+        std::replace(calls.begin(), calls.end(), '\n', ' ');
+        EXPECT_EQ(calls, std::string(c.calls) + " ") << c.setting;
+        EXPECT_EQ(result.outcome, c.outcome) << c.setting;
+        // A failed export or an empty name opens nothing.
+        setenv("KOVA_SHELL_OPEN", "0", 1);
+        OpenExportedFile(result, "fakeexport.dll", started);
+        EXPECT_TRUE(TakeShellOpenRequests().empty()) << c.setting; // the plug-in wrote no file
+        unsetenv("KOVA_SHELL_OPEN");
+        EXPECT_EQ(host.callback, 77u);
+        EXPECT_FALSE(host.busy);
+        TakeDialogLog();
+    }
+    unsetenv("KOVA_FAKE_EXPORT");
+    // A table with a null procedure is refused before any call.
+    std::remove(log.c_str());
+    EXPECT_EQ(ExportWithPlugin(host, "fakeexportnull.dll").outcome, ExportOutcome::NotLoaded);
+    EXPECT_EQ(kova::test::ReadFileBytes(log), "");
+    const auto shown = TakeDialogLog();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, kPluginLoadError);
+    unsetenv("KOVA_FAKE_EXPORT_LOG");
+}
+
 TEST(ExportMenu, EntriesNeedTheirConverterClipsASecondAndAnIdleDriver)
 {
     ExportPresence all{true, true, true, true};

@@ -66,14 +66,20 @@ TEST_P(ExpMoovTest, EachFrameIsFetchedOnceAndTheMovieHasThemAll)
     ExportCallbacks callbacks{sizeof callbacks, Video, Audio};
     constexpr DWORD kFrames = 40;
     const DWORD samples = c.pal ? kFrames * 48000 / 25 : kFrames * 48000 * 1001 / 30000;
-    ExportRecord record{sizeof record, &callbacks, 0, project.c_str(), 720, c.height, 1440, c.pal, 0, kFrames, 48000, 2,
-                        samples, 672, 452};
+    ExportRecord record{sizeof record, &callbacks, 0, project.c_str(), 720, c.height, 1440, c.pal, 0,
+                        kFrames,       48000,      2, samples,         672, 452};
     const ExportHandle handle = procs->open(&record);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(std::string(procs->outputName(&record, handle)), Folders().Path("a.mov"));
     ASSERT_TRUE(procs->setup(&record, handle));
     ASSERT_TRUE(procs->prepare(&record, handle));
-    ASSERT_TRUE(procs->exportMovie(&record, handle)) << [] { std::string t; for (const auto& d : TakeDialogLog()) t += d.text; return t; }();
+    // On failure, the message ExpMoov showed.
+    ASSERT_TRUE(procs->exportMovie(&record, handle)) << [] {
+        std::string t;
+        for (const auto& d : TakeDialogLog())
+            t += d.text;
+        return t;
+    }();
     EXPECT_TRUE(procs->finish(&record, handle));
     EXPECT_EQ(procs->secondName(&record, handle), nullptr);
     EXPECT_TRUE(procs->close(&record, handle));
@@ -107,7 +113,8 @@ TEST_F(ExpMoovTest, AnExistingMovieIsReplacedOnlyWhenTheUserSaysSo)
     const std::string movie = Folders().Path("b.mov");
     kova::test::WriteFileBytes(movie, "old movie");
     ExportCallbacks callbacks{sizeof callbacks, Video, Audio};
-    ExportRecord record{sizeof record, &callbacks, 0, project.c_str(), 720, 480, 1440, 0, 0, 5, 48000, 2, 8008, 672, 452};
+    ExportRecord record{sizeof record, &callbacks, 0,  project.c_str(), 720, 480, 1440, 0, 0, 5, 48000, 2,
+                        8008,          672,        452};
     const ExportHandle handle = procs->open(&record);
     ASSERT_NE(handle, nullptr);
     ScriptDialogs({DialogAnswer{IDNO, {}}});

@@ -79,8 +79,8 @@ struct ExportResult {
     std::string file; // what the converter wrote (or would have)
 };
 
-// The commands. A failure is shown to the user; a file a failed export
-// created is removed.
+// The commands. A failure is shown to the user; what a failed export left
+// of its file is removed.
 ExportResult ExportMpeg(ExportHost& host, const ExportPresence& presence);
 ExportResult ExportWithPlugin(ExportHost& host, const char* library);
 
