@@ -99,7 +99,12 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, const CommandLine& line, CMltVi
     Commands().On(57665, [this] { close(); });
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The view ends while the frame's window still exists.
+    if (view_)
+        view_->Shutdown();
+}
 
 void CMainFrame::BuildBars()
 {

@@ -5,6 +5,7 @@
 #include "dv/dvformat.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
+#include "overlaywnd/monitorframe.h"
 #include "media/audioplayer.h"
 #include "media/deckstate.h"
 #include "media/timecode.h"
@@ -247,10 +248,17 @@ void CMltVideoView::UpdateStatus(bool redraw)
             slider_->setValue(engine_.GetDisplayFrame());
         frame_->ShowBehindCount(engine_.GetLag());
     }
-    const bool wide = engine_.GetOutputState() != 0 ? engine_.IsWide() != 0 : false;
-    if (engine_.GetOutputState() != 0 && wide != wide_) {
-        wide_ = wide;
-        update();
+    if (callbackRegistered_) {
+        bool wide = engine_.IsWide() != 0;
+        if (engine_.GetOutputState() == 0) {
+            const DWORD n = ZELGetMonitoredFrame();
+            const BYTE* frame = ZELGetMonitoredFrameAddr(n == 0 ? 0 : n - 1);
+            wide = frame && overlaywnd::IsWideDvFrame(frame, pal_);
+        }
+        if (wide != wide_) {
+            wide_ = wide;
+            update();
+        }
     }
     if (firstPaintDone_) {
         const StatusTexts texts = ComputeStatus();
