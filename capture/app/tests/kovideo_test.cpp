@@ -160,7 +160,7 @@ protected:
 
 TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
 {
-    ASSERT_NO_FATAL_FAILURE(StartBoard(12));
+    ASSERT_NO_FATAL_FAILURE(StartBoard(20));
     const std::string clips = Folders().Path("clips");
     std::filesystem::create_directory(clips);
     WritePrivateProfileString("Config", "OpenDir", clips.c_str(), KoVideoProfile());
@@ -200,12 +200,20 @@ TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
     ASSERT_TRUE(frame_->RunCommand(32804));
     view_->Engine().SetCurrentFrame(5);
     ASSERT_NO_FATAL_FAILURE(Click(32833));
+    ASSERT_TRUE(PumpUntil([&] { return view_->InPoint() == 5; }, 5s));
     view_->Engine().SetCurrentFrame(9);
     ASSERT_NO_FATAL_FAILURE(Click(32834));
+    ASSERT_TRUE(PumpUntil([&] { return view_->OutPoint() == 9; }, 5s));
     TakeDialogs();
     AnswerDialogs({{IDNO, {}}});
     ASSERT_NO_FATAL_FAILURE(Click(32813));
-    const std::vector<DialogRecord> asked = TakeDialogs();
+    std::vector<DialogRecord> asked;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (DialogRecord& r : TakeDialogs())
+            asked.push_back(r);
+        return !asked.empty();
+    }, 5s));
+    QTest::qWait(200);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, clips + "/Clip0002.avi\nThis file already exists.\n\nOverwrite existing file?");
     EXPECT_FALSE(view_->CaptureRunning());
