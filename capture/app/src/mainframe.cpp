@@ -145,7 +145,8 @@ void CMainFrame::AdjustToView()
         return;
     view_->setFixedSize(WantedViewClient(modes_));
     layout()->activate();
-    setFixedSize(sizeHint());
+    // The tool bar folds what does not fit; the view sets the width.
+    setFixedSize(layout()->minimumSize());
     view_->PlaceOverlay();
 }
 

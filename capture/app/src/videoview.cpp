@@ -30,9 +30,9 @@ struct ButtonRow {
     int step;
 };
 const ButtonRow kButtons[] = {
-    {32813, "Capture", 36}, {32815, "Stop", 36},    {32814, "Play", 43},  {32827, "|<", 23},
-    {32828, "<<", 23},      {32829, "<", 23},       {32830, ">", 23},     {32831, ">>", 23},
-    {32832, ">|", 30},      {32833, "In", 23},      {32834, "Out", 23},   {32835, "Update", 0},
+    {32813, "\u25CF", 36}, {32815, "\u25A0", 36}, {32814, "\u25B6", 43}, {32827, "|\u25C0", 23},
+    {32828, "\u25C0\u25C0", 23}, {32829, "\u25C0", 23}, {32830, "\u25B6", 23}, {32831, "\u25B6\u25B6", 23},
+    {32832, "\u25B6|", 30}, {32833, "[", 23}, {32834, "]", 23}, {32835, "\u21C4", 0},
 };
 
 } // namespace
@@ -125,7 +125,7 @@ void CMltVideoView::SetFullSize(bool on)
 
 void CMltVideoView::AddButton(int command, const char* label, int x, int y)
 {
-    auto* button = new QPushButton(label, this);
+    auto* button = new QPushButton(QString::fromUtf8(label), this);
     button->setObjectName(QString("Button%1").arg(command));
     button->setFocusPolicy(Qt::NoFocus);
     button->setGeometry(x, y, 22, 22);

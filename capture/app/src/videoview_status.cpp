@@ -467,7 +467,7 @@ void CMltVideoView::EndJobDisplay()
 void CMltVideoView::SetPlayButtonRunning(bool running)
 {
     if (QAbstractButton* play = Button(32814))
-        play->setText(running ? "Pause" : "Play");
+        play->setText(QString::fromUtf8(running ? "\u2016" : "\u25B6"));
 }
 
 } // namespace kovideo
