@@ -53,6 +53,7 @@ bool VideoApp::CreateWindows(const CommandLine& line)
     document_->SetRecentFiles(recentFiles_.get());
     frame_ = CreateMainWindow(memory_, line, document_.get());
     frame_->SetRecentFileList(recentFiles_.get());
+    frame_->View()->SetDeckModeCheck([this] { return QueryDeckMode(); });
     if (line.mode == StartMode::Normal && !line.file.empty() && !document_->OnOpenDocument(line.file))
         return false;
     return true;

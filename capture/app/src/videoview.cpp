@@ -1,7 +1,9 @@
 #include "videoview.h"
 
 #include "kovacore/kovaapi.h"
+#include "kovideo/bitmapbutton.h"
 #include "kovideo/capturename.h"
+#include "kovideo/deckctrl.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
 #include "media/copythread.h"
@@ -13,7 +15,6 @@
 #include "videodoc.h"
 
 #include <QPainter>
-#include <QPushButton>
 
 namespace kovideo {
 
@@ -119,19 +120,41 @@ void CMltVideoView::SetFullSize(bool on)
             x += b.step;
         }
         slider_->setGeometry(0, previewHeight_ + kPanelHeight + 34, on ? 577 : 337, 26);
+        deckPanel_->move(previewWidth_ - 143, previewHeight_ + 7);
     }
     update();
 }
 
+// A button's four looks, drawn in the five greys that take the system's
+// 3-D colours: normal, hot, pressed, disabled.
+std::array<QImage, 4> ButtonBitmaps(const char* label)
+{
+    std::array<QImage, 4> looks;
+    const QRgb faces[4] = {0xC0C0C0, 0xE0E0E0, 0xC0C0C0, 0xC0C0C0};
+    for (int state = 0; state < 4; ++state) {
+        QImage image(22, 22, QImage::Format_RGB32);
+        image.fill(faces[state]);
+        QPainter painter(&image);
+        const bool pressed = state == MyBitmapBtn::Pressed;
+        painter.setPen(QColor(pressed ? 0x808080 : 0xFFFFFF));
+        painter.drawLine(0, 0, 21, 0);
+        painter.drawLine(0, 0, 0, 21);
+        painter.setPen(QColor(pressed ? 0xFFFFFF : 0x808080));
+        painter.drawLine(21, 1, 21, 21);
+        painter.drawLine(1, 21, 21, 21);
+        painter.setPen(QColor(state == MyBitmapBtn::Disabled ? 0x808080 : 0x000000));
+        QFont font = painter.font();
+        font.setPixelSize(10);
+        painter.setFont(font);
+        painter.drawText(QRect(pressed ? 1 : 0, pressed ? 1 : 0, 22, 22), Qt::AlignCenter, QString::fromUtf8(label));
+        looks[static_cast<std::size_t>(state)] = image;
+    }
+    return looks;
+}
+
 void CMltVideoView::AddButton(int command, const char* label, int x, int y)
 {
-    auto* button = new QPushButton(QString::fromUtf8(label), this);
-    button->setObjectName(QString("Button%1").arg(command));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setGeometry(x, y, 22, 22);
-    connect(button, &QPushButton::clicked, this,
-            [this, command] { PostMessage(frame_->Hwnd(), WM_COMMAND, static_cast<WPARAM>(command), 0); });
-    buttons_[command] = button;
+    buttons_[command] = new MyBitmapBtn(this, {x, y}, ButtonBitmaps(label), QImage(), command, frame_->Hwnd());
 }
 
 void CMltVideoView::CreateChildren()
@@ -142,6 +165,8 @@ void CMltVideoView::CreateChildren()
         AddButton(b.command, b.label, x, y);
         x += b.step;
     }
+    deckPanel_ = new DVDeckCtrl(this, {previewWidth_ - 143, previewHeight_ + 7}, frame_->Hwnd(),
+                                [this] { return deckModeCheck_ ? deckModeCheck_() : 0; });
     slider_ = new ui::Trackbar(this);
     slider_->setObjectName("PositionSlider");
     slider_->setOrientation(Qt::Horizontal);
@@ -152,7 +177,7 @@ void CMltVideoView::CreateChildren()
     slider_->setGeometry(0, previewHeight_ + kPanelHeight + 34, fullSize_ ? 577 : 337, 26);
 }
 
-QAbstractButton* CMltVideoView::Button(int command) const
+MyBitmapBtn* CMltVideoView::Button(int command) const
 {
     const auto it = buttons_.find(command);
     return it == buttons_.end() ? nullptr : it->second;

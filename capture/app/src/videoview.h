@@ -16,10 +16,11 @@
 #include <QImage>
 #include <QWidget>
 
+#include <array>
+#include <functional>
 #include <map>
 #include <string>
 
-class QAbstractButton;
 class QTimer;
 
 namespace ui {
@@ -29,7 +30,12 @@ class Trackbar;
 namespace kovideo {
 
 class CMainFrame;
+class DVDeckCtrl;
+class MyBitmapBtn;
 class CMltVideoDoc;
+
+// The four looks of a view's button with the label drawn on it.
+std::array<QImage, 4> ButtonBitmaps(const char* label);
 
 // What the status panel shows, as last computed.
 struct StatusTexts {
@@ -115,7 +121,10 @@ public:
     QRect PictureArea() const;
     const StatusTexts& Status() const { return status_; }
     ui::Trackbar* Slider() const { return slider_; }
-    QAbstractButton* Button(int command) const;
+    MyBitmapBtn* Button(int command) const;
+    DVDeckCtrl* DeckPanel() const { return deckPanel_; }
+    // The application's deck-mode check, which the deck panel asks.
+    void SetDeckModeCheck(std::function<int()> check) { deckModeCheck_ = std::move(check); }
     const VideoViewSettings& Settings() const { return settings_; }
 
 protected:
@@ -189,7 +198,9 @@ private:
     LevelHistory levels_;
     QImage picture_;
     StatusTexts status_;
-    std::map<int, QAbstractButton*> buttons_;
+    std::map<int, MyBitmapBtn*> buttons_;
+    DVDeckCtrl* deckPanel_ = nullptr;
+    std::function<int()> deckModeCheck_;
     ui::Trackbar* slider_ = nullptr;
 };
 

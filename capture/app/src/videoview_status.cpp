@@ -4,6 +4,7 @@
 
 #include "dv/dvformat.h"
 #include "kovacore/kovaapi.h"
+#include "kovideo/bitmapbutton.h"
 #include "mainframe.h"
 #include "overlaywnd/monitorframe.h"
 #include "media/audioplayer.h"
@@ -466,8 +467,8 @@ void CMltVideoView::EndJobDisplay()
 
 void CMltVideoView::SetPlayButtonRunning(bool running)
 {
-    if (QAbstractButton* play = Button(32814))
-        play->setText(QString::fromUtf8(running ? "\u2016" : "\u25B6"));
+    if (MyBitmapBtn* play = Button(32814))
+        play->SetBitmaps(ButtonBitmaps(running ? "\u2016" : "\u25B6"));
 }
 
 } // namespace kovideo
