@@ -3,6 +3,7 @@
 #include "videoview.h"
 
 #include "kovacore/kovaapi.h"
+#include "kovideo/deckctrl.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
 #include "platform/timer.h"
@@ -88,9 +89,11 @@ void CMltVideoView::RestartTick()
     RestartPreview(step == koedit::BoardWait::Step::TakeLate);
 }
 
-void CMltVideoView::RestartPreview(bool)
+void CMltVideoView::RestartPreview(bool late)
 {
     if (showingFile_ && engine_.IsOpen()) {
+        // Taken late, the deck is waited for; taken when freed, it is not.
+        deckPanel_->StopDeckIfRunning(late);
         engine_.AdvanceOutputFrame();
         engine_.GoToFrame(engine_.GetCurrentFrame());
     } else {

@@ -28,7 +28,6 @@ namespace {
 
 constexpr DWORD kInfoAudioMode = 0x1C1;
 constexpr LONG kNoFrame = -1;
-constexpr DWORD kDriverPlayback = 512, kDriverPlaybackEnd = 514;
 
 // The clip name: the part after the last slash.
 std::string FileNameOf(const std::string& path)

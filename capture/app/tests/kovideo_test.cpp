@@ -109,6 +109,17 @@ protected:
         ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7 && ZELIsDVStreamRunning() != 0; }, 60s));
     }
 
+    // The tape from its start again, so that a slow machine never runs out
+    // of tape during a capture.
+    void PlayFromStart()
+    {
+        ASSERT_NO_FATAL_FAILURE(Deck(130)); // stop
+        ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 30s));
+        ASSERT_NO_FATAL_FAILURE(Deck(132)); // rewind
+        ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 60s));
+        ASSERT_NO_FATAL_FAILURE(PlayTape());
+    }
+
     void Click(int command)
     {
         MyBitmapBtn* button = view_->Button(command);
@@ -162,7 +173,7 @@ protected:
 
 TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
 {
-    ASSERT_NO_FATAL_FAILURE(StartBoard(40));
+    ASSERT_NO_FATAL_FAILURE(StartBoard(15));
     const std::string clips = Folders().Path("clips");
     std::filesystem::create_directory(clips);
     WritePrivateProfileString("Config", "OpenDir", clips.c_str(), KoVideoProfile());
@@ -178,6 +189,7 @@ TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
         << view_->Status().deckAudio;
 
     for (int clip = 1; clip <= 2; ++clip) {
+        ASSERT_NO_FATAL_FAILURE(PlayFromStart());
         ASSERT_NO_FATAL_FAILURE(Click(32813));
         ASSERT_TRUE(PumpUntil([&] { return view_->CaptureRunning(); }, 5s));
         if (clip == 1) {
@@ -342,6 +354,43 @@ TEST_F(KoVideoTest, EditorJobShowsTheFrameAndSendsTheTrimBackThenHandsTheBoardOv
     frame_->close();
     EXPECT_EQ(memory_.RecordState(index), 0u);
     DestroyWindow(editor);
+}
+
+TEST_F(KoVideoTest, BadJobIndexIsNoJobAndALongPathIsNotSentCutShort)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    memory_.SetNextRecordIndex(16);
+    CommandLine line;
+    line.mode = StartMode::EditorJob;
+    line.jobFrame = 5;
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo(line));
+    EXPECT_FALSE(view_->Linked());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(memory_.RecordState(i), 0u) << i;
+
+    // Not linked, the answer goes through the header; a path of 256 bytes
+    // or more does not fit its field and is not sent.
+    BindEngineToDeviceLibrary();
+    ASSERT_NO_FATAL_FAILURE(PlayTape());
+    std::string folder = Folders().Path(std::string(200, 'd'));
+    std::filesystem::create_directory(folder);
+    const std::string longPath = folder + "/" + std::string(60, 'c') + ".avi";
+    {
+        CAVIThread capture;
+        capture.SetFrameLimit(10);
+        ASSERT_TRUE(mediatest::RunJobToEnd(capture, kJobCapture, longPath, kCaptureEndedCommand, 60s));
+    }
+    ASSERT_NO_FATAL_FAILURE(Deck(130));
+    TakeDialogs();
+    ASSERT_GE(longPath.size(), 256u);
+    ASSERT_TRUE(app_->Document()->OnOpenDocument(longPath));
+    memory_.SetTargetWindow(0x1234);
+    ASSERT_NO_FATAL_FAILURE(Click(32835));
+    QTest::qWait(200);
+    QApplication::processEvents();
+    EXPECT_EQ(memory_.HeaderClip().sender, 0u);
+    EXPECT_EQ(memory_.HeaderClip().file, "");
+    memory_.SetTargetWindow(0);
 }
 
 TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
