@@ -118,6 +118,8 @@ public:
     LONG OutPoint() const { return out_; }
     CAVIThread& Engine() { return engine_; }
     const QImage& Picture() const { return picture_; }
+    // The preview shows a picture rather than its no-picture colour.
+    bool PreviewShowing() const { return !needsClearing_ && !picture_.isNull(); }
     QRect PictureArea() const;
     const StatusTexts& Status() const { return status_; }
     ui::Trackbar* Slider() const { return slider_; }

@@ -103,10 +103,22 @@ protected:
 
     static void Deck(DWORD code) { ASSERT_TRUE(WaitUntil([&] { return KdvDeckControl(code) != 0; })); }
 
+    // Play, sent again while the deck has not taken it (a deck still
+    // winding lets a command go by).
     void PlayTape()
     {
-        ASSERT_NO_FATAL_FAILURE(Deck(135));
-        ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7 && ZELIsDVStreamRunning() != 0; }, 60s));
+        auto sent = std::chrono::steady_clock::now() - 1h;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                if (KdvDeckStatus() == 7)
+                    return ZELIsDVStreamRunning() != 0;
+                if (std::chrono::steady_clock::now() - sent > 2s) {
+                    KdvDeckControl(135);
+                    sent = std::chrono::steady_clock::now();
+                }
+                return false;
+            },
+            60s));
     }
 
     // The tape from its start again, so that a slow machine never runs out
@@ -116,6 +128,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Deck(130)); // stop
         ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 30s));
         ASSERT_NO_FATAL_FAILURE(Deck(132)); // rewind
+        PumpUntil([] { return KdvDeckStatus() == 4; }, 3s);
         ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 60s));
         ASSERT_NO_FATAL_FAILURE(PlayTape());
     }
@@ -190,6 +203,7 @@ TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
 
     for (int clip = 1; clip <= 2; ++clip) {
         ASSERT_NO_FATAL_FAILURE(PlayFromStart());
+        ASSERT_TRUE(PumpUntil([&] { return view_->PreviewShowing(); }));
         ASSERT_NO_FATAL_FAILURE(Click(32813));
         ASSERT_TRUE(PumpUntil([&] { return view_->CaptureRunning(); }, 5s));
         if (clip == 1) {
@@ -398,7 +412,7 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
     ASSERT_NO_FATAL_FAILURE(StartBoard(4, {"--wide"}));
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
     ASSERT_NO_FATAL_FAILURE(PlayTape());
-    ASSERT_TRUE(PumpUntil([&] { return !view_->Picture().isNull() && view_->Status().live; }));
+    ASSERT_TRUE(PumpUntil([&] { return view_->PreviewShowing() && view_->Status().live; }));
     ASSERT_NO_FATAL_FAILURE(Deck(138));
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }));
     const DWORD start = ZELGetMonitoredFrame();
