@@ -49,14 +49,8 @@ CommandLine ParseCommandLine(const std::string& raw)
     return c;
 }
 
-bool IsClipDocumentName(const std::string& path)
-{
-    return EndsWithNoCase(path, ".avi") || IsSequenceName(path);
-}
+bool IsClipDocumentName(const std::string& path) { return EndsWithNoCase(path, ".avi") || IsSequenceName(path); }
 
-bool IsSequenceName(const std::string& path)
-{
-    return EndsWithNoCase(path, ".dvc");
-}
+bool IsSequenceName(const std::string& path) { return EndsWithNoCase(path, ".dvc"); }
 
 } // namespace kovideo

@@ -28,10 +28,7 @@ QSize WantedViewClient(const FrameModes& m)
     return {strip ? 708 : 480, 503};
 }
 
-int StatusPaneWidth(const FrameModes& m)
-{
-    return m.fullSize && !m.editorJob ? 717 : 477;
-}
+int StatusPaneWidth(const FrameModes& m) { return m.fullSize && !m.editorJob ? 717 : 477; }
 
 std::string PlayListPositionText(int current, int count)
 {

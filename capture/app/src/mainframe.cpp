@@ -18,9 +18,19 @@ namespace kovideo {
 namespace {
 
 const UiToolButton kToolBar[] = {
-    {57600, "New"},          {57601, "Open"},          {32773, "Separate"},       {32776, "Save as still image"},
-    {32774, "Batch capture"}, {32780, "Play list"},    {32777, "New play list"},  {32778, "Open play list"},
-    {32779, "Save play list"}, {32860, "Add file to play list"}, {57635, "Cut"}, {57634, "Copy"}, {57637, "Paste"},
+    {57600, "New"},
+    {57601, "Open"},
+    {32773, "Separate"},
+    {32776, "Save as still image"},
+    {32774, "Batch capture"},
+    {32780, "Play list"},
+    {32777, "New play list"},
+    {32778, "Open play list"},
+    {32779, "Save play list"},
+    {32860, "Add file to play list"},
+    {57635, "Cut"},
+    {57634, "Copy"},
+    {57637, "Paste"},
 };
 
 const UiStatusPane kPanes[] = {{0, " "}, {32858, "Untitled"}, {32859, "----/   0"}};
@@ -53,14 +63,13 @@ const UiMenuItem kMenu[] = {
 
 // Ctrl+Shift+R reaches the capture as Ctrl+R does; the command reads Shift.
 const ui::UiAccel kAccelerators[] = {
-    {Qt::Key_N, ui::FCONTROL, 57600}, {Qt::Key_O, ui::FCONTROL, 57601}, {Qt::Key_R, ui::FCONTROL, 32813},
+    {Qt::Key_N, ui::FCONTROL, 57600},
+    {Qt::Key_O, ui::FCONTROL, 57601},
+    {Qt::Key_R, ui::FCONTROL, 32813},
     {Qt::Key_R, ui::FCONTROL | ui::FSHIFT, 32813},
 };
 
-bool PlacementSaved(const SavedPlacement& p)
-{
-    return p.width != -1 && p.height != -1;
-}
+bool PlacementSaved(const SavedPlacement& p) { return p.width != -1 && p.height != -1; }
 
 } // namespace
 
@@ -120,10 +129,7 @@ void CMainFrame::SetPane(int index, const std::string& text, std::string& last)
     SetPaneText(index, QString::fromStdString(text));
 }
 
-void CMainFrame::SetPlayListName(const std::string& name)
-{
-    SetPane(1, name.empty() ? "Untitled" : name, pane1_);
-}
+void CMainFrame::SetPlayListName(const std::string& name) { SetPane(1, name.empty() ? "Untitled" : name, pane1_); }
 
 void CMainFrame::ShowPlayListPosition(int current, int count)
 {
@@ -155,17 +161,13 @@ bool CMainFrame::OnCommand(int id, LPARAM lParam)
     if (!view_)
         return FrameWindow::OnCommand(id, lParam);
     switch (id) {
-    case koedit::KovaLinkUpdateNotify:
-        view_->LinkUpdate();
-        return true;
+    case koedit::KovaLinkUpdateNotify: view_->LinkUpdate(); return true;
     case koedit::KovaFrameNotify:
     case koedit::KovaStatusTextNotify:
         view_->OnFrameNotify();
         view_->UpdateStatus(false);
         return true;
-    case koedit::KovaTimerNotify:
-        view_->UpdateStatus(false);
-        return true;
+    case koedit::KovaTimerNotify: view_->UpdateStatus(false); return true;
     case koedit::KovaCaptureDoneNotify:
         view_->RefreshPositionRange();
         view_->EndJobDisplay();
@@ -180,8 +182,7 @@ bool CMainFrame::OnCommand(int id, LPARAM lParam)
         view_->SetPlayButtonRunning(false);
         ShowBehindCount(0);
         return true;
-    default:
-        return FrameWindow::OnCommand(id, lParam);
+    default: return FrameWindow::OnCommand(id, lParam);
     }
 }
 
@@ -268,8 +269,7 @@ void CMainFrame::moveEvent(QMoveEvent* event)
         view_->PlaceOverlay();
 }
 
-std::unique_ptr<CMainFrame> CreateMainWindow(koedit::CommonMem memory, const CommandLine& line,
-                                             CMltVideoDoc* document)
+std::unique_ptr<CMainFrame> CreateMainWindow(koedit::CommonMem memory, const CommandLine& line, CMltVideoDoc* document)
 {
     auto frame = std::make_unique<CMainFrame>(memory, line, document);
     frame->view_ = new CMltVideoView(frame.get(), memory, line, document);

@@ -64,7 +64,6 @@ private:
 
 // The frame with its view, as the document template's first new document
 // makes them, shown.
-std::unique_ptr<CMainFrame> CreateMainWindow(koedit::CommonMem memory, const CommandLine& line,
-                                             CMltVideoDoc* document);
+std::unique_ptr<CMainFrame> CreateMainWindow(koedit::CommonMem memory, const CommandLine& line, CMltVideoDoc* document);
 
 } // namespace kovideo

@@ -8,8 +8,8 @@ namespace {
 
 // The peak values at which the segments light, one to thirty-two.
 constexpr int kLevelThresholds[kLevelSegments] = {
-    49,    98,    195,   390,   627,   885,   1250,  1766,  2262,  2589,  3196,  3798,  4514,  5365,  6376,  7578,
-    8562,  9337,  10001, 10923, 12109, 13205, 14400, 15703, 17124, 18674, 20003, 21846, 24218, 26410, 28800, 32767};
+    49,   98,   195,   390,   627,   885,   1250,  1766,  2262,  2589,  3196,  3798,  4514,  5365,  6376,  7578,
+    8562, 9337, 10001, 10923, 12109, 13205, 14400, 15703, 17124, 18674, 20003, 21846, 24218, 26410, 28800, 32767};
 
 const char* ModeName(int mode, bool shuttle, bool dvcpro)
 {
@@ -89,10 +89,7 @@ std::string ClipAudioText(LONG rate)
     }
 }
 
-std::string DashTimecode(bool dropFrame)
-{
-    return dropFrame ? "--:--:--;--" : "--:--:--:--";
-}
+std::string DashTimecode(bool dropFrame) { return dropFrame ? "--:--:--;--" : "--:--:--:--"; }
 
 std::string PositionText(LONG frame, koedit::VideoFlags flags)
 {

@@ -18,10 +18,7 @@ CMltVideoDoc::CMltVideoDoc()
     playListFolder_ = ConfigText("OpenDir2", "");
 }
 
-HWND CMltVideoDoc::Owner() const
-{
-    return view_ ? view_->Frame()->Hwnd() : 0;
-}
+HWND CMltVideoDoc::Owner() const { return view_ ? view_->Frame()->Hwnd() : 0; }
 
 bool CMltVideoDoc::OnNewDocument()
 {

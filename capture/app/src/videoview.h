@@ -53,10 +53,10 @@ struct VideoViewSettings {
     std::string newFileName;   // "NewFileName", with its extension
     int enableCapEndFrame = 0; // "EnableCapEndFrame"
     int captureEndFrame = 1800;
-    int chkOverwrite = 1;      // "ChkOverwrite"
-    int separateCapture = 0;   // "SeparateCapture"
-    int halfDecode = 1;        // [KOVA] "HalfDecode"
-    int skipFrame = 0;         // [KOVA] "SkipFrame"
+    int chkOverwrite = 1;    // "ChkOverwrite"
+    int separateCapture = 0; // "SeparateCapture"
+    int halfDecode = 1;      // [KOVA] "HalfDecode"
+    int skipFrame = 0;       // [KOVA] "SkipFrame"
     static VideoViewSettings Read();
 };
 

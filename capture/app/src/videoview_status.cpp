@@ -30,10 +30,7 @@ constexpr DWORD kInfoAudioMode = 0x1C1;
 constexpr LONG kNoFrame = -1;
 
 // The clip name: the part after the last slash.
-std::string FileNameOf(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
+std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 QSize DecodeSizeOf(bool pal, int halfDecode)
 {
@@ -434,7 +431,7 @@ void CMltVideoView::PaintLevelMeter(QPainter& painter, QPoint origin)
             painter.fillRect(26 + (segment - 1) * 6, rows[channel], 4, 14, SegmentColour(segment, segment <= lit));
     }
     const std::pair<int, const char*> scale[] = {{41, "-36"}, {65, "-24"}, {89, "-18"}, {113, "-12"},
-                                                 {139, "-9"},  {163, "-6"},  {187, "-3"},  {213, "0"}};
+                                                 {139, "-9"}, {163, "-6"}, {187, "-3"}, {213, "0"}};
     for (const auto& [x, text] : scale)
         DrawShadowText(painter, x, 40, text, false);
     painter.restore();

@@ -22,14 +22,14 @@ TEST(CommandLine, Cases)
         const char* file;
     };
     const Case cases[] = {
-        {"/335", StartMode::EditorJob, -1, ""},     // the job's in point
+        {"/335", StartMode::EditorJob, -1, ""}, // the job's in point
         {"/335 0", StartMode::EditorJob, 0, ""},
         {"/335 120", StartMode::EditorJob, 120, ""},
-        {"/3351", StartMode::EditorJob, 0, ""},     // the fifth character is skipped, nothing follows
+        {"/3351", StartMode::EditorJob, 0, ""}, // the fifth character is skipped, nothing follows
         {"/335 2147483647", StartMode::EditorJob, 0x7FFFFFFF, ""},
         {"/335 2147483648", StartMode::EditorJob, -1, ""}, // beyond 31 bits: not given
         {"/335 99999999999999999999", StartMode::EditorJob, -1, ""},
-        {"/335 12a", StartMode::EditorJob, -1, ""}, // not a number: not given
+        {"/335 12a", StartMode::EditorJob, -1, ""},    // not a number: not given
         {" /335 5", StartMode::Normal, -1, " /335 5"}, // a leading blank: a file name
         {"/345", StartMode::Player, -1, ""},
         {"/345 anything at all", StartMode::Player, -1, ""},
@@ -52,9 +52,9 @@ TEST(CommandLine, DocumentNames)
         const char* name;
         bool accepted;
     };
-    const Case cases[] = {{"a.avi", true},       {"Clip.AvI", true},  {"/x/y/list.DVC", true},
-                          {".avi", false},       {"avi", false},      {"clip.avi.txt", false},
-                          {"clip.avix", false},  {"clip.mov", false}, {"", false}};
+    const Case cases[] = {{"a.avi", true},      {"Clip.AvI", true},  {"/x/y/list.DVC", true},
+                          {".avi", false},      {"avi", false},      {"clip.avi.txt", false},
+                          {"clip.avix", false}, {"clip.mov", false}, {"", false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsClipDocumentName(c.name), c.accepted) << c.name;
     EXPECT_TRUE(FitsLinkFileField(std::string(255, 'a')));
@@ -72,14 +72,11 @@ TEST(CaptureName, NewFileNamePattern)
 TEST(CaptureName, IncrementFileNumber)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"/c/Clip0000.avi", "/c/Clip0001.avi"},
-        {"/c/Clip0009.avi", "/c/Clip0010.avi"},
-        {"/c/Clip9999.avi", "/c/Clip10000.avi"},
-        {"/c/Clip.avi", "/c/Clip1.avi"},
+        {"/c/Clip0000.avi", "/c/Clip0001.avi"},           {"/c/Clip0009.avi", "/c/Clip0010.avi"},
+        {"/c/Clip9999.avi", "/c/Clip10000.avi"},          {"/c/Clip.avi", "/c/Clip1.avi"},
         {"/c/Take123456789.avi", "/c/Take123456790.avi"}, // the last eight digits count
         {"/c/Take199999999.avi", "/c/Take199999990.avi"}, // eight nines wrap, written over the last digit
-        {"/c/99999999.avi", "/c/99999990.avi"},
-        {"rel0.avi", "rel1.avi"},
+        {"/c/99999999.avi", "/c/99999990.avi"},           {"rel0.avi", "rel1.avi"},
     };
     for (const auto& [path, next] : cases)
         EXPECT_EQ(IncrementFileNumber(path), next) << path;

@@ -58,8 +58,8 @@ class KoVideoTest : public kova::test::KovaTest {
 protected:
     void StartBoard(int seconds, const std::vector<std::string>& tapeOptions = {})
     {
-        std::vector<std::string> args{"--standard", "ntsc", "--seconds", std::to_string(seconds), "--scenes", "5",
-                                      "--out", Folders().Path("board-tape-ntsc.dv")};
+        std::vector<std::string> args{"--standard", "ntsc", "--seconds", std::to_string(seconds),
+                                      "--scenes",   "5",    "--out",     Folders().Path("board-tape-ntsc.dv")};
         args.insert(args.end(), tapeOptions.begin(), tapeOptions.end());
         kova::test::ChildProcess maker = kova::test::ChildProcess::Spawn("mkdvtape", args);
         int code = -1;
@@ -101,7 +101,10 @@ protected:
         KovaTest::TearDown();
     }
 
-    static void Deck(DWORD code) { ASSERT_TRUE(WaitUntil([&] { return KdvDeckControl(code) != 0; })); }
+    static void Deck(DWORD code)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return KdvDeckControl(code) != 0; }));
+    }
 
     // Play, sent again while the deck has not taken it (a deck still
     // winding lets a command go by).
@@ -236,11 +239,13 @@ TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
     AnswerDialogs({{IDNO, {}}});
     ASSERT_NO_FATAL_FAILURE(Click(32813));
     std::vector<DialogRecord> asked;
-    ASSERT_TRUE(PumpUntil([&] {
-        for (DialogRecord& r : TakeDialogs())
-            asked.push_back(r);
-        return !asked.empty();
-    }, 5s));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (DialogRecord& r : TakeDialogs())
+                asked.push_back(r);
+            return !asked.empty();
+        },
+        5s));
     QTest::qWait(200);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, clips + "/Clip0002.avi\nThis file already exists.\n\nOverwrite existing file?");

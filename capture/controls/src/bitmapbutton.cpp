@@ -9,10 +9,7 @@ namespace kovideo {
 
 namespace {
 
-int RoundChannel(int v)
-{
-    return v >= 240 ? 255 : (v + 16) & ~0x1F;
-}
+int RoundChannel(int v) { return v >= 240 ? 255 : (v + 16) & ~0x1F; }
 
 QRgb Mean(QRgb a, QRgb b)
 {

@@ -15,8 +15,8 @@ constexpr DWORD kInfoDeckModeByte = 590, kInfoStatusByte = 606;
 constexpr int kOwnerStop = 32815;
 constexpr DWORD kAdjustDvFormat = 264, kDvcpro = 258;
 
-const char* const kGlyphs[] = {"|\u25C0", "\u25B6|", "\u2016", "\u25C0\u25C0", "\u25B6", "\u25B6\u25B6",
-                               "\u25A0", "SYNC", "\u25CF", ""};
+const char* const kGlyphs[] = {"|\u25C0",      "\u25B6|", "\u2016", "\u25C0\u25C0", "\u25B6",
+                               "\u25B6\u25B6", "\u25A0",  "SYNC",   "\u25CF",       ""};
 
 } // namespace
 
@@ -63,8 +63,9 @@ DeckState DVDeckCtrl::ReadDeck() const
 
 void DVDeckCtrl::StopDeckIfRunning(bool wait)
 {
-    kovideo::StopDeckIfRunning(sender_, wait, [this] { return ReadDeck(); },
-                               [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
+    kovideo::StopDeckIfRunning(
+        sender_, wait, [this] { return ReadDeck(); },
+        [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
 }
 
 void DVDeckCtrl::StopOwnerPlayback()

@@ -16,13 +16,13 @@ constexpr DWORD kStopWaitMs = 5000, kSettleMs = 500;
 constexpr BYTE kAnswered = 0x40;
 
 const DeckCommandRule kRules[] = {
-    {32817, true, StopOwner::Yes, 70},         {32818, false, StopOwner::No, 66},
-    {32819, false, StopOwner::Yes, 69},        {32820, false, StopOwner::No, 71},
-    {32821, true, StopOwner::Yes, 73},         {32822, true, StopOwner::Yes, 72},
-    {32823, true, StopOwner::OnlyDvcpro, 68},  {32824, true, StopOwner::OnlyDvcpro, 67},
+    {32817, true, StopOwner::Yes, 70},          {32818, false, StopOwner::No, 66},
+    {32819, false, StopOwner::Yes, 69},         {32820, false, StopOwner::No, 71},
+    {32821, true, StopOwner::Yes, 73},          {32822, true, StopOwner::Yes, 72},
+    {32823, true, StopOwner::OnlyDvcpro, 68},   {32824, true, StopOwner::OnlyDvcpro, 67},
     {kShuttleCommand, true, StopOwner::Yes, 0}, {32844, true, StopOwner::Yes, 87},
-    {32845, true, StopOwner::Yes, 88},         {32846, true, StopOwner::Yes, 89},
-    {32847, true, StopOwner::Yes, 90},         {32848, true, StopOwner::Yes, 91},
+    {32845, true, StopOwner::Yes, 88},          {32846, true, StopOwner::Yes, 89},
+    {32847, true, StopOwner::Yes, 90},          {32848, true, StopOwner::Yes, 91},
 };
 
 // The pump of the user interface: the platform's messages (the wheel
@@ -38,8 +38,9 @@ void PumpInterface()
 const std::vector<DeckButton>& DeckButtonTable()
 {
     static const std::vector<DeckButton> table = {
-        {0x0000FF, {4, 28}, 24, 24, 32821},  {0x00FF00, {71, 28}, 24, 24, 32822}, {0xFF0000, {29, 35}, 40, 20, 32819},
-        {0x00FFFF, {12, 49}, 26, 28, 32823}, {0x808080, {41, 57}, 28, 28, 32817}, {0xFFFF00, {92, 49}, 26, 28, 32824},
+        {0x0000FF, {4, 28}, 24, 24, 32821},  {0x00FF00, {71, 28}, 24, 24, 32822},
+        {0xFF0000, {29, 35}, 40, 20, 32819}, {0x00FFFF, {12, 49}, 26, 28, 32823},
+        {0x808080, {41, 57}, 28, 28, 32817}, {0xFFFF00, {92, 49}, 26, 28, 32824},
         {0xFF00FF, {29, 94}, 40, 20, 32818}, {0x000080, {4, 80}, 24, 24, kSyncRecCommand},
         {0x800000, {71, 80}, 24, 24, 32820}, {0xFFFFFF, {0, 0}, 140, 24, kShuttleCommand},
     };
@@ -93,8 +94,7 @@ int ShuttlePosition(int offset)
 
 DWORD ShuttleCode(int position, int deckMode)
 {
-    static const DWORD kCodes[11] = {0x7F97, 0x7F96, 0x7F95, 0x7F94, 0x7F93, 0,
-                                     0x7F8F, 0x7F8C, 0x7F87, 0x7F8D, 0x7F91};
+    static const DWORD kCodes[11] = {0x7F97, 0x7F96, 0x7F95, 0x7F94, 0x7F93, 0, 0x7F8F, 0x7F8C, 0x7F87, 0x7F8D, 0x7F91};
     if (position < 0 || position > 10)
         return 0;
     if (position != 5)

@@ -33,10 +33,10 @@ TEST(DeckPanel, ShuttleBandsAndCodes)
     EXPECT_EQ(ShuttleCode(0, 7), 0x7F97u);
     EXPECT_EQ(ShuttleCode(8, 7), 0x7F87u);
     EXPECT_EQ(ShuttleCode(10, 7), 0x7F91u);
-    EXPECT_EQ(ShuttleCode(5, 7), 0x7F8Au);  // forward pause
-    EXPECT_EQ(ShuttleCode(5, 9), 0x7F8Eu);  // reverse pause while reviewing
+    EXPECT_EQ(ShuttleCode(5, 7), 0x7F8Au); // forward pause
+    EXPECT_EQ(ShuttleCode(5, 9), 0x7F8Eu); // reverse pause while reviewing
     EXPECT_EQ(ShuttleCode(5, 21), 0x7F8Eu);
-    EXPECT_EQ(ShuttleCode(5, 10), 0u);      // already paused
+    EXPECT_EQ(ShuttleCode(5, 10), 0u); // already paused
     EXPECT_EQ(ShuttleCode(5, 14), 0u);
 }
 
@@ -67,8 +67,7 @@ struct FakeDeck {
     DeckCommandSender Sender()
     {
         return DeckCommandSender({[this](DWORD) { return ++tries > refusals ? TRUE : FALSE; },
-                                  [this] { return connected; }, [this] { return now += stepMs; },
-                                  [this] { ++pumps; }});
+                                  [this] { return connected; }, [this] { return now += stepMs; }, [this] { ++pumps; }});
     }
 };
 
@@ -115,17 +114,16 @@ TEST(DeckPanel, WhenARunningDeckIsStopped)
         bool stop;
     };
     const Case cases[] = {
-        {{true, true, 0, true, 7, 0x40, false}, true},     // playing
-        {{false, true, 0, true, 7, 0x40, false}, false},   // the deck-mode check refuses
-        {{true, false, 0, true, 7, 0x40, false}, false},   // no device
-        {{true, true, 513, true, 7, 0x40, false}, false},  // the board outputs
-        {{true, true, 528, true, 7, 0x40, false}, false},
-        {{true, true, 0, false, 7, 0x40, false}, false},   // no stream
-        {{true, true, 0, true, 1, 0x00, false}, false},    // ejected
-        {{true, true, 0, true, 2, 0x40, false}, false},    // stopped
-        {{true, true, 0, true, 3, 0x40, false}, false},    // winding
-        {{true, true, 0, true, 3, 0x40, true}, true},      // winding DVCPRO
-        {{true, true, 0, true, 2, 0x00, false}, true},     // no answer yet: sent
+        {{true, true, 0, true, 7, 0x40, false}, true},    // playing
+        {{false, true, 0, true, 7, 0x40, false}, false},  // the deck-mode check refuses
+        {{true, false, 0, true, 7, 0x40, false}, false},  // no device
+        {{true, true, 513, true, 7, 0x40, false}, false}, // the board outputs
+        {{true, true, 528, true, 7, 0x40, false}, false}, {{true, true, 0, false, 7, 0x40, false}, false}, // no stream
+        {{true, true, 0, true, 1, 0x00, false}, false},                                                    // ejected
+        {{true, true, 0, true, 2, 0x40, false}, false},                                                    // stopped
+        {{true, true, 0, true, 3, 0x40, false}, false},                                                    // winding
+        {{true, true, 0, true, 3, 0x40, true}, true},  // winding DVCPRO
+        {{true, true, 0, true, 2, 0x00, false}, true}, // no answer yet: sent
     };
     for (const Case& c : cases)
         EXPECT_EQ(DeckNeedsStop(c.state), c.stop) << c.state.deckMode << " " << c.state.driverState;

@@ -27,13 +27,10 @@ const UiControlTemplate kControls[] = {
     {UI_DEFBUTTON, IDOK, 40, 140, 90, 26, "OK", nullptr, 0, 0},
     {UI_BUTTON, IDCANCEL, 150, 140, 90, 26, "Cancel", nullptr, 0, 0},
 };
-const UiDialogTemplate kTemplate = {D::IDD, 276, 180, "Limit Capture Time", nullptr, kControls,
-                                    static_cast<int>(std::size(kControls))};
+const UiDialogTemplate kTemplate = {
+    D::IDD, 276, 180, "Limit Capture Time", nullptr, kControls, static_cast<int>(std::size(kControls))};
 
-bool KeyHeld(int vk)
-{
-    return (GetAsyncKeyState(vk) & 0x8000) != 0;
-}
+bool KeyHeld(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 
 } // namespace
 

@@ -35,13 +35,21 @@ TEST(CaptureLimitDialog, TypedTexts)
         LONG frames;
     };
     const Case cases[] = {
-        {kNtsc, "0", 1},           {kNtsc, "", 1},           {kNtsc, "abc", 1},
-        {kPal, "00:00:01:00", 25}, {kNtsc, "00:00:01:00", 30}, {kNtsc, "99999999999", 1},
-        {kNtsc, "1234", 1234},     {kNtsc, "2:10", 70},
-        {kDrop, "00:01:00;00", 1800}, {kDrop, "00:01:00;01", 1800}, {kDrop, "00:01:00;02", 1800},
-        {kDrop, "00:10:00;00", 17982}, {kDrop, "01:00:00;00", 107892},
-        {kNtsc, "00:00:75:00", 2250},                   // no carrying without drop-frame
-        {kDrop, "00:00:75;00", 1800 + 15 * 30 - 2},     // carried to 00:01:15;00
+        {kNtsc, "0", 1},
+        {kNtsc, "", 1},
+        {kNtsc, "abc", 1},
+        {kPal, "00:00:01:00", 25},
+        {kNtsc, "00:00:01:00", 30},
+        {kNtsc, "99999999999", 1},
+        {kNtsc, "1234", 1234},
+        {kNtsc, "2:10", 70},
+        {kDrop, "00:01:00;00", 1800},
+        {kDrop, "00:01:00;01", 1800},
+        {kDrop, "00:01:00;02", 1800},
+        {kDrop, "00:10:00;00", 17982},
+        {kDrop, "01:00:00;00", 107892},
+        {kNtsc, "00:00:75:00", 2250},               // no carrying without drop-frame
+        {kDrop, "00:00:75;00", 1800 + 15 * 30 - 2}, // carried to 00:01:15;00
         {kDrop, "23:59:59;29", 107892 * 24 - 1},
     };
     for (const Case& c : cases)

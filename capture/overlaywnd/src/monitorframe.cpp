@@ -14,10 +14,7 @@ constexpr BYTE kSourceControlPack = 0x61;
 // Sync blocks 0, 2, 3 and 5 of the first subcode DIF block.
 constexpr int kTimecodeSyncBlocks[] = {0, 2, 3, 5};
 
-bool IsLuma(int format, int byte)
-{
-    return format == kFormatUyvy ? (byte & 1) == 1 : (byte & 1) == 0;
-}
+bool IsLuma(int format, int byte) { return format == kFormatUyvy ? (byte & 1) == 1 : (byte & 1) == 0; }
 
 // The sum of the four like samples that output byte j of pixel pair k
 // takes from one source row: two luma samples of one source pair, or the
@@ -45,8 +42,7 @@ void FillBlack(BYTE* surface, int pitch, int width, int height, int format)
 LONG MonitorTimecodeToFrame(int hours, int minutes, int seconds, int frames, MonitorStandard standard)
 {
     return TimecodeToFrameIn(static_cast<WORD>(hours), static_cast<WORD>(minutes), static_cast<WORD>(seconds),
-                             static_cast<WORD>(frames), standard.pal ? 25 : 30,
-                             !standard.pal && standard.dropFrame);
+                             static_cast<WORD>(frames), standard.pal ? 25 : 30, !standard.pal && standard.dropFrame);
 }
 
 LONG ReadSubcodeTimecode(const BYTE* frame, MonitorStandard standard)
@@ -79,13 +75,10 @@ QRect LetterboxDestination(const QRect& client)
     return QRect(client.left(), client.top() + (client.height() - h) / 2, client.width(), h);
 }
 
-int PaintedPictureHeight(int width)
-{
-    return width * 9 / 16;
-}
+int PaintedPictureHeight(int width) { return width * 9 / 16; }
 
-void ShrinkToMonitorBox(const BYTE* source, int sourcePitch, bool pal, int format, BYTE* surface, int pitch,
-                        int width, int height)
+void ShrinkToMonitorBox(const BYTE* source, int sourcePitch, bool pal, int format, BYTE* surface, int pitch, int width,
+                        int height)
 {
     FillBlack(surface, pitch, width, height, format);
     const int top = std::max(0, (height - kMonitorBoxHeight) / 2);

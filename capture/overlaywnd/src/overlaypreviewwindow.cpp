@@ -32,10 +32,7 @@ DWORD InfoWord(const BYTE* info, int offset)
     return v;
 }
 
-QColor FromColorRef(COLORREF c)
-{
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
+QColor FromColorRef(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 // A tirvane.ini [KOVA] key that is written as "0" when missing.
 int KovaKeyOrZero(const char* key)
@@ -109,10 +106,7 @@ bool OverlayPreviewWindow::Create(const QRect& geometry)
     return true;
 }
 
-COLORREF OverlayPreviewWindow::FindColorKey()
-{
-    return koedit::ProbeColorKey(ReadBackOnScreenFormat, nullptr);
-}
+COLORREF OverlayPreviewWindow::FindColorKey() { return koedit::ProbeColorKey(ReadBackOnScreenFormat, nullptr); }
 
 bool OverlayPreviewWindow::CreateOverlaySurface()
 {
@@ -175,8 +169,7 @@ bool OverlayPreviewWindow::ShowOverlay(bool show, bool moveOnly)
     letterbox_ = IsWideFrame();
     if (letterbox_)
         client = LetterboxDestination(client);
-    const RECT destination{client.left(), client.top(), client.left() + client.width(),
-                           client.top() + client.height()};
+    const RECT destination{client.left(), client.top(), client.left() + client.width(), client.top() + client.height()};
     RECT source{0, 0, frameWidth_, frameHeight_};
     if (displayMode == 1 && stretch_)
         source = flipping ? FlipQuarter() : RECT{0, 0, 360, frameHeight_ / 2};
@@ -333,10 +326,7 @@ koedit::InputState OverlayPreviewWindow::ReadInput() const
     return input;
 }
 
-bool OverlayPreviewWindow::IsPictureValid()
-{
-    return latch_.Check(ReadInput());
-}
+bool OverlayPreviewWindow::IsPictureValid() { return latch_.Check(ReadInput()); }
 
 void OverlayPreviewWindow::SetPlaceholder()
 {
@@ -505,9 +495,6 @@ void OverlayPreviewWindow::moveEvent(QMoveEvent* event)
         ShowOverlay(true, true);
 }
 
-LRESULT OverlayPreviewWindow::WindowProc(UINT, WPARAM, LPARAM)
-{
-    return 0;
-}
+LRESULT OverlayPreviewWindow::WindowProc(UINT, WPARAM, LPARAM) { return 0; }
 
 } // namespace overlaywnd

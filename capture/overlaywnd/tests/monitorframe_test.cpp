@@ -30,7 +30,7 @@ TEST(MonitorFrame, TimecodeToFrame)
         {0, 0, 1, 0, ntsc, 30},
         {0, 0, 1, 0, pal, 25},
         {1, 0, 0, 0, pal, 90000},
-        {30000, 0, 0, 0, pal, -1}, // past 31 bits
+        {30000, 0, 0, 0, pal, -1},        // past 31 bits
         {0, 1, 0, 0, {true, true}, 1500}, // no drop frame on PAL
     };
     for (const TimecodeCase& c : cases)
@@ -66,7 +66,7 @@ TEST(MonitorFrame, WideByTheFirstSourceControlPack)
         BYTE display;
         bool wide;
     };
-    const Case cases[] = {{true, 0, 7, true},  {true, 0, 2, false}, {false, 0, 2, true}, {false, 0, 7, false},
+    const Case cases[] = {{true, 0, 7, true},  {true, 0, 2, false}, {false, 0, 2, true},  {false, 0, 7, false},
                           {false, 3, 2, true}, {true, 11, 7, true}, {false, -1, 2, false}};
     for (const Case& c : cases) {
         std::vector<BYTE> frame(c.pal ? 144000 : 120000, 0xFF);
@@ -83,7 +83,7 @@ TEST(MonitorFrame, LetterboxRoundsTheOverlayDownAndThePaintedBandNot)
 {
     const QRect destination = LetterboxDestination(QRect(10, 20, 360, 240));
     EXPECT_EQ(destination, QRect(10, 20 + (240 - 198) / 2, 360, 198)); // (360 / 16) x 9
-    EXPECT_EQ(PaintedPictureHeight(360), 202);                          // 360 x 9 / 16
+    EXPECT_EQ(PaintedPictureHeight(360), 202);                         // 360 x 9 / 16
 }
 
 // A half-size picture whose luma is the row number (modulo 256) and whose

@@ -35,8 +35,8 @@ protected:
     void StartBoard(bool wide)
     {
         // The service makes its tape only when none is there.
-        std::vector<std::string> args{"--standard", "ntsc", "--seconds", "4", "--scenes", "4", "--out",
-                                      Folders().Path("board-tape-ntsc.dv")};
+        std::vector<std::string> args{"--standard", "ntsc", "--seconds", "4",
+                                      "--scenes",   "4",    "--out",     Folders().Path("board-tape-ntsc.dv")};
         if (wide)
             args.push_back("--wide");
         kova::test::ChildProcess maker = kova::test::ChildProcess::Spawn("mkdvtape", args);
@@ -53,7 +53,8 @@ protected:
         memory_ = koedit::CommonMem(KdvGetCommonMem());
         ASSERT_TRUE(WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
         WritePrivateProfileString("KOVA", "SkipFrame", "0", "tirvane.ini");
-        mainWindow_ = RegisterWindow("MonitorHost", "MonitorHost", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
+        mainWindow_ =
+            RegisterWindow("MonitorHost", "MonitorHost", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
         host_ = std::make_unique<QWidget>();
         host_->resize(400, 280);
         monitor_ = new OverlayPreviewWindow(host_.get(), mainWindow_);

@@ -68,9 +68,9 @@ struct PreviewGeometry {
     int width = 480, height = 360; // the preview area: W x H
     bool pal = false;
     bool fullSize = false;
-    bool linked = false;  // a clip job of the editor is served
+    bool linked = false; // a clip job of the editor is served
     bool squarePixel = true;
-    bool wide = false;    // the picture is 16:9
+    bool wide = false; // the picture is 16:9
 };
 // The picture rectangle centred in the preview area.
 QRect PictureRect(const PreviewGeometry& g);

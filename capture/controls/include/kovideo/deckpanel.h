@@ -52,7 +52,7 @@ struct DeckCommandRule {
     int command;
     bool guarded; // dropped while the application's deck-mode check refuses
     StopOwner stopOwner;
-    DWORD code;   // 0: the shuttle's code by position
+    DWORD code; // 0: the shuttle's code by position
 };
 // The rule of a panel command; null for none.
 const DeckCommandRule* FindDeckCommand(int command);
@@ -83,13 +83,13 @@ private:
 
 // What stopping a running deck reads of the board.
 struct DeckState {
-    bool usable = true;    // the application's deck-mode check passed
+    bool usable = true; // the application's deck-mode check passed
     bool connected = false;
     DWORD driverState = 0;
     bool streamRuns = false;
     int deckMode = 0;
-    BYTE status = 0;       // bit 0x40: the deck answered
-    bool dvcpro = false;   // DV format 258
+    BYTE status = 0;     // bit 0x40: the deck answered
+    bool dvcpro = false; // DV format 258
 };
 // Whether the deck must be sent its stop (device-independent code 130).
 bool DeckNeedsStop(const DeckState& s);

@@ -42,7 +42,7 @@ inline constexpr int kMonitorBoxHeight = 120;
 // 0, chroma 128). Each output byte is the mean of like samples: a 2 x 2
 // block, and on PAL every fifth row four rows of pairs, so that 120 rows
 // come from the top 264 lines.
-void ShrinkToMonitorBox(const BYTE* source, int sourcePitch, bool pal, int format, BYTE* surface, int pitch,
-                        int width, int height);
+void ShrinkToMonitorBox(const BYTE* source, int sourcePitch, bool pal, int format, BYTE* surface, int pitch, int width,
+                        int height);
 
 } // namespace overlaywnd
