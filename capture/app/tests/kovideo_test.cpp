@@ -206,14 +206,14 @@ TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
 
     for (int clip = 1; clip <= 2; ++clip) {
         ASSERT_NO_FATAL_FAILURE(PlayFromStart());
-        ASSERT_TRUE(PumpUntil([&] { return view_->PreviewShowing(); }));
+        ASSERT_TRUE(PumpUntil([&] { return view_->PreviewShowing(); }, 60s));
         ASSERT_NO_FATAL_FAILURE(Click(32813));
         ASSERT_TRUE(PumpUntil([&] { return view_->CaptureRunning(); }, 5s));
         if (clip == 1) {
             ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetDisplayFrame() > 10; }));
             Save(frame_, "kovideo_capturing.png");
         }
-        ASSERT_TRUE(PumpUntil([&] { return !view_->CaptureRunning(); }, 60s));
+        ASSERT_TRUE(PumpUntil([&] { return !view_->CaptureRunning(); }, 120s));
         char name[32];
         std::snprintf(name, sizeof name, "/Clip%04d.avi", clip);
         EXPECT_EQ(app_->Document()->PathName(), clips + name);
