@@ -88,6 +88,24 @@ constexpr NameSlot kFamilyCCore[] = {
     RTHAL_CORE(KdvPausePlayback), RTHAL_CORE(KdvSetPlaybackFrame), RTHAL_CORE(KdvGetPlaybackFrame),
     RTHAL_CORE(KdvGetPlaybackFrameAddr)};
 
+// Family D: family A's core library over its DV playback ring, and family
+// A's overlay library, whose surface-address function has its own name.
+constexpr NameSlot kFamilyDCore[] = {
+    RTHAL_CORE(VPOpen), RTHAL_CORE(VPClose), RTHAL_CORE(KdvGetCommonMem), RTHAL_CORE(GetCordaxAddress),
+    RTHAL_CORE(KdvGetDriverState), RTHAL_CORE(KdvGetAdjustment), RTHAL_CORE(KdvSetAdjustment),
+    RTHAL_CORE(KdvBeginPlayback), RTHAL_CORE(KdvStartPlayback), RTHAL_CORE(KdvStopPlayback),
+    RTHAL_CORE(KdvEndPlayback), RTHAL_CORE(KdvPausePlayback), RTHAL_CORE(KdvSetPlaybackFrame),
+    RTHAL_CORE(KdvGetPlaybackFrame), RTHAL_CORE(KdvGetPlaybackFrameAddr), RTHAL_CORE(KdvSyncRecStart),
+    RTHAL_CORE(KdvSyncRecAbort), RTHAL_CORE(KdvIsSyncRec), RTHAL_CORE(KdvDeckControl), RTHAL_CORE(KdvGetTimecode)};
+constexpr NameSlot kFamilyDOverlay[] = {
+    RTHAL_OVERLAY(DDGetInformation), RTHAL_OVERLAY(DDSetColorKey), RTHAL_OVERLAY(DDCanOverlay),
+    NameSlot{"DDGetSurfaceLineraddress",
+             [](FARPROC p) {
+                 g_overlay.DDGetSurfaceLinearAddress = reinterpret_cast<decltype(g_overlay.DDGetSurfaceLinearAddress)>(p);
+             }},
+    RTHAL_OVERLAY(DDEnableOverlay), RTHAL_OVERLAY(DDCreateOverlay), RTHAL_OVERLAY(DDDestroyOverlay),
+    RTHAL_OVERLAY(DDDisableOverlay), RTHAL_OVERLAY(DDOpen), RTHAL_OVERLAY(DDClose)};
+
 #undef RTHAL_CORE
 #undef RTHAL_OVERLAY
 
@@ -105,8 +123,6 @@ struct BoardRecord {
     HMODULE overlayModule;
 };
 
-// Board family D's device class is not part of this layer yet: its record
-// carries its libraries' names and no function lists, so it never binds.
 BoardRecord g_records[kRecordCount] = {
     {"tvacore.dll", {kFamilyACore, std::size(kFamilyACore)}, "tvadd.dll", {kKovaOverlay, std::size(kKovaOverlay)},
      nullptr, nullptr},
@@ -114,7 +130,8 @@ BoardRecord g_records[kRecordCount] = {
      nullptr, nullptr},
     {"tvccore.dll", {kFamilyCCore, std::size(kFamilyCCore)}, "tvcdd.dll", {kKovaOverlay, std::size(kKovaOverlay)},
      nullptr, nullptr},
-    {"tvacore.dll", {}, "tvadd.dll", {}, nullptr, nullptr},
+    {"tvacore.dll", {kFamilyDCore, std::size(kFamilyDCore)}, "tvadd.dll",
+     {kFamilyDOverlay, std::size(kFamilyDOverlay)}, nullptr, nullptr},
     {"tvecore.dll", {kFamilyECore.data(), kFamilyECore.size()}, "tvedd.dll", {kKovaOverlay, std::size(kKovaOverlay)},
      nullptr, nullptr},
     {"kovacore.dll", {kKovaCore, std::size(kKovaCore)}, "kovadd.dll", {kKovaOverlay, std::size(kKovaOverlay)},

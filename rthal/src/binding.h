@@ -89,6 +89,7 @@ extern OverlaySlots g_overlay;
 constexpr int kRecordFamilyA = 0;
 constexpr int kRecordFamilyB = 1;
 constexpr int kRecordFamilyC = 2;
+constexpr int kRecordFamilyD = 3;
 constexpr int kRecordFamilyE = 4;
 constexpr int kRecordKova = 5;
 constexpr int kRecordCount = 6;

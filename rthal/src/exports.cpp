@@ -2,6 +2,7 @@
 // board-information forwarders.
 #include "binding.h"
 #include "bixforward.h"
+#include "famddevice.h"
 #include "famdevice.h"
 #include "kovadevice.h"
 #include "nulldevice.h"
@@ -21,8 +22,10 @@ HalDevice* CreateDeviceObject(int)
 {
     try {
         const int record = BoundRecord();
-        if (record == kRecordFamilyE || record == kRecordKova) {
+        if (record == kRecordFamilyD || record == kRecordFamilyE || record == kRecordKova) {
             try {
+                if (record == kRecordFamilyD)
+                    return new FamilyDHalDevice;
                 return new KovaHalDevice;
             } catch (const KovaOpenFailure&) {
                 // The fallback device tells the user.

@@ -3,7 +3,9 @@
 #include "media/timecode.h"
 #include "platform/timer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -18,10 +20,12 @@ constexpr DWORD kSendMs = 10000;
 // A tape that never comes back to its time code ends the settling after this many commands.
 constexpr int kSettleTries = 30;
 
-bool FamilyA(const FamilyTraits& t) { return t.record == kRecordFamilyA; }
-LONG Adjustment(const FamilyTraits& t, DWORD familyA, DWORD others)
+// Family D uses family A's core library: its adjustment numbers, its
+// sending, no connection test.
+bool FamilyA(int record) { return record == kRecordFamilyA || record == kRecordFamilyD; }
+LONG Adjustment(int record, DWORD familyA, DWORD others)
 {
-    return g_core.KdvGetAdjustment(FamilyA(t) ? familyA : others);
+    return g_core.KdvGetAdjustment(FamilyA(record) ? familyA : others);
 }
 
 BYTE InfoByte(std::size_t at)
@@ -36,93 +40,133 @@ DWORD Position()
     return (word >> 1) & kNoPosition;
 }
 
-bool Connected(const FamilyTraits& t) { return FamilyA(t) || g_core.KdvIsConnectedDV2(); }
+bool Connected(int record) { return FamilyA(record) || g_core.KdvIsConnectedDV2(); }
 
-void Settle(const FamilyTraits& t, DWORD delay, DWORD first, DWORD second, LONG timecode)
+void Settle(int record, DWORD delay, DWORD first, DWORD second, LONG timecode)
 {
     Sleep(delay);
-    famdeck::Send(t, first);
+    famdeck::Send(record, first);
     Sleep(1000);
-    famdeck::Send(t, second);
+    famdeck::Send(record, second);
     Sleep(2000);
-    for (int i = 0; i < kSettleTries && famdeck::TapeTimecode(t) != timecode; ++i) {
-        famdeck::Send(t, second);
+    for (int i = 0; i < kSettleTries && famdeck::TapeTimecode(record) != timecode; ++i) {
+        famdeck::Send(record, second);
         Sleep(800);
     }
 }
 
 // The deck positioned by its time code: pre-roll, then record pause.
-void CueByTimecode(const FamilyTraits& t, BYTE mode)
+void CueByTimecode(int record, BYTE mode)
 {
-    const auto preroll = static_cast<short>(Adjustment(t, 18, 272));
-    const LONG timecode = famdeck::TapeTimecode(t);
+    const auto preroll = static_cast<short>(Adjustment(record, 18, 272));
+    const LONG timecode = famdeck::TapeTimecode(record);
     if (preroll > 0) {
         if (mode == 14 && timecode != -1) {
-            famdeck::Send(t, 149);
-            Settle(t, 700, 138, 139, timecode);
+            famdeck::Send(record, 149);
+            Settle(record, 700, 138, 139, timecode);
         }
         for (int i = 0; i < preroll; ++i) {
-            famdeck::Send(t, 139);
+            famdeck::Send(record, 139);
             Sleep(800);
         }
     } else if (preroll < 0) {
         if (mode == 10 && timecode != -1) {
-            famdeck::Send(t, 135);
-            Settle(t, 700, 142, 146, timecode);
+            famdeck::Send(record, 135);
+            Settle(record, 700, 142, 146, timecode);
         }
         for (int i = 0; i < -preroll; ++i) {
-            famdeck::Send(t, 146);
+            famdeck::Send(record, 146);
             Sleep(800);
         }
-        const LONG after = famdeck::TapeTimecode(t);
+        const LONG after = famdeck::TapeTimecode(record);
         if (after != -1) {
-            famdeck::Send(t, 149);
-            Settle(t, 1000, 138, 139, after);
+            famdeck::Send(record, 149);
+            Settle(record, 1000, 138, 139, after);
         }
     }
-    famdeck::Send(t, 134);
+    famdeck::Send(record, 134);
     Sleep(2500);
+}
+
+// The deck with its time-code control on, family D: after the code, the
+// deck has answered once it reports the expected mode and, for the codes
+// that hold the tape, its time code has stood still for half a second, for
+// the others the time code has changed more than ten times.
+void WatchTimecode(int record, DWORD code, BYTE expectedMode, bool wait)
+{
+    constexpr DWORD kHolding[] = {66, 69, 72, 73, 86, 130, 134, 138, 139, 142, 146};
+    const bool holding = std::find(std::begin(kHolding), std::end(kHolding), code) != std::end(kHolding);
+    const DWORD start = timeGetTime();
+    LONG last = famdeck::TapeTimecode(record);
+    famdeck::Send(record, code);
+    DWORD since = timeGetTime();
+    int changes = 0;
+    while (timeGetTime() - start < kCommandMs) {
+        if ((InfoByte(kInfoStatus) & 0x40) && InfoByte(kInfoMode) == expectedMode) {
+            const LONG t = famdeck::TapeTimecode(record);
+            const DWORD now = timeGetTime();
+            const bool changed = t != last;
+            last = t;
+            if (changed)
+                since = now;
+            if (!wait)
+                return;
+            if (holding) {
+                if (now - since > 500)
+                    return;
+            } else if (t == -1) {
+                changes = 0;
+            } else if (changed && ++changes > 10) {
+                return;
+            }
+        }
+        Sleep(1);
+    }
 }
 
 } // namespace
 
 namespace famdeck {
 
-DWORD DeckControlAdjustment(const FamilyTraits& t) { return FamilyA(t) ? 10 : 266; }
+DWORD DeckControlAdjustment(int record) { return FamilyA(record) ? 10 : 266; }
 
-void Cue(const FamilyTraits& t)
+void Cue(int record)
 {
     const BYTE mode = InfoByte(kInfoMode);
     if (mode == 6)
         return;
-    if (FamilyA(t) && (BoundFlags() & kBoundFlagB) && g_core.KdvGetInputChannel() <= 1)
+    if (record == kRecordFamilyA && (BoundFlags() & kBoundFlagB) && g_core.KdvGetInputChannel() <= 1)
         return;
     const bool positioned = mode == 10 || mode == 14;
-    if (g_core.KdvGetAdjustment(DeckControlAdjustment(t)) != 0) {
+    if (g_core.KdvGetAdjustment(DeckControlAdjustment(record)) != 0) {
         if (!positioned) {
-            CommandAndWait(t, 66, 2, true);
-            CommandAndWait(t, 71, 5, true);
-            CommandAndWait(t, 69, 6, true);
+            CommandAndWait(record, 66, 2, true);
+            CommandAndWait(record, 71, 5, true);
+            CommandAndWait(record, 69, 6, true);
         } else {
-            CueByTimecode(t, mode);
+            CueByTimecode(record, mode);
         }
     } else if (!positioned) {
-        CommandAndWait(t, 2, 2, true);
-        CommandAndWait(t, 3, 5, true);
-        CommandAndWait(t, 5, 6, true);
+        CommandAndWait(record, 2, 2, true);
+        CommandAndWait(record, 3, 5, true);
+        CommandAndWait(record, 5, 6, true);
     } else {
-        CommandAndWait(t, 3, 6, true);
+        CommandAndWait(record, 3, 6, true);
     }
 }
 
-// With the deck's time-code control on the code is sent once; else the
-// deck has answered once it reports the expected mode and, for the stop
-// and pause codes, its position has stood still for half a second, for the
-// others the position has moved more than ten times.
-void CommandAndWait(const FamilyTraits& t, DWORD code, BYTE expectedMode, bool wait)
+// With the deck's time-code control on the code is sent once (family D
+// watches the time code); else the deck has answered once it reports the
+// expected mode and, for the stop and pause codes, its position has stood
+// still for half a second, for the others the position has moved more than
+// ten times.
+void CommandAndWait(int record, DWORD code, BYTE expectedMode, bool wait)
 {
-    if (g_core.KdvGetAdjustment(DeckControlAdjustment(t)) != 0) {
-        Send(t, code);
+    if (g_core.KdvGetAdjustment(DeckControlAdjustment(record)) != 0) {
+        if (record == kRecordFamilyD)
+            WatchTimecode(record, code, expectedMode, wait);
+        else
+            Send(record, code);
         return;
     }
     const bool stillCode = code == 2 || code == 5 || code == 8 || code == 9;
@@ -131,7 +175,7 @@ void CommandAndWait(const FamilyTraits& t, DWORD code, BYTE expectedMode, bool w
     DWORD since = start;
     int changes = 0;
     while (timeGetTime() - start < kCommandMs) {
-        Send(t, code);
+        Send(record, code);
         const DWORD p = Position();
         const DWORD now = timeGetTime();
         const bool changed = p != last;
@@ -155,24 +199,24 @@ void CommandAndWait(const FamilyTraits& t, DWORD code, BYTE expectedMode, bool w
     }
 }
 
-bool Send(const FamilyTraits& t, DWORD code)
+bool Send(int record, DWORD code)
 {
     const DWORD start = timeGetTime();
-    while (Connected(t) && timeGetTime() - start < kSendMs) {
+    while (Connected(record) && timeGetTime() - start < kSendMs) {
         if (g_core.KdvDeckControl(code))
             return true;
-        if (!FamilyA(t))
+        if (!FamilyA(record))
             Sleep(1);
     }
     return false;
 }
 
-LONG TapeTimecode(const FamilyTraits& t)
+LONG TapeTimecode(int record)
 {
     const BYTE* info = static_cast<const BYTE*>(g_core.GetCordaxAddress());
-    if (Adjustment(t, 9, 265) != 0) {
-        const bool pal = Adjustment(t, 1, 257) == 1;
-        const bool drop = !pal && Adjustment(t, 4, 260) == 1;
+    if (Adjustment(record, 9, 265) != 0) {
+        const bool pal = Adjustment(record, 1, 257) == 1;
+        const bool drop = !pal && Adjustment(record, 4, 260) == 1;
         for (int i = 0; i < 3; ++i) {
             const BYTE* pack = info + 5 * i;
             if (!IsValidTimecodePack(pack))
@@ -188,7 +232,7 @@ LONG TapeTimecode(const FamilyTraits& t)
     const DWORD p = Position();
     if (p == kNoPosition)
         return -1;
-    const bool pal = Adjustment(t, 1, 257) == 1;
+    const bool pal = Adjustment(record, 1, 257) == 1;
     const auto q = static_cast<LONG>(p);
     switch (info[kInfoFormat] & 0xC0) {
     case 0x00: return pal ? q / 18 : q / 15;

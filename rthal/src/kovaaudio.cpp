@@ -254,7 +254,7 @@ int KovaHalDevice::WriteAudio(const short* samples, int sampleCount, int frameIn
     while (sampleCount > 0) {
         // Each new frame waits for room in the ring outside the locks.
         if (intoLastFrame && !WaitForRoom())
-            Kova().underrun = true;
+            MarkUnderrun();
         LayerLock hold(kDeviceLock | kOverlayLock | kAudioLock);
         KovaState& s = Kova();
         if (s.openCount == 0 || !enabled_)

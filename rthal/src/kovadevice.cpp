@@ -4,6 +4,7 @@
 #include "kovadevice.h"
 
 #include "gdipaint.h"
+#include "media/avithread.h"
 #include "rthal/handover.h"
 #include "platform/window.h"
 #include "media/devicelink.h"
@@ -17,10 +18,8 @@
 namespace {
 
 constexpr UINT kHandoverPeriodMs = 50;
-// Enable waits up to 500 ms for another program's enabled device to give
-// the board up, and up to a second for a program that kept only its still
+// Enable waits up to a second for a program that kept only its still
 // frame on the output to end that output.
-constexpr int kClaimPolls = 5;
 constexpr int kGiveUpPolls = 10;
 
 // The bound core library as the shared deck routines reach it.
@@ -40,9 +39,12 @@ void LinkEngineToBoundCore()
     SetEngineDeviceLink(link);
 }
 
-// The DV frame of a black picture, the board's idle output.
-std::vector<BYTE> EncodeBlankFrame(const KovaState& s)
+// The DV frame of a black picture, the board's idle output (all zero on
+// the boards that take no encoded one).
+std::vector<BYTE> BlankFrame(const KovaState& s)
 {
+    if (!s.board->encodesBlank)
+        return std::vector<BYTE>(s.dvBytes);
     std::vector<BYTE> picture(s.pictureBytes);
     for (std::size_t i = 0; i < picture.size(); i += 2) {
         picture[i] = 16;
@@ -66,7 +68,7 @@ void HandoverTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 bool PlaybackHeld()
 {
     const DWORD state = DriverState();
-    return state >= kDriverPlaybackBegun && state <= kDriverPlaybackPaused;
+    return state >= Board().begun && state <= Board().paused;
 }
 
 void StartHandoverTimer()
@@ -83,18 +85,21 @@ void StartHandoverTimer()
 void GiveBoardUp()
 {
     KovaState& s = Kova();
+    const DvRingBoard& board = Board();
     bool ended = false;
-    for (int i = 0; i < 10 && (DriverState() == kDriverPlaying || DriverState() == kDriverPlaybackPaused); ++i) {
+    for (int i = 0; i < 10 && (DriverState() == board.playing || DriverState() == board.paused); ++i) {
         const bool stopped = g_core.KdvStopPlayback();
         Sleep(100);
         if (stopped)
             break;
     }
-    for (int i = 0; i < 10 && DriverState() == kDriverPlaybackBegun && !ended; ++i) {
+    for (int i = 0; i < 10 && DriverState() == board.begun && !ended; ++i) {
         ended = g_core.KdvEndPlayback();
         Sleep(100);
     }
-    if (ended)
+    // Without the exclusive-job lock no other program's start can follow
+    // the end: the ring is free whatever the last call returned.
+    if (ended || !board.exclusiveJob)
         s.playbackBegun = false;
     OverlayOff();
     handover::Release(s.common);
@@ -114,13 +119,49 @@ void HandoverTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
         KillHandoverTimer();
         return;
     }
-    if (s.playbackBegun && !handover::StartLocked(s.common) && handover::TakenByOther(s.common)) {
+    if (s.playbackBegun && !(s.board->exclusiveJob && handover::StartLocked(s.common)) &&
+        handover::TakenByOther(s.common)) {
         KillHandoverTimer();
         GiveBoardUp();
     }
 }
 
 } // namespace
+
+const DvRingBoard kKovaBoard = {
+    .open = [] { return g_core.ZELOpen((BoundFlags() & kBoundFlagA) ? 0 : 1, 0, 1); },
+    .close = [] { return g_core.ZELClose(BoundRecord() == kRecordFamilyE ? 1 : 0); },
+    .begin = [] { return g_core.KdvBeginPlayback2(); },
+    .begun = kDriverPlaybackBegun,
+    .playing = kDriverPlaying,
+    .paused = kDriverPlaybackPaused,
+    .adjustStandard = kAdjustVideoStandard,
+    .adjustPauseField = kAdjustPauseField,
+    .adjustDvFormat = kAdjustDvFormat,
+    .adjustOverlayFormat = kAdjustOverlayFormat,
+    .dvcam = 257,
+    .dvcpro = 258,
+    .dvcproAudio = true,
+    .queueCalls = 4,
+    .exclusiveJob = true,
+    .claimPolls = 5,
+    .encodesBlank = true,
+    .reselectsInput = true,
+    .fillsRing = false,
+    .watchdog = true,
+    .workerMonitors = true,
+    .cue =
+        [] {
+            CAVIThread deck;
+            deck.PrepareDeckForSyncRec();
+        },
+    .cueUnderLocks = true,
+    .deckStop =
+        [] {
+            CAVIThread deck;
+            deck.DeckCommandAndWait(deck::StopCode(), deck::kModeStopped, TRUE);
+        },
+};
 
 KovaState& Kova()
 {
@@ -130,7 +171,7 @@ KovaState& Kova()
 
 void QueueFrames(LONG count)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < Board().queueCalls; ++i)
         g_core.KdvSetPlaybackFrame(static_cast<DWORD>(count));
 }
 
@@ -141,7 +182,7 @@ void KillHandoverTimer()
         timeKillEvent(std::exchange(s.handoverTimer, 0));
 }
 
-bool KovaHalDevice::Open()
+bool KovaHalDevice::Open(const DvRingBoard& board)
 {
     LayerLock hold(kDeviceLock | kAudioLock);
     KovaState& s = Kova();
@@ -149,16 +190,17 @@ bool KovaHalDevice::Open()
         ++s.openCount;
         return true;
     }
-    if (!g_core.ZELOpen((BoundFlags() & kBoundFlagA) ? 0 : 1, 0, 1))
+    s.board = &board;
+    if (!board.open())
         return false;
     s.common = static_cast<BYTE*>(g_core.KdvGetCommonMem());
     if (!s.common) {
-        g_core.ZELClose(BoundRecord() == kRecordFamilyE ? 1 : 0);
+        board.close();
         return false;
     }
     s.Common(kCommonTapeOutput) = 0;
     s.Common(kCommonRealtimeActive) = 1;
-    s.pal = g_core.KdvGetAdjustment(kAdjustVideoStandard) == 1;
+    s.pal = g_core.KdvGetAdjustment(board.adjustStandard) == 1;
     s.height = s.pal ? 576 : 480;
     s.pictureBytes = static_cast<std::size_t>(720) * 2 * s.height;
     s.dvBytes = s.pal ? 144000 : 120000;
@@ -174,7 +216,7 @@ bool KovaHalDevice::Open()
     s.font = CreateDiagnosticFont();
     s.info = static_cast<BYTE*>(g_core.GetCordaxAddress());
     LinkEngineToBoundCore();
-    s.blankDv = EncodeBlankFrame(s);
+    s.blankDv = BlankFrame(s);
     handover::CountUser(s.common);
     s.openCount = 1;
     return true;
@@ -207,13 +249,13 @@ void KovaHalDevice::Close()
     handover::UncountUser(s.common);
     s.ring.clear();
     s.ring.shrink_to_fit();
-    if (g_core.ZELClose(BoundRecord() == kRecordFamilyE ? 1 : 0))
+    if (s.board->close())
         s.openCount = 0;
 }
 
-KovaHalDevice::KovaHalDevice()
+KovaHalDevice::KovaHalDevice(const DvRingBoard& board)
 {
-    if (!Open())
+    if (!Open(board))
         throw KovaOpenFailure();
 }
 
@@ -289,18 +331,20 @@ BOOL KovaHalDevice::Enable(HWND window, BOOL on)
 void KovaHalDevice::EnableOn(HWND window)
 {
     KovaState& s = Kova();
+    const DvRingBoard& board = Board();
     KillHandoverTimer();
-    if (s.Common(kCaptureBusyFlagOffset).load() != 0 || handover::StartLocked(s.common))
+    if (s.Common(kCaptureBusyFlagOffset).load() != 0 || (board.exclusiveJob && handover::StartLocked(s.common)))
         return;
     // Another program's enabled device keeps the board: it is not ours.
-    if (!handover::ClaimWithin(s.common, kClaimPolls))
+    if (!handover::ClaimWithin(s.common, board.claimPolls))
         return;
     // A program that kept the output for its still frame gives it up once
     // it sees the board taken (while no start lock is set); a playback
     // still running after that belongs to a program that does not.
     for (int i = 0; i < kGiveUpPolls && !s.playbackBegun && PlaybackHeld(); ++i)
         Sleep(100);
-    handover::LockStart(s.common);
+    if (board.exclusiveJob)
+        handover::LockStart(s.common);
     window_ = window;
     if (s.appliedRate != rate_ || s.appliedWide != (wide_ ? 1 : 0))
         ApplyAudioSettings();
@@ -310,11 +354,15 @@ void KovaHalDevice::EnableOn(HWND window)
             return true;
         if (PlaybackHeld())
             return false;
-        if (g_core.KdvIsConnectedDV2() && g_core.KdvGetActualDriverState() != deck::kDriverOutputHold)
-            g_core.KdvSetInputChannel(g_core.KdvGetInputChannel());
-        if (g_core.ZELSetSWPreviewMode)
-            g_core.ZELSetSWPreviewMode(2);
-        if (!g_core.KdvBeginPlayback2())
+        if (!board.reselectsInput) {
+            Sleep(100);
+        } else {
+            if (g_core.KdvIsConnectedDV2() && g_core.KdvGetActualDriverState() != deck::kDriverOutputHold)
+                g_core.KdvSetInputChannel(g_core.KdvGetInputChannel());
+            if (g_core.ZELSetSWPreviewMode)
+                g_core.ZELSetSWPreviewMode(2);
+        }
+        if (!board.begin())
             return false;
         s.playbackBegun = true;
         EnsureStill();
@@ -329,8 +377,9 @@ void KovaHalDevice::EnableOn(HWND window)
         volume_ = 4096;
         audioIndex_ = 0;
         audioSource_ = 0;
-        const LONG format = g_core.KdvGetAdjustment(kAdjustDvFormat);
-        encoder_ = std::make_shared<DvAudioEncoder>(rate_, s.pal, wide_, format == 257 || format == 258, format == 258);
+        const LONG format = g_core.KdvGetAdjustment(board.adjustDvFormat);
+        const bool dvcpro = board.dvcproAudio && format == board.dvcpro;
+        encoder_ = std::make_shared<DvAudioEncoder>(rate_, s.pal, wide_, format == board.dvcam || dvcpro, dvcpro);
         enabled_ = true;
         commitPending_ = true;
         ++s.enabledCount;
@@ -338,20 +387,31 @@ void KovaHalDevice::EnableOn(HWND window)
         if (!s.TapeArmed()) {
             EnsureStill();
             const LONG n = Played();
-            std::memcpy(s.Slot(n + 1), still_.data(), s.pictureBytes);
-            std::memcpy(g_core.KdvGetPlaybackFrameAddr(n + 1), stillDv_.data(), s.dvBytes);
-            if (DriverState() != kDriverPlaying)
+            const auto putStill = [&](LONG frame) {
+                std::memcpy(s.Slot(frame), still_.data(), s.pictureBytes);
+                std::memcpy(g_core.KdvGetPlaybackFrameAddr(static_cast<DWORD>(frame)), stillDv_.data(), s.dvBytes);
+            };
+            if (!board.fillsRing)
+                putStill(n + 1);
+            // Every slot but the one the hardware shows.
+            for (LONG i = 0; board.fillsRing && i < kRingSlots; ++i) {
+                if (static_cast<DWORD>(i) != static_cast<DWORD>(n) % kRingSlots)
+                    putStill(i);
+            }
+            if (DriverState() != board.playing)
                 g_core.KdvStartPlayback();
             s.write = n + 2;
         } else {
             s.write = 1;
         }
         QueueFrames(s.write);
-        Sleep(100);
+        if (!board.fillsRing)
+            Sleep(100);
         s.base = s.audio = s.write;
     }
     StopWorker();
-    handover::UnlockStart(s.common);
+    if (board.exclusiveJob)
+        handover::UnlockStart(s.common);
     s.enabledWindow = window;
 }
 
@@ -416,7 +476,7 @@ int KovaHalDevice::GetVideoStandard()
 {
     if (Kova().openCount == 0)
         return 0;
-    return g_core.KdvGetAdjustment(kAdjustVideoStandard) & 0xFFFF;
+    return g_core.KdvGetAdjustment(Board().adjustStandard) & 0xFFFF;
 }
 
 int KovaHalDevice::QueryReserved() { return 0; }
@@ -424,15 +484,15 @@ int KovaHalDevice::QueryReserved() { return 0; }
 int KovaHalDevice::GetPauseFieldMode()
 {
     LayerLock hold(kDeviceLock);
-    return Kova().openCount ? g_core.KdvGetAdjustment(kAdjustPauseField) : 0;
+    return Kova().openCount ? g_core.KdvGetAdjustment(Board().adjustPauseField) : 0;
 }
 
 int KovaHalDevice::GetDVFormat()
 {
     if (Kova().openCount == 0)
         return 0;
-    const LONG format = g_core.KdvGetAdjustment(kAdjustDvFormat);
-    return format == 257 ? 1 : format == 258 ? 2 : 0;
+    const LONG format = g_core.KdvGetAdjustment(Board().adjustDvFormat);
+    return format == Board().dvcam ? 1 : format == Board().dvcpro ? 2 : 0;
 }
 
 const BoardDescription* KovaHalDevice::GetBoardDescription()

@@ -1,5 +1,7 @@
 // KovaHalDevice: the device object of the KOVA board (and of board family
-// E, whose libraries export the same functions). It drives the board through
+// E, whose libraries export the same functions, and of board family D,
+// whose core library offers the same DV playback ring: DvRingBoard holds
+// what differs between them). It drives the board through
 // the device library's playback ring: the playback module writes YUY2
 // pictures (or, during output to tape, DV frames) and audio; the device
 // queues the frames and keeps a still frame on the output between runs.
@@ -38,6 +40,33 @@ constexpr DWORD kCommonTapeOutput = 5132;
 constexpr DWORD kAdjustOverlayFormat = 258;
 
 class KovaHalDevice;
+
+// What differs between the boards driven through a DV playback ring.
+struct DvRingBoard {
+    BOOL (*open)();
+    BOOL (*close)();
+    BOOL (*begin)();
+    DWORD begun, playing, paused;
+    DWORD adjustStandard, adjustPauseField, adjustDvFormat, adjustOverlayFormat;
+    // The DV format adjustment's values for DVCAM and DVCPRO.
+    LONG dvcam, dvcpro;
+    bool dvcproAudio;    // DVCPRO frames get their own audio layout (else only DVCAM locks the audio)
+    int queueCalls;      // calls of KdvSetPlaybackFrame per queueing
+    bool exclusiveJob;   // Enable tests and sets the exclusive-job lock
+    int claimPolls;      // 100 ms waits for another program's enabled device
+    bool encodesBlank;   // the still DV frame is an encoded black picture, else all zero
+    bool reselectsInput; // the begin re-selects the input and the preview mode
+    bool fillsRing;      // Enable puts the stills into every slot but the shown one
+    bool watchdog;       // the queue query's stall watchdog, underrun event and DV connection test
+    bool workerMonitors; // the worker plays the audio and restarts on a newly connected DV device
+    // Output to tape: the deck's cue before a run (under the operation's
+    // locks, else after the ring's stop outside them) and its stop.
+    void (*cue)();
+    bool cueUnderLocks;
+    void (*deckStop)();
+};
+
+extern const DvRingBoard kKovaBoard;
 
 // What every device object of the process shares.
 struct KovaState {
@@ -88,6 +117,8 @@ struct KovaState {
     int appliedRate = 0;
     int appliedWide = -1;
 
+    const DvRingBoard* board = &kKovaBoard;
+
     std::atomic_ref<DWORD> Common(DWORD offset) const
     {
         return std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset));
@@ -107,12 +138,22 @@ struct KovaOpenFailure : std::runtime_error {
 // after a begin with nothing queued).
 inline LONG Played() { return static_cast<LONG>(g_core.KdvGetPlaybackFrame()); }
 inline DWORD DriverState() { return g_core.KdvGetDriverState(); }
-// Queues the frames below count: at most ten frames per call, so four calls.
+inline const DvRingBoard& Board() { return *Kova().board; }
+// A frame wait that timed out: the next queue query reports the underrun,
+// on the boards that raise one.
+inline void MarkUnderrun()
+{
+    if (Board().watchdog)
+        Kova().underrun = true;
+}
+// Queues the frames below count (the KOVA board takes at most ten frames
+// per call, so four calls).
 void QueueFrames(LONG count);
 
-class KovaHalDevice final : public HalDevice, public HalAudio {
+class KovaHalDevice : public HalDevice, public HalAudio {
 public:
-    KovaHalDevice();
+    KovaHalDevice() : KovaHalDevice(kKovaBoard) {}
+    explicit KovaHalDevice(const DvRingBoard& board);
     ~KovaHalDevice() override;
 
     // HalDevice
@@ -164,7 +205,7 @@ public:
     void EnsureStill();
 
 private:
-    static bool Open();
+    static bool Open(const DvRingBoard& board);
     static void Close();
     void EnableOn(HWND window);
     void EnableOff(HWND window);
@@ -198,7 +239,7 @@ private:
     BOOL Pump(Fetch fetch, bool bounded);
 
     // Output to tape.
-    void StartTapeRun();
+    bool CueOutsideLocks();
     void FirstTapeCommit();
     void EndTapeRun();
 

@@ -80,7 +80,7 @@ static void RestartAfterReconnect(KovaHalDevice* device, LONG f, const std::stop
     device->MakeShownFrameStill(f);
     g_core.KdvEndPlayback();
     g_core.KdvSetInputChannel(g_core.KdvGetInputChannel());
-    g_core.KdvBeginPlayback2();
+    Board().begin();
     void* still = device->GetStillBuffer();
     for (int i = 0; i < kRingSlots; ++i) {
         std::memcpy(s.Slot(i), still, s.pictureBytes);
@@ -101,13 +101,14 @@ static void WorkerMain(std::stop_token stop, KovaHalDevice* starter)
     }
     AudioMonitor monitor;
     const std::shared_ptr<DvAudioEncoder> encoder = starter->Encoder();
-    if (starter->Enabled() && encoder) {
+    const bool monitors = s.board->workerMonitors;
+    if (monitors && starter->Enabled() && encoder) {
         const WAVEFORMATEX format = MakeWaveFormat(static_cast<DWORD>(s.appliedRate), 2, 16);
         monitor.open = monitor.player.OpenDevice(0, &format, 32);
         monitor.runBase = s.base;
     }
     s.refresh = false;
-    bool connected = g_core.KdvIsConnectedDV2() != 0;
+    bool connected = monitors && g_core.KdvIsConnectedDV2() != 0;
     LONG lastShown = -1;
     while (!stop.stop_requested()) {
         const LONG f = Played();
@@ -126,7 +127,7 @@ static void WorkerMain(std::stop_token stop, KovaHalDevice* starter)
                 Sleep(1);
         }
         s.refresh = false;
-        const bool now = g_core.KdvIsConnectedDV2() != 0;
+        const bool now = monitors && g_core.KdvIsConnectedDV2() != 0;
         if (!s.TapeArmed() && now && !connected)
             RestartAfterReconnect(starter, f, stop);
         connected = now;
@@ -285,10 +286,10 @@ bool KovaHalDevice::CreateOverlay(HWND window)
         s.overlayFormat = 0;
     } else if (g_overlay.DDCreateOverlay(window, kFrameWidth, s.height, 2)) {
         s.overlayFormat = 2;
-        g_core.KdvSetAdjustment(kAdjustOverlayFormat, 1);
+        g_core.KdvSetAdjustment(Board().adjustOverlayFormat, 1);
     } else if (g_overlay.DDCreateOverlay(window, kFrameWidth, s.height, 1)) {
         s.overlayFormat = 1;
-        g_core.KdvSetAdjustment(kAdjustOverlayFormat, 0);
+        g_core.KdvSetAdjustment(Board().adjustOverlayFormat, 0);
     } else {
         return release(false);
     }

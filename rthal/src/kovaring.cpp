@@ -27,7 +27,7 @@ bool KovaHalDevice::WaitForRoom()
         {
             LayerLock hold(kDeviceLock);
             const KovaState& s = Kova();
-            if (!enabled_ || DriverState() != kDriverPlaying || s.write <= Played() + kRingSlots - 2)
+            if (!enabled_ || DriverState() != Board().playing || s.write <= Played() + kRingSlots - 2)
                 return true;
         }
         if (timeGetTime() - start >= kRoomWaitMs)
@@ -57,8 +57,8 @@ void* KovaHalDevice::NextFrameBuffer()
     const bool room = WaitForRoom();
     LayerLock hold(kDeviceLock);
     KovaState& s = Kova();
-    if (!room && enabled_ && DriverState() == kDriverPlaying && s.write > Played() + kRingSlots - 2) {
-        s.underrun = true;
+    if (!room && enabled_ && DriverState() == Board().playing && s.write > Played() + kRingSlots - 2) {
+        MarkUnderrun();
         SetLastError(ERROR_TIMEOUT);
         EnsureStill();
         return still_.data();
@@ -102,7 +102,7 @@ int KovaHalDevice::GetLastFrameBuffers(void** picture, void** dvFrame)
 BOOL KovaHalDevice::CommitFrames(BOOL repeatStill)
 {
     if (repeatStill && !WaitForRoom())
-        Kova().underrun = true;
+        MarkUnderrun();
     LayerLock hold(kDeviceLock);
     KovaState& s = Kova();
     if (s.openCount == 0)
@@ -119,7 +119,7 @@ BOOL KovaHalDevice::CommitFrames(BOOL repeatStill)
     if (repeatStill) {
         EnsureStill();
         PaintStillWhereMoved();
-        if (DriverState() != kDriverPlaying)
+        if (DriverState() != Board().playing)
             g_core.KdvStartPlayback();
         // During output to tape the buffer is a DV slot: the picture goes to
         // the frame's YUY2 slot instead, never over the DV ring.
@@ -128,11 +128,11 @@ BOOL KovaHalDevice::CommitFrames(BOOL repeatStill)
         std::memcpy(g_core.KdvGetPlaybackFrameAddr(static_cast<DWORD>(s.write - 1)), stillDv_.data(), s.dvBytes);
     }
     QueueFrames(s.write);
-    if (DriverState() != kDriverPlaying && !tape)
+    if (DriverState() != Board().playing && !tape)
         g_core.KdvStartPlayback();
     if (commitPending_) {
         if (!tape) {
-            if (DriverState() != kDriverPlaying)
+            if (DriverState() != Board().playing)
                 g_core.KdvStartPlayback();
             SetVideoWindow(window_, &rect_);
         } else if (s.playState == kPlayPlaying) {
@@ -150,28 +150,50 @@ void KovaHalDevice::BeginPlaybackRun()
     KovaState& s = Kova();
     s.write = s.audio = s.base = Played() + 1;
     const DWORD state = DriverState();
-    if (state < kDriverPlaybackBegun || state > kDriverPlaybackPaused) {
+    if (state < Board().begun || state > Board().paused) {
         g_core.KdvEndPlayback();
-        g_core.KdvBeginPlayback2();
+        Board().begin();
     }
+}
+
+// Family D's output to tape: the ring stops, then the deck's cue (seconds)
+// runs outside the locks, so that the device's other callers and the
+// hand-over timer go on meanwhile. False when the device cannot play.
+bool KovaHalDevice::CueOutsideLocks()
+{
+    {
+        LayerLock hold(kDeviceLock);
+        const KovaState& s = Kova();
+        if (s.openCount == 0 || !enabled_)
+            return false;
+        if (!s.TapeArmed())
+            return true;
+        const DWORD state = DriverState();
+        if (state == Board().playing || state == Board().paused)
+            g_core.KdvStopPlayback();
+    }
+    Board().cue();
+    return true;
 }
 
 BOOL KovaHalDevice::Play(int in, int out, int start)
 {
+    if (!Board().cueUnderLocks && !CueOutsideLocks())
+        return 0;
     LayerLock hold(kDeviceLock | kOverlayLock | kAudioLock);
     KovaState& s = Kova();
     if (s.openCount == 0 || !enabled_)
         return 0;
     const bool tape = s.TapeArmed();
     PaintColourKey(window_, rect_);
-    if (tape)
-        StartTapeRun();
+    if (tape && Board().cueUnderLocks)
+        Board().cue();
     BeginPlaybackRun();
     DWORD state = DriverState();
-    if (state < kDriverPlaybackBegun || state > kDriverPlaybackPaused)
+    if (state < Board().begun || state > Board().paused)
         return 0;
     if (tape) {
-        if (state == kDriverPlaying || state == kDriverPlaybackPaused)
+        if (state == Board().playing || state == Board().paused)
             g_core.KdvStopPlayback();
         s.write = s.audio = s.base = Played() + 1;
         // The run's first commit arms the recording, also when the device
@@ -180,9 +202,9 @@ BOOL KovaHalDevice::Play(int in, int out, int start)
     } else {
         g_core.KdvStopPlayback();
         g_core.KdvStartPlayback();
-        for (int i = 0; i < 100 && (state = DriverState()) != kDriverPlaying; ++i)
+        for (int i = 0; i < 100 && (state = DriverState()) != Board().playing; ++i)
             Sleep(100);
-        if (state == kDriverPlaying)
+        if (state == Board().playing)
             s.write = s.audio = s.base = Played() + 1;
     }
     QueueFrames(s.write);
@@ -233,7 +255,7 @@ BOOL KovaHalDevice::Pause()
     s.playState = kPlayIdle;
     PaintColourKey(window_, rect_);
     speed_ = 1;
-    if (DriverState() == kDriverPlaybackBegun)
+    if (DriverState() == Board().begun)
         g_core.KdvStartPlayback();
     return 1;
 }
@@ -251,7 +273,7 @@ int KovaHalDevice::GetQueuedFrames()
     const LONG played = Played();
     if (s.playState != kPlayPlaying) {
         const LONG r = s.write - played;
-        if (played == s.watchdogSeen && --s.watchdog < 0) {
+        if (Board().watchdog && played == s.watchdogSeen && --s.watchdog < 0) {
             QueueFrames(s.write);
             s.watchdog = 1024;
             return 2;
@@ -262,7 +284,7 @@ int KovaHalDevice::GetQueuedFrames()
     const LONG r = s.write - played - 2;
     if (!s.TapeArmed())
         return r;
-    if (!g_core.KdvIsConnectedDV2())
+    if (Board().watchdog && !g_core.KdvIsConnectedDV2())
         return kHalQueueEndOfOutput;
     if (r > 0)
         return r;

@@ -2,11 +2,9 @@
 // armed it, the playback module writes finished DV frames into the ring,
 // and a run starts the deck's recording and the device library's
 // synchronous recording and ends them at its stop. The deck is driven
-// through the DV media engine's deck routines.
+// through the board's deck routines (DvRingBoard).
 #include "kovadevice.h"
 
-#include "media/avithread.h"
-#include "media/deckstate.h"
 #include "platform/timer.h"
 
 #include <cstring>
@@ -22,12 +20,6 @@ constexpr int kRestartPolls = 100;   // 60 ms each
 constexpr DWORD kTapeSettleMs = 340; // the deck's record head stops after the last frame
 
 } // namespace
-
-void KovaHalDevice::StartTapeRun()
-{
-    CAVIThread deck;
-    deck.PrepareDeckForSyncRec();
-}
 
 void KovaHalDevice::FirstTapeCommit()
 {
@@ -51,8 +43,7 @@ void KovaHalDevice::EndTapeRun()
     s.Common(kCommonTapeOutput) = 0;
     if (s.write - s.base < out_ - start_) {
         g_core.KdvSyncRecAbort();
-        CAVIThread deck;
-        deck.DeckCommandAndWait(deck::StopCode(), deck::kModeStopped, TRUE);
+        Board().deckStop();
     } else {
         for (int i = 0; i < kWindowPolls && g_core.KdvIsSyncRec(); ++i)
             Sleep(100);
@@ -61,13 +52,13 @@ void KovaHalDevice::EndTapeRun()
     g_core.KdvStopPlayback();
     g_core.KdvEndPlayback();
     s.Common(kCommonTapeOutput) = 0;
-    g_core.KdvBeginPlayback2();
+    Board().begin();
     EnsureStill();
     std::memcpy(s.Slot(0), still_.data(), s.pictureBytes);
     std::memcpy(g_core.KdvGetPlaybackFrameAddr(0), stillDv_.data(), s.dvBytes);
     // Queued, so that the board really sends the still.
     QueueFrames(1);
     g_core.KdvStartPlayback();
-    for (int i = 0; i < kRestartPolls && DriverState() != kDriverPlaying; ++i)
+    for (int i = 0; i < kRestartPolls && DriverState() != Board().playing; ++i)
         Sleep(60);
 }

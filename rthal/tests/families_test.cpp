@@ -1,10 +1,10 @@
-// Board families A, B and C, each chosen by HardwareType and driven through
-// its device object against the family's simulated core library: the
-// frames and audio the board sends, in the family's layout (family A's
-// separate audio DMA ring, the audio areas in front of each picture for B
-// and C), output to tape reaching the deck, the board handed over between
-// two programs, and the faults mended in them (the deck's cue outside the
-// locks, one lock order, bounded waits).
+// Board families A to D, each chosen by HardwareType and driven through its
+// device object against the family's simulated core library: the frames
+// and audio the board sends, in the family's layout (family A's separate
+// audio DMA ring, the audio areas in front of each picture for B and C,
+// family D's DV ring), output to tape reaching the deck, the board handed
+// over between two programs, and the faults mended in them (the deck's cue
+// outside the locks, one lock order, bounded waits).
 #include "rthal_fixture.h"
 
 #include "dvaudioencoder.h"
@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <sstream>
@@ -46,6 +47,8 @@ const Family kFamilies[] = {
     {"TVB", "2", "tvbcore.dll", "Tirvane TV-B", 513, 266, false, false, false},
     {"TVC", "3", "tvccore.dll", "Tirvane TV-C", 513, 266, false, true, true},
 };
+// Family D: family A's core library over its DV playback ring.
+const Family kFamilyD = {"TVD", "4", "tvacore.dll", "Tirvane TV-D", 18, 10, false, true, true};
 
 // Frame k of a run: flat grey of its own level.
 std::vector<BYTE> Picture(int k)
@@ -179,6 +182,28 @@ protected:
             }
         }
         return at;
+    }
+
+    // The deck's cue takes seconds; meanwhile the device answers its other callers.
+    void ExpectCueOutsideTheLocks()
+    {
+        ASSERT_NO_FATAL_FAILURE(Create());
+        // A deck positioned by its time code: the cue ends with a 2.5 s settle.
+        Adjust(GetParam().deckControl, 1);
+        static_cast<BYTE*>(Core<void* (*)()>("GetCordaxAddress")())[kInfoDeckMode] = 10;
+        // Family A's professional board cues only for an input other than 0 and 1.
+        Core<BOOL (*)(DWORD)>("KdvSetInputChannel")(2);
+        Common(kTapeOutputArmed).store(1);
+        ASSERT_EQ(device_->Enable(0, TRUE), 1);
+        auto play = std::async(std::launch::async, [&] { return device_->Play(0, 30, 0); });
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return DeckMode() == 6; }, 5s)) << "the cue did not begin";
+        const auto start = std::chrono::steady_clock::now();
+        device_->GetQueuedFrames();
+        device_->GetFreeFrames();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+        EXPECT_EQ(play.wait_for(0ms), std::future_status::timeout) << "the cue ended early: nothing was measured";
+        EXPECT_EQ(play.get(), 1);
+        Common(kTapeOutputArmed).store(0);
     }
 
     HMODULE rthal_ = nullptr;
@@ -324,26 +349,7 @@ TEST_P(RthalFamilyTest, TheBoardPassesBetweenTwoProgramsThroughTheOwnerWord)
     EXPECT_TRUE(kova::test::WaitUntil([&] { return Common(kBoardOwner).load() == 0 && DriverState() == 0; }, 5s));
 }
 
-TEST_P(RthalFamilyTest, TheDecksCueDoesNotHoldTheDeviceFromItsOtherCallers)
-{
-    ASSERT_NO_FATAL_FAILURE(Create());
-    // A deck positioned by its time code: the cue ends with a 2.5 s settle.
-    Adjust(GetParam().deckControl, 1);
-    static_cast<BYTE*>(Core<void* (*)()>("GetCordaxAddress")())[kInfoDeckMode] = 10;
-    // Family A's professional board cues only for an input other than 0 and 1.
-    Core<BOOL (*)(DWORD)>("KdvSetInputChannel")(2);
-    Common(kTapeOutputArmed).store(1);
-    ASSERT_EQ(device_->Enable(0, TRUE), 1);
-    auto play = std::async(std::launch::async, [&] { return device_->Play(0, 30, 0); });
-    ASSERT_TRUE(kova::test::WaitUntil([&] { return DeckMode() == 6; }, 5s)) << "the cue did not begin";
-    const auto start = std::chrono::steady_clock::now();
-    device_->GetQueuedFrames();
-    device_->GetFreeFrames();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
-    EXPECT_EQ(play.wait_for(0ms), std::future_status::timeout) << "the cue ended early: nothing was measured";
-    EXPECT_EQ(play.get(), 1);
-    Common(kTapeOutputArmed).store(0);
-}
+TEST_P(RthalFamilyTest, TheDecksCueDoesNotHoldTheDeviceFromItsOtherCallers) { ExpectCueOutsideTheLocks(); }
 
 TEST_P(RthalFamilyTest, AFrameWriterAndAnAudioThreadNeverWaitOnEachOther)
 {
@@ -434,6 +440,186 @@ TEST_P(RthalFamilyTest, SettingsQueriesReadTheFamilysOwnAdjustments)
 INSTANTIATE_TEST_SUITE_P(Families, RthalFamilyTest, ::testing::ValuesIn(kFamilies),
                          [](const auto& info) { return std::string(1, "ABC"[info.index]); });
 
+// Family D: the playback module writes DV frames into the board's DV ring
+// (and YUY2 pictures into the device's preview ring), as on the KOVA board.
+class RthalFamilyDTest : public RthalFamilyTest {
+protected:
+    BYTE* DvSlot(DWORD frame) const { return Core<BYTE* (*)(DWORD)>("KdvGetPlaybackFrameAddr")(frame); }
+};
+
+std::vector<std::vector<BYTE>> EncodedRun(int count)
+{
+    const BITMAPINFOHEADER format = Yuy2Format();
+    std::vector<std::vector<BYTE>> frames;
+    for (int k = 0; k < count; ++k) {
+        frames.emplace_back(kNtscFrame);
+        SoftCodecEncodeDV(&format, Picture(k).data(), frames.back().data());
+    }
+    return frames;
+}
+
+TEST_P(RthalFamilyDTest, TheBoardSendsEveryDvFrameOnceInOrderAfterTheStillsFilledTheRing)
+{
+    ASSERT_NO_FATAL_FAILURE(Create());
+    for (DWORD i = 0; i < 32; ++i)
+        std::memset(DvSlot(i), 0xAA, kNtscFrame);
+    // Another program's exclusive job does not keep family D's ring.
+    Common(5108).store(1);
+    ASSERT_EQ(device_->Enable(0, TRUE), 1);
+    Common(5108).store(0);
+    EXPECT_EQ(DriverState(), 18u);
+    // Begun anew, the board shows frame -1: slot 31 keeps what it held, every
+    // other slot holds the all-zero still frame.
+    for (DWORD i = 0; i < 32; ++i) {
+        const BYTE* slot = DvSlot(i);
+        const bool zero = std::all_of(slot, slot + kNtscFrame, [](BYTE b) { return b == 0; });
+        EXPECT_EQ(zero, i != 31) << "slot " << i;
+    }
+
+    constexpr int kFrames = 60;
+    const std::vector<std::vector<BYTE>> frames = EncodedRun(kFrames);
+    ASSERT_EQ(device_->Play(0, 1000, 0), 1);
+    for (int k = 0; k < kFrames; ++k) {
+        void* picture = nullptr;
+        void* dv = nullptr;
+        ASSERT_EQ(device_->GetLastFrameBuffers(&picture, &dv), 0);
+        ASSERT_TRUE(picture && dv) << "frame " << k;
+        std::memcpy(picture, Picture(k).data(), kPicture);
+        std::memcpy(dv, frames[k].data(), kNtscFrame);
+        ASSERT_TRUE(device_->CommitFrames(FALSE));
+    }
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return device_->GetFramesPlayed() >= kFrames; }, 10s));
+    ASSERT_EQ(device_->Stop(), 1);
+
+    const std::vector<sent_frame> sent = read_capture(Folders().Path("sent.bin"));
+    std::vector<long> at(kFrames, -1);
+    for (int k = 0; k < kFrames; ++k) {
+        const std::uint64_t hash = sim::families::picture_hash(frames[k].data(), kNtscFrame);
+        for (std::size_t i = 0; i < sent.size() && at[k] == -1; ++i) {
+            if (sent[i].picture_hash == hash)
+                at[k] = static_cast<long>(i);
+        }
+    }
+    ASSERT_GE(at[0], 0);
+    for (int k = 0; k < kFrames; ++k)
+        ASSERT_EQ(at[k], at[0] + k) << "run frame " << k;
+}
+
+TEST_P(RthalFamilyDTest, OutputToTapeRecordsTheRunsDvFramesWithTheirAudio)
+{
+    ASSERT_NO_FATAL_FAILURE(Create());
+    Adjust(10, 1);
+    Common(kTapeOutputArmed).store(1);
+    EXPECT_TRUE(device_->IsSyncRec());
+    ASSERT_EQ(device_->Enable(0, TRUE), 1);
+    constexpr int kFrames = 30;
+    ASSERT_EQ(device_->Play(0, kFrames, 0), 1);
+    EXPECT_EQ(DeckMode(), 6) << "the deck is not in record pause";
+    ASSERT_TRUE(audio_->BeginAudio(1, 0, PullSource));
+    ASSERT_NO_FATAL_FAILURE(WriteToTape(kFrames, 10));
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return device_->GetQueuedFrames() == 0; }, 10s));
+    ASSERT_EQ(device_->Stop(), 1);
+    EXPECT_FALSE(device_->IsSyncRec());
+    EXPECT_EQ(DriverState(), 18u) << "the still is not on the output again";
+
+    const std::string tape = kova::test::ReadFileBytes(Folders().Path("tape.dv"));
+    ASSERT_EQ(tape.size(), kFrames * kNtscFrame);
+    const BITMAPINFOHEADER format = Yuy2Format();
+    std::vector<BYTE> picture(kPicture);
+    DvAudioEncoder reader(48000, false, false, false, false);
+    std::vector<std::int16_t> samples(2 * 2000);
+    for (int k = 0; k < kFrames; ++k) {
+        const auto* frame = reinterpret_cast<const BYTE*>(tape.data()) + k * kNtscFrame;
+        ASSERT_EQ(SoftCodecDecodeDV(frame, &format, picture.data()), 0);
+        EXPECT_NEAR(picture[2 * (240 * 720 + 360)], 40 + 5 * k, 3) << "tape frame " << k;
+        if (k + 1 == kFrames)
+            break; // its audio follows the next frame, which never came
+        const int count = reader.Extract(frame, samples.data(), nullptr);
+        ASSERT_EQ(count, SamplesInFrame(false, 48000, k)) << "tape frame " << k;
+        const std::int64_t first = FirstSampleOfFrame(false, 48000, k);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(samples[2 * i], SourceLeft(first + i)) << "tape frame " << k << " sample " << i;
+    }
+}
+
+TEST_P(RthalFamilyDTest, TheDecksCueDoesNotHoldTheDeviceFromItsOtherCallers) { ExpectCueOutsideTheLocks(); }
+
+// As on the KOVA board, a program that gave its device up keeps its still
+// on the output until another program takes the board.
+TEST_P(RthalFamilyDTest, TheBoardPassesBetweenTwoProgramsKeepingTheStillUntilTaken)
+{
+    ASSERT_NO_FATAL_FAILURE(Create());
+    const auto hold = [&](const std::string& report) {
+        auto probe = kova::test::ChildProcess::Spawn(kova::test::BinDir() + "/../test-bin/rthal_probe",
+                                                     {"hold", Folders().Path(report)});
+        EXPECT_TRUE(kova::test::WaitUntil(
+            [&] { return kova::test::ReadFileBytes(Folders().Path(report)).find("disabled=") != std::string::npos; },
+            60s));
+        return probe;
+    };
+    auto first = hold("first.txt");
+    EXPECT_NE(kova::test::ReadFileBytes(Folders().Path("first.txt")).find("enabled=1"), std::string::npos);
+    EXPECT_EQ(Common(kBoardOwner).load(), 0u);
+    EXPECT_EQ(DriverState(), 18u) << "the other program's still left the output";
+
+    // The other program's timer sees the board taken and ends its ring.
+    ASSERT_EQ(device_->Enable(0, TRUE), 1);
+    EXPECT_EQ(Common(kBoardOwner).load(), static_cast<DWORD>(getpid()));
+    EXPECT_EQ(DriverState(), 18u);
+
+    // While this device is enabled another program cannot take the board.
+    auto second = hold("second.txt");
+    EXPECT_NE(kova::test::ReadFileBytes(Folders().Path("second.txt")).find("enabled=0"), std::string::npos);
+    EXPECT_EQ(Common(kBoardOwner).load(), static_cast<DWORD>(getpid()));
+
+    EXPECT_EQ(device_->Enable(0, FALSE), 1);
+    EXPECT_EQ(Common(kBoardOwner).load(), 0u);
+    EXPECT_EQ(DriverState(), 18u);
+}
+
+// A board that stops sending: the frame wait ends on the still, and the
+// queue query never reports an underrun.
+TEST_P(RthalFamilyDTest, AStalledBoardEndsTheFrameWaitWithoutAnUnderrun)
+{
+    WritePrivateProfileString("Board", "FramePeriodMs", "100000", "tvboard.ini");
+    ASSERT_NO_FATAL_FAILURE(Create());
+    ASSERT_EQ(device_->Enable(0, TRUE), 1);
+    ASSERT_EQ(device_->Play(0, 1000, 0), 1);
+    void* still = device_->GetStillBuffer();
+    int written = 0;
+    while (written < 40 && device_->NextFrameBuffer() != still)
+        ++written;
+    EXPECT_EQ(written, 30) << "the ring keeps two frames of room";
+    EXPECT_EQ(device_->GetQueuedFrames(), 29);
+}
+
+TEST_P(RthalFamilyDTest, SettingsQueriesReadFamilyAsAdjustments)
+{
+    ASSERT_NO_FATAL_FAILURE(Create());
+    struct Case {
+        LONG dvFormat, pauseField, standard;
+        int format, pause, video;
+    };
+    const Case cases[] = {{0, 1, 0, 1, 1, 0}, {0x40, 2, 1, 2, 2, 1}, {258, 0, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        Adjust(8, c.dvFormat);
+        Adjust(7, c.pauseField);
+        Adjust(1, c.standard);
+        EXPECT_EQ(device_->GetDVFormat(), c.format) << "DV format " << c.dvFormat;
+        EXPECT_EQ(device_->GetPauseFieldMode(), c.pause);
+        EXPECT_EQ(device_->GetVideoStandard(), c.video);
+    }
+    Adjust(1, 0);
+    // Another program's capture keeps the board.
+    Common(5112).store(1);
+    EXPECT_EQ(device_->Enable(0, TRUE), 0);
+    EXPECT_EQ(DriverState(), 0u);
+    Common(5112).store(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FamilyD, RthalFamilyDTest, ::testing::Values(kFamilyD),
+                         [](const auto&) { return std::string("D"); });
+
 class RthalFamilyBindingTest : public kova::test::KovaTest {};
 
 // Family B's description names the board its serial record reports: 0x11
@@ -475,6 +661,8 @@ TEST_F(RthalFamilyBindingTest, HardwareTypeChoosesTheFamilysRowOrNone)
         {"0", {"TVB"}, "Tirvane TV-B"},
         {"3", {"TVB", "TVC"}, "Tirvane TV-C"},
         {"4", {"TVC"}, "Tirvane DV Rescue Mode"},
+        {"4", {"TVD"}, "Tirvane TV-D"},
+        {"5", {"TVD"}, "Tirvane DV Rescue Mode"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("HardwareType ") + c.hardwareType + ", first board " + c.boards[0]);

@@ -300,6 +300,11 @@ extern "C" void* DDGetSurfaceLinearAddress()
     return State().surface.empty() ? nullptr : State().surface.data();
 }
 
+#ifdef KOVADD_FAMILY_A_NAMES
+// Family A's overlay library exports the surface address under its own name too.
+extern "C" void* DDGetSurfaceLineraddress() { return DDGetSurfaceLinearAddress(); }
+#endif
+
 bool KovaddReadShown(KovaddShown& shown)
 {
     Overlay& o = State();
