@@ -264,8 +264,8 @@ bool KovaHalDevice::CreateOverlay(HWND window)
 {
     LayerLock hold(kDeviceLock | kOverlayLock);
     KovaState& s = Kova();
-    if (!s.playbackBegun || handover::StartLocked(s.common) || s.Common(kCaptureBusyFlagOffset).load() ||
-        !IsWindow(window))
+    if (!s.playbackBegun || (s.board->exclusiveJob && handover::StartLocked(s.common)) ||
+        s.Common(kCaptureBusyFlagOffset).load() || !IsWindow(window))
         return false;
     if (s.overlayActive)
         return true;

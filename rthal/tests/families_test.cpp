@@ -184,6 +184,8 @@ protected:
         return at;
     }
 
+    kova::test::ChildProcess Hold(const std::string& report) { return HoldInProbe(Folders().Path(report)); }
+
     // The deck's cue takes seconds; meanwhile the device answers its other callers.
     void ExpectCueOutsideTheLocks()
     {
@@ -320,17 +322,9 @@ TEST_P(RthalFamilyTest, OutputToTapeRecordsTheRunOnTheDeckAndRestartsTheStill)
 TEST_P(RthalFamilyTest, TheBoardPassesBetweenTwoProgramsThroughTheOwnerWord)
 {
     ASSERT_NO_FATAL_FAILURE(Create());
-    const auto hold = [&](const std::string& report) {
-        auto probe = kova::test::ChildProcess::Spawn(kova::test::BinDir() + "/../test-bin/rthal_probe",
-                                                     {"hold", Folders().Path(report)});
-        EXPECT_TRUE(kova::test::WaitUntil(
-            [&] { return kova::test::ReadFileBytes(Folders().Path(report)).find("disabled=") != std::string::npos; },
-            60s));
-        return probe;
-    };
     // The other program took the board and gave it up: its hand-over timer
     // ends its ring and frees the board.
-    auto first = hold("first.txt");
+    auto first = Hold("first.txt");
     EXPECT_NE(kova::test::ReadFileBytes(Folders().Path("first.txt")).find("enabled=1"), std::string::npos);
     EXPECT_TRUE(kova::test::WaitUntil([&] { return Common(kBoardOwner).load() == 0 && DriverState() == 0; }, 5s));
 
@@ -339,7 +333,7 @@ TEST_P(RthalFamilyTest, TheBoardPassesBetweenTwoProgramsThroughTheOwnerWord)
     EXPECT_EQ(DriverState(), GetParam().playing);
 
     // While this device is enabled another program cannot take the board.
-    auto second = hold("second.txt");
+    auto second = Hold("second.txt");
     EXPECT_NE(kova::test::ReadFileBytes(Folders().Path("second.txt")).find("enabled=0"), std::string::npos);
     EXPECT_EQ(Common(kBoardOwner).load(), static_cast<DWORD>(getpid()));
     EXPECT_EQ(DriverState(), GetParam().playing);
@@ -549,15 +543,7 @@ TEST_P(RthalFamilyDTest, TheDecksCueDoesNotHoldTheDeviceFromItsOtherCallers) { E
 TEST_P(RthalFamilyDTest, TheBoardPassesBetweenTwoProgramsKeepingTheStillUntilTaken)
 {
     ASSERT_NO_FATAL_FAILURE(Create());
-    const auto hold = [&](const std::string& report) {
-        auto probe = kova::test::ChildProcess::Spawn(kova::test::BinDir() + "/../test-bin/rthal_probe",
-                                                     {"hold", Folders().Path(report)});
-        EXPECT_TRUE(kova::test::WaitUntil(
-            [&] { return kova::test::ReadFileBytes(Folders().Path(report)).find("disabled=") != std::string::npos; },
-            60s));
-        return probe;
-    };
-    auto first = hold("first.txt");
+    auto first = Hold("first.txt");
     EXPECT_NE(kova::test::ReadFileBytes(Folders().Path("first.txt")).find("enabled=1"), std::string::npos);
     EXPECT_EQ(Common(kBoardOwner).load(), 0u);
     EXPECT_EQ(DriverState(), 18u) << "the other program's still left the output";
@@ -568,7 +554,7 @@ TEST_P(RthalFamilyDTest, TheBoardPassesBetweenTwoProgramsKeepingTheStillUntilTak
     EXPECT_EQ(DriverState(), 18u);
 
     // While this device is enabled another program cannot take the board.
-    auto second = hold("second.txt");
+    auto second = Hold("second.txt");
     EXPECT_NE(kova::test::ReadFileBytes(Folders().Path("second.txt")).find("enabled=0"), std::string::npos);
     EXPECT_EQ(Common(kBoardOwner).load(), static_cast<DWORD>(getpid()));
 

@@ -15,17 +15,7 @@ class RthalHandoverTest : public DeviceTest {
 protected:
     DWORD Owner() const { return std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(CommonMem() + kBoardOwner)).load(); }
 
-    // A probe that takes the board, gives its device up and keeps running;
-    // its report once it has given the device up.
-    kova::test::ChildProcess Hold(const std::string& report)
-    {
-        auto probe = kova::test::ChildProcess::Spawn(kova::test::BinDir() + "/../test-bin/rthal_probe",
-                                                     {"hold", Folders().Path(report)});
-        EXPECT_TRUE(kova::test::WaitUntil(
-            [&] { return kova::test::ReadFileBytes(Folders().Path(report)).find("disabled=") != std::string::npos; },
-            60s));
-        return probe;
-    }
+    kova::test::ChildProcess Hold(const std::string& report) { return HoldInProbe(Folders().Path(report)); }
 };
 
 TEST_F(RthalHandoverTest, TheBoardPassesToTheProgramThatEnablesWithinTheHandoverTimer)

@@ -45,6 +45,18 @@ inline bool SameVideo(const BYTE* a, const BYTE* b)
     return std::memcmp(a + first, b + first, 77) == 0 && std::memcmp(a + second, b + second, 77) == 0;
 }
 
+// A second program (rthal_probe) that takes the board, gives its device up
+// and keeps running; returned once its report (at the path) says it has
+// given the device up.
+inline kova::test::ChildProcess HoldInProbe(const std::string& report)
+{
+    auto probe =
+        kova::test::ChildProcess::Spawn(kova::test::BinDir() + "/../test-bin/rthal_probe", {"hold", report});
+    EXPECT_TRUE(kova::test::WaitUntil(
+        [&] { return kova::test::ReadFileBytes(report).find("disabled=") != std::string::npos; }, 60s));
+    return probe;
+}
+
 class DeviceTest : public kova::test::KovaTest {
 protected:
     void StartBoard(int tapeSeconds)
