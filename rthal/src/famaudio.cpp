@@ -5,6 +5,7 @@
 // the playback speed, with volume and mute.
 #include "famdevice.h"
 
+#include "devicecommon.h"
 #include "dvaudioencoder.h"
 #include "platform/timer.h"
 
@@ -12,9 +13,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int kPullUnit = 768;
-constexpr int kMaxFrameSamples = 2000;
 
 // Where the two parts of a frame's audio area lie in front of its picture.
 constexpr std::ptrdiff_t kPartHeader[2] = {-7200, -8640};
@@ -99,27 +97,6 @@ void FamilyHalDevice::PutFrameAudio(LONG ringFrame, LONG position, const std::in
     }
 }
 
-int FamilyHalDevice::ReadBlock(int source, LONG index, HalBlockPull pull, std::int16_t* out)
-{
-    const FamilyState& s = State();
-    const int count = SamplesInFrame(s.pal, rate_, index);
-    const std::int64_t first = FirstSampleOfFrame(s.pal, rate_, index);
-    const int k = static_cast<int>(first / rate_);
-    block_.resize(static_cast<std::size_t>(rate_) * 2);
-    if (k != lastBlock_) {
-        pull(source, k, block_.data(), kPullUnit, rate_);
-        lastBlock_ = k;
-    }
-    const int offset = static_cast<int>(first - static_cast<std::int64_t>(k) * rate_);
-    const int here = std::min(count, rate_ - offset);
-    std::copy_n(block_.data() + 2 * offset, 2 * here, out);
-    if (here < count) {
-        pull(source, k + 1, block_.data(), kPullUnit, rate_);
-        lastBlock_ = k + 1;
-        std::copy_n(block_.data(), 2 * (count - here), out + 2 * here);
-    }
-    return count;
-}
 
 // The audio of source frame `index` into ring frame `ringFrame`, read
 // through fetch(index, out) -> sample pairs; the next source frame.
@@ -207,7 +184,7 @@ template <class Fetch> BOOL FamilyHalDevice::Pump(Fetch fetch, bool bufferForm)
 BOOL FamilyHalDevice::PumpAudio(HalBlockPull pull)
 {
     const int source = audioSource_;
-    return Pump([&](LONG index, std::int16_t* out) { return pull ? ReadBlock(source, index, pull, out) : 0; }, false);
+    return Pump([&](LONG index, std::int16_t* out) { return pull ? ReadFrameFromBlocks(source, index, State().pal, rate_, pull, block_, out) : 0; }, false);
 }
 
 BOOL FamilyHalDevice::PumpAudioBuffer(HalFramePull pull, int stride)
@@ -232,7 +209,7 @@ template <class Fetch> BOOL FamilyHalDevice::Begin(int source, int frameIndex, F
     if (!enabled_)
         return 0;
     audioIndex_ = frameIndex;
-    lastBlock_ = -1;
+    block_.index = -1;
     s.audio = s.base;
     audioSource_ = source;
     if (traits_.audioRing && audioBase_) {
@@ -276,7 +253,7 @@ template <class Fetch> BOOL FamilyHalDevice::WriteOneFrame(int source, int frame
 BOOL FamilyHalDevice::WriteFrameAudio(int source, int frameIndex, HalBlockPull pull)
 {
     return WriteOneFrame(source, frameIndex,
-                         [&](LONG index, std::int16_t* out) { return pull ? ReadBlock(source, index, pull, out) : 0; });
+                         [&](LONG index, std::int16_t* out) { return pull ? ReadFrameFromBlocks(source, index, State().pal, rate_, pull, block_, out) : 0; });
 }
 
 BOOL FamilyHalDevice::WriteFrameAudioBuffer(int source, int frameIndex, HalFramePull pull, int stride)

@@ -205,16 +205,7 @@ void FamilyHalDevice::Close()
         s = FamilyState{};
 }
 
-void* FamilyHalDevice::GetInterface(int id)
-{
-    switch (id) {
-    case 0:
-    case 2: return static_cast<HalDevice*>(this);
-    case 1:
-    case 3: return static_cast<HalAudio*>(this);
-    default: return nullptr;
-    }
-}
+void* FamilyHalDevice::GetInterface(int id) { return DeviceInterface(this, this, id); }
 
 BOOL FamilyHalDevice::Initialize(HWND notifyWindow, int sampleRate, int mode)
 {
@@ -342,7 +333,7 @@ void FamilyHalDevice::EnableOn(HWND window)
         audioBytes_ = static_cast<int>(g_core.MavSetupAudioEx(static_cast<DWORD>(rate_), 16) * blocks);
     }
     if (BeginRing()) {
-        lastBlock_ = -1;
+        block_.index = -1;
         speed_ = 1;
         volume_ = 4096;
         audioIndex_ = 0;

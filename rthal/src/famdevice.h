@@ -11,6 +11,7 @@
 #pragma once
 
 #include "binding.h"
+#include "devicecommon.h"
 #include "dvaudioencoder.h"
 #include "platform/gdi.h"
 #include "rthal/haldevice.h"
@@ -190,7 +191,6 @@ private:
     int RingSamples() const;
     void PutFrameAudio(LONG ringFrame, LONG position, const std::int16_t* samples, int count);
     template <class Fetch> LONG RenderFrame(LONG ringFrame, LONG index, Fetch fetch);
-    int ReadBlock(int source, LONG index, HalBlockPull pull, std::int16_t* out);
     template <class Fetch> BOOL Pump(Fetch fetch, bool bufferForm);
     template <class Fetch> BOOL Begin(int source, int frameIndex, Fetch fetch, bool bufferForm);
     template <class Fetch> BOOL WriteOneFrame(int source, int frameIndex, Fetch fetch);
@@ -217,7 +217,6 @@ private:
     int audioBytes_ = 0;
     LONG audioWrite_ = -1; // in stereo pairs; -1: from the hardware's resume address
     int audioSource_ = 0;
-    int lastBlock_ = -1;
     LONG audioIndex_ = 0;
     int volume_ = 4096;
     int speed_ = 1;
@@ -227,7 +226,7 @@ private:
     std::unique_ptr<DvAudioEncoder> encoder_; // family C: the audio of the tape output's DV frames
     HWND window_ = 0;
     bool firstCommit_ = false;
-    std::vector<std::int16_t> block_;
+    PulledBlock block_;
 };
 
 class FamilyAHalDevice final : public FamilyHalDevice {

@@ -215,11 +215,7 @@ BOOL FamilyHalDevice::SetVideoWindow(HWND window, const RECT* rect)
 bool FamilyHalDevice::PaintStillInto(HWND window)
 {
     FamilyState& s = State();
-    if (!IsWindow(window))
-        return false;
-    if (still_.empty() || window == s.notifyWindow)
-        return true;
-    return PaintPictureByGdi(window, rect_, still_.data(), s.height, s.rgb);
+    return PaintStillInWindow(window, s.notifyWindow, rect_, still_, s.height, s.rgb);
 }
 
 BOOL FamilyHalDevice::PaintStill()
@@ -234,9 +230,7 @@ BOOL FamilyHalDevice::PaintStill()
 void FamilyHalDevice::RepaintWhileDisabled()
 {
     const FamilyState& s = State();
-    RECT screen, area;
-    if (lastBlock_ == -1 || (ScreenRect(window_, rect_, screen) && ScreenClientArea(window_, area) &&
-                             !SameRect(screen, s.overlayDest) && Inside(screen, area) && window_ != s.enabledWindow))
+    if (block_.index == -1 || StillNeededWhileDisabled(window_, rect_, s.overlayDest, s.enabledWindow))
         PaintStillInto(window_);
 }
 

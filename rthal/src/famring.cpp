@@ -335,7 +335,7 @@ void FamilyHalDevice::FreezeOnShownFrame()
     }
     s.write = s.base = s.audio = a;
     s.playState = kFamilyIdle;
-    lastBlock_ = -2;
+    block_.index = -2;
     restart_ = 0;
     audioSource_ = 0;
 }

@@ -1,6 +1,7 @@
 #include "gdipaint.h"
 
 #include "picture.h"
+#include "platform/window.h"
 
 #include <cstring>
 
@@ -108,4 +109,21 @@ bool OverlaySurfaceKey(const BYTE* info, COLORREF key, DWORD& out)
     else
         out = key;
     return true;
+}
+
+bool PaintStillInWindow(HWND window, HWND notifyWindow, const RECT& rect, const std::vector<BYTE>& still, int lines,
+                        std::vector<BYTE>& rgb)
+{
+    if (!IsWindow(window))
+        return false;
+    if (still.empty() || window == notifyWindow)
+        return true;
+    return PaintPictureByGdi(window, rect, still.data(), lines, rgb);
+}
+
+bool StillNeededWhileDisabled(HWND window, const RECT& rect, const RECT& overlayDest, HWND enabledWindow)
+{
+    RECT screen, area;
+    return ScreenRect(window, rect, screen) && ScreenClientArea(window, area) && !SameRect(screen, overlayDest) &&
+           Inside(screen, area) && window != enabledWindow;
 }

@@ -15,6 +15,17 @@ HFONT CreateDiagnosticFont();
 // half-tone stretching. False when the window has no device context.
 bool PaintPictureByGdi(HWND window, const RECT& rect, const BYTE* yuy2, int lines, std::vector<BYTE>& rgb);
 
+// A device's still painted into its window's rectangle. Nothing is painted
+// (and the result is true) with no still yet or into the notify window;
+// false when the window is not known or has no device context.
+bool PaintStillInWindow(HWND window, HWND notifyWindow, const RECT& rect, const std::vector<BYTE>& still, int lines,
+                        std::vector<BYTE>& rgb);
+
+// A disabled device's window needs its still: its rectangle lies on its
+// client area, away from where the overlay was shown, and it is not the
+// window of the enabled device.
+bool StillNeededWhileDisabled(HWND window, const RECT& rect, const RECT& overlayDest, HWND enabledWindow);
+
 // The rectangle filled with the brush.
 void FillByGdi(HWND window, const RECT& rect, HBRUSH brush);
 

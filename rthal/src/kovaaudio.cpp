@@ -3,39 +3,13 @@
 // speed, with volume and mute.
 #include "kovadevice.h"
 
+#include "devicecommon.h"
+
 #include "platform/timer.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-constexpr int kPullUnit = 768;
-constexpr int kMaxFrameSamples = 2000;
-
-} // namespace
-
-int KovaHalDevice::ReadBlockCache(int source, LONG index, HalBlockPull pull, std::int16_t* out)
-{
-    const KovaState& s = Kova();
-    const int count = SamplesInFrame(s.pal, rate_, index);
-    const std::int64_t first = FirstSampleOfFrame(s.pal, rate_, index);
-    const int k = static_cast<int>(first / rate_);
-    block_.resize(static_cast<std::size_t>(rate_) * 2);
-    if (k != lastBlock_) {
-        pull(source, k, block_.data(), kPullUnit, rate_);
-        lastBlock_ = k;
-    }
-    const int offset = static_cast<int>(first - static_cast<std::int64_t>(k) * rate_);
-    const int here = std::min(count, rate_ - offset);
-    std::copy_n(block_.data() + 2 * offset, 2 * here, out);
-    if (here < count) {
-        pull(source, k + 1, block_.data(), kPullUnit, rate_);
-        lastBlock_ = k + 1;
-        std::copy_n(block_.data(), 2 * (count - here), out + 2 * here);
-    }
-    return count;
-}
 
 int KovaHalDevice::ReadFrameForm(int source, LONG index, HalFramePull pull, int stride, std::int16_t* out)
 {
@@ -118,7 +92,7 @@ BOOL KovaHalDevice::PumpAudio(HalBlockPull pull)
     if (!enabled_)
         return 0;
     const int source = audioSource_;
-    Pump([&](LONG index, std::int16_t* out) { return pull ? ReadBlockCache(source, index, pull, out) : 0; }, false);
+    Pump([&](LONG index, std::int16_t* out) { return pull ? ReadFrameFromBlocks(source, index, Kova().pal, rate_, pull, block_, out) : 0; }, false);
     Sleep(1);
     return 1;
 }
@@ -155,7 +129,7 @@ void KovaHalDevice::RestartAudio(int source, int frameIndex)
     audioState_ = 1;
     audioIndex_ = frameIndex;
     audioSource_ = source;
-    lastBlock_ = -1;
+    block_.index = -1;
     Kova().audio = Kova().base;
     speedPhase_ = 0;
     RepeatFirstFrameForTape();
@@ -207,7 +181,7 @@ BOOL KovaHalDevice::WriteLastFrameAudio(int source, int frameIndex, Fetch fetch)
 BOOL KovaHalDevice::WriteFrameAudio(int source, int frameIndex, HalBlockPull pull)
 {
     return WriteLastFrameAudio(source, frameIndex, [&](LONG index, std::int16_t* out) {
-        return pull ? ReadBlockCache(source, index, pull, out) : 0;
+        return pull ? ReadFrameFromBlocks(source, index, Kova().pal, rate_, pull, block_, out) : 0;
     });
 }
 

@@ -271,16 +271,7 @@ KovaHalDevice::~KovaHalDevice()
     Close();
 }
 
-void* KovaHalDevice::GetInterface(int id)
-{
-    switch (id) {
-    case 0:
-    case 2: return static_cast<HalDevice*>(this);
-    case 1:
-    case 3: return static_cast<HalAudio*>(this);
-    default: return nullptr;
-    }
-}
+void* KovaHalDevice::GetInterface(int id) { return DeviceInterface(this, this, id); }
 
 BOOL KovaHalDevice::Initialize(HWND notifyWindow, int sampleRate, int mode)
 {
@@ -372,7 +363,7 @@ void KovaHalDevice::EnableOn(HWND window)
     if (!ready)
         handover::Release(s.common);
     if (ready) {
-        lastBlock_ = -1;
+        block_.index = -1;
         speed_ = 1;
         volume_ = 4096;
         audioIndex_ = 0;

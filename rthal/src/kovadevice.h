@@ -11,6 +11,7 @@
 #pragma once
 
 #include "binding.h"
+#include "devicecommon.h"
 #include "dvaudioencoder.h"
 #include "media/deckstate.h"
 #include "media/devicelink.h"
@@ -229,7 +230,6 @@ private:
     // Audio.
     template <class Fetch>
     LONG FrameAudio(LONG frame, LONG index, Fetch fetch);
-    int ReadBlockCache(int source, LONG index, HalBlockPull pull, std::int16_t* out);
     int ReadFrameForm(int source, LONG index, HalFramePull pull, int stride, std::int16_t* out);
     void RepeatFirstFrameForTape();
     void RestartAudio(int source, int frameIndex);
@@ -253,7 +253,6 @@ private:
     int out_ = 0;
     int start_ = 0;
     int audioSource_ = 0;
-    int lastBlock_ = -1;
     LONG audioIndex_ = 0;
     int volume_ = 4096;
     int speed_ = 1;
@@ -262,7 +261,7 @@ private:
     std::vector<BYTE> still_;
     std::vector<BYTE> stillDv_;
     std::shared_ptr<DvAudioEncoder> encoder_; // shared with the worker's sound output
-    std::vector<std::int16_t> block_; // the cached second of audio
+    PulledBlock block_;
 };
 
 // The worker thread (one per process): started by the overlay's placement

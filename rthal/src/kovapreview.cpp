@@ -205,11 +205,7 @@ void KovaHalDevice::MakeShownFrameStill(LONG frame)
 bool KovaHalDevice::PaintStillByGdi(HWND window)
 {
     KovaState& s = Kova();
-    if (!IsWindow(window))
-        return false;
-    if (still_.empty() || window == s.notifyWindow)
-        return true;
-    return PaintPictureByGdi(window, rect_, still_.data(), s.height, s.rgb);
+    return PaintStillInWindow(window, s.notifyWindow, rect_, still_, s.height, s.rgb);
 }
 
 BOOL KovaHalDevice::PaintStill()
@@ -224,9 +220,7 @@ BOOL KovaHalDevice::PaintStill()
 void KovaHalDevice::RepaintWhileDisabled()
 {
     const KovaState& s = Kova();
-    RECT screen, area;
-    if (lastBlock_ == -1 || (ScreenRect(window_, rect_, screen) && ScreenClientArea(window_, area) &&
-                             !SameRect(screen, s.overlayDest) && Inside(screen, area) && window_ != s.enabledWindow))
+    if (block_.index == -1 || StillNeededWhileDisabled(window_, rect_, s.overlayDest, s.enabledWindow))
         PaintStillByGdi(window_);
 }
 

@@ -240,7 +240,7 @@ BOOL KovaHalDevice::Stop()
     }
     s.write = s.audio = s.base = n;
     s.playState = kPlayIdle;
-    lastBlock_ = -2;
+    block_.index = -2;
     audioState_ = 0;
     audioSource_ = 0;
     return 1;
