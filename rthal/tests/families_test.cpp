@@ -186,6 +186,51 @@ protected:
 
     kova::test::ChildProcess Hold(const std::string& report) { return HoldInProbe(Folders().Path(report)); }
 
+    // A run of `frames` to tape, from the deck's cue to the device's stop.
+    void RunToTape(int frames)
+    {
+        ASSERT_NO_FATAL_FAILURE(Create());
+        Adjust(GetParam().deckControl, 1);
+        // Family A's professional board cues only for an input other than 0 and 1.
+        Core<BOOL (*)(DWORD)>("KdvSetInputChannel")(2);
+        Common(kTapeOutputArmed).store(1);
+        EXPECT_TRUE(device_->IsSyncRec());
+        ASSERT_EQ(device_->Enable(0, TRUE), 1);
+        ASSERT_EQ(device_->Play(0, frames, 0), 1);
+        EXPECT_EQ(DeckMode(), 6) << "the deck is not in record pause";
+        ASSERT_TRUE(audio_->BeginAudio(1, 0, PullSource));
+        ASSERT_NO_FATAL_FAILURE(WriteToTape(frames, 10));
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return device_->GetQueuedFrames() == 0; }, 10s));
+        ASSERT_EQ(device_->Stop(), 1);
+        EXPECT_FALSE(device_->IsSyncRec());
+        EXPECT_EQ(DriverState(), GetParam().playing) << "the still is not on the output again";
+    }
+
+    // The deck's tape: `recorded` frames, the run's in order and, with
+    // `audio`, each with the run's audio (but the last: its audio follows
+    // the next frame, which never came).
+    void ExpectTapeHoldsTheRun(int recorded, bool audio)
+    {
+        const std::string tape = kova::test::ReadFileBytes(Folders().Path("tape.dv"));
+        ASSERT_EQ(tape.size(), static_cast<std::size_t>(recorded) * kNtscFrame);
+        const BITMAPINFOHEADER format = Yuy2Format();
+        std::vector<BYTE> picture(kPicture);
+        DvAudioEncoder reader(48000, false, false, false, false);
+        std::vector<std::int16_t> samples(2 * 2000);
+        for (int k = 0; k < recorded; ++k) {
+            const auto* frame = reinterpret_cast<const BYTE*>(tape.data()) + k * kNtscFrame;
+            ASSERT_EQ(SoftCodecDecodeDV(frame, &format, picture.data()), 0);
+            EXPECT_NEAR(picture[2 * (240 * 720 + 360)], 40 + 5 * k, 3) << "tape frame " << k;
+            if (!audio || k + 1 == recorded)
+                continue;
+            const int count = reader.Extract(frame, samples.data(), nullptr);
+            ASSERT_EQ(count, SamplesInFrame(false, 48000, k)) << "tape frame " << k;
+            const std::int64_t first = FirstSampleOfFrame(false, 48000, k);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(samples[2 * i], SourceLeft(first + i)) << "tape frame " << k << " sample " << i;
+        }
+    }
+
     // The deck's cue takes seconds; meanwhile the device answers its other callers.
     void ExpectCueOutsideTheLocks()
     {
@@ -273,50 +318,13 @@ TEST_P(RthalFamilyTest, TheBoardSendsEveryFrameOnceInOrderWithItsAudioInTheFamil
 
 TEST_P(RthalFamilyTest, OutputToTapeRecordsTheRunOnTheDeckAndRestartsTheStill)
 {
-    ASSERT_NO_FATAL_FAILURE(Create());
-    Adjust(GetParam().deckControl, 1);
-    Core<BOOL (*)(DWORD)>("KdvSetInputChannel")(2);
-    Common(kTapeOutputArmed).store(1);
-    EXPECT_TRUE(device_->IsSyncRec());
-    ASSERT_EQ(device_->Enable(0, TRUE), 1);
     constexpr int kFrames = 30;
-    ASSERT_EQ(device_->Play(0, kFrames, 0), 1);
-    EXPECT_EQ(DeckMode(), 6) << "the deck is not in record pause";
-    ASSERT_TRUE(audio_->BeginAudio(1, 0, PullSource));
-    ASSERT_NO_FATAL_FAILURE(WriteToTape(kFrames, 10));
-    ASSERT_TRUE(kova::test::WaitUntil([&] { return device_->GetQueuedFrames() == 0; }, 10s));
-    ASSERT_EQ(device_->Stop(), 1);
-    EXPECT_FALSE(device_->IsSyncRec());
+    ASSERT_NO_FATAL_FAILURE(RunToTape(kFrames));
     EXPECT_EQ(DeckMode(), 2) << "the deck was not stopped";
-    EXPECT_EQ(DriverState(), GetParam().playing) << "the still is not on the output again";
-
-    // The deck's tape: the run's frames in order, as the board encoded them
-    // or (family C) as the run's own DV frames (family A records one frame
-    // less than the run).
-    const std::string tape = kova::test::ReadFileBytes(Folders().Path("tape.dv"));
-    const int recorded = static_cast<int>(tape.size() / kNtscFrame);
-    EXPECT_EQ(recorded, GetParam().audioRing ? kFrames - 1 : kFrames);
-    const BITMAPINFOHEADER format = Yuy2Format();
-    std::vector<BYTE> picture(kPicture);
-    for (int k = 0; k < recorded; ++k) {
-        const auto* frame = reinterpret_cast<const BYTE*>(tape.data()) + k * kNtscFrame;
-        ASSERT_EQ(SoftCodecDecodeDV(frame, &format, picture.data()), 0);
-        EXPECT_NEAR(picture[2 * (240 * 720 + 360)], 40 + 5 * k, 3) << "tape frame " << k;
-    }
-    if (!GetParam().dvTapeOutput)
-        return;
-    // Family C's DV frames carry the run's audio, frame by frame (the last
-    // frame's audio follows the next frame, which never came).
-    DvAudioEncoder reader(48000, false, false, false, false);
-    std::vector<std::int16_t> samples(2 * 2000);
-    for (int k = 0; k + 1 < recorded; ++k) {
-        const int count =
-            reader.Extract(reinterpret_cast<const BYTE*>(tape.data()) + k * kNtscFrame, samples.data(), nullptr);
-        ASSERT_EQ(count, SamplesInFrame(false, 48000, k)) << "tape frame " << k;
-        const std::int64_t first = FirstSampleOfFrame(false, 48000, k);
-        for (int i = 0; i < count; ++i)
-            ASSERT_EQ(samples[2 * i], SourceLeft(first + i)) << "tape frame " << k << " sample " << i;
-    }
+    // The run's frames as the board encoded them or (family C) as the run's
+    // own DV frames with their audio (family A records one frame less than
+    // the run).
+    ExpectTapeHoldsTheRun(GetParam().audioRing ? kFrames - 1 : kFrames, GetParam().dvTapeOutput);
 }
 
 TEST_P(RthalFamilyTest, TheBoardPassesBetweenTwoProgramsThroughTheOwnerWord)
@@ -499,41 +507,13 @@ TEST_P(RthalFamilyDTest, TheBoardSendsEveryDvFrameOnceInOrderAfterTheStillsFille
         ASSERT_EQ(at[k], at[0] + k) << "run frame " << k;
 }
 
+// A run to tape as long as it was played: the deck stays in record pause.
 TEST_P(RthalFamilyDTest, OutputToTapeRecordsTheRunsDvFramesWithTheirAudio)
 {
-    ASSERT_NO_FATAL_FAILURE(Create());
-    Adjust(10, 1);
-    Common(kTapeOutputArmed).store(1);
-    EXPECT_TRUE(device_->IsSyncRec());
-    ASSERT_EQ(device_->Enable(0, TRUE), 1);
     constexpr int kFrames = 30;
-    ASSERT_EQ(device_->Play(0, kFrames, 0), 1);
-    EXPECT_EQ(DeckMode(), 6) << "the deck is not in record pause";
-    ASSERT_TRUE(audio_->BeginAudio(1, 0, PullSource));
-    ASSERT_NO_FATAL_FAILURE(WriteToTape(kFrames, 10));
-    ASSERT_TRUE(kova::test::WaitUntil([&] { return device_->GetQueuedFrames() == 0; }, 10s));
-    ASSERT_EQ(device_->Stop(), 1);
-    EXPECT_FALSE(device_->IsSyncRec());
-    EXPECT_EQ(DriverState(), 18u) << "the still is not on the output again";
-
-    const std::string tape = kova::test::ReadFileBytes(Folders().Path("tape.dv"));
-    ASSERT_EQ(tape.size(), kFrames * kNtscFrame);
-    const BITMAPINFOHEADER format = Yuy2Format();
-    std::vector<BYTE> picture(kPicture);
-    DvAudioEncoder reader(48000, false, false, false, false);
-    std::vector<std::int16_t> samples(2 * 2000);
-    for (int k = 0; k < kFrames; ++k) {
-        const auto* frame = reinterpret_cast<const BYTE*>(tape.data()) + k * kNtscFrame;
-        ASSERT_EQ(SoftCodecDecodeDV(frame, &format, picture.data()), 0);
-        EXPECT_NEAR(picture[2 * (240 * 720 + 360)], 40 + 5 * k, 3) << "tape frame " << k;
-        if (k + 1 == kFrames)
-            break; // its audio follows the next frame, which never came
-        const int count = reader.Extract(frame, samples.data(), nullptr);
-        ASSERT_EQ(count, SamplesInFrame(false, 48000, k)) << "tape frame " << k;
-        const std::int64_t first = FirstSampleOfFrame(false, 48000, k);
-        for (int i = 0; i < count; ++i)
-            ASSERT_EQ(samples[2 * i], SourceLeft(first + i)) << "tape frame " << k << " sample " << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(RunToTape(kFrames));
+    EXPECT_EQ(DeckMode(), 6);
+    ExpectTapeHoldsTheRun(kFrames, true);
 }
 
 TEST_P(RthalFamilyDTest, TheDecksCueDoesNotHoldTheDeviceFromItsOtherCallers) { ExpectCueOutsideTheLocks(); }
