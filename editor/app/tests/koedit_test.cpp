@@ -20,6 +20,7 @@
 #include "trelmview.h"
 
 #include "kova/picturecheck.h"
+#include "kova/qttestsupport.h"
 #include "kova/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -44,26 +45,16 @@
 using namespace koedit;
 using namespace std::chrono_literals;
 using kova::test::ChildProcess;
+using kova::test::PumpUntil;
 using kova::test::WaitUntil;
 
 namespace {
 
 const QString kOutput = KOEDIT_TEST_OUTPUT;
 
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s)
-{
-    return WaitUntil(
-        [&] {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            return condition();
-        },
-        timeout);
-}
-
 void Save(QWidget* widget, const QString& name)
 {
-    QDir().mkpath(kOutput);
-    EXPECT_TRUE(widget->grab().save(kOutput + "/" + name));
+    EXPECT_TRUE(kova::test::SaveScreenshot(widget, kOutput, name)) << name.toStdString();
 }
 
 // The windows the view reaches, as a record of what they were asked.
