@@ -3,6 +3,7 @@
 #include "koedit/inputroute.h"
 #include "kovacore/kovaapi.h"
 #include "koedit/overlaykey.h"
+#include "koedit/timelinewindow.h"
 #include "koedit/timecodetext.h"
 #include "media/audioplayer.h"
 #include "media/dvglobals.h"
@@ -119,10 +120,7 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     bin_->setObjectName("ThumbnailPnl");
     bin_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     bin_->setAutoFillBackground(true);
-    timeline_ = new QFrame(this);
-    timeline_->setObjectName("TimelinePnl");
-    timeline_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    timeline_->setAutoFillBackground(true);
+    timeline_ = new TimelineWindow(this);
 }
 
 CTrelmView::~CTrelmView()
