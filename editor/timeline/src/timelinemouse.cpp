@@ -658,7 +658,10 @@ void TimelineWindow::MoveMainEntry(LONG f, bool dropAtEnd, Qt::KeyboardModifiers
             LONG k = -1;
             if (m_sequence.FindTransitionAt(f, &k)) {
                 const LONG s = m_sequence.GetMainEntryStart(m);
-                m_sequence.SetTransitionStart(k, static_cast<DWORD>(m_sequence.IsEntryInTransition(m, k) ? f - s : f - s - 1));
+                const LONG offset = m_sequence.IsEntryInTransition(m, k) ? f - s : f - s - 1;
+                // A drop on the entry's own first frame has no place before it.
+                if (offset >= 0)
+                    m_sequence.SetTransitionStart(k, static_cast<DWORD>(offset));
             }
         }
         if (t >= 0) {

@@ -219,6 +219,36 @@ TEST_F(TimelineMouseTest, TrimsStopAtTheClipsEnds)
     EXPECT_EQ(Main(1).in, 0u);
 }
 
+TEST_F(TimelineMouseTest, TransitionsTrimOrGoAndCtrlDragsMakeThem)
+{
+    Open();
+    ASSERT_EQ(Seq().AddTransition(0, -1, 10, nullptr), 0); // 20 .. 29
+    window->Refresh();
+    host = RecordingHost();
+    // Its end edge from 29 back to 25: five frames long, still ending
+    // where A ends.
+    Drag(QPoint(X(30) - 2, kBandY), QPoint(X(25), kBandY));
+    ASSERT_EQ(Seq().GetTransitionCount(), 1);
+    EXPECT_EQ(Seq().GetTransitionLength(0), 5u);
+    EXPECT_EQ(Seq().GetTransitionView(0)->start, 25);
+    // Its start edge dragged past its end: it goes, and the entries join
+    // with a cut.
+    Drag(QPoint(X(25) + 2, kBandY), QPoint(X(31), kBandY));
+    EXPECT_EQ(Seq().GetTransitionCount(), 0);
+    EXPECT_EQ(Seq().GetFrameCount(), 95);
+    EXPECT_EQ(host.modified, 2);
+
+    // B dragged with Ctrl into A: a transition from where it was dropped.
+    window->Refresh();
+    Drag(QPoint(X(45), kMainY), QPoint(X(25), kMainY), Qt::ControlModifier);
+    ASSERT_EQ(Seq().GetTransitionCount(), 1);
+    const auto t = Seq().GetTransitionView(0);
+    EXPECT_EQ(t->a, 0);
+    EXPECT_EQ(t->b, 1);
+    EXPECT_EQ(t->offset, 25u);
+    EXPECT_EQ(t->length, 5u);
+}
+
 class TimelineMoveTest : public TimelineMouseTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(TimelineMoveTest, DraggingAMainAVEntryMovesIt)
