@@ -3,7 +3,7 @@
 // the board that a refresh and the frame steps share.
 #include "koedit/timelinewindow.h"
 
-#include "driverstate.h"
+#include "timelineids.h"
 
 #include "kovacore/kovaapi.h"
 #include "platform/ownerword.h"

@@ -2,7 +2,7 @@
 // scroll animations that send the frames entering the strip to the board.
 #include "koedit/timelinewindow.h"
 
-#include "driverstate.h"
+#include "timelineids.h"
 
 #include "kovacore/kovaapi.h"
 #include "media/dvglobals.h"
@@ -22,7 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr UINT kPlayCommand = 32779;
 constexpr auto kAfterPlayLimit = std::chrono::milliseconds(5000);
 // How long an animation waits for the board to show a frame it queued.
 constexpr auto kDeviceFrameLimit = std::chrono::milliseconds(3000);
@@ -75,7 +74,9 @@ void TimelineWindow::StopPlayback(bool restore)
         m_sequence.Stop();
         // A worker that never ends is given up: the board's output is
         // stopped so that the editor stays usable, and the user told once.
-        if (!PumpUntil([this] { return !m_sequence.IsBusy(); }, std::chrono::milliseconds(stopWaitLimitMs_))) {
+        if (!PumpUntil([this] { return !m_sequence.IsBusy() && !jobEndPending_; },
+                       std::chrono::milliseconds(stopWaitLimitMs_))) {
+            jobEndPending_ = false;
             m_sequence.StopOutput(FALSE, 0);
             KdvStopPlayback();
             KdvEndPlayback();
@@ -109,10 +110,12 @@ void TimelineWindow::Play()
     if (!m_sequence.StartJob(kJobPlay, "", 0, Hwnd()))
         return;
     m_playJobRunning = true;
+    jobEndPending_ = true;
 }
 
 void TimelineWindow::AfterPlay()
 {
+    jobEndPending_ = false;
     if (!m_playJobRunning)
         return;
     PumpUntil([this] { return !m_sequence.IsBusy(); }, kAfterPlayLimit);
@@ -242,6 +245,94 @@ void TimelineWindow::FollowPlayback()
         }
     }
     RedrawAll();
+}
+
+void TimelineWindow::ScrubStart()
+{
+    if (m_sequence.GetScrubMode()) {
+        // The strip takes a new scroll position for where the scrub ended.
+        if (geometry_.FramesPerCell() == 1)
+            geometry_.SetFirstFrame(0xFFFFFFFF);
+        StopPlayback(true);
+        if (geometry_.FramesPerCell() == 1 && CurrentFrame() == 0)
+            Refresh();
+        return;
+    }
+    if (!HasTimeline())
+        return;
+    const LONG state = GetJobState();
+    // The capture jobs (1, and the list capture 3) keep the engine.
+    if (state == kStateCapturing || state == CMltAvi::kJobCaptureList)
+        return;
+    if (state == kStatePlaying)
+        StopPlayback(false);
+    m_outputMark = m_sequence.GetNextOutputFrame();
+    if (m_sequence.StartJob(kJobScrub, "", 0, Hwnd())) {
+        m_playJobRunning = true;
+        jobEndPending_ = true;
+    }
+}
+
+void TimelineWindow::OnPositionScroll(int code, LONG position, bool restart)
+{
+    if (!HasTimeline())
+        return;
+    LONG a = GetJobState();
+    bool b = m_sequence.IsPaused() != 0;
+    const bool ctrl = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    switch (code) {
+    case 0:
+    case 1:
+        if (memory_.Valid() && memory_.Load(KOVA_CAPTURE_BUSY_FLAG) != 0)
+            return;
+        if (m_sequence.GetScrubMode())
+            m_sequence.AdjustShuttleSpeed(code == 0 ? -1 : 1);
+        else if (ctrl)
+            code == 0 ? ScrollLeft() : ScrollRight();
+        else
+            code == 0 ? StepPrevFrame() : StepNextFrame();
+        break;
+    case 2:
+    case 3:
+        code == 2 ? PageBack() : PageForward();
+        a = 0;
+        break;
+    case 4:
+        if (thumbSaved_) {
+            a = thumbJobState_;
+            b = thumbPaused_;
+            thumbSaved_ = false;
+        }
+        if (Visible(position)) {
+            SeekQuiet(position);
+            RedrawAll();
+        } else {
+            m_sequence.SetCurrentFrame(position);
+            Refresh();
+        }
+        break;
+    case 5:
+        // A drag holds a running play until the thumb is released.
+        if (!thumbSaved_) {
+            thumbSaved_ = true;
+            thumbJobState_ = a;
+            thumbPaused_ = b;
+            a = 0;
+            b = false;
+            StopPlayback(false);
+        }
+        SeekQuiet(position);
+        if (geometry_.FilmStrip())
+            RedrawAll();
+        else
+            Refresh();
+        break;
+    case 6: PrevClip(); break;
+    case 7: NextClip(); break;
+    default: return;
+    }
+    if (restart && a == kStatePlaying && !b)
+        PostMessage(Hwnd(), WM_COMMAND, kPlayCommand, 0);
 }
 
 // ---- Frame steps ----

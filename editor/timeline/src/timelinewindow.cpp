@@ -9,6 +9,7 @@
 #include "platform/qtwindow.h"
 #include "platform/ui/controls.h"
 #include "timelinecolors.h"
+#include "timelineids.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -22,7 +23,6 @@ namespace {
 
 constexpr const char* kProfile = "KoEdit.ini";
 constexpr DWORD kAdjustPal = 257;
-constexpr WPARAM kPlayDoneCommand = 32770;
 constexpr UINT kDeviceNotice = 0x7FFF;
 constexpr int kCellSlots = 60;
 
@@ -61,8 +61,10 @@ TimelineWindow::TimelineWindow(QWidget* parent, TimelineHost* host)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_cellBitmaps.resize(kCellSlots);
     binding_ = new QtWindowBinding(this, "TimelinePnl", [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-        if (message == WM_COMMAND && wParam == kPlayDoneCommand)
+        if (message == WM_COMMAND && (wParam == kPlayDoneCommand || wParam == kScrubDoneCommand))
             AfterPlay();
+        else if (message == WM_COMMAND && wParam == kPlayCommand)
+            Play();
         else if (message == kDeviceNotice && m_playJobRunning)
             FollowPlayback();
         return 0;

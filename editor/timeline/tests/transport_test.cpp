@@ -159,6 +159,50 @@ TEST_F(TimelineTransportTest, ScrollAnimationsAndPages)
     Screenshot("timeline-scrolled.png");
 }
 
+TEST_F(TimelineTransportTest, ThePositionSliderHoldsAPlayWhileDraggedAndScrubsToggle)
+{
+    StartBoard();
+    OpenWindow(900, 400);
+    Load();
+    window->Refresh();
+    // Line steps, pages and clip jumps of the slider.
+    window->OnPositionScroll(1, 0, false);
+    EXPECT_EQ(Current(), 1);
+    window->OnPositionScroll(0, 0, false);
+    EXPECT_EQ(Current(), 0);
+    window->OnPositionScroll(7, 0, false);
+    EXPECT_EQ(Current(), 20);
+    window->OnPositionScroll(1, 0, false);
+    window->OnPositionScroll(6, 0, false);
+    EXPECT_EQ(Current(), 20);
+    // A thumb released out of view moves the strip to it.
+    window->OnPositionScroll(4, 40, false);
+    EXPECT_EQ(Current(), 40);
+    EXPECT_TRUE(window->Geometry().Visible(40));
+
+    window->OnPositionScroll(4, 0, false);
+    window->Play();
+    ASSERT_TRUE(WaitFor([&] { return Current() > 3; }));
+    window->OnPositionScroll(5, 30, true);
+    EXPECT_FALSE(Seq().IsBusy()); // the drag holds the play
+    window->OnPositionScroll(5, 35, true);
+    EXPECT_EQ(Current(), 35);
+    window->OnPositionScroll(4, 35, true);
+    // The release posts Play again, which goes on from the thumb.
+    ASSERT_TRUE(WaitFor([&] { return window->PlayJobRunning() && Seq().IsBusy(); }));
+    EXPECT_GE(Current(), 35);
+    window->StopCommand();
+    EXPECT_FALSE(Seq().IsBusy());
+
+    // The scrub job starts, and a second start ends it.
+    window->ScrubStart();
+    ASSERT_TRUE(WaitFor([&] { return Seq().GetScrubMode() != 0; }));
+    EXPECT_EQ(Seq().GetState(), kStateScrubbing);
+    window->ScrubStart();
+    EXPECT_FALSE(Seq().IsBusy());
+    EXPECT_FALSE(window->PlayJobRunning());
+}
+
 TEST_F(TimelineTransportTest, AStopThatRunsOutStopsTheOutputAndTellsOnce)
 {
     StartBoard();

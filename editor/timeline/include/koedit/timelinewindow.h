@@ -118,6 +118,11 @@ public:
     void PageBack();
     void PageForward();
     void ClearTimeline();
+    // Starts the scrub job, or ends it when it runs.
+    void ScrubStart();
+    // The position slider's scroll codes (0 line up ... 7 end) with its
+    // position; restart posts Play again after a drag that stopped a play.
+    void OnPositionScroll(int code, LONG position, bool restart);
     // The play job's end notification.
     void AfterPlay();
     // The device's periodic notification while a job runs.
@@ -245,12 +250,19 @@ private:
 
     // Playback state.
     bool m_playJobRunning = false;
+    // A job was started whose end message has not arrived yet: a stop
+    // waits for it, so that it never reaches the next job.
+    bool jobEndPending_ = false;
     LONG m_playStart = -1;
     DWORD m_outputMark = 0;
     bool m_stopping = false;
     bool m_refreshing = false;
     bool m_stepping = false;
     int m_selTrack = -1;
+    // The job state and pause of a play when a slider drag began.
+    bool thumbSaved_ = false;
+    LONG thumbJobState_ = 0;
+    bool thumbPaused_ = false;
     LONG m_selIndex = -1;
 };
 
