@@ -236,6 +236,10 @@ void CMainFrame::RouteTimelineCommands()
         if (view_)
             view_->Timeline()->StopCommand(false);
     });
+    slider_->scrolled = [this](WORD code, int position) {
+        if (view_)
+            view_->Timeline()->OnPositionScroll(code, position, true);
+    };
     Commands().OnRange(32820, 32829, [this](int id) {
         if (view_)
             view_->Timeline()->ScaleCommand(static_cast<UINT>(id));

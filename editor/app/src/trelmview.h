@@ -22,6 +22,7 @@ class QFrame;
 namespace koedit {
 
 class CMainFrame;
+class TimelineHost;
 class TimelineWindow;
 
 // Settings the view reads at construction (section "Config" of the
@@ -161,6 +162,7 @@ private:
     bool recreateOverlay_ = false;
     PreviewPane* preview_;
     QFrame* bin_;
+    std::unique_ptr<TimelineHost> timelineHost_;
     TimelineWindow* timeline_;
 };
 
