@@ -106,7 +106,6 @@ void TimelineWindow::Play()
         return;
     if (QApplication::keyboardModifiers() & Qt::ControlModifier)
         m_sequence.RenderPendingEffects();
-    m_playStart = CurrentFrame();
     if (!m_sequence.StartJob(kJobPlay, "", 0, Hwnd()))
         return;
     m_playJobRunning = true;
@@ -150,7 +149,6 @@ void TimelineWindow::ClearTimeline()
     m_sequence.ClearTimeline();
     host_->PositionChanged(0, 0);
     geometry_.SetFirstFrame(0);
-    m_playStart = -1;
     RedrawAll();
 }
 

@@ -71,7 +71,6 @@ public:
     void SetFilmStrip(bool shown);
     bool FilmStrip() const { return filmStrip_; }
     void SetFixedMainAV(bool fixed) { fixedMainAV_ = fixed; }
-    bool FixedMainAV() const { return fixedMainAV_; }
     // 0 to 4 rows scrolled off the top (kept in range).
     void SetTrackScroll(int rows);
     int TrackScroll() const { return trackScroll_; }

@@ -135,9 +135,7 @@ public:
 
     // ---- Mouse state the tests and the view read ----
     int DragMode() const { return m_dragMode; }
-    int CursorShape() const { return m_cursorShape; }
     int CursorId() const { return cursorId_; }
-    int PressTrack() const { return m_pressTrack; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -253,17 +251,14 @@ private:
     // A job was started whose end message has not arrived yet: a stop
     // waits for it, so that it never reaches the next job.
     bool jobEndPending_ = false;
-    LONG m_playStart = -1;
     DWORD m_outputMark = 0;
     bool m_stopping = false;
     bool m_refreshing = false;
     bool m_stepping = false;
-    int m_selTrack = -1;
     // The job state and pause of a play when a slider drag began.
     bool thumbSaved_ = false;
     LONG thumbJobState_ = 0;
     bool thumbPaused_ = false;
-    LONG m_selIndex = -1;
 };
 
 } // namespace koedit
