@@ -826,15 +826,57 @@ void TimelineWindow::HoverTrack(int x, int y, int track, Qt::KeyboardModifiers)
             }
             break;
         }
-        // Main AV: the entry under the pointer comes to the front in the
-        // transitions that touch it.
-        const auto f = static_cast<LONG>(g.XToFrame(x));
-        const LONG e = track == kTrackMainAV ? EntryAt(kTrackMainAV, f) : -1;
-        if (e >= 0 && !m_sequence.FindTransitionAt(f, nullptr) && m_sequence.ToggleTransitionFlags(e))
-            update();
+        if (track == kTrackMainAV)
+            HoverFrontEntry(x, y);
     }
-    (void)y;
     SetCursorId(CursorOfShape(m_cursorShape));
+}
+
+void TimelineWindow::HoverFrontEntry(int x, int y)
+{
+    const TimelineGeometry& g = geometry_;
+    const auto f = static_cast<LONG>(g.XToFrame(x));
+    const LONG e = EntryAt(kTrackMainAV, f);
+    if (e < 0)
+        return;
+    // The preview follows when the current frame lies in an unrendered
+    // transition whose front entry changed.
+    const auto follow = [this](bool refreshStrip) {
+        LONG t = -1;
+        const LONG p = CurrentFrame();
+        if (m_sequence.IsBusy() || !m_sequence.FindTransitionAt(p, &t) || m_sequence.GetTransitionView(t)->rendered)
+            return;
+        SeekQuiet(p);
+        if (refreshStrip && geometry_.FramesPerCell() == 1)
+            Refresh(0, -1);
+    };
+    LONG t = -1;
+    if (!m_sequence.FindTransitionAt(f, &t)) {
+        // The entry under the pointer comes to the front in the transitions
+        // that touch it.
+        if (m_sequence.ToggleTransitionFlags(e)) {
+            update();
+            follow(false);
+        }
+        return;
+    }
+    // Over a transition, the 6-pixel strip of the entry behind brings it
+    // to the front.
+    const int t0 = g.TrackTop(kTrackMainAV);
+    const bool lower = m_sequence.GetEntryTransitionSide(e) != 0;
+    const RowBand strip = lower ? RowBand{t0 + 6, t0 + 11} : RowBand{t0 + 48, t0 + 53};
+    if (!strip.Contains(y))
+        return;
+    const auto v = m_sequence.GetTransitionView(t);
+    const bool inA = m_sequence.IsEntryInTransition(e, t) != 0;
+    if (inA && v->aSide)
+        m_sequence.ToggleTransitionFlags(v->b);
+    else if (!inA && !v->aSide)
+        m_sequence.ToggleTransitionFlags(v->a);
+    else
+        return;
+    update();
+    follow(true);
 }
 
 // ---- Double click ----

@@ -348,6 +348,25 @@ TEST_F(TimelineMouseTest, HoverShowsTheCursorOfWhatAPressWouldDo)
     }
 }
 
+TEST_F(TimelineMouseTest, HoveringTheStripOfTheEntryBehindBringsItToTheFront)
+{
+    Open();
+    ASSERT_EQ(Seq().AddTransition(0, -1, 10, nullptr), 0); // 20 .. 29: B in front
+    ASSERT_FALSE(Seq().GetTransitionView(0)->aSide);
+    window->Refresh();
+    // B lies on the lower lane: A's strip shows above it.
+    QTest::mouseMove(window.get(), QPoint(X(25), 118 + 8));
+    EXPECT_TRUE(Seq().GetTransitionView(0)->aSide);
+    // Now A is in front: B's strip shows below it.
+    QTest::mouseMove(window.get(), QPoint(X(25), 118 + 30));
+    EXPECT_TRUE(Seq().GetTransitionView(0)->aSide);
+    QTest::mouseMove(window.get(), QPoint(X(26), 118 + 50));
+    EXPECT_FALSE(Seq().GetTransitionView(0)->aSide);
+    // Outside the transition the entry under the pointer comes forward.
+    QTest::mouseMove(window.get(), QPoint(X(10), 118 + 30));
+    EXPECT_TRUE(Seq().GetTransitionView(0)->aSide);
+}
+
 TEST_F(TimelineMouseTest, HeaderButtonsSwitchTracksOnlyWhenReleasedOnThem)
 {
     Open();

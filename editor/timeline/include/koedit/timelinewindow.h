@@ -197,6 +197,7 @@ private:
     void MoveTitle(LONG f, bool drop, Qt::KeyboardModifiers mods);
     bool UpdateTitleTrim();
     void HoverTrack(int x, int y, int track, Qt::KeyboardModifiers mods);
+    void HoverFrontEntry(int x, int y);
     void OpenClipAt(const QPoint* point);
     void SetCursorId(int id);
     void SetDragRect(const QRect& rect);
