@@ -101,14 +101,14 @@ TEST_F(DeckCaptureTest, ARecordingToTapeLandsWhereSteppedAndComesBack)
     for (LONG n = 0; n < from; ++n)
         ASSERT_TRUE(tape[n] == original[n]) << "tape frame " << n << " of " << from;
     LONG start = from;
-    while (start <= from + 5 && !mediatest::SamePicture(tape[start], clipFrames[0])) {
+    while (start <= from + 5 && !mediatest::SameVideoBlocks(tape[start], clipFrames[0])) {
         EXPECT_FALSE(std::any_of(clipFrames.begin(), clipFrames.end(),
-                                 [&](const Frame& f) { return mediatest::SamePicture(tape[start], f); }));
+                                 [&](const Frame& f) { return mediatest::SameVideoBlocks(tape[start], f); }));
         ++start;
     }
     ASSERT_LE(start, from + 5) << "the material did not follow the recording's start";
     for (LONG n = 0; n < 60; ++n)
-        EXPECT_TRUE(mediatest::SamePicture(tape[start + n], clipFrames[n])) << "clip frame " << n;
+        EXPECT_TRUE(mediatest::SameVideoBlocks(tape[start + n], clipFrames[n])) << "clip frame " << n;
 
     // The board holds the last frame until the output is ended.
     player.StopOutput(FALSE, 0);

@@ -7,7 +7,6 @@
 #include "media/dvglobals.h"
 #include "platform/window.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -111,14 +110,6 @@ int Run(const std::string& program, const std::vector<std::string>& args, std::s
     if (output)
         *output = out;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-bool SamePicture(const Frame& a, const Frame& b)
-{
-    for (std::size_t at = 0; at + 80 <= a.size(); at += 80)
-        if ((a[at] >> 5) == 4 && !std::equal(a.begin() + at + 3, a.begin() + at + 80, b.begin() + at + 3))
-            return false;
-    return true;
 }
 
 void DispatchMessages()

@@ -45,10 +45,6 @@ int Run(const std::string& program, const std::vector<std::string>& args, std::s
 
 std::vector<BYTE> ReadFile(const std::string& path);
 
-// The picture of a DV frame: the payload of its video blocks, which neither
-// the board's block headers nor the deck's subcode and audio touch.
-bool SamePicture(const Frame& a, const Frame& b);
-
 // Dispatches the window messages waiting for this thread.
 void DispatchMessages();
 

@@ -4,6 +4,8 @@
 // bounded waits.
 #include "timelinewindowtest.h"
 
+#include "avitest.h"
+
 #include "kovacore/kovaapi.h"
 
 #include <gtest/gtest.h>
@@ -67,14 +69,18 @@ TEST_F(TimelineTransportTest, PlaysTheTimelineToTheDeckFrameForFrame)
     opened = false;
     ASSERT_TRUE(service->Stop());
 
+    // Every frame of the timeline looks unlike the one before it, so that the
+    // tape shows them in order or not at all.
+    for (LONG f = 1; f < 60; ++f)
+        ASSERT_FALSE(mediatest::SameVideoBlocks(source[Source(f)], source[Source(f - 1)])) << f;
     const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service->TapePath(), kFrameSize);
     std::size_t start = 0;
     while (start + 1 < tape.size() &&
-           !(mediatest::SamePicture(tape[start], source[0]) && mediatest::SamePicture(tape[start + 1], source[1])))
+           !(mediatest::SameVideoBlocks(tape[start], source[0]) && mediatest::SameVideoBlocks(tape[start + 1], source[1])))
         ++start;
     ASSERT_LE(start + 60, tape.size()) << "the deck did not record the timeline from its first frame";
     for (LONG f = 0; f < 60; ++f)
-        EXPECT_TRUE(mediatest::SamePicture(tape[start + static_cast<std::size_t>(f)], source[Source(f)])) << f;
+        EXPECT_TRUE(mediatest::SameVideoBlocks(tape[start + static_cast<std::size_t>(f)], source[Source(f)])) << f;
 }
 
 TEST_F(TimelineTransportTest, PauseStopAndFrameSteps)
