@@ -4,6 +4,7 @@
 // link with a stand-in for KoVideo), and the real program for the start lock.
 #include "koedit/commonmem.h"
 #include "koedit/editorport.h"
+#include "koedit/timelinewindow.h"
 #include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
@@ -332,6 +333,13 @@ TEST_F(KoEditTest, RoutingOfWheelKeysAndTheMiddleButtonAndTheDeferredOpen)
 
     QTest::keyClick(view_, Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_TRUE(port_.Has("key " + std::to_string(Qt::Key_Left) + " shift"));
+
+    // The scale commands go to the view's timeline window.
+    TimelineWindow* timeline = view_->Timeline();
+    EXPECT_EQ(view_->findChild<QWidget*>("TimelinePnl"), timeline);
+    EXPECT_TRUE(frame_->RunCommand(32821));
+    EXPECT_EQ(timeline->Geometry().FramesPerCell(), 10u);
+    EXPECT_EQ(timeline->ScaleSliderPosition(), 2);
 
     QTest::mousePress(view_->Preview(), Qt::MiddleButton);
     QTest::mouseRelease(view_->Preview(), Qt::MiddleButton);
