@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
+#include <string>
 
 namespace koaudio {
 
@@ -46,6 +48,31 @@ std::string FrameWithCountText(LONG frame, const TimeBase& base)
     std::snprintf(text, sizeof text, "%s   [ %08ld frame ]", FrameTimecodeText(frame, base).c_str(),
                   static_cast<long>(frame));
     return text;
+}
+
+LONG ParseLimitText(const std::string& text, const TimeBase& base)
+{
+    long long parts[4] = {0, 0, 0, 0};
+    int count = 0;
+    std::size_t end = text.size();
+    while (count < 4) {
+        while (end > 0 && !std::isdigit(static_cast<unsigned char>(text[end - 1])))
+            --end;
+        std::size_t begin = end;
+        while (begin > 0 && std::isdigit(static_cast<unsigned char>(text[begin - 1])))
+            --begin;
+        if (begin == end)
+            break;
+        if (end - begin > 9)
+            return 1;
+        parts[count++] = std::stoll(text.substr(begin, end - begin));
+        end = begin;
+    }
+    if (parts[3] > 32767 || parts[2] > 32767 || parts[1] > 32767 || parts[0] > 32767)
+        return 1;
+    const LONG frame = TimecodeToFrame(static_cast<short>(parts[3]), static_cast<short>(parts[2]),
+                                       static_cast<short>(parts[1]), static_cast<short>(parts[0]), base);
+    return frame <= 0 ? 1 : frame;
 }
 
 LONG FreeCaptureFrames(ULONGLONG freeBytes, bool pal)

@@ -28,6 +28,17 @@ TEST(AudioDisplays, TimecodesToFrames)
     EXPECT_EQ(FrameWithCountText(90000, pal), "01:00:00:00   [ 00090000 frame ]");
 }
 
+TEST(AudioDisplays, LimitEditReadsFromTheRight)
+{
+    const TimeBase ntsc{false, false}, pal{true, false};
+    const std::tuple<const char*, TimeBase, LONG> cases[] = {
+        {"00:03:00:00", ntsc, 5400}, {"1:00", pal, 25}, {"12", ntsc, 12}, {"0", ntsc, 1},
+        {"", pal, 1}, {"99999999999:00", ntsc, 1}, {"01:00:00:00:07", pal, 7},
+    };
+    for (const auto& [text, base, frames] : cases)
+        EXPECT_EQ(ParseLimitText(text, base), frames) << text;
+}
+
 TEST(AudioDisplays, FreeCaptureTimeIsWorkedOutIn64Bits)
 {
     EXPECT_EQ(FreeCaptureFrames(65535, false), 0);

@@ -27,6 +27,10 @@ std::string FrameTimecodeText(LONG frame, const TimeBase& base);
 // The same followed by "   [ %08ld frame ]".
 std::string FrameWithCountText(LONG frame, const TimeBase& base);
 
+// The capture limit's time edit: up to four numbers read from the right
+// (frames, seconds, minutes, hours); a result of 0 or one that overflows is 1.
+LONG ParseLimitText(const std::string& text, const TimeBase& base);
+
 // The about box's free capture time: frames of audio that fit the free
 // bytes, the bytes rounded down to 64 KB less the 44-byte header.
 LONG FreeCaptureFrames(ULONGLONG freeBytes, bool pal);
