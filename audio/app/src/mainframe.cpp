@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QSlider>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -32,6 +34,29 @@ const UiToolButton kDeckBar[] = {
     {32813, "DVdeck Rec"},   {32812, "Sync Rec"},
 };
 const UiStatusPane kPanes[] = {{0, "Ready"}};
+
+// The buttons' images, drawn here: a short glyph per command.
+const std::pair<int, const char*> kGlyphs[] = {
+    {57600, "N"},     {57601, "O"},    {32830, "●"}, {32845, "◎"}, {32832, "■"},
+    {32833, "▶"}, {32834, "|◀"}, {32835, "◀|"}, {32836, "|▶"}, {32837, "▶|"},
+    {32838, "[" },    {32839, "]"},    {32840, "✉"}, {32861, "K"},      {32789, "■"},
+    {32790, "▶"}, {32791, "||"},   {32792, "◀◀"}, {32793, "◀|"}, {32794, "|▶"},
+    {32795, "▶▶"}, {32813, "●"}, {32812, "S"},
+};
+
+QIcon GlyphIcon(const char* glyph, QColor colour)
+{
+    QPixmap pixmap(20, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(glyph));
+    return QIcon(pixmap);
+}
 
 const UiMenuItem kMenu[] = {
     {UI_POPUP, 0, "&File", nullptr},
@@ -96,21 +121,32 @@ CMainFrame::CMainFrame() : FrameWindow("KoAudioMainFrame")
     setWindowTitle("KoAudio");
     SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
     BuildBars();
-    setFixedSize(556, 325 + 60);
+    // Fixed: the window cannot be resized.
+    setFixedSize(556, 345);
     char state[4096] = {};
     GetPrivateProfileString("Bars", "State", "", state, sizeof state, kProfile);
     restoreState(QByteArray::fromBase64(state));
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The view ends while the frame it reaches through still exists.
+    delete view_;
+}
 
 void CMainFrame::BuildBars()
 {
     QToolBar* standard = AddToolBar("Standard", kStandardBar, 2, Qt::TopToolBarArea);
     deckBar_ = AddToolBar("Deck Controller", kDeckBar, static_cast<int>(std::size(kDeckBar)), Qt::TopToolBarArea);
     wavBar_ = AddToolBar("WAV Controller", kWavBar, static_cast<int>(std::size(kWavBar)), Qt::BottomToolBarArea);
-    for (QToolBar* bar : {standard, deckBar_, wavBar_})
+    for (QToolBar* bar : {standard, deckBar_, wavBar_}) {
         bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        bar->setIconSize(QSize(20, 18));
+        for (const auto& [id, glyph] : kGlyphs)
+            if (QAction* action = ToolAction(bar, id))
+                action->setIcon(GlyphIcon(glyph, id == 32830 || id == 32813 ? Qt::red : Qt::black));
+    }
     const std::pair<int, QToolBar*> toggles[] = {{32781, wavBar_}, {32853, deckBar_}, {59392, standard}};
     for (const auto& [id, bar] : toggles) {
         Commands().On(id, [bar = bar] { bar->setVisible(!bar->isVisible()); });
@@ -122,7 +158,8 @@ void CMainFrame::BuildBars()
     slider_->setSingleStep(1);
     slider_->setPageStep(300);
     slider_->setRange(0, 0);
-    slider_->setFixedWidth(270);
+    // From its left edge to 16 pixels before the frame's right edge, at most 270.
+    slider_->setFixedWidth(std::min(270, 556 - 16 - 13 * 26));
     EmbedControl(wavBar_, 11, slider_);
     slider_->scrolled = [this](WORD code, int position) {
         if (view_)
@@ -168,8 +205,9 @@ void CMainFrame::SetView(CAudioRecView* view, CAudioRecDoc* doc)
 void CMainFrame::SetBusyImage(bool busy)
 {
     busy_ = busy;
+    // Image 12 (pause) while a job runs, image 3 (play) otherwise.
     if (QAction* play = ToolAction(wavBar_, 32833))
-        play->setText(busy ? "Pause" : "Playback/Pause");
+        play->setIcon(GlyphIcon(busy ? "||" : "\u25B6", Qt::black));
 }
 
 bool CMainFrame::OnCommand(int id, LPARAM lParam)
