@@ -113,9 +113,15 @@ bool IsBlackPicture(const mediatest::Frame& frame)
 
 class KoAudioTest : public kova::test::KovaTest {
 protected:
-    void SetUp() override
+    // The board service with a tape of 14 s; silentEdges: only frames 150 to
+    // 299 carry sound.
+    void StartBoard(bool silentEdges = false)
     {
-        KovaTest::SetUp();
+        if (silentEdges) {
+            const std::string tapePath = Folders().Path("board-tape-ntsc.dv");
+            mediatest::MakeTape(tapePath, false, 14);
+            ASSERT_EQ(mediatest::SilenceTapeOutside(tapePath, 150, 300), "");
+        }
         kova::test::BoardServiceOptions options;
         options.tapeSeconds = 14;
         service_.emplace(Folders(), options);
@@ -146,6 +152,8 @@ protected:
 
     void OpenKoAudio(bool editorJob = false, LONG jobFrame = -1)
     {
+        if (!service_)
+            ASSERT_NO_FATAL_FAILURE(StartBoard());
         doc_ = std::make_unique<CAudioRecDoc>();
         frame_ = CreateMainWindow(memory_, *doc_, editorJob, jobFrame, nullptr);
         view_ = frame_->View();
@@ -263,6 +271,36 @@ TEST_F(KoAudioTest, RecordsFromThePausedTapeFrame)
     ASSERT_LT(start, tape.size());
     EXPECT_NEAR(static_cast<double>(start), static_cast<double>(paused), 1.0);
     EXPECT_TRUE(wave == TapeAudio(tape, start, start + 60));
+}
+
+// Start Sync Capture waits for sound, never cues the deck and ends a second
+// after the sound; the recording from the stored list ("Bach Capture")
+// takes exactly its range of the tape.
+TEST_F(KoAudioTest, RecordsSoundActivatedAndFromTheStoredList)
+{
+    StartBoard(true);
+    OpenKoAudio();
+    const std::string sound = Folders().Path("sound.wav");
+    doc_->OnOpenDocument(sound);
+    Deck(135, 7);
+    Record(32845, 1000);
+    Deck(130, 2);
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    EXPECT_TRUE(mediatest::FfmpegAudio(sound) == TapeAudio(tape, 150, 330));
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 180);
+
+    WritePrivateProfileString("Bach Capture", "Cap0_in", "300", kProfile);
+    WritePrivateProfileString("Bach Capture", "Cap0_out", "359", kProfile);
+    WritePrivateProfileString("Bach Capture", "Cap1_in", "400", kProfile); // no out: not a range
+    const std::string listed = Folders().Path("listed.wav");
+    doc_->OnOpenDocument(listed);
+    view_->Stop();
+    view_->Engine().SetFrameLimit(0xFFFFFFFFu);
+    ASSERT_TRUE(frame_->RunCommand(32831));
+    ASSERT_TRUE(view_->Recording());
+    ASSERT_TRUE(PumpUntil([&] { return !view_->Recording(); }, 200s));
+    EXPECT_TRUE(mediatest::FfmpegAudio(listed) == TapeAudio(tape, 300, 360));
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 60);
 }
 
 // The editor starts "koaudio /335 n": KoAudio serves the record, stands at
