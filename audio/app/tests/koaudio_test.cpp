@@ -18,6 +18,7 @@
 #include "media/dvglobals.h"
 #include "media/timecode.h"
 #include "platform/lasterror.h"
+#include "platform/ownerword.h"
 #include "platform/profile.h"
 #include "platform/ui/controls.h"
 #include "platform/window.h"
@@ -286,7 +287,9 @@ TEST_F(KoAudioTest, RecordsSoundActivatedAndFromTheStoredList)
     Record(32845, 1000);
     Deck(130, 2);
     const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
-    EXPECT_TRUE(mediatest::FfmpegAudio(sound) == TapeAudio(tape, 150, 330));
+    const std::vector<BYTE> wave = mediatest::FfmpegAudio(sound);
+    EXPECT_TRUE(wave == TapeAudio(tape, 150, 330))
+        << "begins at tape frame " << TapeStart(tape, wave) << ", " << wave.size() << " bytes";
     EXPECT_EQ(view_->Engine().GetFrameCount(), 180);
 
     WritePrivateProfileString("Bach Capture", "Cap0_in", "300", kProfile);
@@ -369,6 +372,44 @@ TEST_F(KoAudioTest, ServesTheEditorsJob)
     EXPECT_EQ(memory_.HeaderClip().sender, frame_->Hwnd());
     frame_.reset();
     DestroyWindow(editor);
+}
+
+// The program itself: a start while another program holds the start lock
+// ends silently; started by the editor with "/335 75" it serves the record
+// and ends on WM_CLOSE, giving its user count back.
+TEST_F(KoAudioTest, TheProgramHonoursTheStartLockAndServesAJob)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    const std::vector<std::string> env = ChildDialogEnvironment({});
+    ASSERT_TRUE(OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
+    kova::test::ChildProcess refused = kova::test::ChildProcess::Spawn("koaudio", {}, env);
+    int code = -1;
+    ASSERT_TRUE(refused.Wait(20s, &code));
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(ChildDialogs().empty());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 0u);
+    OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
+
+    const HWND editor = 0x7001;
+    memory_.SetTargetWindow(editor);
+    memory_.SetNextRecordIndex(5);
+    koedit::LinkRecord record;
+    record.editor = editor;
+    record.clipType = koedit::kClipExAudio2;
+    record.state = koedit::kRecordStarting;
+    record.file = Folders().Path("missing.wav");
+    memory_.WriteRecord(5, record);
+    kova::test::ChildProcess koaudio = kova::test::ChildProcess::Spawn("koaudio", {"/335", "75"}, env);
+    ASSERT_TRUE(WaitUntil([&] { return memory_.Record(5).Attached(); }, 60s));
+    // The first paint serves the job, then frees the start lock.
+    EXPECT_TRUE(WaitUntil([&] { return !OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)); }, 20s));
+    EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 1u);
+    EXPECT_TRUE(PostMessage(memory_.Record(5).state, WM_CLOSE, 0, 0));
+    ASSERT_TRUE(koaudio.Wait(20s, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 0u);
+    EXPECT_EQ(memory_.RecordState(5), 0u);
+    EXPECT_TRUE(ChildDialogs().empty());
 }
 
 // A file name that is no WAVE name is refused with "Wrong File" and the
