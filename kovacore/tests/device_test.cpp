@@ -74,6 +74,13 @@ protected:
         return window ? window->Read(kKovaMc1) : 0xFFFFFFFF;
     }
 
+    // The interrupt routine stops the program while it works on the link and
+    // starts it again at its end, so one read may fall in that gap.
+    static bool ProgramRuns()
+    {
+        return kova::test::WaitUntil([] { return (Mc1() & kMc1ProgramRunning) != 0; }, 10s);
+    }
+
     // The deck gets PLAY FORWARD through the AV/C command slot.
     static void PlayTape(KovaStatusBlock& status)
     {
@@ -89,7 +96,9 @@ protected:
 
 TEST_F(KovaDeviceTest, TheFirstOpenBringsTheBoardUpAndTheLastCloseTakesItDown)
 {
-    StartService();
+    // Long enough a tape that it still plays when a loaded machine has
+    // started the second process.
+    StartService({.tapeSeconds = 30});
     DevicePtr device = Create();
     ASSERT_TRUE(device);
     ASSERT_EQ(device->Open(0, 0, 0, 1), KOVA_S_OK);
@@ -108,7 +117,7 @@ TEST_F(KovaDeviceTest, TheFirstOpenBringsTheBoardUpAndTheLastCloseTakesItDown)
     EXPECT_EQ(shared.sharing, kKovaSharingShared);
     EXPECT_EQ(shared.idleReceive, 1u);
     EXPECT_EQ(KovaShared(status.mode).load(), -1);
-    EXPECT_TRUE(Mc1() & kMc1ProgramRunning);
+    EXPECT_TRUE(ProgramRuns());
     EXPECT_EQ(device->GetOpenCount(), 1);
 
     // The information block follows the playing tape.
@@ -136,7 +145,7 @@ TEST_F(KovaDeviceTest, TheFirstOpenBringsTheBoardUpAndTheLastCloseTakesItDown)
         [&] { return KovaShared(status.hardwareFrameCount).load() >= framesWithB + 10; }, 60s));
     EXPECT_EQ(KovaShared(status.boardInitState).load(), 1u);
     EXPECT_EQ(shared.idleReceive, 1u);
-    EXPECT_TRUE(Mc1() & kMc1ProgramRunning);
+    EXPECT_TRUE(ProgramRuns());
     EXPECT_EQ(device->GetOpenCount(), 1);
 
     // A's last close stops the DMA.
@@ -370,7 +379,7 @@ TEST_F(KovaDeviceTest, MemoryTimingAndAddressesOfAnOpenDevice)
     eventSlot.store(0xFFFF);
     board.StartProgram();
     EXPECT_TRUE(kova::test::WaitUntil([&] { return eventSlot.load() == 3; }, 60s));
-    EXPECT_TRUE(Mc1() & kMc1ProgramRunning);
+    EXPECT_TRUE(ProgramRuns());
 
     memory->Release();
     timing->Release();

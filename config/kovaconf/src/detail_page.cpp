@@ -13,27 +13,25 @@ namespace kovaconf {
 
 namespace {
 
-constexpr int W = 580;
-
 // The video standard's list has no visible style: only the default button
 // and Cancel change the standard.
 // clang-format off
 constexpr UiControlTemplate kControls145[] = {
-    {UI_GROUP, -1, 10, 6, W - 20, 130, "Video", nullptr, 0, 0},
-    {UI_CHECK, IDC_DROP_FRAME, 20, 28, W - 40, 22, "Count Dropped &Frames in Time Display", nullptr, 0, 0},
+    {UI_GROUP, -1, 10, 6, kPageWidth - 20, 130, "Video", nullptr, 0, 0},
+    {UI_CHECK, IDC_DROP_FRAME, 20, 28, kPageWidth - 40, 22, "Count Dropped &Frames in Time Display", nullptr, 0, 0},
     {UI_STATIC, -1, 20, 62, 150, 22, "Field during &pause:", nullptr, 0, 0},
     {UI_COMBO, IDC_PAUSE_FIELD, 180, 60, 140, 26, nullptr, nullptr, 0, 0},
     {UI_STATIC, -1, 20, 96, 150, 22, "DV Fo&rmat:", nullptr, 0, 0},
     {UI_COMBO, IDC_DV_FORMAT, 180, 94, 140, 26, nullptr, nullptr, 0, 0},
     {UI_COMBO, IDC_VIDEO_STANDARD, 180, 94, 140, 26, nullptr, nullptr, 0, 0},
-    {UI_GROUP, -1, 10, 146, W - 20, 64, "YUV and RGB Conversions", nullptr, 0, 0},
-    {UI_CHECK, IDC_CODEC_RANGE, 20, 170, W - 40, 22, "&Expand RGB range to 150%", nullptr, 0, 0},
-    {UI_BUTTON, IDC_DEFAULTS, W - 170, 306, 160, 26, "Return to &default", nullptr, 0, 0},
+    {UI_GROUP, -1, 10, 146, kPageWidth - 20, 64, "YUV and RGB Conversions", nullptr, 0, 0},
+    {UI_CHECK, IDC_CODEC_RANGE, 20, 170, kPageWidth - 40, 22, "&Expand RGB range to 150%", nullptr, 0, 0},
+    {UI_BUTTON, IDC_DEFAULTS, kPageWidth - 170, 306, 160, 26, "Return to &default", nullptr, 0, 0},
 };
 // clang-format on
 
 constexpr UiDialogTemplate kDialog145 = {
-    145, W, 342, "Detailed Settings", nullptr, kControls145, static_cast<int>(std::size(kControls145))};
+    145, kPageWidth, 342, "Detailed Settings", nullptr, kControls145, static_cast<int>(std::size(kControls145))};
 
 // A control and the setting it shows.
 struct SettingControl {

@@ -57,6 +57,8 @@ enum SyncRecControl : int {
 
 // Both pages' "Return to default".
 inline constexpr int IDC_DEFAULTS = 1800;
+// Both pages' width: the sheet's.
+inline constexpr int kPageWidth = 580;
 
 const ui::StringTable& Strings();
 

@@ -9,36 +9,34 @@ namespace kovaconf {
 
 namespace {
 
-constexpr int W = 580;
-
 // clang-format off
 constexpr UiControlTemplate kControls2000[] = {
-    {UI_GROUP, -1, 10, 6, W - 20, 182, "Offset Time", nullptr, 0, 0},
-    {UI_STATIC, -1, 20, 24, W - 40, 18, "Set the offset time from AVI file playback to DV deck recording", nullptr, 0, 0},
+    {UI_GROUP, -1, 10, 6, kPageWidth - 20, 182, "Offset Time", nullptr, 0, 0},
+    {UI_STATIC, -1, 20, 24, kPageWidth - 40, 18, "Set the offset time from AVI file playback to DV deck recording", nullptr, 0, 0},
     {UI_STATIC, -1, 20, 48, 80, 22, "&Start Point:", nullptr, 0, 0},
     {UI_TRACKBAR, IDC_START_SLIDER, 100, 46, 300, 26, nullptr, nullptr, 0, 0},
     {UI_EDIT, IDC_START_EDIT, 410, 48, 64, 22, nullptr, nullptr, 0, 0},
     {UI_SPIN, IDC_START_SPIN, 474, 48, 16, 22, nullptr, nullptr, IDC_START_EDIT, 0},
-    {UI_STATIC, IDC_START_TEXT, 20, 74, W - 40, 18, nullptr, nullptr, 0, 0},
-    {UI_STATIC, -1, 20, 104, W - 40, 18, "Set the offset time from AVI file playback stop to DV deck recording stop", nullptr, 0, 0},
+    {UI_STATIC, IDC_START_TEXT, 20, 74, kPageWidth - 40, 18, nullptr, nullptr, 0, 0},
+    {UI_STATIC, -1, 20, 104, kPageWidth - 40, 18, "Set the offset time from AVI file playback stop to DV deck recording stop", nullptr, 0, 0},
     {UI_STATIC, -1, 20, 128, 80, 22, "&End Point:", nullptr, 0, 0},
     {UI_TRACKBAR, IDC_END_SLIDER, 100, 126, 300, 26, nullptr, nullptr, 0, 0},
     {UI_EDIT, IDC_END_EDIT, 410, 128, 64, 22, nullptr, nullptr, 0, 0},
     {UI_SPIN, IDC_END_SPIN, 474, 128, 16, 22, nullptr, nullptr, IDC_END_EDIT, 0},
-    {UI_STATIC, IDC_END_TEXT, 20, 154, W - 40, 18, nullptr, nullptr, 0, 0},
-    {UI_GROUP, -1, 10, 196, W - 20, 100, "Record Position on Tape", nullptr, 0, 0},
-    {UI_STATIC, -1, 20, 214, W - 40, 18, "Adjust the position to start recording on DV tape, based on the paused frame position", nullptr, 0, 0},
+    {UI_STATIC, IDC_END_TEXT, 20, 154, kPageWidth - 40, 18, nullptr, nullptr, 0, 0},
+    {UI_GROUP, -1, 10, 196, kPageWidth - 20, 100, "Record Position on Tape", nullptr, 0, 0},
+    {UI_STATIC, -1, 20, 214, kPageWidth - 40, 18, "Adjust the position to start recording on DV tape, based on the paused frame position", nullptr, 0, 0},
     {UI_STATIC, -1, 20, 240, 80, 22, "S&teps:", nullptr, 0, 0},
     {UI_TRACKBAR, IDC_STEPS_SLIDER, 100, 238, 300, 26, nullptr, nullptr, 0, 0},
     {UI_EDIT, IDC_STEPS_EDIT, 410, 240, 64, 22, nullptr, nullptr, 0, 0},
     {UI_SPIN, IDC_STEPS_SPIN, 474, 240, 16, 22, nullptr, nullptr, IDC_STEPS_EDIT, 0},
-    {UI_STATIC, IDC_STEPS_TEXT, 20, 268, W - 40, 18, nullptr, nullptr, 0, 0},
-    {UI_BUTTON, IDC_DEFAULTS, W - 170, 306, 160, 26, "Return to &default", nullptr, 0, 0},
+    {UI_STATIC, IDC_STEPS_TEXT, 20, 268, kPageWidth - 40, 18, nullptr, nullptr, 0, 0},
+    {UI_BUTTON, IDC_DEFAULTS, kPageWidth - 170, 306, 160, 26, "Return to &default", nullptr, 0, 0},
 };
 // clang-format on
 
 constexpr UiDialogTemplate kDialog2000 = {
-    2000, W, 342, "Sync Rec", nullptr, kControls2000, static_cast<int>(std::size(kControls2000))};
+    2000, kPageWidth, 342, "Sync Rec", nullptr, kControls2000, static_cast<int>(std::size(kControls2000))};
 
 QColor Rgb(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 

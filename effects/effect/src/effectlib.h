@@ -6,6 +6,9 @@
 
 namespace effectlib {
 
+// One pixel in 16.16 positions.
+inline constexpr std::int64_t kOne = 65536;
+
 // The title and its size: the element's power map or the image's own.
 struct Title {
     const RasterElement* element; // whole-frame drawing

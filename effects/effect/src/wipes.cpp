@@ -10,8 +10,6 @@ namespace {
 using fxkit::Fixed;
 using fxkit::muldiv16;
 
-constexpr std::int64_t kOne = 65536;
-
 enum Kind { kBackward, kForward, kToCenter, kToOutside };
 
 struct Sweep {

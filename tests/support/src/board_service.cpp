@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 namespace kova::test {
@@ -75,7 +76,15 @@ BoardService::BoardService(const PrivateFolders& folders, const BoardServiceOpti
         kStartTimeout) && !ended;
 }
 
-BoardService::~BoardService() { Stop(); }
+// A failed test shows what the board saw: on a loaded machine the log holds
+// the faults (a stopped program, a dropped frame) that the assertions only
+// see the end of.
+BoardService::~BoardService()
+{
+    Stop();
+    if (::testing::Test::HasFailure())
+        std::fprintf(stderr, "--- kovakrnl log %s ---\n%s--- end of log ---\n", logPath_.c_str(), ReadLog().c_str());
+}
 
 bool BoardService::Stop(int* exitCode)
 {
