@@ -35,7 +35,7 @@ CAudioRecView::CAudioRecView(CMainFrame* frame, CAudioRecDoc* doc, koedit::Commo
                              LONG jobFrame)
     : QWidget(frame), frame_(frame), doc_(doc), memory_(memory), settings_(AudioSettings::Read()),
       info_(static_cast<const BYTE*>(GetCordaxAddress())),
-      deck_(DeckInfo{info_},
+      deck_(engine_, DeckInfo{info_},
             [this] { return GetActiveWindow() == frame_->Hwnd() && GetAsyncKeyState(VK_ESCAPE) < 0; }),
       job_(memory), jobRequested_(editorJob), jobFrame_(jobFrame)
 {

@@ -178,6 +178,10 @@ protected:
         if (screenshot) {
             ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetDisplayFrame() > 20; }));
             Save(frame_.get(), screenshot);
+            // The panels follow the deck and the input while it records.
+            EXPECT_EQ(view_->Panels().deckState, "PLAY BACK");
+            EXPECT_EQ(view_->Panels().inputLine.rfind("input:  DV  48 kHz  16 Bit", 0), 0u) << view_->Panels().inputLine;
+            EXPECT_NE(view_->Panels().formatLine.find("48 kHz 16 Bit"), std::string::npos);
         }
         ASSERT_TRUE(PumpUntil([&] { return !view_->Recording(); }, 120s));
     }
@@ -372,6 +376,52 @@ TEST_F(KoAudioTest, ServesTheEditorsJob)
     EXPECT_EQ(memory_.HeaderClip().sender, frame_->Hwnd());
     frame_.reset();
     DestroyWindow(editor);
+}
+
+// Deactivated while it shows a frame, KoAudio stops the output and marks the
+// board free; activated again it takes the board back at the next tick and
+// shows its frame again. While it records, deactivation keeps the board.
+// The transport commands drive the deck; the end search of a tape recorded
+// to its end stops with its message when the deck stops.
+TEST_F(KoAudioTest, HandsTheBoardOverAndDrivesTheDeck)
+{
+    OpenKoAudio();
+    doc_->OnOpenDocument(Folders().Path("hand.wav"));
+    Deck(135, 7);
+    Record(32830, 40);
+    Deck(130, 2);
+    ASSERT_TRUE(doc_->OnOpenDocument(Folders().Path("hand.wav")));
+    ASSERT_TRUE(view_->OutputOn());
+    frame_->RunCommand(32836); // one frame on
+
+    view_->ReleaseBoard();
+    EXPECT_TRUE(view_->Released());
+    EXPECT_FALSE(view_->OutputOn());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG), 1u);
+    EXPECT_EQ(KdvGetDriverState(), 0u);
+    view_->ReacquireBoard();
+    EXPECT_TRUE(view_->ReacquireTimerRunning());
+    ASSERT_TRUE(PumpUntil([&] { return !view_->ReacquireTimerRunning(); }, 10s));
+    EXPECT_TRUE(view_->OutputOn());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG), 0u);
+
+    view_->Stop();
+    ASSERT_TRUE(frame_->RunCommand(32790));
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }));
+    ASSERT_TRUE(frame_->RunCommand(32830));
+    view_->ReleaseBoard();
+    EXPECT_FALSE(view_->Released());
+    view_->Stop();
+    ASSERT_TRUE(frame_->RunCommand(32789));
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }));
+
+    TakeDialogs();
+    ASSERT_TRUE(frame_->RunCommand(32815));
+    EXPECT_FALSE(view_->EndSearching());
+    // (The recording stopped above may report its total time meanwhile.)
+    const auto dialogs = TakeDialogs();
+    ASSERT_FALSE(dialogs.empty());
+    EXPECT_EQ(dialogs.back().text, "テープのエンドが見つかりません。") << dialogs.front().text;
 }
 
 // The program itself: a start while another program holds the start lock

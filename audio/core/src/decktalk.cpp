@@ -11,21 +11,13 @@ namespace koaudio {
 
 namespace {
 
-constexpr DWORD kSendLimitMs = 10000;
-constexpr DWORD kModeWaitMs = 20000;
 constexpr DWORD kPlanWaitMs = 10000;
+// How often the end search repeats its speed command while the deck gets there.
+constexpr DWORD kResendMs = 200;
 
 bool Contains(const std::vector<DWORD>& modes, DWORD mode)
 {
     return std::find(modes.begin(), modes.end(), mode) != modes.end();
-}
-
-bool IsStillCode(DWORD code, bool avc)
-{
-    static const DWORD kAvc[] = {66, 69, 72, 73, 86, 130, 134, 138, 139, 142, 146};
-    static const DWORD kDevice[] = {2, 5, 8, 9};
-    return avc ? std::find(std::begin(kAvc), std::end(kAvc), code) != std::end(kAvc)
-               : std::find(std::begin(kDevice), std::end(kDevice), code) != std::end(kDevice);
 }
 
 } // namespace
@@ -54,7 +46,10 @@ private:
     bool taken_;
 };
 
-DeckTalk::DeckTalk(DeckInfo info, std::function<bool()> cancelled) : info_(info), cancelled_(std::move(cancelled)) {}
+DeckTalk::DeckTalk(CAVIThread& engine, DeckInfo info, std::function<bool()> cancelled)
+    : engine_(engine), info_(info), cancelled_(std::move(cancelled))
+{
+}
 
 bool DeckTalk::Pump(DWORD ms)
 {
@@ -82,9 +77,8 @@ bool DeckTalk::PumpUntil(const std::function<bool()>& condition, DWORD ms)
 
 bool DeckTalk::SendNow(DWORD code)
 {
-    if (!KdvIsConnectedDV())
-        return false;
-    return PumpUntil([code] { return KdvDeckControl(code) != FALSE; }, kSendLimitMs);
+    // The engine's sender retries a busy mailbox for at most 10 s.
+    return KdvIsConnectedDV() && engine_.IssueDeckCommand(code);
 }
 
 bool DeckTalk::Send(DWORD code)
@@ -120,35 +114,10 @@ bool DeckTalk::RunPlan(const DeckPlan& plan)
     return true;
 }
 
-bool DeckTalk::Await(DWORD code, DWORD mode, bool settled, bool avc)
+bool DeckTalk::Await(DWORD code, DWORD mode, bool settled, bool)
 {
-    if (avc && !SendNow(code))
-        return false;
-    const bool still = IsStillCode(code, avc);
-    const DWORD start = GetTickCount();
-    DWORD lastPosition = 0x7FFFFF, unchangedSince = GetTickCount();
-    int changes = 0;
-    while (GetTickCount() - start < kModeWaitMs) {
-        if (cancelled_ && cancelled_())
-            return false;
-        if (!avc)
-            KdvDeckControl(code);
-        const DWORD position = info_.TrackNumber();
-        if (position != lastPosition) {
-            changes = position == 0x7FFFFF ? 0 : changes + 1;
-            lastPosition = position;
-            unchangedSince = GetTickCount();
-        }
-        if (info_.StatusValid() && info_.Mode() == mode) {
-            if (!settled)
-                return true;
-            if (still ? GetTickCount() - unchangedSince > 500 : changes > 10)
-                return true;
-        }
-        if (!PumpOneMessage())
-            Sleep(5);
-    }
-    return false;
+    // The engine's wait: at most 20 s, dispatching messages on this thread.
+    return engine_.DeckCommandAndWait(code, static_cast<LONG>(mode), settled) != FALSE;
 }
 
 bool DeckTalk::SendAndAwait(DWORD code, DWORD mode, bool settled, bool avc)
@@ -178,9 +147,13 @@ DeckTalk::EndSearch DeckTalk::SearchPass(bool fast, bool& reverse, bool avc)
         return EndSearch::Cancelled;
     int changes = 0;
     DWORD last = info_.TrackNumber();
+    DWORD lastSent = GetTickCount() - kResendMs;
     const bool shuttled = PumpUntil(
         [&] {
-            SendNow(fast ? 14 : 10);
+            if (GetTickCount() - lastSent >= kResendMs) {
+                KdvDeckControl(fast ? 14 : 10);
+                lastSent = GetTickCount();
+            }
             if (info_.TrackNumber() != last) {
                 last = info_.TrackNumber();
                 ++changes;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "koaudio/deckcodes.h"
+#include "media/avithread.h"
 
 #include <functional>
 
@@ -13,7 +14,6 @@ namespace koaudio {
 struct DeckInfo {
     const BYTE* block = nullptr;
     DWORD Mode() const { return block ? block[590] : 0; }
-    bool StatusValid() const { return block && (block[606] & 0x01); }
     bool Stable() const { return block && (block[606] & 0x40); }
     // The absolute track number; 0x7FFFFF for none.
     DWORD TrackNumber() const;
@@ -22,8 +22,9 @@ struct DeckInfo {
 
 class DeckTalk {
 public:
-    // cancelled: asked at every pass of a wait (Esc); ends the wait as failed.
-    DeckTalk(DeckInfo info, std::function<bool()> cancelled = {});
+    // The engine object's deck sender and mode wait do the talking; cancelled
+    // is asked at every pass of the other waits (Esc) and ends them.
+    DeckTalk(CAVIThread& engine, DeckInfo info, std::function<bool()> cancelled = {});
 
     // A deck operation is running (its waits dispatch messages).
     bool Busy() const { return busy_; }
@@ -54,6 +55,7 @@ private:
     bool WaitModes(const std::vector<DWORD>& whileModes, const std::vector<DWORD>& untilModes);
     EndSearch SearchPass(bool fast, bool& reverse, bool avc);
 
+    CAVIThread& engine_;
     DeckInfo info_;
     std::function<bool()> cancelled_;
     bool busy_ = false;
