@@ -202,6 +202,11 @@ void RegisterDeck(CMainFrame& frame, CAudioRecView& view)
     });
     c.On(32815, [&view] { view.EndSearch(); });
     c.OnUpdate(32815, [&view](ui::CmdUi& cmd) { cmd.Enable(!view.EndSearching()); });
+    c.On(32871, [&frame, &view] { ShowRecInformation(&frame, view); });
+    c.OnUpdate(32871, [&view](ui::CmdUi& cmd) {
+        const DWORD input = KdvGetInputChannel();
+        cmd.Enable(!view.OutputOn() && !view.Recording() && input != 256 && input != 257);
+    });
     c.On(32888, [&view] { view.ToggleShuttleOrJog(); });
     c.On(32889, [&view] { view.StopShuttleOrStep(); });
 }

@@ -225,6 +225,20 @@ void ShowFileProperties(QWidget* parent, CAudioRecView& view, const std::string&
     MessageBox(static_cast<ui::FrameWindow*>(parent)->Hwnd(), text.c_str(), caption.c_str(), MB_OK);
 }
 
+void ShowRecInformation(QWidget* parent, CAudioRecView& view)
+{
+    const DWORD input = view.Settings().input;
+    const char* name = input == 258 ? "DV1" : input == 259 ? "DV2" : input == 260 ? "DV3"
+                     : input == 513 || input == 514 ? "DV" : nullptr;
+    if (!name)
+        return;
+    const RecInformation info = ReadRecInformation(view.Deck().block, view.Base().dropFrame);
+    const std::string text = "Date : " + info.date + "\nTime : " + info.time + "\nPosition : " + info.position +
+                             "\nin : No Information\nout : No Information\nSource : " + info.source;
+    const std::string caption = std::string(name) + " Properties";
+    MessageBox(static_cast<ui::FrameWindow*>(parent)->Hwnd(), text.c_str(), caption.c_str(), MB_OK);
+}
+
 void CAudioRecView::BoardProperties()
 {
     Stop();

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -173,6 +174,15 @@ void CMainFrame::BuildBars()
     EmbedControl(deckBar_, 5, jog_);
     connect(jog_, &QSlider::sliderMoved, this, [this](int position) { JogMoved(position); });
     connect(jog_, &QSlider::sliderReleased, this, [this] { JogReleased(); });
+    // The deck bar's right-button menu: the Rec Information of the tape.
+    deckBar_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(deckBar_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        QAction* properties = menu.addAction("&Properties...");
+        properties->setEnabled(Commands().Update(32871).enabled);
+        connect(properties, &QAction::triggered, this, [this] { RunCommand(32871); });
+        menu.exec(deckBar_->mapToGlobal(at));
+    });
     SetStatusPanes(kPanes, 1);
 }
 

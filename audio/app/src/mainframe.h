@@ -68,5 +68,7 @@ void ShowAboutBox(QWidget* parent, const std::string& openDir, bool pal, bool dr
 bool RunLimitDialog(QWidget* parent, int& on, LONG& frames, bool pal, bool dropFrame);
 bool RunRecLevelDialog(QWidget* parent, int& level);
 void ShowFileProperties(QWidget* parent, CAudioRecView& view, const std::string& path);
+// The deck's Rec Information for the DV inputs; nothing for the others.
+void ShowRecInformation(QWidget* parent, CAudioRecView& view);
 
 } // namespace koaudio

@@ -116,7 +116,7 @@ class KoAudioTest : public kova::test::KovaTest {
 protected:
     // The board service with a tape of 14 s; silentEdges: only frames 150 to
     // 299 carry sound.
-    void StartBoard(bool silentEdges = false)
+    void StartBoard(bool silentEdges = false, int clockRate = 1)
     {
         if (silentEdges) {
             const std::string tapePath = Folders().Path("board-tape-ntsc.dv");
@@ -125,6 +125,7 @@ protected:
         }
         kova::test::BoardServiceOptions options;
         options.tapeSeconds = 14;
+        options.clockRate = clockRate;
         service_.emplace(Folders(), options);
         ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
         ASSERT_TRUE(VPOpen(1)) << std::hex << GetLastError();
@@ -381,8 +382,7 @@ TEST_F(KoAudioTest, ServesTheEditorsJob)
 // Deactivated while it shows a frame, KoAudio stops the output and marks the
 // board free; activated again it takes the board back at the next tick and
 // shows its frame again. While it records, deactivation keeps the board.
-// The transport commands drive the deck; the end search of a tape recorded
-// to its end stops with its message when the deck stops.
+// The transport commands drive the deck.
 TEST_F(KoAudioTest, HandsTheBoardOverAndDrivesTheDeck)
 {
     OpenKoAudio();
@@ -414,14 +414,20 @@ TEST_F(KoAudioTest, HandsTheBoardOverAndDrivesTheDeck)
     view_->Stop();
     ASSERT_TRUE(frame_->RunCommand(32789));
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }));
+}
 
+// The end search of a tape recorded to its end stops with its message when
+// the deck stops (the board's clock runs fast: the search only winds).
+TEST_F(KoAudioTest, EndSearchOfAFullTapeEndsWhenTheDeckStops)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(false, 4));
+    OpenKoAudio();
     TakeDialogs();
     ASSERT_TRUE(frame_->RunCommand(32815));
     EXPECT_FALSE(view_->EndSearching());
-    // (The recording stopped above may report its total time meanwhile.)
     const auto dialogs = TakeDialogs();
-    ASSERT_FALSE(dialogs.empty());
-    EXPECT_EQ(dialogs.back().text, "テープのエンドが見つかりません。") << dialogs.front().text;
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, "テープのエンドが見つかりません。");
 }
 
 // The program itself: a start while another program holds the start lock
