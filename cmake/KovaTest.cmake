@@ -8,12 +8,21 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 # flags match the tests', and reused by every test program.
 set(kova_pch_main "${CMAKE_BINARY_DIR}/pch/pch_main.cpp")
 file(CONFIGURE OUTPUT "${kova_pch_main}" CONTENT "int main() { return 0; }\n")
+# Test programs only drive the libraries and compare: in the sanitizer build
+# they are compiled without optimisation (a third less compile time), while the
+# libraries they drive keep the build's level. The headers follow, or the
+# compiler would refuse them.
+set(kova_test_options "")
+if(KOVA_SANITIZE)
+    set(kova_test_options -O0)
+endif()
 set(kova_test_headers <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <chrono>
     <cstdint> <cstring> <functional> <map> <memory> <mutex> <string> <thread> <vector>)
 
 add_executable(kova_test_pch "${kova_pch_main}")
 target_link_libraries(kova_test_pch PRIVATE GTest::gtest GTest::gmock)
 target_precompile_headers(kova_test_pch PRIVATE ${kova_test_headers})
+target_compile_options(kova_test_pch PRIVATE ${kova_test_options})
 set_target_properties(kova_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/pch")
 
 add_executable(kova_qt_test_pch "${kova_pch_main}")
@@ -21,6 +30,7 @@ add_executable(kova_qt_test_pch "${kova_pch_main}")
 # and would make the compiler refuse the shared header.
 target_link_libraries(kova_qt_test_pch PRIVATE GTest::gtest GTest::gmock Qt6::Widgets)
 target_precompile_headers(kova_qt_test_pch PRIVATE ${kova_test_headers} <QtWidgets>)
+target_compile_options(kova_qt_test_pch PRIVATE ${kova_test_options})
 set_target_properties(kova_qt_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/pch")
 
 function(kova_add_test)
@@ -37,7 +47,7 @@ function(kova_add_test)
         target_precompile_headers(${exe} REUSE_FROM kova_test_pch)
     endif()
     # A refused header would be parsed whole in every source: fail instead.
-    target_compile_options(${exe} PRIVATE -Werror=invalid-pch)
+    target_compile_options(${exe} PRIVATE ${kova_test_options} -Werror=invalid-pch)
     add_test(NAME ${T_NAME} COMMAND ${exe})
     if(NOT T_LABELS)
         set(T_LABELS unit)

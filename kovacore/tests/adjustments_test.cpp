@@ -85,8 +85,9 @@ TEST_F(KovaAdjustments, OnlyADualStandardBoardTakesTheOtherStandard)
         SCOPED_TRACE(testing::Message() << "type " << int{c.boardType} << " <- " << c.value);
         process.Shared().boardType = c.boardType;
         EXPECT_EQ(process.Settings().Set(257, c.value), c.result);
-        if (c.result == KOVA_S_OK)
+        if (c.result == KOVA_S_OK) {
             EXPECT_EQ(process.Shared().ntscFlag, c.value == 0 ? 1u : 0u);
+        }
     }
 }
 

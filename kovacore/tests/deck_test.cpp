@@ -310,8 +310,9 @@ TEST_F(KovaDeckTest, WordsOutOfRangeInTheSharedBufferReadAsNoDevice)
             KovaShared(info[KOVA_INFO_COPY_DECK_MODE]).store(mode);
             const DWORD seen = KdvDeckStatus();
             held = KovaShared(info[KOVA_INFO_COPY_DECK_MODE]).load() == mode;
-            if (held)
+            if (held) {
                 EXPECT_EQ(seen, 0u) << int{mode};
+            }
         }
         EXPECT_TRUE(held) << int{mode};
     }

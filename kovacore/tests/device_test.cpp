@@ -98,7 +98,9 @@ TEST_F(KovaDeviceTest, TheFirstOpenBringsTheBoardUpAndTheLastCloseTakesItDown)
 {
     // Long enough a tape that it still plays when a loaded machine has
     // started the second process.
-    StartService({.tapeSeconds = 30});
+    kova::test::BoardServiceOptions options;
+    options.tapeSeconds = 30;
+    StartService(options);
     DevicePtr device = Create();
     ASSERT_TRUE(device);
     ASSERT_EQ(device->Open(0, 0, 0, 1), KOVA_S_OK);

@@ -387,29 +387,27 @@ BOOL CAVIThread::RewindDeckBefore(LONG frame)
 
 BOOL CAVIThread::CueDeck(LONG frame)
 {
-    if (!LocateDeck(frame)) {
-        ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
+    const auto fail = [this](const char* text) {
+        if (!quietCue)
+            ShowEngineMessage(owner, text, MB_OK);
         return FALSE;
-    }
+    };
+    if (!LocateDeck(frame))
+        return fail(kTextNoInFrame);
     const bool avc = deck::UsesAvcCommands();
     if (deck::Mode() != deck::kModeStopped) {
-        if (!DeckCommandAndWait(avc ? deck::kAvcPlay : deck::kTypePlay, deck::kModePlaying, !avc)) {
-            ShowEngineMessage(owner, kTextNoDvDevice, MB_OK);
-            return FALSE;
-        }
+        if (!DeckCommandAndWait(avc ? deck::kAvcPlay : deck::kTypePlay, deck::kModePlaying, !avc))
+            return fail(kTextNoDvDevice);
         if (!avc)
             return TRUE;
     } else if (!RewindDeckBefore(frame)) {
-        ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
-        return FALSE;
+        return fail(kTextNoInFrame);
     }
     if (!avc)
         return TRUE;
     if (WaitForDeck(4000, [] { return deck::Answered() && TapePositionFromSubcode(nullptr) >= 0; }) ==
-        DeckWait::Interrupted) {
-        ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
-        return FALSE;
-    }
+        DeckWait::Interrupted)
+        return fail(kTextNoInFrame);
     return TRUE;
 }
 

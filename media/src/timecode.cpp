@@ -45,13 +45,13 @@ LONG FirstValidPack(const BYTE* base, const DWORD (&offsets)[N])
     return -1;
 }
 
+} // namespace
+
 LONG BoardTimecodeFrame()
 {
     const BYTE* info = EngineInfoBlock();
     return info ? FirstValidPack(info, kInfoTimecodePacks) : -1;
 }
-
-} // namespace
 
 void FrameToTimecodeIn(DWORD n, LONG fps, BOOL dropFrame, WORD& hours, WORD& minutes, WORD& seconds, WORD& frames)
 {

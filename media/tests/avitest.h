@@ -5,6 +5,7 @@
 
 #include "mediatest.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ std::vector<std::int16_t> PackTone(std::vector<Frame>& frames);
 DWORD WriteClip(DvClip& clip, const std::vector<Frame>& frames, DWORD maxPerFile = 0);
 // WriteClip through a clip object of its own, into path.
 DWORD WriteClipFile(const std::string& path, const std::vector<Frame>& frames, DWORD maxPerFile = 0);
+
+// The picture part of a frame (video blocks of sequence 2): audio differs
+// once a copy has re-packed it.
+inline bool SamePicture(const Frame& a, const Frame& b)
+{
+    return std::equal(a.begin() + 24560, a.begin() + 24560 + 1200, b.begin() + 24560);
+}
 
 // Our reader opens the AVI and reads back the first count frames byte for byte.
 void ExpectReadsBack(const std::string& path, const std::vector<Frame>& frames, LONG count);

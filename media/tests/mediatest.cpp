@@ -8,6 +8,7 @@
 #include "platform/window.h"
 #include "sim/tape.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -75,8 +76,8 @@ std::string SilenceTapeOutside(const std::string& path, long from, long to)
 
 std::string MakeTape(const std::string& path, bool pal, double seconds, const std::vector<std::string>& extra)
 {
-    std::vector<std::string> args = {"--standard", pal ? "pal" : "ntsc", "--seconds", std::to_string(seconds),
-                                     "--out", path};
+    std::vector<std::string> args = {"--standard", pal ? "pal" : "ntsc", "--seconds", std::to_string(seconds), "--out",
+                                     path};
     args.insert(args.end(), extra.begin(), extra.end());
     auto child = kova::test::ChildProcess::Spawn(kova::test::BinDir() + "/mkdvtape", args);
     int code = -1;
@@ -180,6 +181,31 @@ void MediaTest::SetUp()
     KovaTest::SetUp();
     // Every test starts from a fresh process's engine.
     ResetEngine();
+}
+
+std::vector<std::uint32_t> FfmpegPicture(const std::string& folder, const Frame& frame)
+{
+    const std::string dv = folder + "/one.dv", rgb = folder + "/one.rgb";
+    kova::test::WriteFileBytes(dv, std::string(frame.begin(), frame.end()));
+    EXPECT_EQ(Run("ffmpeg", {"-v", "error", "-y", "-f", "dv", "-i", dv, "-f", "rawvideo", "-pix_fmt", "rgb24", rgb}),
+              0);
+    const std::string bytes = kova::test::ReadFileBytes(rgb);
+    std::vector<std::uint32_t> pixels(bytes.size() / 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = std::uint32_t(BYTE(bytes[3 * i])) << 16 | std::uint32_t(BYTE(bytes[3 * i + 1])) << 8 |
+                    BYTE(bytes[3 * i + 2]);
+    return pixels;
+}
+
+double MeanDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 255.0;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (int shift : {0, 8, 16})
+            sum += std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF));
+    return sum / (3.0 * static_cast<double>(a.size()));
 }
 
 } // namespace mediatest

@@ -8,6 +8,7 @@
 #include "platform/wintypes.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -47,6 +48,12 @@ std::string SilenceTapeOutside(const std::string& path, long from, long to);
 int Run(const std::string& program, const std::vector<std::string>& args, std::string* output = nullptr);
 
 std::vector<BYTE> ReadFile(const std::string& path);
+
+// A DV frame as ffmpeg decodes it: 0xRRGGBB pixels, rows top to bottom (its
+// files are written into folder).
+std::vector<std::uint32_t> FfmpegPicture(const std::string& folder, const Frame& frame);
+// The mean difference per channel of two pictures of one size.
+double MeanDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
 
 // Dispatches the window messages waiting for this thread.
 void DispatchMessages();

@@ -50,6 +50,44 @@ constexpr NameSlot kKovaOverlay[] = {
     RTHAL_OVERLAY(DDGetSurfaceLinearAddress), RTHAL_OVERLAY(DDEnableOverlay), RTHAL_OVERLAY(DDCreateOverlay),
     RTHAL_OVERLAY(DDDestroyOverlay), RTHAL_OVERLAY(DDDisableOverlay), RTHAL_OVERLAY(DDOpen), RTHAL_OVERLAY(DDClose)};
 
+// Board families A, B and C: the names their device classes call.
+constexpr NameSlot kFamilyACore[] = {
+    RTHAL_CORE(VPOpen), RTHAL_CORE(VPClose), RTHAL_CORE(KdvGetCommonMem), RTHAL_CORE(GetCordaxAddress),
+    RTHAL_CORE(KdvGetDriverState), RTHAL_CORE(KdvGetAdjustment), RTHAL_CORE(KdvSetAdjustment),
+    RTHAL_CORE(KdvStartOverlay), RTHAL_CORE(KdvStopOverlay), RTHAL_CORE(KdvSyncRecStart),
+    RTHAL_CORE(KdvSyncRecAbort), RTHAL_CORE(KdvIsSyncRec), RTHAL_CORE(KdvDeckControl), RTHAL_CORE(KdvGetTimecode),
+    RTHAL_CORE(KdvGetInputChannel), RTHAL_CORE(KdvSetInputChannel), RTHAL_CORE(MavGetVideoDMAInfo),
+    RTHAL_CORE(MavBeginPlayback), RTHAL_CORE(MavStartPlayback), RTHAL_CORE(MavStopPlayback),
+    RTHAL_CORE(MavEndPlayback), RTHAL_CORE(MavPausePlayback), RTHAL_CORE(MavSetPlaybackFrame),
+    RTHAL_CORE(MavGetPlaybackFrame), RTHAL_CORE(MavGetPlaybackFrameAddr), RTHAL_CORE(MavGetPlaybackError),
+    RTHAL_CORE(MavSetupAudioEx), RTHAL_CORE(MavGetAudioDMAInfo), RTHAL_CORE(MavGetAudioDMAAddr),
+    RTHAL_CORE(MavSetAudioDMABank), RTHAL_CORE(MavGetAudioResumeAddr)};
+constexpr NameSlot kFamilyBCore[] = {
+    RTHAL_CORE(VPOpen), RTHAL_CORE(VPClose), RTHAL_CORE(KdvGetCommonMem), RTHAL_CORE(GetCordaxAddress),
+    RTHAL_CORE(KdvGetDriverState), RTHAL_CORE(KdvGetAdjustment), RTHAL_CORE(KdvSetAdjustment),
+    RTHAL_CORE(KdvGetSamplingRate), RTHAL_CORE(KdvSetSamplingRate), RTHAL_CORE(KdvStartOverlay2),
+    RTHAL_CORE(KdvStopOverlay), RTHAL_CORE(KdvSyncRecStart), RTHAL_CORE(KdvSyncRecAbort), RTHAL_CORE(KdvIsSyncRec),
+    RTHAL_CORE(KdvDeckControl), RTHAL_CORE(KdvGetTimecode), RTHAL_CORE(KdvIsConnectedDV2),
+    RTHAL_CORE(KdvGetHardwareSerial), RTHAL_CORE(MavGetVideoDMAInfo), RTHAL_CORE(MavBeginPlayback),
+    RTHAL_CORE(MavStartPlayback), RTHAL_CORE(MavStopPlayback), RTHAL_CORE(MavEndPlayback),
+    RTHAL_CORE(MavPausePlayback), RTHAL_CORE(MavSetPlaybackFrame), RTHAL_CORE(MavGetPlaybackFrame),
+    RTHAL_CORE(MavGetPlaybackFrameAddr), RTHAL_CORE(MavGetPlaybackError), RTHAL_CORE(MavClearPlaybackError),
+    RTHAL_CORE(MavSetupAudioEx)};
+constexpr NameSlot kFamilyCCore[] = {
+    RTHAL_CORE(VPOpen), RTHAL_CORE(VPClose), RTHAL_CORE(KdvGetCommonMem), RTHAL_CORE(GetCordaxAddress),
+    RTHAL_CORE(KdvGetDriverState), RTHAL_CORE(KdvGetAdjustment), RTHAL_CORE(KdvSetAdjustment),
+    RTHAL_CORE(KdvGetSamplingRate), RTHAL_CORE(KdvSetSamplingRate), RTHAL_CORE(KdvStartOverlay2),
+    RTHAL_CORE(KdvStopOverlay), RTHAL_CORE(KdvSyncRecStart), RTHAL_CORE(KdvSyncRecAbort), RTHAL_CORE(KdvIsSyncRec),
+    RTHAL_CORE(KdvDeckControl), RTHAL_CORE(KdvGetTimecode), RTHAL_CORE(KdvIsConnectedDV2),
+    RTHAL_CORE(KdvGetInputChannel), RTHAL_CORE(KdvSetInputChannel), RTHAL_CORE(MavGetVideoDMAInfo),
+    RTHAL_CORE(MavBeginPlayback), RTHAL_CORE(MavStartPlayback), RTHAL_CORE(MavStopPlayback),
+    RTHAL_CORE(MavEndPlayback), RTHAL_CORE(MavPausePlayback), RTHAL_CORE(MavSetPlaybackFrame),
+    RTHAL_CORE(MavGetPlaybackFrame), RTHAL_CORE(MavGetPlaybackFrameAddr), RTHAL_CORE(MavGetPlaybackError),
+    RTHAL_CORE(MavClearPlaybackError), RTHAL_CORE(MavSetupAudioEx), RTHAL_CORE(KdvBeginPlayback),
+    RTHAL_CORE(KdvStartPlayback), RTHAL_CORE(KdvStopPlayback), RTHAL_CORE(KdvEndPlayback),
+    RTHAL_CORE(KdvPausePlayback), RTHAL_CORE(KdvSetPlaybackFrame), RTHAL_CORE(KdvGetPlaybackFrame),
+    RTHAL_CORE(KdvGetPlaybackFrameAddr)};
+
 #undef RTHAL_CORE
 #undef RTHAL_OVERLAY
 
@@ -67,13 +105,15 @@ struct BoardRecord {
     HMODULE overlayModule;
 };
 
-// The device classes of board families A to D are not part of this layer
-// yet: their records carry their libraries' names and no function lists, so
-// they never bind.
+// Board family D's device class is not part of this layer yet: its record
+// carries its libraries' names and no function lists, so it never binds.
 BoardRecord g_records[kRecordCount] = {
-    {"tvacore.dll", {}, "tvadd.dll", {}, nullptr, nullptr},
-    {"tvbcore.dll", {}, "tvbdd.dll", {}, nullptr, nullptr},
-    {"tvccore.dll", {}, "tvcdd.dll", {}, nullptr, nullptr},
+    {"tvacore.dll", {kFamilyACore, std::size(kFamilyACore)}, "tvadd.dll", {kKovaOverlay, std::size(kKovaOverlay)},
+     nullptr, nullptr},
+    {"tvbcore.dll", {kFamilyBCore, std::size(kFamilyBCore)}, "tvbdd.dll", {kKovaOverlay, std::size(kKovaOverlay)},
+     nullptr, nullptr},
+    {"tvccore.dll", {kFamilyCCore, std::size(kFamilyCCore)}, "tvcdd.dll", {kKovaOverlay, std::size(kKovaOverlay)},
+     nullptr, nullptr},
     {"tvacore.dll", {}, "tvadd.dll", {}, nullptr, nullptr},
     {"tvecore.dll", {kFamilyECore.data(), kFamilyECore.size()}, "tvedd.dll", {kKovaOverlay, std::size(kKovaOverlay)},
      nullptr, nullptr},

@@ -39,6 +39,33 @@ struct CoreSlots {
     BYTE* (*KdvGetPlaybackFrameAddr)(DWORD frame);
     // Board family E only.
     BOOL (*ZELSetSWPreviewMode)(DWORD mode);
+    // Board families A, B and C: the hardware playback unit's picture ring,
+    // family A's audio DMA ring, the overlay the board fills, settings.
+    DWORD (*KdvGetSamplingRate)();
+    BOOL (*KdvSetSamplingRate)(DWORD rate);
+    BOOL (*KdvStartOverlay)(HWND window, void* surface, int width, int height, int one);
+    BOOL (*KdvStartOverlay2)(HWND window, void* surface, int width, int height, int format, int pitch);
+    BOOL (*KdvStopOverlay)();
+    void (*KdvGetHardwareSerial)(BYTE* record);
+    void (*MavGetVideoDMAInfo)(DWORD* descriptor, DWORD* ringFrames);
+    BOOL (*MavBeginPlayback)();
+    BOOL (*MavStartPlayback)();
+    BOOL (*MavStopPlayback)();
+    BOOL (*MavEndPlayback)();
+    BOOL (*MavPausePlayback)(BOOL pause);
+    void (*MavSetPlaybackFrame)(DWORD frames);
+    DWORD (*MavGetPlaybackFrame)();
+    BYTE* (*MavGetPlaybackFrameAddr)(DWORD frame);
+    DWORD (*MavGetPlaybackError)();
+    void (*MavClearPlaybackError)();
+    DWORD (*MavSetupAudioEx)(DWORD rate, DWORD bits);
+    void (*MavGetAudioDMAInfo)(DWORD* descriptor, DWORD* blocks);
+    BYTE* (*MavGetAudioDMAAddr)(DWORD bank);
+    void (*MavSetAudioDMABank)(DWORD bank);
+    BYTE* (*MavGetAudioResumeAddr)();
+    // Family C's DV playback ring of the tape output (the other Kdv ring
+    // functions as the KOVA board's).
+    BOOL (*KdvBeginPlayback)();
 };
 
 // The overlay library's functions (kovadd for the KOVA board).
@@ -59,6 +86,9 @@ extern CoreSlots g_core;
 extern OverlaySlots g_overlay;
 
 // Board records: 0 to 3 board families A to D, 4 family E, 5 the KOVA board.
+constexpr int kRecordFamilyA = 0;
+constexpr int kRecordFamilyB = 1;
+constexpr int kRecordFamilyC = 2;
 constexpr int kRecordFamilyE = 4;
 constexpr int kRecordKova = 5;
 constexpr int kRecordCount = 6;

@@ -2,6 +2,7 @@
 // board-information forwarders.
 #include "binding.h"
 #include "bixforward.h"
+#include "famdevice.h"
 #include "kovadevice.h"
 #include "nulldevice.h"
 
@@ -26,6 +27,16 @@ HalDevice* CreateDeviceObject(int)
             } catch (const KovaOpenFailure&) {
                 // The fallback device tells the user.
             }
+        }
+        try {
+            switch (record) {
+            case kRecordFamilyA: return new FamilyAHalDevice;
+            case kRecordFamilyB: return new FamilyBHalDevice;
+            case kRecordFamilyC: return new FamilyCHalDevice;
+            default: break;
+            }
+        } catch (const FamilyOpenFailure&) {
+            // The fallback device tells the user.
         }
         return new NullHalDevice;
     } catch (const std::bad_alloc&) {

@@ -2,6 +2,8 @@
 
 #include "picture.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int kFrameWidth = 720;
@@ -73,4 +75,37 @@ bool Inside(const RECT& inner, const RECT& outer)
 {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
            inner.bottom <= outer.bottom;
+}
+
+bool SameSize(const RECT& a, const RECT& b)
+{
+    return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool OverlaySurfaceKey(const BYTE* info, COLORREF key, DWORD& out)
+{
+    const auto word = [info](std::size_t at) {
+        DWORD v;
+        std::memcpy(&v, info + at, sizeof v);
+        return v;
+    };
+    const DWORD bits = word(0x18);
+    const DWORD r = GetRValue(key), g = GetGValue(key), b = GetBValue(key);
+    const DWORD red = word(0x1C), green = word(0x20), blue = word(0x24);
+    if (bits == 8)
+        return false; // no system palette here to find the key in
+    if ((bits == 15 || bits == 16) && red == 0x7C00 && green == 0x3E0 && blue == 0x1F)
+        out = ((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3);
+    else if ((bits == 15 || bits == 16) && red == 0xF800 && green == 0x7E0 && blue == 0x1F)
+        out = ((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3);
+    else if (bits == 24 || bits == 32)
+        out = (r << 16) | (g << 8) | b;
+    else
+        out = key;
+    return true;
 }

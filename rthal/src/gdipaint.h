@@ -26,3 +26,11 @@ void DrawTextByGdi(HWND window, const RECT& rect, HFONT font, const std::string&
 bool ScreenRect(HWND window, const RECT& rect, RECT& screen);
 bool ScreenClientArea(HWND window, RECT& area);
 bool Inside(const RECT& inner, const RECT& outer);
+
+bool SameSize(const RECT& a, const RECT& b);
+bool SameRect(const RECT& a, const RECT& b);
+
+// The colour key in the overlay library's primary surface format, from its
+// information record (bits per pixel at 0x18, red, green and blue masks at
+// 0x1C); false when the key cannot be shown in it.
+bool OverlaySurfaceKey(const BYTE* info, COLORREF key, DWORD& out);

@@ -1,4 +1,4 @@
-#include "handover.h"
+#include "rthal/handover.h"
 
 #include "platform/ownerword.h"
 #include "platform/timer.h"

@@ -4,7 +4,7 @@
 #include "kovadevice.h"
 
 #include "gdipaint.h"
-#include "handover.h"
+#include "rthal/handover.h"
 #include "platform/window.h"
 #include "media/devicelink.h"
 #include "platform/timer.h"

@@ -5,7 +5,7 @@
 #include "kovadevice.h"
 
 #include "gdipaint.h"
-#include "handover.h"
+#include "rthal/handover.h"
 #include "picture.h"
 #include "platform/timer.h"
 #include "platform/window.h"
@@ -20,9 +20,6 @@ constexpr int kFrameWidth = 720;
 
 // Fields of kovadd's information record.
 constexpr std::size_t kInfoBitsPerPixel = 0x18;
-constexpr std::size_t kInfoRedMask = 0x1C;
-constexpr std::size_t kInfoGreenMask = 0x20;
-constexpr std::size_t kInfoBlueMask = 0x24;
 constexpr std::size_t kInfoWidth = 0x2C;
 constexpr std::size_t kInfoHeight = 0x30;
 constexpr std::size_t kInfoPitch = 0x34;
@@ -33,35 +30,6 @@ DWORD InfoWord(const BYTE* info, std::size_t at)
     DWORD v;
     std::memcpy(&v, info + at, sizeof v);
     return v;
-}
-
-bool SameSize(const RECT& a, const RECT& b)
-{
-    return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
-}
-bool SameRect(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-// The key in the primary surface's pixel format; false when it has none.
-bool SurfaceKey(const BYTE* info, COLORREF key, DWORD& out)
-{
-    const DWORD bits = InfoWord(info, kInfoBitsPerPixel);
-    const DWORD r = GetRValue(key), g = GetGValue(key), b = GetBValue(key);
-    const DWORD red = InfoWord(info, kInfoRedMask), green = InfoWord(info, kInfoGreenMask),
-                blue = InfoWord(info, kInfoBlueMask);
-    if (bits == 8)
-        return false; // no system palette here to find the key in
-    if ((bits == 15 || bits == 16) && red == 0x7C00 && green == 0x3E0 && blue == 0x1F)
-        out = ((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3);
-    else if ((bits == 15 || bits == 16) && red == 0xF800 && green == 0x7E0 && blue == 0x1F)
-        out = ((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3);
-    else if (bits == 24 || bits == 32)
-        out = (r << 16) | (g << 8) | b;
-    else
-        out = key;
-    return true;
 }
 
 // The worker's sound output: the audio of the frames written since the run
@@ -328,7 +296,8 @@ bool KovaHalDevice::CreateOverlay(HWND window)
     if (!g_overlay.DDGetInformation(info, 0))
         return release(true);
     const DWORD bits = InfoWord(info, kInfoBitsPerPixel);
-    if (bits != 0 && (!SurfaceKey(info, s.key, s.surfaceKey) || !g_overlay.DDSetColorKey(s.surfaceKey, s.surfaceKey, 0)))
+    if (bits != 0 &&
+        (!OverlaySurfaceKey(info, s.key, s.surfaceKey) || !g_overlay.DDSetColorKey(s.surfaceKey, s.surfaceKey, 0)))
         return release(true);
     // A display of no depth shows no overlay: the creation counts as done.
     if (bits == 0) {

@@ -174,6 +174,9 @@ BOOL KovaHalDevice::Play(int in, int out, int start)
         if (state == kDriverPlaying || state == kDriverPlaybackPaused)
             g_core.KdvStopPlayback();
         s.write = s.audio = s.base = Played() + 1;
+        // The run's first commit arms the recording, also when the device
+        // was enabled (and its video placed) before the output was armed.
+        commitPending_ = true;
     } else {
         g_core.KdvStopPlayback();
         g_core.KdvStartPlayback();

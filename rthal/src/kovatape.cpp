@@ -13,9 +13,10 @@
 
 namespace {
 
-// The longest waits of a run's start and end: the board starting to send,
-// and the device library's recording window passing.
-constexpr int kStartPolls = 500;     // 10 ms each
+// The longest waits of a run's start and end: the board starting to send
+// (after the recording's lead-in of 192 frames and the start delay), and
+// the device library's recording window passing.
+constexpr int kStartPolls = 3000;    // 10 ms each
 constexpr int kWindowPolls = 600;    // 100 ms each
 constexpr int kRestartPolls = 100;   // 60 ms each
 constexpr DWORD kTapeSettleMs = 340; // the deck's record head stops after the last frame
@@ -35,7 +36,9 @@ void KovaHalDevice::FirstTapeCommit()
     if (g_core.KdvSyncRecStart(static_cast<DWORD>(out_ - start_))) {
         const LONG h = Played();
         QueueFrames(s.write);
-        for (int i = 0; i < kStartPolls && s.write > h && Played() == h; ++i)
+        // The material starts once the lead-in has passed; a recording that
+        // ended meanwhile (the deck went away) ends the wait too.
+        for (int i = 0; i < kStartPolls && s.write > h && Played() == h && g_core.KdvIsSyncRec(); ++i)
             Sleep(10);
     }
     commitPending_ = false;

@@ -91,8 +91,8 @@ TEST_F(RthalBindingTest, HardwareTypeChoosesTheRowsABoardIsMatchedFrom)
         {"-1", {}, "fallback", "Tirvane DV Rescue Mode"},
         // A board of another family without its libraries is skipped; an
         // unknown one matches no row.
-        {"0", {"TVB", "TVX", "KOVA"}, "kova", "Tirvane KOVA"},
-        {"0", {"TVB"}, "fallback", "Tirvane DV Rescue Mode"},
+        {"0", {"TVE", "TVX", "KOVA"}, "kova", "Tirvane KOVA"},
+        {"0", {"TVE"}, "fallback", "Tirvane DV Rescue Mode"},
         {"0", {"kova"}, "fallback", "Tirvane DV Rescue Mode"},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "rthal_fixture.h"
 
 #include "kovadd.h"
+#include "platform/profile.h"
 #include "platform/qtwindow.h"
 
 #include <QApplication>
@@ -312,6 +313,129 @@ TEST_F(RthalPreviewTest, TheFallbackDevicePaintsItsGreyStillAndSafeMode)
     w.Save("rthal-fallback.png");
     TakeDialogs();
     EXPECT_TRUE(device->Release());
+}
+
+// Board families A, B and C: the overlay their core library fills itself
+// (family A in UYVY, B and C in the board's own YUY2) over the colour key,
+// and the frame it showed painted as the still once disabled.
+TEST_F(RthalPreviewTest, TheFamiliesBoardsFillTheOverlayAndLeaveTheShownFrameAsTheStill)
+{
+    struct Family {
+        const char* board;
+        const char* overlay;
+        bool uyvy;
+    };
+    const Family families[] = {
+        {"TVA-PRO", "tvadd.dll", true}, {"TVB", "tvbdd.dll", false}, {"TVC", "tvcdd.dll", false}};
+    WritePrivateProfileString("Premiere", "HardwareType", "0", "tirvane.ini");
+    WritePrivateProfileString("Boards", "Count", "1", "bixapi.ini");
+    WritePrivateProfileString("Board", "FramePeriodMs", "10", "tvboard.ini");
+    for (const Family& family : families) {
+        SCOPED_TRACE(family.board);
+        WritePrivateProfileString("Boards", "Board1", family.board, "bixapi.ini");
+        rthal_ = LoadLibrary("rthal.dll");
+        ASSERT_TRUE(rthal_);
+        create_ = reinterpret_cast<HalDevice* (*)(int)>(GetProcAddress(rthal_, "CreateDeviceObject"));
+        Windows w;
+        HalDevice* device = create_(2);
+        ASSERT_TRUE(device && device->GetInterface(2)) << "not the family's device";
+        ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+        const RECT rect{10, 10, 410, 310};
+        ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+        ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+        ASSERT_TRUE(device->CommitFrames(FALSE)); // places the picture: the overlay starts
+        for (int n = 0; n < 20; ++n)
+            FillQuarters(static_cast<BYTE*>(device->NextFrameBuffer()));
+        ASSERT_TRUE(device->CommitFrames(FALSE));
+
+        // The family's overlay library (the one rthal bound) holds the surface.
+        HMODULE overlay = LoadLibrary(family.overlay);
+        ASSERT_TRUE(overlay);
+        const auto address = reinterpret_cast<void* (*)()>(GetProcAddress(overlay, "DDGetSurfaceLinearAddress"));
+        const auto* surface = static_cast<const BYTE*>(address());
+        ASSERT_TRUE(surface);
+        const int y = family.uyvy ? 1 : 0, u = family.uyvy ? 0 : 1;
+        const auto pixel = [&](int x, int line) { return surface + line * 1440 + 2 * x; };
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return pixel(600, 400)[y] == kQuarters[3].y; }, 10s));
+        const int at[4][2] = {{100, 100}, {600, 100}, {100, 400}, {600, 400}};
+        for (int q = 0; q < 4; ++q) {
+            EXPECT_EQ(pixel(at[q][0], at[q][1])[y], kQuarters[q].y) << "quarter " << q;
+            EXPECT_EQ(pixel(at[q][0], at[q][1])[u], kQuarters[q].u) << "quarter " << q;
+        }
+        // Placed again (as at the window's repaint): the key colour under the overlay.
+        ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+        EXPECT_EQ(At(w.VideoShown(), 200, 150), qRgb(0, 0, 1) & 0xFFFFFF);
+        EXPECT_EQ(At(w.VideoShown(), 5, 5), 0u);
+        w.Save(std::string("rthal-family-") + family.board + "-overlay.png");
+
+        EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
+        const QImage still = w.VideoShown();
+        EXPECT_EQ(At(still, 160, 100), Expected(kQuarters[0]));
+        EXPECT_EQ(At(still, 360, 300), Expected(kQuarters[3]));
+        w.Save(std::string("rthal-family-") + family.board + "-still.png");
+        EXPECT_TRUE(device->Release());
+        FreeLibrary(overlay);
+        FreeLibrary(std::exchange(rthal_, nullptr));
+    }
+}
+
+// Family C's output to tape: the board sends DV frames, and the preview
+// thread copies the picture slot of each frame sent, half its lines, into
+// the overlay.
+TEST_F(RthalPreviewTest, FamilyCsTapeOutputIsPreviewedFromThePictureRing)
+{
+    WritePrivateProfileString("Premiere", "HardwareType", "0", "tirvane.ini");
+    WritePrivateProfileString("Boards", "Count", "1", "bixapi.ini");
+    WritePrivateProfileString("Boards", "Board1", "TVC", "bixapi.ini");
+    WritePrivateProfileString("Board", "FramePeriodMs", "10", "tvboard.ini");
+    rthal_ = LoadLibrary("rthal.dll");
+    ASSERT_TRUE(rthal_);
+    create_ = reinterpret_cast<HalDevice* (*)(int)>(GetProcAddress(rthal_, "CreateDeviceObject"));
+    Windows w;
+    HalDevice* device = create_(2);
+    ASSERT_TRUE(device && device->GetInterface(2)) << "not the family's device";
+    HMODULE board = LoadLibrary("tvccore.dll");
+    ASSERT_TRUE(board);
+    // Tape output armed, the deck driven by its time-code control.
+    reinterpret_cast<BOOL (*)(DWORD, LONG)>(GetProcAddress(board, "KdvSetAdjustment"))(266, 1);
+    auto* common = static_cast<BYTE*>(reinterpret_cast<void* (*)()>(GetProcAddress(board, "KdvGetCommonMem"))());
+    std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + 5132)).store(1);
+
+    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    const RECT rect{10, 10, 410, 310};
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+    ASSERT_EQ(device->Play(0, 40, 0), 1);
+    for (int n = 0; n < 20; ++n) {
+        void* picture = nullptr;
+        void* dv = nullptr;
+        ASSERT_EQ(device->GetLastFrameBuffers(&picture, &dv), 0);
+        ASSERT_TRUE(picture && dv) << "not a DV slot of the tape output";
+        FillQuarters(static_cast<BYTE*>(picture));
+        std::memset(dv, 0, kNtscFrame);
+        ASSERT_TRUE(device->CommitFrames(FALSE));
+    }
+    HMODULE overlay = LoadLibrary("tvcdd.dll");
+    ASSERT_TRUE(overlay);
+    const auto address = reinterpret_cast<void* (*)()>(GetProcAddress(overlay, "DDGetSurfaceLinearAddress"));
+    ASSERT_TRUE(kova::test::WaitUntil(
+        [&] {
+            const auto* surface = static_cast<const BYTE*>(address());
+            return surface && surface[100 * 1440 + 2 * 100] == kQuarters[0].y;
+        },
+        10s));
+    // Half the lines of the frame's left half: the top-left quarter, and
+    // below it, from line 120 of the surface on, still the first quarter.
+    const auto* surface = static_cast<const BYTE*>(address());
+    EXPECT_EQ(surface[200 * 1440 + 2 * 300], kQuarters[0].y);
+    EXPECT_EQ(surface[200 * 1440 + 2 * 300 + 1], kQuarters[0].u);
+    w.Save("rthal-family-TVC-tape-preview.png");
+
+    ASSERT_EQ(device->Stop(), 1);
+    EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
+    EXPECT_TRUE(device->Release());
+    FreeLibrary(overlay);
+    FreeLibrary(board);
 }
 
 } // namespace

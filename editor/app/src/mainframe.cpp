@@ -1,5 +1,7 @@
 #include "mainframe.h"
 
+#include "exportmenu.h"
+
 #include "koedit/commonmem.h"
 #include "koedit/droppedfiles.h"
 #include "koedit/siblinglink.h"
@@ -193,6 +195,7 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
     Commands().OnRange(32775, 32775, previewSize);
     Commands().OnRange(32819, 32819, previewSize);
     Commands().OnRange(32861, 32861, previewSize);
+    koedit::RegisterExportCommands(Commands(), [this] { return view_ ? view_->Port() : nullptr; });
     resize(static_cast<int>(GetPrivateProfileInt("Config", "WindowWidth", 1007, kProfile)),
            static_cast<int>(GetPrivateProfileInt("Config", "WindowHeight", 736, kProfile)));
     restorePosition_ = OpenRestorePositionFlag();

@@ -19,6 +19,7 @@
 #include "platform/ui/recentfiles.h"
 #include "trelmview.h"
 
+#include "kova/picturecheck.h"
 #include "kova/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -184,28 +185,6 @@ protected:
     RecordingPort port_;
 };
 
-// The mean absolute difference per channel between the preview's pixels and
-// ffmpeg's decode of the same DV frame scaled to the preview's size.
-double PreviewError(const QImage& preview, const std::string& dvPath, const std::string& rawPath)
-{
-    const std::string size = std::to_string(preview.width()) + "x" + std::to_string(preview.height());
-    const std::string command = "ffmpeg -v error -y -f dv -i '" + dvPath + "' -frames:v 1 -s " + size +
-                                " -sws_flags bilinear -f rawvideo -pix_fmt rgb24 '" + rawPath + "'";
-    if (std::system(command.c_str()) != 0)
-        return 1e9;
-    const std::string raw = kova::test::ReadFileBytes(rawPath);
-    if (raw.size() != static_cast<std::size_t>(preview.width() * preview.height() * 3))
-        return 1e9;
-    double sum = 0;
-    for (int y = 0; y < preview.height(); ++y)
-        for (int x = 0; x < preview.width(); ++x) {
-            const QRgb p = preview.pixel(x, y);
-            const auto* r = reinterpret_cast<const unsigned char*>(raw.data()) + 3 * (y * preview.width() + x);
-            sum += std::abs(qRed(p) - r[0]) + std::abs(qGreen(p) - r[1]) + std::abs(qBlue(p) - r[2]);
-        }
-    return sum / (3.0 * preview.width() * preview.height());
-}
-
 // Plays the tape, waits until the preview shows a frame, and stops the
 // device notifications so that the frame stays in the board's ring. The
 // frame shown, as the board delivered it.
@@ -265,7 +244,7 @@ TEST_F(KoEditTest, PaintsItsMainWindowAndThePreviewShowsTheDecksFramesAt4By3)
     const QImage shownImage(reinterpret_cast<const uchar*>(overlay.pixels.data()), overlay.width, overlay.height,
                             QImage::Format_ARGB32);
     EXPECT_EQ(shownImage.size(), QSize(360, 240));
-    EXPECT_LT(PreviewError(shownImage, Folders().Path("shown.dv"), Folders().Path("shown.rgb")), 6.0);
+    EXPECT_LT(kova::test::PictureError(shownImage, Folders().Path("shown.dv"), Folders().Path("shown.rgb")), 6.0);
     QApplication::processEvents();
     Save(frame_.get(), "koedit_main_preview.png");
 
@@ -304,7 +283,7 @@ TEST_F(KoEditTest, WidePalPicturesShowInTheSoftwarePreviewWhenThePaneIsSmallerTh
     QApplication::processEvents();
     const QImage preview = view_->Preview()->grab().toImage();
     EXPECT_EQ(preview.size(), QSize(512, 288));
-    EXPECT_LT(PreviewError(preview, Folders().Path("shown.dv"), Folders().Path("shown.rgb")), 6.0);
+    EXPECT_LT(kova::test::PictureError(preview, Folders().Path("shown.dv"), Folders().Path("shown.rgb")), 6.0);
     Save(frame_.get(), "koedit_main_preview_wide.png");
 }
 

@@ -30,8 +30,10 @@ PremiereHost::PremiereHost(PlayEntry entry) : entry_(entry)
     memory_ = {&Allocate, nullptr, nullptr, &Dispose};
     windows_ = {nullptr, &NotifyWindow};
     project_ = {&Setting};
-    services_ = {&memory_, nullptr, &windows_, nullptr, &project_};
-    utility_ = {&Register};
+    frames_ = {&FramePixels, &FrameLayout};
+    services_ = {&memory_, nullptr, &windows_, &frames_, &project_};
+    clipRender_ = {&RenderClip, &DisposeFrame};
+    utility_ = {&Register, nullptr, &audio_, &clipRender_};
     standard_ = {3, &utility_, &services_, nullptr};
     settings = {{1, 720}, {2, 480}, {6, 2}, {8, 1}, {9, 1}, {10, 48000}, {11, 100}, {12, 2997}, {13, 0x4001E}};
 }
@@ -68,6 +70,7 @@ LONG PremiereHost::OpenTimeline(void** object)
 {
     HostTimelineRecord record{};
     record.timeUnit = TimeUnit();
+    record.clipReference = reinterpret_cast<void*>(kTimelineReference);
     return Call(21, object, &record);
 }
 
@@ -109,11 +112,67 @@ std::unique_ptr<HostSegment> PremiereHost::ClipSegment(LONG first, LONG last, co
     clip.timebase = settings.at(12);
     clip.units = unit;
     clip.length = (last - first + 1) * unit;
-    segment->node = {nullptr, 0, reinterpret_cast<HostClip*>(&segment->clip)};
+    segment->node = {nullptr, 0, reinterpret_cast<HostClip*>(&segment->clip), {}};
     segment->descriptor.nodeCount = 1;
     segment->descriptor.nodes = &segment->node;
     segment->descriptor.layers = &segment->node;
     return segment;
+}
+
+void PremiereHost::Superimpose(HostSegment& segment, const std::string& path, LONG inFrame,
+                               const std::vector<std::pair<LONG, LONG>>& opacity,
+                               const HostTransparency* transparency) const
+{
+    const LONG unit = TimeUnit();
+    const LONG first = segment.descriptor.start / unit;
+    const LONG last = segment.descriptor.end / unit;
+    segment.upperClip = ClipSegment(first, last, path, inFrame)->clip;
+    segment.opacityValues.clear();
+    segment.opacityKeys.clear();
+    for (const auto& key : opacity)
+        segment.opacityValues.push_back(key.second);
+    for (std::size_t i = 0; i < opacity.size(); ++i)
+        segment.opacityKeys.push_back({opacity[i].first * unit, &segment.opacityValues[i], sizeof(LONG)});
+    LinkUpper(segment, transparency);
+}
+
+void PremiereHost::SuperimposeTitle(HostSegment& segment, const std::string& name,
+                                    const HostTransparency* transparency) const
+{
+    const LONG unit = TimeUnit();
+    HostMediaClip& title = segment.upperClip;
+    title = {};
+    title.clipKind = kHostMediaClip;
+    std::strncpy(title.name, name.c_str(), sizeof title.name - 1);
+    title.fileType = MakeFourCC("Ttl5");
+    title.titleData = &title; // the editor's title data: any handle
+    title.start = segment.descriptor.start;
+    title.length = segment.descriptor.end - segment.descriptor.start + unit;
+    title.speed = 1.0;
+    title.timebase = settings.at(12);
+    title.units = unit;
+    segment.opacityKeys.clear();
+    LinkUpper(segment, transparency);
+}
+
+void PremiereHost::LinkUpper(HostSegment& segment, const HostTransparency* transparency) const
+{
+    HostClip* upper = reinterpret_cast<HostClip*>(&segment.upperClip);
+    if (transparency) {
+        segment.transparency = *transparency;
+        segment.transparencyKey = {0, &segment.transparency, sizeof(HostTransparency)};
+        HostFilteredClip& wrap = segment.transparencyClip;
+        wrap = {};
+        wrap.clipKind = kHostFilteredClip;
+        std::strncpy(wrap.filterName, "Prem50 Transparency", sizeof wrap.filterName - 1);
+        wrap.keys = {1, &segment.transparencyKey};
+        wrap.clip = upper;
+        upper = reinterpret_cast<HostClip*>(&wrap);
+    }
+    segment.upperNode = {
+        nullptr, 1, upper, {static_cast<LONG>(segment.opacityKeys.size()), segment.opacityKeys.data()}};
+    segment.node.next = &segment.upperNode;
+    segment.descriptor.nodeCount = 2;
 }
 
 LONG PremiereHost::AddClip(void* object, LONG first, LONG last, const std::string& path, LONG inFrame)
@@ -161,6 +220,49 @@ LONG PremiereHost::Position(void* object, LONG& frame, bool& playing)
     frame = record.time / TimeUnit();
     playing = record.playing != 0;
     return result;
+}
+
+LONG PremiereHost::RenderFrame(void* object, LONG frame, const HostSegment& segment, HostFrame destination)
+{
+    HostRenderRecord record{};
+    record.time = frame * TimeUnit();
+    record.timebase = segment.descriptor.timebase;
+    record.units = TimeUnit();
+    record.nodeCount = segment.descriptor.nodeCount;
+    record.nodes = segment.descriptor.nodes;
+    record.layers = segment.descriptor.layers;
+    record.destination = destination;
+    return Call(33, object, &record);
+}
+
+HostFrame PremiereHost::NewFrame(LONG width, LONG height)
+{
+    auto frame = std::make_unique<Frame>(Frame{{width, height}, std::vector<BYTE>(std::size_t(width) * height * 4)});
+    ownFrames_.push_back(std::move(frame));
+    return ownFrames_.back().get();
+}
+
+const std::vector<BYTE>& PremiereHost::Pixels(HostFrame frame) const { return static_cast<Frame*>(frame)->pixels; }
+
+HostFrame PremiereHost::RenderClip(const HostMediaClip* clip, LONG flags, LONG width, LONG height)
+{
+    if (!g_host || !clip || flags != 0x3220)
+        return nullptr;
+    const auto it = g_host->titles.find(clip->name);
+    if (it == g_host->titles.end() || it->second.size() != std::size_t(width) * height * 4)
+        return nullptr;
+    ++g_host->titleRenders_;
+    auto* frame = new Frame{{width, height}, it->second};
+    return frame;
+}
+
+void PremiereHost::DisposeFrame(HostFrame frame) { delete static_cast<Frame*>(frame); }
+
+BYTE* PremiereHost::FramePixels(HostFrame frame) { return static_cast<Frame*>(frame)->pixels.data(); }
+
+void PremiereHost::FrameLayout(HostFrame frame, HostFrameLayout* layout)
+{
+    *layout = static_cast<Frame*>(frame)->layout;
 }
 
 SegmentDescriptor* PremiereHost::Descriptor(const HostSegment& segment) const

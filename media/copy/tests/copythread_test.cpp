@@ -20,12 +20,7 @@ using mediatest::Frame;
 
 const char kWriteFailed[] = "ファイルの書き込みに失敗しました。";
 
-// The picture part of a frame (video blocks of sequence 2): audio differs
-// once a copy has re-packed it.
-bool SamePicture(const Frame& a, const Frame& b)
-{
-    return std::equal(a.begin() + 24560, a.begin() + 24560 + 1200, b.begin() + 24560);
-}
+using mediatest::SamePicture;
 
 std::string Field(const std::string& stream, const std::string& key)
 {

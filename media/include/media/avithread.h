@@ -176,8 +176,10 @@ public:
     BOOL LocateDeck(LONG frame);
     // From a stopped deck, steps back to 150 frames before frame and plays.
     BOOL RewindDeckBefore(LONG frame);
-    // Locates and plays the tape before frame; says what failed.
+    // Locates and plays the tape before frame; says what failed unless
+    // told to report failures only through its result.
     BOOL CueDeck(LONG frame);
+    void SetQuietCue(BOOL quiet) { quietCue = quiet; }
     // Puts the deck into record pause, stepped by adjustment 272 first.
     BOOL PrepareDeckForSyncRec();
     // Stops a moving deck before the board's own output begins.
@@ -375,6 +377,7 @@ protected:
     BOOL still = FALSE;
     std::string stillFile; // the file a still clip reads
     BOOL writeFailed = FALSE;
+    BOOL quietCue = FALSE;
     BOOL overflow = FALSE;
     BOOL limitReached = FALSE;
     BOOL onOwnThread = FALSE;

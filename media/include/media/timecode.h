@@ -30,6 +30,9 @@ LONG TimecodePackToFrame(const BYTE* pack);
 // board's time code when adjustment 265 is set.
 LONG TrackNumberToFrame(DWORD trackNumber);
 DWORD FrameToTrackNumber(DWORD frame);
+// The board's subcode time code: the first valid time-code pack of its DV
+// information block as a frame number, -1 when none.
+LONG BoardTimecodeFrame();
 // From a frame's subcode packs, or without a frame from the board.
 LONG TapePositionFromSubcode(const BYTE* frame);
 // The absolute track number a DV frame carries in its subcode IDs.

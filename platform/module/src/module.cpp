@@ -140,6 +140,15 @@ FARPROC as_proc(void* sym)
 
 } // namespace
 
+bool LibraryExists(const char* name)
+{
+    std::vector<std::string> paths = name && *name ? candidate_paths(name) : std::vector<std::string>();
+    return std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    });
+}
+
 HMODULE LoadLibrary(const char* name)
 {
     std::vector<std::string> paths = name && *name ? candidate_paths(name) : std::vector<std::string>();

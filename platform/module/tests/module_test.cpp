@@ -204,3 +204,11 @@ TEST(LoadLibrary, FailureSaysWhy)
         EXPECT_NE(LoadLibraryFailure().find(c.why), std::string::npos) << c.name << ": " << LoadLibraryFailure();
     }
 }
+
+TEST(LibraryExists, LooksWhereLoadingLooksWithoutLoading)
+{
+    EXPECT_TRUE(LibraryExists("PLATFORM_BASE.DLL"));
+    EXPECT_FALSE(LibraryExists("no_such_library.dll"));
+    EXPECT_FALSE(LibraryExists("../lib/platform_base.dll"));
+    EXPECT_FALSE(LibraryExists(""));
+}

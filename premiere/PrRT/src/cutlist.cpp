@@ -1,4 +1,6 @@
 #include "cutlist.h"
+#include "rttitle.h"
+#include "services.h"
 
 #include "engine.h"
 #include "fileclip.h"
@@ -136,6 +138,7 @@ void RtCutList::OpenFile(const char* fileName, LONG flags)
 
 RtCutList::~RtCutList()
 {
+    ForgetServiceCutList(this);
     if (device_)
         device_->Release();
     device_ = nullptr;
@@ -225,6 +228,7 @@ RtSegment* RtCutList::FindSegment(LONG frame, std::size_t* hint)
 
 LONG RtCutList::BeginList()
 {
+    InvalidateTitles();
     EndPrepared();
     return 1;
 }
@@ -239,7 +243,7 @@ LONG RtCutList::EndList()
 LONG RtCutList::AddClipRecord(const HostClipRecord& k)
 {
     HostMediaClip media{};
-    HostLayerNode node{nullptr, 0, reinterpret_cast<HostClip*>(&media)};
+    HostLayerNode node{nullptr, 0, reinterpret_cast<HostClip*>(&media), {}};
     const bool dvFile = k.kind == 0;
     if (dvFile) {
         media.clipKind = kHostMediaClip;

@@ -13,6 +13,7 @@
 #include "aviio/avireader.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@ public:
     LONG FileFrames() const { return fileFrames_; }
     LONG SourceFlags() const { return sourceFlags_; }
     HostServices* Services() const { return standard_ ? standard_->services : nullptr; }
+    const HostUtilityTable* Utility() const { return standard_ ? standard_->utility : nullptr; }
     void SetBufferAudio(BOOL on) { bufferAudio_ = on; }
     void* ClipReference() const { return clipReference_; }
     LONG ServicesVersion() const { return standard_ ? standard_->version : 0; }
@@ -75,12 +77,25 @@ public:
     // The in point a single file plays from first; a later in point before
     // it is raised to it.
     LONG KeepFirstInPoint(LONG in);
-    // The prepared segment, if any, ended and dropped.
+    // The prepared segment, if any, ended and dropped; and a segment made
+    // the prepared one (begun when it changes).
     void EndPrepared();
+    void Prepare(RtSegment* segment);
+    // Selector 33: the frame the record names rendered into the host's
+    // frame; FALSE when it cannot be (no frame for the host).
+    BOOL RenderForHost(const HostRenderRecord& record);
     // The still of the current frame on the board (backward: moved up by
     // one line).
     void ShowStill(BOOL withAudio, BOOL backward);
     void ApplyPauseFieldMode(BYTE* picture) const;
+    // The host's timeline audio to the device: from the play range's
+    // current frame at a pass's start, for the current frame of a still,
+    // and fed while a pass runs (selector 11); in the buffer form when the
+    // host asked for it (selector 40), a pass runs and no recording to tape
+    // does.
+    void StartCutListAudio();
+    void WriteCutListFrameAudio();
+    void FeedAudio();
     // A valid preferences block adopted, the board initialised for the
     // project's (or the file's) audio rate, aspect and overlay quality.
     void ApplyOutputSettings(const void* prefsBlock);
@@ -89,6 +104,9 @@ public:
     char tag[4] = {'T', 'S', 'L', 'x'};
 
 private:
+    const HostAudioFuncs* AudioFuncs() const;
+    bool BufferForm() const;
+    int AudioSource() const { return static_cast<int>(reinterpret_cast<std::intptr_t>(clipReference_)); }
     void OpenFile(const char* fileName, LONG flags);
     // Segment index i split at frame `at`: its copy from `at` on, inserted
     // after it; the copy.

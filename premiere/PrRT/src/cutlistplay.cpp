@@ -2,7 +2,10 @@
 // after a seek or a step, and the output settings it applies to the board.
 #include "cutlist.h"
 
+#include "convertjob.h"
 #include "engine.h"
+#include "fieldpair.h"
+#include "services.h"
 #include "frameconv.h"
 #include "geometry.h"
 #include "module.h"
@@ -57,8 +60,68 @@ void RtCutList::EndPrepared()
 {
     if (!prepared_)
         return;
-    (prepared_->held ? prepared_->held : prepared_->root)->EndRender();
+    prepared_->Shown().EndRender();
     prepared_ = nullptr;
+}
+
+void RtCutList::Prepare(RtSegment* segment)
+{
+    if (segment == prepared_)
+        return;
+    EndPrepared();
+    if (segment)
+        segment->Shown().BeginRender();
+    prepared_ = segment;
+}
+
+BOOL RtCutList::RenderForHost(const HostRenderRecord& f)
+{
+    if (!device_ || DriMode())
+        return FALSE;
+    SetServiceCutList(this);
+    if (PassRunning())
+        StopPlay(this);
+    std::lock_guard hold(FrameLock());
+    const LONG units = f.units > 0 ? f.units : 1;
+    const SegmentDescriptor d{static_cast<LONG>(sizeof(SegmentDescriptor)),
+                              3,
+                              f.time,
+                              f.time,
+                              f.timebase,
+                              units,
+                              f.nodeCount,
+                              f.nodes,
+                              f.layers};
+    currentFrame_ = f.time / units;
+    std::unique_ptr<RtSegment> temporary = Build(d);
+    RtSegment* s = FindSegment(currentFrame_);
+    RtSegment* used = s;
+    if (s && s->GetRootStatus() == 0 && temporary->GetRootStatus() == 0 && temporary->Shown().IsSameAs(&s->Shown())) {
+        Prepare(s);
+        temporary.reset();
+    } else {
+        EndPrepared();
+        temporary->Shown().BeginRender();
+        used = temporary.get();
+    }
+    BOOL result = FALSE;
+    const HostFrameFuncs* frames = Services() ? Services()->frames : nullptr;
+    if (used->GetRootStatus() == 0 && frames && f.destination) {
+        HostFrameLayout layout{};
+        frames->layout(f.destination, &layout);
+        device_->Mute(TRUE);
+        auto* picture = static_cast<BYTE*>(device_->GetStillBuffer());
+        WriteCutListFrameAudio();
+        used->Shown().RenderFrame(currentFrame_, picture, nullptr);
+        const RtGeometry& g = Geometry();
+        FieldPair().RunConversion(
+            {picture, g.width, g.height, frames->pixels(f.destination), layout.width, layout.height, kConvertToRgb});
+        device_->CommitFrames(FALSE);
+        result = TRUE;
+    }
+    if (temporary)
+        temporary->Shown().EndRender();
+    return result;
 }
 
 void RtCutList::ApplyPauseFieldMode(BYTE* picture) const
@@ -94,7 +157,7 @@ void RtCutList::ShowStill(BOOL withAudio, BOOL backward)
     else
         picture = device_->GetStillBuffer();
     if (s && picture) {
-        RtObject& object = s->held ? *s->held : *s->root;
+        RtObject& object = s->Shown();
         object.BeginRender();
         object.RenderFrame(currentFrame_, static_cast<BYTE*>(picture), nullptr);
         object.EndRender();
@@ -106,6 +169,7 @@ void RtCutList::ShowStill(BOOL withAudio, BOOL backward)
     }
     if (picture && dv)
         EncodeStillDv(static_cast<const BYTE*>(picture), device_->GetDVFormat(), static_cast<BYTE*>(dv));
+    WriteCutListFrameAudio();
     device_->CommitFrames(FALSE);
     device_->Mute(TRUE);
     if (stillCountdown_ == 1)
@@ -115,6 +179,54 @@ void RtCutList::ShowStill(BOOL withAudio, BOOL backward)
     using namespace std::chrono_literals;
     for (int i = 0; i < 300 && device_->GetQueuedFrames() > 3; ++i)
         std::this_thread::sleep_for(10ms);
+}
+
+const HostAudioFuncs* RtCutList::AudioFuncs() const
+{
+    return standard_ && standard_->utility ? standard_->utility->audio : nullptr;
+}
+
+bool RtCutList::BufferForm() const { return bufferAudio_ && PassRunning() && !device_->IsSyncRec(); }
+
+void RtCutList::StartCutListAudio()
+{
+    const HostAudioFuncs* f = AudioFuncs();
+    if (!audio_ || !f || DriMode())
+        return;
+    // The range's current frame is where the pass's first frame lies (the
+    // cut list's own current frame still names the frame before the pass).
+    if (BufferForm()) {
+        if (f->bufferAudio)
+            audio_->BeginAudioBuffer(AudioSource(), PlayCurrent(), f->bufferAudio, timeUnit_);
+    } else if (f->blockAudio) {
+        audio_->BeginAudio(AudioSource(), PlayCurrent(), f->blockAudio);
+    }
+}
+
+void RtCutList::WriteCutListFrameAudio()
+{
+    const HostAudioFuncs* f = AudioFuncs();
+    if (!audio_ || !f || DriMode())
+        return;
+    if (BufferForm()) {
+        if (f->bufferAudio)
+            audio_->WriteFrameAudioBuffer(AudioSource(), currentFrame_, f->bufferAudio, timeUnit_);
+    } else if (f->blockAudio) {
+        audio_->WriteFrameAudio(AudioSource(), currentFrame_, f->blockAudio);
+    }
+}
+
+void RtCutList::FeedAudio()
+{
+    const HostAudioFuncs* f = AudioFuncs();
+    if (!audio_ || !f || !PassRunning())
+        return;
+    if (BufferForm()) {
+        if (f->bufferAudio)
+            audio_->PumpAudioBuffer(f->bufferAudio, timeUnit_);
+    } else if (f->blockAudio) {
+        audio_->PumpAudio(f->blockAudio);
+    }
 }
 
 void RtCutList::ApplyOutputSettings(const void* block)

@@ -179,6 +179,10 @@ void ReleaseEngine(BOOL force)
 
 LONG EngineReferences() { return g_references; }
 
+BOOL EngineExists() { return g_engine != nullptr; }
+
+LONG EngineStreams() { return g_engine ? g_engine->streamCount : 0; }
+
 RtFieldPair& FieldPair() { return *g_engine->fieldPair; }
 
 BOOL StopAllThreads()
@@ -256,15 +260,25 @@ BOOL StartPlay(RtCutList* list, LONG in, LONG current, LONG out, BOOL loop, LONG
     }
     // The fast-speed mute of the older Windows family does not apply here.
     device->Mute(repeat != 1);
+    const auto startAudio = [&] {
+        if (HalAudio* audio = static_cast<HalAudio*>(device->GetInterface(1)))
+            audio->SetAudioRange(in, current, out, rate, repeat);
+        // A board that takes its audio with the frames begins it after the
+        // preroll (the render thread).
+        if (!(e.caps & 1))
+            list->StartCutListAudio();
+    };
     if (!e.rateChange) {
         if (!Twice([&] { return device->Play(in, out, current); })) {
             RtMessage(6, MB_ICONEXCLAMATION);
             return FALSE;
         }
+        startAudio();
         e.startGate = 1;
         e.render.resume.Set();
         return Poll([&] { return e.render.state.load() == kThreadRun || e.stop.load(); });
     }
+    startAudio();
     e.startGate = 1;
     e.start.Set();
     return Poll([&] { return !e.rateChange.load(); });
@@ -341,6 +355,10 @@ BOOL RateChanging() { return g_engine && g_engine->rateChange.load(); }
 LONG StopReason() { return g_engine ? g_engine->stopReason.load() : kStopNone; }
 
 LONG PlayRate() { return g_engine ? g_engine->range.rate : 1; }
+
+LONG PlayCurrent() { return g_engine ? g_engine->range.current : 0; }
+
+BOOL DriMode() { return g_engine && g_engine->driMode.load(); }
 
 RtCutList* PlayingCutList() { return g_engine ? g_engine->current.load() : nullptr; }
 

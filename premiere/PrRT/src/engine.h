@@ -17,6 +17,9 @@ void AcquireEngine(HostServices* services, HostUtilityTable* utility, HalDevice*
 // force: whatever references remain (shutdown).
 void ReleaseEngine(BOOL force);
 LONG EngineReferences();
+BOOL EngineExists();
+// The decode streams: the board's realtime stream count.
+LONG EngineStreams();
 
 // The threads' states.
 enum RtThreadState : LONG { kThreadPark = 1, kThreadStop = 2, kThreadRun = 3, kThreadPostRun = 4 };
@@ -53,8 +56,9 @@ LONG RenderState();
 BOOL PassRunning();
 BOOL RateChanging();
 LONG StopReason();
-// The play range's rate and the cut list being played.
+// The play range's rate and current frame, and the cut list being played.
 LONG PlayRate();
+LONG PlayCurrent();
 RtCutList* PlayingCutList();
 
 // The frame n output frames after the play range's current one, wrapped
@@ -71,3 +75,6 @@ BOOL WaitDecode(LONG stream);
 BYTE* RingSlotBuffer(LONG stream, LONG frame);
 
 RtFieldPair& FieldPair();
+
+// DRI mode: the frame services take the rendered frames one by one.
+BOOL DriMode();

@@ -5,6 +5,7 @@
 
 #include "engine.h"
 #include "fieldpair.h"
+#include "prrt/rtservices.h"
 #include "rtevent.h"
 #include "rtsegment.h"
 
@@ -20,6 +21,16 @@ constexpr int kBankFrames = 16;
 constexpr int kRingSlots = kBanks * kBankFrames;
 constexpr std::size_t kRingFrameBytes = 144000;
 constexpr LONG kEmptySlot = 0x10000000;
+
+// The DRI table's states: free for the render thread, rendering, a bank
+// ready, taken by the consumer.
+enum RtDriState : LONG { kDriFree = 0, kDriRendering = 1, kDriReady = 2, kDriTaken = 3 };
+
+struct RtDriEntry {
+    BYTE* buffer = nullptr; // taken from the device once and kept
+    LONG frame = -1;
+    DWORD kind = 0; // 0 nothing rendered, kDriYuy2
+};
 
 // One engine thread: its state and the event a suspended thread waits for
 // to be resumed.
@@ -54,6 +65,12 @@ struct RtEngine {
     std::atomic<bool> stop{false}, terminate{false};
     std::atomic<LONG> stopReason{kStopNone};
     std::atomic<LONG> startGate{0};
+    // DRI mode: the render thread fills a table of 16 pictures, a bank at
+    // a time, and the frame services hand them out.
+    std::atomic<bool> driMode{false};
+    std::atomic<LONG> driState{kDriFree};
+    std::array<RtDriEntry, kBankFrames> dri{};
+    std::atomic<RtCutList*> serviceList{nullptr};
 
     RtEvent start{true};
     std::array<RtEvent, kBanks> bankFree{};

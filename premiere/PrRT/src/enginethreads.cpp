@@ -87,6 +87,8 @@ struct RenderPass {
 bool UnderrunCheck(RenderPass& p, RtSegment& segment, LONG frame)
 {
     RtEngine& e = Engine();
+    if (e.driMode.load())
+        return true;
     const int q = p.device.GetQueuedFrames();
     if (q <= 1 && p.queued >= 2) {
         if (q >= -256) {
@@ -154,11 +156,53 @@ int PrereadBank(const RtPlayRange& r, bool quick)
     return static_cast<int>(bank < 0 ? bank + kBanks : bank);
 }
 
+// DRI mode: the render thread waits until the consumer has taken the last
+// bank; FALSE on a stop.
+bool WaitForConsumer()
+{
+    RtEngine& e = Engine();
+    for (;;) {
+        if (e.stop.load() || e.terminate.load())
+            return false;
+        const LONG state = e.driState.load();
+        if (state != kDriReady && state != kDriTaken)
+            break;
+        std::this_thread::sleep_for(10ms);
+    }
+    e.driState = kDriRendering;
+    return true;
+}
+
+// DRI mode: the frame into its table entry, whose picture buffer is taken
+// from the device once and kept; rendered only where the segment plays in
+// real time.
+void* RenderDri(RenderPass& p, RtSegment& segment, LONG frame)
+{
+    RtDriEntry& entry = Engine().dri[static_cast<std::size_t>(((frame % kBankFrames) + kBankFrames) % kBankFrames)];
+    if (!entry.buffer) {
+        void* picture = nullptr;
+        void* dv = nullptr;
+        p.device.GetLastFrameBuffers(&picture, &dv);
+        entry.buffer = static_cast<BYTE*>(picture);
+    }
+    entry.frame = frame;
+    entry.kind = 0;
+    if (entry.buffer && segment.GetState() == 0) {
+        segment.root->StartFrame(frame, entry.buffer, nullptr);
+        segment.root->RenderFrame(frame, entry.buffer, nullptr);
+        entry.kind = kDriYuy2;
+    }
+    return entry.buffer;
+}
+
 void FrameLoop(RenderPass& p)
 {
     RtEngine& e = Engine();
     const RtPlayRange& r = p.range;
+    const bool dri = e.driMode.load();
     const bool direct = ((e.caps & 1) && p.syncRec) || ((e.caps & 4) && !p.syncRec);
+    bool audioBegun = !(e.caps & 1) && !(e.caps & 4);
+    bool wasPreroll = true; // a pass is in its preroll before its first frame
     RtSegment* previous = nullptr;
     std::size_t hint = 0;
     for (LONG f = r.current;; f += r.rate) {
@@ -167,6 +211,8 @@ void FrameLoop(RenderPass& p)
                 break;
             f = r.in;
         }
+        if (dri && !WaitForConsumer())
+            break;
         RtSegment* segment = p.list.FindSegment(f, &hint);
         if (!segment)
             break;
@@ -174,21 +220,33 @@ void FrameLoop(RenderPass& p)
             previous->root->ChangeSegment();
         previous = segment;
         const bool preroll = r.repeat + p.queued < p.preroll && Before(f + r.rate, r.out, r.rate);
+        if (wasPreroll && !preroll && !audioBegun) {
+            p.list.StartCutListAudio();
+            audioBegun = true;
+        }
+        wasPreroll = preroll;
         if (!preroll && !e.rateChanged.load() && r.rate == 1 && r.repeat == 1 && !UnderrunCheck(p, *segment, f))
             break;
         void* picture = nullptr;
         void* dv = nullptr;
-        p.device.GetLastFrameBuffers(&picture, &dv);
-        segment->root->StartFrame(f, static_cast<BYTE*>(picture), static_cast<BYTE*>(dv));
-        segment->root->RenderFrame(f, static_cast<BYTE*>(picture), static_cast<BYTE*>(dv));
+        if (dri) {
+            picture = RenderDri(p, *segment, f);
+        } else {
+            p.device.GetLastFrameBuffers(&picture, &dv);
+            segment->root->StartFrame(f, static_cast<BYTE*>(picture), static_cast<BYTE*>(dv));
+            segment->root->RenderFrame(f, static_cast<BYTE*>(picture), static_cast<BYTE*>(dv));
+        }
         if (r.rate < 0 && picture)
             LineUp(static_cast<BYTE*>(picture));
         if (EndsBank(f, r.rate, r.out)) {
+            if (dri)
+                e.driState = kDriReady;
             const int bank = BankOf(f, r.rate);
             e.bankReady[bank].Reset();
             e.bankFree[bank].Set();
         }
-        UpdatePositionFromDevice(p.list);
+        if (!dri)
+            UpdatePositionFromDevice(p.list);
         for (LONG k = 1; k < r.repeat; ++k) {
             void* morePicture = nullptr;
             void* moreDv = nullptr;
@@ -202,7 +260,7 @@ void FrameLoop(RenderPass& p)
         }
         if (preroll)
             ++p.queued;
-        else
+        else if (!dri)
             p.device.CommitFrames(FALSE);
         if (e.stop.load())
             break;
@@ -215,8 +273,9 @@ void RunPass(RtCutList& list)
 {
     RtEngine& e = Engine();
     HalDevice& device = *list.Device();
-    RenderPass p{list, device, e.range, device.IsSyncRec(), 0};
-    if (!p.syncRec)
+    const bool dri = e.driMode.load();
+    RenderPass p{list, device, e.range, !dri && device.IsSyncRec(), 0};
+    if (!p.syncRec && !dri)
         device.ShowFrameCounter(RtPrefsCopy().bufferStatus != 0);
     p.preroll = KeyDown(VK_SHIFT) || p.syncRec ? device.GetFreeFrames() : e.rateChange.load() ? 5 : 10;
     e.render.state = kThreadRun;
@@ -235,7 +294,7 @@ void RunPass(RtCutList& list)
         return;
     // The output drains until the last frame is on its way: stopping with
     // one still queued would drop the range's last frame.
-    if (!e.stop.load()) {
+    if (!e.stop.load() && !dri) {
         for (int i = 0; i < kDrainPolls && device.GetQueuedFrames() > 0; ++i) {
             UpdatePositionFromDevice(list);
             std::this_thread::sleep_for(10ms);
@@ -245,12 +304,14 @@ void RunPass(RtCutList& list)
     }
     device.Stop();
     WalkSegments(list, p.range, [](RtSegment& s) { s.root->EndRender(); });
-    std::this_thread::sleep_for(40ms);
-    UpdatePositionFromDevice(list);
+    if (!dri) {
+        std::this_thread::sleep_for(40ms);
+        UpdatePositionFromDevice(list);
+    }
     device.Enable(list.Window(), list.DisplayFlag());
     e.render.state = kThreadPark;
     device.ShowFrameCounter(FALSE);
-    if (!e.stop.load())
+    if (!e.stop.load() && !dri)
         list.SetCurrent(p.range.rate < 0 ? p.range.out + 1 : p.range.out - 1);
 }
 

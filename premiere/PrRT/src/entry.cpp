@@ -1,6 +1,7 @@
 // The module's one export, and its load and unload: what it drives is bound
 // when the host loads it and freed when the host lets it go.
 #include "module.h"
+#include "services.h"
 
 #include <dlfcn.h>
 
@@ -30,3 +31,5 @@ extern "C" __attribute__((visibility("default"))) LONG xPlayEntry(LONG selector,
 {
     return RtPlayEntry(selector, record, p1, p2);
 }
+
+extern "C" __attribute__((visibility("default"))) const RtServices* xRtServices() { return &RtServiceTable(); }

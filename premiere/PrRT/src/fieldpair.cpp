@@ -1,5 +1,7 @@
 #include "fieldpair.h"
 
+#include "blend.h"
+#include "convertjob.h"
 #include "fileclip.h"
 
 RtFieldPair::RtFieldPair()
@@ -31,6 +33,20 @@ void RtFieldPair::Run(RtFieldJob kind, RtFieldWork work, void* argument)
     ++generation_;
     posted_.notify_all();
     finished_.wait(hold, [this] { return pending_ == 0; });
+}
+
+void RtFieldPair::RunBlend(const RtBlendJob& job)
+{
+    Run(
+        kFieldBlend, [](void* a, int field) { BlendField(*static_cast<const RtBlendJob*>(a), field); },
+        const_cast<RtBlendJob*>(&job));
+}
+
+void RtFieldPair::RunConversion(const FrameConvertJob& job)
+{
+    Run(
+        kFieldConversion, [](void* a, int field) { ConvertField(*static_cast<const FrameConvertJob*>(a), field); },
+        const_cast<FrameConvertJob*>(&job));
 }
 
 void RtFieldPair::RunObjectJob(const RtFileClip& clip, const BYTE* src, BYTE* dst)

@@ -12,6 +12,8 @@
 #include <thread>
 
 class RtFileClip;
+struct FrameConvertJob;
+struct RtBlendJob;
 
 // The job kinds the pair runs; 1 ends the threads.
 enum RtFieldJob : LONG {
@@ -36,6 +38,10 @@ public:
 
     // Posts the job to both threads and returns when both have finished.
     void Run(RtFieldJob kind, RtFieldWork work, void* argument);
+    // Kind 2: the blend job, each thread its own field.
+    void RunBlend(const RtBlendJob& job);
+    // Kind 5: the conversion job, each thread its own field.
+    void RunConversion(const FrameConvertJob& job);
     // Kind 6: the DV clip's own field filter from src into dst.
     void RunObjectJob(const RtFileClip& clip, const BYTE* src, BYTE* dst);
 

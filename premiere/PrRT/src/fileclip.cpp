@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "fieldpair.h"
 
+#include "convertjob.h"
 #include "cutlist.h"
 #include "frameconv.h"
 #include "geometry.h"
@@ -297,10 +298,27 @@ void RtFileClip::DecodeFromRing(const BYTE* dvFrame)
         DecodeDv(DecodeDescription(), dvFrame, picture_);
 }
 
+void RtFileClip::EmulateRgb(BYTE* picture)
+{
+    if (!picture || RtPrefsCopy().colourSpace != kRtRgbEmulation)
+        return;
+    const RtGeometry& g = Geometry();
+    FieldPair().RunConversion({picture, g.width, g.height, nullptr, 0, 0, kConvertRgbEmulate});
+}
+
 void RtFileClip::FilterPicture(BYTE* picture, BYTE* work) const
 {
     FieldPair().RunObjectJob(*this, picture, work);
     std::memcpy(picture, work, Geometry().pictureSize);
+}
+
+void RtFileClip::CopyToFollowers(const BYTE* picture)
+{
+    for (RtFileClip* follower : followers_) {
+        if (picture && follower->picture_)
+            std::memcpy(follower->picture_, picture, Geometry().pictureSize);
+        follower->dvSource_ = dvSource_;
+    }
 }
 
 void RtFileClip::RenderThreaded(BYTE* picture, BYTE* dvFrame)
@@ -309,11 +327,8 @@ void RtFileClip::RenderThreaded(BYTE* picture, BYTE* dvFrame)
     if (stream_ >= 0) {
         if (!WaitDecode(stream_))
             dvSource_ = nullptr;
-        for (RtFileClip* follower : followers_) {
-            if (picture && follower->picture_)
-                std::memcpy(follower->picture_, picture, g.pictureSize);
-            follower->dvSource_ = dvSource_;
-        }
+        EmulateRgb(picture);
+        CopyToFollowers(picture);
     }
     if (picture && (flags_ & kClipFilterFlags)) {
         BYTE* work = TakePicture(owner_->Services());
@@ -347,6 +362,7 @@ void RtFileClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
     }
     ReadDvFrame(frame, work);
     DecodeDv(DecodeDescription(), work, picture);
+    EmulateRgb(picture);
     if (flags_ & kClipFilterFlags)
         FilterPicture(picture, work);
     GivePicture(work);

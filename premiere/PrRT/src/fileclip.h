@@ -44,8 +44,8 @@ public:
     virtual double GetSpeed() const { return 1.0; }
     // The file's frame for a timeline frame (the last one past the end),
     // read under the file lock; the DV frame size.
-    LONG ReadDvFrame(LONG frame, BYTE* buffer);
-    LONG GetDvFrame(LONG frame, BYTE* buffer);
+    virtual LONG ReadDvFrame(LONG frame, BYTE* buffer);
+    virtual LONG GetDvFrame(LONG frame, BYTE* buffer);
     // One field of the vertical filter, from src into dst (the frame's size).
     void FilterField(int field, const BYTE* src, BYTE* dst) const;
     virtual BOOL SkipsPreread() const { return FALSE; }
@@ -61,12 +61,17 @@ public:
     void AddFollower(RtFileClip* clip) { followers_.push_back(clip); }
     const std::vector<RtFileClip*>& Followers() const { return followers_; }
 
-private:
+protected:
     RtFileClip(const RtFileClip& from, RtSegment* segment);
     BOOL Threaded() const;
     void RenderThreaded(BYTE* picture, BYTE* dvFrame);
+    // The decoded picture's colours made legal for RGB, when the
+    // preferences ask for the RGB emulation.
+    static void EmulateRgb(BYTE* picture);
     // The field filter over the picture, through a work picture.
     void FilterPicture(BYTE* picture, BYTE* work) const;
+    // The leader's picture and DV frame to its followers.
+    void CopyToFollowers(const BYTE* picture);
 
     std::string name_;
     LONG inPoint_ = 0;

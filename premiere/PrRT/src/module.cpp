@@ -7,6 +7,7 @@
 #include "outside.h"
 #include "playcontrol.h"
 #include "rtstrings.h"
+#include "setup.h"
 
 #include "platform/dialogs.h"
 #include "platform/fourcc.h"
@@ -197,6 +198,15 @@ LONG FileState(const HostFileStateRecord& record)
     return 0;
 }
 
+// Selector 33: 12 when the project cannot play here (no message) or no
+// frame was rendered.
+LONG RenderForHost(RtCutList& list, const HostRenderRecord& record)
+{
+    if (!list.IsProjectSupported(FALSE, 0))
+        return kPlayNoFrame;
+    return list.RenderForHost(record) ? kPlayDone : kPlayNoFrame;
+}
+
 // The handler of a selector; 9 for one this module does not carry out.
 LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
 {
@@ -213,6 +223,7 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     case 8: return Position(*Object(p1), *static_cast<HostPositionRecord*>(p2));
     case 9: return Play(*Object(p1), *static_cast<const HostPlayRecord*>(p2));
     case 10: return Stop(*Object(p1));
+    case 11: Object(p1)->FeedAudio(); return 0;
     case 12: return Close(Object(p1));
     case 13: return Display(Object(p1), reinterpret_cast<std::intptr_t>(p2) != 0);
     case 15: return Step(*Object(p1), *static_cast<HostStepRecord*>(p2));
@@ -235,6 +246,8 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     }
     case 28: return ChangeSpeed(*Object(p1), static_cast<LONG>(reinterpret_cast<std::intptr_t>(p2)));
     case 32: return Object(p1)->QuerySegment(*static_cast<HostQueryRecord*>(p2));
+    case 34: return RunSetup(record, static_cast<HostSetupRecord*>(p1));
+    case 33: return RenderForHost(*Object(p1), *static_cast<const HostRenderRecord*>(p2));
     case 35: return FileState(*static_cast<const HostFileStateRecord*>(p2));
     case 40: Object(p1)->SetBufferAudio(reinterpret_cast<std::intptr_t>(p2) != 0); return 0;
     case 44: return Object(p1)->ShiftAt(*static_cast<const HostShiftRecord*>(p2)) ? 0 : kPlayShiftRefused;
@@ -261,6 +274,8 @@ BOOL AdoptPrefs(const void* block)
 }
 
 void TagPrefs(BOOL tagged) { g_module.prefs.tagged = tagged; }
+
+void SetRebuildPending(BOOL pending) { g_module.rebuildPending = pending; }
 
 void RtModuleLoad(const std::string& folder)
 {

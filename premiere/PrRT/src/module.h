@@ -28,6 +28,9 @@ const RtPrefs& RtPrefsCopy();
 BOOL AdoptPrefs(const void* block);
 // The copy is tagged while the playback engine exists.
 void TagPrefs(BOOL tagged);
+// The setup asked for the timeline to be rebuilt: render marks are saved
+// when the timeline closes.
+void SetRebuildPending(BOOL pending);
 
 // Module load and unload: binds and frees what the module drives; folder is
 // the module's own, ending in a slash.

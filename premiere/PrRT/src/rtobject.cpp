@@ -4,13 +4,9 @@
 #include "fileclip.h"
 #include "geometry.h"
 #include "placeholder.h"
-
-namespace {
-
-// Records nest at most this deep (layers inside layers).
-constexpr int kMaxDepth = 256;
-
-} // namespace
+#include "rtcomposite.h"
+#include "rttitle.h"
+#include "speedclip.h"
 
 RtObject::RtObject(RtCutList* owner, LONG layer, LONG type)
     : owner_(owner), layer_(layer), type_(type), rect_{0, 0, Geometry().width, Geometry().height}
@@ -108,23 +104,35 @@ std::unique_ptr<RtObject> RtRenderClip::Clone(RtSegment*) const
     return copy;
 }
 
+std::unique_ptr<RtObject> RtLayerStack::Superimpose(RtCutList* owner, RtSegment* segment, int depth,
+                                                    std::unique_ptr<RtObject> lower, const HostLayerNode& node)
+{
+    if (!lower)
+        lower = std::make_unique<RtBlankClip>(owner, *segment);
+    auto composite =
+        std::make_unique<RtCompositeClip>(owner, segment, 4 * node.track, depth + 1, std::move(lower), node);
+    // An upper that always covers the lower plays alone.
+    if (!composite->NeedsBlend(TRUE) && composite->Upper())
+        if (auto upper = CloneRtObject(*composite->Upper(), segment))
+            return upper;
+    return composite;
+}
+
 RtLayerStack::RtLayerStack(RtCutList* owner, RtSegment* segment, LONG layer, int depth, const SegmentDescriptor& record)
     : RtObject(owner, layer, kRtLayerStack)
 {
-    if (depth >= kMaxDepth)
+    if (depth >= kRtMaxDepth)
         return;
     const LONG scale = record.units > 0 ? record.units : 1;
     start_ = record.start / scale;
     length_ = record.end / scale - start_ + 1;
     for (const HostLayerNode* node = record.layers; node; node = node->next) {
-        if (node->track == 0) {
+        if (node->track == 0)
             child_ = CreateRtObject(owner, segment, 0, depth + 1, node->clip, 0, 0, 0);
-            if (!child_)
-                break;
-        } else {
-            // Superimposed tracks need compositing, which the host renders.
-            child_ = std::make_unique<RtRenderClip>(owner);
-        }
+        else
+            child_ = Superimpose(owner, segment, depth, std::move(child_), *node);
+        if (!child_)
+            break;
     }
     if (!child_)
         child_ = std::make_unique<RtBlankClip>(owner, *segment);
@@ -216,9 +224,18 @@ std::unique_ptr<RtObject> CreateRtObject(RtCutList* owner, RtSegment* segment, L
     switch (hostClip->clipKind) {
     case kHostMediaClip: {
         const auto& media = *reinterpret_cast<const HostMediaClip*>(hostClip);
-        // Titles and speed changes are rendered by the host here.
-        if (media.titleData || media.speed != 1.0)
+        if (layerFlag == 0 && layer < 4)
+            layerFlag = 1;
+        if (media.titleData)
+            return std::make_unique<RtTitleClip>(owner, segment, layer, media, keyMode, reverseKey, layerFlag);
+        if (media.speed != 1.0) {
+            // Other speeds play on boards that can place fields; the host
+            // renders them for the others.
+            const BoardDescription* board = owner->Board();
+            if (board && (board->caps3 & 2))
+                return std::make_unique<RtSpeedClip>(owner, segment, layer, media, media.clipFlags);
             return std::make_unique<RtRenderClip>(owner);
+        }
         return std::make_unique<RtFileClip>(owner, segment, layer, media, media.clipFlags);
     }
     case kHostFilteredClip:

@@ -31,6 +31,9 @@ enum RtType : LONG {
 // 5 not a clip this module can play.
 enum RtStatus : LONG { kRtReady = 0, kRtNeedsRender = 1, kRtFailed = -2, kRtNotPlayable = 5 };
 
+// Records nest at most this deep (layers inside layers).
+constexpr int kRtMaxDepth = 256;
+
 struct RtRect {
     LONG left, top, right, bottom;
 };
@@ -153,6 +156,10 @@ public:
 
 private:
     explicit RtLayerStack(RtCutList* owner, LONG layer) : RtObject(owner, layer, kRtLayerStack) {}
+    // A superimposed track's composite over what lies below, or its upper
+    // object alone when that always covers the lower one.
+    static std::unique_ptr<RtObject> Superimpose(RtCutList* owner, RtSegment* segment, int depth,
+                                                 std::unique_ptr<RtObject> lower, const HostLayerNode& node);
 
     std::unique_ptr<RtObject> child_;
 };

@@ -32,6 +32,8 @@ public:
     void EndAt(LONG frame);
     void StartAt(LONG frame);
     LONG GetRootStatus() const;
+    // What renders the segment's frames: the held object, or else the root.
+    RtObject& Shown() const { return held ? *held : *root; }
     // The open end, in this segment's frames.
     LONG OpenEnd() const;
 

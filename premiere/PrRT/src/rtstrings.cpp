@@ -27,6 +27,7 @@ constexpr Text kTexts[] = {
     {7, "Stop SyncRec. The DV device disconnected.", "DV機器が取り外されました。"},
     {8, "Cannot load BIXAPI.DLL.", "BIXAPI.DLLが見つかりません。"},
     {9, "BIXAPI.DLL is too old.", "BIXAPI.DLLのバージョンが古すぎます。"},
+    {100, "Do you need to reevaluate the real-time playback performance?", "ﾘｱﾙﾀｲﾑ可能性の再評価を行いますか？"},
     {101, "This Premiere doesn't supported real time function.\nThe Tirvane TessalyRT is startup in rendering mode.",
      "このPremiereでは、リアルタイム機能がサポートされていません。\nTirvane "
      "TessalyRTはレンダリングモードで起動します。"},

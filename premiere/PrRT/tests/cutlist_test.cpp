@@ -4,6 +4,7 @@
 // decodes them, and the placeholders where a clip cannot play.
 #include "prrt_fixture.h"
 
+#include "convertjob.h"
 #include "fileclip.h"
 #include "geometry.h"
 #include "placeholder.h"
@@ -71,16 +72,6 @@ protected:
     }
     void PlaceBlack(LONG first, LONG last) { ASSERT_EQ(host->Place(object, *host->BlackSegment(first, last)), 0); }
 
-    // The YUY2 pictures ffmpeg decodes from the clip.
-    std::vector<Frame> FfmpegPictures(const std::string& path)
-    {
-        const std::string raw = path + ".yuy2";
-        EXPECT_EQ(
-            mediatest::Run("ffmpeg", {"-v", "error", "-nostdin", "-y", "-c:v", "dvvideo", "-i", path, "-map", "0:v",
-                                      "-sws_flags", "bilinear", "-pix_fmt", "yuyv422", "-f", "rawvideo", raw}),
-            0);
-        return mediatest::ReadFrames(raw, 720 * 480 * 2);
-    }
     // What the segment at frame n shows.
     Frame Render(LONG n)
     {
@@ -259,6 +250,24 @@ TEST_F(CutListTest, FramesOfASingleFileAreTheClipsFramesAsFfmpegDecodesThem)
     Frame dv(120000);
     const_cast<RtFileClip*>(shown)->ReadDvFrame(3, dv.data());
     EXPECT_TRUE(dv == tape[3]);
+}
+
+TEST_F(CutListTest, TheRgbEmulationMakesDecodedColoursLegalForRgb)
+{
+    ASSERT_EQ(host->OpenFile(clip, &object), kPlayDone);
+    Frame plain = Render(17);
+    RtPrefs prefs;
+    prefs.tagged = TRUE;
+    prefs.colourSpace = kRtRgbEmulation;
+    ASSERT_TRUE(AdoptPrefs(EncodePrefs(prefs).data()));
+    const Frame emulated = Render(17);
+    prefs.colourSpace = kRtYCbCr;
+    AdoptPrefs(EncodePrefs(prefs).data());
+    EXPECT_FALSE(emulated == plain) << "the test clip holds colours outside RGB";
+    const FrameConvertJob job{plain.data(), 720, 480, nullptr, 0, 0, kConvertRgbEmulate};
+    ConvertField(job, 0, RtConvertVariant::kPlain);
+    ConvertField(job, 1, RtConvertVariant::kPlain);
+    EXPECT_TRUE(emulated == plain);
 }
 
 TEST_F(CutListTest, TimelineFramesFollowTheirClipsInPoints)

@@ -1,22 +1,15 @@
 // The playback engine through the editor's stand-in on the simulated board:
-// a timeline of three DV clips played with the deck's tape output armed
-// leaves the timeline's own DV frames on the tape; seeks and steps show
-// stills; and the play selector's speed rules.
-#include "cutlist.h"
-#include "engine.h"
-#include "module.h"
-#include "playcontrol.h"
-
-#include "avitest.h"
-#include "rthal_fixture.h"
-
-#include "platform/fs.h"
-#include "platform/profile.h"
-#include "prhost/premierehost.h"
+// a timeline of three DV clips played while the deck records the board's
+// output, or through the device's output to tape, leaves the timeline's own
+// DV frames (their video byte for byte) and the editor's audio on the tape;
+// seeks and steps show stills.
+#include "engine_fixture.h"
 
 namespace {
 
-using namespace rthaltest;
+using namespace prrtenginetest;
+
+constexpr DWORD kTapeOutputArmed = 5132;
 
 // Every video block of two NTSC frames alike (the board rewrites the
 // headers, subcode, auxiliary data and audio).
@@ -33,84 +26,7 @@ bool SameVideoBlocks(const Frame& a, const Frame& b)
     return true;
 }
 
-// A tape frame made unique: its number in the first video block's payload
-// (the picture of the test tape holds still for a few frames).
-Frame Stamped(const Frame& frame, std::size_t number)
-{
-    Frame stamped = frame;
-    constexpr std::size_t at = 7 * 80 + 3;
-    for (std::size_t i = 0; i < 4; ++i)
-        stamped[at + i] = static_cast<BYTE>(number >> (8 * i));
-    return stamped;
-}
-
-class EngineTest : public DeviceTest {
-protected:
-    void SetUp() override
-    {
-        DeviceTest::SetUp();
-        mediatest::ResetEngine();
-        ASSERT_NO_FATAL_FAILURE(StartBoard(4));
-        std::string folder = ProgramFolder();
-        folder.pop_back();
-        ASSERT_TRUE(WritePrivateProfileString("Install", "Folder", folder.c_str(), "bixapi.ini"));
-        RtModuleLoad(ProgramFolder());
-        host = std::make_unique<PremiereHost>(&RtPlayEntry);
-        ASSERT_EQ(host->StartUp(), kPlayDone);
-    }
-    void TearDown() override
-    {
-        if (list)
-            host->Close(list);
-        if (host)
-            host->ShutDown();
-        host.reset();
-        RtModuleUnload();
-        DeviceTest::TearDown();
-    }
-    // A timeline of three clips cut from the board's tape: each entry is
-    // (tape frame of its first frame, length).
-    void BuildTimeline(const std::vector<std::pair<int, int>>& clips)
-    {
-        ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
-        LONG at = 0;
-        for (std::size_t i = 0; i < clips.size(); ++i) {
-            const auto [from, count] = clips[i];
-            const std::string path = Folders().Path("clip" + std::to_string(i) + ".avi");
-            std::vector<Frame> frames;
-            for (int n = 0; n < count; ++n)
-                frames.push_back(Stamped(clip_[static_cast<std::size_t>(from + n)], expected.size() + frames.size()));
-            ASSERT_NE(mediatest::WriteClipFile(path, frames), 0u);
-            const auto segment = host->ClipSegment(at, at + count - 1, path, 0);
-            ASSERT_EQ(host->Place(list, *segment), kPlayDone);
-            expected.insert(expected.end(), frames.begin(), frames.end());
-            at += count;
-        }
-    }
-    // The timeline on the board, as the editor shows it after its settings.
-    void Show()
-    {
-        ASSERT_EQ(host->Update(list), kPlayDone);
-        ASSERT_EQ(host->Display(list, true), kPlayDone);
-    }
-    bool WaitForEnd()
-    {
-        return kova::test::WaitUntil(
-            [&] {
-                LONG frame = 0;
-                bool playing = true;
-                host->Position(list, frame, playing);
-                return !playing;
-            },
-            60s);
-    }
-
-    std::unique_ptr<PremiereHost> host;
-    void* list = nullptr;
-    std::vector<Frame> expected;
-};
-
-TEST_F(EngineTest, AThreeClipTimelineReachesTheDeckAsItsSourceFramesByteForByte)
+TEST_F(EngineTest, AThreeClipTimelineReachesTheDeckAsItsSourceFramesWithItsAudio)
 {
     ASSERT_NO_FATAL_FAILURE(BuildTimeline({{40, 12}, {0, 15}, {80, 13}}));
     ASSERT_NO_FATAL_FAILURE(Show());
@@ -148,6 +64,102 @@ TEST_F(EngineTest, AThreeClipTimelineReachesTheDeckAsItsSourceFramesByteForByte)
     for (std::size_t n = 0; n + 1 < expected.size(); ++n)
         for (long i = at[n] + 1; i < at[n + 1]; ++i)
             ASSERT_TRUE(SameVideoBlocks(tape[i], expected[n])) << "tape frame " << i;
+
+    ExpectTimelineAudio(tape, at);
+}
+
+// Output to tape armed by the deck dialog while the timeline is already on
+// the board: the pass writes the timeline's DV frames into the device's DV
+// ring, the device library records them to tape, and the pass ends when
+// the recording window has passed.
+TEST_F(EngineTest, TapeOutputArmedWhileShownRecordsTheTimeline)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTimeline({{40, 12}, {0, 15}, {80, 13}}));
+    ASSERT_NO_FATAL_FAILURE(Show());
+    // Recording starts with the material and pauses a few frames after its
+    // end, so that the last frame is on the tape whole.
+    const auto set = Core<BOOL (*)(DWORD, LONG)>("KdvSetAdjustment");
+    ASSERT_TRUE(set(270, 0));
+    ASSERT_TRUE(set(271, 3));
+    ASSERT_NO_FATAL_FAILURE(Deck(130, 2));
+    SetCommonWord(kTapeOutputArmed, 1);
+    const LONG last = static_cast<LONG>(expected.size()) - 1;
+    ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(StopReason(), kStopNone);
+    ASSERT_EQ(host->Stop(list), kPlayDone);
+    EXPECT_TRUE(TakeDialogs().empty());
+    LONG frame = -1;
+    bool playing = true;
+    host->Position(list, frame, playing);
+    EXPECT_EQ(frame, last);
+    EXPECT_EQ(Common(kTapeOutputArmed), 0u) << "the run's stop disarms the output";
+
+    // The timeline's frames on the tape, one after another, after the
+    // silent copy of the first one that the recording starts on.
+    const std::vector<Frame> tape = ReadTape();
+    long first = -1;
+    for (std::size_t i = 0; i < tape.size() && first < 0; ++i)
+        if (SameVideoBlocks(tape[i], expected[0]))
+            first = static_cast<long>(i);
+    ASSERT_GE(first, 0) << "the timeline's first frame is not on the tape";
+    ASSERT_LT(first + 1, tape.size());
+    EXPECT_TRUE(SameVideoBlocks(tape[first + 1], expected[0]));
+    ++first;
+    std::vector<long> at;
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+        ASSERT_LT(first + n, tape.size());
+        ASSERT_TRUE(SameVideoBlocks(tape[first + n], expected[n])) << "timeline frame " << n;
+        at.push_back(first + static_cast<long>(n));
+    }
+    ExpectTimelineAudio(tape, at);
+}
+
+// A reader held back by the bus band control (milliseconds after a frame
+// read while the output queue grows: once the output has filled, 2.5 s
+// against the 1.6 s of the three banks still prefetched) lets the output
+// run dry. With stop-at-frame-drop on the pass stops and says why; with it
+// off the pass plays on and the segment that ran dry is marked as needing
+// rendering.
+TEST_F(EngineTest, AThrottledReaderRunsTheOutputDry)
+{
+    ASSERT_TRUE(WritePrivateProfileString("Premiere", "PCIBusBandControl", "2500", "tirvane.ini"));
+    ASSERT_NO_FATAL_FAILURE(BuildTimeline({{0, 40}, {40, 40}, {80, 40}}));
+    const LONG last = static_cast<LONG>(expected.size()) - 1;
+    struct Case {
+        DWORD stopAtFrameDrop;
+        LONG reason;
+        bool plays;
+    } const cases[] = {{1, kStopFrameDrop, false}, {0, kStopNone, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAtFrameDrop);
+        RtPrefs prefs;
+        prefs.tagged = TRUE;
+        prefs.stopAtFrameDrop = c.stopAtFrameDrop;
+        ASSERT_TRUE(AdoptPrefs(EncodePrefs(prefs).data()));
+        ASSERT_NO_FATAL_FAILURE(Show());
+        ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(StopReason(), c.reason);
+        LONG frame = -1;
+        bool playing = true;
+        host->Position(list, frame, playing);
+        EXPECT_EQ(frame == last, c.plays) << "stopped at " << frame;
+        ASSERT_EQ(host->Stop(list), kPlayDone);
+        const auto dialogs = TakeDialogs();
+        if (c.reason == kStopFrameDrop) {
+            ASSERT_EQ(dialogs.size(), 1u);
+            EXPECT_EQ(dialogs[0].text, "Stop playback. Frame drop has occured.");
+            EXPECT_EQ(dialogs[0].flags & 0xF0u, UINT(MB_ICONINFORMATION));
+        } else {
+            EXPECT_TRUE(dialogs.empty());
+            // The segment's real-time mark (on this board the host's own
+            // query follows the DV pass-through alone).
+            auto& cutList = *static_cast<RtCutList*>(list);
+            EXPECT_EQ(cutList.FindSegment(64)->states[1], 1) << "the segment that ran dry";
+            EXPECT_NE(cutList.FindSegment(10)->states[1], 1);
+        }
+    }
 }
 
 TEST_F(EngineTest, SeeksAndStepsShowStillsWithoutAPass)

@@ -18,6 +18,16 @@ namespace prrttest {
 
 using mediatest::Frame;
 
+// The YUY2 pictures ffmpeg decodes from an NTSC DV clip.
+inline std::vector<Frame> FfmpegPictures(const std::string& path)
+{
+    const std::string raw = path + ".yuy2";
+    EXPECT_EQ(mediatest::Run("ffmpeg", {"-v", "error", "-nostdin", "-y", "-c:v", "dvvideo", "-i", path, "-map", "0:v",
+                                        "-sws_flags", "bilinear", "-pix_fmt", "yuyv422", "-f", "rawvideo", raw}),
+              0);
+    return mediatest::ReadFrames(raw, 720 * 480 * 2);
+}
+
 class ModuleTest : public mediatest::MediaTest {
 protected:
     void SetUp() override

@@ -62,8 +62,9 @@ TEST_F(OpenDmlTest, FileContinuedPastOneGigabyteReadsAsFfmpegDemuxesIt)
     std::vector<BYTE> frame(kNtsc);
     for (int n = 0; n < kFrames; ++n) {
         ASSERT_EQ(reader.ReadVideoFrame(n, kNtsc, frame.data()), static_cast<LONG>(kNtsc)) << n;
-        if (n % 16 == 0 || std::abs(n - continued) <= 2 || n >= kFrames - 4)
+        if (n % 16 == 0 || std::abs(n - continued) <= 2 || n >= kFrames - 4) {
             ASSERT_EQ(Adler32(frame.data(), kNtsc), expected[n]) << "frame " << n;
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 
 namespace koedit {
 
+class ExportHost;
+
 class EditorPort {
 public:
     virtual ~EditorPort() = default;
@@ -52,6 +54,12 @@ public:
     // The view's deck commands.
     virtual void DeckJog(int direction) = 0;
     virtual void DeckPlayPause() = 0;
+
+    // What the timeline's export commands reach of the editor (null while
+    // there is no timeline engine), and whether a title editor window is
+    // open on the timeline (the commands are off then).
+    virtual ExportHost* Exports() { return nullptr; }
+    virtual bool TitleEditorOpen() const { return false; }
 };
 
 } // namespace koedit

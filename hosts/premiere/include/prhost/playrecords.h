@@ -15,6 +15,7 @@
 #include <cstddef>
 
 struct HostStdRecord;
+struct HostMediaClip;
 
 // Selector results the editor defines.
 enum HostPlayResult : LONG {
@@ -51,17 +52,51 @@ struct HostProjectFuncs {
     LONG (*setting)(LONG id);
 };
 
+// A frame of the host: 32-bit pixels B, G, R, A, lines bottom to top. The
+// frame table gives a frame's pixels and its size.
+using HostFrame = void*;
+struct HostFrameLayout {
+    LONG width;
+    LONG height;
+};
+struct HostFrameFuncs {
+    BYTE* (*pixels)(HostFrame frame);
+    void (*layout)(HostFrame frame, HostFrameLayout* layout);
+};
+
 struct HostServices {
     HostMemoryFuncs* memory;
     void* reserved1;
     HostWindowFuncs* windows;
-    void* reserved2;
+    HostFrameFuncs* frames;
     HostProjectFuncs* project;
 };
 
-// The first entry registers a plug-in's block under its creator code.
+// The timeline's audio, in the two forms the board's audio takes: a block
+// (one second of `rate` stereo pairs) of the source, or the samples of a
+// position (frame index x the caller's stride) with their byte count. The
+// source is the clip reference the host gave the timeline.
+struct HostAudioFuncs {
+    void (*blockAudio)(int source, int block, short* buffer, int unit, int rate);
+    void* reserved[6];
+    void (*bufferAudio)(int source, int position, int unit, int rate, short* buffer, int* bytes);
+};
+
+// The host renders a clip (a title, a colour matte) into a new frame of the
+// given size (flags 0x3220 as the editor's clip render service takes them),
+// and disposes of such a frame.
+struct HostClipRenderFuncs {
+    HostFrame (*renderClip)(const HostMediaClip* clip, LONG flags, LONG width, LONG height);
+    void (*dispose)(HostFrame frame);
+};
+
+// The first entry registers a plug-in's block under its creator code; the
+// third is the timeline's audio, the fourth the clip render service.
 struct HostUtilityTable {
     void (*registerBlock)(DWORD creator, void* block);
+    void* reserved;
+    HostAudioFuncs* audio;
+    HostClipRenderFuncs* clipRender;
 };
 
 struct HostStdRecord {
@@ -165,12 +200,45 @@ struct SegmentDescriptor {
 
 constexpr LONG kOpenEnd = 0x0FFFFFFF;
 
+// A key of a parameter track: its time (host time from the clip's start)
+// and the parameter block there (none when empty).
+struct HostKey {
+    LONG time;
+    const void* params;
+    LONG paramSize;
+};
+struct HostKeyList {
+    LONG count;
+    const HostKey* keys;
+};
+
 // The timeline's layers of one segment, bottom first; track 0 is the video
-// track under every superimposed one.
+// track under every superimposed one. A superimposed track's opacity keys
+// each begin with a 32-bit value 0..256.
 struct HostLayerNode {
     HostLayerNode* next;
     LONG track;
     HostClip* clip;
+    HostKeyList opacity;
+};
+
+// A clip wrapped in a video filter: the filter's name, its instance data,
+// its parameter keys (the first key's block holds its parameters) and the
+// clip it filters.
+struct HostFilteredClip {
+    LONG clipKind; // kHostFilteredClip
+    char filterName[64];
+    DWORD instanceData;
+    HostKeyList keys;
+    HostClip* clip;
+};
+
+// The host's transparency settings, the parameter block of the pseudo
+// filter "Prem50 Transparency" wrapped around a superimposed clip.
+struct HostTransparency {
+    LONG keyKind; // 0 none, 4 alpha channel, 5 black matte, 6 white matte, others the host's own
+    LONG reverse;
+    LONG renderRequired;
 };
 
 // Layers nested inside a layer node.
@@ -207,6 +275,22 @@ struct HostFileStateRecord {
     LONG reserved4;
     LONG reserved8;
     char name[260];
+};
+
+// Selector 33: a frame of the timeline rendered for the host, from the
+// layers the host describes, into one of its frames.
+struct HostRenderRecord {
+    LONG reserved0;
+    LONG reserved4;
+    LONG time;
+    LONG timebase;
+    LONG units; // host time per frame
+    LONG reserved20;
+    LONG nodeCount;
+    HostLayerNode* nodes;
+    HostLayerNode* layers;
+    LONG reserved36[4];
+    HostFrame destination;
 };
 
 // Selector 7: go to a time.

@@ -22,6 +22,15 @@ struct HostSegment {
     HostMediaClip clip{};
     HostLayerNode node{};
     SegmentDescriptor descriptor{};
+    // A clip superimposed on track 1, with its opacity keys and, when
+    // given, the transparency settings wrapped around it.
+    HostMediaClip upperClip{};
+    HostLayerNode upperNode{};
+    HostFilteredClip transparencyClip{};
+    HostTransparency transparency{};
+    HostKey transparencyKey{};
+    std::vector<LONG> opacityValues;
+    std::vector<HostKey> opacityKeys;
 };
 
 class PremiereHost {
@@ -55,6 +64,12 @@ public:
     std::unique_ptr<HostSegment> ClipSegment(LONG first, LONG last, const std::string& path, LONG inFrame,
                                              DWORD clipFlags = 0, double speed = 1.0) const;
     std::unique_ptr<HostSegment> BlackSegment(LONG first, LONG last) const;
+    // A clip on track 1 over the segment's clip: its opacity keys as (frame
+    // from the clip's start, value 0..256); with transparency settings, the
+    // clip wrapped in them.
+    void Superimpose(HostSegment& segment, const std::string& path, LONG inFrame,
+                     const std::vector<std::pair<LONG, LONG>>& opacity,
+                     const HostTransparency* transparency = nullptr) const;
     // Selector 22: a clip of the host's clip list (an empty path: a stretch
     // without a DV clip).
     LONG AddClip(void* object, LONG first, LONG last, const std::string& path, LONG inFrame);
@@ -66,8 +81,12 @@ public:
     // open end) and whether it needs rendering.
     LONG Query(void* object, LONG frame, LONG& first, LONG& last, LONG& needsRender);
 
-    // The services record every module gets (memory, windows, settings).
+    // The services record every module gets (memory, windows, settings),
+    // and the timeline's audio functions (none until a test gives them).
     HostServices& Services() { return services_; }
+    HostAudioFuncs& Audio() { return audio_; }
+    // The clip reference the timeline's audio functions get as their source.
+    static constexpr std::intptr_t kTimelineReference = 1;
 
     // Playback of an object, in frames: play first..last at a speed in
     // percent (from start; -1: from first), stop, go to a frame, step by
@@ -80,6 +99,21 @@ public:
     LONG Position(void* object, LONG& frame, bool& playing);
     LONG Display(void* object, bool on) { return Call(13, object, reinterpret_cast<void*>(std::intptr_t(on))); }
     LONG Update(void* object) { return Call(6, object); }
+    // Frame `frame` rendered for the host from a segment's layers into one
+    // of its frames (selector 33); the frames the host owns.
+    LONG RenderFrame(void* object, LONG frame, const HostSegment& segment, HostFrame destination);
+    HostFrame NewFrame(LONG width, LONG height);
+    const std::vector<BYTE>& Pixels(HostFrame frame) const;
+    // The pictures the editor renders for title clips, by clip name (B, G,
+    // R, A, lines bottom to top, the board's frame size), and how many
+    // times it was asked to render one.
+    std::map<std::string, std::vector<BYTE>> titles;
+    int TitleRenders() const { return titleRenders_; }
+    // A title clip over frames first..last on a segment's track 1, under
+    // the given transparency settings (none: no settings).
+    void SuperimposeTitle(HostSegment& segment, const std::string& name, const HostTransparency* transparency) const;
+    // Selector 11, which the editor sends again and again while it plays.
+    LONG FeedAudio(void* object) { return Call(11, object); }
 
     // Blocks of the host's memory still allocated, and the block a plug-in
     // registered under a creator code.
@@ -92,6 +126,13 @@ private:
     static LONG Setting(LONG id);
     static HWND NotifyWindow();
     static void Register(DWORD creator, void* block);
+    // The upper clip (a file clip, or a title) on track 1 of the segment,
+    // wrapped in the transparency settings when given.
+    void LinkUpper(HostSegment& segment, const HostTransparency* transparency) const;
+    static BYTE* FramePixels(HostFrame frame);
+    static HostFrame RenderClip(const HostMediaClip* clip, LONG flags, LONG width, LONG height);
+    static void DisposeFrame(HostFrame frame);
+    static void FrameLayout(HostFrame frame, HostFrameLayout* layout);
     SegmentDescriptor* Descriptor(const HostSegment& segment) const;
 
     HMODULE module_ = nullptr;
@@ -100,6 +141,15 @@ private:
     HostWindowFuncs windows_{};
     HostProjectFuncs project_{};
     HostServices services_{};
+    HostAudioFuncs audio_{};
+    HostFrameFuncs frames_{};
+    HostClipRenderFuncs clipRender_{};
+    int titleRenders_ = 0;
+    struct Frame {
+        HostFrameLayout layout;
+        std::vector<BYTE> pixels;
+    };
+    std::vector<std::unique_ptr<Frame>> ownFrames_;
     HostUtilityTable utility_{};
     HostStdRecord standard_{};
     std::vector<BYTE> prefs_;

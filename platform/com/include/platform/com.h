@@ -113,6 +113,29 @@ private:
     std::atomic<ULONG> refs_{1};
 };
 
+// An interface pointer released when its holder goes; &holder is the
+// out-pointer of the call that fills it.
+template <class T> struct ComHeld {
+    T* p = nullptr;
+    ComHeld() = default;
+    ComHeld(const ComHeld&) = delete;
+    ComHeld& operator=(const ComHeld&) = delete;
+    ~ComHeld()
+    {
+        if (p)
+            p->Release();
+    }
+    T** operator&() { return &p; }
+    T* operator->() const { return p; }
+    // The pointer handed on with its reference.
+    T* Take()
+    {
+        T* taken = p;
+        p = nullptr;
+        return taken;
+    }
+};
+
 // A class factory: refuses aggregation with CLASS_E_NOAGGREGATION and keeps
 // LockServer calls in the server's lock count (which its DllCanUnloadNow
 // reads).

@@ -28,6 +28,9 @@ constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 // gives the same handle and needs two FreeLibrary calls.
 HMODULE LoadLibrary(const char* name);
 BOOL FreeLibrary(HMODULE module);
+// Whether a library of that name lies where LoadLibrary would look, without
+// loading it.
+bool LibraryExists(const char* name);
 
 // Why the calling thread's last failed LoadLibrary failed, in words: the
 // loader's own message for a file that would not load.

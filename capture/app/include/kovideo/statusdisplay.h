@@ -1,0 +1,78 @@
+// What the status panel of the main view shows, decided without a display:
+// the deck's mode, audio and format texts, the clip's audio rate, time codes
+// and their dash form, the level meter with its peak hold, and the picture
+// rectangle inside the preview area.
+#pragma once
+
+#include "koedit/timecodetext.h"
+#include "platform/wintypes.h"
+
+#include <QColor>
+#include <QRect>
+
+#include <array>
+#include <string>
+
+namespace kovideo {
+
+// The deck mode byte as text; "Shuttle " first while the view's shuttle
+// mode is on. dvcpro: DV format 258, whose fast speeds read x10 and 1/2.
+std::string DeckModeText(int mode, bool shuttle, bool dvcpro);
+// Modes 1 to 4 (eject, stop, winding) show no audio or format line.
+inline bool DeckModeShowsFormat(int mode) { return mode < 1 || mode > 4; }
+// The low three bits of the information block's audio mode byte.
+std::string DeckAudioText(BYTE audioMode);
+// KdvGetDvFormat's answer.
+std::string DvFormatText(DWORD format);
+// A clip's audio rate code (32016 and 32012 are 32 kHz 16 and 12 bit).
+std::string ClipAudioText(LONG rate);
+
+// "--:--:--:--", or with ';' for drop-frame.
+std::string DashTimecode(bool dropFrame);
+// A position; values above 99999999 show as 0.
+std::string PositionText(LONG frame, koedit::VideoFlags flags);
+// out - in + 1 frames; "00:00:00:00" (or ';') when out is before in.
+std::string DurationText(LONG in, LONG out, koedit::VideoFlags flags);
+// The tape's time code; hours above 99 are taken modulo 100.
+std::string TapeTimecodeText(int hours, int minutes, int seconds, int frames, bool dropFrame);
+
+// The level meter: 32 segments a channel, lit up to the number of
+// thresholds at or below the peak.
+inline constexpr int kLevelSegments = 32;
+int LevelSegments(int peak);
+QColor SegmentColour(int segment, bool lit); // segment 1 to 32
+
+// The last second of levels: each entry holds for 1000 ms; the held peak of
+// a channel is the highest level among the entries still holding.
+class LevelHistory {
+public:
+    static constexpr int kEntries = 30;
+    static constexpr DWORD kHoldMs = 1000;
+    // Every entry cleared, the first holding the current levels.
+    void Reset(int left, int right, DWORD now);
+    void Add(int left, int right, DWORD now);
+    int HeldLeft(DWORD now) const { return Held(now, 0); }
+    int HeldRight(DWORD now) const { return Held(now, 1); }
+
+private:
+    int Held(DWORD now, int channel) const;
+    struct Entry {
+        int level[2] = {0, 0};
+        DWORD expiry = 0;
+    };
+    std::array<Entry, kEntries> entries_{};
+    int write_ = 0;
+};
+
+struct PreviewGeometry {
+    int width = 480, height = 360; // the preview area: W x H
+    bool pal = false;
+    bool fullSize = false;
+    bool linked = false; // a clip job of the editor is served
+    bool squarePixel = true;
+    bool wide = false; // the picture is 16:9
+};
+// The picture rectangle centred in the preview area.
+QRect PictureRect(const PreviewGeometry& g);
+
+} // namespace kovideo

@@ -1,0 +1,284 @@
+#include "mainframe.h"
+
+#include "koedit/siblinglink.h"
+#include "kovacore/kovaapi.h"
+#include "platform/ui/recentfiles.h"
+#include "settings.h"
+#include "videodoc.h"
+#include "videoview.h"
+
+#include <QCloseEvent>
+#include <QLayout>
+#include <QToolBar>
+
+#include <cstdio>
+
+namespace kovideo {
+
+namespace {
+
+const UiToolButton kToolBar[] = {
+    {57600, "New"},
+    {57601, "Open"},
+    {32773, "Separate"},
+    {32776, "Save as still image"},
+    {32774, "Batch capture"},
+    {32780, "Play list"},
+    {32777, "New play list"},
+    {32778, "Open play list"},
+    {32779, "Save play list"},
+    {32860, "Add file to play list"},
+    {57635, "Cut"},
+    {57634, "Copy"},
+    {57637, "Paste"},
+};
+
+const UiStatusPane kPanes[] = {{0, " "}, {32858, "Untitled"}, {32859, "----/   0"}};
+
+const UiMenuItem kMenu[] = {
+    {UI_POPUP, 0, "&File", "ファイル(&F)"},
+    {0, 57600, "&New\tCtrl+N", nullptr},
+    {0, 57601, "&Open...\tCtrl+O", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32813, "Start &capture\tCtrl+R", nullptr},
+    {0, 32803, "&Limit Capture Time...", nullptr},
+    {0, 32804, "Create &new file name", nullptr},
+    {0, 32805, "Check &overwrite", nullptr},
+    {0, 32806, "&Separate capture", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 57616, "Recent File", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 57665, "E&xit", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&View", "表示(&V)"},
+    {0, 59392, "&Toolbar", nullptr},
+    {0, 59393, "&Status Bar", nullptr},
+    {0, 32780, "&Play list", nullptr},
+    {0, 32862, "&Full size preview", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Help", "ヘルプ(&H)"},
+    {0, 57664, "&About KoVideo...", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+};
+
+// Ctrl+Shift+R reaches the capture as Ctrl+R does; the command reads Shift.
+const ui::UiAccel kAccelerators[] = {
+    {Qt::Key_N, ui::FCONTROL, 57600},
+    {Qt::Key_O, ui::FCONTROL, 57601},
+    {Qt::Key_R, ui::FCONTROL, 32813},
+    {Qt::Key_R, ui::FCONTROL | ui::FSHIFT, 32813},
+};
+
+bool PlacementSaved(const SavedPlacement& p) { return p.width != -1 && p.height != -1; }
+
+} // namespace
+
+CMainFrame::CMainFrame(koedit::CommonMem memory, const CommandLine& line, CMltVideoDoc* document)
+    : FrameWindow("KoVideo"), memory_(memory), line_(line), document_(document)
+{
+    modes_.editorJob = line.mode == StartMode::EditorJob;
+    modes_.player = line.mode == StartMode::Player;
+    modes_.fullSize = ConfigInt("FullSize", 0) != 0;
+    modes_.playList = ConfigInt("DrawPlayList", 1) != 0;
+    modes_.pal = KdvGetAdjustment(257) == 1;
+    showBehind_ = ConfigInt("DspBehind", 0) != 0;
+    setWindowTitle("Untitled - KoVideo");
+    SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
+    SetAccelerators(ui::AcceleratorTable(kAccelerators));
+    BuildBars();
+    DragAcceptFiles(true);
+
+    const SavedPlacement saved{ConfigInt("WindowLeft", 5), ConfigInt("WindowTop", 4), ConfigInt("WindowWidth", -1),
+                               ConfigInt("WindowHeight", -1)};
+    const InitialPlacement first = InitialFrameSize(modes_, saved);
+    resize(first.size);
+    if (first.position && PlacementSaved(saved))
+        move(*first.position);
+
+    Commands().On(32780, [this] { TogglePlayList(); });
+    Commands().OnUpdate(32780, [this](ui::CmdUi& ui) {
+        ui.Enable(!modes_.editorJob && !modes_.player);
+        ui.SetCheck(modes_.playList);
+    });
+    Commands().On(32862, [this] { ToggleFullSize(); });
+    Commands().OnUpdate(32862, [this](ui::CmdUi& ui) {
+        ui.Enable(!modes_.editorJob);
+        ui.SetCheck(modes_.fullSize);
+    });
+    Commands().On(57665, [this] { close(); });
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The view ends while the frame's window still exists.
+    if (view_)
+        view_->Shutdown();
+}
+
+void CMainFrame::BuildBars()
+{
+    AddToolBar("Main", kToolBar, static_cast<int>(std::size(kToolBar)), Qt::TopToolBarArea);
+    SetStatusPanes(kPanes, static_cast<int>(std::size(kPanes)));
+}
+
+void CMainFrame::SetPane(int index, const std::string& text, std::string& last)
+{
+    if (text == last)
+        return;
+    last = text;
+    SetPaneText(index, QString::fromStdString(text));
+}
+
+void CMainFrame::SetPlayListName(const std::string& name) { SetPane(1, name.empty() ? "Untitled" : name, pane1_); }
+
+void CMainFrame::ShowPlayListPosition(int current, int count)
+{
+    SetPane(2, PlayListPositionText(current, count), pane2_);
+}
+
+void CMainFrame::ShowBehindCount(LONG count)
+{
+    if (!showBehind_)
+        return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02ld", static_cast<long>(count));
+    SetPane(2, text, pane2_);
+}
+
+void CMainFrame::AdjustToView()
+{
+    if (!view_)
+        return;
+    view_->setFixedSize(WantedViewClient(modes_));
+    layout()->activate();
+    // The tool bar folds what does not fit; the view sets the width.
+    setFixedSize(layout()->minimumSize());
+    view_->PlaceOverlay();
+}
+
+bool CMainFrame::OnCommand(int id, LPARAM lParam)
+{
+    if (!view_)
+        return FrameWindow::OnCommand(id, lParam);
+    switch (id) {
+    case koedit::KovaLinkUpdateNotify: view_->LinkUpdate(); return true;
+    case koedit::KovaFrameNotify:
+    case koedit::KovaStatusTextNotify:
+        view_->OnFrameNotify();
+        view_->UpdateStatus(false);
+        return true;
+    case koedit::KovaTimerNotify: view_->UpdateStatus(false); return true;
+    case koedit::KovaCaptureDoneNotify:
+        view_->RefreshPositionRange();
+        view_->EndJobDisplay();
+        view_->SetPlayButtonRunning(false);
+        ShowBehindCount(0);
+        return true;
+    case koedit::KovaPlayDoneNotify:
+    case koedit::KovaJobDoneNotify:
+        view_->EndJobDisplay();
+        view_->UpdateStatus(false);
+        view_->OnFrameNotify();
+        view_->SetPlayButtonRunning(false);
+        ShowBehindCount(0);
+        return true;
+    default: return FrameWindow::OnCommand(id, lParam);
+    }
+}
+
+void CMainFrame::OnActivateApp(bool active)
+{
+    if (!view_ || view_->BatchDialogOpen())
+        return;
+    if (active)
+        view_->ResumePreview();
+    else
+        view_->SuspendPreview();
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    activateWindow();
+    if (memory_.Load(koedit::KOVA_DRAG_FLAG) != 0 || paths.empty())
+        return;
+    document_->OnOpenDocument(paths.front());
+}
+
+void CMainFrame::TogglePlayList()
+{
+    if (modes_.editorJob || modes_.player)
+        return;
+    modes_.playList = !modes_.playList;
+    AdjustToView();
+    WriteConfigInt("DrawPlayList", modes_.playList);
+}
+
+void CMainFrame::ToggleFullSize()
+{
+    if (modes_.editorJob)
+        return;
+    modes_.fullSize = !modes_.fullSize;
+    view_->SetFullSize(modes_.fullSize);
+    AdjustToView();
+    WriteConfigInt("FullSize", modes_.fullSize);
+}
+
+void CMainFrame::SavePlacement()
+{
+    const QRect r = geometry();
+    WriteConfigInt("WindowLeft", r.left());
+    WriteConfigInt("WindowTop", r.top());
+    WriteConfigInt("WindowWidth", frameGeometry().width());
+    WriteConfigInt("WindowHeight", frameGeometry().height());
+}
+
+void CMainFrame::JobWaitEnded()
+{
+    if (closeRequested_) {
+        closeRequested_ = false;
+        PostMessage(Hwnd(), WM_CLOSE, 0, 0);
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (view_ && view_->SearchRunning()) {
+        event->ignore();
+        return;
+    }
+    if (view_ && view_->WaitingForEngine()) {
+        // Left to the view, which posts the close again when its wait ends.
+        closeRequested_ = true;
+        view_->RequestClose();
+        event->ignore();
+        return;
+    }
+    if (view_)
+        view_->OnStop();
+    if (!modes_.player)
+        SavePlacement();
+    if (view_)
+        view_->Shutdown();
+    event->accept();
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    FrameWindow::moveEvent(event);
+    if (view_)
+        view_->PlaceOverlay();
+}
+
+std::unique_ptr<CMainFrame> CreateMainWindow(koedit::CommonMem memory, const CommandLine& line, CMltVideoDoc* document)
+{
+    auto frame = std::make_unique<CMainFrame>(memory, line, document);
+    frame->view_ = new CMltVideoView(frame.get(), memory, line, document);
+    document->SetView(frame->view_);
+    frame->setCentralWidget(frame->view_);
+    frame->Commands().SetNext(&frame->view_->Commands());
+    frame->AdjustToView();
+    frame->show();
+    return frame;
+}
+
+} // namespace kovideo

@@ -1,0 +1,97 @@
+#include "videoapp.h"
+
+#include "kovacore/kovaapi.h"
+#include "mainframe.h"
+#include "media/corelink.h"
+#include "media/deckstate.h"
+#include "media/dvglobals.h"
+#include "picio.h"
+#include "platform/dialogs.h"
+#include "platform/ownerword.h"
+#include "platform/ui/recentfiles.h"
+#include "settings.h"
+#include "videodoc.h"
+#include "videoview.h"
+
+namespace kovideo {
+
+VideoApp::VideoApp() : checkDeckMode_(KovaInt("CheckDeckMode", 1)) {}
+
+VideoApp::~VideoApp() = default;
+
+bool VideoApp::InitInstance()
+{
+    if (!IMG_Initialize())
+        return false;
+    imagesStarted_ = true;
+    if (!VPOpen(1)) {
+        MessageBox(0, "ハードウェアに正しくアクセスできません。\nプログラムを強制終了します。", "KoVideo",
+                   MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    deviceOpened_ = true;
+    BindEngineToDeviceLibrary();
+    SelectDvStandard();
+    memory_ = koedit::CommonMem(KdvGetCommonMem());
+    if (!memory_.Valid())
+        return false;
+    // Another application is starting or runs an exclusive job. The word
+    // names its owner, so one that died holding it does not count.
+    if (!OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)))
+        return false;
+    lockHeld_ = true;
+    recentFiles_ = std::make_unique<ui::RecentFileList>(KoVideoProfile(), ConfigInt("MRU", 8));
+    recentFiles_->Load();
+    return CreateWindows(ParseCommandLine(RawCommandLine(Arguments())));
+}
+
+bool VideoApp::CreateWindows(const CommandLine& line)
+{
+    if (!memory_.Valid())
+        memory_ = koedit::CommonMem(KdvGetCommonMem());
+    document_ = std::make_unique<CMltVideoDoc>();
+    document_->SetRecentFiles(recentFiles_.get());
+    frame_ = CreateMainWindow(memory_, line, document_.get());
+    frame_->SetRecentFileList(recentFiles_.get());
+    frame_->View()->SetDeckModeCheck([this] { return QueryDeckMode(); });
+    if (line.mode == StartMode::Normal && !line.file.empty() && !document_->OnOpenDocument(line.file))
+        return false;
+    return true;
+}
+
+int VideoApp::QueryDeckMode() const
+{
+    if (checkDeckMode_ == 0)
+        return 0;
+    if (!frame_ || !frame_->Hwnd())
+        return 1;
+    const CMltVideoView* view = frame_->View();
+    if (!view || !view->CallbackRegistered() || const_cast<CMltVideoView*>(view)->Engine().GetOutputState() != 0)
+        return 0;
+    if (!KdvIsConnectedDV2())
+        return 1;
+    const auto* info = static_cast<const BYTE*>(GetCordaxAddress());
+    const int mode = info ? info[deck::kInfoDeckMode] : 0;
+    const DWORD type = ZELGetConnectedADVCType();
+    if ((mode == 1 || mode == 2 || mode == 5 || mode == 6) && KdvGetDriverState() == 0 && ZELIsDVStreamRunning() &&
+        type != 0x101 && type != 0x102)
+        return 2;
+    return 0;
+}
+
+int VideoApp::ExitInstance()
+{
+    frame_.reset();
+    document_.reset();
+    // A start that failed before the first paint frees the lock it took.
+    if (lockHeld_ && memory_.Valid())
+        OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
+    if (imagesStarted_)
+        IMG_Terminate();
+    if (deviceOpened_)
+        VPClose();
+    deviceOpened_ = false;
+    return 0;
+}
+
+} // namespace kovideo

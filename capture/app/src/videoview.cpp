@@ -1,0 +1,338 @@
+#include "videoview.h"
+
+#include "kovacore/kovaapi.h"
+#include "kovideo/bitmapbutton.h"
+#include "kovideo/capturename.h"
+#include "kovideo/deckctrl.h"
+#include "mainframe.h"
+#include "media/audioplayer.h"
+#include "media/copythread.h"
+#include "media/dvglobals.h"
+#include "platform/ownerword.h"
+#include "platform/ui/controls.h"
+#include "platform/window.h"
+#include "settings.h"
+#include "videodoc.h"
+
+#include <QPainter>
+
+namespace kovideo {
+
+namespace {
+
+constexpr int kPanelHeight = 83;
+constexpr DWORD kAdjustStandard = 257, kAdjustDropFrame = 260;
+
+// The transport and in/out buttons below the preview: command, label and
+// the step to the next one.
+struct ButtonRow {
+    int command;
+    const char* label;
+    int step;
+};
+const ButtonRow kButtons[] = {
+    {32813, "\u25CF", 36},       {32815, "\u25A0", 36}, {32814, "\u25B6", 43}, {32827, "|\u25C0", 23},
+    {32828, "\u25C0\u25C0", 23}, {32829, "\u25C0", 23}, {32830, "\u25B6", 23}, {32831, "\u25B6\u25B6", 23},
+    {32832, "\u25B6|", 30},      {32833, "[", 23},      {32834, "]", 23},      {32835, "\u21C4", 0},
+};
+
+} // namespace
+
+VideoViewSettings VideoViewSettings::Read()
+{
+    VideoViewSettings s;
+    s.squarePixel = ConfigInt("SquarePixel", 1);
+    s.createNewFileName = ConfigInt("CreateNewFileName", 0);
+    s.newFileName = NormalizeNewFileName(ConfigText("NewFileName", "Clip0000.avi"));
+    s.enableCapEndFrame = ConfigInt("EnableCapEndFrame", 0);
+    s.captureEndFrame = ConfigInt("CaptureEndFrame", 1800);
+    s.chkOverwrite = ConfigInt("ChkOverwrite", 1);
+    s.separateCapture = ConfigInt("SeparateCapture", 0);
+    s.halfDecode = KovaInt("HalfDecode", 1);
+    s.skipFrame = KovaInt("SkipFrame", -1);
+    if (s.skipFrame == -1)
+        s.skipFrame = CCopyThread::MeasureCpuMhz() < 320 ? 2 : 0;
+    return s;
+}
+
+CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const CommandLine& line,
+                             CMltVideoDoc* document)
+    : QWidget(frame), frame_(frame), memory_(memory), line_(line), document_(document),
+      settings_(VideoViewSettings::Read())
+{
+    setObjectName("KoVideoView");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    engine_.Open("", TRUE);
+    engine_.SetFrameLimit(settings_.enableCapEndFrame ? static_cast<DWORD>(settings_.captureEndFrame) : 0xFFFFFFFFu);
+    pal_ = KdvGetAdjustment(kAdjustStandard) == 1;
+    dropFrame_ = !pal_ && KdvGetAdjustment(kAdjustDropFrame) == 1;
+    SetFullSize(ConfigInt("FullSize", 0) != 0 && line.mode != StartMode::EditorJob);
+    if (memory_.AddUser() == 1)
+        memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
+    info_ = static_cast<const BYTE*>(GetCordaxAddress());
+    g_dvEngine.separateCapture = settings_.separateCapture ? TRUE : FALSE;
+    DvAudioOutOpen(0, 48000, 2, 16);
+    CreateChildren();
+
+    commands_.On(32813, [this] { OnCapture(); });
+    commands_.On(32815, [this] { OnStop(); });
+    commands_.On(32829, [this] { engine_.StepBackward(32814); });
+    commands_.On(32830, [this] { engine_.StepForward(32814); });
+    commands_.On(32827, [this] { engine_.GoToFrame(0); });
+    commands_.On(32832, [this] { engine_.GoToFrame(engine_.GetFrameCount() - 1); });
+    commands_.On(32833, [this] { OnSetIn(); });
+    commands_.On(32834, [this] { OnSetOut(); });
+    commands_.On(32835, [this] { OnAnswerEditor(); });
+    commands_.On(32803, [this] { OnCaptureTimeLimit(); });
+    commands_.On(57601, [this] { document_->ClipFileDialog(0); });
+    commands_.On(57600, [this] { document_->OnNewDocument(); });
+    auto toggle = [this](int command, const char* key, int& field) {
+        commands_.On(command, [this, key, &field] {
+            field = !field;
+            WriteConfigInt(key, field);
+            g_dvEngine.separateCapture = settings_.separateCapture ? TRUE : FALSE;
+        });
+        commands_.OnUpdate(command, [&field](ui::CmdUi& ui) { ui.SetCheck(field != 0); });
+    };
+    toggle(32804, "CreateNewFileName", settings_.createNewFileName);
+    toggle(32805, "ChkOverwrite", settings_.chkOverwrite);
+    toggle(32806, "SeparateCapture", settings_.separateCapture);
+    commands_.OnUpdate(32803, [this](ui::CmdUi& ui) { ui.SetCheck(settings_.enableCapEndFrame != 0); });
+    commands_.OnUpdate(32813, [this](ui::CmdUi& ui) { ui.Enable(CaptureAllowed()); });
+}
+
+CMltVideoView::~CMltVideoView()
+{
+    DvAudioOutClose();
+    Shutdown();
+}
+
+void CMltVideoView::SetFullSize(bool on)
+{
+    fullSize_ = on;
+    previewWidth_ = on ? 720 : 480;
+    previewHeight_ = on ? (pal_ ? 576 : 480) : 360;
+    if (slider_) {
+        const int y = previewHeight_ + kPanelHeight + 12;
+        int x = 5;
+        for (const ButtonRow& b : kButtons) {
+            buttons_[b.command]->move(x, y);
+            x += b.step;
+        }
+        slider_->setGeometry(0, previewHeight_ + kPanelHeight + 34, on ? 577 : 337, 26);
+        deckPanel_->move(previewWidth_ - 143, previewHeight_ + 7);
+    }
+    update();
+}
+
+// A button's four looks, drawn in the five greys that take the system's
+// 3-D colours: normal, hot, pressed, disabled.
+std::array<QImage, 4> ButtonBitmaps(const char* label)
+{
+    std::array<QImage, 4> looks;
+    const QRgb faces[4] = {0xC0C0C0, 0xE0E0E0, 0xC0C0C0, 0xC0C0C0};
+    for (int state = 0; state < 4; ++state) {
+        QImage image(22, 22, QImage::Format_RGB32);
+        image.fill(faces[state]);
+        QPainter painter(&image);
+        const bool pressed = state == MyBitmapBtn::Pressed;
+        painter.setPen(QColor(pressed ? 0x808080 : 0xFFFFFF));
+        painter.drawLine(0, 0, 21, 0);
+        painter.drawLine(0, 0, 0, 21);
+        painter.setPen(QColor(pressed ? 0xFFFFFF : 0x808080));
+        painter.drawLine(21, 1, 21, 21);
+        painter.drawLine(1, 21, 21, 21);
+        painter.setPen(QColor(state == MyBitmapBtn::Disabled ? 0x808080 : 0x000000));
+        QFont font = painter.font();
+        font.setPixelSize(10);
+        painter.setFont(font);
+        painter.drawText(QRect(pressed ? 1 : 0, pressed ? 1 : 0, 22, 22), Qt::AlignCenter, QString::fromUtf8(label));
+        looks[static_cast<std::size_t>(state)] = image;
+    }
+    return looks;
+}
+
+void CMltVideoView::AddButton(int command, const char* label, int x, int y)
+{
+    buttons_[command] = new MyBitmapBtn(this, {x, y}, ButtonBitmaps(label), QImage(), command, frame_->Hwnd());
+}
+
+void CMltVideoView::CreateChildren()
+{
+    const int y = previewHeight_ + kPanelHeight + 12;
+    int x = 5;
+    for (const ButtonRow& b : kButtons) {
+        AddButton(b.command, b.label, x, y);
+        x += b.step;
+    }
+    deckPanel_ = new DVDeckCtrl(this, {previewWidth_ - 143, previewHeight_ + 7}, frame_->Hwnd(),
+                                [this] { return deckModeCheck_ ? deckModeCheck_() : 0; });
+    slider_ = new ui::Trackbar(this);
+    slider_->setObjectName("PositionSlider");
+    slider_->setOrientation(Qt::Horizontal);
+    slider_->SetTickFrequency(300);
+    slider_->setSingleStep(1);
+    slider_->setPageStep(300);
+    slider_->setRange(0, 0);
+    slider_->setGeometry(0, previewHeight_ + kPanelHeight + 34, fullSize_ ? 577 : 337, 26);
+}
+
+MyBitmapBtn* CMltVideoView::Button(int command) const
+{
+    const auto it = buttons_.find(command);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+bool CMltVideoView::LoadDocumentFile(const std::string& path, bool displayUpdate)
+{
+    if (linked_ && path != memory_.Record(jobIndex_).file)
+        EndLinkedClip();
+    if (!engine_.Open(path, TRUE))
+        return false;
+    slider_->setRange(0, std::max<LONG>(engine_.GetFrameCount() - 1, 0));
+    showingFile_ = !path.empty();
+    if (displayUpdate && engine_.IsOpen())
+        engine_.GoToFrame(0);
+    frame_->setWindowTitle(QString::fromStdString((path.empty() ? std::string("Untitled") : path) + " - KoVideo"));
+    UpdateStatus(true);
+    return engine_.IsOpen() || path.empty();
+}
+
+LONG CMltVideoView::EngineState() const
+{
+    if (const LONG state = engine_.GetState())
+        return state;
+    return engine_.IsBusy() ? -1 : 0;
+}
+
+QRect CMltVideoView::PictureArea() const
+{
+    return PictureRect({previewWidth_, previewHeight_, pal_, fullSize_, linked_, settings_.squarePixel != 0, wide_});
+}
+
+void CMltVideoView::CompleteStart()
+{
+    firstPaintDone_ = true;
+    memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 0);
+    OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
+    SetCallbackWindowHandle(frame_->Hwnd());
+    SetEngineMainWindow(frame_->Hwnd());
+    callbackRegistered_ = true;
+    if (line_.mode == StartMode::EditorJob)
+        StartJobFromCommandLine();
+}
+
+void CMltVideoView::StartJobFromCommandLine()
+{
+    // An index outside the 16 records, or a record nobody filled, is no job.
+    const DWORD index = memory_.NextRecordIndex();
+    if (index >= kLinkJobRecords) {
+        line_.mode = StartMode::Normal;
+        return;
+    }
+    const koedit::LinkRecord record = memory_.Record(static_cast<int>(index));
+    jobIndex_ = static_cast<int>(index);
+    if (!document_->OnOpenDocument(record.file)) {
+        line_.mode = StartMode::Normal;
+        jobIndex_ = -1;
+        return;
+    }
+    memory_.SetRecordState(jobIndex_, frame_->Hwnd());
+    in_ = record.in;
+    out_ = record.out;
+    slider_->SetSelection(in_, out_);
+    linked_ = true;
+    engine_.GoToFrame(line_.jobFrame >= 0 ? line_.jobFrame : in_);
+    slider_->setValue(engine_.GetCurrentFrame());
+    UpdateStatus(true);
+}
+
+void CMltVideoView::LinkUpdate()
+{
+    if (!linked_)
+        return;
+    const koedit::LinkRecord record = memory_.Record(jobIndex_);
+    in_ = record.in;
+    out_ = record.out;
+    slider_->SetSelection(in_, out_);
+    UpdateStatus(true);
+}
+
+void CMltVideoView::EndLinkedClip()
+{
+    if (!linked_)
+        return;
+    linked_ = false;
+    line_.mode = StartMode::Normal;
+    memory_.SetRecordState(jobIndex_, 0);
+    jobIndex_ = -1;
+}
+
+void CMltVideoView::OnAnswerEditor()
+{
+    if (out_ < in_ || !engine_.IsOpen() || engine_.GetFrameCount() <= 0)
+        return;
+    const HWND headerTarget = memory_.TargetWindow();
+    if (headerTarget == 0)
+        return;
+    HWND target = headerTarget;
+    if (linked_ && memory_.RecordState(jobIndex_) == frame_->Hwnd()) {
+        memory_.SetRecordInOut(jobIndex_, in_, out_);
+        memory_.SetRecordChanged(jobIndex_, 1);
+        target = memory_.Record(jobIndex_).editor;
+    } else {
+        // A path the header's field cannot hold is not sent cut short.
+        if (!FitsLinkFileField(document_->PathName()))
+            return;
+        memory_.SetHeaderClip({document_->PathName(), in_, out_, frame_->Hwnd()});
+    }
+    if (linked_)
+        SuspendPreview();
+    PostMessage(target, WM_COMMAND, koedit::KovaLinkUpdateNotify, 0);
+    if (linked_)
+        SetForegroundWindow(target);
+}
+
+void CMltVideoView::OnSetIn()
+{
+    in_ = engine_.GetCurrentFrame();
+    slider_->SetSelection(in_ < out_ ? in_ : 0, in_ < out_ ? out_ : 0);
+    UpdateStatus(true);
+}
+
+void CMltVideoView::OnSetOut()
+{
+    out_ = engine_.GetCurrentFrame();
+    slider_->SetSelection(in_ < out_ ? in_ : 0, in_ < out_ ? out_ : 0);
+    UpdateStatus(true);
+}
+
+void CMltVideoView::paintEvent(QPaintEvent*)
+{
+    if (!firstPaintDone_)
+        CompleteStart();
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().button());
+    const QRect picture = PictureArea();
+    painter.fillRect(0, 0, previewWidth_, previewHeight_, Qt::black);
+    if (needsClearing_ || picture_.isNull()) {
+        painter.fillRect(picture, QColor(0, 0, 128));
+    } else {
+        // Stretched as a halftone stretch smooths it.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(picture, picture_);
+    }
+    const QColor light = palette().light().color(), dark = palette().dark().color();
+    painter.setPen(light);
+    painter.drawLine(0, previewHeight_, previewWidth_, previewHeight_);
+    painter.setPen(dark);
+    painter.drawLine(0, previewHeight_ + 3, previewWidth_, previewHeight_ + 3);
+    painter.fillRect(QRect(QPoint(0, previewHeight_ + 4), QPoint(previewWidth_, height())), QColor(0, 20, 85));
+    painter.setPen(light);
+    painter.drawLine(previewWidth_, 0, previewWidth_, height());
+    PaintStatusPanel(painter, QPoint(3, previewHeight_ + 8));
+    if (fullSize_ && !linked_)
+        PaintLevelMeter(painter, QPoint(338, previewHeight_ + 8));
+}
+
+} // namespace kovideo

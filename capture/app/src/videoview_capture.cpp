@@ -1,0 +1,145 @@
+// The capture command: its checks, the target's name, the overwrite
+// question, the job (from the running input, or from the deck standing in
+// playback pause) and the end of the job.
+#include "videoview.h"
+
+#include "kovideo/capturelimitdialog.h"
+#include "kovacore/kovaapi.h"
+#include "kovideo/capturename.h"
+#include "mainframe.h"
+#include "media/deckstate.h"
+#include "platform/dialogs.h"
+#include "platform/ui/controls.h"
+#include "platform/window.h"
+#include "settings.h"
+#include "videodoc.h"
+
+#include <filesystem>
+
+namespace kovideo {
+
+namespace {
+
+// The folder automatic names go to: the document's, when it exists (a
+// drive root always does), else the current folder.
+std::string CaptureFolder(const std::string& documentFolder)
+{
+    std::error_code error;
+    if (!documentFolder.empty() && std::filesystem::is_directory(documentFolder, error))
+        return documentFolder;
+    return std::filesystem::current_path(error).string();
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+} // namespace
+
+bool CMltVideoView::CaptureAllowed() const
+{
+    return callbackRegistered_ && KdvIsConnectedDV2() && !restartTimer_ && EngineState() == 0 && !linked_ &&
+           !engine_.GetScrubMode() && engine_.GetOutputState() == 0 && !SearchRunning();
+}
+
+bool CMltVideoView::ChooseCaptureTarget(std::string& path)
+{
+    path = document_->PathName();
+    if (path.empty()) {
+        if (settings_.createNewFileName) {
+            const std::filesystem::path pattern =
+                std::filesystem::path(CaptureFolder(document_->OpenFolder())) / settings_.newFileName;
+            const std::optional<std::string> free = FindFreeCaptureName(pattern.string());
+            if (!free)
+                return false;
+            document_->SetPathWithRecent(*free);
+            LoadDocumentFile(*free, true);
+            path = *free;
+            return true;
+        }
+        if (!document_->ClipFileDialog(kClipDialogCapture))
+            return false;
+        path = document_->PathName();
+        UpdateStatus(true);
+        return !path.empty();
+    }
+    if (!FileExists(path))
+        return true;
+    if (settings_.createNewFileName) {
+        const std::optional<std::string> free = FindFreeCaptureName(path);
+        if (!free)
+            return false;
+        document_->SetPathWithRecent(*free);
+        LoadDocumentFile(*free, true);
+        path = *free;
+        return true;
+    }
+    if (settings_.chkOverwrite) {
+        const std::string text = path + "\nThis file already exists.\n\nOverwrite existing file?";
+        return MessageBox(frame_->Hwnd(), text.c_str(), "KoVideo", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    }
+    return true;
+}
+
+void CMltVideoView::OnCapture()
+{
+    if (!CaptureAllowed())
+        return;
+    const bool startPaused = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+    std::string path;
+    if (!ChooseCaptureTarget(path))
+        return;
+    OnStop();
+    LONG mode = kJobCapture;
+    const int deckMode = info_ ? info_[deck::kInfoDeckMode] : 0;
+    const bool answered = info_ && (info_[deck::kInfoDeckStatus] & deck::kStatusAnswered);
+    if (engine_.GetOutputState() == 0 && answered &&
+        (deckMode == deck::kModeForwardPause || deckMode == deck::kModeReversePause)) {
+        LONG position = GetDeckFrame();
+        if (position < 0)
+            position = QueryDeckFrame(false);
+        if (position >= 0) {
+            mode = kJobDeckCapture;
+            engine_.ClearCaptureList();
+            engine_.AddCaptureRange(static_cast<DWORD>(position), static_cast<DWORD>(-2));
+        }
+    }
+    if (mode == kJobCapture && startPaused)
+        engine_.RequestStartPaused();
+    if (!engine_.StartJob(mode, path, 0, frame_->Hwnd()))
+        return;
+    in_ = out_ = 0;
+    slider_->ClearSelection();
+    slider_->setValue(0);
+    slider_->setRange(0, 0);
+    jobKind_ = 1;
+    captureRunning_ = true;
+    SetCallbackWindowHandle(frame_->Hwnd());
+    callbackRegistered_ = true;
+    SetPlayButtonRunning(true);
+}
+
+void CMltVideoView::OnStop()
+{
+    if (!engine_.IsBusy())
+        return;
+    engine_.Stop();
+}
+
+void CMltVideoView::OnCaptureTimeLimit()
+{
+    CaptureLimitDialog dialog(frame_, {pal_, dropFrame_});
+    dialog.enabled = settings_.enableCapEndFrame;
+    dialog.endFrame = settings_.captureEndFrame;
+    if (dialog.DoModal() != IDOK)
+        return;
+    settings_.enableCapEndFrame = dialog.enabled;
+    settings_.captureEndFrame = dialog.endFrame;
+    WriteConfigInt("EnableCapEndFrame", dialog.enabled);
+    WriteConfigInt("CaptureEndFrame", dialog.endFrame);
+    engine_.SetFrameLimit(dialog.enabled ? static_cast<DWORD>(dialog.endFrame) : 0xFFFFFFFFu);
+}
+
+} // namespace kovideo

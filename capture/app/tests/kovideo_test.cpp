@@ -1,0 +1,469 @@
+// KoVideo against a private board service on Qt's offscreen platform: its
+// windows built in this process, driven with Qt Test's events and the
+// dialog script: capture from the deck into numbered AVI files (read back
+// with ffprobe and against the tape), capture from a paused deck, the
+// editor's clip job with the trim sent back and the board handed over, the
+// preview against ffmpeg's decode, and the real program's start lock.
+#include "avitest.h"
+#include "mediatest.h"
+
+#include "koedit/siblinglink.h"
+#include "kovacore/kovaapi.h"
+#include "kovideo/bitmapbutton.h"
+#include "mainframe.h"
+#include "media/corelink.h"
+#include "media/dvglobals.h"
+#include "media/timecode.h"
+#include "platform/ownerword.h"
+#include "platform/lasterror.h"
+#include "platform/profile.h"
+#include "platform/ui/controls.h"
+#include "platform/window.h"
+#include "settings.h"
+#include "videoapp.h"
+#include "videodoc.h"
+#include "videoview.h"
+
+#include "kova/picturecheck.h"
+#include "kova/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <filesystem>
+#include <optional>
+
+using namespace kovideo;
+using namespace std::chrono_literals;
+using kova::test::WaitUntil;
+
+namespace {
+
+const QString kOutput = KOVA_TEST_OUTPUT;
+
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s)
+{
+    return WaitUntil(
+        [&] {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            return condition();
+        },
+        timeout);
+}
+
+class KoVideoTest : public kova::test::KovaTest {
+protected:
+    void StartBoard(int seconds, const std::vector<std::string>& tapeOptions = {})
+    {
+        std::vector<std::string> args{"--standard", "ntsc", "--seconds", std::to_string(seconds),
+                                      "--scenes",   "5",    "--out",     Folders().Path("board-tape-ntsc.dv")};
+        args.insert(args.end(), tapeOptions.begin(), tapeOptions.end());
+        kova::test::ChildProcess maker = kova::test::ChildProcess::Spawn("mkdvtape", args);
+        int code = -1;
+        ASSERT_TRUE(maker.Wait(60s, &code));
+        ASSERT_EQ(code, 0);
+        kova::test::BoardServiceOptions options;
+        options.tapeSeconds = seconds;
+        service_.emplace(Folders(), options);
+        ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
+        ASSERT_TRUE(VPOpen(1)) << std::hex << GetLastError();
+        opened_ = true;
+        memory_ = koedit::CommonMem(KdvGetCommonMem());
+        ASSERT_TRUE(WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
+        WritePrivateProfileString("KOVA", "SkipFrame", "0", "tirvane.ini");
+    }
+
+    // KoVideo's windows as its start makes them, after the start lock.
+    void OpenKoVideo(const CommandLine& line = {})
+    {
+        BindEngineToDeviceLibrary();
+        SelectDvStandard();
+        ASSERT_TRUE(OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
+        app_.emplace();
+        ASSERT_TRUE(app_->CreateWindows(line));
+        frame_ = app_->Frame();
+        view_ = frame_->View();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_));
+        ASSERT_TRUE(PumpUntil([&] { return view_->FirstPaintDone(); }));
+        EXPECT_FALSE(OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
+        EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
+    }
+
+    void TearDown() override
+    {
+        app_.reset();
+        if (opened_)
+            VPClose();
+        service_.reset();
+        KovaTest::TearDown();
+    }
+
+    static void Deck(DWORD code)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return KdvDeckControl(code) != 0; }));
+    }
+
+    // Play, sent again while the deck has not taken it (a deck still
+    // winding lets a command go by).
+    void PlayTape()
+    {
+        auto sent = std::chrono::steady_clock::now() - 1h;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                if (KdvDeckStatus() == 7)
+                    return ZELIsDVStreamRunning() != 0;
+                if (std::chrono::steady_clock::now() - sent > 2s) {
+                    KdvDeckControl(135);
+                    sent = std::chrono::steady_clock::now();
+                }
+                return false;
+            },
+            60s));
+    }
+
+    // The tape from its start again, so that a slow machine never runs out
+    // of tape during a capture.
+    void PlayFromStart()
+    {
+        ASSERT_NO_FATAL_FAILURE(Deck(130)); // stop
+        ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 30s));
+        ASSERT_NO_FATAL_FAILURE(Deck(132)); // rewind
+        PumpUntil([] { return KdvDeckStatus() == 4; }, 3s);
+        ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 60s));
+        ASSERT_NO_FATAL_FAILURE(PlayTape());
+    }
+
+    void Click(int command)
+    {
+        MyBitmapBtn* button = view_->Button(command);
+        ASSERT_NE(button, nullptr) << command;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    void Save(QWidget* widget, const QString& name)
+    {
+        QDir().mkpath(kOutput);
+        EXPECT_TRUE(widget->grab().save(kOutput + "/" + name));
+    }
+
+    // Every frame of the clip is a frame of the tape, byte for byte, in the
+    // tape's order; the index of the first on the tape. (A board starved
+    // by a loaded machine may lose a frame between two; a few at most.)
+    std::size_t ExpectTapeFrames(const std::string& path, LONG count)
+    {
+        const auto streams = mediatest::FfprobeStreams(path);
+        EXPECT_FALSE(streams.empty());
+        if (!streams.empty())
+            EXPECT_NE(streams[0].find("nb_read_packets=" + std::to_string(count)), std::string::npos) << streams[0];
+        CAVIThread clip;
+        EXPECT_TRUE(clip.Open(path, TRUE));
+        EXPECT_EQ(clip.GetFrameCount(), count);
+        const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+        mediatest::Frame frame(120000);
+        std::vector<std::size_t> at;
+        for (LONG n = 0; n < clip.GetFrameCount(); ++n) {
+            EXPECT_TRUE(clip.ReadRawFrame(n, frame.data()));
+            const auto found = std::find(at.empty() ? tape.begin() : tape.begin() + at.back() + 1, tape.end(), frame);
+            EXPECT_NE(found, tape.end()) << "frame " << n;
+            if (found == tape.end())
+                return 0;
+            at.push_back(static_cast<std::size_t>(found - tape.begin()));
+        }
+        if (at.empty())
+            return 0;
+        EXPECT_LE(at.back() - at.front(), static_cast<std::size_t>(count) + 3);
+        return at.front();
+    }
+
+    std::optional<kova::test::BoardService> service_;
+    bool opened_ = false;
+    koedit::CommonMem memory_{nullptr};
+    std::optional<VideoApp> app_;
+    CMainFrame* frame_ = nullptr;
+    CMltVideoView* view_ = nullptr;
+};
+
+TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(15));
+    const std::string clips = Folders().Path("clips");
+    std::filesystem::create_directory(clips);
+    WritePrivateProfileString("Config", "OpenDir", clips.c_str(), KoVideoProfile());
+    WriteConfigInt("CreateNewFileName", 1);
+    WriteConfigInt("EnableCapEndFrame", 1);
+    WriteConfigInt("CaptureEndFrame", 45);
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    ASSERT_NO_FATAL_FAILURE(PlayTape());
+    // The status display follows the deck: its mode, the tape's time code.
+    ASSERT_TRUE(PumpUntil([&] { return view_->Status().deckMode == "PLAY BACK"; }));
+    ASSERT_TRUE(PumpUntil([&] { return view_->Status().tapeTime != "--:--:--:--"; }));
+    EXPECT_TRUE(PumpUntil([&] { return view_->Status().deckAudio == "48 kHz 16 Bit"; }, 5s))
+        << view_->Status().deckAudio;
+
+    for (int clip = 1; clip <= 2; ++clip) {
+        ASSERT_NO_FATAL_FAILURE(PlayFromStart());
+        ASSERT_TRUE(PumpUntil([&] { return view_->PreviewShowing(); }, 60s));
+        ASSERT_NO_FATAL_FAILURE(Click(32813));
+        ASSERT_TRUE(PumpUntil([&] { return view_->CaptureRunning(); }, 5s));
+        if (clip == 1) {
+            ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetDisplayFrame() > 10; }));
+            Save(frame_, "kovideo_capturing.png");
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !view_->CaptureRunning(); }, 120s));
+        char name[32];
+        std::snprintf(name, sizeof name, "/Clip%04d.avi", clip);
+        EXPECT_EQ(app_->Document()->PathName(), clips + name);
+        ExpectTapeFrames(clips + name, 45);
+        // The captured clip is loaded, in and out covering it.
+        EXPECT_EQ(view_->Engine().GetFrameCount(), 45);
+        EXPECT_EQ(view_->InPoint(), 0);
+        EXPECT_EQ(view_->OutPoint(), 44);
+        EXPECT_EQ(view_->Slider()->SelectionEnd(), 44);
+    }
+    Save(frame_, "kovideo_captured.png");
+
+    // Without automatic names an existing target is asked about; No leaves
+    // the view as it was.
+    ASSERT_TRUE(frame_->RunCommand(32804));
+    view_->Engine().SetCurrentFrame(5);
+    ASSERT_NO_FATAL_FAILURE(Click(32833));
+    ASSERT_TRUE(PumpUntil([&] { return view_->InPoint() == 5; }, 5s));
+    view_->Engine().SetCurrentFrame(9);
+    ASSERT_NO_FATAL_FAILURE(Click(32834));
+    ASSERT_TRUE(PumpUntil([&] { return view_->OutPoint() == 9; }, 5s));
+    TakeDialogs();
+    AnswerDialogs({{IDNO, {}}});
+    ASSERT_NO_FATAL_FAILURE(Click(32813));
+    std::vector<DialogRecord> asked;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (DialogRecord& r : TakeDialogs())
+                asked.push_back(r);
+            return !asked.empty();
+        },
+        5s));
+    QTest::qWait(200);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, clips + "/Clip0002.avi\nThis file already exists.\n\nOverwrite existing file?");
+    EXPECT_FALSE(view_->CaptureRunning());
+    EXPECT_EQ(view_->InPoint(), 5);
+    EXPECT_EQ(view_->OutPoint(), 9);
+    EXPECT_EQ(view_->Slider()->SelectionStart(), 5);
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 45);
+}
+
+TEST_F(KoVideoTest, CaptureFromAPausedDeckStartsAtTheDecksFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(12));
+    WriteConfigInt("EnableCapEndFrame", 1);
+    WriteConfigInt("CaptureEndFrame", 20);
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    ASSERT_NO_FATAL_FAILURE(PlayTape());
+    ASSERT_TRUE(PumpUntil([] { return KdvGetTimecodeNoWait() != 0xFFFFFFFF && ZELGetMonitoredFrame() > 150; }));
+    ASSERT_NO_FATAL_FAILURE(Deck(138)); // pause
+    ASSERT_TRUE(PumpUntil([&] { return KdvDeckStatus() == 10 && view_->Status().deckMode == "PLAY BACK PAUSE"; }));
+    QTest::qWait(300);
+    short h = 0, m = 0, s = 0, f = 0;
+    KdvGetTimecodePtr(&h, &m, &s, &f);
+    const LONG paused = TimecodeToFrameIn(h, m, s, f, 30, FALSE);
+    ASSERT_GT(paused, 0);
+
+    const std::string target = Folders().Path("paused.avi");
+    app_->Document()->SetPathName(target);
+    ASSERT_NO_FATAL_FAILURE(Click(32813));
+    ASSERT_TRUE(PumpUntil([&] { return view_->CaptureRunning(); }, 5s));
+    EXPECT_EQ(view_->Engine().GetJobMode(), kJobDeckCapture);
+    ASSERT_TRUE(PumpUntil([&] { return !view_->CaptureRunning(); }, 120s));
+    const std::size_t start = ExpectTapeFrames(target, 20);
+    // The tape's frame n carries time code n.
+    EXPECT_EQ(static_cast<LONG>(start), paused);
+}
+
+TEST_F(KoVideoTest, EditorJobShowsTheFrameAndSendsTheTrimBackThenHandsTheBoardOver)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(4));
+    // The bin clip: 90 frames captured from the tape.
+    BindEngineToDeviceLibrary();
+    SelectDvStandard();
+    const std::string clip = Folders().Path("bin clip.avi");
+    ASSERT_NO_FATAL_FAILURE(PlayTape());
+    {
+        CAVIThread capture;
+        capture.SetFrameLimit(90);
+        ASSERT_TRUE(mediatest::RunJobToEnd(capture, kJobCapture, clip, kCaptureEndedCommand, 60s));
+        ASSERT_EQ(capture.GetFrameCount(), 90);
+    }
+    ASSERT_NO_FATAL_FAILURE(Deck(130)); // stop
+    TakeDialogs();
+
+    // The editor: its window, its link and its bin item.
+    std::pair<LONG, LONG> binItem{10, 50};
+    std::optional<koedit::SiblingLink> link;
+    const HWND editor = RegisterWindow("KoEdit", "KoEdit", [&](HWND, UINT message, WPARAM wParam, LPARAM) {
+        if (message == WM_COMMAND && LOWORD(static_cast<DWORD>(wParam)) == koedit::KovaLinkUpdateNotify)
+            link->ApplyUpdates([&](const koedit::LinkRecord& r) { binItem = {r.in, r.out}; });
+        return LRESULT(0);
+    });
+    ASSERT_NE(editor, 0u);
+    memory_.SetTargetWindow(editor);
+    std::vector<std::string> started;
+    link.emplace(
+        memory_, editor,
+        [&](const std::string& program, const std::vector<std::string>& args) {
+            started = args;
+            started.insert(started.begin(), program);
+            return getpid();
+        },
+        [](pid_t) { return false; });
+    ASSERT_EQ(link->StartJob("kovideo", {koedit::kClipBin, 3, clip, 10, 50, 20}), koedit::JobStart::Started);
+    ASSERT_EQ(started, (std::vector<std::string>{"kovideo", "/335", "20"}));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo(ParseCommandLine(RawCommandLine(started))));
+
+    // Attached to the record, at frame 20, with the record's in and out.
+    const int index = static_cast<int>(memory_.NextRecordIndex());
+    EXPECT_EQ(memory_.RecordState(index), frame_->Hwnd());
+    EXPECT_TRUE(view_->Linked());
+    EXPECT_EQ(view_->Engine().GetCurrentFrame(), 20);
+    EXPECT_EQ(view_->InPoint(), 10);
+    EXPECT_EQ(view_->OutPoint(), 50);
+    EXPECT_EQ(view_->Slider()->SelectionStart(), 10);
+    EXPECT_EQ(view_->size(), QSize(480, 503));
+    Save(frame_, "kovideo_editor_job.png");
+
+    // The user sets in at 20 and out five frames on, and sends the trim.
+    ASSERT_NO_FATAL_FAILURE(Click(32833));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_NO_FATAL_FAILURE(Click(32830));
+    ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetCurrentFrame() == 25; }));
+    ASSERT_NO_FATAL_FAILURE(Click(32834));
+    ASSERT_NO_FATAL_FAILURE(Click(32835));
+    ASSERT_TRUE(PumpUntil([&] { return binItem == std::make_pair(LONG(20), LONG(25)); }, 10s));
+    EXPECT_EQ(memory_.Record(index).changed, 0u); // the editor took it
+
+    // KoVideo gave the board up to the editor, which takes it.
+    EXPECT_TRUE(view_->Suspended());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG), 1u);
+    EXPECT_NE(GetCallbackWindowHandle(), frame_->Hwnd());
+    memory_.AddUser();
+    memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 0);
+
+    // Back to KoVideo: it waits while the editor holds the board, and takes
+    // it once the editor freed it.
+    view_->ResumePreview();
+    EXPECT_TRUE(view_->RestartPending());
+    QTest::qWait(500);
+    EXPECT_TRUE(view_->RestartPending());
+    memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
+    const auto freed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return !view_->RestartPending(); }, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - freed, 5s);
+    EXPECT_EQ(memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG), 0u);
+    EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
+    memory_.RemoveUser();
+
+    // The editor's own change of the trim reaches KoVideo.
+    EXPECT_TRUE(link->SendTrim(koedit::kClipBin, 3, clip, 30, 40, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view_->InPoint() == 30 && view_->OutPoint() == 40; }, 5s));
+
+    // Closing KoVideo frees the record.
+    frame_->close();
+    EXPECT_EQ(memory_.RecordState(index), 0u);
+    DestroyWindow(editor);
+}
+
+TEST_F(KoVideoTest, BadJobIndexIsNoJobAndALongPathIsNotSentCutShort)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    memory_.SetNextRecordIndex(16);
+    CommandLine line;
+    line.mode = StartMode::EditorJob;
+    line.jobFrame = 5;
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo(line));
+    EXPECT_FALSE(view_->Linked());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(memory_.RecordState(i), 0u) << i;
+
+    // Not linked, the answer goes through the header; a path of 256 bytes
+    // or more does not fit its field and is not sent.
+    BindEngineToDeviceLibrary();
+    ASSERT_NO_FATAL_FAILURE(PlayTape());
+    std::string folder = Folders().Path(std::string(200, 'd'));
+    std::filesystem::create_directory(folder);
+    const std::string longPath = folder + "/" + std::string(60, 'c') + ".avi";
+    {
+        CAVIThread capture;
+        capture.SetFrameLimit(10);
+        ASSERT_TRUE(mediatest::RunJobToEnd(capture, kJobCapture, longPath, kCaptureEndedCommand, 60s));
+    }
+    ASSERT_NO_FATAL_FAILURE(Deck(130));
+    TakeDialogs();
+    ASSERT_GE(longPath.size(), 256u);
+    ASSERT_TRUE(app_->Document()->OnOpenDocument(longPath));
+    memory_.SetTargetWindow(0x1234);
+    ASSERT_NO_FATAL_FAILURE(Click(32835));
+    QTest::qWait(200);
+    QApplication::processEvents();
+    EXPECT_EQ(memory_.HeaderClip().sender, 0u);
+    EXPECT_EQ(memory_.HeaderClip().file, "");
+    memory_.SetTargetWindow(0);
+}
+
+TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(4, {"--wide"}));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    ASSERT_NO_FATAL_FAILURE(PlayTape());
+    ASSERT_TRUE(PumpUntil([&] { return view_->PreviewShowing() && view_->Status().live; }));
+    ASSERT_NO_FATAL_FAILURE(Deck(138));
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }));
+    const DWORD start = ZELGetMonitoredFrame();
+    ASSERT_TRUE(PumpUntil([&] { return ZELGetMonitoredFrame() > start + 8; }));
+    // Notifications off, so that the picture and the ring's frame agree.
+    SetCallbackWindowHandle(0);
+    QApplication::processEvents();
+    const BYTE* frame = ZELGetMonitoredFrameAddr(ZELGetMonitoredFrame() - 1);
+    ASSERT_NE(frame, nullptr);
+    kova::test::WriteFileBytes(Folders().Path("shown.dv"), std::string(reinterpret_cast<const char*>(frame), 120000));
+    EXPECT_EQ(view_->Picture().size(), QSize(360, 240));
+    EXPECT_LT(kova::test::PictureError(view_->Picture(), Folders().Path("shown.dv"), Folders().Path("shown.rgb")), 6.0);
+    EXPECT_EQ(view_->PictureArea(), QRect(0, 45, 480, 270));
+    Save(frame_, "kovideo_preview_wide.png");
+}
+
+TEST_F(KoVideoTest, StartLockRefusesASecondStartWithoutAMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    ASSERT_TRUE(OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
+    std::vector<std::string> env = ChildDialogEnvironment({});
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    kova::test::ChildProcess second = kova::test::ChildProcess::Spawn("kovideo", {}, env);
+    int code = -1;
+    ASSERT_TRUE(second.Wait(20s, &code));
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(ChildDialogs().empty());
+    OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
+
+    // Free again: the real program starts, paints, releases the lock, and
+    // a close ends it with its user count given back.
+    kova::test::ChildProcess first = kova::test::ChildProcess::Spawn("kovideo", {}, env);
+    ASSERT_TRUE(WaitUntil([&] { return GetCallbackWindowHandle() != 0; }));
+    EXPECT_FALSE(OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
+    EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 1u);
+    EXPECT_TRUE(PostMessage(GetCallbackWindowHandle(), WM_CLOSE, 0, 0));
+    ASSERT_TRUE(first.Wait(20s, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 0u);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

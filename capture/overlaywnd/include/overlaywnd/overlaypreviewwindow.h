@@ -1,0 +1,115 @@
+// OverlayPreviewWindow: the live monitor of the board's input, a child
+// window that shows each monitored DV frame through the overlay library
+// (decoded straight into its surface, seen through a colour key the window
+// paints), or, without an overlay, decoded to RGB and drawn; the input's
+// sound plays on the computer. The owner forwards the device's periodic
+// notification to UpdateMonitor, calls StartMonitor and StopMonitor when it
+// is activated and deactivated, and Reposition when it moves. One monitor
+// per process: the overlay library holds one surface.
+#pragma once
+
+#include "koedit/boardwait.h"
+#include "koedit/commonmem.h"
+#include "koedit/previewrules.h"
+#include "overlaywnd/monitorframe.h"
+#include "platform/ui/frame.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <vector>
+
+class QTimer;
+
+namespace overlaywnd {
+
+class OverlayPreviewWindow : public QWidget, public ui::MessageTarget {
+public:
+    // Reads the standard, the common memory and "SkipFrame", and opens the
+    // computer's sound output. mainWindow: the application's main window,
+    // whose presence lets the monitor run (0 while there is none).
+    OverlayPreviewWindow(QWidget* parent, HWND mainWindow);
+    ~OverlayPreviewWindow() override;
+
+    // The window's creation: the overlay library opened, "OvlStretch" and
+    // "FlipDD" read, the colour key found, the surface made and shown. False
+    // when the library cannot be opened or the key cannot be set; without a
+    // surface the window draws frames itself.
+    bool Create(const QRect& geometry);
+
+    bool StartMonitor();
+    bool StopMonitor();
+    bool UpdateMonitor();
+    bool Reposition(bool moveOnly);
+    bool OpenOverlay();
+    void CloseOverlay();
+    // The last monitored frame is 16:9.
+    bool IsWideFrame() const;
+
+    void SetMainWindow(HWND window) { mainWindow_ = window; }
+    // 1 fit (half size), 2 one eighth, any other full size; set before
+    // OpenOverlay.
+    int displayMode = 1;
+    // Cleared while a search drives the deck.
+    bool monitorEnabled = true;
+
+    bool OverlayInUse() const { return inUse_; }
+    bool Placeholder() const { return placeholder_; }
+    bool Monitoring() const { return monitoring_; }
+    bool RetryRunning() const { return retryTimer_ != nullptr; }
+    bool Letterboxed() const { return letterbox_; }
+    int Format() const { return format_; }
+    COLORREF ColorKey() const { return colorKey_; }
+    // What the window path drew last (null while the overlay shows frames).
+    const QImage& Picture() const { return picture_; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    bool CreateOverlaySurface();
+    bool ShowOverlay(bool show, bool moveOnly);
+    bool SetOverlayColorKey(COLORREF key);
+    COLORREF FindColorKey();
+    void DisplayFrame(const BYTE* frame, BYTE* surface, bool noAudio);
+    void DecodeIntoSurface(const BYTE* frame, BYTE* surface, QSize size);
+    void DrawInWindow(const BYTE* frame, QSize size);
+    bool IsPictureValid();
+    void RetryTick();
+    void SetPlaceholder();
+    QRect ScreenClient() const { return QRect(mapToGlobal(QPoint(0, 0)), size()); }
+    QSize OutputSize() const;
+    RECT FlipQuarter() const;
+    koedit::InputState ReadInput() const;
+
+    HWND mainWindow_;
+    int frameWidth_ = 720, frameHeight_ = 480;
+    MonitorStandard standard_;
+    COLORREF colorKey_ = 0;
+    bool shown_ = false, surfaceCreated_ = false, libraryOpen_ = false, inUse_ = false;
+    int format_ = kFormatNone;
+    koedit::CommonMem memory_;
+    const BYTE* info_ = nullptr;
+    bool stopped_ = false, monitoring_ = true, letterbox_ = false;
+    QTimer* retryTimer_ = nullptr;
+    koedit::BoardWait boardWait_;
+    BYTE* surface_ = nullptr;
+    DWORD pitch_ = 0;
+    LONG lastFrame_ = -1;
+    int skipFrame_ = 0, stretch_ = 0, flipDD_ = 0, flipQuarter_ = 0;
+    std::vector<BYTE> systemBuffer_;
+    QImage picture_;
+    int lastConnected_ = -1;
+    bool placeholder_ = true;
+    RECT destination_{};
+    // What the Parts keep once per process; one monitor per process.
+    RECT lastSource_{}, lastDestination_{};
+    bool shownOnce_ = false;
+    koedit::SkipCounter skip_;
+    koedit::LiveLatch latch_;
+    LONG lastPauseTimecode_ = -1;
+};
+
+} // namespace overlaywnd

@@ -1,0 +1,480 @@
+#include "mainframe.h"
+
+#include "konavi/instance.h"
+#include "kovaconf/kovaconf.h"
+#include "kovacore/kovaapi.h"
+#include "navicontrols/boardformat.h"
+#include "platform/dialogs.h"
+#include "platform/profile.h"
+#include "navicontrols/dvframeinfo.h"
+#include "navicontrols/navitexts.h"
+#include "platform/ui/dialog.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <filesystem>
+
+namespace navi {
+
+namespace {
+
+const char* const kProfile = "KoNavi.ini";
+constexpr int kTimerNotify = 0x7FFF;
+constexpr int kEditComment = 1000;
+
+const UiMenuItem kMenu[] = {
+    {UI_POPUP, 0, "&File", nullptr},
+    {0, 57600, "&New\tCtrl+N", nullptr},
+    {0, 57601, "&Open...\tCtrl+O", nullptr},
+    {0, 57603, "&Save\tCtrl+S", nullptr},
+    {0, 57604, "Save &As...", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 57616, "Recent File", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 57665, "E&xit", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Edit", nullptr},
+    {0, 57643, "&Undo\tCtrl+Z", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 57635, "Cu&t\tCtrl+X", nullptr},
+    {0, 57634, "&Copy\tCtrl+C", nullptr},
+    {0, 57637, "&Paste\tCtrl+V", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 3000, "&Add\tCtrl+A", nullptr},
+    {0, 3030, "&Delete\tDel", nullptr},
+    {0, 3010, "Delete a&ll\tAlt+Del", nullptr},
+    {0, 3050, "Co&mments...\tCtrl+M", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 3020, "T&humbnail", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Settings", nullptr},
+    {0, 4000, "&KOVA properties...", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Help", nullptr},
+    {0, 57664, "&About KoNavi...", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+};
+
+const UiControlTemplate kAboutControls[] = {
+    {UI_STATIC, -1, 16, 16, 300, 20, "KoNavi  Tape Navigator", nullptr, 0, 0},
+    {UI_STATIC, -1, 16, 44, 300, 20, "An index of a tape's recordings, for the KOVA board.", nullptr, 0, 0},
+    {UI_DEFBUTTON, IDOK, 120, 80, 80, 26, "OK", nullptr, 0, 0},
+};
+const UiDialogTemplate kAboutTemplate = {110, 320, 118, "About KoNavi", nullptr, kAboutControls, 3};
+
+// The list's context menu.
+const UiMenuItem kContextMenu[] = {
+    {0, 3000, "&Add\tCtrl+A", nullptr},
+    {0, 3030, "&Delete\tDel", nullptr},
+    {0, 3010, "Delete a&ll\tAlt+Del", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 57635, "Cu&t\tCtrl+X", nullptr},
+    {0, 57634, "&Copy\tCtrl+C", nullptr},
+    {0, 57637, "&Paste\tCtrl+V", nullptr},
+    {0, 57643, "&Undo\tCtrl+Z", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 3050, "Co&mments...\tCtrl+M", nullptr},
+};
+
+const UiToolButton kToolBar[] = {
+    {57600, "New"},     {57601, "Open"},     {57603, "Save"},      {0, nullptr},
+    {3000, "Add"},      {3030, "Delete"},    {3010, "Delete all"}, {0, nullptr},
+    {57635, "Cut"},     {57634, "Copy"},     {57637, "Paste"},     {0, nullptr},
+    {3050, "Comments"}, {3020, "Thumbnail"}, {0, nullptr},         {4000, "KOVA properties"},
+};
+
+const UiStatusPane kPanes[] = {{0, ""}, {3500, "000000/-000000"}, {8071, "          --:--:--:--"}};
+
+const ui::UiAccel kAccelerators[] = {
+    {Qt::Key_A, ui::FCONTROL, 3000},
+    {Qt::Key_Delete, ui::FALT, 3010},
+    {Qt::Key_Delete, 0, 3030},
+    {Qt::Key_M, ui::FCONTROL, 3050},
+    {Qt::Key_C, ui::FCONTROL, 57634},
+    {Qt::Key_X, ui::FCONTROL, 57635},
+    {Qt::Key_V, ui::FCONTROL, 57637},
+    {Qt::Key_Z, ui::FCONTROL, 57643},
+    {Qt::Key_F2, 0, 310},
+    {Qt::Key_F3, 0, 312},
+    {Qt::Key_F6, 0, 314},
+    {Qt::Key_F7, 0, 315},
+    {Qt::Key_F4, 0, 316},
+    {Qt::Key_F5, 0, 317},
+    {Qt::Key_N, ui::FCONTROL, 57600},
+    {Qt::Key_O, ui::FCONTROL, 57601},
+    {Qt::Key_S, ui::FCONTROL, 57603},
+    {Qt::Key_Comma, ui::FCONTROL, 32786},
+    {Qt::Key_Period, ui::FCONTROL, 32787},
+    {Qt::Key_Return, ui::FCONTROL | ui::FALT, 32788},
+    {Qt::Key_F2, ui::FCONTROL | ui::FALT, 32789},
+};
+
+const UiControlTemplate kCommentControls[] = {
+    {UI_STATIC, -1, 12, 12, 300, 20, "Comment:", nullptr, 0, 0},
+    {UI_EDIT, kEditComment, 12, 36, 320, 24, nullptr, nullptr, 0, 0},
+    {UI_DEFBUTTON, IDOK, 160, 74, 80, 26, "OK", nullptr, 0, 0},
+    {UI_BUTTON, IDCANCEL, 252, 74, 80, 26, "Cancel", nullptr, 0, 0},
+};
+const UiDialogTemplate kCommentTemplate = {164, 344, 112, "Edit Comment", nullptr, kCommentControls, 4};
+
+// The comment dialog: its text is left for the frame on OK.
+class CommentDialog : public ui::Dialog {
+public:
+    CommentDialog(QWidget* parent, const std::string& text) : Dialog(parent, kCommentTemplate), text_(text) {}
+    std::string text_;
+
+protected:
+    bool OnInitDialog() override
+    {
+        SetItemText(kEditComment, QString::fromStdString(text_));
+        return true;
+    }
+    void OnOK() override
+    {
+        text_ = ItemText(kEditComment).toStdString();
+        Dialog::OnOK();
+    }
+};
+
+// The last folder of a file dialog ("Directly"/"DirPath"), or the current one.
+std::string LastFolder()
+{
+    char folder[1024] = {};
+    GetPrivateProfileString("Directly", "DirPath", "", folder, sizeof folder, kProfile);
+    return folder[0] ? std::string(folder) : std::filesystem::current_path().string();
+}
+
+void RememberFolder(const std::string& path)
+{
+    WritePrivateProfileString("Directly", "DirPath", std::filesystem::path(path).parent_path().string().c_str(),
+                              kProfile);
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* instance, std::function<int()> deviceCheck)
+    : FrameWindow("CMainFrame"), memory_(memory), instance_(instance),
+      recentFiles_(kProfile, static_cast<int>(GetPrivateProfileInt("Config", "MRU", 8, kProfile)))
+{
+    recentFiles_.Load();
+    SetRecentFileList(&recentFiles_);
+    setWindowTitle("Untitled - KoNavi");
+    setMinimumSize(272, 500);
+    SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
+    AddToolBar("Tool bar", kToolBar, static_cast<int>(std::size(kToolBar)), Qt::TopToolBarArea);
+    SetStatusPanes(kPanes, static_cast<int>(std::size(kPanes)));
+    SetAccelerators(ui::AcceleratorTable(kAccelerators));
+    thumbnailShown_ = GetPrivateProfileInt("Thumbnail", "Thumbnail", 1, kProfile) != 0;
+
+    deviceCheck_ = deviceCheck;
+    view_ = new CTapeNaviView(this, document_, memory_, std::move(deviceCheck));
+    setCentralWidget(view_);
+    view_->frameHandle = [this] { return Hwnd(); };
+    view_->setPane = [this](int pane, const QString& text) { SetPaneText(pane, text); };
+    view_->comments = [this] { Comments(); };
+    contextMenu_ = ui::BuildMenu(kContextMenu, static_cast<int>(std::size(kContextMenu)), this);
+    connect(contextMenu_, &QMenu::triggered, this, [this](QAction* action) { RunCommand(action->data().toInt()); });
+    view_->List()->contextMenu = [this] {
+        ui::UpdateMenu(contextMenu_, Commands());
+        return contextMenu_;
+    };
+    document_.contentsDeleted = [this] {
+        view_->Editor().Flags() = EditFlags{};
+        view_->List()->Model().Clear();
+        view_->List()->Relayout();
+    };
+    document_.rejected = [this] { PostMessage(Hwnd(), WM_COMMAND, 57600, 0); };
+    BuildCommands();
+    RestorePlacement();
+    view_->List()->SetThumbnailMode(thumbnailShown_);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::BuildCommands()
+{
+    ui::CommandRouter& c = Commands();
+    IndexEditor& editor = view_->Editor();
+    c.On(57600, [this] { NewDocument(); });
+    c.On(57601, [this] {
+        FileDialogRequest request;
+        request.owner = Hwnd();
+        request.filter = "RNL Files (*.rnl)|*.rnl||";
+        request.defaultExt = "rnl";
+        request.fileName = "Untitled.rnl";
+        request.folder = LastFolder();
+        request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+        std::vector<std::string> chosen;
+        if (FileDialog(request, chosen) == IDOK && !chosen.empty()) {
+            OpenDocumentFile(chosen.front());
+            RememberFolder(chosen.front());
+        }
+    });
+    c.On(57603, [this] { Save(false); });
+    c.On(57604, [this] { Save(true); });
+    c.On(57665, [this] { close(); });
+    c.On(57664, [this] { ShowAbout(); });
+    const int lastRecent = ui::RecentFileList::kFirstCommand + ui::RecentFileList::kMaxSize - 1;
+    c.OnRange(ui::RecentFileList::kFirstCommand, lastRecent, [this](int id) {
+        // A file that no longer opens leaves the list.
+        if (!OpenDocumentFile(recentFiles_.PathOfCommand(id)))
+            recentFiles_.Remove(id - ui::RecentFileList::kFirstCommand);
+    });
+    c.OnUpdateRange(ui::RecentFileList::kFirstCommand, lastRecent,
+                    [this](ui::CmdUi& cmd) { cmd.Enable(!recentFiles_.PathOfCommand(cmd.id).empty()); });
+    c.On(3000, [this] { Add(); });
+    c.On(3010, [this] {
+        view_->List()->Model().SelectAll();
+        view_->Editor().Delete();
+        AfterEdit();
+    });
+    c.On(3030, [this] {
+        view_->Editor().Delete();
+        AfterEdit();
+    });
+    c.On(3050, [this] { Comments(); });
+    c.On(3020, [this] { ToggleThumbnail(); });
+    c.On(57634, [this] {
+        view_->Editor().Copy();
+        AfterEdit();
+    });
+    c.On(57635, [this] {
+        view_->Editor().Cut();
+        AfterEdit();
+    });
+    c.On(57637, [this] {
+        view_->Editor().Paste(std::make_unique<CIndexData>());
+        AfterEdit();
+    });
+    c.On(57643, [this] {
+        view_->Editor().Undo();
+        AfterEdit();
+    });
+    c.On(4000, [this] { BoardProperties(); });
+    c.OnRange(310, 324, [this](int id) { view_->Panel()->OnCommand(id); });
+    c.OnRange(32786, 32789, [this](int id) { view_->OnJogCommand(id); });
+    const auto flag = [&editor](bool EditFlags::*member) {
+        return [&editor, member](ui::CmdUi& ui) { ui.Enable(editor.Flags().*member); };
+    };
+    c.OnUpdate(57643, flag(&EditFlags::undo));
+    c.OnUpdate(57635, flag(&EditFlags::cut));
+    c.OnUpdate(57634, flag(&EditFlags::copy));
+    c.OnUpdate(57637, flag(&EditFlags::paste));
+    c.OnUpdate(3010, flag(&EditFlags::deleteAll));
+    c.OnUpdate(3050, flag(&EditFlags::comments));
+    c.OnUpdate(3030,
+               [this](ui::CmdUi& ui) { ui.Enable(view_->Editor().Flags().DeleteEnabled(view_->List()->Model())); });
+    c.OnUpdate(3020, [this](ui::CmdUi& ui) { ui.SetCheck(thumbnailShown_); });
+}
+
+void CMainFrame::NewDocument()
+{
+    document_.OnNewDocument();
+    setWindowTitle("Untitled - KoNavi");
+    view_->OnInitialUpdate();
+}
+
+bool CMainFrame::OpenDocumentFile(const std::string& path)
+{
+    if (!document_.SaveModified(Hwnd()))
+        return false;
+    if (!document_.OnOpenDocument(path)) {
+        NewDocument();
+        return false;
+    }
+    Opened(path);
+    view_->OnInitialUpdate();
+    return true;
+}
+
+void CMainFrame::Opened(const std::string& path)
+{
+    setWindowTitle(QString::fromStdString(std::filesystem::path(path).filename().string()) + " - KoNavi");
+    recentFiles_.Add(path);
+}
+
+void CMainFrame::RestorePlacement()
+{
+    const auto value = [](const char* key, int fallback) {
+        return static_cast<int>(GetPrivateProfileInt("WindowStyles", key, fallback, kProfile));
+    };
+    resize(value("Width", 1024), value("Height", 640));
+    if (instance_ && instance_->TakePlacementFlag())
+        move(value("Left", x()), value("Top", y()));
+    if (value("TopMost", 0))
+        setWindowFlag(Qt::WindowStaysOnTopHint);
+    startMaximized_ = value("Maximize", 0) != 0;
+}
+
+bool CMainFrame::SavePlacement()
+{
+    // The frame's own position, as move() takes it back.
+    const QRect normal = isMaximized() ? normalGeometry() : QRect(pos(), size());
+    const std::pair<const char*, int> keys[] = {
+        {"Left", normal.x()},
+        {"Top", normal.y()},
+        {"Width", normal.width()},
+        {"Height", normal.height()},
+        {"TopMost", (windowFlags() & Qt::WindowStaysOnTopHint) ? 8 : 0},
+        {"Maximize", isMaximized() ? 1 : 0},
+    };
+    // Each written only after the one before it was.
+    for (const auto& [key, v] : keys)
+        if (!WritePrivateProfileString("WindowStyles", key, std::to_string(v).c_str(), kProfile))
+            return false;
+    return true;
+}
+
+void CMainFrame::ShowAbout()
+{
+    ui::Dialog about(this, kAboutTemplate);
+    about.DoModal();
+}
+
+void CMainFrame::OnActivateApp(bool active)
+{
+    if (active)
+        view_->Monitor().StartMonitor();
+    else
+        view_->Monitor().StopMonitor();
+}
+
+void CMainFrame::Save(bool askName)
+{
+    std::string path = document_.PathName();
+    if (askName || path.empty()) {
+        FileDialogRequest request;
+        request.owner = Hwnd();
+        request.open = false;
+        request.filter = "RNL Files (*.rnl)|*.rnl||";
+        request.defaultExt = "rnl";
+        request.fileName = "Untitled.rnl";
+        request.folder = LastFolder();
+        request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+        std::vector<std::string> chosen;
+        if (FileDialog(request, chosen) != IDOK || chosen.empty())
+            return;
+        path = chosen.front();
+        RememberFolder(path);
+    }
+    if (document_.OnSaveDocument(path))
+        Opened(path);
+}
+
+void CMainFrame::AfterEdit()
+{
+    view_->List()->Relayout();
+    view_->UpdateStatusPanes();
+    UpdateCommands();
+}
+
+void CMainFrame::Add()
+{
+    view_->Editor().Flags().multipleDelete = false;
+    if (deviceCheck_() != 0)
+        return;
+    tapeindex::IndexEntry grabbed;
+    try {
+        grabbed.data = tapeindex::NewIndexData(tapeindex::kStillCodecLibrary);
+    } catch (const tapeindex::CFileException& e) {
+        const std::string text = "Cannot load " + e.m_strFileName;
+        MessageBox(Hwnd(), text.c_str(), "KoNavi", MB_OK | MB_ICONSTOP);
+        return;
+    }
+    const LONG result = view_->Panel()->GrabFrame(grabbed, true, false);
+    if (result == -2)
+        MessageBox(Hwnd(), "MEMORY_EXCEPTION_ERROR\n", "KoNavi", MB_OK);
+    const CTimeCode at =
+        result >= 0 ? FrameNumberToTimecode(static_cast<DWORD>(result), BoardPal(), view_->Panel()->DropFrame())
+                    : CTimeCode();
+    tapeindex::DisplayBitmap display = std::move(grabbed.display);
+    if (view_->Editor().Add(std::move(grabbed.data), result, at)) {
+        document_.Index().Entries().back().display = std::move(display);
+        IndexListItem* row = view_->List()->Model().LastRow();
+        view_->List()->RefreshRow(row);
+        view_->List()->EnsureVisible(row);
+    }
+    AfterEdit();
+}
+
+void CMainFrame::Comments()
+{
+    IndexListModel& model = view_->List()->Model();
+    view_->Editor().Flags().multipleDelete = false;
+    CommentDialog dialog(this, model.Current() ? model.Current()->entry->m_comment : std::string());
+    if (dialog.DoModal() != IDOK || model.Selection().size() != 1)
+        return;
+    view_->Editor().SetComment(dialog.text_);
+    view_->List()->RefreshRow(model.Selection().front());
+    AfterEdit();
+}
+
+void CMainFrame::ToggleThumbnail()
+{
+    thumbnailShown_ = !thumbnailShown_;
+    view_->List()->SetThumbnailMode(thumbnailShown_);
+    UpdateCommands();
+}
+
+void CMainFrame::BoardProperties()
+{
+    if (const HWND sheet = KDVConfigConstruct(nullptr, Hwnd())) {
+        KDVConfigDoModal(sheet);
+        KDVConfigDestruct(sheet);
+    }
+    view_->SetDropFrame(BoardDropFrame());
+    update();
+}
+
+bool CMainFrame::OnCommand(int id, LPARAM lParam)
+{
+    if (id == kTimerNotify) {
+        view_->Monitor().UpdateMonitor();
+        timerToggle_ = !timerToggle_;
+        if (!timerToggle_)
+            view_->RepaintStatus();
+        return true;
+    }
+    return FrameWindow::OnCommand(id, lParam);
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NAVI_OPEN_HANDED_FILE) {
+        if (instance_)
+            OpenDocumentFile(instance_->HandedFile());
+        return 0;
+    }
+    return FrameWindow::WindowProc(message, wParam, lParam);
+}
+
+bool CMainFrame::PreTranslateKey(QKeyEvent* event)
+{
+    // F1 never reaches help: it stops the deck.
+    if (event->key() == Qt::Key_F1 && event->type() == QEvent::KeyPress) {
+        view_->Panel()->OnCommand(311);
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!document_.SaveModified(Hwnd())) {
+        event->ignore();
+        return;
+    }
+    // The settings are written; a failed write never keeps the frame open,
+    // it only leaves the next start at the default position.
+    WritePrivateProfileString("Thumbnail", "Thumbnail", thumbnailShown_ ? "1" : "0", kProfile);
+    recentFiles_.Save();
+    if (SavePlacement() && instance_)
+        instance_->SetPlacementFlag();
+    SetCallbackWindowHandle(0);
+    event->accept();
+}
+
+} // namespace navi

@@ -1,0 +1,92 @@
+#include "naviapp.h"
+
+#include "kovacore/kovaapi.h"
+#include "mainframe.h"
+#include "media/corelink.h"
+#include "media/deckstate.h"
+#include "navicontrols/navitexts.h"
+#include "platform/dialogs.h"
+#include "platform/ownerword.h"
+#include "platform/timer.h"
+
+namespace navi {
+
+namespace {
+
+constexpr DWORD kGraceMs = 2000;
+
+} // namespace
+
+int CheckDeckReadyAt(DWORD startTime, DWORD now)
+{
+    if (now - startTime < kGraceMs)
+        return 0;
+    if (!KdvIsConnectedDV2())
+        return 1;
+    const BYTE* info = static_cast<const BYTE*>(GetCordaxAddress());
+    const int mode = info ? info[deck::kInfoDeckMode] : 0;
+    const bool tapeStands = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+    if (tapeStands && KdvGetDriverState() == 0 && ZELIsDVStreamRunning())
+        return 2;
+    return 0;
+}
+
+NavigatorApp::NavigatorApp() = default;
+NavigatorApp::~NavigatorApp() = default;
+
+int NavigatorApp::CheckDeckReady() const { return CheckDeckReadyAt(startTime_, timeGetTime()); }
+
+bool NavigatorApp::InitInstance()
+{
+    startTime_ = timeGetTime();
+    instance_ = NavigatorInstanceSection::Open();
+    const std::vector<std::string>& args = Arguments();
+    const std::string file = args.size() > 1 ? args[1] : std::string();
+    if (instance_) {
+        if (const HWND running = instance_->RunningWindow()) {
+            instance_->HandOver(running, file);
+            return false;
+        }
+    }
+    if (!VPOpen(1)) {
+        MessageBox(0, NaviStrings().Load(6500).toUtf8().constData(), "KoNavi", MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    deviceOpened_ = true;
+    BindEngineToDeviceLibrary();
+    memory_ = koedit::CommonMem(KdvGetCommonMem());
+    // Another application is starting, or runs an exclusive job; a lock
+    // whose owner died does not count.
+    if (!memory_.Valid() || !OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)))
+        return false;
+    lockHeld_ = true;
+
+    frame_ = std::make_unique<CMainFrame>(memory_, instance_.get(), [this] { return CheckDeckReady(); });
+    if (file.empty())
+        frame_->NewDocument();
+    else if (!frame_->OpenDocumentFile(file))
+        return false;
+    if (instance_)
+        instance_->Publish(frame_->Hwnd());
+    if (frame_->StartMaximized())
+        frame_->showMaximized();
+    else
+        frame_->show();
+    return true;
+}
+
+int NavigatorApp::ExitInstance()
+{
+    frame_.reset();
+    if (lockHeld_ && memory_.Valid())
+        OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
+    if (deviceOpened_) {
+        VPClose();
+        deviceOpened_ = false;
+        if (instance_)
+            instance_->Withdraw();
+    }
+    return 0;
+}
+
+} // namespace navi

@@ -1,0 +1,274 @@
+#include "naviview.h"
+
+#include "kovacore/kovaapi.h"
+#include "media/deckstate.h"
+#include "platform/timer.h"
+#include "navicontrols/boardformat.h"
+#include "navicontrols/dvframeinfo.h"
+#include "navicontrols/thumbnail.h"
+#include "platform/ownerword.h"
+
+#include <QPainter>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace navi {
+
+using koedit::KOVA_BOARD_RELEASED_FLAG;
+using koedit::KOVA_START_LOCK_FLAG;
+
+namespace {
+
+constexpr int kListLeft = 266;
+
+} // namespace
+
+void BlankPreviewMonitor::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+}
+
+BlankPreviewMonitor::BlankPreviewMonitor(QWidget* parent) : QWidget(parent) {}
+
+CTapeNaviView::CTapeNaviView(QWidget* parent, CTapeNaviDoc& document, koedit::CommonMem memory,
+                             std::function<int()> deviceCheck)
+    : QWidget(parent), document_(document), memory_(memory),
+      editor_(document.Index(), model_, [&document](bool m) { document.SetModifiedFlag(m); }),
+      deviceCheck_(deviceCheck),
+      avcCommands_(static_cast<std::int16_t>(KdvGetAdjustment(deck::kAdjustAvcCommands)) != 0), pal_(BoardPal()),
+      dropFrame_(BoardDropFrame())
+{
+    if (memory_.Valid() && memory_.AddUser() == 1)
+        memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
+    // The frame grows rather than squeeze the view below this.
+    setMinimumSize(260, 453);
+    setAutoFillBackground(true);
+    setPalette(QPalette(palette().color(QPalette::Button)));
+    monitor_ = new BlankPreviewMonitor(this);
+    monitor_->setGeometry(0, 0, 260, 195);
+    panel_ = new DeckPanel(this, std::move(deviceCheck));
+    panel_->move(0, 305);
+    // The button under the mouse tells what it does in the message pane.
+    panel_->notify = [this](int command) {
+        QString prompt;
+        for (const NaviButton& b : NaviButtonTable())
+            if (b.command == command && b.tip)
+                prompt = QString::fromUtf8(b.tip).section('\n', 0, 0);
+        if (setPane)
+            setPane(0, prompt);
+    };
+    list_ = new IndexListWindow(this, model_);
+    list_->setGeometry(kListLeft, 0, 800 - kListLeft, 552);
+    list_->SetDropFrame(dropFrame_);
+    list_->request = [this](CIndexData* entry) { return AnswerRequest(entry); };
+    list_->notify = [this](int code, IndexListItem* row) { OnListNotify(code, row); };
+    wheelTimer_.setInterval(static_cast<int>(kWheelTimerMs));
+    connect(&wheelTimer_, &QTimer::timeout, this, [this] {
+        SendDeckCodes(wheel_.TimerTick(panel_->DeckMode()));
+        FollowWheelTimer();
+    });
+    idle_.setInterval(0);
+    connect(&idle_, &QTimer::timeout, this, [this] { LoadOneThumbnail(); });
+}
+
+CTapeNaviView::~CTapeNaviView()
+{
+    SetCallbackWindowHandle(0);
+    if (memory_.Valid()) {
+        memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
+        memory_.RemoveUser();
+    }
+}
+
+void CTapeNaviView::SetDropFrame(bool on)
+{
+    dropFrame_ = on;
+    list_->SetDropFrame(on);
+    panel_->SetDropFrame(on);
+    status_.SetDropFrame(on);
+    UpdateSelectionStatus();
+}
+
+void CTapeNaviView::OnInitialUpdate()
+{
+    editor_.Rebuild();
+    list_->Relayout();
+    UpdateStatusPanes();
+    idle_.start();
+}
+
+tapeindex::IndexEntry* CTapeNaviView::EntryOf(const CIndexData* data)
+{
+    for (tapeindex::IndexEntry& entry : document_.Index().Entries())
+        if (entry.data.get() == data)
+            return &entry;
+    return nullptr;
+}
+
+IndexRowData CTapeNaviView::AnswerRequest(CIndexData* entry)
+{
+    IndexRowData d;
+    d.in = entry->m_in;
+    d.out = entry->m_out;
+    const LONG in = TimecodeToFrameNumber(entry->m_in, pal_, dropFrame_);
+    const LONG out = TimecodeToFrameNumber(entry->m_out, pal_, dropFrame_);
+    if (in >= 0 && out >= 0 && out - in + 1 >= 0)
+        d.duration = FrameNumberToTimecode(static_cast<DWORD>(out - in + 1), pal_, dropFrame_);
+    if (entry->m_navigatorMode)
+        d.recordingTime = entry->m_recordingTime;
+    d.comment = entry->m_comment;
+    if (const tapeindex::IndexEntry* e = EntryOf(entry))
+        d.thumbnail = DisplayImage(e->display);
+    return d;
+}
+
+void CTapeNaviView::LoadOneThumbnail()
+{
+    for (int i = 0; i < model_.Count(); ++i) {
+        IndexListItem* row = model_.RowAt(i);
+        tapeindex::IndexEntry* entry = EntryOf(row->entry);
+        if (!entry || !entry->display.Empty() || entry->data->m_thumbnail.m_bytes.empty())
+            continue;
+        if (MakeDisplayBitmap(*entry)) {
+            list_->RefreshRow(row);
+            return;
+        }
+        entry->data->m_thumbnail.m_bytes.clear(); // unreadable: not tried again
+    }
+    idle_.stop();
+}
+
+void CTapeNaviView::OnListNotify(int code, IndexListItem* row)
+{
+    switch (code) {
+    case kListSelection: UpdateSelectionStatus(); break;
+    case kListRefresh:
+        UpdateSelectionStatus();
+        idle_.start();
+        break;
+    case kListRowsMoved: editor_.RowsMoved(); break;
+    case kListDoubleClickComment:
+        if (row && model_.Current() == row && comments)
+            comments();
+        break;
+    default: break;
+    }
+}
+
+void CTapeNaviView::UpdateSelectionStatus()
+{
+    const int n = model_.Count();
+    IndexListItem* current = model_.Current();
+    if (setPane)
+        setPane(1, current ? QString::asprintf("%6d /%6d", current->index + 1, n) : QString::asprintf("     %6d", n));
+    if (current) {
+        status_.inText = QString::fromStdString(TimecodeText(current->entry->m_in, dropFrame_));
+        status_.outText = QString::fromStdString(TimecodeText(current->entry->m_out, dropFrame_));
+    }
+    editor_.SelectionChanged();
+}
+
+void CTapeNaviView::UpdateStatusPanes()
+{
+    UpdateSelectionStatus();
+    LONG total = 0;
+    for (const tapeindex::IndexEntry& e : document_.Index().Entries()) {
+        const LONG in = TimecodeToFrameNumber(e.data->m_in, pal_, dropFrame_);
+        const LONG out = TimecodeToFrameNumber(e.data->m_out, pal_, dropFrame_);
+        if (in >= 0 && out >= 0)
+            total += out - in + 1;
+    }
+    const CTimeCode tc = FrameNumberToTimecode(static_cast<DWORD>(std::max<LONG>(total, 0)), pal_, dropFrame_);
+    if (setPane)
+        setPane(2, QString::asprintf("%04d:%02d:%02d%c%02d", tc.m_hours, tc.m_minutes, tc.m_seconds,
+                                     dropFrame_ ? ';' : ':', tc.m_frames));
+}
+
+void CTapeNaviView::paintEvent(QPaintEvent*)
+{
+    if (frameHandle && (monitor_->Monitoring() || !firstPaintDone_))
+        SetCallbackWindowHandle(frameHandle());
+    if (!firstPaintDone_) {
+        firstPaintDone_ = true;
+        if (memory_.Valid()) {
+            memory_.Store(KOVA_BOARD_RELEASED_FLAG, 0);
+            OwnerWordRelease(memory_.Word(KOVA_START_LOCK_FLAG));
+        }
+        KdvSetInputChannel(KdvGetInputChannel());
+    }
+    QPainter painter(this);
+    status_.Paint(painter, editor_.Flags().noSelection, wheel_.JogMode());
+    const auto line = [&](int x, int y0, int y1, QRgb colour) { painter.fillRect(x, y0, 1, y1 - y0, QColor(colour)); };
+    line(260, 0, 196, 0xDFDFDF);
+    line(260, 196, height(), 0xC0C0C0);
+    line(264, 0, height(), 0x808080);
+    line(265, 0, height(), 0x000000);
+}
+
+void CTapeNaviView::resizeEvent(QResizeEvent*)
+{
+    list_->setGeometry(kListLeft, 0, std::max(0, width() - kListLeft), height());
+}
+
+void CTapeNaviView::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (list_->HandleWheel(event->globalPosition().toPoint(), delta) || delta == 0)
+        return;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    WheelStep(delta < 0, {(mods & Qt::ShiftModifier) != 0, (mods & Qt::ControlModifier) != 0, false});
+}
+
+void CTapeNaviView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton)
+        SendDeckCodes(wheel_.MiddlePress());
+    else if (event->button() == Qt::RightButton)
+        SendDeckCodes(wheel_.RightPress(panel_->DeckMode()));
+    FollowWheelTimer();
+    RepaintStatus();
+}
+
+void CTapeNaviView::WheelStep(bool towardUser, WheelJog::Keys keys)
+{
+    // A step that arrives while the deck is still being told the last one
+    // is dropped.
+    if (inWheel_)
+        return;
+    inWheel_ = true;
+    SendDeckCodes(wheel_.Step(towardUser, panel_->DeckMode(), keys, timeGetTime()));
+    FollowWheelTimer();
+    inWheel_ = false;
+}
+
+void CTapeNaviView::SendDeckCodes(const std::vector<DWORD>& codes)
+{
+    for (DWORD code : codes)
+        if (deviceCheck_() == 0)
+            panel_->SendDeckCommand(code);
+}
+
+void CTapeNaviView::FollowWheelTimer()
+{
+    if (wheel_.TimerRunning() && !wheelTimer_.isActive())
+        wheelTimer_.start();
+    else if (!wheel_.TimerRunning())
+        wheelTimer_.stop();
+}
+
+void CTapeNaviView::OnJogCommand(int id)
+{
+    switch (id) {
+    case 32786:
+    case 32787: WheelStep(id == 32786, {false, true, true}); break;
+    case 32788:
+        SendDeckCodes(wheel_.ToggleJog(panel_->DeckMode()));
+        RepaintStatus();
+        break;
+    case 32789: SendDeckCodes({WheelJog::PlayPauseCode(panel_->DeckMode(), avcCommands_)}); break;
+    default: break;
+    }
+}
+
+} // namespace navi

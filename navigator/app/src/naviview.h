@@ -1,0 +1,91 @@
+// KoNavi's view: the preview monitor, the deck status strip, the deck panel
+// and the index list side by side; it answers the list's data requests from
+// the document, turns the list's notifications into the selection status,
+// loads thumbnails in idle time and claims the device library's timer
+// notification for the main frame at its first paint.
+#pragma once
+
+#include "koedit/commonmem.h"
+#include "konavi/indexedit.h"
+#include "konavi/wheeljog.h"
+#include "navicontrols/deckpanel.h"
+#include "navicontrols/deckstatus.h"
+#include "navicontrols/indexlistwindow.h"
+#include "navidoc.h"
+#include "previewmonitor.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace navi {
+
+class CTapeNaviView : public QWidget {
+public:
+    // deviceCheck: NavigatorApp::CheckDeckReady.
+    CTapeNaviView(QWidget* parent, CTapeNaviDoc& document, koedit::CommonMem memory, std::function<int()> deviceCheck);
+    ~CTapeNaviView() override;
+
+    DeckPanel* Panel() const { return panel_; }
+    IndexListWindow* List() const { return list_; }
+    IndexEditor& Editor() { return editor_; }
+    PreviewMonitor& Monitor() { return *monitor_; }
+    DeckStatusWindow& Status() { return status_; }
+    bool FirstPaintDone() const { return firstPaintDone_; }
+
+    // The document's entries as the list's rows, then the panes.
+    void OnInitialUpdate();
+    // Pane 1 (selection), pane 2 (total duration) and the edit flags.
+    void UpdateStatusPanes();
+    // Repaints the status strip (each second timer notification).
+    void RepaintStatus() { update(QRect(0, 195, 260, 110)); }
+    // The view's own time-code form changed (board property sheet).
+    void SetDropFrame(bool on);
+    // The jog and shuttle commands: 32786 and 32787 (one wheel step from the
+    // keyboard), 32788 (jog mode), 32789 (play or pause).
+    void OnJogCommand(int id);
+    bool JogMode() const { return wheel_.JogMode(); }
+
+    // The main frame's window handle (timer notifications), its panes, and
+    // its Comments command.
+    std::function<HWND()> frameHandle;
+    std::function<void(int pane, const QString& text)> setPane;
+    std::function<void()> comments;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    IndexRowData AnswerRequest(CIndexData* entry);
+    tapeindex::IndexEntry* EntryOf(const CIndexData* data);
+    void OnListNotify(int code, IndexListItem* row);
+    void UpdateSelectionStatus();
+    void LoadOneThumbnail();
+    void WheelStep(bool towardUser, WheelJog::Keys keys);
+    // Deck codes of the view, each after the device check.
+    void SendDeckCodes(const std::vector<DWORD>& codes);
+    void FollowWheelTimer();
+
+    CTapeNaviDoc& document_;
+    koedit::CommonMem memory_;
+    BlankPreviewMonitor* monitor_;
+    DeckStatusWindow status_;
+    DeckPanel* panel_;
+    IndexListModel model_;
+    IndexListWindow* list_;
+    IndexEditor editor_;
+    QTimer idle_;
+    std::function<int()> deviceCheck_;
+    WheelJog wheel_;
+    QTimer wheelTimer_;
+    bool inWheel_ = false;
+    bool avcCommands_;
+    bool firstPaintDone_ = false;
+    bool pal_, dropFrame_;
+};
+
+} // namespace navi

@@ -1,0 +1,433 @@
+// KoNavi against a private board service on Qt's offscreen platform: its
+// windows built in this process (the deck panel driving the simulated deck,
+// the frame grab against the tape's own frame, the list's rows), and the
+// real program for the hand-over of a second start.
+#include "koedit/commonmem.h"
+#include "konavi/instance.h"
+#include "kovacore/kovaapi.h"
+#include "mainframe.h"
+#include "media/corelink.h"
+#include "media/deckstate.h"
+#include "naviapp.h"
+#include "navicontrols/dvframeinfo.h"
+#include "platform/ownerword.h"
+#include "platform/profile.h"
+#include "platform/timer.h"
+#include "tapeindex/recdate.h"
+#include "tapeindex/thumbcodec.h"
+#include "zrsoftdv.h"
+
+#include "kova/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QMenu>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace navi;
+using namespace std::chrono_literals;
+using kova::test::ChildProcess;
+using kova::test::WaitUntil;
+
+namespace {
+
+const QString kOutput = KONAVI_TEST_OUTPUT;
+
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s)
+{
+    return WaitUntil(
+        [&] {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            return condition();
+        },
+        timeout);
+}
+
+void Save(QWidget* widget, const QString& name)
+{
+    QDir().mkpath(kOutput);
+    EXPECT_TRUE(widget->grab().save(kOutput + "/" + name));
+}
+
+int DeckMode() { return static_cast<const BYTE*>(GetCordaxAddress())[deck::kInfoDeckMode]; }
+
+class KoNaviTest : public kova::test::KovaTest {
+protected:
+    void StartBoard(const std::string& deckKind = "deck")
+    {
+        // Three recordings a day apart.
+        const std::string tape = Folders().Path("board-tape-ntsc.dv");
+        ChildProcess maker = ChildProcess::Spawn("mkdvtape", {"--standard", "ntsc", "--seconds", "9", "--recordings",
+                                                              "3", "--scenes", "2", "--date", "2024-03-05T10:00:00",
+                                                              "--date-step", "86400", "--out", tape});
+        int code = -1;
+        ASSERT_TRUE(maker.Wait(60s, &code));
+        ASSERT_EQ(code, 0);
+        kova::test::BoardServiceOptions options;
+        options.tapeSeconds = 9;
+        options.arguments = {"--deck", deckKind};
+        service_.emplace(Folders(), options);
+        ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
+        ASSERT_TRUE(VPOpen(1));
+        opened_ = true;
+        BindEngineToDeviceLibrary();
+        memory_ = koedit::CommonMem(KdvGetCommonMem());
+        ASSERT_TRUE(memory_.Valid());
+        if (deckKind != "none") {
+            ASSERT_TRUE(WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
+        }
+    }
+
+    // The windows as KoNavi's start makes them.
+    void OpenNavigator()
+    {
+        instance_ = NavigatorInstanceSection::Open();
+        ASSERT_TRUE(instance_);
+        ASSERT_TRUE(OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
+        start_ = timeGetTime();
+        frame_ = std::make_unique<CMainFrame>(memory_, instance_.get(),
+                                              [this] { return CheckDeckReadyAt(start_, timeGetTime()); });
+        frame_->NewDocument();
+        instance_->Publish(frame_->Hwnd());
+        frame_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        ASSERT_TRUE(PumpUntil([&] { return frame_->View()->FirstPaintDone(); }));
+        EXPECT_FALSE(OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
+        EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
+    }
+
+    // Clicks a point of the panel whose hit is the button of that command,
+    // once the device check lets deck commands through: the input still
+    // reports a stream for a moment after the deck stopped, and meanwhile
+    // the check takes the deck for a camera.
+    void ClickDeckButton(int command)
+    {
+        EXPECT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
+        const std::vector<COLORREF> map = BuildHitMap();
+        for (int y = 0; y < kPanelHeight; ++y)
+            for (int x = 0; x < kPanelWidth; ++x) {
+                const int row = HitTest(map, x, y);
+                if (row >= 0 && NaviButtonTable()[static_cast<std::size_t>(row)].command == command) {
+                    QTest::mouseClick(frame_->View()->Panel(), Qt::LeftButton, {}, QPoint(x + 2, y + 2));
+                    return;
+                }
+            }
+        ADD_FAILURE() << "no button " << command;
+    }
+
+    void TearDown() override
+    {
+        frame_.reset();
+        if (instance_)
+            instance_->Withdraw();
+        instance_.reset();
+        if (opened_)
+            VPClose();
+        service_.reset();
+        KovaTest::TearDown();
+    }
+
+    std::string TapeFrameWithTimecode(const CTimeCode& tc)
+    {
+        const std::string tape = kova::test::ReadFileBytes(service_->TapePath());
+        for (std::size_t at = 0; at + kNtscFrameBytes <= tape.size(); at += kNtscFrameBytes) {
+            const auto found = FrameTimecode(reinterpret_cast<const BYTE*>(tape.data() + at), false);
+            if (found && TimecodeText(*found, false) == TimecodeText(tc, false))
+                return tape.substr(at, kNtscFrameBytes);
+        }
+        return {};
+    }
+
+    std::optional<kova::test::BoardService> service_;
+    bool opened_ = false;
+    koedit::CommonMem memory_{nullptr};
+    std::unique_ptr<NavigatorInstanceSection> instance_;
+    std::unique_ptr<CMainFrame> frame_;
+    DWORD start_ = 0;
+};
+
+double Psnr(const tapeindex::BottomUpPicture& a, const tapeindex::BottomUpPicture& b)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < a.bits.size(); ++i)
+        sum += (double(a.bits[i]) - b.bits[i]) * (double(a.bits[i]) - b.bits[i]);
+    const double mse = sum / double(a.bits.size());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST_F(KoNaviTest, TheDeckPanelsButtonsMoveTheDeck)
+{
+    StartBoard();
+    OpenNavigator();
+    ASSERT_EQ(DeckMode(), deck::kModeStopped);
+    Save(frame_->View()->Panel(), "konavi_deck_panel.png");
+    // Command, deck mode awaited.
+    const struct {
+        int command, mode;
+    } steps[] = {{317, deck::kModeWindForward}, {311, deck::kModeStopped}, {316, deck::kModeRewind},
+                 {0, deck::kModeStopped},       {310, deck::kModePlaying}, {312, deck::kModeForwardPause},
+                 {311, deck::kModeStopped}}; // 0: the rewind stops by itself at the tape's start
+    const QString placeholder = frame_->View()->Panel()->DropFrame() ? "--:--:--;--" : "--:--:--:--";
+    for (const auto& s : steps) {
+        if (s.command)
+            ClickDeckButton(s.command);
+        EXPECT_TRUE(PumpUntil([&] { return DeckMode() == s.mode; }, 10s)) << s.command << " " << DeckMode();
+        // The status strip tells the mode; stopped, no format, audio or position.
+        const DeckStatusTexts texts = frame_->View()->Status().Read(false, false);
+        EXPECT_EQ(texts.mode.toStdString(), DeckModeText(s.mode));
+        if (s.mode == deck::kModeStopped) {
+            EXPECT_EQ(texts.input, "Input:  DV");
+            EXPECT_EQ(texts.audio, "");
+            EXPECT_EQ(texts.timecode, placeholder);
+            EXPECT_EQ(texts.frame, "--------");
+        } else if (s.mode == deck::kModePlaying) {
+            // The audio format follows the first frames.
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    const DeckStatusTexts t = frame_->View()->Status().Read(false, false);
+                    return t.frame != "--------" && t.audio == "  48 kHz  16 Bit";
+                },
+                5s))
+                << frame_->View()->Status().Read(false, false).audio.toStdString();
+            const DeckStatusTexts playing = frame_->View()->Status().Read(true, true);
+            EXPECT_EQ(playing.input, "Input:  DV  SP");
+            EXPECT_EQ(playing.audio, "  48 kHz  16 Bit");
+            EXPECT_EQ(playing.mode, "PLAY BACK   shuttle");
+            EXPECT_EQ(playing.in, placeholder);
+            EXPECT_EQ(playing.frame.size(), 8);
+            Save(frame_->View(), "konavi_view_playing.png");
+        }
+    }
+    // F1 stops the deck too (played from the tape's start again).
+    ClickDeckButton(316);
+    ASSERT_TRUE(PumpUntil([&] { return DeckMode() == deck::kModeStopped; }, 10s));
+    ClickDeckButton(310);
+    ASSERT_TRUE(PumpUntil([&] { return DeckMode() == deck::kModePlaying; }, 10s));
+    QTest::keyClick(frame_.get(), Qt::Key_F1);
+    EXPECT_TRUE(PumpUntil([&] { return DeckMode() == deck::kModeStopped; }, 10s));
+
+    // The wheel over the list scrolls it and never moves the deck; over the
+    // rest of the view it steps the deck out of its stop.
+    const auto turn = [&](QWidget* target, QPoint at, int delta) {
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+    };
+    turn(frame_->View()->List(), QPoint(50, 50), -120);
+    QTest::qWait(500);
+    EXPECT_EQ(DeckMode(), deck::kModeStopped);
+    turn(frame_->View(), QPoint(100, 100), -120);
+    EXPECT_TRUE(PumpUntil([&] { return DeckMode() != deck::kModeStopped; }, 10s));
+}
+
+TEST_F(KoNaviTest, AGrabWhilePlayingMakesAnEntryOfTheTapesFrameAndDate)
+{
+    StartBoard();
+    OpenNavigator();
+    // A stopped deck (no stream) passes the device check after the start's
+    // grace, and the grab itself refuses with its message.
+    EXPECT_EQ(CheckDeckReadyAt(timeGetTime() - 5000, timeGetTime()), 0);
+    TakeDialogs();
+    ASSERT_TRUE(frame_->RunCommand(3000));
+    std::vector<DialogRecord> dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, "Cannot capture content images in this status <KOVA>");
+    EXPECT_TRUE(frame_->Document().Index().Entries().empty());
+    EXPECT_FALSE(frame_->Document().IsModified());
+
+    ClickDeckButton(310);
+    ASSERT_TRUE(PumpUntil([&] { return DeckMode() == deck::kModePlaying; }, 10s));
+    // One grab in each of two zones.
+    for (const char* zone : {"America/New_York", "UTC"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        ASSERT_TRUE(frame_->RunCommand(3000));
+        EXPECT_TRUE(TakeDialogs().empty());
+        ASSERT_FALSE(frame_->Document().Index().Entries().empty());
+        const CIndexData& entry = *frame_->Document().Index().Entries().back().data;
+        const std::string frame = TapeFrameWithTimecode(entry.m_in);
+        ASSERT_FALSE(frame.empty()) << TimecodeText(entry.m_in, false);
+        const auto date = FrameRecordingDate(reinterpret_cast<const BYTE*>(frame.data()), false);
+        ASSERT_TRUE(date);
+        ASSERT_EQ(entry.m_navigatorMode, 1u);
+        EXPECT_EQ(entry.m_recordingTime, tapeindex::RecordingDateToTime(*date));
+        // The tape's date as it stands, whatever the machine's zone: one of
+        // the three recordings' days, at ten.
+        EXPECT_EQ(date->year, 2024);
+        EXPECT_EQ(date->month, 3);
+        EXPECT_TRUE(date->day >= 5 && date->day <= 7) << date->day;
+        EXPECT_EQ(date->hour, 10);
+        char dateText[64];
+        std::snprintf(dateText, sizeof dateText, "%04d/%02d/%02d %02d:%02d:%02d", date->year, date->month, date->day,
+                      date->hour, date->minute, date->second);
+        EXPECT_EQ(tapeindex::DateText(entry.m_recordingTime) + " " + tapeindex::TimeText(entry.m_recordingTime),
+                  dateText);
+
+        // The thumbnail is the tape's frame, within the JPEG's error.
+        std::vector<BYTE> patched(frame.begin(), frame.end());
+        PatchSourceControl(patched.data(), false);
+        tapeindex::BottomUpPicture expected = tapeindex::BottomUpPicture::Blank(720, 480);
+        ASSERT_EQ(SoftCodecDecodeDV(patched.data(), &expected.header, expected.bits.data()), 0);
+        tapeindex::BottomUpPicture thumbnail;
+        ASSERT_TRUE(tapeindex::DecodeThumbnail(entry.m_thumbnail, thumbnail));
+        ASSERT_EQ(thumbnail.bits.size(), expected.bits.size());
+        EXPECT_GE(Psnr(expected, thumbnail), 30.0);
+        EXPECT_FALSE(frame_->Document().Index().Entries().back().display.Empty());
+    }
+    unsetenv("TZ");
+    tzset();
+    EXPECT_TRUE(frame_->Document().IsModified());
+    EXPECT_EQ(frame_->View()->List()->Model().Count(), 2);
+
+    // The rows show thumbnails, time codes, dates and comments.
+    frame_->View()->List()->Model().SetCurrent(frame_->View()->List()->Model().RowAt(0));
+    frame_->View()->Editor().SetComment("The first recording, seen from the beginning of the tape");
+    frame_->View()->List()->RefreshRow(frame_->View()->List()->Model().RowAt(0));
+    frame_->View()->UpdateStatusPanes();
+    QApplication::processEvents();
+    Save(frame_.get(), "konavi_main_list.png");
+    const QImage list = frame_->View()->List()->grab().toImage();
+    const int header = frame_->View()->List()->HeaderHeight();
+    // The first row's thumbnail cell holds the picture, not white.
+    const QColor thumb = list.pixelColor(40 + 40, header + 1 + 30);
+    EXPECT_NE(thumb, QColor(Qt::white));
+    const std::string pane = frame_->PaneText(1).toStdString();
+    EXPECT_EQ(pane, "     1 /     2");
+
+    // Dragging the first row onto the second's lower half puts it after it.
+    IndexListWindow* listWindow = frame_->View()->List();
+    const CIndexData* first = frame_->Document().Index().Entries()[0].data.get();
+    const int rowHeight = listWindow->RowHeight();
+    QTest::mousePress(listWindow, Qt::LeftButton, {}, QPoint(20, header + 10));
+    QTest::mouseMove(listWindow, QPoint(20, header + 1 + rowHeight + 1 + rowHeight * 3 / 4));
+    QTest::mouseRelease(listWindow, Qt::LeftButton, {}, QPoint(20, header + 1 + rowHeight + 1 + rowHeight * 3 / 4));
+    EXPECT_EQ(frame_->Document().Index().Entries()[1].data.get(), first);
+    EXPECT_EQ(listWindow->Model().RowAt(1)->entry, first);
+    EXPECT_FALSE(frame_->View()->Editor().Flags().undo);
+
+    // Saved and read back byte for byte.
+    const std::string path = Folders().Path("grabbed.rnl");
+    ASSERT_TRUE(frame_->Document().OnSaveDocument(path));
+    const std::string bytes = kova::test::ReadFileBytes(path);
+    tapeindex::TapeIndex again(nullptr);
+    ASSERT_EQ(again.Read(path), tapeindex::ReadResult::ok);
+    ASSERT_TRUE(again.Write(Folders().Path("again.rnl")));
+    EXPECT_EQ(kova::test::ReadFileBytes(Folders().Path("again.rnl")), bytes);
+
+    // A right click makes the row current and shows the edit commands; its
+    // Delete, then Ctrl+Z.
+    QTest::mouseClick(listWindow, Qt::RightButton, {}, QPoint(20, header + 10));
+    QMenu* menu = listWindow->contextMenu();
+    ASSERT_TRUE(PumpUntil([&] { return menu->isVisible(); }, 5s));
+    QAction* remove = ui::FindMenuAction(menu, 3030);
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(remove->isEnabled());
+    remove->trigger();
+    menu->close();
+    EXPECT_EQ(frame_->Document().Index().Entries().size(), 1u);
+    QTest::keyClick(frame_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(frame_->Document().Index().Entries().size(), 2u);
+    EXPECT_EQ(listWindow->Model().Count(), 2);
+}
+
+TEST_F(KoNaviTest, ASecondStartHandsItsFileToTheFirst)
+{
+    StartBoard();
+    OpenNavigator();
+    // A list of two entries for the second start to name.
+    tapeindex::TapeIndex list(nullptr);
+    for (WORD s : {3, 6}) {
+        auto entry = std::make_unique<CIndexData>();
+        entry->m_in.m_seconds = s;
+        entry->m_out.m_seconds = s;
+        entry->m_comment = "scene " + std::to_string(s);
+        list.Entries().push_back({std::move(entry), {}});
+    }
+    const std::string path = Folders().Path("handed.rnl");
+    ASSERT_TRUE(list.Write(path));
+    const DWORD users = memory_.Load(koedit::KOVA_USER_COUNT);
+
+    ChildProcess second = ChildProcess::Spawn("konavi", {path}, ChildDialogEnvironment({}));
+    ASSERT_TRUE(PumpUntil([&] { return frame_->Document().Index().Entries().size() == 2; }));
+    int code = -1;
+    ASSERT_TRUE(PumpUntil([&] { return second.Wait(0ms, &code); }));
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(frame_->Document().PathName(), path);
+    EXPECT_EQ(frame_->View()->List()->Model().Count(), 2);
+    EXPECT_TRUE(ChildDialogs().empty());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), users); // it never opened the board
+
+    // A normal close keeps the placement for the next frame.
+    frame_->move(40, 30);
+    ASSERT_TRUE(frame_->close());
+    EXPECT_EQ(GetPrivateProfileInt("WindowStyles", "Left", -1, "KoNavi.ini"), 40u);
+    EXPECT_EQ(GetPrivateProfileInt("WindowStyles", "Top", -1, "KoNavi.ini"), 30u);
+    EXPECT_EQ(GetPrivateProfileInt("WindowStyles", "Maximize", -1, "KoNavi.ini"), 0u);
+    EXPECT_TRUE(instance_->TakePlacementFlag());
+    instance_->SetPlacementFlag();
+    {
+        CMainFrame restored(memory_, instance_.get(), [] { return 0; });
+        EXPECT_EQ(restored.pos(), QPoint(40, 30));
+        // A frame made while that one is open keeps the default position.
+        CMainFrame another(memory_, instance_.get(), [] { return 0; });
+        EXPECT_NE(another.pos(), QPoint(40, 30));
+    }
+
+    // A KoNavi that died without withdrawing its window turns nobody away.
+    frame_.reset();
+    ChildProcess next = ChildProcess::Spawn("konavi", {}, ChildDialogEnvironment({}));
+    ASSERT_TRUE(WaitUntil([&] { return instance_->RunningWindow() != 0; }));
+    EXPECT_TRUE(PostMessage(instance_->RunningWindow(), WM_CLOSE, 0, 0));
+    ASSERT_TRUE(next.Wait(20s, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(instance_->RunningWindow(), 0u);
+}
+
+TEST_F(KoNaviTest, TheDeviceCheckTellsNoDeviceAndCameraMode)
+{
+    // What is on the cable, and the check's answer after the start's grace.
+    const struct {
+        const char* deck;
+        int answer;
+    } cases[] = {{"none", 1}, {"camera", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deck);
+        StartBoard(c.deck);
+        const DWORD now = timeGetTime();
+        EXPECT_TRUE(WaitUntil([&] { return CheckDeckReadyAt(now - 5000, timeGetTime()) == c.answer; }, 10s));
+        // Within the grace every deck command goes out unasked.
+        EXPECT_EQ(CheckDeckReadyAt(now, now + 1999), 0);
+        VPClose();
+        opened_ = false;
+        service_.reset();
+    }
+}
+
+TEST_F(KoNaviTest, AStartLockHeldByALiveProgramEndsTheStartSilently)
+{
+    StartBoard();
+    ASSERT_TRUE(OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
+    ChildProcess refused = ChildProcess::Spawn("konavi", {}, ChildDialogEnvironment({}));
+    int code = -1;
+    ASSERT_TRUE(refused.Wait(20s, &code));
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(ChildDialogs().empty());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 0u);
+    EXPECT_TRUE(OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
+    OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

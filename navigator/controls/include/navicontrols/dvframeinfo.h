@@ -1,0 +1,38 @@
+// What the navigator reads out of one DV frame and out of the board's DV
+// information block: the subcode time code, the recording date and time,
+// and the patch of the VAUX source control pack made before a thumbnail is
+// decoded.
+#pragma once
+
+#include "media/indexdata.h"
+#include "tapeindex/recdate.h"
+
+#include <optional>
+
+namespace navi {
+
+inline constexpr DWORD kNtscFrameBytes = 120000;
+inline constexpr DWORD kPalFrameBytes = 144000;
+inline constexpr int kInfoPackCount = 3;
+
+// The first time-code pack (header 0x13) of the frame's subcode; none when
+// there is no such pack or its four data bytes are all 0xFF.
+std::optional<CTimeCode> FrameTimecode(const BYTE* frame, bool pal);
+// The first recording date and time pair (VAUX packs at their places, then
+// the subcode's packs, sequence by sequence); none without a pair or when
+// the pair is out of range (year above 2038, month 1-12, day 1-31...).
+std::optional<tapeindex::RecordingDate> FrameRecordingDate(const BYTE* frame, bool pal);
+// Sets the VAUX source control pack's fourth byte to 0xFC in every sequence.
+void PatchSourceControl(BYTE* frame, bool pal);
+// The time code of the first of the information block's three subcode
+// packs with header 0x13 and not all data bytes 0xFF.
+std::optional<CTimeCode> InfoBlockTimecode(const BYTE* infoBlock);
+
+// Frame numbers of time codes and back: 25 frames a second on PAL, 30 on
+// NTSC, drop-frame numbering when dropFrame on NTSC; -1 when it cannot be.
+LONG TimecodeToFrameNumber(const CTimeCode& tc, bool pal, bool dropFrame);
+CTimeCode FrameNumberToTimecode(DWORD frame, bool pal, bool dropFrame);
+// "%02d:%02d:%02d%c%02d" with ';' for drop frame.
+std::string TimecodeText(const CTimeCode& tc, bool dropFrame);
+
+} // namespace navi

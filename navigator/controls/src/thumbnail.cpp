@@ -1,0 +1,65 @@
+#include "navicontrols/thumbnail.h"
+
+#include "navicontrols/dvframeinfo.h"
+#include "tapeindex/thumbcodec.h"
+#include "zrsoftdv.h"
+
+#include <new>
+
+namespace navi {
+
+namespace {
+
+constexpr int kDisplayWidth = 80;
+constexpr int kDisplayHeight = 60;
+
+} // namespace
+
+int MakeEntryThumbnail(tapeindex::IndexEntry& entry, BYTE* frame, bool pal, int qualitySetting)
+{
+    tapeindex::BottomUpPicture picture;
+    try {
+        picture = tapeindex::BottomUpPicture::Blank(720, pal ? 576 : 480);
+    } catch (const std::bad_alloc&) {
+        return -2;
+    }
+    PatchSourceControl(frame, pal);
+    if (SoftCodecDecodeDV(frame, &picture.header, picture.bits.data()) != 0 ||
+        !tapeindex::EncodeThumbnail(entry.data->m_thumbnail, picture.bits.data(), picture.header,
+                                    tapeindex::QualityIndexOfSetting(qualitySetting)))
+        return -1;
+    try {
+        return MakeDisplayBitmap(entry) ? 1 : -2;
+    } catch (const std::bad_alloc&) {
+        return -2;
+    }
+}
+
+bool MakeDisplayBitmap(tapeindex::IndexEntry& entry)
+{
+    tapeindex::BottomUpPicture picture;
+    if (!tapeindex::DecodeThumbnail(entry.data->m_thumbnail, picture))
+        return false;
+    const int width = picture.header.biWidth, height = picture.header.biHeight;
+    const QImage bottomUp(picture.bits.data(), width, height, tapeindex::BottomUpPicture::Stride(width),
+                          QImage::Format_BGR888);
+    const QImage small = bottomUp.mirrored(false, true)
+                             .scaled(kDisplayWidth, kDisplayHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+    tapeindex::DisplayBitmap& display = entry.display;
+    display.width = kDisplayWidth;
+    display.height = kDisplayHeight;
+    display.planes = 1;
+    display.bitsPerPixel = 32;
+    display.bits.assign(small.constBits(), small.constBits() + small.sizeInBytes());
+    return true;
+}
+
+QImage DisplayImage(const tapeindex::DisplayBitmap& display)
+{
+    if (display.Empty())
+        return {};
+    return QImage(display.bits.data(), display.width, display.height, display.width * 4, QImage::Format_RGB32).copy();
+}
+
+} // namespace navi

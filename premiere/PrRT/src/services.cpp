@@ -1,0 +1,110 @@
+#include "services.h"
+
+#include "cutlist.h"
+#include "engine.h"
+#include "enginestate.h"
+#include "outside.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long a consumer waits for the render thread's next bank.
+constexpr int kBankPolls = 1000; // 10 ms each
+
+RtCutList* ServiceList() { return EngineExists() ? Engine().serviceList.load() : nullptr; }
+
+HalDevice* CreateDevice(int kind)
+{
+    return Outside().createDeviceObject ? Outside().createDeviceObject(kind) : nullptr;
+}
+
+} // namespace
+
+void SetServiceCutList(RtCutList* list) { Engine().serviceList = list; }
+
+void ForgetServiceCutList(RtCutList* list)
+{
+    if (EngineExists())
+        Engine().serviceList.compare_exchange_strong(list, nullptr);
+}
+
+LONG SingleFrameService(BYTE* buffer, LONG frame, BOOL dvWanted)
+{
+    RtCutList* list = ServiceList();
+    if (!list)
+        return 0;
+    std::lock_guard hold(FrameLock());
+    RtSegment* s = list->FindSegment(frame);
+    list->Prepare(s);
+    if (dvWanted || !s || s->GetRootStatus() != 0)
+        return 0;
+    s->Shown().RenderFrame(frame, buffer, nullptr);
+    return s->root->GetHoldLength(frame);
+}
+
+BOOL DriBegin(DriContext* context, const DriRecord* record)
+{
+    if (!record || !EngineExists())
+        return FALSE;
+    if (context && context->link && context->link->table && context->link->table->call) {
+        LONG results[3] = {};
+        context->link->table->call(record->first, &results[0], &results[1], &results[2], 0, record->argument);
+    }
+    RtEngine& e = Engine();
+    e.driMode = true;
+    RtCutList* list = e.serviceList.load();
+    if (!list)
+        return FALSE;
+    for (RtDriEntry& entry : e.dri) {
+        entry.frame = -1;
+        entry.kind = 0;
+    }
+    e.driState = kDriFree;
+    StartPlay(list, record->first, record->first, record->last, FALSE, 1, 1);
+    return TRUE;
+}
+
+BYTE* DriGetFrame(LONG frame, DWORD* kind)
+{
+    if (!ServiceList() || !kind || frame < 0)
+        return nullptr;
+    RtEngine& e = Engine();
+    const bool endsBank = EndsBank(frame, e.range.rate, e.range.out);
+    bool ready = false;
+    for (int i = 0; i < kBankPolls && !(ready = e.driState.load() >= kDriReady) && !e.stop.load(); ++i)
+        std::this_thread::sleep_for(10ms);
+    if (!ready || e.stop.load())
+        return nullptr;
+    e.driState = endsBank ? kDriFree : kDriTaken;
+    const RtDriEntry& entry = e.dri[static_cast<std::size_t>(frame % kBankFrames)];
+    // Only the frame asked for: an entry still holding another frame is none.
+    if (entry.frame != frame)
+        return nullptr;
+    if (entry.kind == *kind)
+        return entry.buffer;
+    if (entry.kind == kDriYuy2) {
+        *kind = kDriYuy2;
+        return entry.buffer;
+    }
+    return nullptr;
+}
+
+BOOL DriEnd()
+{
+    RtCutList* list = ServiceList();
+    if (!list)
+        return FALSE;
+    StopPlay(list);
+    Engine().driMode = false;
+    return TRUE;
+}
+
+const RtServices& RtServiceTable()
+{
+    static const RtServices table{&CreateDevice, &StopService, &SingleFrameService, &DriBegin, &DriGetFrame, &DriEnd};
+    return table;
+}

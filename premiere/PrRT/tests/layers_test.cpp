@@ -1,0 +1,169 @@
+// Superimposed tracks on the simulated board: a clip over another with
+// opacity keys plays, through the engine's threads and as a still for the
+// editor, the blend an independent render computes here from the two
+// clips' pictures as ffmpeg decodes them; a clip that covers the one below
+// at full opacity plays alone.
+#include "engine_fixture.h"
+
+#include "convertjob.h"
+#include "fileclip.h"
+#include "services.h"
+
+namespace {
+
+using namespace prrtenginetest;
+
+constexpr LONG kFrames = 30;
+
+// The opacity of each field t frames into the clip, by the keys' arithmetic:
+// the even lines' field at the later half frame, the odd lines' at the
+// earlier one.
+std::array<int, 2> Opacity(const std::vector<std::pair<LONG, LONG>>& keys, LONG t)
+{
+    std::size_t i0 = 0;
+    for (std::size_t i = keys.size(); i-- > 0;)
+        if (keys[i].first < t) {
+            i0 = i;
+            break;
+        }
+    std::size_t i1 = keys.size() - 1;
+    for (std::size_t i = i0; i < keys.size(); ++i)
+        if (t <= keys[i].first) {
+            i1 = i;
+            break;
+        }
+    const std::int64_t v0 = keys[i0].second * 16, v1 = keys[i1].second * 16;
+    if (i0 == i1)
+        return {int(v0), int(v0)};
+    const std::int64_t d = 2 * (keys[i1].first - keys[i0].first) + 2;
+    const std::int64_t k0 = 2 * (t - keys[i0].first) + 2, k1 = k0 - 1;
+    return {int(((d - k0) * v0 + k0 * v1) / d), int(((d - k1) * v0 + k1 * v1) / d)};
+}
+
+// The upper over the lower, each field by its opacity: out + floor((upper -
+// out) x op / 4096) for every byte. Exact: no tolerance.
+Frame Blend(const Frame& lower, const Frame& upper, std::array<int, 2> op)
+{
+    Frame out = lower;
+    const std::size_t line = 720 * 2;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int o = op[(i / line) % 2];
+        out[i] = static_cast<BYTE>(lower[i] + (((upper[i] - lower[i]) * o) >> 12));
+    }
+    return out;
+}
+
+class LayersTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(BuildTimeline({{40, kFrames}, {0, 10}}, false));
+        const std::string upperPath = Folders().Path("upper.avi");
+        ASSERT_NE(mediatest::WriteClipFile(upperPath, {clip_.begin(), clip_.begin() + kFrames}), 0u);
+        host->Superimpose(*segments[0], upperPath, 0, keys);
+        ASSERT_EQ(host->Place(list, *segments[0]), kPlayDone);
+        host->Superimpose(*segments[1], upperPath, 5, {});
+        ASSERT_EQ(host->Place(list, *segments[1]), kPlayDone);
+        ASSERT_NO_FATAL_FAILURE(Show());
+        lower = FfmpegPictures(paths[0]);
+        upper = FfmpegPictures(upperPath);
+        ASSERT_EQ(lower.size(), std::size_t(kFrames));
+        ASSERT_EQ(upper.size(), std::size_t(kFrames));
+    }
+    Frame Expected(LONG n) const { return Blend(lower[n], upper[n], Opacity(keys, n)); }
+
+    const std::vector<std::pair<LONG, LONG>> keys{{0, 0}, {10, 256}, {20, 96}};
+    std::vector<Frame> lower, upper;
+};
+
+TEST_F(LayersTest, OpacityKeysBlendTheUpperClipOverTheLowerOne)
+{
+    // A still for the editor (rendered on the host's thread) ...
+    const HostFrame still = host->NewFrame(720, 480);
+    ASSERT_EQ(host->RenderFrame(list, 5, *segments[0], still), kPlayDone);
+    Frame rgb(720 * 480 * 4);
+    Frame picture = Expected(5);
+    const FrameConvertJob job{picture.data(), 720, 480, rgb.data(), 720, 480, kConvertToRgb};
+    ConvertField(job, 0);
+    ConvertField(job, 1);
+    EXPECT_TRUE(host->Pixels(still) == rgb);
+
+    // ... and every frame of the segment through the engine's threads.
+    const RtServices& services = RtServiceTable();
+    DriRecord record{};
+    record.first = 0;
+    record.last = kFrames - 1;
+    ASSERT_TRUE(services.driBegin(nullptr, &record));
+    for (LONG n = 0; n < kFrames; ++n) {
+        DWORD kind = kDriYuy2;
+        const BYTE* buffer = services.driGetFrame(n, &kind);
+        ASSERT_TRUE(buffer) << "frame " << n;
+        const Frame want = Expected(n);
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), buffer)) << "frame " << n;
+    }
+    ASSERT_TRUE(services.driEnd());
+    EXPECT_TRUE(TakeDialogs().empty());
+}
+
+TEST_F(LayersTest, ATitleIsBlendedByItsAlphaInsideItsRectangleAndRenderedOnce)
+{
+    // The editor's title: a colour at alpha 128 over x 100..299, lines
+    // 50..149 of the picture, nothing elsewhere (B, G, R, A, bottom-up).
+    constexpr int kB = 40, kG = 200, kR = 90, kA = 128;
+    Frame bgra(720 * 480 * 4, 0);
+    for (LONG y = 50; y < 150; ++y)
+        for (LONG x = 100; x < 300; ++x) {
+            BYTE* px = bgra.data() + (std::size_t(479 - y) * 720 + x) * 4;
+            px[0] = kB, px[1] = kG, px[2] = kR, px[3] = kA;
+        }
+    host->titles["title.ptl"] = bgra;
+    const HostTransparency alphaChannel{4, 0, 0};
+    for (auto& segment : segments) {
+        host->SuperimposeTitle(*segment, "title.ptl", &alphaChannel);
+        ASSERT_EQ(host->Place(list, *segment), kPlayDone);
+    }
+    EXPECT_EQ(host->TitleRenders(), 1) << "one title, one cache entry";
+
+    // Independently: the title's YUY2 and alpha by the conversion's
+    // arithmetic, blended into the lower clip's pictures. Exact.
+    const auto luma = (3736 * kB + 19235 * kG + 9798 * kR + 16384) >> 15;
+    const auto cb = ((16384 * kB - 10855 * kG - 5529 * kR + 16384) >> 15) * 2 + 257;
+    const auto cr = ((16384 * kR - 13720 * kG - 2664 * kB + 16384) >> 15) * 2 + 257;
+    const int title[4] = {luma, std::clamp(cb / 2, 0, 255), luma, std::clamp(cr / 2, 0, 255)};
+    const int w = kA * 4096 / 255;
+    const std::vector<Frame> below = FfmpegPictures(paths[1]);
+    ASSERT_EQ(host->RenderFrame(list, kFrames, *segments[1], host->NewFrame(720, 480)), kPlayDone);
+    const RtServices& services = RtServiceTable();
+    DriRecord record{};
+    record.first = kFrames;
+    record.last = kFrames + 9;
+    ASSERT_TRUE(services.driBegin(nullptr, &record));
+    for (LONG n = record.first; n <= record.last; ++n) {
+        Frame want = below[std::size_t(n - kFrames)];
+        for (LONG y = 50; y < 150; ++y)
+            for (LONG x = 200; x < 600; ++x) {
+                BYTE& out = want[std::size_t(y) * 1440 + x];
+                out = static_cast<BYTE>(out + (((title[x % 4] - out) * w) >> 12));
+            }
+        DWORD kind = kDriYuy2;
+        const BYTE* buffer = services.driGetFrame(n, &kind);
+        ASSERT_TRUE(buffer) << "frame " << n;
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), buffer)) << "frame " << n;
+    }
+    ASSERT_TRUE(services.driEnd());
+    EXPECT_TRUE(TakeDialogs().empty());
+}
+
+TEST_F(LayersTest, AClipCoveringTheOneBelowPlaysAloneAndPassesItsDvFramesThrough)
+{
+    auto& cutList = *static_cast<RtCutList*>(list);
+    const auto* stack = static_cast<const RtLayerStack*>(cutList.FindSegment(kFrames + 3)->root.get());
+    ASSERT_EQ(stack->Child()->GetType(), kRtFileClip);
+    const auto* alone = static_cast<const RtFileClip*>(stack->Child());
+    EXPECT_EQ(alone->InPoint(), 5);
+    EXPECT_TRUE(alone->IsDirectDv());
+    EXPECT_EQ(cutList.FindSegment(3)->root->IsDirectDv(), FALSE) << "the keyed segment blends";
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+// The device-control module through the editor's stand-in on the simulated
+// deck: every host mode, shuttle, locate and its abort, eject, and the record
+// to tape prepared through the deck dialog while rthal holds the board (its
+// "Tape Out" arms the output that rthal's IsSyncRec reports). The dialog
+// runs on Qt's offscreen platform.
+#include "rthal_fixture.h"
+
+#include "deckdialog.h"
+#include "prhost/recordhost.h"
+#include "transitiontest.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+
+using namespace rthaltest;
+
+constexpr DWORD kCommonRealtimeOpen = 5124;
+constexpr DWORD kCommonTapeOutArmed = 5132;
+
+class DeviceModuleTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartBoard(20));
+        deck_ = DeviceHost::Load();
+        ASSERT_TRUE(deck_->Loaded());
+        ASSERT_EQ(deck_->Open(), 0);
+        Deck(130, 2); // found on the bus and stopped
+    }
+    void TearDown() override
+    {
+        if (deck_) {
+            deck_->Close();
+            deck_->Dispose();
+        }
+        deck_.reset();
+        DeviceTest::TearDown();
+    }
+
+    BYTE DeckMode() const { return std::atomic_ref<const BYTE>(InfoBlock()[590]).load(); }
+    // The host's status until it reports mode (the deck in deckMode).
+    bool ReachesMode(SHORT mode, BYTE deckMode)
+    {
+        SHORT reported = -1;
+        LONG timecode = 0;
+        return kova::test::WaitUntil(
+            [&] { return deck_->Status(reported, timecode) == 0 && reported == mode && DeckMode() == deckMode; }, 30s);
+    }
+    LONG Position()
+    {
+        SHORT mode = 0;
+        LONG timecode = -1;
+        deck_->Status(mode, timecode);
+        return timecode;
+    }
+
+    std::unique_ptr<DeviceHost> deck_;
+};
+
+// Each host mode sends its deck command and the deck reaches it; 8 and 15
+// are refused; a deck without a tape takes only eject.
+TEST_F(DeviceModuleTest, EveryHostModeReachesTheDeck)
+{
+    struct Case {
+        SHORT mode;
+        SHORT reported; // what the status then says
+        BYTE deckMode;
+    };
+    const Case cases[] = {
+        {1, 1, 7}, {4, 4, 10}, {2, 2, 12}, {3, 3, 15}, {11, 11, 21}, {12, 12, 20}, {13, 13, 19}, {1, 1, 7}, {5, 5, 17},
+        {0, 0, 2}, {5, 5, 3},  {6, 6, 4},  {0, 0, 2},  {1, 1, 7},    {6, 6, 23},   {0, 0, 2},    {7, 7, 5}, {0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(deck_->SetMode(c.mode), 0);
+        ASSERT_TRUE(ReachesMode(c.reported, c.deckMode)) << int(DeckMode());
+    }
+
+    // Frame steps move one frame and leave the deck paused.
+    ASSERT_EQ(deck_->SetMode(1), 0);
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return Position() > 60; }, 30s));
+    ASSERT_EQ(deck_->SetMode(4), 0);
+    ASSERT_TRUE(ReachesMode(4, 10));
+    // The paused picture's time code settles a moment after the pause.
+    LONG at = -1;
+    ASSERT_TRUE(kova::test::WaitUntil([&] {
+        const LONG before = Position();
+        std::this_thread::sleep_for(300ms);
+        return (at = Position()) == before;
+    }));
+    ASSERT_EQ(deck_->SetMode(9), 0);
+    ASSERT_TRUE(ReachesMode(4, 10));
+    EXPECT_TRUE(kova::test::WaitUntil([&] { return Position() == at + 1; }, 5s)) << Position() << " from " << at;
+    ASSERT_EQ(deck_->SetMode(10), 0);
+    ASSERT_TRUE(ReachesMode(4, 14));
+    EXPECT_TRUE(kova::test::WaitUntil([&] { return Position() == at; }, 5s)) << Position() << " from " << at;
+
+    // Refused modes send nothing.
+    for (SHORT refused : {8, 15}) {
+        EXPECT_EQ(deck_->SetMode(refused), 0);
+        EXPECT_TRUE(ReachesMode(4, 14));
+    }
+
+    ASSERT_EQ(deck_->Eject(), 0);
+    ASSERT_TRUE(ReachesMode(14, 1));
+    EXPECT_EQ(deck_->SetMode(1), 0); // no tape: refused
+    EXPECT_TRUE(ReachesMode(14, 1));
+}
+
+// The shuttle's speed picks the deck's play speed.
+TEST_F(DeviceModuleTest, ShuttleSpeedsAndCapabilities)
+{
+    struct Case {
+        SHORT speed;
+        BYTE deckMode;
+    };
+    for (const Case& c : {Case{30, 7}, Case{0, 10}, Case{8, 15}, Case{15, 12}, Case{-30, 21}, Case{-8, 19},
+                          Case{-15, 20}, Case{60, 13}, Case{100, 17}}) {
+        SCOPED_TRACE(c.speed);
+        ASSERT_EQ(deck_->Shuttle(c.speed), 0);
+        EXPECT_TRUE(WaitDeckMode(c.deckMode)) << int(DeckMode());
+    }
+
+    DWORD features = 0;
+    ASSERT_EQ(deck_->Capabilities(features), 0);
+    EXPECT_EQ(features, 0x5FFF8u);
+    SetCommonWord(kCommonRealtimeOpen, 1);
+    ASSERT_EQ(deck_->Capabilities(features), 0);
+    EXPECT_EQ(features, 0x5FFF8u | 0x180000u);
+    SetCommonWord(kCommonRealtimeOpen, 0);
+}
+
+// A locate leaves the deck paused on the target and the status reports the
+// deck's mode again once it ended; the host's abort stops a running one.
+TEST_F(DeviceModuleTest, LocateStandsOnTheTargetAndTheHostMayAbort)
+{
+    ASSERT_EQ(deck_->Locate(200), 0);
+    SHORT mode = 0;
+    LONG timecode = 0;
+    ASSERT_EQ(deck_->Status(mode, timecode), 0);
+    EXPECT_EQ(mode, 8);
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return deck_->Status(mode, timecode) == 0 && mode != 8; }, 120s));
+    EXPECT_EQ(mode, 4);
+    EXPECT_EQ(timecode, 200);
+
+    ASSERT_EQ(deck_->Locate(500), 0);
+    deck_->abort = true;
+    ASSERT_EQ(deck_->Status(mode, timecode), 0);
+    deck_->abort = false;
+    EXPECT_GT(deck_->abortQueries, 0);
+    EXPECT_TRUE(ReachesMode(0, 2));
+}
+
+// With rthal holding the board, preparing a record shows the deck dialog;
+// "Tape Out" arms the output to tape, which rthal reports, and Cancel
+// refuses the record and stops the deck.
+TEST_F(DeviceModuleTest, TapeOutInTheDeckDialogArmsTheOutput)
+{
+    HalDevice* device = create_(2);
+    ASSERT_TRUE(device && device->GetInterface(2));
+    ASSERT_TRUE(device->Initialize(0, 48000, 0));
+    ASSERT_NE(std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(CommonMem() + kCommonRealtimeOpen)).load(), 0u);
+    EXPECT_FALSE(device->IsSyncRec());
+
+    struct Case {
+        const char* name;
+        SHORT result;
+        BYTE deckMode;
+        bool armed;
+    };
+    for (const Case& c : {Case{"cancel", -1, 2, false}, Case{"tapeout", 0, 10, true}}) {
+        SCOPED_TRACE(c.name);
+        SHORT result = 1;
+        kova::transition_test::DriveModal(
+            [&] { return result = deck_->PrepareRecord(); },
+            [&](QDialog* dialog) {
+                // The paused deck's time code shows once the dialog has ticked
+                // (drop-frame separators: the board counts NTSC drop-frame).
+                auto* panel = dynamic_cast<ui::Dialog*>(dialog);
+                ASSERT_NE(panel, nullptr);
+                auto* label = panel->ItemAs<QLabel>(DeckPanel::kTimecode);
+                ASSERT_NE(label, nullptr);
+                EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
+                    return label->text().contains(QRegularExpression("^\\d\\d;\\d\\d;\\d\\d;\\d\\d$"));
+                })) << label->text().toStdString();
+                // The paused deck's picture, as ffmpeg decodes its frame.
+                SHORT mode = 0;
+                LONG at = -1;
+                deck_->Status(mode, at);
+                ASSERT_LT(static_cast<std::size_t>(at), clip_.size());
+                const std::vector<std::uint32_t> expected = mediatest::FfmpegPicture(Folders().Base(), clip_[at]);
+                double difference = 255;
+                EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
+                    const QPixmap picture = panel->ItemAs<QLabel>(DeckPanel::kPicture)->pixmap();
+                    if (picture.isNull())
+                        return false;
+                    const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
+                    std::vector<std::uint32_t> shown(expected.size());
+                    for (int y = 0; y < image.height() && y < 480; ++y)
+                        for (int x = 0; x < image.width() && x < 720; ++x)
+                            shown[static_cast<std::size_t>(y) * 720 + x] = image.pixel(x, y) & 0xFFFFFF;
+                    difference = mediatest::MeanDifference(shown, expected);
+                    return difference < 6.0;
+                })) << "difference "
+                    << difference;
+                kova::transition_test::SaveScreenshot(dialog, std::string("deck-dialog-") + c.name);
+                if (!c.armed) {
+                    dialog->reject(); // Esc
+                    return;
+                }
+                for (auto* button : dialog->findChildren<QPushButton*>())
+                    if (button->text() == "Tape Out")
+                        button->click();
+            });
+        EXPECT_EQ(result, c.result);
+        EXPECT_TRUE(WaitDeckMode(c.deckMode)) << int(DeckMode());
+        EXPECT_EQ(std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(CommonMem() + kCommonTapeOutArmed)).load(),
+                  c.armed ? 1u : 0u);
+        EXPECT_EQ(device->IsSyncRec() != 0, c.armed);
+    }
+    // Prepared: the host records, the module watching through its callback.
+    EXPECT_EQ(deck_->Record().mode, 7);
+    EXPECT_NE(deck_->Record().recordCallback, nullptr);
+    EXPECT_EQ(deck_->prepareCalls, 2);
+    device->Release();
+}
+
+// Selector 1 shows the board's property sheet (asked for its page 2, which
+// this sheet of two pages does not hold: it opens on its first); the status
+// command answers -2 while it is up.
+TEST_F(DeviceModuleTest, PropertySheetHoldsOffTheStatus)
+{
+    SHORT during = 0;
+    const int result =
+        kova::transition_test::DriveModal([&] { return deck_->Call(1); },
+                                          [&](QDialog* dialog) {
+                                              kova::transition_test::SaveScreenshot(dialog, "device-property-sheet");
+                                              SHORT mode = 0;
+                                              LONG timecode = 0;
+                                              during = deck_->Status(mode, timecode);
+                                              dialog->reject();
+                                          });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(during, -2);
+    SHORT mode = 0;
+    LONG timecode = 0;
+    EXPECT_EQ(deck_->Status(mode, timecode), 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

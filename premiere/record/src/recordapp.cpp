@@ -1,0 +1,120 @@
+#include "recordapp.h"
+
+#include "kovacore/kovaapi.h"
+#include "media/copythread.h"
+#include "media/corelink.h"
+#include "media/timecode.h"
+#include "platform/profile.h"
+#include "rthal/handover.h"
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+constexpr DWORD kAdjustStandard = 257;
+constexpr DWORD kAdjustDropFrameCode = 260;
+
+// A [KOVA] key whose missing value is written back as "0".
+LONG ReadWrittenBack(const char* key)
+{
+    const LONG value = static_cast<LONG>(GetPrivateProfileInt(kPreviewSection, key, -2, kTirvaneIni));
+    if (value != -2)
+        return value;
+    WritePrivateProfileString(kPreviewSection, key, "0", kTirvaneIni);
+    return 0;
+}
+
+} // namespace
+
+RecordModuleApp& TheRecordApp()
+{
+    static RecordModuleApp app;
+    return app;
+}
+
+RecordModuleApp::RecordModuleApp()
+{
+    BindEngineToDeviceLibrary();
+    pal_ = KdvGetAdjustment(kAdjustStandard) == 1;
+    ReadDropFrame();
+    ReadSeparateCapture();
+    preview_.halfDecode = static_cast<LONG>(GetPrivateProfileInt(kPreviewSection, "HalfDecode", 1, kTirvaneIni));
+    preview_.skipFrame = static_cast<LONG>(GetPrivateProfileInt(kPreviewSection, "SkipFrame", -1, kTirvaneIni));
+    preview_.flipDD = ReadWrittenBack("FlipDD");
+    preview_.ovlStretch = ReadWrittenBack("OvlStretch");
+    if (preview_.skipFrame == -1)
+        preview_.skipFrame = CCopyThread::MeasureCpuMhz() < 320 ? 2 : 0;
+}
+
+RecordModuleApp::~RecordModuleApp()
+{
+    // The host may unload the module with contexts still open.
+    while (openCount_ > 0)
+        CloseBoard();
+}
+
+void RecordModuleApp::ReadDropFrame() { dropFrame_ = !pal_ && KdvGetAdjustment(kAdjustDropFrameCode) == 1; }
+
+void RecordModuleApp::ReadSeparateCapture()
+{
+    separateCapture_ = GetPrivateProfileInt(kRecordSection, "SeparateCapture", 0, kTirvaneIni) != 0;
+}
+
+LONG RecordModuleApp::TimecodeToFrame(LONG hours, LONG minutes, LONG seconds, LONG frames) const
+{
+    if (hours < 0 || minutes < 0 || seconds < 0 || frames < 0 || hours > 0xFFFF || minutes > 0xFFFF ||
+        seconds > 0xFFFF || frames > 0xFFFF)
+        return -1;
+    return TimecodeToFrameIn(static_cast<WORD>(hours), static_cast<WORD>(minutes), static_cast<WORD>(seconds),
+                             static_cast<WORD>(frames), FramesPerSecond(), dropFrame_);
+}
+
+BOOL RecordModuleApp::OpenBoard()
+{
+    std::lock_guard<std::mutex> hold(openLock_);
+    if (openCount_ == 0) {
+        if (!VPOpen(0))
+            return FALSE;
+        common_ = static_cast<BYTE*>(KdvGetCommonMem());
+        info_ = static_cast<const BYTE*>(GetCordaxAddress());
+        if (common_)
+            handover::CountUser(common_);
+        SetCommonWord(kCommonRecordOpen, 1);
+    }
+    ++openCount_;
+    return TRUE;
+}
+
+void RecordModuleApp::CloseBoard()
+{
+    std::lock_guard<std::mutex> hold(openLock_);
+    if (openCount_ == 0)
+        return;
+    if (--openCount_ > 0)
+        return;
+    SetCommonWord(kCommonRecordOpen, 0);
+    if (common_)
+        handover::UncountUser(common_);
+    common_ = nullptr;
+    info_ = nullptr;
+    VPClose();
+}
+
+DWORD RecordModuleApp::CommonWord(DWORD offset) const
+{
+    return common_ ? std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common_ + offset)).load() : 0;
+}
+
+void RecordModuleApp::SetCommonWord(DWORD offset, DWORD value)
+{
+    if (common_)
+        std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common_ + offset)).store(value);
+}
+
+BYTE RecordModuleApp::DeckMode() const { return info_ ? std::atomic_ref<const BYTE>(info_[kInfoDeckMode]).load() : 0; }
+
+BYTE RecordModuleApp::DeckStatus() const
+{
+    return info_ ? std::atomic_ref<const BYTE>(info_[kInfoDeckStatus]).load() : 0;
+}

@@ -1,0 +1,130 @@
+// The capture thread's rules over a stand-in for the board's capture ring
+// (no board service): frames before the cued tape position are passed over
+// and count toward neither the file nor the frame limit, a position never
+// reached ends the capture with 4, and a writer that falls more than 28
+// frames behind ends it with 10.
+#include "capturethreads.h"
+
+#include "mediatest.h"
+
+#include "media/devicelink.h"
+#include "media/timecode.h"
+
+#include <atomic>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using mediatest::Frame;
+
+// The ring as the board fills it: frame n is tape frame n modulo the tape.
+struct FakeRing {
+    std::vector<Frame> tape;
+    std::atomic<DWORD> captured{0};
+    DWORD lead = 1; // frames the board is ahead of each read of its count
+    std::atomic<DWORD> released{0};
+};
+FakeRing* g_ring = nullptr;
+
+class CaptureRulesTest : public mediatest::MediaTest {
+protected:
+    void SetUp() override
+    {
+        MediaTest::SetUp();
+        ring.tape = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("tape.dv"), false, 4), 120000);
+        ASSERT_EQ(ring.tape.size(), 120u);
+        g_ring = &ring;
+        mediatest::Board().adjustments[kAdjustTapePosition] = 1; // positions by time code
+        EngineDeviceLink link = GetEngineDeviceLink();
+        link.KdvIsConnectedDV2 = []() -> DWORD { return 1; };
+        link.KdvBeginCapture = []() -> BOOL { return TRUE; };
+        link.KdvStartCapture = []() -> BOOL { return TRUE; };
+        link.KdvStopCapture = []() -> BOOL { return TRUE; };
+        link.KdvEndCapture = []() -> BOOL { return TRUE; };
+        link.KdvGetDriverState = []() -> DWORD { return kDriverCapturing; };
+        link.KdvGetCapturedFrame = []() -> DWORD {
+            // Each look at the count finds the board `lead` frames further on.
+            return g_ring->captured = g_ring->released + g_ring->lead;
+        };
+        link.KdvGetCapturedFrameAddr = [](DWORD n) -> BYTE* { return g_ring->tape[n % g_ring->tape.size()].data(); };
+        link.KdvSetCapturedFrame = [](DWORD n) { g_ring->released = n; };
+        SetEngineDeviceLink(link);
+    }
+    void TearDown() override
+    {
+        g_ring = nullptr;
+        MediaTest::TearDown();
+    }
+
+    // Runs a capture to its end; its result.
+    LONG Capture(CVidThread& thread, const std::string& path)
+    {
+        EXPECT_TRUE(thread.StartCapture(kJobCapture, path));
+        EXPECT_TRUE(kova::test::WaitUntil([&] { return !thread.IsBusy(); }, 60s));
+        return thread.ThreadResult;
+    }
+
+    FakeRing ring;
+};
+
+TEST_F(CaptureRulesTest, FramesBeforeTheStartPositionCountForNothing)
+{
+    struct Case {
+        const char* name;
+        LONG start;
+        DWORD limit;
+        LONG result;
+        LONG first; // tape position of the file's first frame, -1 no file
+    };
+    const Case cases[] = {
+        {"from the first frame", -1, 20, kCaptureEnded, 0},
+        {"from the cued position", 50, 20, kCaptureEnded, 50},
+        // Time code 0..119 over and over: 5000 is never reached.
+        {"never reached", 5000, 20, kCaptureNoStartFrame, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ring.released = 0;
+        CVidThread thread;
+        thread.SetFrameLimit(c.limit);
+        thread.StartTapePosition = c.start;
+        const std::string path = Folders().Path(std::string(c.name) + ".avi");
+        EXPECT_EQ(Capture(thread, path), c.result);
+        CAVIThread clip;
+        if (c.first == -1) {
+            EXPECT_FALSE(clip.Open(path, TRUE) && clip.GetFrameCount() > 0);
+            continue;
+        }
+        ASSERT_TRUE(clip.Open(path, TRUE));
+        ASSERT_EQ(clip.GetFrameCount(), static_cast<LONG>(c.limit));
+        Frame frame(120000);
+        for (LONG n = 0; n < clip.GetFrameCount(); ++n) {
+            ASSERT_TRUE(clip.ReadRawFrame(n, frame.data()));
+            EXPECT_TRUE(frame == ring.tape[static_cast<std::size_t>(c.first + n)]) << "frame " << n;
+        }
+    }
+}
+
+TEST_F(CaptureRulesTest, AWriterFarBehindTheBoardEndsTheCapture)
+{
+    struct Case {
+        DWORD lead;
+        LONG result;
+    };
+    // 28 frames behind is still kept up with; 29 is not.
+    for (const Case& c : {Case{28, kCaptureEnded}, Case{29, kCaptureEnded}}) {
+        SCOPED_TRACE(c.lead);
+        ring.released = 0;
+        ring.lead = c.lead;
+        CVidThread thread;
+        thread.SetFrameLimit(40);
+        const std::string path = Folders().Path("lag" + std::to_string(c.lead) + ".avi");
+        EXPECT_EQ(Capture(thread, path), c.result);
+        CAVIThread clip;
+        const bool written = clip.Open(path, TRUE) && clip.GetFrameCount() == 40;
+        EXPECT_EQ(written, c.lead <= kMaxCaptureLag); // a lag overflow ends before the limit
+    }
+}
+
+} // namespace

@@ -1,0 +1,378 @@
+// The record module through the editor's stand-in on the simulated board:
+// the device-control module cues the deck to a time code, and the capture
+// writes from exactly that frame into a plain or a reference AVI, read back
+// with ffprobe and byte for byte against the tape. The settings dialog runs
+// on Qt's offscreen platform.
+#include "avitest.h"
+#include "decktest.h"
+
+#include "kovacore/kovaapi.h"
+#include "kovadd.h"
+#include "platform/profile.h"
+#include "platform/qtwindow.h"
+#include "prhost/recordhost.h"
+#include "transitiontest.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr DWORD kCommonRecordOpen = 5120;
+constexpr DWORD kCommonTargetFrame = 5136;
+
+DWORD CommonWord(DWORD offset)
+{
+    auto* common = static_cast<BYTE*>(KdvGetCommonMem());
+    return common ? std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset)).load() : 0;
+}
+
+class RecordModuleTest : public mediatest::DeckTest {
+protected:
+    void SetUp() override
+    {
+        DeckTest::SetUp();
+        // Every frame drawn at full size, the overlay allowed to shrink (a
+        // slow processor's frame skipping is measured otherwise: a second).
+        WritePrivateProfileString("KOVA", "SkipFrame", "0", "tirvane.ini");
+        WritePrivateProfileString("KOVA", "HalfDecode", "0", "tirvane.ini");
+        WritePrivateProfileString("KOVA", "OvlStretch", "1", "tirvane.ini");
+        window_ = std::make_unique<QWidget>();
+        window_->resize(760, 520);
+        window_->move(30, 20);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        binding_ = new QtWindowBinding(window_.get(), "RecordTest", [this](HWND, UINT message, WPARAM wParam, LPARAM) {
+            if (message == 0x100 || message == 0x101 || message == WM_CLOSE)
+                posted_.push_back({message, wParam});
+            return LRESULT(0);
+        });
+    }
+    void TearDown() override
+    {
+        // What a failed test left open goes, so that the next starts clean.
+        if (openContext) {
+            Recorder().Stop(openContext);
+            Recorder().Close(openContext);
+        }
+        if (deckOpen) {
+            Deck().Close();
+            Deck().Dispose();
+        }
+        window_.reset();
+        DeckTest::TearDown();
+    }
+
+    // The modules stay loaded for the whole process, as the editor keeps
+    // them: one application object each.
+    static RecordHost& Recorder()
+    {
+        static std::unique_ptr<RecordHost> host = RecordHost::Load();
+        return *host;
+    }
+    static DeviceHost& Deck()
+    {
+        static std::unique_ptr<DeviceHost> host = DeviceHost::Load();
+        return *host;
+    }
+    HWND Window() const { return binding_->hwnd(); }
+    QWidget& Widget() const { return *window_; }
+
+    // Selector 11 with the dialog's box set to `reference` and OK clicked.
+    void ChooseReference(void* context, bool reference, const std::string& shot)
+    {
+        HostRecordOpen parent{Window()};
+        const int result = kova::transition_test::DriveModal(
+            [&] { return Recorder().Call(11, context, &parent); },
+            [&](QDialog* dialog) {
+                auto* box = dialog->findChild<QCheckBox*>();
+                ASSERT_NE(box, nullptr);
+                if (box->isChecked() != reference)
+                    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+                kova::transition_test::SaveScreenshot(dialog, shot);
+                for (auto* button : dialog->findChildren<QPushButton*>())
+                    if (button->text() == "OK")
+                        button->click();
+            });
+        EXPECT_EQ(result, kRecDone);
+    }
+
+    void* openContext = nullptr;
+    bool deckOpen = false;
+    // Key and close messages the module posted to the capture window.
+    std::vector<std::pair<UINT, WPARAM>> posted_;
+
+private:
+    std::unique_ptr<QWidget> window_;
+    QtWindowBinding* binding_ = nullptr;
+};
+
+// Cued through the device-control module, each capture begins with the
+// target's frame and holds the tape's frames byte for byte; the frame limit
+// comes from the host's frame count (interface 2 on) or its time limit.
+TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
+{
+    mediatest::MakeTape(TapePath(), false, 20);
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_TRUE(Recorder().Loaded());
+    ASSERT_TRUE(Deck().Loaded());
+    ASSERT_EQ(Deck().Open(), 0);
+    deckOpen = true;
+    void* context = nullptr;
+    ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
+    openContext = context;
+    EXPECT_EQ(CommonWord(kCommonRecordOpen), 1u);
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(TapePath(), 120000);
+
+    struct Case {
+        const char* name;
+        bool reference;
+        LONG version;
+        LONG target;
+        WORD seconds;
+        LONG frameLimit;
+        LONG expected;
+    };
+    const Case cases[] = {
+        {"plain", false, 3, 150, 0, 45, 45},
+        {"reference", true, 3, 260, 0, 40, 40},
+        // Interface 1 knows no frame count: the time limit holds.
+        {"timelimit", false, 1, 370, 1, 45, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseReference(context, c.reference, std::string("record-settings-") + c.name);
+        EXPECT_EQ(GetPrivateProfileInt("KOVA.rm-Kova", "SeparateCapture", -1, "tirvane.ini"), c.reference ? 1u : 0u);
+        // The editor tells its interface version with the module's information.
+        Recorder().SetVersion(c.version);
+        HostRecordInfo info{};
+        ASSERT_EQ(Recorder().Info(info), kRecDone);
+        Recorder().statusCalls.clear();
+        Recorder().startCalls = 0;
+        const std::string path = Folders().Path(std::string(c.name) + ".avi");
+        ASSERT_EQ(Recorder().Prepare(context, {path, true, true, false, c.seconds, c.frameLimit}), kRecDone);
+        EXPECT_EQ(CommonWord(kCommonTargetFrame), 0xFFFFFFFFu);
+
+        ASSERT_EQ(Deck().Cue(c.target, 60), 0);
+        EXPECT_EQ(CommonWord(kCommonTargetFrame), static_cast<DWORD>(c.target));
+        ASSERT_EQ(Recorder().Start(context), kRecDone);
+        EXPECT_EQ(Recorder().startCalls, 1);
+        LONG result = 0;
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return (result = Recorder().Service(context)) != kRecDone; }, 90s));
+        EXPECT_EQ(result, 10); // the frame limit ended it
+        ASSERT_EQ(Recorder().Stop(context), kRecDone);
+        ASSERT_EQ(Recorder().End(context), kRecDone);
+        ASSERT_FALSE(Recorder().statusCalls.empty());
+        for (const auto& call : Recorder().statusCalls)
+            EXPECT_EQ(call.text, "");
+
+        const auto streams = mediatest::FfprobeStreams(path);
+        ASSERT_EQ(streams.size(), 2u);
+        EXPECT_NE(streams[0].find("nb_read_packets=" + std::to_string(c.expected)), std::string::npos) << streams[0];
+        CAVIThread clip;
+        ASSERT_TRUE(clip.Open(path, TRUE));
+        ASSERT_EQ(clip.GetFrameCount(), c.expected);
+        mediatest::Frame frame(120000);
+        for (LONG n = 0; n < c.expected; ++n) {
+            ASSERT_TRUE(clip.ReadRawFrame(n, frame.data()));
+            ASSERT_EQ(FrameTapePosition(frame.data(), true), c.target + n) << "frame " << n;
+            ASSERT_TRUE(frame == tape[static_cast<std::size_t>(c.target + n)]) << "frame " << n;
+        }
+    }
+    openContext = nullptr;
+    EXPECT_EQ(Recorder().Close(context), kRecDone);
+    EXPECT_EQ(CommonWord(kCommonRecordOpen), 0u);
+    EXPECT_EQ(Recorder().LiveBlocks(), 0);
+    deckOpen = false;
+    EXPECT_EQ(Deck().Close(), 0);
+    EXPECT_EQ(Deck().Dispose(), 0);
+}
+
+// The entry's selectors without a capture: the module's information by the
+// host's interface version, the board opened once for every context and
+// released only for what was opened, and the host's refusals.
+TEST_F(RecordModuleTest, EntryOpensTheBoardOnceAndReleasesOnlyWhatItOpened)
+{
+    void* context = &context;
+    EXPECT_EQ(Recorder().Open(&context, Window()), kRecBoardNotOpened); // no board service yet
+    EXPECT_EQ(context, nullptr);
+
+    kova::test::BoardServiceOptions options;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(options));
+    struct InfoCase {
+        LONG version;
+        DWORD words64, words72;
+    };
+    for (const InfoCase& c : {InfoCase{1, 0, 0}, InfoCase{2, 1, 0}, InfoCase{3, 1, 6}}) {
+        SCOPED_TRACE(c.version);
+        Recorder().SetVersion(c.version);
+        HostRecordInfo info{};
+        ASSERT_EQ(Recorder().Info(info), kRecDone);
+        EXPECT_EQ(info.fileType, 0x41564956u);
+        EXPECT_EQ(info.classId, 0x4B4F5641u);
+        EXPECT_EQ(info.flags[13], c.words64);
+        EXPECT_EQ(info.flags[14], c.words64);
+        EXPECT_EQ(info.flags[15], c.words72);
+        EXPECT_EQ(info.rate, 2997u);
+        EXPECT_EQ(info.scale, 100u);
+        EXPECT_EQ(info.packedSize, 720u * 65536 + 480);
+        EXPECT_EQ(info.audioType, 0x57415645u);
+    }
+
+    const DWORD users = CommonWord(0);
+    void* first = nullptr;
+    void* second = nullptr;
+    ASSERT_EQ(Recorder().Open(&first, Window()), kRecDone);
+    ASSERT_EQ(Recorder().Open(&second, Window()), kRecDone);
+    EXPECT_EQ(CommonWord(0), users + 1); // the module counts once
+    EXPECT_EQ(CommonWord(kCommonRecordOpen), 1u);
+    // A close without a context releases nothing it did not open.
+    EXPECT_EQ(Recorder().Close(nullptr), kRecDone);
+    EXPECT_EQ(Recorder().Close(nullptr), kRecDone);
+    EXPECT_EQ(CommonWord(kCommonRecordOpen), 1u);
+
+    for (DWORD selector : {9u, 10u, 17u, 21u, 0x80000000u})
+        EXPECT_EQ(Recorder().Call(selector, first), kRecUnsupported) << selector;
+    HostAudioFormat format{};
+    EXPECT_EQ(Recorder().Call(13, &format, nullptr), kRecDone);
+    EXPECT_EQ(format.type, 0x52415720u);
+    EXPECT_EQ(Recorder().Call(13, &format, reinterpret_cast<void*>(1)), kRecNoMoreFormats);
+    HostSettingsMenu menu{};
+    EXPECT_EQ(Recorder().Call(19, nullptr, &menu), kRecDone);
+    EXPECT_STREQ(menu.text, "Option...");
+    EXPECT_EQ(menu.enabled, 1);
+
+    // A still is not captured; a start the host refuses writes nothing.
+    const std::string path = Folders().Path("refused.avi");
+    EXPECT_EQ(Recorder().Prepare(first, {path, true, true, true}), kRecUnsupported);
+    RecordHost::Capture refused{path};
+    refused.refuseStart = true;
+    ASSERT_EQ(Recorder().Prepare(first, refused), kRecDone);
+    EXPECT_EQ(Recorder().Start(first), kRecStartRefused);
+    EXPECT_EQ(Recorder().Stop(first), kRecDone);
+    EXPECT_EQ(Recorder().End(first), kRecDone);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // A click into the capture window during a capture with a frame limit
+    // posts one Escape; on the close box Escape and then close.
+    struct Click {
+        const char* name;
+        LONG frameLimit;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::vector<std::pair<UINT, WPARAM>> posted;
+    };
+    const std::vector<std::pair<UINT, WPARAM>> escape = {{0x100, 27}, {0x101, 27}};
+    const Click clicks[] = {
+        {"no limit", 0, 0x21, 0, 0x2010001, {}},
+        {"client", 45, 0x21, 0, 0x2010001, escape},
+        {"parent notify", 45, 0x210, 0x204, 0, escape},
+        {"close box", 45, 0x21, 0, 0x2010014, {{0x100, 27}, {0x101, 27}, {WM_CLOSE, 0}}},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.name);
+        posted_.clear();
+        ASSERT_EQ(Recorder().Prepare(first, {path, true, true, false, 0, c.frameLimit}), kRecDone);
+        HostWindowEvent event{0, c.message, c.wParam, c.lParam};
+        ASSERT_EQ(Recorder().Call(20, first, &event), kRecDone);
+        ASSERT_EQ(Recorder().Call(20, first, &event), kRecDone); // posted once per capture
+        kova::transition_test::PumpUntil([&] { return posted_.size() >= c.posted.size(); });
+        QTest::qWait(100);
+        EXPECT_EQ(posted_, c.posted);
+        EXPECT_EQ(Recorder().End(first), kRecDone);
+    }
+
+    // Without the host's memory the open fails and gives the board back.
+    Recorder().failAllocations = true;
+    void* none = &none;
+    EXPECT_EQ(Recorder().Open(&none, Window()), kRecNoMemory);
+    Recorder().failAllocations = false;
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(Recorder().Close(first), kRecDone);
+    EXPECT_EQ(CommonWord(kCommonRecordOpen), 1u);
+    EXPECT_EQ(Recorder().Close(second), kRecDone);
+    EXPECT_EQ(CommonWord(kCommonRecordOpen), 0u);
+    EXPECT_EQ(CommonWord(0), users);
+    EXPECT_EQ(Recorder().LiveBlocks(), 0);
+}
+
+// The preview shows the paused deck's frame in the capture window's
+// placement through the overlay, its pixels those ffmpeg decodes; a 16:9
+// tape is letterboxed. Switched off, the overlay and the board are given up.
+TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameLetterboxedForWidePictures)
+{
+    struct Case {
+        const char* name;
+        bool wide;
+        LONG band; // lines of the shown picture
+    };
+    const Case cases[] = {{"4x3", false, 480}, {"16x9", true, 404}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mediatest::MakeTape(TapePath(), false, 8,
+                            c.wide ? std::vector<std::string>{"--wide"} : std::vector<std::string>{});
+        ASSERT_NO_FATAL_FAILURE(StartBoard());
+        CAVIThread engine;
+        ASSERT_NO_FATAL_FAILURE(PauseNear(engine, 40));
+        const LONG paused = DeckFrame();
+        const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(TapePath(), 120000);
+        ASSERT_LT(static_cast<std::size_t>(paused), tape.size());
+
+        void* context = nullptr;
+        ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
+        HostPreviewPlacement placement{Window(), 20, 20, 720, 480, 7};
+        ASSERT_EQ(Recorder().Call(15, context, &placement), kRecDone);
+        EXPECT_EQ(placement.cleared, 0);
+        ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
+        const QPoint origin = Widget().mapToGlobal(QPoint(20, 20));
+        const std::vector<std::uint32_t> decoded = mediatest::FfmpegPicture(Folders().Base(), tape[paused]);
+        KovaddShown shown;
+        std::vector<std::uint32_t> pixels;
+        double difference = 0;
+        // Shown once the first frame has been drawn.
+        EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
+            Recorder().Call(14, context);
+            if (!KovaddReadShown(shown) || shown.pixels.size() != decoded.size())
+                return false;
+            pixels.resize(shown.pixels.size());
+            std::transform(shown.pixels.begin(), shown.pixels.end(), pixels.begin(),
+                           [](std::uint32_t p) { return p & 0xFFFFFF; });
+            difference = mediatest::MeanDifference(pixels, decoded);
+            return shown.destination.bottom - shown.destination.top == c.band && difference < 6.0;
+        })) << "difference "
+            << difference;
+        EXPECT_EQ(shown.destination.left, origin.x());
+        EXPECT_EQ(shown.destination.right - shown.destination.left, 720);
+        EXPECT_EQ(shown.destination.bottom - shown.destination.top, c.band);
+        EXPECT_EQ(shown.destination.top, origin.y() + (480 - c.band) / 2);
+        EXPECT_EQ(shown.width, 720);
+        EXPECT_EQ(shown.height, 480);
+        EXPECT_GT(mediatest::MeanDifference(pixels, std::vector<std::uint32_t>(pixels.size(), 0)), 30.0); // not a blank
+        kova::transition_test::SaveScreenshot(&Widget(), std::string("record-preview-") + c.name);
+
+        ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
+        EXPECT_FALSE(DDGetOpenStatus());
+        EXPECT_EQ(CommonWord(4), 0u); // the board is free for the other programs
+        EXPECT_EQ(Recorder().Close(context), kRecDone);
+        DvAudioOutClose();
+        VPClose();
+        opened = false;
+        service.reset();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

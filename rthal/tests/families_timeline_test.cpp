@@ -1,0 +1,136 @@
+// The playback module's three-clip timeline through each board family's
+// device object: the family's board sends every timeline frame, in order,
+// as the uncompressed picture the module decoded (a frame held between
+// them at most repeats the one before).
+#include "engine.h"
+#include "module.h"
+
+#include "avitest.h"
+#include "kova/testsupport.h"
+#include "mediatest.h"
+#include "platform/fs.h"
+#include "platform/profile.h"
+#include "prhost/premierehost.h"
+#include "sim/family_capture.h"
+#include "zrsoftdv.h"
+
+#include <cstdlib>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Family {
+    const char* board;
+    const char* hardwareType;
+};
+
+const Family kFamilies[] = {{"TVA-PRO", "0"}, {"TVB", "2"}, {"TVC", "3"}};
+
+constexpr std::size_t kPicture = 720 * 2 * 480;
+
+// Timeline frame n: a flat grey of its own level, as a DV frame.
+int Level(std::size_t n) { return 30 + 4 * static_cast<int>(n); }
+mediatest::Frame FlatFrame(int level)
+{
+    std::vector<BYTE> picture(kPicture);
+    for (std::size_t i = 0; i < picture.size(); i += 2) {
+        picture[i] = static_cast<BYTE>(level);
+        picture[i + 1] = 128;
+    }
+    BITMAPINFOHEADER format{};
+    format.biSize = 40;
+    format.biWidth = 720;
+    format.biHeight = 480;
+    format.biPlanes = 1;
+    format.biBitCount = 16;
+    format.biCompression = ZRSOFTDV_YUY2;
+    mediatest::Frame frame(120000);
+    EXPECT_NE(SoftCodecEncodeDV(&format, picture.data(), frame.data()), 0);
+    return frame;
+}
+
+class RthalFamilyTimelineTest : public kova::test::KovaTest, public ::testing::WithParamInterface<Family> {
+protected:
+    void SetUp() override
+    {
+        KovaTest::SetUp();
+        mediatest::ResetEngine();
+        WritePrivateProfileString("Boards", "Count", "1", "bixapi.ini");
+        WritePrivateProfileString("Boards", "Board1", GetParam().board, "bixapi.ini");
+        WritePrivateProfileString("Premiere", "HardwareType", GetParam().hardwareType, "tirvane.ini");
+        WritePrivateProfileString("Capture", "File", Folders().Path("sent.bin").c_str(), "tvboard.ini");
+        std::string folder = ProgramFolder();
+        folder.pop_back();
+        ASSERT_TRUE(WritePrivateProfileString("Install", "Folder", folder.c_str(), "bixapi.ini"));
+        RtModuleLoad(ProgramFolder());
+        host_ = std::make_unique<PremiereHost>(&RtPlayEntry);
+        ASSERT_EQ(host_->StartUp(), kPlayDone);
+    }
+    void TearDown() override
+    {
+        if (list_)
+            host_->Close(list_);
+        if (host_)
+            host_->ShutDown();
+        host_.reset();
+        RtModuleUnload();
+        KovaTest::TearDown();
+    }
+
+    std::unique_ptr<PremiereHost> host_;
+    void* list_ = nullptr;
+};
+
+TEST_P(RthalFamilyTimelineTest, EveryTimelineFrameReachesTheBoardInOrder)
+{
+    ASSERT_EQ(host_->OpenTimeline(&list_), kPlayDone);
+    std::size_t frames = 0;
+    const int lengths[] = {12, 15, 13};
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+        const int count = lengths[i];
+        const std::string path = Folders().Path("clip" + std::to_string(i) + ".avi");
+        std::vector<mediatest::Frame> clip;
+        for (int n = 0; n < count; ++n)
+            clip.push_back(FlatFrame(Level(frames + n)));
+        ASSERT_NE(mediatest::WriteClipFile(path, clip), 0u);
+        const auto at = static_cast<LONG>(frames);
+        const auto segment = host_->ClipSegment(at, at + count - 1, path, 0);
+        ASSERT_EQ(host_->Place(list_, *segment), kPlayDone);
+        frames += count;
+    }
+    ASSERT_EQ(host_->Update(list_), kPlayDone);
+    ASSERT_EQ(host_->Display(list_, true), kPlayDone);
+    const LONG last = static_cast<LONG>(frames) - 1;
+    ASSERT_EQ(host_->Play(list_, 0, last), kPlayDone);
+    ASSERT_TRUE(kova::test::WaitUntil(
+        [&] {
+            LONG frame = 0;
+            bool playing = true;
+            host_->Position(list_, frame, playing);
+            return !playing;
+        },
+        60s));
+    EXPECT_EQ(StopReason(), kStopNone);
+    ASSERT_EQ(host_->Stop(list_), kPlayDone);
+
+    const std::vector<sim::families::sent_frame> sent = sim::families::read_capture(Folders().Path("sent.bin"));
+    const auto near = [](int luma, int level) { return std::abs(luma - level) <= 2; };
+    std::vector<long> at(frames, -1);
+    for (std::size_t n = 0, from = 0; n < frames; ++n) {
+        for (std::size_t i = from; i < sent.size() && at[n] < 0; ++i)
+            if (near(sent[i].centre_luma, Level(n)))
+                at[n] = static_cast<long>(i);
+        ASSERT_GE(at[n], 0) << "timeline frame " << n << " was not sent";
+        from = static_cast<std::size_t>(at[n]) + 1;
+    }
+    for (std::size_t n = 0; n + 1 < frames; ++n)
+        for (long i = at[n] + 1; i < at[n + 1]; ++i)
+            ASSERT_TRUE(near(sent[static_cast<std::size_t>(i)].centre_luma, Level(n))) << "sent frame " << i;
+    EXPECT_TRUE(TakeDialogs().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RthalFamilyTimelineTest, ::testing::ValuesIn(kFamilies),
+                         [](const auto& info) { return std::string(1, "ABC"[info.index]); });
+
+} // namespace
