@@ -277,7 +277,7 @@ KOVASP_EXPORT LONG upbGetLastError(void*)
     return 0;
 }
 
-KOVASP_EXPORT const KovaOrdinalEntry KovaOrdinalTable[] = {
+extern KOVASP_EXPORT const KovaOrdinalEntry KovaOrdinalTable[] = {
     {1, reinterpret_cast<FARPROC>(&upbAddFile)},     {2, reinterpret_cast<FARPROC>(&upbClose)},
     {3, reinterpret_cast<FARPROC>(&upbGetCapability)}, {4, reinterpret_cast<FARPROC>(&upbGetCurPos)},
     {5, reinterpret_cast<FARPROC>(&upbGetLastError)}, {6, reinterpret_cast<FARPROC>(&upbInitialize)},

@@ -3,13 +3,10 @@
 #include "audiodoc.h"
 #include "audioview.h"
 #include "koaudio/names.h"
-#include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "media/avithread.h"
-#include "media/corelink.h"
 #include "media/dvglobals.h"
 #include "platform/dialogs.h"
-#include "platform/ownerword.h"
 #include "platform/profile.h"
 #include "platform/ui/recentfiles.h"
 #include "settings.h"
@@ -38,25 +35,21 @@ std::unique_ptr<CMainFrame> CreateMainWindow(koedit::CommonMem memory, CAudioRec
 
 bool AudioToolApp::InitInstance()
 {
-    if (!VPOpen(1)) {
+    if (!start_.OpenBoard()) {
         MessageBox(0, "ハードウェアに正しくアクセスできません。\nプログラムを強制終了します。", "KoAudio",
                    MB_OK | MB_ICONSTOP);
         return false;
     }
-    deviceOpened_ = true;
-    BindEngineToDeviceLibrary();
     SelectDvStandard();
-    memory_ = koedit::CommonMem(KdvGetCommonMem());
     // Another program is starting or runs an exclusive job: end silently.
-    if (!memory_.Valid() || !OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)))
+    if (!start_.ClaimStartLock())
         return false;
-    lockHeld_ = true;
     recentFiles_ = std::make_unique<ui::RecentFileList>("KoAudio.ini", ReadConfigInt("MRU", 8));
     recentFiles_->Load();
     const std::vector<std::string>& args = Arguments();
     const CommandLine line = ParseCommandLine(std::vector<std::string>(args.begin() + 1, args.end()));
     doc_ = std::make_unique<CAudioRecDoc>();
-    frame_ = CreateMainWindow(memory_, *doc_, line.editorJob, line.jobFrame, recentFiles_.get());
+    frame_ = CreateMainWindow(start_.Memory(), *doc_, line.editorJob, line.jobFrame, recentFiles_.get());
     // The view's first paint serves the editor's job; a named file opens now.
     if (!line.editorJob && !line.file.empty() && !doc_->OnOpenDocument(line.file))
         return false;
@@ -69,12 +62,7 @@ int AudioToolApp::ExitInstance()
     doc_.reset();
     if (recentFiles_)
         recentFiles_->Save();
-    // A start that ended before the first paint frees the lock it took.
-    if (lockHeld_ && memory_.Valid())
-        OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
-    if (deviceOpened_)
-        VPClose();
-    deviceOpened_ = false;
+    start_.Close();
     return 0;
 }
 

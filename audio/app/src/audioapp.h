@@ -2,7 +2,7 @@
 // order (board, start lock, windows, command line) and the exit that undoes it.
 #pragma once
 
-#include "koedit/commonmem.h"
+#include "koedit/suitestart.h"
 #include "platform/ui/frame.h"
 
 #include <memory>
@@ -27,9 +27,7 @@ protected:
     int ExitInstance() override;
 
 private:
-    bool deviceOpened_ = false;
-    bool lockHeld_ = false;
-    koedit::CommonMem memory_{nullptr};
+    koedit::SuiteStart start_;
     std::unique_ptr<ui::RecentFileList> recentFiles_;
     std::unique_ptr<CAudioRecDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;

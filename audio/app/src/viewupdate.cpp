@@ -1,6 +1,7 @@
 // The view's first paint, its periodic update (the board's state, the audio
 // monitor, the meter) and the panels, and the hand-over of the board.
 #include "audioview.h"
+#include "media/deckstate.h"
 
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
@@ -277,7 +278,7 @@ void CAudioRecView::UpdatePanels(bool full)
     next.levels = levels;
     next.peaks = {meter_.Peak(0, now), meter_.Peak(1, now)};
 
-    next.deckState = DeckModeName(deck.Mode()) + (deck.Stable() ? "" : ".") + (endSearch_ ? " << END SEARCH >>" : "");
+    next.deckState = deck::DeckModeName(deck.Mode()) + (deck.Stable() ? "" : ".") + (endSearch_ ? " << END SEARCH >>" : "");
     if (deviceActive_ && !OutputOn() && !sheetOpen_) {
         LONG tape = deck.HasPosition() ? TrackNumberToFrame(deck.TrackNumber()) : -1;
         if (tape < 0 && !reacquireTimer_ && !engine_.GetSyncRec() && !OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)) &&

@@ -24,6 +24,7 @@
 #include "platform/window.h"
 #include "zrsoftdv.h"
 
+#include "kova/qttestsupport.h"
 #include "kova/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +60,7 @@ bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 void Save(QWidget* widget, const QString& name)
 {
-    QDir().mkpath(kOutput);
-    EXPECT_TRUE(widget->grab().save(kOutput + "/" + name));
+    EXPECT_TRUE(kova::test::SaveScreenshot(widget, kOutput, name)) << name.toStdString();
 }
 
 std::vector<BYTE> AudioBytes(const mediatest::Frame& frame)
@@ -154,8 +154,9 @@ protected:
 
     void OpenKoAudio(bool editorJob = false, LONG jobFrame = -1)
     {
-        if (!service_)
+        if (!service_) {
             ASSERT_NO_FATAL_FAILURE(StartBoard());
+        }
         doc_ = std::make_unique<CAudioRecDoc>();
         frame_ = CreateMainWindow(memory_, *doc_, editorJob, jobFrame, nullptr);
         view_ = frame_->View();

@@ -1,6 +1,7 @@
 // The deck codes KoAudio sends by command and mode, the jog ladder, and the
 // wheel's frame stepping.
 #include "koaudio/deckcodes.h"
+#include "media/deckstate.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST(AudioDeck, QuickWheelNotchesRiseInSpeedAndPauseWithinHalfASecond)
 
 TEST(AudioDeck, ModeNames)
 {
-    EXPECT_EQ(DeckModeName(10), "PLAY BACK PAUSE");
-    EXPECT_EQ(DeckModeName(23), "- x20");
-    EXPECT_EQ(DeckModeName(24), "");
+    EXPECT_EQ(deck::DeckModeName(10), "PLAY BACK PAUSE");
+    EXPECT_EQ(deck::DeckModeName(23), "- x20");
+    EXPECT_EQ(deck::DeckModeName(24), "");
 }

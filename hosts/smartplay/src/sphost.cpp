@@ -49,7 +49,8 @@ bool Parse(int argc, char** argv, Options& o)
         else if (a == "--wait-ms" && i + 1 < argc)
             o.waitMs = static_cast<DWORD>(std::atol(argv[++i]));
         else if (a == "--clip" && i + 4 < argc) {
-            o.clips.push_back({std::atol(argv[i + 1]), argv[i + 2], std::atol(argv[i + 3]), std::atol(argv[i + 4])});
+            o.clips.push_back({static_cast<LONG>(std::atol(argv[i + 1])), argv[i + 2], static_cast<LONG>(std::atol(argv[i + 3])),
+                               static_cast<LONG>(std::atol(argv[i + 4]))});
             i += 4;
         } else
             return false;

@@ -171,7 +171,7 @@ TEST_F(KoNaviTest, TheDeckPanelsButtonsMoveTheDeck)
         EXPECT_TRUE(PumpUntil([&] { return DeckMode() == s.mode; }, 10s)) << s.command << " " << DeckMode();
         // The status strip tells the mode; stopped, no format, audio or position.
         const DeckStatusTexts texts = frame_->View()->Status().Read(false, false);
-        EXPECT_EQ(texts.mode.toStdString(), DeckModeText(s.mode));
+        EXPECT_EQ(texts.mode.toStdString(), deck::DeckModeName(static_cast<DWORD>(s.mode)));
         if (s.mode == deck::kModeStopped) {
             EXPECT_EQ(texts.input, "Input:  DV");
             EXPECT_EQ(texts.audio, "");

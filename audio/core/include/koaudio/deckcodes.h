@@ -5,13 +5,9 @@
 
 #include "platform/wintypes.h"
 
-#include <string>
 #include <vector>
 
 namespace koaudio {
-
-// The name KoAudio shows for a transport mode ("" for an unknown mode).
-std::string DeckModeName(DWORD mode);
 
 // One step of a deck plan: send code (0: send nothing), then wait (at most
 // 10 s) while the mode stays one of whileModes or until it is one of
