@@ -514,3 +514,36 @@ BOOL CAVIThread::AddCaptureRange(DWORD start, DWORD end)
     outPoints.push_back(end);
     return TRUE;
 }
+
+namespace deck {
+
+std::string DeckModeName(DWORD mode)
+{
+    static const char* const kNames[] = {"",
+                                         "EJECT",
+                                         "STOP",
+                                         "FAST FORWARD",
+                                         "REWIND",
+                                         "RECORD",
+                                         "RECORD PAUSE",
+                                         "PLAY BACK",
+                                         "CUE",
+                                         "REVIEW",
+                                         "PLAY BACK PAUSE",
+                                         "FRAME",
+                                         "1/5",
+                                         "x2",
+                                         "- PLAY BACK PAUSE",
+                                         "1/10",
+                                         "x1",
+                                         "x20",
+                                         "- FRAME",
+                                         "- 1/10",
+                                         "- 1/5",
+                                         "- x1",
+                                         "- x2",
+                                         "- x20"};
+    return mode < std::size(kNames) ? kNames[mode] : "";
+}
+
+} // namespace deck

@@ -33,6 +33,16 @@ inline bool SamePicture(const Frame& a, const Frame& b)
     return std::equal(a.begin() + 24560, a.begin() + 24560 + 1200, b.begin() + 24560);
 }
 
+// The whole picture of a DV frame: the payload of every video block, which
+// neither the board's block headers nor the deck's subcode and audio touch.
+inline bool SameVideoBlocks(const Frame& a, const Frame& b)
+{
+    for (std::size_t at = 0; at + 80 <= a.size(); at += 80)
+        if ((a[at] >> 5) == 4 && !std::equal(a.begin() + at + 3, a.begin() + at + 80, b.begin() + at + 3))
+            return false;
+    return true;
+}
+
 // Our reader opens the AVI and reads back the first count frames byte for byte.
 void ExpectReadsBack(const std::string& path, const std::vector<Frame>& frames, LONG count);
 

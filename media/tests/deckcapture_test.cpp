@@ -13,16 +13,6 @@ namespace {
 
 using mediatest::Frame;
 
-// The picture of a DV frame: the payload of its video blocks, which neither
-// the board's block headers nor the deck's subcode and audio touch.
-bool SamePicture(const Frame& a, const Frame& b)
-{
-    for (std::size_t at = 0; at + 80 <= a.size(); at += 80)
-        if ((a[at] >> 5) == 4 && !std::equal(a.begin() + at + 3, a.begin() + at + 80, b.begin() + at + 3))
-            return false;
-    return true;
-}
-
 class DeckCaptureTest : public mediatest::DeckTest {
 protected:
     // The video stream's frames as ffmpeg copies them out of the AVI.
@@ -111,14 +101,14 @@ TEST_F(DeckCaptureTest, ARecordingToTapeLandsWhereSteppedAndComesBack)
     for (LONG n = 0; n < from; ++n)
         ASSERT_TRUE(tape[n] == original[n]) << "tape frame " << n << " of " << from;
     LONG start = from;
-    while (start <= from + 5 && !SamePicture(tape[start], clipFrames[0])) {
+    while (start <= from + 5 && !mediatest::SameVideoBlocks(tape[start], clipFrames[0])) {
         EXPECT_FALSE(std::any_of(clipFrames.begin(), clipFrames.end(),
-                                 [&](const Frame& f) { return SamePicture(tape[start], f); }));
+                                 [&](const Frame& f) { return mediatest::SameVideoBlocks(tape[start], f); }));
         ++start;
     }
     ASSERT_LE(start, from + 5) << "the material did not follow the recording's start";
     for (LONG n = 0; n < 60; ++n)
-        EXPECT_TRUE(SamePicture(tape[start + n], clipFrames[n])) << "clip frame " << n;
+        EXPECT_TRUE(mediatest::SameVideoBlocks(tape[start + n], clipFrames[n])) << "clip frame " << n;
 
     // The board holds the last frame until the output is ended.
     player.StopOutput(FALSE, 0);

@@ -6,6 +6,7 @@
 #include "media/dvclip.h"
 #include "media/dvglobals.h"
 #include "platform/window.h"
+#include "sim/tape.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -51,6 +52,26 @@ void UseStandard(bool pal, DWORD dvFormat)
     SelectDvStandard();
     InitDv12BitAudioTables();
     BuildAviHeader();
+}
+
+std::string SilenceTapeOutside(const std::string& path, long from, long to)
+{
+    std::string error;
+    auto tape = sim::TapeFile::open(path, &error);
+    if (!tape)
+        return error;
+    std::vector<std::uint8_t> frame(tape->frame_size());
+    const std::vector<std::int16_t> silence(2 * kMaxFrameSamples, 0);
+    for (std::int64_t n = 0; n < tape->frame_count(); ++n) {
+        if (n >= from && n < to)
+            continue;
+        const int count = sim::dv_audio_samples_in_frame(sim::VideoStandard::NTSC, 48000, n);
+        if (!tape->read_frame(n, frame.data()) ||
+            !sim::write_audio(frame.data(), sim::VideoStandard::NTSC, 48000, silence.data(), count) ||
+            !tape->write_frame(n, frame.data()))
+            return "frame " + std::to_string(n) + " could not be rewritten";
+    }
+    return {};
 }
 
 std::string MakeTape(const std::string& path, bool pal, double seconds, const std::vector<std::string>& extra)

@@ -39,6 +39,9 @@ using Frame = std::vector<BYTE>;
 // A tape from mkdvtape (extra options appended) and its frames.
 std::string MakeTape(const std::string& path, bool pal, double seconds, const std::vector<std::string>& extra = {});
 std::vector<Frame> ReadFrames(const std::string& path, std::size_t frameSize);
+// Silences the audio of every frame of an NTSC tape outside frames from..to-1;
+// the reason when it could not.
+std::string SilenceTapeOutside(const std::string& path, long from, long to);
 
 // Runs a program of the system (ffprobe, ffmpeg) with the arguments; its
 // exit code, with its standard output in *output when given.

@@ -10,7 +10,6 @@
 #include "kovacore/kovaapi.h"
 #include "media/sndthread.h"
 #include "platform/window.h"
-#include "sim/tape.h"
 #include "zrsoftdv.h"
 
 #include <algorithm>
@@ -191,21 +190,7 @@ TEST_F(SndBoardTest, SoundActivatedCaptureKeepsTheSoundAndOneSecondAfter)
 {
     const std::string tapePath = Folders().Path("board-tape-ntsc.dv");
     mediatest::MakeTape(tapePath, false, 14);
-    {
-        std::string error;
-        auto tape = sim::TapeFile::open(tapePath, &error);
-        ASSERT_TRUE(tape) << error;
-        std::vector<std::uint8_t> frame(tape->frame_size());
-        const std::vector<std::int16_t> silence(2 * kMaxFrameSamples, 0);
-        for (std::int64_t n = 0; n < tape->frame_count(); ++n) {
-            if (n >= 150 && n < 300)
-                continue;
-            ASSERT_TRUE(tape->read_frame(n, frame.data()));
-            const int count = sim::dv_audio_samples_in_frame(sim::VideoStandard::NTSC, 48000, n);
-            ASSERT_TRUE(sim::write_audio(frame.data(), sim::VideoStandard::NTSC, 48000, silence.data(), count));
-            ASSERT_TRUE(tape->write_frame(n, frame.data()));
-        }
-    }
+    ASSERT_EQ(mediatest::SilenceTapeOutside(tapePath, 150, 300), "");
     const std::vector<Frame> tape = mediatest::ReadFrames(tapePath, 120000);
     StartService(14);
 

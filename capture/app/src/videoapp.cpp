@@ -2,12 +2,10 @@
 
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
-#include "media/corelink.h"
 #include "media/deckstate.h"
 #include "media/dvglobals.h"
 #include "picio.h"
 #include "platform/dialogs.h"
-#include "platform/ownerword.h"
 #include "platform/ui/recentfiles.h"
 #include "settings.h"
 #include "videodoc.h"
@@ -24,22 +22,14 @@ bool VideoApp::InitInstance()
     if (!IMG_Initialize())
         return false;
     imagesStarted_ = true;
-    if (!VPOpen(1)) {
+    if (!start_.OpenBoard()) {
         MessageBox(0, "ハードウェアに正しくアクセスできません。\nプログラムを強制終了します。", "KoVideo",
                    MB_OK | MB_ICONSTOP);
         return false;
     }
-    deviceOpened_ = true;
-    BindEngineToDeviceLibrary();
     SelectDvStandard();
-    memory_ = koedit::CommonMem(KdvGetCommonMem());
-    if (!memory_.Valid())
+    if (!start_.ClaimStartLock())
         return false;
-    // Another application is starting or runs an exclusive job. The word
-    // names its owner, so one that died holding it does not count.
-    if (!OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)))
-        return false;
-    lockHeld_ = true;
     recentFiles_ = std::make_unique<ui::RecentFileList>(KoVideoProfile(), ConfigInt("MRU", 8));
     recentFiles_->Load();
     return CreateWindows(ParseCommandLine(RawCommandLine(Arguments())));
@@ -47,11 +37,12 @@ bool VideoApp::InitInstance()
 
 bool VideoApp::CreateWindows(const CommandLine& line)
 {
-    if (!memory_.Valid())
-        memory_ = koedit::CommonMem(KdvGetCommonMem());
+    // Tests build the windows in a process that did not run the start.
+    const koedit::CommonMem memory =
+        start_.Memory().Valid() ? start_.Memory() : koedit::CommonMem(KdvGetCommonMem());
     document_ = std::make_unique<CMltVideoDoc>();
     document_->SetRecentFiles(recentFiles_.get());
-    frame_ = CreateMainWindow(memory_, line, document_.get());
+    frame_ = CreateMainWindow(memory, line, document_.get());
     frame_->SetRecentFileList(recentFiles_.get());
     frame_->View()->SetDeckModeCheck([this] { return QueryDeckMode(); });
     if (line.mode == StartMode::Normal && !line.file.empty() && !document_->OnOpenDocument(line.file))
@@ -83,14 +74,9 @@ int VideoApp::ExitInstance()
 {
     frame_.reset();
     document_.reset();
-    // A start that failed before the first paint frees the lock it took.
-    if (lockHeld_ && memory_.Valid())
-        OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
     if (imagesStarted_)
         IMG_Terminate();
-    if (deviceOpened_)
-        VPClose();
-    deviceOpened_ = false;
+    start_.Close();
     return 0;
 }
 

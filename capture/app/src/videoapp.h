@@ -3,7 +3,7 @@
 // that undoes it.
 #pragma once
 
-#include "koedit/commonmem.h"
+#include "koedit/suitestart.h"
 #include "kovideo/commandline.h"
 #include "platform/ui/frame.h"
 
@@ -33,10 +33,8 @@ protected:
 
 private:
     bool imagesStarted_ = false;
-    bool deviceOpened_ = false;
-    bool lockHeld_ = false;
     int checkDeckMode_ = 1;
-    koedit::CommonMem memory_{nullptr};
+    koedit::SuiteStart start_;
     std::unique_ptr<ui::RecentFileList> recentFiles_;
     std::unique_ptr<CMltVideoDoc> document_;
     std::unique_ptr<CMainFrame> frame_;

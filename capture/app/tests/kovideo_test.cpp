@@ -25,6 +25,7 @@
 #include "videoview.h"
 
 #include "kova/picturecheck.h"
+#include "kova/qttestsupport.h"
 #include "kova/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -38,21 +39,12 @@
 
 using namespace kovideo;
 using namespace std::chrono_literals;
+using kova::test::PumpUntil;
 using kova::test::WaitUntil;
 
 namespace {
 
 const QString kOutput = KOVA_TEST_OUTPUT;
-
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s)
-{
-    return WaitUntil(
-        [&] {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            return condition();
-        },
-        timeout);
-}
 
 class KoVideoTest : public kova::test::KovaTest {
 protected:
@@ -146,8 +138,7 @@ protected:
 
     void Save(QWidget* widget, const QString& name)
     {
-        QDir().mkpath(kOutput);
-        EXPECT_TRUE(widget->grab().save(kOutput + "/" + name));
+        EXPECT_TRUE(kova::test::SaveScreenshot(widget, kOutput, name)) << name.toStdString();
     }
 
     // Every frame of the clip is a frame of the tape, byte for byte, in the

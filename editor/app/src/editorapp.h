@@ -2,7 +2,7 @@
 // (image library, board, start lock, windows) and the exit that undoes it.
 #pragma once
 
-#include "koedit/commonmem.h"
+#include "koedit/suitestart.h"
 #include "platform/ui/frame.h"
 
 #include <memory>
@@ -27,9 +27,7 @@ protected:
 
 private:
     bool imagesStarted_ = false;
-    bool deviceOpened_ = false;
-    bool lockHeld_ = false;
-    CommonMem memory_{nullptr};
+    SuiteStart start_;
     std::unique_ptr<ui::RecentFileList> recentFiles_;
     std::unique_ptr<CMainFrame> frame_;
 };

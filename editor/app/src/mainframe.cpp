@@ -6,6 +6,7 @@
 #include "koedit/droppedfiles.h"
 #include "koedit/siblinglink.h"
 #include "koedit/timecodetext.h"
+#include "koedit/timelinewindow.h"
 #include "platform/shm.h"
 #include "platform/profile.h"
 #include "platform/ui/controls.h"
@@ -195,6 +196,7 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
     Commands().OnRange(32775, 32775, previewSize);
     Commands().OnRange(32819, 32819, previewSize);
     Commands().OnRange(32861, 32861, previewSize);
+    RouteTimelineCommands();
     koedit::RegisterExportCommands(Commands(), [this] { return view_ ? view_->Port() : nullptr; });
     resize(static_cast<int>(GetPrivateProfileInt("Config", "WindowWidth", 1007, kProfile)),
            static_cast<int>(GetPrivateProfileInt("Config", "WindowHeight", 736, kProfile)));
@@ -213,6 +215,37 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (view_)
             view_->Shutdown();
+    });
+}
+
+void CMainFrame::RouteTimelineCommands()
+{
+    // The transport and the scale go to the timeline window.
+    using Operation = void (TimelineWindow::*)();
+    static constexpr std::pair<int, Operation> kTransport[] = {
+        {32779, &TimelineWindow::Play},         {32781, &TimelineWindow::StepPrevFrame},
+        {32782, &TimelineWindow::StepNextFrame}, {32784, &TimelineWindow::TopFrame},
+        {32785, &TimelineWindow::PrevClip},      {32786, &TimelineWindow::EndFrame},
+        {32787, &TimelineWindow::NextClip},      {32806, &TimelineWindow::PageForward},
+        {32807, &TimelineWindow::PageBack},      {32832, &TimelineWindow::ScrollRight},
+        {32833, &TimelineWindow::ScrollLeft},
+    };
+    for (const auto& [id, operation] : kTransport)
+        Commands().On(id, [this, operation = operation] {
+            if (view_)
+                (view_->Timeline()->*operation)();
+        });
+    Commands().On(32778, [this] {
+        if (view_)
+            view_->Timeline()->StopCommand(false);
+    });
+    slider_->scrolled = [this](WORD code, int position) {
+        if (view_)
+            view_->Timeline()->OnPositionScroll(code, position, true);
+    };
+    Commands().OnRange(32820, 32829, [this](int id) {
+        if (view_)
+            view_->Timeline()->ScaleCommand(static_cast<UINT>(id));
     });
 }
 

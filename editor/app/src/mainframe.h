@@ -58,6 +58,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    void RouteTimelineCommands();
     void BuildBars();
     void ShowAbout();
     bool CloseSteps();

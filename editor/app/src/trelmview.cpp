@@ -3,6 +3,7 @@
 #include "koedit/inputroute.h"
 #include "kovacore/kovaapi.h"
 #include "koedit/overlaykey.h"
+#include "koedit/timelinewindow.h"
 #include "koedit/timecodetext.h"
 #include "media/audioplayer.h"
 #include "media/dvglobals.h"
@@ -13,6 +14,7 @@
 #include "platform/ownerword.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/strings.h"
 #include "platform/window.h"
 
@@ -22,6 +24,8 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace koedit {
 
@@ -61,6 +65,29 @@ DWORD ReadBackColour(COLORREF colour, void*)
     bitmap.fill(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
     return bitmap.pixel(0, 0) & 0xFFFFFF;
 }
+
+// What the timeline asks of the view: the position slider follows it, and
+// its messages are the frame's.
+class ViewTimelineHost : public TimelineHost {
+public:
+    explicit ViewTimelineHost(CMainFrame* frame) : frame_(frame) {}
+    void PositionChanged(LONG frameCount, LONG current) override
+    {
+        ui::Trackbar* slider = frame_->PositionSlider();
+        if (!slider)
+            return;
+        const QSignalBlocker quiet(slider);
+        slider->setRange(0, std::max<LONG>(frameCount - 1, 0));
+        slider->setValue(current);
+    }
+    void ShowMessage(const std::string& text) override
+    {
+        MessageBox(frame_->Hwnd(), text.c_str(), "KoEdit", MB_OK | MB_ICONEXCLAMATION);
+    }
+
+private:
+    CMainFrame* frame_;
+};
 
 } // namespace
 
@@ -119,10 +146,8 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     bin_->setObjectName("ThumbnailPnl");
     bin_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     bin_->setAutoFillBackground(true);
-    timeline_ = new QFrame(this);
-    timeline_->setObjectName("TimelinePnl");
-    timeline_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    timeline_->setAutoFillBackground(true);
+    timelineHost_ = std::make_unique<ViewTimelineHost>(frame);
+    timeline_ = new TimelineWindow(this, timelineHost_.get());
 }
 
 CTrelmView::~CTrelmView()
@@ -131,6 +156,8 @@ CTrelmView::~CTrelmView()
     Shutdown();
     WritePrivateProfileString("Config", "SplitPointX", std::to_string(split_.x()).c_str(), kProfile);
     WritePrivateProfileString("Config", "SplitPointY", std::to_string(split_.y()).c_str(), kProfile);
+    // The timeline goes before the host it calls.
+    delete timeline_;
 }
 
 bool CTrelmView::CreateOverlay()

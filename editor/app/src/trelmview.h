@@ -22,6 +22,8 @@ class QFrame;
 namespace koedit {
 
 class CMainFrame;
+class TimelineHost;
+class TimelineWindow;
 
 // Settings the view reads at construction (section "Config" of the
 // editor's profile, and "KOVA" of tirvane.ini).
@@ -91,6 +93,7 @@ public:
     bool BoardWaitRunning() const { return boardWaitRunning_; }
     bool Released() const { return released_; }
     PreviewPane* Preview() const { return preview_; }
+    TimelineWindow* Timeline() const { return timeline_; }
     SiblingLink& Link() { return *link_; }
     const ViewSettings& Settings() const { return settings_; }
     bool Pal() const { return pal_; }
@@ -159,7 +162,8 @@ private:
     bool recreateOverlay_ = false;
     PreviewPane* preview_;
     QFrame* bin_;
-    QFrame* timeline_;
+    std::unique_ptr<TimelineHost> timelineHost_;
+    TimelineWindow* timeline_;
 };
 
 } // namespace koedit

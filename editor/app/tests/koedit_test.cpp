@@ -4,6 +4,7 @@
 // link with a stand-in for KoVideo), and the real program for the start lock.
 #include "koedit/commonmem.h"
 #include "koedit/editorport.h"
+#include "koedit/timelinewindow.h"
 #include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
@@ -20,6 +21,7 @@
 #include "trelmview.h"
 
 #include "kova/picturecheck.h"
+#include "kova/qttestsupport.h"
 #include "kova/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -44,26 +46,16 @@
 using namespace koedit;
 using namespace std::chrono_literals;
 using kova::test::ChildProcess;
+using kova::test::PumpUntil;
 using kova::test::WaitUntil;
 
 namespace {
 
 const QString kOutput = KOEDIT_TEST_OUTPUT;
 
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s)
-{
-    return WaitUntil(
-        [&] {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            return condition();
-        },
-        timeout);
-}
-
 void Save(QWidget* widget, const QString& name)
 {
-    QDir().mkpath(kOutput);
-    EXPECT_TRUE(widget->grab().save(kOutput + "/" + name));
+    EXPECT_TRUE(kova::test::SaveScreenshot(widget, kOutput, name)) << name.toStdString();
 }
 
 // The windows the view reaches, as a record of what they were asked.
@@ -341,6 +333,13 @@ TEST_F(KoEditTest, RoutingOfWheelKeysAndTheMiddleButtonAndTheDeferredOpen)
 
     QTest::keyClick(view_, Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_TRUE(port_.Has("key " + std::to_string(Qt::Key_Left) + " shift"));
+
+    // The scale commands go to the view's timeline window.
+    TimelineWindow* timeline = view_->Timeline();
+    EXPECT_EQ(view_->findChild<QWidget*>("TimelinePnl"), timeline);
+    EXPECT_TRUE(frame_->RunCommand(32821));
+    EXPECT_EQ(timeline->Geometry().FramesPerCell(), 10u);
+    EXPECT_EQ(timeline->ScaleSliderPosition(), 2);
 
     QTest::mousePress(view_->Preview(), Qt::MiddleButton);
     QTest::mouseRelease(view_->Preview(), Qt::MiddleButton);

@@ -99,6 +99,8 @@ public:
 
     virtual LONG TogglePause() { return paused = 1 - paused; }
     void RequestStartPaused() { startPaused = TRUE; }
+    // The next play holds the board paused after its start: 1 one second, 2 three.
+    void SetStartDelay(LONG v) { startDelay = v; }
     virtual BOOL IsPaused() const { return paused; }
     virtual void SetPaused(BOOL v) { paused = v; }
     virtual void SetOwnerValue(LONG v) { ownerValue = v; }
@@ -106,6 +108,8 @@ public:
     void SetSyncRec(BOOL v) { recordToTape = v; }
     BOOL GetSyncRec() const { return recordToTape; }
     virtual void SetRepeat(BOOL v) { repeat = v; }
+    // Frames shown on the board while set carry silent audio.
+    void SetMute(BOOL v) { mute = v; }
     virtual LONG AdjustShuttleSpeed(LONG delta);
     virtual BOOL GetScrubMode() const { return scrubMode; }
     virtual LONG GetShuttleSpeed() const { return shuttleSpeed; }

@@ -7,8 +7,13 @@
 #include "media/timecode.h"
 
 #include <atomic>
+#include <string>
 
 namespace deck {
+
+// The deck's mode (the information block's mode byte) as the applications'
+// status lines name it; empty for a mode without a name.
+std::string DeckModeName(DWORD mode);
 
 // Nonzero: the device-independent AV/C command codes (128-151); 0: the codes
 // chosen by the connected device's type.

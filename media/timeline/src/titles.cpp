@@ -219,6 +219,18 @@ LONG CMltAvi::ResortTitle(LONG index)
     return static_cast<LONG>(titles.insert(next, std::move(t)) - titles.begin());
 }
 
+BOOL CMltAvi::SetTitleTiming(LONG index, DWORD start, DWORD duration, DWORD inDuration, DWORD outDuration)
+{
+    if (!IsTitleValid(index))
+        return FALSE;
+    TitleEntry& t = titles[static_cast<std::size_t>(index)];
+    t.start = start;
+    t.duration = duration;
+    t.inDuration = inDuration;
+    t.outDuration = outDuration;
+    return TRUE;
+}
+
 LONG CMltAvi::MoveTitle(LONG index, DWORD start)
 {
     if (!IsTitleValid(index))

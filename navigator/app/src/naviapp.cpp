@@ -2,11 +2,9 @@
 
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
-#include "media/corelink.h"
 #include "media/deckstate.h"
 #include "navicontrols/navitexts.h"
 #include "platform/dialogs.h"
-#include "platform/ownerword.h"
 #include "platform/timer.h"
 
 namespace navi {
@@ -48,20 +46,14 @@ bool NavigatorApp::InitInstance()
             return false;
         }
     }
-    if (!VPOpen(1)) {
+    if (!start_.OpenBoard()) {
         MessageBox(0, NaviStrings().Load(6500).toUtf8().constData(), "KoNavi", MB_OK | MB_ICONSTOP);
         return false;
     }
-    deviceOpened_ = true;
-    BindEngineToDeviceLibrary();
-    memory_ = koedit::CommonMem(KdvGetCommonMem());
-    // Another application is starting, or runs an exclusive job; a lock
-    // whose owner died does not count.
-    if (!memory_.Valid() || !OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)))
+    if (!start_.ClaimStartLock())
         return false;
-    lockHeld_ = true;
 
-    frame_ = std::make_unique<CMainFrame>(memory_, instance_.get(), [this] { return CheckDeckReady(); });
+    frame_ = std::make_unique<CMainFrame>(start_.Memory(), instance_.get(), [this] { return CheckDeckReady(); });
     if (file.empty())
         frame_->NewDocument();
     else if (!frame_->OpenDocumentFile(file))
@@ -78,14 +70,10 @@ bool NavigatorApp::InitInstance()
 int NavigatorApp::ExitInstance()
 {
     frame_.reset();
-    if (lockHeld_ && memory_.Valid())
-        OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
-    if (deviceOpened_) {
-        VPClose();
-        deviceOpened_ = false;
-        if (instance_)
-            instance_->Withdraw();
-    }
+    const bool boardWasOpen = start_.BoardOpen();
+    start_.Close();
+    if (boardWasOpen && instance_)
+        instance_->Withdraw();
     return 0;
 }
 

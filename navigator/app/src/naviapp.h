@@ -3,7 +3,7 @@
 // frame with its document and view, and the check every deck command asks.
 #pragma once
 
-#include "koedit/commonmem.h"
+#include "koedit/suitestart.h"
 #include "konavi/instance.h"
 #include "platform/ui/frame.h"
 
@@ -28,9 +28,7 @@ protected:
 
 private:
     DWORD startTime_ = 0;
-    bool deviceOpened_ = false;
-    bool lockHeld_ = false;
-    koedit::CommonMem memory_{nullptr};
+    koedit::SuiteStart start_;
     std::unique_ptr<NavigatorInstanceSection> instance_;
     std::unique_ptr<CMainFrame> frame_;
 };

@@ -17,6 +17,7 @@
 #include "tapeindex/thumbcodec.h"
 #include "zrsoftdv.h"
 
+#include "kova/qttestsupport.h"
 #include "kova/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -33,26 +34,16 @@
 using namespace navi;
 using namespace std::chrono_literals;
 using kova::test::ChildProcess;
+using kova::test::PumpUntil;
 using kova::test::WaitUntil;
 
 namespace {
 
 const QString kOutput = KONAVI_TEST_OUTPUT;
 
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s)
-{
-    return WaitUntil(
-        [&] {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            return condition();
-        },
-        timeout);
-}
-
 void Save(QWidget* widget, const QString& name)
 {
-    QDir().mkpath(kOutput);
-    EXPECT_TRUE(widget->grab().save(kOutput + "/" + name));
+    EXPECT_TRUE(kova::test::SaveScreenshot(widget, kOutput, name)) << name.toStdString();
 }
 
 int DeckMode() { return static_cast<const BYTE*>(GetCordaxAddress())[deck::kInfoDeckMode]; }
@@ -180,7 +171,7 @@ TEST_F(KoNaviTest, TheDeckPanelsButtonsMoveTheDeck)
         EXPECT_TRUE(PumpUntil([&] { return DeckMode() == s.mode; }, 10s)) << s.command << " " << DeckMode();
         // The status strip tells the mode; stopped, no format, audio or position.
         const DeckStatusTexts texts = frame_->View()->Status().Read(false, false);
-        EXPECT_EQ(texts.mode.toStdString(), DeckModeText(s.mode));
+        EXPECT_EQ(texts.mode.toStdString(), deck::DeckModeName(static_cast<DWORD>(s.mode)));
         if (s.mode == deck::kModeStopped) {
             EXPECT_EQ(texts.input, "Input:  DV");
             EXPECT_EQ(texts.audio, "");

@@ -105,7 +105,7 @@ DeckStatusTexts DeckStatusWindow::Read(bool placeholder, bool jog) const
         t.timecode = QString::fromStdString(
             TimecodeText(FrameNumberToTimecode(static_cast<DWORD>(position), pal_, dropFrame_), dropFrame_));
     }
-    t.mode = QString::fromStdString(DeckModeText(mode)) + (jog ? "   shuttle" : "");
+    t.mode = QString::fromStdString(deck::DeckModeName(static_cast<DWORD>(mode))) + (jog ? "   shuttle" : "");
     t.input = "Input:  DV";
     if (mode != 1 && mode != 2) {
         t.input += QString::fromStdString(DvFormatText(KdvGetDvFormat()));

@@ -6,31 +6,6 @@ namespace {
 
 constexpr int kThresholds[] = {-54, -42, -30, -18, -6, 6, 18, 30, 42, 54};
 
-const char* const kModeTexts[] = {"",
-                                  "EJECT",
-                                  "STOP",
-                                  "FAST FORWARD",
-                                  "REWIND",
-                                  "RECORD",
-                                  "RECORD PAUSE",
-                                  "PLAY BACK",
-                                  "CUE",
-                                  "REVIEW",
-                                  "PLAY BACK PAUSE",
-                                  "FRAME",
-                                  "1/5",
-                                  "x2",
-                                  "- PLAY BACK PAUSE",
-                                  "1/10",
-                                  "x1",
-                                  "x20",
-                                  "- FRAME",
-                                  "- 1/10",
-                                  "- 1/5",
-                                  "- x1",
-                                  "- x2",
-                                  "- x20"};
-
 BYTE RoundChannel(BYTE v) { return v < 64 ? 0 : v < 192 ? 128 : 255; }
 
 bool ReverseMode(int mode) { return mode == 9 || (mode >= 18 && mode <= 23); }
@@ -209,7 +184,6 @@ DWORD TransportDeckCode(int command)
 
 bool SearchAllowedInMode(int deckMode) { return deckMode != 1 && deckMode != 5 && deckMode != 6; }
 
-std::string DeckModeText(int deckMode) { return deckMode >= 0 && deckMode <= 23 ? kModeTexts[deckMode] : ""; }
 
 std::string DvFormatText(DWORD format)
 {

@@ -1,6 +1,7 @@
 // The deck panel's hit test, shuttle and transport codes, and the status
 // display's texts.
 #include "navicontrols/decktable.h"
+#include "media/deckstate.h"
 
 #include <gtest/gtest.h>
 
@@ -75,10 +76,10 @@ TEST(DeckTable, TransportCommandsAndStatusTexts)
                  {316, 68}, {317, 67}, {320, 87}, {324, 91}, {319, 0},  {500, 0}};
     for (const auto& c : codes)
         EXPECT_EQ(navi::TransportDeckCode(c.command), c.code) << c.command;
-    EXPECT_EQ(navi::DeckModeText(2), "STOP");
-    EXPECT_EQ(navi::DeckModeText(14), "- PLAY BACK PAUSE");
-    EXPECT_EQ(navi::DeckModeText(0), "");
-    EXPECT_EQ(navi::DeckModeText(24), "");
+    EXPECT_EQ(deck::DeckModeName(2), "STOP");
+    EXPECT_EQ(deck::DeckModeName(14), "- PLAY BACK PAUSE");
+    EXPECT_EQ(deck::DeckModeName(0), "");
+    EXPECT_EQ(deck::DeckModeName(24), "");
     EXPECT_EQ(navi::DvFormatText(260), "  SP");
     EXPECT_EQ(navi::DvFormatText(261), "");
     EXPECT_EQ(navi::AudioModeText(0xF6), "  32 kHz  12 Bit");

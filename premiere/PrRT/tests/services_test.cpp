@@ -42,7 +42,7 @@ TEST_F(ServicesTest, TheEditorGetsATimelineFrameInItsOwnPixelsAtAnySize)
 {
     Frame picture(720 * 480 * 2);
     EXPECT_EQ(services.singleFrame(picture.data(), 30, FALSE), 0) << "no frame rendered for the editor yet";
-    for (const auto [width, height] : {std::pair{720, 480}, std::pair{360, 240}}) {
+    for (const auto& [width, height] : {std::pair{720, 480}, std::pair{360, 240}}) {
         const HostFrame frame = host->NewFrame(width, height);
         ASSERT_EQ(host->RenderFrame(list, 17, *segments[1], frame), kPlayDone);
         EXPECT_TRUE(host->Pixels(frame) == HostPixels(17, width, height)) << width << "x" << height;

@@ -18,6 +18,8 @@ inline constexpr std::size_t KOVA_EDITOR_LINK = 8;
 inline constexpr std::size_t KOVA_DRAG_FLAG = 5104;
 inline constexpr std::size_t KOVA_START_LOCK_FLAG = 5108;
 inline constexpr std::size_t KOVA_CAPTURE_BUSY_FLAG = 5112;
+// A timeline refresh runs (holds the owner's process id).
+inline constexpr std::size_t KOVA_EDITOR_BUSY_FLAG = 5116;
 
 inline constexpr int kLinkRecordCount = 16;
 inline constexpr DWORD kRecordStarting = 0xFFFFFFFF; // state -1

@@ -510,6 +510,9 @@ public:
     // The file object and name let go (the file stays on disk); nothing
     // while discards are held.
     void DiscardRenderedTitle(LONG index);
+    // The window's trim of a title: its start, length and effect lengths
+    // as they stand (the caller keeps them apart from the other titles).
+    BOOL SetTitleTiming(LONG index, DWORD start, DWORD duration, DWORD inDuration, DWORD outDuration);
     // FALSE for a title that does not exist.
     BOOL RemoveTitle(LONG index);
     // A Main AV entry over [from, to] changed its source range from [oldIn,

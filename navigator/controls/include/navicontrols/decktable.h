@@ -50,8 +50,7 @@ DWORD TransportDeckCode(int command);
 // Deck modes in which the tape can be searched (not eject, record or record pause).
 bool SearchAllowedInMode(int deckMode);
 
-// The deck status display's texts.
-std::string DeckModeText(int deckMode);
+
 std::string DvFormatText(DWORD format);
 std::string AudioModeText(BYTE audioByte);
 

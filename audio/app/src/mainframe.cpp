@@ -1,0 +1,327 @@
+#include "mainframe.h"
+
+#include "audiodoc.h"
+#include "audioview.h"
+#include "kovacore/kovaapi.h"
+#include "platform/profile.h"
+#include "platform/ui/controls.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QSlider>
+#include <QToolBar>
+#include <QWheelEvent>
+
+namespace koaudio {
+
+namespace {
+
+const UiToolButton kStandardBar[] = {{57600, "New"}, {57601, "Open File"}};
+const UiToolButton kWavBar[] = {
+    {32830, "Start capture"},          {32845, "Start Sync Capture"}, {32832, "Stop"},
+    {32833, "Playback/Pause"},         {32834, "Jump to the top frame"}, {32835, "Previous frame"},
+    {32836, "Next frame"},             {32837, "Jump to the end frame"}, {32838, "Set the in point"},
+    {32839, "Set the out point"},      {32840, "Inform the IN/OUT point"}, {32841, ""},
+    {32861, "Properties of KOVA"},
+};
+const UiToolButton kDeckBar[] = {
+    {32789, "DVdeck Stop"},  {32790, "DVdeck Play"},       {32791, "DVdeck Pause"},     {32792, "DVdeck Rewind"},
+    {32793, "DVdeck Previous frame"}, {0, nullptr}, {32794, "DVdeck Next frame"}, {32795, "DVdeck Forward"},
+    {32813, "DVdeck Rec"},   {32812, "Sync Rec"},
+};
+const UiStatusPane kPanes[] = {{0, "Ready"}};
+
+// The buttons' images, drawn here: a short glyph per command.
+const std::pair<int, const char*> kGlyphs[] = {
+    {57600, "N"},     {57601, "O"},    {32830, "●"}, {32845, "◎"}, {32832, "■"},
+    {32833, "▶"}, {32834, "|◀"}, {32835, "◀|"}, {32836, "|▶"}, {32837, "▶|"},
+    {32838, "[" },    {32839, "]"},    {32840, "✉"}, {32861, "K"},      {32789, "■"},
+    {32790, "▶"}, {32791, "||"},   {32792, "◀◀"}, {32793, "◀|"}, {32794, "|▶"},
+    {32795, "▶▶"}, {32813, "●"}, {32812, "S"},
+};
+
+QIcon GlyphIcon(const char* glyph, QColor colour)
+{
+    QPixmap pixmap(20, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(glyph));
+    return QIcon(pixmap);
+}
+
+const UiMenuItem kMenu[] = {
+    {UI_POPUP, 0, "&File", nullptr},
+    {0, 57600, "&New\tCtrl+N", nullptr},
+    {0, 57601, "Open &File...\tCtrl+F", nullptr},
+    {0, 32860, "&Properties...", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 57616, "Recent File", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 57665, "E&xit", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Capture", nullptr},
+    {0, 32830, "Start capture\tCtrl+R", nullptr},
+    {0, 32845, "Start Sync Capture\tCtrl+C", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32779, "Input 1\tCtrl+F1", nullptr},
+    {0, 32780, "Input 2\tCtrl+F2", nullptr},
+    {0, 32776, "DV 1\tCtrl+F3", nullptr},
+    {0, 32777, "DV 2\tCtrl+F4", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32846, "Capture &Audio From Track 3 and 4", nullptr},
+    {0, 32784, "Limit Capture &Time...", nullptr},
+    {0, 32869, "Set new &file names automatically\tCtrl+G", nullptr},
+    {0, 32872, "Confirm when over&writing a file", nullptr},
+    {0, 32865, "&Rec Level setting...", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Play", nullptr},
+    {0, 32833, "Playback/Pause\tSpace", nullptr},
+    {0, 32832, "Stop\tEsc", nullptr},
+    {0, 32838, "Set &In Point\tCtrl+I", nullptr},
+    {0, 32839, "Set &Out Point\tCtrl+O", nullptr},
+    {0, 32840, "In/Out Me&ssage\tCtrl+S", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32782, "&Repeat Playback", nullptr},
+    {0, 32867, "&Frame Counter\tCtrl+L", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Deck", nullptr},
+    {0, 32812, "Sync Rec", nullptr},
+    {0, 32815, "DVdeck ENDSEARCH", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&View", nullptr},
+    {0, 59392, "&Toolbar", nullptr},
+    {0, 59393, "&Status Bar", nullptr},
+    {0, 32781, "&Control Bar", nullptr},
+    {0, 32853, "&Deck Controller", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32861, "&Properties of KOVA...", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Help", nullptr},
+    {0, 57664, "&About KoAudio...", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+};
+
+// The notifications of the engine, the device library and the editor.
+constexpr int kLinkUpdate = 32765, kFrameShown = 32766, kTimerNotify = 0x7FFF, kCaptureDone = 0x8000,
+              kStatusText = 32769, kPlayDone = 32770, kJobDone = 32771;
+
+} // namespace
+
+CMainFrame::CMainFrame() : FrameWindow("KoAudioMainFrame")
+{
+    setWindowTitle("KoAudio");
+    SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
+    BuildBars();
+    // Fixed: the window cannot be resized.
+    setFixedSize(556, 345);
+    char state[4096] = {};
+    GetPrivateProfileString("Bars", "State", "", state, sizeof state, kProfile);
+    restoreState(QByteArray::fromBase64(state));
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The view ends while the frame it reaches through still exists.
+    delete view_;
+}
+
+void CMainFrame::BuildBars()
+{
+    QToolBar* standard = AddToolBar("Standard", kStandardBar, 2, Qt::TopToolBarArea);
+    deckBar_ = AddToolBar("Deck Controller", kDeckBar, static_cast<int>(std::size(kDeckBar)), Qt::TopToolBarArea);
+    wavBar_ = AddToolBar("WAV Controller", kWavBar, static_cast<int>(std::size(kWavBar)), Qt::BottomToolBarArea);
+    for (QToolBar* bar : {standard, deckBar_, wavBar_}) {
+        bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        bar->setIconSize(QSize(20, 18));
+        for (const auto& [id, glyph] : kGlyphs)
+            if (QAction* action = ToolAction(bar, id))
+                action->setIcon(GlyphIcon(glyph, id == 32830 || id == 32813 ? Qt::red : Qt::black));
+    }
+    const std::pair<int, QToolBar*> toggles[] = {{32781, wavBar_}, {32853, deckBar_}, {59392, standard}};
+    for (const auto& [id, bar] : toggles) {
+        Commands().On(id, [bar = bar] { bar->setVisible(!bar->isVisible()); });
+        Commands().OnUpdate(id, [bar = bar](ui::CmdUi& cmd) { cmd.SetCheck(bar->isVisible()); });
+    }
+    slider_ = new ui::Trackbar(wavBar_);
+    slider_->setObjectName("PositionSlider");
+    slider_->setTickInterval(300);
+    slider_->setSingleStep(1);
+    slider_->setPageStep(300);
+    slider_->setRange(0, 0);
+    // From its left edge to 16 pixels before the frame's right edge, at most 270.
+    slider_->setFixedWidth(std::min(270, 556 - 16 - 13 * 26));
+    EmbedControl(wavBar_, 11, slider_);
+    slider_->scrolled = [this](WORD code, int position) {
+        if (view_)
+            view_->ScrollPosition(code, position, true);
+    };
+    jog_ = new QSlider(Qt::Horizontal, deckBar_);
+    jog_->setObjectName("DeckJog");
+    jog_->setRange(-5, 5);
+    jog_->setValue(0);
+    jog_->setFixedWidth(80);
+    EmbedControl(deckBar_, 5, jog_);
+    connect(jog_, &QSlider::sliderMoved, this, [this](int position) { JogMoved(position); });
+    connect(jog_, &QSlider::sliderReleased, this, [this] { JogReleased(); });
+    // The deck bar's right-button menu: the Rec Information of the tape.
+    deckBar_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(deckBar_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        QAction* properties = menu.addAction("&Properties...");
+        properties->setEnabled(Commands().Update(32871).enabled);
+        connect(properties, &QAction::triggered, this, [this] { RunCommand(32871); });
+        menu.exec(deckBar_->mapToGlobal(at));
+    });
+    SetStatusPanes(kPanes, 1);
+}
+
+void CMainFrame::JogMoved(int position)
+{
+    if (!view_)
+        return;
+    if (!jogDragged_) {
+        jogDragged_ = true;
+        view_->JogStart();
+    }
+    view_->JogSpeed(position);
+}
+
+void CMainFrame::JogReleased()
+{
+    jogDragged_ = false;
+    jog_->setValue(0);
+    if (view_)
+        view_->DeckTransport(32791);
+}
+
+void CMainFrame::SetView(CAudioRecView* view, CAudioRecDoc* doc)
+{
+    view_ = view;
+    doc_ = doc;
+    setCentralWidget(view);
+}
+
+void CMainFrame::SetBusyImage(bool busy)
+{
+    busy_ = busy;
+    // Image 12 (pause) while a job runs, image 3 (play) otherwise.
+    if (QAction* play = ToolAction(wavBar_, 32833))
+        play->setIcon(GlyphIcon(busy ? "||" : "\u25B6", Qt::black));
+}
+
+bool CMainFrame::OnCommand(int id, LPARAM lParam)
+{
+    if (!view_)
+        return FrameWindow::OnCommand(id, lParam);
+    switch (id) {
+    case kLinkUpdate: view_->ReceiveLinkUpdate(); return true;
+    case kFrameShown:
+        if (view_->Engine().GetState() != kStateCapturing)
+            slider_->setValue(view_->Engine().GetCurrentFrame());
+        view_->PeriodicUpdate(false);
+        return true;
+    case kTimerNotify: view_->PeriodicUpdate(false); return true;
+    case kCaptureDone: view_->JobEnded(true); return true;
+    case kStatusText:
+        SetPaneText(0, QString::fromUtf8(reinterpret_cast<const char*>(lParam)));
+        slider_->setValue(view_->Engine().GetCurrentFrame());
+        view_->PeriodicUpdate(false);
+        return true;
+    case kPlayDone:
+    case kJobDone:
+        view_->JobEnded(false);
+        view_->PeriodicUpdate(false);
+        return true;
+    default: return FrameWindow::OnCommand(id, lParam);
+    }
+}
+
+void CMainFrame::OnTimer(UINT_PTR id)
+{
+    if (!view_)
+        return;
+    if (id == 2)
+        view_->ReacquireTick();
+    else if (id == 3)
+        view_->DeckStepTimer();
+}
+
+void CMainFrame::OnActivateApp(bool active)
+{
+    if (!view_)
+        return;
+    if (active)
+        view_->ReacquireBoard();
+    else
+        view_->ReleaseBoard();
+}
+
+void CMainFrame::OpenDroppedFile(const std::string& path)
+{
+    if (doc_)
+        doc_->OnOpenDocument(path);
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    raise();
+    activateWindow();
+    if (!paths.empty())
+        OpenDroppedFile(paths.front());
+}
+
+bool CMainFrame::PreTranslateWheel(QWheelEvent* event)
+{
+    if (!view_ || inWheel_)
+        return true;
+    inWheel_ = true;
+    // Towards the user is forward.
+    const bool forward = event->angleDelta().y() < 0;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier, right = event->buttons() & Qt::RightButton;
+    if (view_->OutputOn() || ctrl || right)
+        view_->ScrollPosition(forward ? 1 : 0, 0, false);
+    else
+        view_->DeckStep(forward, false);
+    inWheel_ = false;
+    return true;
+}
+
+void CMainFrame::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton && view_)
+        view_->ToggleShuttleOrJog();
+    FrameWindow::mousePressEvent(event);
+}
+
+void CMainFrame::CloseAfterStop()
+{
+    PostMessage(Hwnd(), WM_CLOSE, 0, 0);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (view_ && view_->Stopping()) {
+        // The job is being stopped: close once it has.
+        view_->RequestCloseAfterStop();
+        view_->Engine().RequestStop();
+        event->ignore();
+        return;
+    }
+    if (view_)
+        view_->Stop();
+    WritePrivateProfileString("Bars", "State", saveState().toBase64().constData(), kProfile);
+    event->accept();
+}
+
+} // namespace koaudio

@@ -1,0 +1,495 @@
+// KoAudio against a private board service on Qt's offscreen platform, its
+// windows built in this process: it records the tape's audio into numbered
+// WAVE files (while the deck plays, from the paused tape, sound-activated),
+// plays a WAVE to the board while the deck records it, and serves the
+// editor's job through the link block. Screenshots of the main window while
+// it records and while it plays land in the test output folder.
+#include "audioapp.h"
+#include "audiodoc.h"
+#include "audioview.h"
+#include "avitest.h"
+#include "koedit/commonmem.h"
+#include "kovacore/kovaapi.h"
+#include "mainframe.h"
+#include "mediatest.h"
+#include "media/audioplayer.h"
+#include "media/corelink.h"
+#include "media/dvaudio.h"
+#include "media/dvglobals.h"
+#include "media/timecode.h"
+#include "platform/lasterror.h"
+#include "platform/ownerword.h"
+#include "platform/profile.h"
+#include "platform/ui/controls.h"
+#include "platform/window.h"
+#include "zrsoftdv.h"
+
+#include "kova/qttestsupport.h"
+#include "kova/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace koaudio;
+using namespace std::chrono_literals;
+using kova::test::WaitUntil;
+
+// SDL keeps per-thread error state for threads it did not create.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
+
+namespace {
+
+const QString kOutput = KOAUDIO_TEST_OUTPUT;
+
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 60s)
+{
+    return WaitUntil(
+        [&] {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            mediatest::DispatchMessages();
+            return condition();
+        },
+        timeout);
+}
+
+void Save(QWidget* widget, const QString& name)
+{
+    EXPECT_TRUE(kova::test::SaveScreenshot(widget, kOutput, name)) << name.toStdString();
+}
+
+std::vector<BYTE> AudioBytes(const mediatest::Frame& frame)
+{
+    std::int16_t samples[2 * kMaxFrameSamples];
+    LONG rate = 0;
+    const LONG bytes = GetFrameAudio(frame.data(), samples, &rate);
+    const auto* p = reinterpret_cast<const BYTE*>(samples);
+    return std::vector<BYTE>(p, p + bytes);
+}
+
+// Where the WAVE's samples begin on the tape: the first frame whose audio
+// the file starts with; the tape's size when none.
+std::size_t TapeStart(const std::vector<mediatest::Frame>& tape, const std::vector<BYTE>& wave)
+{
+    for (std::size_t start = 0; start < tape.size(); ++start) {
+        const std::vector<BYTE> a = AudioBytes(tape[start]);
+        if (!a.empty() && a.size() <= wave.size() && std::equal(a.begin(), a.end(), wave.begin()))
+            return start;
+    }
+    return tape.size();
+}
+
+std::vector<BYTE> TapeAudio(const std::vector<mediatest::Frame>& tape, std::size_t from, std::size_t to)
+{
+    std::vector<BYTE> all;
+    for (std::size_t n = from; n < to && n < tape.size(); ++n) {
+        const std::vector<BYTE> a = AudioBytes(tape[n]);
+        all.insert(all.end(), a.begin(), a.end());
+    }
+    return all;
+}
+
+bool IsBlackPicture(const mediatest::Frame& frame)
+{
+    BITMAPINFOHEADER format{};
+    format.biSize = sizeof format;
+    format.biWidth = 720;
+    format.biHeight = 480;
+    format.biPlanes = 1;
+    format.biBitCount = 16;
+    format.biCompression = ZRSOFTDV_YUY2;
+    std::vector<BYTE> pixels(720 * 2 * 480);
+    if (SoftCodecDecodeDV(frame.data(), &format, pixels.data()) != 0)
+        return false;
+    for (std::size_t i = 0; i < pixels.size(); i += 2)
+        if (pixels[i] > 18)
+            return false;
+    return true;
+}
+
+class KoAudioTest : public kova::test::KovaTest {
+protected:
+    // The board service with a tape of 14 s; silentEdges: only frames 150 to
+    // 299 carry sound.
+    void StartBoard(bool silentEdges = false, int clockRate = 1)
+    {
+        if (silentEdges) {
+            const std::string tapePath = Folders().Path("board-tape-ntsc.dv");
+            mediatest::MakeTape(tapePath, false, 14);
+            ASSERT_EQ(mediatest::SilenceTapeOutside(tapePath, 150, 300), "");
+        }
+        kova::test::BoardServiceOptions options;
+        options.tapeSeconds = 14;
+        options.clockRate = clockRate;
+        service_.emplace(Folders(), options);
+        ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
+        ASSERT_TRUE(VPOpen(1)) << std::hex << GetLastError();
+        opened_ = true;
+        memory_ = koedit::CommonMem(KdvGetCommonMem());
+        ASSERT_TRUE(memory_.Valid());
+        ASSERT_TRUE(WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
+        BindEngineToDeviceLibrary();
+        SelectDvStandard();
+    }
+
+    void TearDown() override
+    {
+        frame_.reset();
+        doc_.reset();
+        if (opened_)
+            VPClose();
+        service_.reset();
+        KovaTest::TearDown();
+    }
+
+    void Config(const char* key, const std::string& value)
+    {
+        WritePrivateProfileString("Config", key, value.c_str(), kProfile);
+    }
+
+    void OpenKoAudio(bool editorJob = false, LONG jobFrame = -1)
+    {
+        if (!service_) {
+            ASSERT_NO_FATAL_FAILURE(StartBoard());
+        }
+        doc_ = std::make_unique<CAudioRecDoc>();
+        frame_ = CreateMainWindow(memory_, *doc_, editorJob, jobFrame, nullptr);
+        view_ = frame_->View();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        ASSERT_TRUE(PumpUntil([&] { return view_->DeviceActive(); }));
+    }
+
+    void Deck(DWORD code, DWORD mode)
+    {
+        ASSERT_TRUE(WaitUntil([code] { return KdvDeckControl(code) != FALSE; }, 30s));
+        ASSERT_TRUE(PumpUntil([mode] { return KdvDeckStatus() == mode; }, 60s)) << code;
+    }
+
+    // A recording by command, ended by the frame limit.
+    void Record(int command, LONG frames, const char* screenshot = nullptr)
+    {
+        view_->Settings().limitOn = 1;
+        view_->Engine().SetFrameLimit(static_cast<DWORD>(frames));
+        ASSERT_TRUE(frame_->RunCommand(command));
+        ASSERT_TRUE(view_->Recording());
+        if (screenshot) {
+            ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetDisplayFrame() > 20; }));
+            Save(frame_.get(), screenshot);
+            // The panels follow the deck and the input while it records.
+            EXPECT_EQ(view_->Panels().deckState, "PLAY BACK");
+            EXPECT_EQ(view_->Panels().inputLine.rfind("input:  DV  48 kHz  16 Bit", 0), 0u) << view_->Panels().inputLine;
+            EXPECT_NE(view_->Panels().formatLine.find("48 kHz 16 Bit"), std::string::npos);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !view_->Recording(); }, 120s));
+    }
+
+    std::optional<kova::test::BoardService> service_;
+    bool opened_ = false;
+    koedit::CommonMem memory_{nullptr};
+    std::unique_ptr<CAudioRecDoc> doc_;
+    std::unique_ptr<CMainFrame> frame_;
+    CAudioRecView* view_ = nullptr;
+};
+
+// Record from the playing tape into the next free numbered name, then play
+// that file to the board while the deck records: the tape then holds black
+// frames carrying the file's samples.
+TEST_F(KoAudioTest, RecordsTheTapeIntoNumberedFilesAndPlaysThemBackToTape)
+{
+    Config("CreateNewFileName", "1");
+    Config("NewFileName", "Clip0000.wav");
+    Config("OpenDir", Folders().Base());
+    // Without the frame counter the played frames carry the plain black picture.
+    Config("DrawSMPTE", "0");
+    std::ofstream(Folders().Path("Clip0001.wav")) << "taken";
+    OpenKoAudio();
+    Deck(135, 7);
+    Record(32830, 100, "koaudio-recording.png");
+    const std::string path = Folders().Path("Clip0002.wav");
+    EXPECT_EQ(doc_->PathName(), path);
+    Deck(130, 2);
+
+    const auto streams = mediatest::FfprobeStreams(path);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_NE(streams[0].find("codec_name=pcm_s16le"), std::string::npos) << streams[0];
+    EXPECT_NE(streams[0].find("sample_rate=48000"), std::string::npos) << streams[0];
+    const std::vector<BYTE> wave = mediatest::FfmpegAudio(path);
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    const std::size_t start = TapeStart(tape, wave);
+    ASSERT_LE(start + 100, tape.size());
+    EXPECT_TRUE(wave == TapeAudio(tape, start, start + 100));
+    // The new file is the trim range, the slider spans it.
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 100);
+    EXPECT_EQ(view_->InPoint(), 0);
+    EXPECT_EQ(view_->OutPoint(), 99);
+    EXPECT_EQ(frame_->PositionSlider()->maximum(), 99);
+
+    // Sync Rec: the deck records what the board plays.
+    ASSERT_TRUE(frame_->RunCommand(32812));
+    ASSERT_EQ(view_->JobFlag(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetDisplayFrame() > 30; }));
+    Save(frame_.get(), "koaudio-playing.png");
+    ASSERT_TRUE(PumpUntil([&] { return view_->JobFlag() == 0; }, 120s));
+    Deck(130, 2);
+    view_->Stop();
+    frame_.reset();
+    VPClose();
+    opened_ = false;
+    ASSERT_TRUE(service_->Stop());
+
+    std::vector<BYTE> played;
+    int black = 0;
+    for (const mediatest::Frame& f : mediatest::ReadFrames(service_->TapePath(), 120000)) {
+        if (!IsBlackPicture(f))
+            continue;
+        const std::vector<BYTE> a = AudioBytes(f);
+        played.insert(played.end(), a.begin(), a.end());
+        if (++black == 80)
+            break;
+    }
+    ASSERT_EQ(black, 80) << "the deck recorded too few of the board's frames";
+    EXPECT_NE(std::search(wave.begin(), wave.end(), played.begin(), played.end()), wave.end());
+}
+
+// Start capture while the deck is paused in playback records from the
+// paused tape frame (the engine cues the deck); the samples are the tape's
+// from that frame on.
+TEST_F(KoAudioTest, RecordsFromThePausedTapeFrame)
+{
+    Config("ChkOverwrite", "0");
+    OpenKoAudio();
+    const std::string path = Folders().Path("paused.wav");
+    doc_->OnOpenDocument(path); // not there yet: the recording's target
+    Deck(135, 7);
+    ASSERT_TRUE(PumpUntil([&] { return view_->Deck().HasPosition() && TrackNumberToFrame(view_->Deck().TrackNumber()) > 200; }));
+    Deck(138, 10);
+    ASSERT_TRUE(PumpUntil([&] { return view_->Deck().Stable(); }));
+    const LONG paused = TrackNumberToFrame(view_->Deck().TrackNumber());
+    Record(32830, 60);
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 60);
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    const std::vector<BYTE> wave = mediatest::FfmpegAudio(path);
+    const std::size_t start = TapeStart(tape, wave);
+    ASSERT_LT(start, tape.size());
+    EXPECT_NEAR(static_cast<double>(start), static_cast<double>(paused), 1.0);
+    EXPECT_TRUE(wave == TapeAudio(tape, start, start + 60));
+}
+
+// Start Sync Capture waits for sound, never cues the deck and ends a second
+// after the sound; the recording from the stored list ("Bach Capture")
+// takes exactly its range of the tape.
+TEST_F(KoAudioTest, RecordsSoundActivatedAndFromTheStoredList)
+{
+    StartBoard(true);
+    OpenKoAudio();
+    const std::string sound = Folders().Path("sound.wav");
+    doc_->OnOpenDocument(sound);
+    Deck(135, 7);
+    Record(32845, 1000);
+    Deck(130, 2);
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    const std::vector<BYTE> wave = mediatest::FfmpegAudio(sound);
+    EXPECT_TRUE(wave == TapeAudio(tape, 150, 330))
+        << "begins at tape frame " << TapeStart(tape, wave) << ", " << wave.size() << " bytes";
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 180);
+
+    WritePrivateProfileString("Bach Capture", "Cap0_in", "300", kProfile);
+    WritePrivateProfileString("Bach Capture", "Cap0_out", "359", kProfile);
+    WritePrivateProfileString("Bach Capture", "Cap1_in", "400", kProfile); // no out: not a range
+    const std::string listed = Folders().Path("listed.wav");
+    doc_->OnOpenDocument(listed);
+    view_->Stop();
+    view_->Engine().SetFrameLimit(0xFFFFFFFFu);
+    ASSERT_TRUE(frame_->RunCommand(32831));
+    ASSERT_TRUE(view_->Recording());
+    ASSERT_TRUE(PumpUntil([&] { return !view_->Recording(); }, 200s));
+    EXPECT_TRUE(mediatest::FfmpegAudio(listed) == TapeAudio(tape, 300, 360));
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 60);
+}
+
+// The editor starts "koaudio /335 n": KoAudio serves the record, stands at
+// frame n, sends its trim back into the record, and follows the editor's
+// trims; after another file opened, the record is free and the trim goes
+// through the header.
+TEST_F(KoAudioTest, ServesTheEditorsJob)
+{
+    OpenKoAudio();
+    Deck(135, 7);
+    doc_->OnOpenDocument(Folders().Path("job.wav"));
+    Record(32830, 120);
+    Deck(130, 2);
+    frame_.reset();
+    doc_.reset();
+
+    // The editor's side: a record and its window.
+    std::vector<WPARAM> received;
+    const HWND editor = RegisterWindow("KoEditStandIn", "", [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_COMMAND)
+            received.push_back(wParam);
+        return 0;
+    });
+    memory_.SetTargetWindow(editor);
+    memory_.SetNextRecordIndex(2);
+    koedit::LinkRecord record;
+    record.editor = editor;
+    record.clipType = koedit::kClipExAudio1;
+    record.state = koedit::kRecordStarting;
+    record.file = Folders().Path("job.wav");
+    record.in = 10;
+    record.out = 80;
+    memory_.WriteRecord(2, record);
+
+    OpenKoAudio(true, 50);
+    EXPECT_EQ(memory_.RecordState(2), frame_->Hwnd());
+    EXPECT_TRUE(view_->ServesEditorJob());
+    EXPECT_EQ(view_->Engine().GetCurrentFrame(), 50);
+    EXPECT_EQ(view_->InPoint(), 10);
+    EXPECT_EQ(view_->OutPoint(), 80);
+    EXPECT_EQ(frame_->PositionSlider()->SelectionStart(), 10);
+    EXPECT_FALSE(frame_->Commands().Update(32830).enabled); // no recording while serving
+
+    ASSERT_TRUE(frame_->RunCommand(32838)); // in at 50
+    ASSERT_TRUE(frame_->RunCommand(32840));
+    ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received.back(), 32765u);
+    EXPECT_EQ(memory_.Record(2).in, 50);
+    EXPECT_EQ(memory_.Record(2).out, 80);
+    EXPECT_EQ(memory_.Record(2).changed, 1u);
+
+    // The editor trimmed the clip and tells KoAudio.
+    memory_.SetRecordInOut(2, 20, 30);
+    PostMessage(frame_->Hwnd(), WM_COMMAND, 32765, 0);
+    ASSERT_TRUE(PumpUntil([&] { return view_->InPoint() == 20; }));
+    EXPECT_EQ(view_->OutPoint(), 30);
+    EXPECT_EQ(view_->Engine().GetCurrentFrame(), 50);
+
+    view_->ReacquireBoard();
+    ASSERT_TRUE(PumpUntil([&] { return !view_->ReacquireTimerRunning(); }, 10s));
+    std::filesystem::copy_file(Folders().Path("job.wav"), Folders().Path("other.wav"));
+    ASSERT_TRUE(doc_->OnOpenDocument(Folders().Path("other.wav")));
+    EXPECT_EQ(memory_.RecordState(2), 0u);
+    ASSERT_TRUE(frame_->RunCommand(32840));
+    EXPECT_EQ(memory_.HeaderClip().file, Folders().Path("other.wav"));
+    EXPECT_EQ(memory_.HeaderClip().sender, frame_->Hwnd());
+    frame_.reset();
+    DestroyWindow(editor);
+}
+
+// Deactivated while it shows a frame, KoAudio stops the output and marks the
+// board free; activated again it takes the board back at the next tick and
+// shows its frame again. While it records, deactivation keeps the board.
+// The transport commands drive the deck.
+TEST_F(KoAudioTest, HandsTheBoardOverAndDrivesTheDeck)
+{
+    OpenKoAudio();
+    doc_->OnOpenDocument(Folders().Path("hand.wav"));
+    Deck(135, 7);
+    Record(32830, 40);
+    Deck(130, 2);
+    ASSERT_TRUE(doc_->OnOpenDocument(Folders().Path("hand.wav")));
+    ASSERT_TRUE(view_->OutputOn());
+    frame_->RunCommand(32836); // one frame on
+
+    view_->ReleaseBoard();
+    EXPECT_TRUE(view_->Released());
+    EXPECT_FALSE(view_->OutputOn());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG), 1u);
+    EXPECT_EQ(KdvGetDriverState(), 0u);
+    view_->ReacquireBoard();
+    EXPECT_TRUE(view_->ReacquireTimerRunning());
+    ASSERT_TRUE(PumpUntil([&] { return !view_->ReacquireTimerRunning(); }, 10s));
+    EXPECT_TRUE(view_->OutputOn());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG), 0u);
+
+    view_->Stop();
+    ASSERT_TRUE(frame_->RunCommand(32790));
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }));
+    ASSERT_TRUE(frame_->RunCommand(32830));
+    view_->ReleaseBoard();
+    EXPECT_FALSE(view_->Released());
+    view_->Stop();
+    ASSERT_TRUE(frame_->RunCommand(32789));
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }));
+}
+
+// The end search of a tape recorded to its end stops with its message when
+// the deck stops (the board's clock runs fast: the search only winds).
+TEST_F(KoAudioTest, EndSearchOfAFullTapeEndsWhenTheDeckStops)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(false, 4));
+    OpenKoAudio();
+    TakeDialogs();
+    ASSERT_TRUE(frame_->RunCommand(32815));
+    EXPECT_FALSE(view_->EndSearching());
+    const auto dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, "テープのエンドが見つかりません。");
+}
+
+// The program itself: a start while another program holds the start lock
+// ends silently; started by the editor with "/335 75" it serves the record
+// and ends on WM_CLOSE, giving its user count back.
+TEST_F(KoAudioTest, TheProgramHonoursTheStartLockAndServesAJob)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    const std::vector<std::string> env = ChildDialogEnvironment({});
+    ASSERT_TRUE(OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
+    kova::test::ChildProcess refused = kova::test::ChildProcess::Spawn("koaudio", {}, env);
+    int code = -1;
+    ASSERT_TRUE(refused.Wait(20s, &code));
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(ChildDialogs().empty());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 0u);
+    OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
+
+    const HWND editor = 0x7001;
+    memory_.SetTargetWindow(editor);
+    memory_.SetNextRecordIndex(5);
+    koedit::LinkRecord record;
+    record.editor = editor;
+    record.clipType = koedit::kClipExAudio2;
+    record.state = koedit::kRecordStarting;
+    record.file = Folders().Path("missing.wav");
+    memory_.WriteRecord(5, record);
+    kova::test::ChildProcess koaudio = kova::test::ChildProcess::Spawn("koaudio", {"/335", "75"}, env);
+    ASSERT_TRUE(WaitUntil([&] { return memory_.Record(5).Attached(); }, 60s));
+    // The first paint serves the job, then frees the start lock.
+    EXPECT_TRUE(WaitUntil([&] { return !OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)); }, 20s));
+    EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 1u);
+    EXPECT_TRUE(PostMessage(memory_.Record(5).state, WM_CLOSE, 0, 0));
+    ASSERT_TRUE(koaudio.Wait(20s, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 0u);
+    EXPECT_EQ(memory_.RecordState(5), 0u);
+    EXPECT_TRUE(ChildDialogs().empty());
+}
+
+// A file name that is no WAVE name is refused with "Wrong File" and the
+// document keeps its path.
+TEST_F(KoAudioTest, RefusesNamesThatAreNoWaveFiles)
+{
+    OpenKoAudio();
+    ASSERT_TRUE(doc_->OnOpenDocument(Folders().Path("a.wav")) || doc_->PathName() == Folders().Path("a.wav"));
+    TakeDialogs();
+    for (const char* bad : {"b.wave", ".wav", "nodot"}) {
+        EXPECT_FALSE(doc_->OnOpenDocument(Folders().Path(bad))) << bad;
+        EXPECT_EQ(doc_->PathName(), Folders().Path("a.wav"));
+        const auto dialogs = TakeDialogs();
+        ASSERT_EQ(dialogs.size(), 1u) << bad;
+        EXPECT_EQ(dialogs[0].text, "Wrong File");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

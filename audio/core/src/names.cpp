@@ -1,0 +1,107 @@
+#include "koaudio/names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <cstdio>
+#include <filesystem>
+#include <unordered_set>
+
+namespace koaudio {
+
+namespace {
+
+bool EndsWithWav(const std::string& name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string tail = name.substr(name.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    return tail == ".wav";
+}
+
+std::size_t NameStart(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args)
+{
+    std::string line;
+    for (const std::string& arg : args)
+        line += (line.empty() ? "" : " ") + arg;
+    CommandLine result;
+    if (line.compare(0, 4, "/335") != 0) {
+        result.file = line;
+        return result;
+    }
+    result.editorJob = true;
+    if (line.size() < 5)
+        return result;
+    constexpr LONG kLargestFrame = std::numeric_limits<LONG>::max();
+    LONG value = 0;
+    for (std::size_t i = 5; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i) {
+        const LONG digit = line[i] - '0';
+        if (value > (kLargestFrame - digit) / 10) {
+            value = kLargestFrame;
+            break;
+        }
+        value = value * 10 + digit;
+    }
+    result.jobFrame = value;
+    return result;
+}
+
+bool IsWaveName(const std::string& path)
+{
+    return path.size() - NameStart(path) > 4 && EndsWithWav(path);
+}
+
+std::string NextNumberedPath(const std::string& path)
+{
+    const std::size_t nameStart = NameStart(path);
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart)
+        dot = path.size();
+    std::size_t first = dot;
+    while (first > nameStart && dot - first < 8 && std::isdigit(static_cast<unsigned char>(path[first - 1])))
+        --first;
+    const std::string digits = first == dot ? "0" : path.substr(first, dot - first);
+    unsigned long value = std::stoul(digits) + 1;
+    if (value >= 100000000)
+        value = 0;
+    char number[16];
+    std::snprintf(number, sizeof number, "%0*lu", static_cast<int>(digits.size()), value);
+    return path.substr(0, first) + number + path.substr(dot);
+}
+
+std::optional<std::string> NextFreeNumberedPath(const std::string& base)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = base.substr(0, NameStart(base));
+    std::unordered_set<std::string> taken;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.empty() ? "." : folder, error))
+        taken.insert(entry.path().filename().string());
+    if (error)
+        return std::nullopt;
+    std::string candidate = base;
+    for (long tries = 0; tries < 100000000; ++tries) {
+        candidate = NextNumberedPath(candidate);
+        if (!taken.contains(candidate.substr(folder.size())))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::string AutomaticBaseName(const std::string& stored)
+{
+    if (stored.size() < 5 || !EndsWithWav(stored))
+        return stored + ".wav";
+    return stored;
+}
+
+} // namespace koaudio

@@ -1,0 +1,75 @@
+// KoAudio's command line, its WAVE names and the numbered names of its
+// automatic recordings.
+#include "koaudio/names.h"
+
+#include "kova/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace koaudio;
+
+TEST(AudioCommandLine, JobFrameAndFile)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool job;
+        LONG frame;
+        std::string file;
+    } cases[] = {
+        {{}, false, -1, ""},
+        {{"/335"}, true, -1, ""},
+        {{"/335", "0"}, true, 0, ""},
+        {{"/335", "75"}, true, 75, ""},
+        {{"/335", "120"}, true, 120, ""},
+        // Reading stops at the first character that is no digit.
+        {{"/335", "12x4"}, true, 12, ""},
+        {{"/335", "-5"}, true, 0, ""},
+        // The value stops at the largest frame number instead of wrapping.
+        {{"/335", "99999999999999999999"}, true, 0x7FFFFFFF, ""},
+        {{"/tmp/take 1.wav"}, false, -1, "/tmp/take 1.wav"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.editorJob, c.job) << testing::PrintToString(c.args);
+        EXPECT_EQ(line.jobFrame, c.frame) << testing::PrintToString(c.args);
+        EXPECT_EQ(line.file, c.file);
+    }
+}
+
+TEST(AudioNames, WaveNames)
+{
+    for (const char* good : {"a.wav", "/x/Take.WAV", "clip.Wav"})
+        EXPECT_TRUE(IsWaveName(good)) << good;
+    for (const char* bad : {"a.wave", ".wav", "/x/.wav", "nodot", "wav", ""})
+        EXPECT_FALSE(IsWaveName(bad)) << bad;
+}
+
+TEST(AudioNames, NextNumberedPath)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/d/Clip0000.wav", "/d/Clip0001.wav"}, {"/d/take9.wav", "/d/take10.wav"},
+        {"/d/take09.wav", "/d/take10.wav"},     {"/d/take0099.wav", "/d/take0100.wav"},
+        {"/d/tone.wav", "/d/tone1.wav"},        {"/d/Clip.wav", "/d/Clip1.wav"},
+        {"/d/x99999999.wav", "/d/x00000000.wav"},
+        // Only the last eight digits count.
+        {"/d/a123456789.wav", "/d/a123456790.wav"}, {"/d9/noext", "/d9/noext1"},
+    };
+    for (const auto& [from, to] : cases)
+        EXPECT_EQ(NextNumberedPath(from), to) << from;
+    EXPECT_EQ(AutomaticBaseName("Clip"), "Clip.wav");
+    EXPECT_EQ(AutomaticBaseName("Clip0000.WAV"), "Clip0000.WAV");
+    EXPECT_EQ(AutomaticBaseName(".wav"), ".wav.wav");
+}
+
+class AudioFreeNames : public kova::test::KovaTest {};
+
+TEST_F(AudioFreeNames, SkipsTakenNamesReadingTheFolderOnce)
+{
+    for (const char* name : {"Clip0001.wav", "Clip0002.wav", "Clip0004.wav"})
+        std::ofstream(Folders().Path(name)) << "x";
+    EXPECT_EQ(NextFreeNumberedPath(Folders().Path("Clip0000.wav")), Folders().Path("Clip0003.wav"));
+    EXPECT_EQ(NextFreeNumberedPath(Folders().Path("Clip0003.wav")), Folders().Path("Clip0005.wav"));
+    EXPECT_EQ(NextFreeNumberedPath(Folders().Path("missing/Clip0000.wav")), std::nullopt);
+}

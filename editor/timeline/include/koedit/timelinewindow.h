@@ -1,0 +1,265 @@
+// TimelineWindow: the editor's timeline. It owns the timeline engine and
+// shows it as a film strip of thumbnails under a time scale, above the Main
+// AV row with its transition band, Insert AV, Title and the two Ex Audio
+// rows; it plays and steps the timeline to the board and turns mouse drags
+// into edits of the engine's tracks. The geometry and the edit rules are
+// TimelineGeometry's and timelineedit.h's; what the window needs of the
+// view comes through TimelineHost.
+#pragma once
+
+#include "koedit/commonmem.h"
+#include "koedit/timelineedit.h"
+#include "koedit/timelinegeometry.h"
+#include "media/mltavi.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QScrollBar;
+class QtWindowBinding;
+namespace ui {
+class Trackbar;
+}
+
+namespace koedit {
+
+// What the window asks of the view that holds it; the defaults serve a
+// window on its own.
+class TimelineHost {
+public:
+    virtual ~TimelineHost() = default;
+    // The view holds the board's output (Refresh leaves it begun then).
+    virtual bool HoldsOutput() const { return true; }
+    virtual void MarkModified() {}
+    // The view's undo: a snapshot before an edit, dropped when it failed.
+    virtual void TakeUndoSnapshot() {}
+    virtual void DropUndoSnapshot() {}
+    // The position slider: range 0 .. count - 1 and the current frame.
+    virtual void PositionChanged(LONG /*frameCount*/, LONG /*current*/) {}
+    // A message box of the window.
+    virtual void ShowMessage(const std::string& /*text*/) {}
+    // A double click: a clip in its sibling (clip types 1, 3, 4, 5), a
+    // transition's settings, a title's editor.
+    virtual void OpenInSibling(int /*clipType*/, const std::string& /*path*/, LONG /*index*/, DWORD /*in*/,
+                               DWORD /*out*/) {}
+    virtual void EditTransition(LONG /*index*/) {}
+    virtual void EditTitle(LONG /*index*/) {}
+};
+
+// Cursors by the roles the window shows.
+enum TimelineCursor : int {
+    kCursorArrow = 0,
+    kCursorTrimStart = 137,
+    kCursorTrimEnd = 138,
+    kCursorMove = 139,
+    kCursorLevelPoint = 140,
+    kCursorLevelLine = 141,
+    kCursorTitleInEffect = 142,
+    kCursorTitleOutEffect = 143,
+    kCursorTransitionDrag = 144,
+    kCursorLevelOffset = 145,
+    kCursorLevelOffsetAll = 146,
+};
+
+// The hardware-in-use message of the output operations.
+inline constexpr const char* kHardwareInUse = "他のアプリケーションでハードウェアが使用されています。";
+// A play or scrub job that did not end when stopped.
+inline constexpr const char* kPlaybackDidNotStop =
+    "The playback did not stop in time; the output to the board was stopped.";
+
+class TimelineWindow : public QWidget {
+public:
+    // The board must be open; the standard comes from its adjustment.
+    explicit TimelineWindow(QWidget* parent, TimelineHost* host = nullptr);
+    ~TimelineWindow() override;
+
+    CMltAvi& Sequence() { return m_sequence; }
+    const TimelineGeometry& Geometry() const { return geometry_; }
+    HWND Hwnd() const;
+
+    // ---- Layout and scale ----
+    void SetSmallDisplay(bool small);
+    void SetFilmStripShown(bool shown);
+    void SetScale(DWORD framesPerCell);
+    void FitScale();
+    // A scale menu command (32820 ...).
+    void ScaleCommand(UINT command);
+    int ScaleSliderPosition() const;
+    void SetTrackScroll(int rows);
+
+    // ---- Drawing ----
+    // Re-renders the thumbnails from cell first on, with the scroll rule's
+    // wanted first frame (-1 none), and shows the current frame on the board.
+    void Refresh(int firstCell = 0, LONG wantedFirst = -1);
+    // Repaints from the cached thumbnails.
+    void RedrawAll();
+    // The thumbnail shown in a cell (null image before the first render).
+    const QImage& CellThumbnail(int cell) const;
+    // The position line's x (0: none) and the inverted rectangle.
+    int CursorX() const { return cursorX_; }
+    QRect DragRect() const { return m_dragRect; }
+
+    // ---- Transport ----
+    void Play();
+    // Stop: the deck flag releases the output for the deck.
+    void StopCommand(bool deck = false);
+    void StepPrevFrame();
+    void StepNextFrame();
+    void ScrollLeft();
+    void ScrollRight();
+    void PrevClip();
+    void NextClip();
+    void TopFrame();
+    void EndFrame();
+    void PageBack();
+    void PageForward();
+    void ClearTimeline();
+    // Starts the scrub job, or ends it when it runs.
+    void ScrubStart();
+    // The position slider's scroll codes (0 line up ... 7 end) with its
+    // position; restart posts Play again after a drag that stopped a play.
+    void OnPositionScroll(int code, LONG position, bool restart);
+    // The play job's end notification.
+    void AfterPlay();
+    // The device's periodic notification while a job runs.
+    void FollowPlayback();
+    // The engine's job state; -1 when it is idle but its worker still runs.
+    LONG GetJobState() const;
+    bool PlayJobRunning() const { return m_playJobRunning; }
+    // How long StopPlayback waits for a job before giving it up.
+    void SetStopWaitLimit(DWORD ms) { stopWaitLimitMs_ = ms; }
+
+    // ---- Mouse state the tests and the view read ----
+    int DragMode() const { return m_dragMode; }
+    int CursorId() const { return cursorId_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    // ---- Drawing (timelinewindow.cpp) ----
+    void DrawHeaders(QPainter& p);
+    void DrawScaleLabel(QPainter& p);
+    void DrawCells(QPainter& p);
+    void DrawTracks(QPainter& p);
+    void DrawMainRow(QPainter& p);
+    void DrawFreeRow(QPainter& p, int track);
+    void DrawTransitionRow(QPainter& p);
+    void DrawTitleRow(QPainter& p);
+    void DrawEntry(QPainter& p, const QRect& box, int track, LONG index);
+    void DrawLevelCurve(QPainter& p, const QRect& box, int track, LONG index, const CMltAvi::EntryView& e);
+    void DrawHeaderButton(QPainter& p, int item, int state);
+    void SyncScaleSlider();
+    void OnScaleSlider(WORD code, int position);
+    void UpdatePositionLine();
+    LONG MarkedFrame() const;
+    bool HasTimeline() const { return m_sequence.IsOpen() != FALSE; }
+    LONG FrameCount() const { return m_sequence.GetFrameCount(); }
+    LONG CurrentFrame() const { return m_sequence.GetCurrentFrame(); }
+
+    // ---- Refresh and output (timelinerefresh.cpp) ----
+    QImage DecodeThumbnail(const BYTE* frame, bool wide) const;
+    void RenderCell(int cell, LONG frame);
+    bool EnsureOutputBegun(bool restore);
+    void WaitOutputDrained(DWORD delayMs);
+    bool TakeBusyFlag();
+    void ReleaseBusyFlag();
+    void SeekQuiet(LONG frame);
+    void RotateCells(bool forward);
+
+    // ---- Transport (timelinetransport.cpp) ----
+    void StopPlayback(bool restore);
+    void ShowPosition();
+    void ScrollByCells(bool forward, DWORD delayMs);
+    void ScrollByFrames(bool forward);
+    bool Visible(LONG frame) const { return frame >= 0 && geometry_.Visible(static_cast<DWORD>(frame)); }
+
+    // ---- Mouse (timelinemouse.cpp) ----
+    void BeginTrackPress(int x, int y, int track, Qt::KeyboardModifiers mods);
+    bool BeginMainTrim(int x, LONG f);
+    bool BeginTrackTrim(int x, LONG f, int track, Qt::KeyboardModifiers mods);
+    bool BeginMove(int x, LONG f, int track, Qt::KeyboardModifiers mods);
+    void DragMove(int x, int y, Qt::KeyboardModifiers mods);
+    void EndPress(int x, int y, Qt::KeyboardModifiers mods);
+    void CommitTrim(int x, Qt::KeyboardModifiers mods);
+    bool UpdateMove(int x, bool drop, Qt::KeyboardModifiers mods);
+    void MoveMainEntry(LONG f, bool dropAtEnd, Qt::KeyboardModifiers mods);
+    void MoveFreeEntry(LONG f, bool drop, Qt::KeyboardModifiers mods);
+    void MoveTitle(LONG f, bool drop, Qt::KeyboardModifiers mods);
+    bool UpdateTitleTrim();
+    void HoverTrack(int x, int y, int track, Qt::KeyboardModifiers mods);
+    void HoverFrontEntry(int x, int y);
+    void OpenClipAt(const QPoint* point);
+    void SetCursorId(int id);
+    void SetDragRect(const QRect& rect);
+    // Items of a free row or band as [start, end) with their index.
+    struct RowItem {
+        LONG index = 0;
+        DWORD start = 0, end = 0;
+    };
+    std::vector<RowItem> RowItems(int track);
+    LONG EntryAt(int track, LONG f);
+    LONG NextStartAfter(int track, LONG index);
+
+    TimelineHost defaultHost_;
+    TimelineHost* host_;
+    CommonMem memory_;
+    QtWindowBinding* binding_ = nullptr;
+    ui::Trackbar* m_scaleSlider = nullptr;
+    QScrollBar* m_trackScrollBar = nullptr;
+
+    CMltAvi m_sequence;
+    TimelineGeometry geometry_;
+    // One thumbnail per cell, rotated with the strip.
+    std::vector<QImage> m_cellBitmaps;
+    QImage emptyImage_;
+    int cursorX_ = 0;
+    DWORD stopWaitLimitMs_ = 5000;
+    bool stopTimeoutReported_ = false;
+    bool rippleEdit_ = false;
+
+    // Drag state of a press.
+    QRect m_dragRect;
+    int m_dragMode = kDragNone;
+    int m_pressTrack = -1;
+    LONG m_dragEntry = -1;
+    LONG m_dragMin = 0, m_dragMax = 0, m_dragFrame = 0;
+    DWORD m_dragSavedFirst = 0;
+    EntryTrim m_dragSaved;
+    BOOL m_dragSavedInsertEnabled = TRUE;
+    LONG m_moveEntry = -1, m_moveStartFrame = 0, m_moveTitle = 0;
+    bool m_transitionDrag = false;
+    bool m_dragChanged = false;
+    int m_cursorShape = 0;
+    int cursorId_ = kCursorArrow;
+    bool m_cancelPress = false;
+    int m_autoScroll = 0;
+    int m_headerDrag = 0;
+    bool captured_ = false;
+    bool snapshotTaken_ = false;
+
+    // Playback state.
+    bool m_playJobRunning = false;
+    // A job was started whose end message has not arrived yet: a stop
+    // waits for it, so that it never reaches the next job.
+    bool jobEndPending_ = false;
+    DWORD m_outputMark = 0;
+    bool m_stopping = false;
+    bool m_refreshing = false;
+    bool m_stepping = false;
+    // The job state and pause of a play when a slider drag began.
+    bool thumbSaved_ = false;
+    LONG thumbJobState_ = 0;
+    bool thumbPaused_ = false;
+};
+
+} // namespace koedit

@@ -1,0 +1,259 @@
+// The timeline window's transport on a private board: the play reaches the
+// deck frame for frame, pause and stop, the frame steps and the scroll
+// animations that take the entering thumbnails from the board, and the
+// bounded waits.
+#include "timelinewindowtest.h"
+
+#include "avitest.h"
+
+#include "kovacore/kovaapi.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
+
+using namespace std::chrono_literals;
+
+namespace koedit {
+namespace {
+
+class TimelineTransportTest : public TimelineWindowTest {
+protected:
+    // A 0 .. 19, B 0 .. 19, C 0 .. 19: frame f shows source frame Source(f).
+    void Load()
+    {
+        CMltAvi& t = Seq();
+        ASSERT_TRUE(t.LoadMainEntry(clipA, 0, 19, FALSE));
+        ASSERT_TRUE(t.LoadMainEntry(clipB, 0, 19, FALSE));
+        ASSERT_TRUE(t.LoadMainEntry(clipC, 0, 19, FALSE));
+        ASSERT_EQ(t.GetFrameCount(), 60);
+    }
+    static std::size_t Source(LONG f) { return static_cast<std::size_t>(f < 20 ? f : f < 40 ? 20 + f : 40 + f); }
+    LONG Current() { return Seq().GetCurrentFrame(); }
+    DWORD First() { return window->Geometry().FirstFrame(); }
+    // The thumbnail a full refresh renders for a cell, to compare with one
+    // an animation took from the board.
+    QImage Rendered(int cell)
+    {
+        window->Refresh(0, static_cast<LONG>(First()));
+        return window->CellThumbnail(cell);
+    }
+};
+
+TEST_F(TimelineTransportTest, PlaysTheTimelineToTheDeckFrameForFrame)
+{
+    mediatest::MakeTape(TapePath(), false, 12);
+    StartBoard();
+    // The deck takes a moment from RECORD PAUSE to RECORD.
+    ASSERT_TRUE(KdvSetAdjustment(270, 10));
+    OpenWindow(900, 400);
+    Load();
+    window->Refresh();
+    Seq().SetCurrentFrame(0);
+    Seq().SetSyncRec(TRUE);
+    window->Play();
+    ASSERT_TRUE(window->PlayJobRunning());
+    // The play's end notification reaches the window, which collects it.
+    ASSERT_TRUE(WaitFor([&] { return !window->PlayJobRunning(); }, 180000));
+    EXPECT_EQ(Current(), 59);
+    Screenshot("timeline-after-play.png");
+    ASSERT_TRUE(KdvDeckControl(130));
+    ASSERT_TRUE(kova::test::WaitUntil([] { return KdvDeckStatus() == 2; }, 60s));
+    Seq().StopOutput(FALSE, 0);
+    window.reset();
+    VPClose();
+    opened = false;
+    ASSERT_TRUE(service->Stop());
+
+    // Every frame of the timeline looks unlike the one before it, so that the
+    // tape shows them in order or not at all.
+    for (LONG f = 1; f < 60; ++f)
+        ASSERT_FALSE(mediatest::SameVideoBlocks(source[Source(f)], source[Source(f - 1)])) << f;
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service->TapePath(), kFrameSize);
+    std::size_t start = 0;
+    while (start + 1 < tape.size() &&
+           !(mediatest::SameVideoBlocks(tape[start], source[0]) && mediatest::SameVideoBlocks(tape[start + 1], source[1])))
+        ++start;
+    ASSERT_LE(start + 60, tape.size()) << "the deck did not record the timeline from its first frame";
+    for (LONG f = 0; f < 60; ++f)
+        EXPECT_TRUE(mediatest::SameVideoBlocks(tape[start + static_cast<std::size_t>(f)], source[Source(f)])) << f;
+}
+
+TEST_F(TimelineTransportTest, PauseStopAndFrameSteps)
+{
+    StartBoard();
+    OpenWindow(900, 400); // one frame a cell: frames 0 .. 6 in view
+    Load();
+    window->Refresh();
+    window->Play();
+    ASSERT_TRUE(WaitFor([&] { return Current() > 5; }));
+    window->Play(); // a second Play pauses
+    EXPECT_TRUE(Seq().IsPaused());
+    window->StopCommand();
+    EXPECT_FALSE(window->PlayJobRunning());
+    EXPECT_FALSE(Seq().IsBusy());
+    const LONG stoppedAt = Current();
+    EXPECT_GT(stoppedAt, 5);
+    window->StopCommand(); // nothing runs: back to the start
+    EXPECT_EQ(Current(), 0);
+
+    // A step back at the very start does not scroll.
+    window->StepPrevFrame();
+    EXPECT_EQ(Current(), 0);
+    EXPECT_EQ(First(), 0u);
+    window->StepNextFrame();
+    EXPECT_EQ(Current(), 1);
+    EXPECT_EQ(window->CursorX(), window->Geometry().FrameToX(1));
+    for (int n = 0; n < 5; ++n)
+        window->StepNextFrame();
+    ASSERT_EQ(Current(), 6);
+    ASSERT_EQ(First(), 0u);
+    // Past the strip's end the strip moves by one frame; the thumbnails move
+    // with it and the entering one is the frame the board showed.
+    const QImage second = window->CellThumbnail(1);
+    window->StepNextFrame();
+    EXPECT_EQ(Current(), 7);
+    EXPECT_EQ(First(), 1u);
+    EXPECT_EQ(window->CellThumbnail(0), second);
+    const QImage entered = window->CellThumbnail(6);
+    EXPECT_FALSE(entered.isNull());
+    EXPECT_EQ(entered, Rendered(6));
+    window->StepPrevFrame();
+    EXPECT_EQ(Current(), 6);
+    EXPECT_EQ(First(), 1u);
+}
+
+TEST_F(TimelineTransportTest, ScrollAnimationsAndPages)
+{
+    StartBoard();
+    OpenWindow(420, 400); // three cells, the last one cut
+    Load();
+    window->SetScale(10);
+    ASSERT_EQ(window->Geometry().VisibleCells(), 3);
+    const QImage second = window->CellThumbnail(1);
+    window->ScrollRight();
+    EXPECT_EQ(First(), 10u);
+    EXPECT_EQ(window->CellThumbnail(0), second);
+    EXPECT_EQ(window->CellThumbnail(2), Rendered(2)); // frame 30, from the board
+    EXPECT_LE(Distance(Mean(window->CellThumbnail(2)), MeanOfFrame(source[Source(30)])), 12);
+    window->ScrollLeft();
+    EXPECT_EQ(First(), 0u);
+    EXPECT_EQ(window->CellThumbnail(0), Rendered(0));
+
+    // A page is the whole cells; near the end the strip stops at the first
+    // frame of the last cell.
+    window->PageForward();
+    EXPECT_EQ(First(), 20u);
+    EXPECT_EQ(Current(), 20);
+    window->PageForward();
+    window->PageForward();
+    EXPECT_EQ(First(), 50u);
+    EXPECT_EQ(Current(), 50);
+    window->PageBack();
+    EXPECT_EQ(First(), 30u);
+    window->EndFrame();
+    EXPECT_EQ(Current(), 59);
+    window->TopFrame();
+    EXPECT_EQ(Current(), 0);
+    EXPECT_EQ(First(), 0u);
+    window->NextClip();
+    EXPECT_EQ(Current(), 20);
+    Screenshot("timeline-scrolled.png");
+}
+
+TEST_F(TimelineTransportTest, ThePositionSliderHoldsAPlayWhileDraggedAndScrubsToggle)
+{
+    StartBoard();
+    OpenWindow(900, 400);
+    Load();
+    window->Refresh();
+    // Line steps, pages and clip jumps of the slider.
+    window->OnPositionScroll(1, 0, false);
+    EXPECT_EQ(Current(), 1);
+    window->OnPositionScroll(0, 0, false);
+    EXPECT_EQ(Current(), 0);
+    window->OnPositionScroll(7, 0, false);
+    EXPECT_EQ(Current(), 20);
+    window->OnPositionScroll(1, 0, false);
+    window->OnPositionScroll(6, 0, false);
+    EXPECT_EQ(Current(), 20);
+    // A thumb released out of view moves the strip to it.
+    window->OnPositionScroll(4, 40, false);
+    EXPECT_EQ(Current(), 40);
+    EXPECT_TRUE(window->Geometry().Visible(40));
+
+    window->OnPositionScroll(4, 0, false);
+    window->Play();
+    ASSERT_TRUE(WaitFor([&] { return Current() > 3; }));
+    window->OnPositionScroll(5, 30, true);
+    EXPECT_FALSE(Seq().IsBusy()); // the drag holds the play
+    window->OnPositionScroll(5, 35, true);
+    EXPECT_EQ(Current(), 35);
+    window->OnPositionScroll(4, 35, true);
+    // The release posts Play again, which goes on from the thumb.
+    ASSERT_TRUE(WaitFor([&] { return window->PlayJobRunning() && Seq().IsBusy(); }));
+    EXPECT_GE(Current(), 35);
+    window->StopCommand();
+    EXPECT_FALSE(Seq().IsBusy());
+
+    // The scrub job starts, and a second start ends it.
+    window->ScrubStart();
+    ASSERT_TRUE(WaitFor([&] { return Seq().GetScrubMode() != 0; }));
+    EXPECT_EQ(Seq().GetState(), kStateScrubbing);
+    window->ScrubStart();
+    EXPECT_FALSE(Seq().IsBusy());
+    EXPECT_FALSE(window->PlayJobRunning());
+}
+
+TEST_F(TimelineTransportTest, AStopThatRunsOutStopsTheOutputAndTellsOnce)
+{
+    StartBoard();
+    OpenWindow(900, 400);
+    Load();
+    window->Refresh();
+    window->SetStopWaitLimit(0);
+    for (int round = 0; round < 2; ++round) {
+        window->Play();
+        ASSERT_TRUE(WaitFor([&] { return Seq().IsBusy() && Current() > 2; })) << round;
+        window->StopCommand();
+        EXPECT_FALSE(window->PlayJobRunning());
+        // The worker ends by itself later; the window goes on meanwhile.
+        ASSERT_TRUE(WaitFor([&] { return !Seq().IsBusy(); }));
+    }
+    EXPECT_EQ(host.messages, std::vector<std::string>{kPlaybackDidNotStop});
+    window->SetStopWaitLimit(5000);
+    const LONG at = Current();
+    window->StepNextFrame();
+    EXPECT_EQ(Current(), at + 1);
+}
+
+TEST_F(TimelineTransportTest, ABusyWordLeftByAnEndedEditorIsClear)
+{
+    StartBoard();
+    OpenWindow(900, 400);
+    Load();
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    CommonMem memory(KdvGetCommonMem());
+    memory.Store(KOVA_EDITOR_BUSY_FLAG, static_cast<DWORD>(child));
+    window->Refresh();
+    EXPECT_FALSE(window->CellThumbnail(0).isNull());
+    EXPECT_EQ(memory.Load(KOVA_EDITOR_BUSY_FLAG), 0u);
+}
+
+} // namespace
+} // namespace koedit
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
