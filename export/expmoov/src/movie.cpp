@@ -100,7 +100,7 @@ OSErr GetSound(void* refcon, MovieExportGetDataParams* p)
 int ExportMovie(ExportObject& o, const std::string& path)
 {
     const ExportRecord& r = *o.record;
-    // A file specification holds 255 characters: a longer path is refused, never cut.
+    // A file reference holds 255 characters: a longer path is refused, never cut.
     if (path.size() > 255)
         return o.Keep(kLocExport, kQtParamErr), 0;
     ComponentInstance exporter =

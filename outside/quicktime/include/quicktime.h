@@ -132,7 +132,7 @@ std::int32_t QtHandleSize(Handle h);
 // a / b as 16.16.
 Fixed QtFixRatio(std::int16_t a, std::int16_t b);
 
-// A file specification from a length-prefixed full path; an alias handle
+// A file reference from a length-prefixed full path; an alias handle
 // for it (type 'alis'), freed with QtFreeHandle.
 OSErr QtMakeFileSpec(std::int16_t vRefNum, std::int32_t dirID, const unsigned char* path, QtFileSpec* spec);
 OSErr QtNewAlias(const QtFileSpec* spec, Handle* alias);
