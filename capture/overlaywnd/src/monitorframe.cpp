@@ -37,6 +37,37 @@ void FillBlack(BYTE* surface, int pitch, int width, int height, int format)
     }
 }
 
+// Output row k of the 192 picture rows: (weight x row a + (256 - weight) x
+// row b) >> 8, rows counted from the top of the source.
+struct RowBlend {
+    int a, b, weight;
+};
+
+RowBlend NavigatorRow(int k, bool pal)
+{
+    if (pal) {
+        const int group = k / 2 * 3;
+        return k % 2 == 0 ? RowBlend{group, group + 1, 170} : RowBlend{group + 2, group + 1, 170};
+    }
+    // Rows 0-2 and 6-8 of each fifteen copied, the other three triples made two.
+    static constexpr RowBlend kNtscBlock[12] = {{0, 0, 256},   {1, 1, 256},   {2, 2, 256},  {3, 4, 170},
+                                                {5, 4, 170},   {6, 6, 256},   {7, 7, 256},  {8, 8, 256},
+                                                {9, 10, 170},  {11, 10, 170}, {12, 13, 170}, {14, 13, 170}};
+    const RowBlend b = kNtscBlock[k % 12];
+    const int block = k / 12 * 15;
+    return {block + b.a, block + b.b, b.weight};
+}
+
+// Like samples of a group: in 36 pixels, 36 luma and 18 of each chroma.
+// Output sample j of outCount sits at j x inCount / outCount.
+int ResampleLike(const int* samples, int inCount, int outCount, int j)
+{
+    const int position = j * inCount * 256 / outCount;
+    const int i = position >> 8, fraction = position & 255;
+    const int next = std::min(i + 1, inCount - 1);
+    return (samples[i] * (256 - fraction) + samples[next] * fraction) >> 8;
+}
+
 } // namespace
 
 LONG MonitorTimecodeToFrame(int hours, int minutes, int seconds, int frames, MonitorStandard standard)
@@ -99,6 +130,40 @@ void ShrinkToMonitorBox(const BYTE* source, int sourcePitch, bool pal, int forma
                 out[4 * k + j] = static_cast<BYTE>(sum / (2 * rows));
             }
         sourceRow += fourRows ? 3 : 2;
+    }
+}
+
+void ReduceToNavigatorArea(const BYTE* source, int sourcePitch, bool pal, int format, BYTE* surface, int pitch)
+{
+    constexpr int kPictureRows = 192, kGroupIn = 36, kGroupOut = 26, kSourceWidth = 360;
+    FillBlack(surface, pitch, kNavigatorAreaWidth, 1, format);
+    FillBlack(surface + static_cast<std::size_t>(1 + kPictureRows) * pitch, pitch, kNavigatorAreaWidth, 2, format);
+    const int lumaAt = format == kFormatUyvy ? 1 : 0, chromaAt = format == kFormatUyvy ? 0 : 1;
+    BYTE row[kSourceWidth * 2];
+    for (int k = 0; k < kPictureRows; ++k) {
+        const RowBlend blend = NavigatorRow(k, pal);
+        const BYTE* a = source + static_cast<std::size_t>(blend.a) * sourcePitch;
+        const BYTE* b = source + static_cast<std::size_t>(blend.b) * sourcePitch;
+        for (int x = 0; x < kSourceWidth * 2; ++x)
+            row[x] = static_cast<BYTE>((blend.weight * a[x] + (256 - blend.weight) * b[x]) >> 8);
+        BYTE* out = surface + static_cast<std::size_t>(1 + k) * pitch;
+        for (int group = 0; group < kSourceWidth / kGroupIn; ++group) {
+            const BYTE* in = row + group * kGroupIn * 2;
+            BYTE* to = out + group * kGroupOut * 2;
+            int luma[kGroupIn], u[kGroupIn / 2], v[kGroupIn / 2];
+            for (int i = 0; i < kGroupIn; ++i)
+                luma[i] = in[2 * i + lumaAt];
+            for (int i = 0; i < kGroupIn / 2; ++i) {
+                u[i] = in[4 * i + chromaAt];
+                v[i] = in[4 * i + chromaAt + 2];
+            }
+            for (int j = 0; j < kGroupOut; ++j)
+                to[2 * j + lumaAt] = static_cast<BYTE>(ResampleLike(luma, kGroupIn, kGroupOut, j));
+            for (int j = 0; j < kGroupOut / 2; ++j) {
+                to[4 * j + chromaAt] = static_cast<BYTE>(ResampleLike(u, kGroupIn / 2, kGroupOut / 2, j));
+                to[4 * j + chromaAt + 2] = static_cast<BYTE>(ResampleLike(v, kGroupIn / 2, kGroupOut / 2, j));
+            }
+        }
     }
 }
 

@@ -56,8 +56,8 @@ DWORD ReadBackOnScreenFormat(COLORREF colour, void*)
 
 } // namespace
 
-OverlayPreviewWindow::OverlayPreviewWindow(QWidget* parent, HWND mainWindow)
-    : QWidget(parent), mainWindow_(mainWindow), memory_(KdvGetCommonMem())
+OverlayPreviewWindow::OverlayPreviewWindow(QWidget* parent, HWND mainWindow, MonitorBuild build)
+    : QWidget(parent), mainWindow_(mainWindow), build_(build), memory_(KdvGetCommonMem())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     standard_.pal = KdvGetAdjustment(kAdjustStandard) == 1;
@@ -99,7 +99,8 @@ bool OverlayPreviewWindow::Create(const QRect& geometry)
     surfaceCreated_ = true;
     if (!SetOverlayColorKey(colorKey_))
         return false;
-    ShowOverlay(true, false);
+    if (!ShowOverlay(true, false) && build_ == MonitorBuild::Navigator)
+        return false;
     shown_ = true;
     inUse_ = true;
     show();
@@ -173,6 +174,8 @@ bool OverlayPreviewWindow::ShowOverlay(bool show, bool moveOnly)
     RECT source{0, 0, frameWidth_, frameHeight_};
     if (displayMode == 1 && stretch_)
         source = flipping ? FlipQuarter() : RECT{0, 0, 360, frameHeight_ / 2};
+    else if (displayMode == 1 && build_ == MonitorBuild::Navigator)
+        source = {0, 0, kNavigatorAreaWidth, kNavigatorAreaHeight};
     else if (displayMode == 1)
         source = {0, 0, client.width(), client.height()};
     else if (displayMode == 2)
@@ -238,6 +241,22 @@ void OverlayPreviewWindow::CloseOverlay()
     surface_ = nullptr;
 }
 
+bool OverlayPreviewWindow::SetDisplayMode(int mode, bool muteAudio)
+{
+    CloseOverlay();
+    displayMode = mode;
+    muted_ = muteAudio;
+    inUse_ = OpenOverlay();
+    lastFrame_ = -1;
+    return inUse_;
+}
+
+void OverlayPreviewWindow::FollowMove()
+{
+    if (shown_)
+        ShowOverlay(true, true);
+}
+
 bool OverlayPreviewWindow::Reposition(bool moveOnly)
 {
     lastFrame_ = -1;
@@ -267,8 +286,15 @@ bool OverlayPreviewWindow::StartMonitor()
         stopped_ = false;
     } else if (mainWindow_) {
         monitoring_ = true;
+        ClaimNotification();
     }
     return true;
+}
+
+void OverlayPreviewWindow::ClaimNotification()
+{
+    if (build_ == MonitorBuild::Navigator)
+        SetCallbackWindowHandle(mainWindow_);
 }
 
 bool OverlayPreviewWindow::StopMonitor()
@@ -277,8 +303,11 @@ bool OverlayPreviewWindow::StopMonitor()
         return false;
     if (!monitorEnabled || stopped_)
         return true;
-    if (GetCallbackWindowHandle() == mainWindow_)
+    if (GetCallbackWindowHandle() == mainWindow_) {
         monitoring_ = false;
+        if (build_ == MonitorBuild::Navigator)
+            SetCallbackWindowHandle(0);
+    }
     if (retryTimer_) {
         delete retryTimer_;
         retryTimer_ = nullptr;
@@ -300,16 +329,23 @@ void OverlayPreviewWindow::RetryTick()
         boardWait_.Tick(memory_.Load(koedit::KOVA_USER_COUNT), memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG));
     if (step == koedit::BoardWait::Step::Wait)
         return;
-    delete retryTimer_;
-    retryTimer_ = nullptr;
+    // KoNavi keeps the timer until the overlay is back.
+    if (build_ == MonitorBuild::Capture) {
+        delete retryTimer_;
+        retryTimer_ = nullptr;
+    }
     if (step == koedit::BoardWait::Step::Take) {
         memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 0);
         if (!inUse_ && !OpenOverlay())
             CloseOverlay();
     }
+    delete retryTimer_;
+    retryTimer_ = nullptr;
     KdvSetInputChannel(KdvGetInputChannel());
-    if (mainWindow_)
+    if (mainWindow_) {
         monitoring_ = true;
+        ClaimNotification();
+    }
     DvAudioOutOpen(0, 0, 2, 16);
     lastFrame_ = -1;
     update();
@@ -397,7 +433,7 @@ bool OverlayPreviewWindow::UpdateMonitor()
 
 void OverlayPreviewWindow::DisplayFrame(const BYTE* frame, BYTE* surface, bool noAudio)
 {
-    if (!noAudio)
+    if (!noAudio && !muted_)
         DvAudioOutQueueFrame(standard_.pal, frame, TRUE);
     if (!skip_.Pass(skipFrame_))
         return;
@@ -432,7 +468,10 @@ void OverlayPreviewWindow::DecodeIntoSurface(const BYTE* frame, BYTE* surface, Q
         return;
     }
     SoftCodecDecodeDV(frame, &header, systemBuffer_.data());
-    if (displayMode == 1 && !stretch_) {
+    if (displayMode == 1 && !stretch_ && build_ == MonitorBuild::Navigator) {
+        ReduceToNavigatorArea(systemBuffer_.data(), static_cast<int>(pitch_), standard_.pal, format_, surface,
+                              static_cast<int>(pitch_));
+    } else if (displayMode == 1 && !stretch_) {
         const QRect box = letterbox_ ? LetterboxDestination(rect()) : rect();
         ShrinkToMonitorBox(systemBuffer_.data(), static_cast<int>(pitch_), standard_.pal, format_, surface,
                            static_cast<int>(pitch_), box.width(), box.height());
@@ -491,8 +530,7 @@ void OverlayPreviewWindow::paintEvent(QPaintEvent*)
 void OverlayPreviewWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    if (shown_)
-        ShowOverlay(true, true);
+    FollowMove();
 }
 
 LRESULT OverlayPreviewWindow::WindowProc(UINT, WPARAM, LPARAM) { return 0; }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace overlaywnd;
@@ -131,6 +132,80 @@ TEST(MonitorFrame, PalMonitorBoxTakesFourRowsEveryFifthRow)
     const int expected[][2] = {{0, 1}, {1, 3}, {4, 9}, {5, 12}, {6, 14}, {119, 6}};
     for (const auto& e : expected)
         EXPECT_EQ(luma(e[0]), e[1]) << "row " << e[0];
+}
+
+// KoNavi's area over a half-size picture: luma(x, y) and chroma(pair, y)
+// give the source samples; the surface starts as 0x55 everywhere.
+std::vector<BYTE> ReduceForNavigator(bool pal, int format, const std::function<int(int, int)>& luma,
+                                     const std::function<int(int, int)>& chroma)
+{
+    const int rows = pal ? 288 : 240, sourcePitch = 720;
+    std::vector<BYTE> source(static_cast<std::size_t>(rows) * sourcePitch);
+    const int lumaAt = format == kFormatUyvy ? 1 : 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < 360; ++x) {
+            BYTE* pixel = &source[static_cast<std::size_t>(y) * sourcePitch + 2 * x];
+            pixel[lumaAt] = static_cast<BYTE>(luma(x, y));
+            pixel[1 - lumaAt] = static_cast<BYTE>(chroma(x / 2, y));
+        }
+    std::vector<BYTE> surface(200u * 1440, 0x55);
+    ReduceToNavigatorArea(source.data(), sourcePitch, pal, format, surface.data(), 1440);
+    return surface;
+}
+
+struct NavigatorRowCase {
+    bool pal;
+    int outputRow; // of the 192 picture rows
+    int luma;      // the source luma is the row number (modulo 256)
+};
+
+TEST(MonitorFrame, NavigatorAreaInterpolatesRowsBetweenBlackBands)
+{
+    const NavigatorRowCase cases[] = {
+        // NTSC: rows 0-2 and 6-8 of fifteen copied, the other triples two rows.
+        {false, 0, 0},   {false, 2, 2},   {false, 3, 3},    {false, 4, 4},     {false, 5, 6},
+        {false, 10, 12}, {false, 11, 13}, {false, 12, 15},  {false, 191, 238},
+        // PAL: rows a, b, c to (170a + 86b) >> 8 and (170c + 86b) >> 8.
+        {true, 0, 0},    {true, 1, 1},    {true, 2, 3},     {true, 3, 4},      {true, 100, 150}, {true, 101, 151},
+    };
+    for (const int format : {int(kFormatUyvy), int(kFormatYuy2)})
+        for (const bool pal : {false, true}) {
+            const std::vector<BYTE> s =
+                ReduceForNavigator(pal, format, [](int, int y) { return y & 0xFF; }, [](int, int) { return 60; });
+            const int lumaAt = format == kFormatUyvy ? 1 : 0;
+            auto at = [&](int x, int y, int byte) { return s[static_cast<std::size_t>(y) * 1440 + 2 * x + byte]; };
+            for (const int y : {0, 193, 194}) {
+                EXPECT_EQ(at(0, y, lumaAt), 0) << y;
+                EXPECT_EQ(at(259, y, 1 - lumaAt), 128) << y;
+            }
+            EXPECT_EQ(at(260, 10, 0), 0x55); // right of the area: untouched
+            EXPECT_EQ(at(0, 195, 0), 0x55);  // below it
+            for (const NavigatorRowCase& c : cases) {
+                if (c.pal != pal)
+                    continue;
+                EXPECT_EQ(at(130, 1 + c.outputRow, lumaAt), c.luma) << "pal " << pal << " row " << c.outputRow;
+                EXPECT_EQ(at(130, 1 + c.outputRow, 1 - lumaAt), 60) << "pal " << pal << " row " << c.outputRow;
+            }
+        }
+}
+
+TEST(MonitorFrame, NavigatorAreaResamplesThirtySixLikeSamplesToTwentySix)
+{
+    // Luma and chroma rising steadily across the picture stay steady ramps.
+    const std::vector<BYTE> s = ReduceForNavigator(
+        false, kFormatUyvy, [](int x, int) { return x * 255 / 359; }, [](int pair, int) { return pair; });
+    auto at = [&](int x, int byte) { return int(s[5u * 1440 + 2 * x + byte]); };
+    for (int j = 0; j < 260; ++j) {
+        const double source = (j / 26) * 36 + (j % 26) * 36.0 / 26;
+        EXPECT_NEAR(at(j, 1), source * 255 / 359, 2.0) << "luma " << j;
+        if (j > 0) {
+            EXPECT_GE(at(j, 1), at(j - 1, 1)) << "luma " << j;
+        }
+    }
+    for (int m = 0; m < 130; ++m) {
+        const double source = (m / 13) * 18 + (m % 13) * 18.0 / 13;
+        EXPECT_NEAR(at(2 * m, 0), source, 1.0) << "chroma " << m;
+    }
 }
 
 } // namespace

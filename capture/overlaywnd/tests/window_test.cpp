@@ -32,7 +32,7 @@ const QString kOutput = KOVA_TEST_OUTPUT;
 
 class MonitorTest : public kova::test::KovaTest {
 protected:
-    void StartBoard(bool wide)
+    void StartBoard(bool wide, MonitorBuild build = MonitorBuild::Capture)
     {
         // The service makes its tape only when none is there.
         std::vector<std::string> args{"--standard", "ntsc", "--seconds", "4",
@@ -57,8 +57,8 @@ protected:
             RegisterWindow("MonitorHost", "MonitorHost", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
         host_ = std::make_unique<QWidget>();
         host_->resize(400, 280);
-        monitor_ = new OverlayPreviewWindow(host_.get(), mainWindow_);
-        ASSERT_TRUE(monitor_->Create(QRect(20, 20, 360, 240)));
+        monitor_ = new OverlayPreviewWindow(host_.get(), mainWindow_, build);
+        ASSERT_TRUE(monitor_->Create(build == MonitorBuild::Navigator ? QRect(0, 0, 260, 195) : QRect(20, 20, 360, 240)));
         host_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host_.get()));
     }
@@ -155,6 +155,42 @@ TEST_F(MonitorTest, WideTapeLetterboxesTheOverlay)
     ASSERT_TRUE(KovaddReadShown(shown));
     EXPECT_EQ(shown.destination.bottom - shown.destination.top, 198); // (360 / 16) x 9
     Save("overlaywnd_monitor_wide.png");
+}
+
+TEST_F(MonitorTest, NavigatorBuildShowsItsFixedAreaAndSwitchesModes)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(false, MonitorBuild::Navigator));
+    ASSERT_TRUE(monitor_->OverlayInUse());
+    ASSERT_TRUE(monitor_->StartMonitor());
+    EXPECT_EQ(GetCallbackWindowHandle(), mainWindow_); // the notification goes to the main window
+    ASSERT_NO_FATAL_FAILURE(ShowPausedPicture());
+    KovaddShown shown;
+    ASSERT_TRUE(KovaddReadShown(shown));
+    ASSERT_EQ(shown.width, kNavigatorAreaWidth);
+    ASSERT_EQ(shown.height, kNavigatorAreaHeight);
+    // One black row above the picture, two below.
+    QImage picture(kNavigatorAreaWidth, 192, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, shown.pixels[static_cast<std::size_t>(1 + y) * kNavigatorAreaWidth + x]);
+    EXPECT_EQ(qGray(shown.pixels[10]), 0);
+    EXPECT_EQ(qGray(shown.pixels[static_cast<std::size_t>(194) * kNavigatorAreaWidth + 10]), 0);
+    EXPECT_LT(kova::test::PictureError(picture, SaveMonitoredFrame(), Folders().Path("shown.rgb")), 10.0);
+    Save("overlaywnd_navigator.png");
+
+    // The index search's mode: one eighth, silent; then back.
+    ASSERT_TRUE(monitor_->SetDisplayMode(2, true));
+    EXPECT_TRUE(monitor_->Muted());
+    ASSERT_TRUE(KovaddReadShown(shown));
+    EXPECT_EQ(shown.width, 90);
+    EXPECT_EQ(shown.height, 60);
+    ASSERT_TRUE(monitor_->SetDisplayMode(1, false));
+    EXPECT_FALSE(monitor_->Muted());
+    ASSERT_TRUE(KovaddReadShown(shown));
+    EXPECT_EQ(shown.width, kNavigatorAreaWidth);
+
+    ASSERT_TRUE(monitor_->StopMonitor());
+    EXPECT_EQ(GetCallbackWindowHandle(), HWND(0));
 }
 
 TEST_F(MonitorTest, GivesTheBoardUpAndTakesItBackOnceTheOtherUserFreesIt)

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -170,7 +171,7 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* insta
     thumbnailShown_ = GetPrivateProfileInt("Thumbnail", "Thumbnail", 1, kProfile) != 0;
 
     deviceCheck_ = deviceCheck;
-    view_ = new CTapeNaviView(this, document_, memory_, std::move(deviceCheck));
+    view_ = new CTapeNaviView(this, Hwnd(), document_, memory_, std::move(deviceCheck));
     setCentralWidget(view_);
     view_->frameHandle = [this] { return Hwnd(); };
     view_->setPane = [this](int pane, const QString& text) { SetPaneText(pane, text); };
@@ -334,6 +335,18 @@ void CMainFrame::ShowAbout()
     about.DoModal();
 }
 
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    FrameWindow::showEvent(event);
+    // The client area's own position, which moves also when only the
+    // window's frame is laid around it, as the system's move message says.
+    if (QWindow* window = windowHandle(); window && !followingMoves_) {
+        followingMoves_ = true;
+        connect(window, &QWindow::xChanged, this, [this] { view_->Monitor().FollowMove(); });
+        connect(window, &QWindow::yChanged, this, [this] { view_->Monitor().FollowMove(); });
+    }
+}
+
 void CMainFrame::OnActivateApp(bool active)
 {
     if (active)
@@ -434,8 +447,10 @@ bool CMainFrame::OnCommand(int id, LPARAM lParam)
     if (id == kTimerNotify) {
         view_->Monitor().UpdateMonitor();
         timerToggle_ = !timerToggle_;
-        if (!timerToggle_)
+        if (!timerToggle_) {
+            view_->Monitor().FollowPictureShape();
             view_->RepaintStatus();
+        }
         return true;
     }
     return FrameWindow::OnCommand(id, lParam);

@@ -35,6 +35,8 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool PreTranslateKey(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The overlay follows the frame across the screen.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildCommands();
@@ -54,6 +56,7 @@ private:
     CTapeNaviDoc document_;
     CTapeNaviView* view_ = nullptr;
     bool timerToggle_ = false;
+    bool followingMoves_ = false;
     bool thumbnailShown_ = true;
     bool startMaximized_ = false;
     std::function<int()> deviceCheck_;

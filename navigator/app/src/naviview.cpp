@@ -10,6 +10,7 @@
 
 #include <QPainter>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QWheelEvent>
 
 namespace navi {
@@ -23,15 +24,7 @@ constexpr int kListLeft = 266;
 
 } // namespace
 
-void BlankPreviewMonitor::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-}
-
-BlankPreviewMonitor::BlankPreviewMonitor(QWidget* parent) : QWidget(parent) {}
-
-CTapeNaviView::CTapeNaviView(QWidget* parent, CTapeNaviDoc& document, koedit::CommonMem memory,
+CTapeNaviView::CTapeNaviView(QWidget* parent, HWND mainWindow, CTapeNaviDoc& document, koedit::CommonMem memory,
                              std::function<int()> deviceCheck)
     : QWidget(parent), document_(document), memory_(memory),
       editor_(document.Index(), model_, [&document](bool m) { document.SetModifiedFlag(m); }),
@@ -45,8 +38,7 @@ CTapeNaviView::CTapeNaviView(QWidget* parent, CTapeNaviDoc& document, koedit::Co
     setMinimumSize(260, 453);
     setAutoFillBackground(true);
     setPalette(QPalette(palette().color(QPalette::Button)));
-    monitor_ = new BlankPreviewMonitor(this);
-    monitor_->setGeometry(0, 0, 260, 195);
+    monitor_ = std::make_unique<PreviewMonitorWindow>(this, mainWindow);
     panel_ = new DeckPanel(this, std::move(deviceCheck));
     panel_->move(0, 305);
     // The button under the mouse tells what it does in the message pane.
@@ -204,6 +196,12 @@ void CTapeNaviView::paintEvent(QPaintEvent*)
     line(260, 196, height(), 0xC0C0C0);
     line(264, 0, height(), 0x808080);
     line(265, 0, height(), 0x000000);
+}
+
+void CTapeNaviView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    monitor_->FollowMove();
 }
 
 void CTapeNaviView::resizeEvent(QResizeEvent*)

@@ -18,13 +18,17 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace navi {
 
 class CTapeNaviView : public QWidget {
 public:
     // deviceCheck: NavigatorApp::CheckDeckReady.
-    CTapeNaviView(QWidget* parent, CTapeNaviDoc& document, koedit::CommonMem memory, std::function<int()> deviceCheck);
+    // mainWindow: the main frame, to which the monitor gives the device
+    // library's timer notification.
+    CTapeNaviView(QWidget* parent, HWND mainWindow, CTapeNaviDoc& document, koedit::CommonMem memory,
+                  std::function<int()> deviceCheck);
     ~CTapeNaviView() override;
 
     DeckPanel* Panel() const { return panel_; }
@@ -56,6 +60,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -72,7 +77,7 @@ private:
 
     CTapeNaviDoc& document_;
     koedit::CommonMem memory_;
-    BlankPreviewMonitor* monitor_;
+    std::unique_ptr<PreviewMonitorWindow> monitor_;
     DeckStatusWindow status_;
     DeckPanel* panel_;
     IndexListModel model_;

@@ -1,10 +1,9 @@
-// Where the view's live preview goes: the overlay preview window that the
-// capture application builds is put here once it exists. Until then the
-// view holds a black monitor area of the same size, and the frame and
-// deck panel talk to it only through this interface.
+// Where the view's live preview goes: the shared overlay preview window in
+// KoNavi's build. The frame and deck panel talk to it only through this
+// interface.
 #pragma once
 
-#include <QWidget>
+#include "overlaywnd/overlaypreviewwindow.h"
 
 namespace navi {
 
@@ -18,19 +17,27 @@ public:
     // While the monitor shows the input, the view keeps the device
     // library's timer notification for the main frame.
     virtual bool Monitoring() const = 0;
+    // The main frame moved: the overlay follows it on the screen.
+    virtual void FollowMove() = 0;
+    // Every second notification: a picture that turned 16:9 or back
+    // re-places the overlay, letterboxed or not.
+    virtual void FollowPictureShape() = 0;
 };
 
-// The stand-in: the monitor's area, painted black, monitoring nothing.
-class BlankPreviewMonitor : public PreviewMonitor, public QWidget {
+// The monitor at the view's top left, 260 x 195.
+class PreviewMonitorWindow : public PreviewMonitor {
 public:
-    explicit BlankPreviewMonitor(QWidget* parent);
-    void StartMonitor() override {}
-    void StopMonitor() override {}
-    void UpdateMonitor() override {}
-    bool Monitoring() const override { return false; }
+    PreviewMonitorWindow(QWidget* view, HWND mainWindow);
+    void StartMonitor() override { window_->StartMonitor(); }
+    void StopMonitor() override { window_->StopMonitor(); }
+    void UpdateMonitor() override { window_->UpdateMonitor(); }
+    bool Monitoring() const override { return window_->Monitoring(); }
+    void FollowMove() override { window_->FollowMove(); }
+    void FollowPictureShape() override;
+    overlaywnd::OverlayPreviewWindow& Window() { return *window_; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+private:
+    overlaywnd::OverlayPreviewWindow* window_; // owned by the view
 };
 
 } // namespace navi

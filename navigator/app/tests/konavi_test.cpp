@@ -1,9 +1,11 @@
 // KoNavi against a private board service on Qt's offscreen platform: its
 // windows built in this process (the deck panel driving the simulated deck,
-// the frame grab against the tape's own frame, the list's rows), and the
+// the frame grab against the tape's own frame, the live monitor against
+// ffmpeg's decode of the deck's frame, the list's rows), and the
 // real program for the hand-over of a second start.
 #include "koedit/commonmem.h"
 #include "konavi/instance.h"
+#include "kovadd.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "media/corelink.h"
@@ -17,6 +19,7 @@
 #include "tapeindex/thumbcodec.h"
 #include "zrsoftdv.h"
 
+#include "kova/picturecheck.h"
 #include "kova/qttestsupport.h"
 #include "kova/testsupport.h"
 
@@ -50,13 +53,16 @@ int DeckMode() { return static_cast<const BYTE*>(GetCordaxAddress())[deck::kInfo
 
 class KoNaviTest : public kova::test::KovaTest {
 protected:
-    void StartBoard(const std::string& deckKind = "deck")
+    void StartBoard(const std::string& deckKind = "deck", bool wide = false)
     {
         // Three recordings a day apart.
         const std::string tape = Folders().Path("board-tape-ntsc.dv");
-        ChildProcess maker = ChildProcess::Spawn("mkdvtape", {"--standard", "ntsc", "--seconds", "9", "--recordings",
-                                                              "3", "--scenes", "2", "--date", "2024-03-05T10:00:00",
-                                                              "--date-step", "86400", "--out", tape});
+        std::vector<std::string> args{"--standard", "ntsc", "--seconds",   "9",     "--recordings",
+                                      "3",          "--scenes", "2",       "--date", "2024-03-05T10:00:00",
+                                      "--date-step", "86400", "--out",     tape};
+        if (wide)
+            args.push_back("--wide");
+        ChildProcess maker = ChildProcess::Spawn("mkdvtape", args);
         int code = -1;
         ASSERT_TRUE(maker.Wait(60s, &code));
         ASSERT_EQ(code, 0);
@@ -325,6 +331,71 @@ TEST_F(KoNaviTest, AGrabWhilePlayingMakesAnEntryOfTheTapesFrameAndDate)
     QTest::keyClick(frame_.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(frame_->Document().Index().Entries().size(), 2u);
     EXPECT_EQ(listWindow->Model().Count(), 2);
+}
+
+// Plays the tape and pauses it once the view's monitor shows a picture, so
+// that the board keeps receiving one picture; the monitor's ticks are the
+// main frame's timer notifications.
+void PlayAndPause(const std::function<bool()>& pictureShown)
+{
+    ASSERT_TRUE(KdvDeckControl(135));
+    ASSERT_TRUE(PumpUntil(pictureShown));
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckControl(138) != 0; }));
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }));
+    const DWORD start = ZELGetMonitoredFrame();
+    ASSERT_TRUE(PumpUntil([&] { return ZELGetMonitoredFrame() > start + 8; }));
+}
+
+TEST_F(KoNaviTest, TheMonitorShowsTheDecksFramesAndFollowsTheFrame)
+{
+    StartBoard();
+    WritePrivateProfileString("KOVA", "SkipFrame", "0", "tirvane.ini");
+    OpenNavigator();
+    auto* monitor = dynamic_cast<PreviewMonitorWindow*>(&frame_->View()->Monitor());
+    ASSERT_TRUE(monitor);
+    overlaywnd::OverlayPreviewWindow& window = monitor->Window();
+    ASSERT_TRUE(window.OverlayInUse());
+    EXPECT_EQ(window.geometry(), QRect(0, 0, 260, 195));
+    ASSERT_NO_FATAL_FAILURE(PlayAndPause([&] { return !window.Placeholder(); }));
+
+    KovaddShown shown;
+    ASSERT_TRUE(KovaddReadShown(shown));
+    ASSERT_EQ(shown.width, 260);
+    ASSERT_EQ(shown.height, 195);
+    // Below one black row, 192 rows of the deck's picture.
+    QImage picture(260, 192, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, shown.pixels[static_cast<std::size_t>(1 + y) * 260 + x]);
+    const BYTE* frame = ZELGetMonitoredFrameAddr(ZELGetMonitoredFrame() - 1);
+    const std::string dv = Folders().Path("shown.dv");
+    kova::test::WriteFileBytes(dv, std::string(reinterpret_cast<const char*>(frame), kNtscFrameBytes));
+    EXPECT_LT(kova::test::PictureError(picture, dv, Folders().Path("shown.rgb")), 10.0);
+    EXPECT_EQ(qGray(shown.pixels[100]), 0);
+    const QPoint onScreen = window.mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(shown.destination.left, onScreen.x());
+    EXPECT_EQ(shown.destination.top, onScreen.y());
+    Save(frame_.get(), "konavi_monitor.png");
+
+    // The overlay follows the frame across the screen.
+    frame_->move(frame_->pos() + QPoint(40, 30));
+    ASSERT_TRUE(PumpUntil([&] { return window.mapToGlobal(QPoint(0, 0)) == onScreen + QPoint(40, 30); }, 5s));
+    ASSERT_TRUE(KovaddReadShown(shown));
+    EXPECT_EQ(shown.destination.left, onScreen.x() + 40);
+    EXPECT_EQ(shown.destination.top, onScreen.y() + 30);
+}
+
+TEST_F(KoNaviTest, TheMonitorLetterboxesAWideTapeOnTheFramesTicks)
+{
+    StartBoard("deck", true);
+    OpenNavigator();
+    overlaywnd::OverlayPreviewWindow& window = dynamic_cast<PreviewMonitorWindow&>(frame_->View()->Monitor()).Window();
+    EXPECT_FALSE(window.Letterboxed());
+    ASSERT_NO_FATAL_FAILURE(PlayAndPause([&] { return window.Letterboxed(); }));
+    KovaddShown shown;
+    ASSERT_TRUE(KovaddReadShown(shown));
+    EXPECT_EQ(shown.destination.bottom - shown.destination.top, 144); // (260 / 16) x 9
+    EXPECT_EQ(shown.destination.top, window.mapToGlobal(QPoint(0, 0)).y() + (195 - 144) / 2);
 }
 
 TEST_F(KoNaviTest, ASecondStartHandsItsFileToTheFirst)

@@ -45,4 +45,14 @@ inline constexpr int kMonitorBoxHeight = 120;
 void ShrinkToMonitorBox(const BYTE* source, int sourcePitch, bool pal, int format, BYTE* surface, int pitch, int width,
                         int height);
 
+// KoNavi's fit-mode area: a fixed 260 x 195 at the surface's top left.
+inline constexpr int kNavigatorAreaWidth = 260;
+inline constexpr int kNavigatorAreaHeight = 195;
+
+// The half-size picture reduced into KoNavi's area: one black row, 192 rows
+// each interpolated between two neighbouring source rows (PAL: three rows
+// to two; NTSC: fifteen to twelve), 360 pixels resampled to 260 (36 like
+// samples to 26, weights in 256ths), then two black rows.
+void ReduceToNavigatorArea(const BYTE* source, int sourcePitch, bool pal, int format, BYTE* surface, int pitch);
+
 } // namespace overlaywnd

@@ -23,12 +23,17 @@ class QTimer;
 
 namespace overlaywnd {
 
+// KoNavi's monitor shows a fixed 260 x 195 reduction in fit mode, switches
+// display mode itself, fails without a first show and claims the device
+// library's timer notification for the main window while it monitors.
+enum class MonitorBuild { Capture, Navigator };
+
 class OverlayPreviewWindow : public QWidget, public ui::MessageTarget {
 public:
     // Reads the standard, the common memory and "SkipFrame", and opens the
     // computer's sound output. mainWindow: the application's main window,
     // whose presence lets the monitor run (0 while there is none).
-    OverlayPreviewWindow(QWidget* parent, HWND mainWindow);
+    OverlayPreviewWindow(QWidget* parent, HWND mainWindow, MonitorBuild build = MonitorBuild::Capture);
     ~OverlayPreviewWindow() override;
 
     // The window's creation: the overlay library opened, "OvlStretch" and
@@ -43,6 +48,11 @@ public:
     bool Reposition(bool moveOnly);
     bool OpenOverlay();
     void CloseOverlay();
+    // KoNavi: the overlay closed and reopened in the new mode; while muted no
+    // sound is queued. False when the overlay could not be reopened.
+    bool SetDisplayMode(int mode, bool muteAudio);
+    // The owner moved: a shown overlay follows the window.
+    void FollowMove();
     // The last monitored frame is 16:9.
     bool IsWideFrame() const;
 
@@ -58,6 +68,7 @@ public:
     bool Monitoring() const { return monitoring_; }
     bool RetryRunning() const { return retryTimer_ != nullptr; }
     bool Letterboxed() const { return letterbox_; }
+    bool Muted() const { return muted_; }
     int Format() const { return format_; }
     COLORREF ColorKey() const { return colorKey_; }
     // What the window path drew last (null while the overlay shows frames).
@@ -84,7 +95,11 @@ private:
     RECT FlipQuarter() const;
     koedit::InputState ReadInput() const;
 
+    void ClaimNotification();
+
     HWND mainWindow_;
+    MonitorBuild build_;
+    bool muted_ = false;
     int frameWidth_ = 720, frameHeight_ = 480;
     MonitorStandard standard_;
     COLORREF colorKey_ = 0;
