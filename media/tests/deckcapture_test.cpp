@@ -94,7 +94,8 @@ TEST_F(DeckCaptureTest, ARecordingToTapeLandsWhereSteppedAndComesBack)
     ASSERT_TRUE(player.Open(clipPath, FALSE));
     player.SetSyncRec(TRUE);
     ASSERT_TRUE(RunJob(player, kJobPlay, clipPath, 120s));
-    EXPECT_EQ(KdvDeckStatus(), 6u);
+    // The job ends once the pause is sent; the deck takes its mode change.
+    EXPECT_TRUE(kova::test::WaitUntil([] { return KdvDeckStatus() == 6u; }, 5s)) << KdvDeckStatus();
 
     const std::vector<Frame> tape = mediatest::ReadFrames(TapePath(), 120000);
     const LONG from = paused + 3;
