@@ -19,21 +19,9 @@
 
 namespace {
 
-// DV pixels are not square: a title is squeezed or stretched horizontally by
-// num / den, by the video standard and the project's 16:9 setting.
-struct PixelAspect {
-    int num;
-    int den;
-};
+using titlerender::AspectOf;
+using titlerender::PixelAspect;
 
-PixelAspect AspectOf(BOOL pal, BOOL wide)
-{
-    if (pal)
-        return wide ? PixelAspect{720, 1024} : PixelAspect{540, 576};
-    return wide ? PixelAspect{720, 856} : PixelAspect{1125, 1000};
-}
-
-constexpr int kLogPixels = 96;  // the screen's pixels per inch, which sizes fonts
 constexpr int kMaxFontPixels = 32767;
 constexpr std::int64_t kMaxBitmapBytes = std::int64_t{256} << 20;
 
@@ -243,7 +231,7 @@ RasterElement* CTextObj::Render(int frameWidth, int lines, BOOL wide)
     const bool vertical = IsVertical();
     const std::int64_t scale = m_nScale;
     // The font height of the screen's logical font, in frame pixels.
-    const std::int64_t fontHeight = (std::int64_t{m_nPointSize} * kLogPixels * 10 + 5) / -720;
+    const std::int64_t fontHeight = titlerender::FontHeight(m_nPointSize);
     if (scale < 1 || fontHeight * scale < -kMaxFontPixels || fontHeight * scale > kMaxFontPixels)
         return nullptr;
     FontPtr font(RasterFontCreate(m_strFaceName.c_str(), static_cast<int32_t>(fontHeight * scale), m_nWeight,
