@@ -105,14 +105,6 @@ bool CTextFxPage::OnInitDialog()
         description->setReadOnly(true);
         description->setGeometry(16, y, 308, 56);
     }
-    for (int id : {kIdInEffect, kIdOutEffect}) {
-        auto* list = ItemAs<QComboBox>(id);
-        for (const std::string& name : Sheet()->m_effectNames)
-            list->addItem(QString::fromStdString(name));
-        const std::string& chosen = id == kIdInEffect ? timing_->inEffect : timing_->outEffect;
-        list->setCurrentIndex(list->findText(QString::fromStdString(chosen)));
-    }
-    UpdateEffectControls();
     RefreshTimes();
     PrepareSpins({kIdStartSpin, kIdInSpin, kIdHoldSpin, kIdOutSpin});
     const ui::SpinAcceleration acceleration(pal_ ? std::vector<ui::UDACCEL>{{0, 1}, {3, 25}, {6, 250}, {9, 1500}}
@@ -120,6 +112,19 @@ bool CTextFxPage::OnInitDialog()
     for (int id : {kIdStartSpin, kIdInSpin, kIdHoldSpin, kIdOutSpin})
         ItemAs<ui::SpinControl>(id)->SetAcceleration(acceleration);
     return true;
+}
+
+void CTextFxPage::LoadEffects()
+{
+    for (int id : {kIdInEffect, kIdOutEffect}) {
+        auto* list = ItemAs<QComboBox>(id);
+        list->clear();
+        for (const std::string& name : Sheet()->m_effectNames)
+            list->addItem(QString::fromStdString(name));
+        const std::string& chosen = id == kIdInEffect ? timing_->inEffect : timing_->outEffect;
+        list->setCurrentIndex(list->findText(QString::fromStdString(chosen)));
+    }
+    UpdateEffectControls();
 }
 
 void CTextFxPage::OnSetActive()

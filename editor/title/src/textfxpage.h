@@ -17,6 +17,9 @@ public:
     CTextFxPage(CTextSetting* sheet, TitleTiming* timing, std::unique_ptr<PageTemplate> layout);
     static std::unique_ptr<PageTemplate> Layout();
 
+    // The effect lists from the sheet's effect names (set after the pages
+    // are made).
+    void LoadEffects();
     // The four time fields from the timing.
     void RefreshTimes();
     void ShowTime(DWORD frames, int id);

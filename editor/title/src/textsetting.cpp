@@ -136,6 +136,7 @@ void CTextSetting::CompleteLayout()
     entry_ = new TitleEntry(canvas_, this);
     canvas_->show();
     canvas_->raise();
+    motionPage_->LoadEffects();
     SetActivePage(m_textMode ? kPageAttributes : kPageMotion);
     ApplyEntryBackground();
     if (!IsPicture(m_current)) {
