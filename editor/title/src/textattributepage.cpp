@@ -41,19 +41,19 @@ struct StyleValue {
 };
 
 constexpr StyleValue kValues[] = {
-    {1076, 1077, "Filter", 16, 244, false, 1, 10, false},
-    {1064, 1065, "Edge", 16, 270, false, 1, 10, false},
-    {1078, 1079, "Light X", 16, 296, false, INT_MIN, INT_MAX, false},
-    {1068, 1069, "Y", 16, 322, false, INT_MIN, INT_MAX, false},
-    {1070, 1071, "Z", 16, 348, false, INT_MIN, INT_MAX, true},
-    {1136, 1137, "Source H", 180, 244, true, 1, INT_MAX, false},
-    {1138, 1139, "Shadow H", 180, 270, true, 1, INT_MAX, false},
-    {1080, 1081, "H", 180, 296, true, 0, INT_MAX, false},
-    {1072, 1073, "S", 180, 322, true, 0, INT_MAX, false},
-    {1140, 1141, "Tilt X", 180, 348, true, INT_MIN, INT_MAX, false},
-    {1142, 1143, "Y", 180, 374, true, 1, INT_MAX, false},
-    {1066, 1067, "Dist. X", 180, 400, true, INT_MIN, INT_MAX, false},
-    {1144, 1145, "Y", 180, 426, true, INT_MIN, INT_MAX, false},
+    {1076, 1077, "Filter", 16, 180, false, 1, 10, false},
+    {1064, 1065, "Edge", 16, 206, false, 1, 10, false},
+    {1078, 1079, "Light X", 16, 232, false, INT_MIN, INT_MAX, false},
+    {1068, 1069, "Y", 16, 258, false, INT_MIN, INT_MAX, false},
+    {1070, 1071, "Z", 16, 284, false, INT_MIN, INT_MAX, true},
+    {1136, 1137, "Source H", 180, 180, true, 1, INT_MAX, false},
+    {1138, 1139, "Shadow H", 180, 206, true, 1, INT_MAX, false},
+    {1080, 1081, "H", 180, 232, true, 0, INT_MAX, false},
+    {1072, 1073, "S", 180, 258, true, 0, INT_MAX, false},
+    {1140, 1141, "Tilt X", 180, 284, true, INT_MIN, INT_MAX, false},
+    {1142, 1143, "Y", 180, 310, true, 1, INT_MAX, false},
+    {1066, 1067, "Dist. X", 180, 336, true, INT_MIN, INT_MAX, false},
+    {1144, 1145, "Y", 180, 362, true, INT_MIN, INT_MAX, false},
 };
 
 std::int32_t& Field(CTextObj& o, int edit)
@@ -105,16 +105,16 @@ std::unique_ptr<PageTemplate> CTextAttributePage::Layout()
     t->Add(UI_RADIO, kIdCenter, 150, 80, 70, 20, "Center");
     t->Add(UI_RADIO, kIdRight, 220, 80, 60, 20, "Right");
     t->Add(UI_CHECK, kIdFillSquare, 90, 102, 120, 20, "&Fill square");
-    t->Add(UI_GROUP, -1, 8, 200, 160, 260, "Emboss");
-    t->Add(UI_STATIC, -1, 16, 222, 40, 16, "Type");
-    t->Add(UI_COMBO, kIdEmbossType, 60, 218, 100, 24);
-    t->Add(UI_GROUP, -1, 172, 200, 160, 260, "Shadow");
-    t->Add(UI_STATIC, -1, 180, 222, 40, 16, "Type");
-    t->Add(UI_COMBO, kIdShadowType, 224, 218, 100, 24);
+    t->Add(UI_GROUP, -1, 8, 136, 160, 260, "Emboss");
+    t->Add(UI_STATIC, -1, 16, 158, 40, 16, "Type");
+    t->Add(UI_COMBO, kIdEmbossType, 60, 154, 100, 24);
+    t->Add(UI_GROUP, -1, 172, 136, 160, 260, "Shadow");
+    t->Add(UI_STATIC, -1, 180, 158, 40, 16, "Type");
+    t->Add(UI_COMBO, kIdShadowType, 224, 154, 100, 24);
     for (const StyleValue& v : kValues)
         t->AddSpinEdit(v.edit, v.spin, v.x, v.y, v.label, 80);
-    t->AddStrip(470);
-    t->Finish(32243, 340, 620, "Attributes");
+    t->AddStrip(406);
+    t->Finish(32243, 340, 556, "Attributes");
     return t;
 }
 

@@ -54,6 +54,8 @@ const UiDialogTemplate& PageTemplate::Finish(int id, int width, int height, cons
 TitlePage::TitlePage(CTextSetting* sheet, const UiDialogTemplate& dialogTemplate)
     : ui::PropertyPage(dialogTemplate), sheet_(sheet)
 {
+    // The sheet's tabs take the pages' own size.
+    setMinimumSize(dialogTemplate.width, dialogTemplate.height);
 }
 
 void TitlePage::OnOK()
