@@ -13,6 +13,9 @@
 
 class CTextObj;
 
+// A combo box's edit text changed.
+inline constexpr WORD CBN_EDITCHANGE = 5;
+
 namespace koedit {
 
 class CTextSetting;
