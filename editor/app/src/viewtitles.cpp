@@ -42,10 +42,7 @@ void ViewTitles::Poll()
         editing_.CloseTitleEditor((QApplication::keyboardModifiers() & Qt::ControlModifier) != 0);
 }
 
-void ViewTitles::RedrawTracks()
-{
-    timeline_.RedrawAll();
-}
+void ViewTitles::RedrawTracks() { timeline_.RedrawAll(); }
 
 void ViewTitles::ShowMessage(const std::string& text)
 {

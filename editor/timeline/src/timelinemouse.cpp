@@ -581,7 +581,7 @@ bool TimelineWindow::UpdateTitleTrim()
     if (!t)
         return false;
     const TitleSpan now{static_cast<LONG>(t->start), static_cast<LONG>(t->duration), static_cast<LONG>(t->inDuration),
-                          static_cast<LONG>(t->outDuration)};
+                        static_cast<LONG>(t->outDuration)};
     const auto next = UpdateTitleTiming(m_dragMode, m_dragFrame, now);
     if (!next)
         return false;

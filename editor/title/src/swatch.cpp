@@ -29,7 +29,8 @@ void DrawElement(QImage& target, const RasterElement* element, int x, int y)
         const int ty = y + element->y + row;
         if (ty < 0 || ty >= target.height())
             continue;
-        const auto* p = reinterpret_cast<const std::uint16_t*>(power->pixels + static_cast<std::ptrdiff_t>(row) * power->stride);
+        const auto* p =
+            reinterpret_cast<const std::uint16_t*>(power->pixels + static_cast<std::ptrdiff_t>(row) * power->stride);
         const std::uint8_t* c = colour->pixels + static_cast<std::ptrdiff_t>(row) * colour->stride;
         auto* out = reinterpret_cast<QRgb*>(target.scanLine(ty));
         for (int col = 0; col < power->width; ++col) {

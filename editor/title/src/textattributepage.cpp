@@ -307,8 +307,7 @@ bool CTextAttributePage::OnCommand(int id, int code)
         Sheet()->RefreshSwatch();
         return true;
     }
-    default:
-        return TitlePage::OnCommand(id, code);
+    default: return TitlePage::OnCommand(id, code);
     }
 }
 

@@ -160,8 +160,8 @@ void CTextSetting::SetTextMode(BOOL on)
         entry_->setFocus();
         m_textMode = TRUE;
         const QSize size = m_previewWindow->size();
-        const bool full = m_pal ? size.width() == 720 || size.height() == 540
-                                : size.width() == 640 || size.height() == 480;
+        const bool full =
+            m_pal ? size.width() == 720 || size.height() == 540 : size.width() == 640 || size.height() == 480;
         if (!full)
             owner_->FullPreviewSize();
     } else {
@@ -309,20 +309,11 @@ BOOL CTextSetting::HandleKey(int qtKey, Qt::KeyboardModifiers modifiers)
     QPoint step;
     const int n = (modifiers & Qt::ShiftModifier) ? 10 : 1;
     switch (qtKey) {
-    case Qt::Key_Left:
-        step = QPoint(-n, 0);
-        break;
-    case Qt::Key_Right:
-        step = QPoint(n, 0);
-        break;
-    case Qt::Key_Up:
-        step = QPoint(0, -n);
-        break;
-    case Qt::Key_Down:
-        step = QPoint(0, n);
-        break;
-    default:
-        return FALSE;
+    case Qt::Key_Left: step = QPoint(-n, 0); break;
+    case Qt::Key_Right: step = QPoint(n, 0); break;
+    case Qt::Key_Up: step = QPoint(0, -n); break;
+    case Qt::Key_Down: step = QPoint(0, n); break;
+    default: return FALSE;
     }
     if (!m_dragging)
         return FALSE;
@@ -364,7 +355,7 @@ void CTextSetting::ApplyEntryFormat()
     const QRect r = PictureRect();
     const double scale = static_cast<double>(r.height()) / m_frameHeight;
     QFont font(QString::fromStdString(m_current->IsVertical() ? m_current->m_strFaceName.substr(1)
-                                                               : m_current->m_strFaceName));
+                                                              : m_current->m_strFaceName));
     font.setPixelSize(std::max(1, static_cast<int>((m_current->m_nPointSize * 96 * 10 + 5) / 720 * scale)));
     font.setBold(m_current->m_nWeight != 0);
     font.setItalic((m_current->m_bItalic & 0xFF) != 0);

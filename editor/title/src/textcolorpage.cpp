@@ -83,12 +83,9 @@ CTextColors::Fill CTextColors::FillOf(int fill) const
 {
     CTextObj* o = Object();
     switch (fill) {
-    case 0:
-        return Fill{&o->m_bodySolid, &o->m_bodyGradation, &o->m_nBodyOpacity, o->m_bBodyGradation};
-    case 1:
-        return Fill{&o->m_edgeSolid, &o->m_edgeGradation, &o->m_nEdgeOpacity, o->m_bEdgeGradation};
-    default:
-        return Fill{&o->m_shadowSolid, &o->m_shadowGradation, &o->m_nShadowOpacity, o->m_bShadowGradation};
+    case 0: return Fill{&o->m_bodySolid, &o->m_bodyGradation, &o->m_nBodyOpacity, o->m_bBodyGradation};
+    case 1: return Fill{&o->m_edgeSolid, &o->m_edgeGradation, &o->m_nEdgeOpacity, o->m_bEdgeGradation};
+    default: return Fill{&o->m_shadowSolid, &o->m_shadowGradation, &o->m_nShadowOpacity, o->m_bShadowGradation};
     }
 }
 

@@ -137,19 +137,14 @@ DWORD* CTextFxPage::TimeField(int id) const
 {
     switch (id) {
     case kIdStart:
-    case kIdStartSpin:
-        return &timing_->start;
+    case kIdStartSpin: return &timing_->start;
     case kIdIn:
-    case kIdInSpin:
-        return &timing_->inDuration;
+    case kIdInSpin: return &timing_->inDuration;
     case kIdHold:
-    case kIdHoldSpin:
-        return &timing_->hold;
+    case kIdHoldSpin: return &timing_->hold;
     case kIdOut:
-    case kIdOutSpin:
-        return &timing_->outDuration;
-    default:
-        return nullptr;
+    case kIdOutSpin: return &timing_->outDuration;
+    default: return nullptr;
     }
 }
 
@@ -179,10 +174,11 @@ void CTextFxPage::UpdateEffectControls()
 {
     EnableItem(kIdInConfig, EffSetupQuery(timing_->inEffect.c_str()) != 0);
     EnableItem(kIdOutConfig, EffSetupQuery(timing_->outEffect.c_str()) != 0);
-    for (const auto& [id, name] : {std::pair{kIdInDescription, &timing_->inEffect},
-                                   std::pair{kIdOutDescription, &timing_->outEffect}}) {
+    for (const auto& [id, name] :
+         {std::pair{kIdInDescription, &timing_->inEffect}, std::pair{kIdOutDescription, &timing_->outEffect}}) {
         const char* description = EffGetDescription(name->c_str());
-        findChild<QPlainTextEdit*>(QString::number(id))->setPlainText(QString::fromUtf8(description ? description : ""));
+        findChild<QPlainTextEdit*>(QString::number(id))
+            ->setPlainText(QString::fromUtf8(description ? description : ""));
     }
 }
 
@@ -200,15 +196,9 @@ void CTextFxPage::ChooseEffect(bool in)
     UpdateEffectControls();
 }
 
-LONG CTextFxPage::CurrentFrame() const
-{
-    return Sheet()->m_sequence ? Sheet()->m_sequence->GetCurrentFrame() : 0;
-}
+LONG CTextFxPage::CurrentFrame() const { return Sheet()->m_sequence ? Sheet()->m_sequence->GetCurrentFrame() : 0; }
 
-LONG CTextFxPage::FrameCount() const
-{
-    return Sheet()->m_sequence ? Sheet()->m_sequence->GetFrameCount() : 0;
-}
+LONG CTextFxPage::FrameCount() const { return Sheet()->m_sequence ? Sheet()->m_sequence->GetFrameCount() : 0; }
 
 void CTextFxPage::OnSpin(int id, int position)
 {
@@ -268,9 +258,7 @@ void CTextFxPage::MotionButton(int id)
         t.hold = static_cast<DWORD>(newHold);
         break;
     }
-    default:
-        t.outDuration = static_cast<DWORD>(start + in + hold < f ? f - start - in - hold : 0);
-        break;
+    default: t.outDuration = static_cast<DWORD>(start + in + hold < f ? f - start - in - hold : 0); break;
     }
     RefreshTimes();
     Sheet()->NotifyTimingChanged();
@@ -342,26 +330,17 @@ bool CTextFxPage::OnCommand(int id, int code)
         EffSetup(&record);
         return true;
     }
-    case kIdSetIn:
-        SetInPoint();
-        return true;
+    case kIdSetIn: SetInPoint(); return true;
     case kIdStartIn:
     case kIdEndIn:
     case kIdStartOut:
-    case kIdEndOut:
-        MotionButton(id);
-        return true;
+    case kIdEndOut: MotionButton(id); return true;
     case kIdGoInStart:
     case kIdGoInEnd:
     case kIdGoOutStart:
-    case kIdGoOutEnd:
-        GoButton(id);
-        return true;
-    case kIdLoopPlay:
-        LoopPlay();
-        return true;
-    default:
-        return false;
+    case kIdGoOutEnd: GoButton(id); return true;
+    case kIdLoopPlay: LoopPlay(); return true;
+    default: return false;
     }
 }
 

@@ -87,10 +87,7 @@ CTextSetting::CTextSetting(const CTitleObj& title, const TitleTiming& timing, Ti
         buttons->button(QDialogButtonBox::Apply)->hide();
 }
 
-CTextSetting::~CTextSetting()
-{
-    delete canvas_;
-}
+CTextSetting::~CTextSetting() { delete canvas_; }
 
 void CTextSetting::LoadSettings()
 {
@@ -168,8 +165,12 @@ QPoint CTextSetting::ClientToCanvas(QPoint pixel) const
 QRect CTextSetting::CanvasToClient(const TitleRect& box) const
 {
     const QRect r = PictureRect();
-    const auto x = [&](long v) { return r.left() + static_cast<int>(static_cast<long long>(v) * r.width() / m_frameWidth); };
-    const auto y = [&](long v) { return r.top() + static_cast<int>(static_cast<long long>(v) * r.height() / m_frameHeight); };
+    const auto x = [&](long v) {
+        return r.left() + static_cast<int>(static_cast<long long>(v) * r.width() / m_frameWidth);
+    };
+    const auto y = [&](long v) {
+        return r.top() + static_cast<int>(static_cast<long long>(v) * r.height() / m_frameHeight);
+    };
     return QRect(QPoint(x(box.left), y(box.top)), QPoint(x(box.right) - 1, y(box.bottom) - 1));
 }
 
@@ -216,6 +217,19 @@ void CTextSetting::done(int result)
     QDialog::done(result);
 }
 
+void CTextSetting::Leave()
+{
+    SaveSettings();
+    if (m_sequence && m_sequence->IsBusy())
+        owner_->StopPlayback(true);
+    if (m_previewShown) {
+        m_previewShown = FALSE;
+        if (m_sequence)
+            m_sequence->GoToFrame(m_sequence->GetCurrentFrame());
+        owner_->DropDvFrame();
+    }
+}
+
 void CTextSetting::Accept()
 {
     if (!m_active)
@@ -229,15 +243,7 @@ void CTextSetting::Accept()
         }
     if (m_title->m_objects.size() == 1 && m_title->m_objects.front()->m_strText.empty())
         m_title->RemoveObj(0);
-    SaveSettings();
-    if (m_sequence && m_sequence->IsBusy())
-        owner_->StopPlayback(true);
-    if (m_previewShown) {
-        m_previewShown = FALSE;
-        if (m_sequence)
-            m_sequence->GoToFrame(m_sequence->GetCurrentFrame());
-        owner_->DropDvFrame();
-    }
+    Leave();
     Finish(1);
 }
 
@@ -246,15 +252,7 @@ void CTextSetting::Cancel()
     if (!m_active)
         return;
     // TitleDef.dat is written on OK only: a cancelled edit leaves the defaults.
-    SaveSettings();
-    if (m_sequence && m_sequence->IsBusy())
-        owner_->StopPlayback(true);
-    if (m_previewShown) {
-        m_previewShown = FALSE;
-        if (m_sequence)
-            m_sequence->GoToFrame(m_sequence->GetCurrentFrame());
-        owner_->DropDvFrame();
-    }
+    Leave();
     m_timing.inParams.clear();
     m_timing.outParams.clear();
     m_current = nullptr;
@@ -268,15 +266,12 @@ void CTextSetting::RefreshSwatch()
         return;
     for (ui::Dialog* page : {static_cast<ui::Dialog*>(attributePage_), static_cast<ui::Dialog*>(colorPage_)})
         if (auto* swatch = page->ItemAs<ui::FrameControl>(1049))
-            swatch->SetPicture(SampleImage(*m_current, swatch->contentsRect().width(),
-                                           swatch->contentsRect().height(), palette().color(QPalette::Button)));
+            swatch->SetPicture(SampleImage(*m_current, swatch->contentsRect().width(), swatch->contentsRect().height(),
+                                           palette().color(QPalette::Button)));
     UpdateStatusText();
 }
 
-void CTextSetting::RefreshTimes()
-{
-    motionPage_->RefreshTimes();
-}
+void CTextSetting::RefreshTimes() { motionPage_->RefreshTimes(); }
 
 void CTextSetting::UpdateStatusText()
 {
@@ -418,15 +413,9 @@ void CTextSetting::SetEntryOpaque(BOOL on)
 
 // ---- The motion page's calls ----
 
-void CTextSetting::NotifyTimingChanged()
-{
-    owner_->ApplyEditorTiming();
-}
+void CTextSetting::NotifyTimingChanged() { owner_->ApplyEditorTiming(); }
 
-void CTextSetting::GoToFrame(LONG frame)
-{
-    owner_->JumpToFrame(frame);
-}
+void CTextSetting::GoToFrame(LONG frame) { owner_->JumpToFrame(frame); }
 
 void CTextSetting::PlayTitleRange()
 {
@@ -444,7 +433,7 @@ BOOL CTextSetting::CheckMotionFrame(LONG frame) const
 BOOL CTextSetting::CheckInPoint(LONG frame) const
 {
     return !m_sequence || (frame >= 0 && m_sequence->IsTitleSpanFree(m_titleIndex, static_cast<DWORD>(frame),
-                                                                      std::max<DWORD>(m_timing.Total(), 1)));
+                                                                     std::max<DWORD>(m_timing.Total(), 1)));
 }
 
 // ---- The rendered preview over the video ----

@@ -44,10 +44,7 @@ void TitleCanvas::mousePressEvent(QMouseEvent* event)
         editor_->OnCanvasRButtonDown(event->position().toPoint());
 }
 
-void TitleCanvas::mouseMoveEvent(QMouseEvent* event)
-{
-    editor_->OnCanvasMouseMove(event->position().toPoint());
-}
+void TitleCanvas::mouseMoveEvent(QMouseEvent* event) { editor_->OnCanvasMouseMove(event->position().toPoint()); }
 
 void TitleCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
@@ -55,10 +52,7 @@ void TitleCanvas::mouseReleaseEvent(QMouseEvent* event)
         editor_->OnCanvasLButtonUp();
 }
 
-void TitleCanvas::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    mousePressEvent(event);
-}
+void TitleCanvas::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
 void TitleCanvas::keyPressEvent(QKeyEvent* event)
 {

@@ -63,8 +63,8 @@ void TitleClips::WriteTiming(LONG index, const TitleTiming& timing)
     sequence_.SetTitleTiming(index, timing.start, timing.Total(), timing.inDuration, timing.outDuration);
 }
 
-LONG TitleClips::FinishEdit(LONG index, bool isNew, bool accepted, std::unique_ptr<CTitleObj> title,
-                            TitleTiming timing, const TitleTiming& callerTiming, WORD savedRendered, bool renderNow)
+LONG TitleClips::FinishEdit(LONG index, bool isNew, bool accepted, std::unique_ptr<CTitleObj> title, TitleTiming timing,
+                            const TitleTiming& callerTiming, WORD savedRendered, bool renderNow)
 {
     if (!isNew)
         sequence_.SetTitleRenderedFlag(index, savedRendered);
@@ -173,9 +173,9 @@ bool TitleClips::Copy(LONG index)
 LONG TitleClips::AddClip(LONG p, TitleClip clip)
 {
     host_.TakeUndoSnapshot();
-    const LONG index = sequence_.AddTitle(static_cast<DWORD>(p), clip.inDuration, clip.inEffect,
-                                          std::move(clip.inParams), clip.total, clip.outDuration, clip.outEffect,
-                                          std::move(clip.outParams), std::move(clip.title));
+    const LONG index =
+        sequence_.AddTitle(static_cast<DWORD>(p), clip.inDuration, clip.inEffect, std::move(clip.inParams), clip.total,
+                           clip.outDuration, clip.outEffect, std::move(clip.outParams), std::move(clip.title));
     if (index < 0)
         host_.DropUndoSnapshot();
     return index;

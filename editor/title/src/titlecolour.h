@@ -13,9 +13,6 @@ inline QColor ToQColor(COLORREF c)
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
 
-inline bool IsPicture(const CTextObj* object)
-{
-    return object && object->IsKindOf(RUNTIME_CLASS(CAlphaBitmapObj));
-}
+inline bool IsPicture(const CTextObj* object) { return object && object->IsKindOf(RUNTIME_CLASS(CAlphaBitmapObj)); }
 
 } // namespace koedit

@@ -19,10 +19,7 @@ bool damagedNoteShown = false;
 
 } // namespace
 
-std::string TitleDefPath()
-{
-    return (std::filesystem::path(KovaWinDir()) / "TitleDef.dat").string();
-}
+std::string TitleDefPath() { return (std::filesystem::path(KovaWinDir()) / "TitleDef.dat").string(); }
 
 bool SaveDefaultObject(CTextObj& object)
 {

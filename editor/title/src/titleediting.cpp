@@ -7,8 +7,7 @@
 namespace koedit {
 
 TitleEditing::TitleEditing(CMltAvi& sequence, TitleClipsHost& host, QWidget* previewWindow, TitleEditingView view)
-    : sequence_(sequence), host_(host), previewWindow_(previewWindow), view_(std::move(view)),
-      clips_(sequence, host)
+    : sequence_(sequence), host_(host), previewWindow_(previewWindow), view_(std::move(view)), clips_(sequence, host)
 {
 }
 
@@ -94,9 +93,9 @@ void TitleEditing::CloseTitleEditor(bool renderNow)
     StopPlayback(false);
     std::unique_ptr<CTextSetting> editor = std::move(editor_);
     const bool accepted = editor->m_result == 1;
-    const LONG index = clips_.FinishEdit(m_editTitle, m_editIsNew, accepted, std::move(editor->m_title),
-                                         std::move(editor->m_timing), editor->m_callerTiming, m_editSavedRendered,
-                                         accepted && renderNow);
+    const LONG index =
+        clips_.FinishEdit(m_editTitle, m_editIsNew, accepted, std::move(editor->m_title), std::move(editor->m_timing),
+                          editor->m_callerTiming, m_editSavedRendered, accepted && renderNow);
     if (index >= 0 && accepted && renderNow && m_editIsNew)
         JumpToFrame(m_editTitleFrame);
     m_editTitle = -1;

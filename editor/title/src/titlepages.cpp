@@ -58,20 +58,11 @@ TitlePage::TitlePage(CTextSetting* sheet, const UiDialogTemplate& dialogTemplate
     setMinimumSize(dialogTemplate.width, dialogTemplate.height);
 }
 
-void TitlePage::OnOK()
-{
-    sheet_->Accept();
-}
+void TitlePage::OnOK() { sheet_->Accept(); }
 
-void TitlePage::OnCancel()
-{
-    sheet_->Cancel();
-}
+void TitlePage::OnCancel() { sheet_->Cancel(); }
 
-CTextObj* TitlePage::Object() const
-{
-    return sheet_->Current();
-}
+CTextObj* TitlePage::Object() const { return sheet_->Current(); }
 
 void TitlePage::OnSetActive()
 {
@@ -93,25 +84,16 @@ void TitlePage::SyncStrip()
     Check(kIdScreenWhite, sheet_->m_background == kBackgroundWhite);
 }
 
-bool TitlePage::OnCommand(int id, int code)
-{
-    return code == BN_CLICKED && StripCommand(id);
-}
+bool TitlePage::OnCommand(int id, int code) { return code == BN_CLICKED && StripCommand(id); }
 
 bool TitlePage::StripCommand(int id)
 {
     switch (id) {
-    case kIdGuideLine:
-        sheet_->SetShowGuides(IsChecked(kIdGuideLine));
-        return true;
-    case kIdTitleBack:
-        sheet_->SetEntryOpaque(IsChecked(kIdTitleBack));
-        return true;
+    case kIdGuideLine: sheet_->SetShowGuides(IsChecked(kIdGuideLine)); return true;
+    case kIdTitleBack: sheet_->SetEntryOpaque(IsChecked(kIdTitleBack)); return true;
     case kIdScreenImage:
     case kIdScreenBlack:
-    case kIdScreenWhite:
-        sheet_->SetBackground(id - kIdScreenImage);
-        return true;
+    case kIdScreenWhite: sheet_->SetBackground(id - kIdScreenImage); return true;
     case kIdNew: {
         QMenu menu(this);
         QAction* text = menu.addAction("&Text");
@@ -133,41 +115,20 @@ bool TitlePage::StripCommand(int id)
             sheet_->AddImageObject(chosen.front());
         return true;
     }
-    case kIdCopy:
-        sheet_->CopyObject();
-        return true;
-    case kIdDelete:
-        sheet_->DeleteObject();
-        return true;
-    case kIdPreview:
-        sheet_->ShowPreview();
-        return true;
-    case kIdCenterV:
-        sheet_->CenterVertically();
-        return true;
-    case kIdCenterH:
-        sheet_->CenterHorizontally();
-        return true;
-    case kIdUp:
-        sheet_->MoveObjectFront();
-        return true;
-    case kIdDown:
-        sheet_->MoveObjectBack();
-        return true;
-    default:
-        return false;
+    case kIdCopy: sheet_->CopyObject(); return true;
+    case kIdDelete: sheet_->DeleteObject(); return true;
+    case kIdPreview: sheet_->ShowPreview(); return true;
+    case kIdCenterV: sheet_->CenterVertically(); return true;
+    case kIdCenterH: sheet_->CenterHorizontally(); return true;
+    case kIdUp: sheet_->MoveObjectFront(); return true;
+    case kIdDown: sheet_->MoveObjectBack(); return true;
+    default: return false;
     }
 }
 
-int TitlePage::IntOf(int id) const
-{
-    return std::atoi(ItemText(id).left(20).toStdString().c_str());
-}
+int TitlePage::IntOf(int id) const { return std::atoi(ItemText(id).left(20).toStdString().c_str()); }
 
-void TitlePage::SetInt(int id, long long value)
-{
-    SetItemText(id, QString::number(value));
-}
+void TitlePage::SetInt(int id, long long value) { SetItemText(id, QString::number(value)); }
 
 void TitlePage::Check(int id, bool on)
 {
@@ -225,8 +186,8 @@ std::vector<FontEntry> EnumerateFonts(bool allFonts)
             if (!systems.contains(script.system))
                 continue;
             if (allFonts)
-                entries.push_back(FontEntry{family + " [" + QFontDatabase::writingSystemName(script.system) + "]",
-                                            script.charSet});
+                entries.push_back(
+                    FontEntry{family + " [" + QFontDatabase::writingSystemName(script.system) + "]", script.charSet});
             else
                 entries.push_back(FontEntry{family, script.charSet});
         }

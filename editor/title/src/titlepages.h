@@ -46,8 +46,7 @@ struct PageTemplate {
     std::vector<UiControlTemplate> controls;
     UiDialogTemplate dialog{};
     const UiDialogTemplate& Finish(int id, int width, int height, const char* caption);
-    void Add(int kind, int id, int x, int y, int w, int h, const char* text = nullptr, int buddy = 0,
-             DWORD flags = 0);
+    void Add(int kind, int id, int x, int y, int w, int h, const char* text = nullptr, int buddy = 0, DWORD flags = 0);
     // An edit with its spin and a label before it.
     void AddSpinEdit(int editId, int spinId, int x, int y, const char* label, int labelWidth = 44);
     // The strip of shared commands and the swatch, from y on.

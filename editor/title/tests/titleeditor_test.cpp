@@ -24,19 +24,26 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
 namespace koedit {
 namespace {
 
+// An NTSC DV frame decoded whole.
+QImage Decode(const BYTE* frame)
+{
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = 720;
+    h.biHeight = -480;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    QImage image(720, 480, QImage::Format_RGB32);
+    EXPECT_EQ(SoftCodecDecodeDV(frame, &h, image.bits()), 0);
+    return image;
+}
+
 // The preview window: the timeline's frame decoded, stretched over it.
 class PreviewWidget : public QWidget {
 public:
     void Show(const BYTE* frame)
     {
-        BITMAPINFOHEADER h{};
-        h.biSize = 40;
-        h.biWidth = 720;
-        h.biHeight = -480;
-        h.biPlanes = 1;
-        h.biBitCount = 32;
-        picture = QImage(720, 480, QImage::Format_RGB32);
-        SoftCodecDecodeDV(frame, &h, picture.bits());
+        picture = Decode(frame);
         update();
     }
     QImage picture;
@@ -100,7 +107,7 @@ protected:
     };
     Change Changed(const mediatest::Frame& a, const mediatest::Frame& b, QRect r)
     {
-        const QImage x = Decode(a), y = Decode(b);
+        const QImage x = Decode(a.data()), y = Decode(b.data());
         Change c;
         long long sumX = 0;
         for (int j = r.top(); j <= r.bottom(); ++j)
@@ -111,18 +118,6 @@ protected:
                 }
         c.meanX = c.pixels ? static_cast<int>(sumX / c.pixels) : 0;
         return c;
-    }
-    static QImage Decode(const mediatest::Frame& frame)
-    {
-        BITMAPINFOHEADER h{};
-        h.biSize = 40;
-        h.biWidth = 720;
-        h.biHeight = -480;
-        h.biPlanes = 1;
-        h.biBitCount = 32;
-        QImage image(720, 480, QImage::Format_RGB32);
-        EXPECT_EQ(SoftCodecDecodeDV(frame.data(), &h, image.bits()), 0);
-        return image;
     }
     mediatest::Frame TimelineFrame(LONG f)
     {

@@ -31,10 +31,7 @@ void WriteBytes(const std::string& path, const Bytes& bytes)
     kova::test::WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
 }
 
-Bytes Le(std::uint32_t v)
-{
-    return {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
-}
+Bytes Le(std::uint32_t v) { return {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)}; }
 
 Bytes operator+(Bytes a, const Bytes& b)
 {
@@ -42,10 +39,7 @@ Bytes operator+(Bytes a, const Bytes& b)
     return a;
 }
 
-Bytes Str(const std::string& s)
-{
-    return Bytes{BYTE(s.size())} + Bytes(s.begin(), s.end());
-}
+Bytes Str(const std::string& s) { return Bytes{BYTE(s.size())} + Bytes(s.begin(), s.end()); }
 
 // A text object's record as the object writes it.
 Bytes RecordOf(CTextObj& object)
@@ -200,9 +194,8 @@ TEST(NumberedNames, NumberAtTheEndAdvances)
         const char* in;
         const char* out;
     } cases[] = {
-        {"/t/ttl0000.tdf", "/t/ttl0001.tdf"}, {"/t/clip9.avi", "/t/clip10.avi"},
-        {"/t/abc.avi", "/t/abc1.avi"},        {"/t/x99999999.avi", "/t/x00000000.avi"},
-        {"123456789.avi", "123456790.avi"},   {"/t/noext", "/t/noext1"},
+        {"/t/ttl0000.tdf", "/t/ttl0001.tdf"},     {"/t/clip9.avi", "/t/clip10.avi"},  {"/t/abc.avi", "/t/abc1.avi"},
+        {"/t/x99999999.avi", "/t/x00000000.avi"}, {"123456789.avi", "123456790.avi"}, {"/t/noext", "/t/noext1"},
     };
     for (const auto& c : cases) {
         std::string path = c.in, name;
@@ -299,7 +292,7 @@ TEST(TitleObjects, ObjectsMoveBetweenNeighbours)
         bool up;
         int index;
         const char* order;
-    } cases[] = {{true, 0, "bac"}, {true, 1, "acb"}, {true, 2, "abc"}, {false, 0, "abc"},
+    } cases[] = {{true, 0, "bac"},  {true, 1, "acb"},  {true, 2, "abc"}, {false, 0, "abc"},
                  {false, 2, "acb"}, {false, 1, "bac"}, {true, 7, "abc"}};
     for (const auto& c : cases) {
         CTitleObj title;
@@ -325,7 +318,8 @@ TEST(TitleObjects, ObjectsMoveBetweenNeighbours)
 
 TEST(TitleObjects, DirectionsAndVectors)
 {
-    const std::int32_t vectors[8][2] = {{0, -10}, {10, -10}, {10, 0}, {10, 10}, {0, 10}, {-10, 10}, {-10, 0}, {-10, -10}};
+    const std::int32_t vectors[8][2] = {{0, -10}, {10, -10}, {10, 0},  {10, 10},
+                                        {0, 10},  {-10, 10}, {-10, 0}, {-10, -10}};
     for (int code = 0; code < 8; ++code) {
         std::int32_t v[2] = {3, 3};
         DirectionToVector(code, v);

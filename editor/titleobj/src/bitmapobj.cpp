@@ -33,10 +33,7 @@ BOOL CAlphaBitmapObj::CanLoad(const std::string& path)
     return !path.empty() && !QImage(QString::fromStdString(path)).isNull();
 }
 
-void CAlphaBitmapObj::FreeCache()
-{
-    m_cachedImage.reset();
-}
+void CAlphaBitmapObj::FreeCache() { m_cachedImage.reset(); }
 
 void CAlphaBitmapObj::CopyFrom(const CTextObj& source)
 {

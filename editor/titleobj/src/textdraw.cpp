@@ -81,10 +81,7 @@ QColor ColourOf(COLORREF c)
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
 
-int Scaled(std::int64_t v, PixelAspect a)
-{
-    return static_cast<int>(v * a.num / a.den);
-}
+int Scaled(std::int64_t v, PixelAspect a) { return static_cast<int>(v * a.num / a.den); }
 
 } // namespace
 

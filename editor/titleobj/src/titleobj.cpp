@@ -22,10 +22,7 @@ constexpr DWORD kKindPicture = 1;
 // archive, refused before anything is made of it.
 constexpr DWORD kMaxTitleObjects = 4096;
 
-bool IsPicture(const CTextObj& object)
-{
-    return object.IsKindOf(RUNTIME_CLASS(CAlphaBitmapObj));
-}
+bool IsPicture(const CTextObj& object) { return object.IsKindOf(RUNTIME_CLASS(CAlphaBitmapObj)); }
 
 } // namespace
 
@@ -109,8 +106,7 @@ RasterElement* CTitleObj::RenderMerged(int lines, BOOL wide, TitleRect& box) con
         }
         const LONG left = std::min(box.left + merged->x, objectBox.left + element->x);
         const LONG top = std::min(box.top + merged->y, objectBox.top + element->y);
-        RasterElement* combined =
-            OverlayElement(merged, objectBox.left - box.left, objectBox.top - box.top, element);
+        RasterElement* combined = OverlayElement(merged, objectBox.left - box.left, objectBox.top - box.top, element);
         ElementFree(merged);
         ElementFree(element);
         if (!combined)

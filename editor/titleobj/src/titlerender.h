@@ -28,9 +28,6 @@ constexpr int kLogPixels = 96;
 
 // The height of a text object's font in frame pixels, negative as a
 // logical font's character height.
-inline long long FontHeight(long pointSize)
-{
-    return (static_cast<long long>(pointSize) * kLogPixels * 10 + 5) / -720;
-}
+inline long long FontHeight(long pointSize) { return (static_cast<long long>(pointSize) * kLogPixels * 10 + 5) / -720; }
 
 } // namespace titlerender

@@ -151,11 +151,10 @@ int QtFileDialog(const FileDialogRequest& request, std::vector<std::string>& cho
 int QtColorDialog(COLORREF* colour, COLORREF customColours[16])
 {
     const auto toQt = [](COLORREF c) {
-        return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+        return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                      static_cast<int>((c >> 16) & 0xFF));
     };
-    const auto fromQt = [](QColor c) {
-        return static_cast<COLORREF>(c.red() | c.green() << 8 | c.blue() << 16);
-    };
+    const auto fromQt = [](QColor c) { return static_cast<COLORREF>(c.red() | c.green() << 8 | c.blue() << 16); };
     return on_gui_thread([&] {
         for (int i = 0; i < 16; ++i)
             QColorDialog::setCustomColor(i, toQt(customColours[i]));

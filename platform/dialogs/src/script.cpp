@@ -170,9 +170,9 @@ void AppendToDialogLogFile(const DialogRecord& record)
     const char* file = std::getenv("KOVA_DIALOG_LOG");
     if (!file || !*file)
         return;
-    std::string line = record.kind == DialogKind::FileDialog ? "FILE"
+    std::string line = record.kind == DialogKind::FileDialog    ? "FILE"
                        : record.kind == DialogKind::ColorDialog ? "COLOR"
-                                                                 : "MB";
+                                                                : "MB";
     line += "\t" + std::to_string(record.owner) + "\t" + std::to_string(record.flags) + "\t"
         + answer_name(record.answer) + "\t" + escape(record.caption) + "\t" + escape(record.text);
     for (const std::string& p : record.paths)

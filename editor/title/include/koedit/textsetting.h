@@ -54,7 +54,7 @@ public:
     std::vector<std::string> m_effectNames;
     BOOL m_pal = FALSE;
     BOOL m_textMode = TRUE;
-    BOOL m_wide = FALSE; // the project's 16:9 setting
+    BOOL m_wide = FALSE;    // the project's 16:9 setting
     LONG m_titleIndex = -1; // the clip on the timeline, for the motion checks
 
     // Shows the sheet modeless and lays the canvas over the preview window.
@@ -143,6 +143,8 @@ private:
     void CompleteLayout();
     void LoadSettings();
     void SaveSettings();
+    // Settings saved, playback stopped and a shown preview taken away.
+    void Leave();
     void Finish(int result);
     TitleRect EntryBox(const CTextObj& object) const;
     void PlaceEntry();
