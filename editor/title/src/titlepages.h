@@ -13,9 +13,6 @@
 
 class CTextObj;
 
-// A combo box's edit text changed.
-inline constexpr WORD CBN_EDITCHANGE = 5;
-
 namespace koedit {
 
 class CTextSetting;

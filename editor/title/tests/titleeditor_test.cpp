@@ -257,6 +257,33 @@ TEST_F(TitleEditorTest, TitleIsComposedOnTheCanvasAndRenderedOnTheTimeline)
     EXPECT_NEAR(changes[2].meanX, (b.left + b.right) / 2, 40);
 }
 
+// The canvas's plain drawing measures what it draws: the box of a
+// horizontal text and of a vertical one (columns, turned).
+TEST(TitleCanvasDrawing, BoxesOfHorizontalAndVerticalText)
+{
+    CTextObj text;
+    text.m_strText = "KOVA\r\nTitle";
+    text.m_nX = 100;
+    text.m_nY = 40;
+    text.Draw(nullptr, TRUE, FALSE, 0, 480);
+    const TitleRect box = text.m_rcBounds;
+    EXPECT_EQ(box.left, 100);
+    EXPECT_EQ(box.top, 40);
+    EXPECT_NEAR(box.bottom - box.top, 2 * text.m_nLineHeight, 2);
+    EXPECT_GT(box.right - box.left, box.bottom - box.top);
+    CTextObj vertical;
+    vertical.m_strFaceName = "@IPAGothic";
+    vertical.m_strText = "縦書き\r\n二行";
+    vertical.Draw(nullptr, TRUE, FALSE, 0, 480);
+    const TitleRect v = vertical.m_rcBounds;
+    EXPECT_EQ(v.right - v.left, 2 * vertical.m_nLineHeight);
+    EXPECT_GT(v.bottom - v.top, v.right - v.left);
+    // Measured only, a text ending with CR LF counts its empty last line.
+    text.m_strText = "KOVA\r\n";
+    text.Draw(nullptr, TRUE, FALSE, 0, 480);
+    EXPECT_NEAR(text.m_rcBounds.bottom - text.m_rcBounds.top, 2 * text.m_nLineHeight, 2);
+}
+
 TEST_F(TitleEditorTest, CancelRemovesANewTitleAndLeavesTheDefaults)
 {
     ASSERT_NO_FATAL_FAILURE(Open());

@@ -129,13 +129,17 @@ void PlaceLine(MonoBitmap& target, const MonoBitmap& line, int x, int y, PixelAs
     }
 }
 
-// A piece of a line: a run of characters drawn along the line, or, in a
-// vertical face, one wide (East Asian) character that stands upright in the
-// column and takes a square cell.
+// A piece of a line: a run of characters drawn along the line, a tab, or,
+// in a vertical face, one wide (East Asian) character that stands upright in
+// the column and takes a square cell.
 struct Piece {
     std::string text;
     bool upright = false;
+    bool tab = false;
 };
+
+// Tabs stop every eight average character widths.
+constexpr int kTabCharacters = 8;
 
 char32_t DecodeAt(const std::string& s, std::size_t& i)
 {
@@ -156,27 +160,37 @@ bool IsWide(char32_t c)
 
 std::vector<Piece> CutPieces(const std::string& text, bool vertical)
 {
-    if (!vertical)
-        return {Piece{text}};
     std::vector<Piece> pieces;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
-        const bool wide = IsWide(DecodeAt(text, i));
-        if (wide || pieces.empty() || pieces.back().upright)
+        if (text[i] == '\t') {
+            ++i;
+            pieces.push_back(Piece{"\t", false, true});
+            continue;
+        }
+        const bool wide = vertical && IsWide(DecodeAt(text, i));
+        if (!vertical)
+            ++i;
+        if (wide || pieces.empty() || pieces.back().upright || pieces.back().tab)
             pieces.push_back(Piece{"", wide});
         pieces.back().text.append(text, start, i - start);
     }
     return pieces;
 }
 
-// Device pixels a piece takes along the line.
-std::int64_t PieceLength(RasterFont* font, const Piece& piece, std::int64_t cellHeight)
+// The pen after a piece, in device pixels along the line.
+std::int64_t Advance(RasterFont* font, const Piece& piece, std::int64_t pen, std::int64_t cellHeight)
 {
     if (piece.upright)
-        return cellHeight;
+        return pen + cellHeight;
     int32_t w = 0;
+    if (piece.tab) {
+        RasterTextExtent(font, "x", &w, nullptr);
+        const std::int64_t stop = std::max<std::int64_t>(std::int64_t{w} * kTabCharacters, 1);
+        return (pen / stop + 1) * stop;
+    }
     RasterTextExtent(font, piece.text.c_str(), &w, nullptr);
-    return w;
+    return pen + w;
 }
 
 // Draws one line at its natural width into a bitmap of its own. An upright
@@ -189,9 +203,9 @@ bool DrawLine(MonoBitmap& out, RasterFont* font, const Line& line, bool vertical
     const RasterDC dc = out.Dc();
     std::int64_t pen = 0;
     for (const Piece& piece : CutPieces(line.text, vertical)) {
-        if (!piece.upright) {
+        if (!piece.upright && !piece.tab) {
             RasterTextOut(&dc, font, static_cast<int32_t>(pen), 0, piece.text.c_str());
-        } else {
+        } else if (piece.upright) {
             int32_t w = 0;
             RasterTextExtent(font, piece.text.c_str(), &w, nullptr);
             MonoBitmap glyph;
@@ -205,7 +219,7 @@ bool DrawLine(MonoBitmap& out, RasterFont* font, const Line& line, bool vertical
                     if (glyph.Get(sx, sy))
                         out.Set(static_cast<int>(pen) + sy, across + glyph.Width() - 1 - sx);
         }
-        pen += PieceLength(font, piece, line.cellHeight);
+        pen = Advance(font, piece, pen, line.cellHeight);
     }
     return true;
 }
@@ -248,7 +262,7 @@ RasterElement* CTextObj::Render(int frameWidth, int lines, BOOL wide)
     for (Line& line : textLines) {
         std::int64_t w = 0;
         for (const Piece& piece : CutPieces(line.text.empty() ? " " : line.text, vertical))
-            w += PieceLength(font.get(), piece, h);
+            w = Advance(font.get(), piece, w, h);
         line.naturalWidth = w;
         line.cellHeight = h;
         if (vertical) {
