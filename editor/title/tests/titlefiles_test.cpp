@@ -5,6 +5,7 @@
 #include "koedit/titledefaults.h"
 #include "kova/testsupport.h"
 #include "platform/archivestream.h"
+#include "platform/profile.h"
 
 #include <QImage>
 
@@ -263,6 +264,33 @@ TEST_F(TitleFiles, DamagedTitleDefIsSetAsideAndNotedOnce)
     ASSERT_TRUE(SaveDefaultObject(object));
     EXPECT_TRUE(std::filesystem::exists(TitleDefPath() + ".damaged"));
     EXPECT_EQ(LoadDefaultObject(object), TitleDefResult::loaded);
+}
+
+TEST_F(TitleFiles, KeisyaSlantsRenderedTextAboutItsCorner)
+{
+    const auto render = [](CTextObj& text) {
+        RasterElement* e = text.Render(720, 480, FALSE);
+        EXPECT_NE(e, nullptr);
+        const QRect covered(e->x, e->y, e->power->width, e->power->height);
+        ElementFree(e);
+        return covered;
+    };
+    CTextObj text;
+    text.m_strText = "KOVA KOVA KOVA";
+    const QRect flat = render(text);
+    ASSERT_TRUE(WritePrivateProfileString("Config", "Keisya", "1", "KoEdit.ini"));
+    const QRect slanted = render(text);
+    // Turned anticlockwise by 27 degrees: the line rises to the right,
+    // above the corner, and takes about sin 27 of its length in height.
+    EXPECT_LT(slanted.top(), flat.top() - flat.width() / 3);
+    EXPECT_NEAR(slanted.height(), flat.width() * 0.454 + flat.height() * 0.891, flat.height() / 2.0);
+    EXPECT_LT(slanted.width(), flat.width());
+    // Vertical faces are not slanted.
+    CTextObj vertical;
+    vertical.m_strFaceName = "@IPAGothic";
+    vertical.m_strText = "縦";
+    const QRect upright = render(vertical);
+    EXPECT_GE(upright.top(), -4);
 }
 
 TEST(TitleObjects, CopyIsRelinkedToItsOwnRecords)

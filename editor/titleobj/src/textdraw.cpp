@@ -3,6 +3,7 @@
 // their metrics differ from the raster renderer's a little, which only
 // moves the selection frame by a pixel or two.
 #include "editor/titleobj.h"
+#include "platform/profile.h"
 #include "titlerender.h"
 
 #include <QFont>
@@ -37,6 +38,7 @@ QFont FontOf(const CTextObj& object)
 }
 
 constexpr int kTextFlags = Qt::TextExpandTabs;
+constexpr double kCanvasSlantDegrees = 30.0;
 
 // The lines cut at every CR LF; the empty piece after a final CR LF is
 // left out once a line is counted, unless only measuring.
@@ -85,6 +87,8 @@ int Scaled(std::int64_t v, PixelAspect a) { return static_cast<int>(v * a.num / 
 
 } // namespace
 
+int titlerender::SlantSetting() { return static_cast<int>(GetPrivateProfileInt("Config", "Keisya", 0, "KoEdit.ini")); }
+
 void CTextObj::Draw(QPainter* painter, BOOL measureOnly, BOOL wide, COLORREF, int lines)
 {
     const BOOL pal = titlerender::StandardIsPal(lines);
@@ -118,6 +122,12 @@ void CTextObj::Draw(QPainter* painter, BOOL measureOnly, BOOL wide, COLORREF, in
         flags |= m.count == 1 ? Qt::AlignVCenter : Qt::AlignTop;
         QString text = QString::fromStdString(m_strText);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (titlerender::SlantSetting() != 0) {
+            // Turned anticlockwise about the box's corner.
+            painter->translate(rect.topLeft());
+            painter->rotate(-kCanvasSlantDegrees);
+            painter->translate(-rect.topLeft());
+        }
         painter->drawText(rect, flags, text);
     } else {
         // One column per line from right to left, the glyphs turned a quarter

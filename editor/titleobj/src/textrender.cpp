@@ -12,8 +12,12 @@
 #include "rasterdc.h"
 #include "titlerender.h"
 
+#include <QPoint>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -81,15 +85,9 @@ struct Line {
     std::int64_t thickness = 0;    // frame pixels across it
 };
 
-std::int64_t CeilDiv(std::int64_t v, std::int64_t d)
-{
-    return (v + d - 1) / d;
-}
+std::int64_t CeilDiv(std::int64_t v, std::int64_t d) { return (v + d - 1) / d; }
 
-std::int64_t RoundUpEven(std::int64_t v)
-{
-    return (v + 1) & ~std::int64_t{1};
-}
+std::int64_t RoundUpEven(std::int64_t v) { return (v + 1) & ~std::int64_t{1}; }
 
 // The lines of a text cut at every CR LF; the empty piece after a final
 // CR LF is not a line of its own.
@@ -224,6 +222,36 @@ bool DrawLine(MonoBitmap& out, RasterFont* font, const Line& line, bool vertical
     return true;
 }
 
+// The rendered slant is a little flatter than the canvas's.
+constexpr double kRenderSlantDegrees = 27.0;
+
+// The bitmap turned anticlockwise about its top-left corner into one that
+// holds all of it; shift is where that corner went, in bitmap pixels.
+bool Turn(const MonoBitmap& source, MonoBitmap& out, double degrees, QPoint& shift)
+{
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    const double w = source.Width(), h = source.Height();
+    // Anticlockwise on a y-down surface: (x, y) goes to (x c + y s, y c - x s).
+    const double xs[] = {0, w * c, h * s, w * c + h * s}, ys[] = {0, -w * s, h * c, h * c - w * s};
+    const double left = *std::min_element(std::begin(xs), std::end(xs));
+    const double top = *std::min_element(std::begin(ys), std::end(ys));
+    const double right = *std::max_element(std::begin(xs), std::end(xs));
+    const double bottom = *std::max_element(std::begin(ys), std::end(ys));
+    if (!out.Allocate(static_cast<std::int64_t>(std::ceil(right - left)),
+                      static_cast<std::int64_t>(std::ceil(bottom - top))))
+        return false;
+    shift = QPoint(static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)));
+    for (int y = 0; y < out.Height(); ++y)
+        for (int x = 0; x < out.Width(); ++x) {
+            const double tx = x + left, ty = y + top;
+            const auto sx = static_cast<int>(std::floor(tx * c - ty * s));
+            const auto sy = static_cast<int>(std::floor(tx * s + ty * c));
+            if (sx >= 0 && sx < source.Width() && sy >= 0 && sy < source.Height() && source.Get(sx, sy))
+                out.Set(x, y);
+        }
+    return true;
+}
+
 } // namespace
 
 RasterElement* CTextObj::MixWithOpacities(Raster* raster) const
@@ -248,8 +276,8 @@ RasterElement* CTextObj::Render(int frameWidth, int lines, BOOL wide)
     const std::int64_t fontHeight = titlerender::FontHeight(m_nPointSize);
     if (scale < 1 || fontHeight * scale < -kMaxFontPixels || fontHeight * scale > kMaxFontPixels)
         return nullptr;
-    FontPtr font(RasterFontCreate(m_strFaceName.c_str(), static_cast<int32_t>(fontHeight * scale), m_nWeight,
-                                  m_bItalic & 0xFF));
+    FontPtr font(
+        RasterFontCreate(m_strFaceName.c_str(), static_cast<int32_t>(fontHeight * scale), m_nWeight, m_bItalic & 0xFF));
     if (!font)
         return nullptr;
 
@@ -326,21 +354,34 @@ RasterElement* CTextObj::Render(int frameWidth, int lines, BOOL wide)
                     x = (width - line.length) / 2;
                 else if (m_nAlign == 2)
                     x = width - line.length;
-                PlaceLine(bitmap, drawn, static_cast<int>(scale * x), static_cast<int>(scale * lineTop), aspect,
-                          false);
+                PlaceLine(bitmap, drawn, static_cast<int>(scale * x), static_cast<int>(scale * lineTop), aspect, false);
             }
         }
     }
 
+    // "Keisya" slants horizontal text about its corner.
+    QPoint shift;
+    MonoBitmap turned;
+    const MonoBitmap* drawn = &bitmap;
+    if (!vertical && titlerender::SlantSetting() != 0) {
+        if (!Turn(bitmap, turned, kRenderSlantDegrees, shift))
+            return nullptr;
+        drawn = &turned;
+    }
     RasterShape shape{};
     shape.type = 0;
-    shape.mono.bits = bitmap.Bits();
-    shape.mono.rowBytes = bitmap.RowBytes();
-    shape.mono.width = bitmap.Width();
-    shape.mono.height = bitmap.Height();
+    shape.mono.bits = drawn->Bits();
+    shape.mono.rowBytes = drawn->RowBytes();
+    shape.mono.width = drawn->Width();
+    shape.mono.height = drawn->Height();
     shape.mono.scale = static_cast<int32_t>(scale);
     Raster* raster = CreateRaster(&shape, &m_style);
     if (!raster)
         return nullptr;
-    return MixWithOpacities(raster);
+    RasterElement* mixed = MixWithOpacities(raster);
+    if (mixed) {
+        mixed->x += static_cast<std::int32_t>(shift.x() / scale);
+        mixed->y += static_cast<std::int32_t>(shift.y() / scale);
+    }
+    return mixed;
 }

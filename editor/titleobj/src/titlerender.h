@@ -30,4 +30,8 @@ constexpr int kLogPixels = 96;
 // logical font's character height.
 inline long long FontHeight(long pointSize) { return (static_cast<long long>(pointSize) * kLogPixels * 10 + 5) / -720; }
 
+// The editor's "Keisya" setting: horizontal text is drawn slanted when it
+// is not 0.
+int SlantSetting();
+
 } // namespace titlerender
