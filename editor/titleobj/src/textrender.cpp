@@ -85,9 +85,15 @@ struct Line {
     std::int64_t thickness = 0;    // frame pixels across it
 };
 
-std::int64_t CeilDiv(std::int64_t v, std::int64_t d) { return (v + d - 1) / d; }
+std::int64_t CeilDiv(std::int64_t v, std::int64_t d)
+{
+    return (v + d - 1) / d;
+}
 
-std::int64_t RoundUpEven(std::int64_t v) { return (v + 1) & ~std::int64_t{1}; }
+std::int64_t RoundUpEven(std::int64_t v)
+{
+    return (v + 1) & ~std::int64_t{1};
+}
 
 // The lines of a text cut at every CR LF; the empty piece after a final
 // CR LF is not a line of its own.
