@@ -2,7 +2,11 @@
 
 #include "koedit/numberedname.h"
 #include "koedit/titledefaults.h"
+#include "platform/dialogs.h"
 #include "platform/profile.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace koedit {
 
@@ -228,6 +232,65 @@ TitleFileResult TitleClips::LoadFromFile(const std::string& path, LONG p, bool* 
 std::optional<std::string> TitleClips::ProposedFileName(const std::string& folder) const
 {
     return NextFreeNumberedName(folder, "ttl0000.tdf");
+}
+
+namespace {
+
+constexpr const char* kTitleFilter = "Title Data File (*.tdf)|*.tdf||";
+constexpr const char* kNoFreeName = "No free title file name could be found in the folder.";
+
+std::string TitleSaveDir()
+{
+    char folder[1024] = "";
+    GetPrivateProfileString("Config", "TitleSaveDir", "", folder, sizeof folder, kEditorProfile);
+    std::error_code error;
+    return folder[0] ? std::string(folder) : std::filesystem::current_path(error).string();
+}
+
+// The folder the dialog ended in becomes the next one's.
+void KeepTitleSaveDir(const std::vector<std::string>& chosen)
+{
+    if (!chosen.empty())
+        WritePrivateProfileString("Config", "TitleSaveDir",
+                                  std::filesystem::path(chosen.front()).parent_path().string().c_str(), kEditorProfile);
+}
+
+} // namespace
+
+void TitleClips::SaveMenuTitleToFile(LONG index)
+{
+    FileDialogRequest request;
+    request.open = false;
+    request.filter = kTitleFilter;
+    request.defaultExt = "tdf";
+    request.folder = TitleSaveDir();
+    const std::optional<std::string> name = ProposedFileName(request.folder);
+    if (!name) {
+        host_.ShowMessage(kNoFreeName);
+        return;
+    }
+    request.fileName = *name;
+    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_LONGNAMES;
+    std::vector<std::string> chosen;
+    const int answer = FileDialog(request, chosen);
+    KeepTitleSaveDir(chosen);
+    if (answer == IDOK && !chosen.empty() && SaveToFile(index, chosen.front()) != TitleFileResult::ok)
+        host_.ShowMessage(kFileError);
+}
+
+void TitleClips::LoadTitleClipFromFile(LONG p)
+{
+    FileDialogRequest request;
+    request.filter = kTitleFilter;
+    request.defaultExt = "tdf";
+    request.folder = TitleSaveDir();
+    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_LONGNAMES;
+    std::vector<std::string> chosen;
+    const int answer = FileDialog(request, chosen);
+    KeepTitleSaveDir(chosen);
+    bool added = false;
+    if (answer == IDOK && !chosen.empty() && LoadFromFile(chosen.front(), p, &added) != TitleFileResult::ok)
+        host_.ShowMessage(kFileError);
 }
 
 } // namespace koedit

@@ -6,7 +6,12 @@
 #include "koedit/titleclips.h"
 #include "koedit/titledefaults.h"
 
+#include "platform/dialogscript.h"
+#include "platform/profile.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -17,10 +22,12 @@ namespace {
 using Bytes = std::vector<BYTE>;
 
 struct Host : TitleClipsHost {
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void TakeUndoSnapshot() override { ++snapshots; }
     void DropUndoSnapshot() override { ++dropped; }
     void MarkModified() override { ++modified; }
     int snapshots = 0, dropped = 0, modified = 0;
+    std::vector<std::string> messages;
 };
 
 class TitleClipsTest : public mediatest::MediaTest {
@@ -172,6 +179,33 @@ TEST_F(TitleClipsTest, FilesLoadAtThePositionWhenThereIsRoom)
     EXPECT_EQ(clips.LoadFromFile(Folders().Path("none.tdf"), 250, &added), TitleFileResult::cannotOpen);
     EXPECT_EQ(sequence.GetTitleCount(), 2u);
     EXPECT_EQ(clips.ProposedFileName(Folders().Base()), "ttl0002.tdf");
+}
+
+TEST_F(TitleClipsTest, FileCommandsProposeTheNextNameAndReportFailures)
+{
+    ASSERT_EQ(AddText(10, "saved"), 0);
+    const std::string folder = Folders().Path("titles");
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(WritePrivateProfileString("Config", "TitleSaveDir", folder.c_str(), kEditorProfile));
+    AnswerDialogs({DialogAnswer{IDOK, {folder + "/ttl0001.tdf"}}});
+    clips.SaveMenuTitleToFile(0);
+    std::vector<DialogRecord> dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/ttl0001.tdf"));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(clips.ProposedFileName(folder), "ttl0002.tdf");
+
+    // A damaged file is reported and adds nothing; a good one loads.
+    kova::test::WriteFileBytes(folder + "/bad.tdf", std::string("\x00\x01\x00\x00\x05", 5));
+    AnswerDialogs({DialogAnswer{IDOK, {folder + "/bad.tdf"}}, DialogAnswer{IDOK, {folder + "/ttl0001.tdf"}}});
+    clips.LoadTitleClipFromFile(100);
+    EXPECT_EQ(host.messages, std::vector<std::string>{kFileError});
+    clips.LoadTitleClipFromFile(100);
+    EXPECT_EQ(Places(), "10+30/5/5 100+30/5/5");
+    // A folder that cannot be written: the failure is said.
+    AnswerDialogs({DialogAnswer{IDOK, {Folders().Path("nowhere/ttl0001.tdf")}}});
+    clips.SaveMenuTitleToFile(0);
+    EXPECT_EQ(host.messages.size(), 2u);
 }
 
 } // namespace

@@ -80,6 +80,11 @@ public:
     TitleFileResult LoadFromFile(const std::string& path, LONG p, bool* added);
     // The name proposed for saving into folder: the next free "ttl0000.tdf".
     std::optional<std::string> ProposedFileName(const std::string& folder) const;
+    // "Save to file...": the save dialog in "TitleSaveDir" with the next free
+    // name; a file that cannot be written is reported.
+    void SaveMenuTitleToFile(LONG index);
+    // "Load from file...": the open dialog; a damaged file is reported.
+    void LoadTitleClipFromFile(LONG p);
 
 private:
     TitleClip ClipOf(LONG index) const;
