@@ -10,7 +10,9 @@
 #include "titlecolour.h"
 
 #include "koedit/titleclips.h"
+#include "picio.h"
 #include "platform/dialogs.h"
+#include "platform/profile.h"
 #include "textattributepage.h"
 #include "textcolorpage.h"
 #include "titlecanvas.h"
@@ -20,9 +22,14 @@
 #include <QPainter>
 #include <QTextBlock>
 
+#include <filesystem>
+
 namespace koedit {
 
 namespace {
+
+// The picture kinds picio reads, for the open dialog's filter.
+constexpr int kPictureKinds = 14;
 
 bool Contains(const TitleRect& r, QPoint p, int inflate)
 {
@@ -256,19 +263,16 @@ void CTextSetting::OnCanvasRButtonDown(QPoint pixel)
             RedrawCanvas(TRUE, TRUE);
             return;
         }
-        FileDialogRequest request;
-        request.filter = "Pictures (*.png;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff)|*.png;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff||";
-        request.flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_ENABLESIZING;
-        std::vector<std::string> chosen;
-        if (FileDialog(request, chosen) != IDOK || chosen.empty())
+        const std::optional<std::string> path = ChooseImageFile();
+        if (!path)
             return;
-        if (!CAlphaBitmapObj::CanLoad(chosen.front())) {
+        if (!CAlphaBitmapObj::CanLoad(*path)) {
             MessageBox(0, kFileError, nullptr, MB_ICONSTOP);
             return;
         }
         auto* picture = static_cast<CAlphaBitmapObj*>(m_current);
         picture->FreeCache();
-        picture->m_strText = chosen.front();
+        picture->m_strText = *path;
         picture->m_rcBounds = TitleRect{0, 0, 2000, 2000};
         SetCurrentObject(picture, TRUE);
         return;
@@ -323,6 +327,22 @@ BOOL CTextSetting::HandleKey(int qtKey, Qt::KeyboardModifiers modifiers)
         m_dragOrigin += step;
     MoveObjects(step, m_moveAll);
     return TRUE;
+}
+
+std::optional<std::string> CTextSetting::ChooseImageFile()
+{
+    FileDialogRequest request;
+    request.filter = std::string(IMG_GetExtensionList(kPictureKinds)) + "|";
+    request.flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_ENABLESIZING;
+    char folder[1024] = "";
+    GetPrivateProfileString("Config", "OpenTitleImageDir", "", folder, sizeof folder, kEditorProfile);
+    request.folder = folder;
+    std::vector<std::string> chosen;
+    if (FileDialog(request, chosen) != IDOK || chosen.empty())
+        return std::nullopt;
+    WritePrivateProfileString("Config", "OpenTitleImageDir",
+                              std::filesystem::path(chosen.front()).parent_path().string().c_str(), kEditorProfile);
+    return chosen.front();
 }
 
 BOOL CTextSetting::DropImage(const std::string& path, QPoint canvasPoint)

@@ -106,15 +106,10 @@ bool TitlePage::StripCommand(int id)
             Send(WM_COMMAND, MAKELONG(kIdNewImage, BN_CLICKED), 0);
         return true;
     }
-    case kIdNewImage: {
-        FileDialogRequest request;
-        request.filter = "Pictures (*.png;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff)|*.png;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff||";
-        request.flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_ENABLESIZING;
-        std::vector<std::string> chosen;
-        if (FileDialog(request, chosen) == IDOK && !chosen.empty())
-            sheet_->AddImageObject(chosen.front());
+    case kIdNewImage:
+        if (const std::optional<std::string> path = sheet_->ChooseImageFile())
+            sheet_->AddImageObject(*path);
         return true;
-    }
     case kIdCopy: sheet_->CopyObject(); return true;
     case kIdDelete: sheet_->DeleteObject(); return true;
     case kIdPreview: sheet_->ShowPreview(); return true;

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ public:
     void SetEntryOpaque(BOOL on);
     BOOL SelectNeighbour(BOOL previous);
     BOOL DropImage(const std::string& path, QPoint canvasPoint);
+    // The open dialog for a picture, in "OpenTitleImageDir".
+    std::optional<std::string> ChooseImageFile();
     BOOL HandleKey(int qtKey, Qt::KeyboardModifiers modifiers);
     void ShowPreview();
     void RefreshSwatch();
