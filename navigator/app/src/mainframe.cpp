@@ -8,6 +8,7 @@
 #include "platform/profile.h"
 #include "navicontrols/dvframeinfo.h"
 #include "navicontrols/navitexts.h"
+#include "navicontrols/naviprofile.h"
 #include "platform/ui/dialog.h"
 
 #include <QCloseEvent>
@@ -22,7 +23,6 @@ namespace navi {
 
 namespace {
 
-const char* const kProfile = "KoNavi.ini";
 constexpr int kTimerNotify = 0x7FFF;
 constexpr int kEditComment = 1000;
 
@@ -144,21 +144,21 @@ protected:
 std::string LastFolder()
 {
     char folder[1024] = {};
-    GetPrivateProfileString("Directly", "DirPath", "", folder, sizeof folder, kProfile);
+    GetPrivateProfileString("Directly", "DirPath", "", folder, sizeof folder, kNaviProfile);
     return folder[0] ? std::string(folder) : std::filesystem::current_path().string();
 }
 
 void RememberFolder(const std::string& path)
 {
     WritePrivateProfileString("Directly", "DirPath", std::filesystem::path(path).parent_path().string().c_str(),
-                              kProfile);
+                              kNaviProfile);
 }
 
 } // namespace
 
 CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* instance, std::function<int()> deviceCheck)
     : FrameWindow("CMainFrame"), memory_(memory), instance_(instance),
-      recentFiles_(kProfile, static_cast<int>(GetPrivateProfileInt("Config", "MRU", 8, kProfile)))
+      recentFiles_(kNaviProfile, static_cast<int>(GetPrivateProfileInt("Config", "MRU", 8, kNaviProfile)))
 {
     recentFiles_.Load();
     SetRecentFileList(&recentFiles_);
@@ -168,7 +168,7 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* insta
     AddToolBar("Tool bar", kToolBar, static_cast<int>(std::size(kToolBar)), Qt::TopToolBarArea);
     SetStatusPanes(kPanes, static_cast<int>(std::size(kPanes)));
     SetAccelerators(ui::AcceleratorTable(kAccelerators));
-    thumbnailShown_ = GetPrivateProfileInt("Thumbnail", "Thumbnail", 1, kProfile) != 0;
+    thumbnailShown_ = GetPrivateProfileInt("Thumbnail", "Thumbnail", 1, kNaviProfile) != 0;
 
     deviceCheck_ = deviceCheck;
     view_ = new CTapeNaviView(this, Hwnd(), document_, memory_, std::move(deviceCheck));
@@ -300,7 +300,7 @@ void CMainFrame::Opened(const std::string& path)
 void CMainFrame::RestorePlacement()
 {
     const auto value = [](const char* key, int fallback) {
-        return static_cast<int>(GetPrivateProfileInt("WindowStyles", key, fallback, kProfile));
+        return static_cast<int>(GetPrivateProfileInt("WindowStyles", key, fallback, kNaviProfile));
     };
     resize(value("Width", 1024), value("Height", 640));
     if (instance_ && instance_->TakePlacementFlag())
@@ -324,7 +324,7 @@ bool CMainFrame::SavePlacement()
     };
     // Each written only after the one before it was.
     for (const auto& [key, v] : keys)
-        if (!WritePrivateProfileString("WindowStyles", key, std::to_string(v).c_str(), kProfile))
+        if (!WritePrivateProfileString("WindowStyles", key, std::to_string(v).c_str(), kNaviProfile))
             return false;
     return true;
 }
@@ -484,7 +484,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     // The settings are written; a failed write never keeps the frame open,
     // it only leaves the next start at the default position.
-    WritePrivateProfileString("Thumbnail", "Thumbnail", thumbnailShown_ ? "1" : "0", kProfile);
+    WritePrivateProfileString("Thumbnail", "Thumbnail", thumbnailShown_ ? "1" : "0", kNaviProfile);
     recentFiles_.Save();
     if (SavePlacement() && instance_)
         instance_->SetPlacementFlag();

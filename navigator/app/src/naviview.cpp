@@ -164,17 +164,8 @@ void CTapeNaviView::UpdateSelectionStatus()
 void CTapeNaviView::UpdateStatusPanes()
 {
     UpdateSelectionStatus();
-    LONG total = 0;
-    for (const tapeindex::IndexEntry& e : document_.Index().Entries()) {
-        const LONG in = TimecodeToFrameNumber(e.data->m_in, pal_, dropFrame_);
-        const LONG out = TimecodeToFrameNumber(e.data->m_out, pal_, dropFrame_);
-        if (in >= 0 && out >= 0)
-            total += out - in + 1;
-    }
-    const CTimeCode tc = FrameNumberToTimecode(static_cast<DWORD>(std::max<LONG>(total, 0)), pal_, dropFrame_);
     if (setPane)
-        setPane(2, QString::asprintf("%04d:%02d:%02d%c%02d", tc.m_hours, tc.m_minutes, tc.m_seconds,
-                                     dropFrame_ ? ';' : ':', tc.m_frames));
+        setPane(2, QString::fromStdString(TotalDurationText(document_.Index(), pal_, dropFrame_)));
 }
 
 void CTapeNaviView::paintEvent(QPaintEvent*)
