@@ -5,9 +5,13 @@
 #include "platform/timer.h"
 #include "navicontrols/boardformat.h"
 #include "navicontrols/dvframeinfo.h"
+#include "jumpdialogs.h"
+#include "navicontrols/decktable.h"
 #include "navicontrols/thumbnail.h"
+#include "platform/dialogs.h"
 #include "platform/ownerword.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QMouseEvent>
 #include <QMoveEvent>
@@ -28,6 +32,9 @@ CTapeNaviView::CTapeNaviView(QWidget* parent, HWND mainWindow, CTapeNaviDoc& doc
                              std::function<int()> deviceCheck)
     : QWidget(parent), document_(document), memory_(memory),
       editor_(document.Index(), model_, [&document](bool m) { document.SetModifiedFlag(m); }),
+      inout_(document.Index(), model_, editor_, BoardPal(), BoardDropFrame()),
+      searchDeck_(BoardSearchDeck(memory.Valid() ? memory.Word(koedit::KOVA_CAPTURE_BUSY_FLAG) : nullptr)),
+      jump_(std::make_unique<CJumpSearchThread>(*searchDeck_, BoardPal(), BoardDropFrame())),
       deviceCheck_(deviceCheck),
       avcCommands_(static_cast<std::int16_t>(KdvGetAdjustment(deck::kAdjustAvcCommands)) != 0), pal_(BoardPal()),
       dropFrame_(BoardDropFrame())
@@ -49,6 +56,12 @@ CTapeNaviView::CTapeNaviView(QWidget* parent, HWND mainWindow, CTapeNaviDoc& doc
                 prompt = QString::fromUtf8(b.tip).section('\n', 0, 0);
         if (setPane)
             setPane(0, prompt);
+    };
+    panel_->indexCommand = [this](int id) { OnIndexCommand(id); };
+    inout_.refreshRow = [this](IndexListItem* row) { list_->RefreshRow(row); };
+    inout_.changed = [this] {
+        list_->Relayout();
+        UpdateStatusPanes();
     };
     list_ = new IndexListWindow(this, model_);
     list_->setGeometry(kListLeft, 0, 800 - kListLeft, 552);
@@ -78,6 +91,7 @@ void CTapeNaviView::SetDropFrame(bool on)
     dropFrame_ = on;
     list_->SetDropFrame(on);
     panel_->SetDropFrame(on);
+    inout_.SetDropFrame(on);
     status_.SetDropFrame(on);
     UpdateSelectionStatus();
 }
@@ -140,6 +154,10 @@ void CTapeNaviView::OnListNotify(int code, IndexListItem* row)
         idle_.start();
         break;
     case kListRowsMoved: editor_.RowsMoved(); break;
+    case kListDoubleClick:
+        if (row && deviceCheck_() == 0)
+            JumpTo(TimecodeToFrameNumber(row->entry->m_in, pal_, dropFrame_));
+        break;
     case kListDoubleClickComment:
         if (row && model_.Current() == row && comments)
             comments();
@@ -158,6 +176,7 @@ void CTapeNaviView::UpdateSelectionStatus()
         status_.inText = QString::fromStdString(TimecodeText(current->entry->m_in, dropFrame_));
         status_.outText = QString::fromStdString(TimecodeText(current->entry->m_out, dropFrame_));
     }
+    inout_.SelectionRefreshed();
     editor_.SelectionChanged();
 }
 
@@ -258,6 +277,59 @@ void CTapeNaviView::OnJogCommand(int id)
     case 32789: SendDeckCodes({WheelJog::PlayPauseCode(panel_->DeckMode(), avcCommands_)}); break;
     default: break;
     }
+}
+
+bool CTapeNaviView::Dvcpro() const
+{
+    return static_cast<std::int16_t>(KdvGetAdjustment(kAdjustDvFormat)) == static_cast<std::int16_t>(deck::kDvcproFormat);
+}
+
+void CTapeNaviView::JumpTo(LONG frame)
+{
+    if (frame < 0 || jump_->Running())
+        return;
+    jump_->target = frame;
+    JumpSearchDialog(nullptr, *jump_, Dvcpro(), [this](bool on) { jumpInProgress_ = on; }).DoModal();
+}
+
+void CTapeNaviView::OnIndexCommand(int id)
+{
+    if (id == 502) {
+        if (deviceCheck_() != 0 || !SearchAllowedInMode(panel_->DeckMode()) || jump_->Running())
+            return;
+        NaviJumpDialog dialog(panel_, {pal_, dropFrame_}, *jump_, Dvcpro(), [this](bool on) { jumpInProgress_ = on; });
+        dialog.currentFrame = 0;
+        dialog.DoModal();
+        return;
+    }
+    if (id >= 504 && id <= 507)
+        RunInOutCommand(id);
+}
+
+void CTapeNaviView::RunInOutCommand(int id)
+{
+    bool& busy = inOutBusy_[id - 504];
+    if (deviceCheck_() != 0 || busy)
+        return;
+    busy = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const InOutEditor::Grab grab = [this](tapeindex::IndexEntry& entry, bool readDate) {
+        return panel_->GrabFrame(entry, readDate, false);
+    };
+    LONG result = 0;
+    switch (id) {
+    case 504: result = inout_.ChangeThumbnail(grab); break;
+    case 505: result = inout_.SetIn(grab); break;
+    case 506: result = inout_.SetOut(grab); break;
+    default: inout_.Apply(); break;
+    }
+    QApplication::restoreOverrideCursor();
+    if (result == -2)
+        MessageBox(0, "MEMORY_EXCEPTION_ERROR\n", "KoNavi", MB_OK);
+    status_.inText = QString::fromStdString(inout_.InText());
+    status_.outText = QString::fromStdString(inout_.OutText());
+    RepaintStatus();
+    busy = false;
 }
 
 } // namespace navi

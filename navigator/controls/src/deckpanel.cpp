@@ -236,6 +236,11 @@ LONG DeckPanel::GrabFrame(tapeindex::IndexEntry& entry, bool readDate, bool play
 
 void DeckPanel::OnCommand(int id)
 {
+    if (id >= 500 && id <= 507) {
+        if (indexCommand)
+            indexCommand(id);
+        return;
+    }
     if (id == kShuttleCommand) {
         const int mode = DeckMode();
         if (mode == 0 || mode == 1 || mode == 3 || mode == 4 || mode == 5 || mode == 6 || deviceCheck_() != 0)

@@ -27,6 +27,11 @@ constexpr int kMaxStepChanges = 300;
 // keeps a waiting worker off the processor.
 void Yield() { Sleep(1); }
 
+// Where a position that stands still counts against the deck, it is read
+// once a frame: read faster, every position would stand still a few times
+// and the deck would be sent its command again and again while it obeys.
+void WaitOneFrame(int rate) { Sleep(static_cast<DWORD>(1000 / rate)); }
+
 DWORD PackTimecode(const CTimeCode& tc)
 {
     return DWORD{tc.m_hours} << 24 | DWORD{tc.m_minutes} << 16 | DWORD{tc.m_seconds} << 8 | tc.m_frames;
@@ -383,7 +388,7 @@ bool CJumpSearchThread::SearchInto(LONG aim, LONG w)
             }
             last = position;
         }
-        Yield();
+        WaitOneFrame(rate_);
     }
     return false;
 }
@@ -465,7 +470,7 @@ bool CJumpSearchThread::PlayTowards(LONG t, LONG w)
         if (repeats > 5)
             SendCommand(code);
         last = position;
-        Yield();
+        WaitOneFrame(rate_);
     }
     return true;
 }
