@@ -87,7 +87,7 @@ void InOutEditor::LoadFromSelection()
 
 LONG InOutEditor::GrabPoint(const Grab& grab, tapeindex::IndexEntry& point)
 {
-    point.data = std::make_unique<CIndexData>();
+    point.data.reset();
     const LONG n = grab(point, true);
     if (n < 0)
         return n;
@@ -113,7 +113,7 @@ LONG InOutEditor::ChangeThumbnail(const Grab& grab)
             refreshRow(current);
         return n;
     }
-    tapeindex::IndexEntry point{std::make_unique<CIndexData>(), {}};
+    tapeindex::IndexEntry point;
     const LONG n = grab(point, true);
     const CTimeCode t = FrameNumberToTimecode(static_cast<DWORD>(std::max<LONG>(n, 0)), pal_, dropFrame_);
     if (editor_.Add(std::move(point.data), n, t)) {

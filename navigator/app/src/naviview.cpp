@@ -6,6 +6,9 @@
 #include "navicontrols/boardformat.h"
 #include "navicontrols/dvframeinfo.h"
 #include "jumpdialogs.h"
+#include "navicontrols/naviprofile.h"
+#include "searchdialogs.h"
+#include "tapeindex/thumbcodec.h"
 #include "navicontrols/decktable.h"
 #include "navicontrols/thumbnail.h"
 #include "platform/dialogs.h"
@@ -35,6 +38,10 @@ CTapeNaviView::CTapeNaviView(QWidget* parent, HWND mainWindow, CTapeNaviDoc& doc
       inout_(document.Index(), model_, editor_, BoardPal(), BoardDropFrame()),
       searchDeck_(BoardSearchDeck(memory.Valid() ? memory.Word(koedit::KOVA_CAPTURE_BUSY_FLAG) : nullptr)),
       jump_(std::make_unique<CJumpSearchThread>(*searchDeck_, BoardPal(), BoardDropFrame())),
+      search_(std::make_unique<CIndexSearchThread>(*searchDeck_, BoardPal(), BoardDropFrame())),
+      searchMode_(NaviProfileInt("IndexSearch", "AccurateRadio", 2)),
+      intervalIndex_(NaviProfileInt("IndexSearch", "ComboCurSelNum", 2)),
+      sensitivityIndex_(NaviProfileInt("IndexSearch", "SceneComboCurSelNum", 1)),
       deviceCheck_(deviceCheck),
       avcCommands_(static_cast<std::int16_t>(KdvGetAdjustment(deck::kAdjustAvcCommands)) != 0), pal_(BoardPal()),
       dropFrame_(BoardDropFrame())
@@ -292,8 +299,45 @@ void CTapeNaviView::JumpTo(LONG frame)
     JumpSearchDialog(nullptr, *jump_, Dvcpro(), [this](bool on) { jumpInProgress_ = on; }).DoModal();
 }
 
+void CTapeNaviView::SearchSettings()
+{
+    IndexSearchSettingsDialog dialog(window(), searchMode_, intervalIndex_, sensitivityIndex_);
+    if (dialog.DoModal() != IDOK)
+        return;
+    searchMode_ = dialog.mode;
+    intervalIndex_ = dialog.intervalIndex;
+    sensitivityIndex_ = dialog.sensitivityIndex;
+    WriteNaviProfileInt("IndexSearch", "AccurateRadio", searchMode_);
+    WriteNaviProfileInt("IndexSearch", "InterbalCheck", dialog.interval ? 1 : 0);
+    WriteNaviProfileInt("IndexSearch", "RecDataCheck", dialog.slow ? 1 : 0);
+    WriteNaviProfileInt("IndexSearch", "ComboCurSelNum", intervalIndex_);
+    WriteNaviProfileInt("IndexSearch", "SceneComboCurSelNum", sensitivityIndex_);
+}
+
+void CTapeNaviView::StartIndexSearch(int job, bool startHere)
+{
+    const SearchModeRow* row = SearchMode(searchMode_);
+    if (!row || deviceCheck_() != 0 || search_->IsBusy() || !SearchAllowedInMode(panel_->DeckMode()))
+        return;
+    IndexSearchSettings& s = search_->settings;
+    s.mode = searchMode_;
+    s.interval = row->interval;
+    s.slow = row->slow;
+    s.intervalMinutes = intervalIndex_ + 1;
+    s.sensitivity = sensitivityIndex_ + 1;
+    const auto format = static_cast<std::int16_t>(KdvGetAdjustment(kAdjustDvFormat));
+    s.dvcpro = format == 258;
+    s.dvcam = format == 257;
+    search_->startHere.store(startHere);
+    IndexSearchDialog(*this, *search_, jpeg_, job).DoModal();
+}
+
 void CTapeNaviView::OnIndexCommand(int id)
 {
+    if (id == 500) {
+        StartIndexSearch(id, (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
+        return;
+    }
     if (id == 502) {
         if (deviceCheck_() != 0 || !SearchAllowedInMode(panel_->DeckMode()) || jump_->Running())
             return;
@@ -313,7 +357,14 @@ void CTapeNaviView::RunInOutCommand(int id)
         return;
     busy = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const InOutEditor::Grab grab = [this](tapeindex::IndexEntry& entry, bool readDate) {
+    const InOutEditor::Grab grab = [this](tapeindex::IndexEntry& entry, bool readDate) -> LONG {
+        if (!entry.data) {
+            try {
+                entry.data = tapeindex::NewIndexData(tapeindex::kStillCodecLibrary);
+            } catch (const tapeindex::CFileException&) {
+                return -1;
+            }
+        }
         return panel_->GrabFrame(entry, readDate, false);
     };
     LONG result = 0;

@@ -13,6 +13,7 @@
 #include "navicontrols/deckstatus.h"
 #include "navicontrols/indexlistwindow.h"
 #include "navidoc.h"
+#include "navisearch/indexsearch.h"
 #include "navisearch/jumpsearch.h"
 #include "previewmonitor.h"
 
@@ -37,6 +38,15 @@ public:
     IndexListWindow* List() const { return list_; }
     IndexEditor& Editor() { return editor_; }
     InOutEditor& InOut() { return inout_; }
+    CTapeNaviDoc& Document() { return document_; }
+    // An entry's row as the list and the printer draw it.
+    IndexRowData RowData(CIndexData* entry) { return AnswerRequest(entry); }
+    CIndexSearchThread& Search() { return *search_; }
+    // The index search settings (profile section "IndexSearch").
+    void SearchSettings();
+    // The index search (job 500) through its progress dialog; startHere:
+    // from the tape's current position.
+    void StartIndexSearch(int job, bool startHere);
     CJumpSearchThread& Jump() { return *jump_; }
     bool JumpInProgress() const { return jumpInProgress_; }
     // The deck panel's index commands: 502 jump to a time code, 504-507 the
@@ -98,6 +108,9 @@ private:
     InOutEditor inout_;
     std::unique_ptr<SearchDeck> searchDeck_;
     std::unique_ptr<CJumpSearchThread> jump_;
+    std::unique_ptr<CIndexSearchThread> search_;
+    CCreateJpegThread jpeg_;
+    int searchMode_, intervalIndex_, sensitivityIndex_;
     bool jumpInProgress_ = false;
     bool inOutBusy_[4] = {};
     QTimer idle_;

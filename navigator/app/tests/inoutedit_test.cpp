@@ -27,6 +27,8 @@ protected:
     {
         const LONG n = Frame(text);
         return [n](tapeindex::IndexEntry& entry, bool readDate) {
+            if (!entry.data)
+                entry.data = std::make_unique<CIndexData>();
             entry.data->m_thumbnail.m_bytes = {static_cast<BYTE>(n & 0xFF), static_cast<BYTE>(n >> 8 & 0xFF)};
             entry.display.bits = {static_cast<BYTE>(n & 0xFF)};
             if (readDate) {

@@ -21,6 +21,16 @@ public:
             std::atomic_ref<std::uint32_t>(*captureBusy_).store(on ? 1 : 0);
     }
 
+    bool BeginCapture() override { return KdvBeginCapture() && KdvStartCapture(); }
+    void EndCapture() override
+    {
+        KdvStopCapture();
+        KdvEndCapture();
+    }
+    DWORD CapturedFrames() override { return KdvGetCapturedFrame(); }
+    const BYTE* CapturedFrame(DWORD n) override { return KdvGetCapturedFrameAddr(n); }
+    void ReleaseFrames(DWORD count) override { KdvSetCapturedFrame(count); }
+
 private:
     std::uint32_t* captureBusy_;
 };

@@ -4,7 +4,6 @@
 #include "navicontrols/decktable.h"
 #include "navicontrols/dvframeinfo.h"
 #include "navicontrols/naviprofile.h"
-#include "platform/profile.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 
@@ -15,22 +14,9 @@ namespace navi {
 
 namespace {
 
-constexpr DWORD kSendLimitMs = 10000;
-constexpr DWORD kWaitLimitMs = 20000;
-constexpr DWORD kSettleMs = 500;
-constexpr int kMovingChanges = 10;
 constexpr DWORD kPlayLimitMs = 40000;
 constexpr DWORD kStallLimitMs = 60000;
 constexpr int kMaxStepChanges = 300;
-
-// Polls of the board are cheap (shared memory); a millisecond between them
-// keeps a waiting worker off the processor.
-void Yield() { Sleep(1); }
-
-// Where a position that stands still counts against the deck, it is read
-// once a frame: read faster, every position would stand still a few times
-// and the deck would be sent its command again and again while it obeys.
-void WaitOneFrame(int rate) { Sleep(static_cast<DWORD>(1000 / rate)); }
 
 DWORD PackTimecode(const CTimeCode& tc)
 {
@@ -47,33 +33,30 @@ CTimeCode UnpackTimecode(DWORD packed)
     return tc;
 }
 
-int ProfileInt(const char* key, int fallback)
-{
-    return static_cast<int>(GetPrivateProfileInt("Jump", key, static_cast<UINT>(fallback), kNaviProfile));
-}
+constexpr const char* kJumpSection = "Jump";
 
 } // namespace
 
 JumpSettings LoadJumpSettings()
 {
     JumpSettings s;
-    s.preroll = ProfileInt("Pre-roll", 8);
-    s.frameStepSec = ProfileInt("FrameStepSec", 1);
-    s.frameStepFrame = ProfileInt("FrameStepFrame", 0);
-    s.vr = ProfileInt("Vr", 0);
-    s.sp = ProfileInt("Sp", 0);
+    s.preroll = NaviProfileInt(kJumpSection, "Pre-roll", 8);
+    s.frameStepSec = NaviProfileInt(kJumpSection, "FrameStepSec", 1);
+    s.frameStepFrame = NaviProfileInt(kJumpSection, "FrameStepFrame", 0);
+    s.vr = NaviProfileInt(kJumpSection, "Vr", 0);
+    s.sp = NaviProfileInt(kJumpSection, "Sp", 0);
     return s;
 }
 
 void SaveJumpSettings(const JumpSettings& s)
 {
-    WritePrivateProfileString("Jump", "Pre-roll", std::to_string(s.preroll).c_str(), kNaviProfile);
-    WritePrivateProfileString("Jump", "FrameStepSec", std::to_string(s.frameStepSec).c_str(), kNaviProfile);
-    WritePrivateProfileString("Jump", "FrameStepFrame", std::to_string(s.frameStepFrame).c_str(), kNaviProfile);
+    WriteNaviProfileInt(kJumpSection, "Pre-roll", s.preroll);
+    WriteNaviProfileInt(kJumpSection, "FrameStepSec", s.frameStepSec);
+    WriteNaviProfileInt(kJumpSection, "FrameStepFrame", s.frameStepFrame);
 }
 
 CJumpSearchThread::CJumpSearchThread(SearchDeck& deck, bool pal, bool dropFrame)
-    : deck_(deck), pal_(pal), dropFrame_(dropFrame && !pal), rate_(pal ? 25 : 30), settings_(LoadJumpSettings())
+    : DeckDriver(deck, pal, dropFrame), settings_(LoadJumpSettings())
 {
 }
 
@@ -99,6 +82,8 @@ bool CJumpSearchThread::Start()
     return true;
 }
 
+bool CJumpSearchThread::CanContinue() { return enabled_.load() && !cancel_.load() && deck_.Connected(); }
+
 void CJumpSearchThread::Run()
 {
     deck_.SetCaptureBusy(true);
@@ -112,98 +97,6 @@ void CJumpSearchThread::Run()
     }
     cancel_.store(false);
     running_.store(false);
-}
-
-bool CJumpSearchThread::CanContinue() { return enabled_.load() && !cancel_.load() && deck_.Connected(); }
-
-int CJumpSearchThread::DeckMode()
-{
-    const BYTE* info = deck_.InfoBlock();
-    return info ? info[deck::kInfoDeckMode] : 0;
-}
-
-bool CJumpSearchThread::StatusValid()
-{
-    const BYTE* info = deck_.InfoBlock();
-    return info && (info[deck::kInfoDeckStatus] & deck::kStatusAnswered);
-}
-
-LONG CJumpSearchThread::GetTapePosition()
-{
-    const BYTE* info = deck_.InfoBlock();
-    const std::optional<CTimeCode> tc = info ? InfoBlockTimecode(info) : std::nullopt;
-    return tc ? TimecodeToFrameNumber(*tc, pal_, dropFrame_) : -1;
-}
-
-int CJumpSearchThread::SendCommand(DWORD code)
-{
-    if (!deck_.Connected())
-        return 0;
-    const DWORD start = timeGetTime();
-    while (timeGetTime() - start < kSendLimitMs) {
-        if (deck_.Control(code))
-            return 1;
-        Yield();
-        if (!CanContinue())
-            return 2;
-    }
-    return 0;
-}
-
-// The stop after a cancel goes through here with the cancel flag still set:
-// the command is sent, and the wait ends at once.
-bool CJumpSearchThread::CommandAndWait(DWORD code, int expectedMode, bool settle)
-{
-    LONG position = GetTapePosition();
-    if (SendCommand(code) != 1)
-        return false;
-    const DWORD start = timeGetTime();
-    DWORD still = start;
-    int changes = 0;
-    while (timeGetTime() - start < kWaitLimitMs) {
-        if (!CanContinue())
-            return false;
-        if (StatusValid() && DeckModeMatches(DeckMode(), expectedMode)) {
-            const LONG now = GetTapePosition();
-            if (StationaryDeckCode(code)) {
-                if (now != position)
-                    still = timeGetTime();
-                if (!settle || timeGetTime() - still > kSettleMs)
-                    return true;
-            } else if (now == -1) {
-                changes = 0;
-            } else {
-                changes += now != position ? 1 : 0;
-                if (!settle || changes > kMovingChanges)
-                    return true;
-            }
-            position = now;
-        }
-        Yield();
-    }
-    return false;
-}
-
-bool CJumpSearchThread::Wait(DWORD ms)
-{
-    const DWORD start = timeGetTime();
-    while (timeGetTime() - start < ms) {
-        if (!CanContinue())
-            return false;
-        Yield();
-    }
-    return true;
-}
-
-template <class Condition> bool CJumpSearchThread::WaitFor(Condition condition, DWORD limitMs)
-{
-    const DWORD start = timeGetTime();
-    while (!condition()) {
-        if (!CanContinue() || timeGetTime() - start >= limitMs)
-            return false;
-        Yield();
-    }
-    return true;
 }
 
 bool CJumpSearchThread::JumpTo(LONG t)
@@ -260,7 +153,7 @@ bool CJumpSearchThread::CoarseApproach(LONG t)
             CommandAndWait(deck::kStopAnyMode, deck::kModeStopped, true);
             if (SendCommand(deck::kAvcRewind) == 2)
                 return false;
-            if (!WaitFor([&] { return StatusValid() && DeckMode() != deck::kModeStopped; }, kWaitLimitMs))
+            if (!WaitFor([&] { return StatusValid() && DeckMode() != deck::kModeStopped; }, kDeckWaitLimitMs))
                 return false;
             DWORD packed = kNoDeckTimecode;
             while ((packed = deck_.DeckTimecode()) == kNoDeckTimecode) {
@@ -291,7 +184,7 @@ bool CJumpSearchThread::Wind(LONG aim, LONG& w)
     CommandAndWait(deck::kAvcStop, deck::kModeStopped, true);
     if (SendCommand(rewind ? deck::kAvcRewind : deck::kAvcWindForward) == 2)
         return false;
-    if (!WaitFor([&] { return StatusValid() && DeckMode() != deck::kModeStopped; }, kWaitLimitMs))
+    if (!WaitFor([&] { return StatusValid() && DeckMode() != deck::kModeStopped; }, kDeckWaitLimitMs))
         return false;
     DWORD last = kNoDeckTimecode;
     const bool reading = WaitFor([&] { return (last = deck_.DeckTimecode()) != kNoDeckTimecode; }, 10000);
@@ -336,7 +229,7 @@ bool CJumpSearchThread::SearchInto(LONG aim, LONG w)
     if (SendCommand(code) == 2)
         return false;
     const DWORD sent = timeGetTime();
-    if (!WaitFor([&] { return StatusValid(); }, kWaitLimitMs))
+    if (!WaitFor([&] { return StatusValid(); }, kDeckWaitLimitMs))
         return false;
     const DWORD elapsed = timeGetTime() - sent;
     if (!WaitFor([&] { return DeckModeMatches(DeckMode(), expected) && GetTapePosition() != -1; },
@@ -388,7 +281,7 @@ bool CJumpSearchThread::SearchInto(LONG aim, LONG w)
             }
             last = position;
         }
-        WaitOneFrame(rate_);
+        WaitOneFrame();
     }
     return false;
 }
@@ -470,7 +363,7 @@ bool CJumpSearchThread::PlayTowards(LONG t, LONG w)
         if (repeats > 5)
             SendCommand(code);
         last = position;
-        WaitOneFrame(rate_);
+        WaitOneFrame();
     }
     return true;
 }

@@ -20,7 +20,8 @@ std::string TotalDurationText(const tapeindex::TapeIndex& index, bool pal, bool 
 class InOutEditor {
 public:
     // grab: the frame under the heads into the entry (picture, and with
-    // readDate its recording date): its frame number, or -1 / -2 on failure.
+    // readDate its recording date), making the entry's data when it has
+    // none: its frame number, or -1 / -2 on failure.
     using Grab = std::function<LONG(tapeindex::IndexEntry& entry, bool readDate)>;
 
     InOutEditor(tapeindex::TapeIndex& index, IndexListModel& list, IndexEditor& editor, bool pal, bool dropFrame);

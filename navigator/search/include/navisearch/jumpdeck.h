@@ -23,6 +23,13 @@ public:
     // hours << 24 | minutes << 16 | seconds << 8 | frames; kNoDeckTimecode for none.
     virtual DWORD DeckTimecode() = 0;
     virtual void SetCaptureBusy(bool on) = 0;
+    // Capture into the board's frame ring: frame n is readable once
+    // CapturedFrames() is above n, and given back with ReleaseFrames(n + 1).
+    virtual bool BeginCapture() = 0;
+    virtual void EndCapture() = 0; // stops and ends
+    virtual DWORD CapturedFrames() = 0;
+    virtual const BYTE* CapturedFrame(DWORD n) = 0;
+    virtual void ReleaseFrames(DWORD count) = 0;
 };
 
 // The device library's deck; captureBusy: the common memory's capture-busy word.

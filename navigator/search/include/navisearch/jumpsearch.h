@@ -7,7 +7,7 @@
 // 163 (posted) when the jump has ended.
 #pragma once
 
-#include "navisearch/jumpdeck.h"
+#include "navisearch/deckdriver.h"
 
 #include <atomic>
 #include <thread>
@@ -27,7 +27,7 @@ JumpSettings LoadJumpSettings();
 // "Vr" and "Sp" are never written.
 void SaveJumpSettings(const JumpSettings& settings);
 
-class CJumpSearchThread {
+class CJumpSearchThread : private DeckDriver {
 public:
     // pal, dropFrame: the board's time-code form. Reads the settings.
     CJumpSearchThread(SearchDeck& deck, bool pal, bool dropFrame);
@@ -40,7 +40,8 @@ public:
     bool dvcpro = false;
     HWND notifyWindow = 0;
     JumpSettings& Settings() { return settings_; }
-    int FrameRate() const { return rate_; }
+    using DeckDriver::FrameRate;
+    using DeckDriver::GetTapePosition;
 
     // False while a jump runs.
     bool Start();
@@ -48,9 +49,6 @@ public:
     bool Running() const { return running_.load(); }
     // Whether the last jump ended on its target.
     bool Reached() const { return reached_.load(); }
-
-    // The tape position from the information block's time-code packs; -1.
-    LONG GetTapePosition();
 
 private:
     void Run();
@@ -63,19 +61,8 @@ private:
     bool StepTo(LONG t);
     LONG PositionOrCue();
 
-    bool CanContinue();
-    int SendCommand(DWORD code);
-    bool CommandAndWait(DWORD code, int expectedMode, bool settle);
-    bool Wait(DWORD ms);
-    int DeckMode();
-    bool StatusValid();
-    // Yields until the condition holds (true) or limitMs pass or the jump
-    // cannot go on (false).
-    template <class Condition> bool WaitFor(Condition condition, DWORD limitMs);
+    bool CanContinue() override;
 
-    SearchDeck& deck_;
-    bool pal_, dropFrame_;
-    int rate_;
     JumpSettings settings_;
     std::thread thread_;
     std::atomic<bool> cancel_{false}, enabled_{true}, running_{false}, reached_{false};
