@@ -136,13 +136,13 @@ TEST_F(KoNaviSearchTest, SettingsDialog)
     EXPECT_TRUE(dialog.interval && dialog.slow);
     EXPECT_TRUE(dialog.Item(IndexSearchSettingsDialog::IDC_INTERVAL)->isEnabled());
     Save(&dialog, "konavi-index-search-settings.png");
-    QTest::mouseClick(dialog.ItemAs<QRadioButton>(1080), Qt::LeftButton);
+    dialog.ItemAs<QRadioButton>(1080)->click();
     EXPECT_FALSE(dialog.interval || dialog.slow);
     EXPECT_FALSE(dialog.Item(IndexSearchSettingsDialog::IDC_INTERVAL)->isEnabled());
-    QTest::mouseClick(dialog.ItemAs<QRadioButton>(1081), Qt::LeftButton);
+    dialog.ItemAs<QRadioButton>(1081)->click();
     EXPECT_TRUE(dialog.Item(IndexSearchSettingsDialog::IDC_SENSITIVITY)->isEnabled());
     EXPECT_FALSE(dialog.Item(IndexSearchSettingsDialog::IDC_INTERVAL)->isEnabled());
-    QTest::mouseClick(dialog.ItemAs<QRadioButton>(1025), Qt::LeftButton);
+    dialog.ItemAs<QRadioButton>(1025)->click();
     dialog.ItemAs<QComboBox>(IndexSearchSettingsDialog::IDC_INTERVAL)->setCurrentIndex(4);
     dialog.Send(WM_COMMAND, IDOK, 0);
     EXPECT_EQ(dialog.mode, 4);
@@ -185,7 +185,9 @@ TEST_F(KoNaviSearchTest, JumpDialogDrivesTheTape)
         edit->setFocus();
         edit->setText("00:00:04:10");
         dialog->Send(WM_COMMAND, IDOK, 0);
-        landed = frame_->View()->Jump().GetTapePosition() == 130;
+        const LONG at = frame_->View()->Jump().GetTapePosition();
+        landed = at == 130;
+        EXPECT_EQ(at, 130);
         EXPECT_TRUE(dialog->isVisible()) << "the jump dialog stays open";
         dialog->Send(WM_COMMAND, IDOK, 0);
     });

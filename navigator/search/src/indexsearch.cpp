@@ -15,7 +15,6 @@ namespace navi {
 
 namespace {
 
-constexpr DWORD kPlayLeadMs = 2000;
 constexpr DWORD kLocateLimitMs = 40000;
 constexpr int kMaxLocateChanges = 300;
 constexpr int kMaxUnreadable = 5;
@@ -216,9 +215,12 @@ bool CIndexSearchThread::LocateToFrame(LONG target)
 
 void CIndexSearchThread::CaptureRun()
 {
-    SendCommand(deck::kAvcPlay);
-    if (!Wait(kPlayLeadMs) || !deck_.BeginCapture())
+    // Capture begins before the deck plays: frames that pass while the deck
+    // comes up to speed are inspected too, so that a scene or recording
+    // starting in the tape's first seconds is not lost.
+    if (!deck_.BeginCapture())
         return;
+    SendCommand(deck::kAvcPlay);
     dated_ = Dated::unknown;
     scenes_.Reset();
     scenePrimed_ = false;
