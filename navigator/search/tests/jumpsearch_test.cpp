@@ -8,6 +8,7 @@
 #include "media/deckstate.h"
 #include "navicontrols/dvframeinfo.h"
 #include "platform/timer.h"
+#include "platform/window.h"
 
 #include "kova/testsupport.h"
 
@@ -50,6 +51,11 @@ public:
         board_->SetCaptureBusy(on);
         busySeen_ = busySeen_ || on;
     }
+    bool BeginCapture() override { return board_->BeginCapture(); }
+    void EndCapture() override { board_->EndCapture(); }
+    DWORD CapturedFrames() override { return board_->CapturedFrames(); }
+    const BYTE* CapturedFrame(DWORD n) override { return board_->CapturedFrame(n); }
+    void ReleaseFrames(DWORD count) override { board_->ReleaseFrames(count); }
     std::vector<DWORD> Codes()
     {
         const std::lock_guard<std::mutex> hold(lock_);
@@ -223,6 +229,37 @@ TEST_F(JumpSearchTest, FarTargetsWindAndSearch)
     EXPECT_EQ(Position(), back);
     codes = deck_->Codes();
     EXPECT_TRUE(InOrder(codes, {130, 132, 130, 135, 138, 137})) << "rewind, then search backward";
+}
+
+// Blank tape after the recording: no time code can be read after the
+// preparation, the notify window is told (8050) and the deck stays.
+TEST_F(JumpSearchTest, NoTimecodeIsReported)
+{
+    StartBoard("ntsc", 2, 0, 4);
+    ASSERT_TRUE(KdvDeckControl(deck::kAvcPlay));
+    ASSERT_TRUE(WaitUntil([&] { return Position() > 50; }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return Position() == -1; }, 20s));
+    std::vector<WORD> told;
+    const HWND window = RegisterWindow("JumpNotify", "", [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_COMMAND)
+            told.push_back(LOWORD(wParam));
+        return 0;
+    });
+    ASSERT_NE(window, 0u);
+    jump_->notifyWindow = window;
+    jump_->target = 30;
+    ASSERT_TRUE(jump_->Start());
+    MSG msg;
+    const DWORD start = timeGetTime();
+    while ((jump_->Running() || PeekMessage(&msg, 0, 0, 0, 0)) && timeGetTime() - start < 120000)
+        if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        else
+            Sleep(1);
+    DestroyWindow(window);
+    EXPECT_EQ(told, (std::vector<WORD>{kJumpNoTimecode, kJumpEnded}));
+    EXPECT_FALSE(jump_->Reached());
+    EXPECT_EQ(Position(), -1);
 }
 
 // A cancel while the tape winds: no further time-code poll, and the deck
