@@ -181,9 +181,10 @@ TEST_F(KoNaviSearchTest, JumpDialogDrivesTheTape)
     bool landed = false;
     OnModal<NaviJumpDialog>([&](NaviJumpDialog* dialog) {
         Save(dialog, "konavi-jump.png");
-        auto* edit = dialog->ItemAs<QLineEdit>(NaviJumpDialog::IDC_TIMECODE);
-        edit->setFocus();
-        edit->setText("00:00:04:10");
+        // Typed, then left: the edit commits its time code.
+        dialog->ItemAs<QLineEdit>(NaviJumpDialog::IDC_TIMECODE)->setText("00:00:04;10");
+        dialog->Send(WM_COMMAND, (WPARAM{EN_KILLFOCUS} << 16) | NaviJumpDialog::IDC_TIMECODE, 0);
+        EXPECT_EQ(dialog->currentFrame, 130);
         dialog->Send(WM_COMMAND, IDOK, 0);
         const LONG at = frame_->View()->Jump().GetTapePosition();
         landed = at == 130;

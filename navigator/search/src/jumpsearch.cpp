@@ -77,6 +77,7 @@ bool CJumpSearchThread::Start()
         thread_.join();
     running_.store(true);
     enabled_.store(true);
+    cancel_.store(false);
     reached_.store(false);
     thread_ = std::thread([this] { Run(); });
     return true;
@@ -90,12 +91,13 @@ void CJumpSearchThread::Run()
     reached_.store(JumpTo(target));
     deck_.SetCaptureBusy(false);
     PostMessage(notifyWindow, WM_COMMAND, kJumpEnded, 0);
-    if (cancel_.load()) {
-        CommandAndWait(deck::kAvcStop, deck::kModeStopped, true);
+    // After a cancel the deck is stopped for sure: the stop is retried while
+    // the deck is still busy with the last command, and awaited.
+    if (cancel_.exchange(false)) {
+        CommandAndWait(deck::kAvcStop, deck::kModeStopped, false);
         if (DeckMode() != deck::kModeStopped)
-            CommandAndWait(deck::kAvcStop, deck::kModeStopped, true);
+            CommandAndWait(deck::kAvcStop, deck::kModeStopped, false);
     }
-    cancel_.store(false);
     running_.store(false);
 }
 
