@@ -137,7 +137,7 @@ bool CJumpSearchThread::JumpTo(LONG t)
 
 bool CJumpSearchThread::CoarseApproach(LONG t)
 {
-    const LONG preroll = settings_.preroll * 30L;
+    const LONG preroll = PrerollFrames(settings_, rate_);
     const LONG aim = t < preroll ? 0 : t - preroll;
     if (!Wait(1000))
         return false;
@@ -216,7 +216,7 @@ bool CJumpSearchThread::Wind(LONG aim, LONG& w)
 // the minute before it.
 bool CJumpSearchThread::SearchInto(LONG aim, LONG w)
 {
-    const LONG preroll = settings_.preroll * 30L;
+    const LONG preroll = PrerollFrames(settings_, rate_);
     DWORD code;
     int expected;
     if (w != -1 && w < aim) {

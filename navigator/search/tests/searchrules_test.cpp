@@ -1,5 +1,6 @@
 // The index search's rules without a deck: recording-date breaks and the
-// interval marks over the time code of a long tape.
+// interval marks over the time code of a long tape; the jump's pre-roll.
+#include "navisearch/jumpsearch.h"
 #include "navisearch/searchrules.h"
 
 #include "navicontrols/dvframeinfo.h"
@@ -79,4 +80,18 @@ TEST(SearchRules, IntervalMarksFromAStartAndAcrossAJump)
     EXPECT_EQ(found[0], "00:01:10:07");
     EXPECT_EQ(found[1], "00:11:51:07") << "no mark for the minutes the tape skipped";
     EXPECT_EQ(found[2], "00:12:51:07");
+}
+
+// The pre-roll's seconds count in the tape's own frames: 25 a second on PAL.
+TEST(SearchRules, PrerollFramesFollowTheStandardsRate)
+{
+    struct Case {
+        int seconds, rate;
+        LONG frames;
+    };
+    for (const Case& c : {Case{8, 30, 240}, Case{8, 25, 200}, Case{0, 25, 0}, Case{3, 25, 75}}) {
+        JumpSettings settings;
+        settings.preroll = c.seconds;
+        EXPECT_EQ(PrerollFrames(settings, c.rate), c.frames) << c.seconds << " s at " << c.rate;
+    }
 }

@@ -24,6 +24,8 @@ struct JumpSettings {
     int vr = 0, sp = 0; // deck variants
 };
 JumpSettings LoadJumpSettings();
+// The pre-roll in frames: its seconds at the tape's own frame rate.
+inline LONG PrerollFrames(const JumpSettings& settings, int frameRate) { return LONG(settings.preroll) * frameRate; }
 // "Vr" and "Sp" are never written.
 void SaveJumpSettings(const JumpSettings& settings);
 
