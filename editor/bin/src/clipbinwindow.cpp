@@ -204,11 +204,13 @@ void ClipBinWindow::mouseMoveEvent(QMouseEvent* event)
         StartDrag(pressIndex_);
 }
 
-void ClipBinWindow::StartDrag(int index)
+QMimeData* ClipBinWindow::BeginDrag(int index)
 {
     BinItem& item = *items_[index];
     SelectAt(CellOrigin(metrics_, layout_, index - layout_.firstRow * layout_.columns) + QPoint(2, 2));
     m_topHits = m_bottomHits = 0;
+    // The editors and siblings that take the drop read the clip's in and
+    // out from the link header while the flag is set.
     if (memory_.Valid()) {
         memory_.Store(KOVA_DRAG_FLAG, 1);
         memory_.SetHeaderClip({item.path, item.in, item.out, 0});
@@ -217,14 +219,24 @@ void ClipBinWindow::StartDrag(int index)
     auto* data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(QString::fromStdString(item.path))});
     data->setData(kBinDragFormat, QByteArray::number(index));
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data);
-    if (drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) == Qt::IgnoreAction)
+    return data;
+}
+
+void ClipBinWindow::EndDrag(bool dropped)
+{
+    if (!dropped)
         m_dragItem = nullptr;
     ClearSelection();
     if (m_dragTimer)
         killTimer(m_dragTimer);
     m_dragTimer = startTimer(kDragEndMs);
+}
+
+void ClipBinWindow::StartDrag(int index)
+{
+    auto* drag = new QDrag(this);
+    drag->setMimeData(BeginDrag(index));
+    EndDrag(drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) != Qt::IgnoreAction);
 }
 
 void ClipBinWindow::timerEvent(QTimerEvent* event)

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CAVIThread;
+class QMimeData;
 class QScrollBar;
 
 namespace koedit {
@@ -134,6 +135,11 @@ public:
     // A bin item dropped on the bin at a point of this window.
     void DropOnBin(QPoint point);
     int PressIndex() const { return pressIndex_; }
+    // A drag of item index out of the bin: its file with the bin's own
+    // format, the drag flag and the link header set; then its end. The
+    // flag is cleared a second after the end.
+    QMimeData* BeginDrag(int index);
+    void EndDrag(bool dropped);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -108,7 +108,8 @@ TEST_F(ClipBinTest, ProjectRecordsReloadWithTheirLimitsAndColours)
     // name that would index past the colour slots.
     records[0].in = 50;
     records[0].out = 70;
-    records.push_back({"05000FFFFFF000000000000000000000000.clr", "05000FFFFFF000000000000000000000000.clr", 0, 9, 0, 16});
+    records.push_back(
+        {"05000FFFFFF000000000000000000000000.clr", "05000FFFFFF000000000000000000000000.clr", 0, 9, 0, 16});
     bin->LoadRecords(records);
     bin->RebuildThumbnails();
     const auto dialogs = TakeDialogs();
