@@ -11,13 +11,19 @@
 #include "media/sndthread.h"
 #include "picio.h"
 #include "platform/dialogs.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 
 #include <QScrollBar>
 
 #include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <strings.h>
+
+extern char** environ;
 
 namespace koedit {
 
@@ -45,6 +51,23 @@ std::string ImageFilter(int kind)
 }
 
 } // namespace
+
+bool ClipBinHost::StartProgram(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    // The program runs on its own; its end is collected so no zombie stays.
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    return true;
+}
+
+bool ClipBinHost::OpenWithDesktop(const std::string& path) { return OpenWithShell(path) != FALSE; }
 
 void ClipBinWindow::Message(const std::string& text, UINT type) const { MessageBox(0, text.c_str(), "KoEdit", type); }
 
@@ -261,7 +284,10 @@ void ClipBinWindow::OpenClip(int index)
         char program[1024] = {};
         GetPrivateProfileString("Config", "BMP_EXE", "", program, sizeof program, kBinProfile);
         // The program and the picture go as separate arguments: no shell reads them.
-        host_->StartProgram(program[0] ? program : "xdg-open", {item.path});
+        if (program[0])
+            host_->StartProgram(program, {item.path});
+        else
+            host_->OpenWithDesktop(item.path);
         return;
     }
     if (item.kind != kClipKindAvi && item.kind != kClipKindWave)

@@ -26,9 +26,15 @@ struct RecordingBinHost : ClipBinHost {
         duration = colorDuration;
         return true;
     }
-    void StartProgram(const std::string& program, const std::vector<std::string>& args) override
+    bool StartProgram(const std::string& program, const std::vector<std::string>& args) override
     {
         started.push_back({program, args});
+        return true;
+    }
+    bool OpenWithDesktop(const std::string& path) override
+    {
+        opened.push_back(path);
+        return true;
     }
 
     int modified = 0;
@@ -37,6 +43,7 @@ struct RecordingBinHost : ClipBinHost {
     std::optional<ColorClipSettings> colorAnswer;
     LONG colorDuration = 0;
     std::vector<std::pair<std::string, std::vector<std::string>>> started;
+    std::vector<std::string> opened;
 };
 
 class ClipBinTest : public TimelineWindowTest {

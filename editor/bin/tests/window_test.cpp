@@ -208,6 +208,11 @@ TEST_F(ClipBinTest, StillsOpenInThePaintProgramAsArgumentsAndColourClipsInTheirD
     ASSERT_EQ(binHost.started.size(), 1u);
     EXPECT_EQ(binHost.started[0].first, "/opt/paint \"x\"");
     EXPECT_EQ(binHost.started[0].second, std::vector<std::string>{still});
+    // Without a program the desktop's handler opens it.
+    WritePrivateProfileString("Config", "BMP_EXE", "", "KoEdit.ini");
+    bin->OpenClip(0);
+    EXPECT_EQ(binHost.opened, std::vector<std::string>{still});
+    EXPECT_EQ(binHost.started.size(), 1u);
 
     binHost.colorAnswer = ColorClipSettings{3, {0x0000FF, 0x00FF00, 0xFF0000}, 5};
     binHost.colorDuration = 30;

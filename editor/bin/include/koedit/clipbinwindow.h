@@ -62,8 +62,11 @@ public:
     virtual bool EditColorClip(ColorClipSettings& /*settings*/, LONG& /*duration*/) { return false; }
     // Runs the duration dialog: true on OK.
     virtual bool EditDuration(LONG& /*frames*/) { return false; }
-    // Starts a still's paint program (an argument vector, never a shell).
-    virtual void StartProgram(const std::string& /*program*/, const std::vector<std::string>& /*args*/) {}
+    // Starts a still's paint program with the arguments as they stand (no
+    // shell reads them); false when it could not be started.
+    virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args);
+    // Opens a file with the desktop's handler.
+    virtual bool OpenWithDesktop(const std::string& path);
 };
 
 // One item of the bin.
