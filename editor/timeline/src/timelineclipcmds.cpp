@@ -323,7 +323,7 @@ void TimelineWindow::DeleteExAudioClip()
     host_->MarkModified();
 }
 
-void TimelineWindow::LevelCommand(int track, LONG entry, const std::function<void(LONG row)>& change)
+void TimelineWindow::LevelCommand(int track, const std::function<void(LONG row)>& change)
 {
     host_->TakeUndoSnapshot();
     change(track - kTrackExAudio1);
@@ -337,7 +337,7 @@ void TimelineWindow::DeleteLevelPoint(int track, LONG entry, LONG point)
 {
     if (point == -1)
         return;
-    LevelCommand(track, entry, [&](LONG row) {
+    LevelCommand(track, [&](LONG row) {
         if (track == kTrackMainAV)
             m_sequence.RemoveMainLevelPoint(entry, point);
         else if (track == kTrackInsertAV)
@@ -349,7 +349,7 @@ void TimelineWindow::DeleteLevelPoint(int track, LONG entry, LONG point)
 
 void TimelineWindow::DeleteAllLevelPoints(int track, LONG entry)
 {
-    LevelCommand(track, entry, [&](LONG row) {
+    LevelCommand(track, [&](LONG row) {
         if (track == kTrackMainAV)
             m_sequence.ResetMainLevels(entry);
         else if (track == kTrackInsertAV)
@@ -361,7 +361,7 @@ void TimelineWindow::DeleteAllLevelPoints(int track, LONG entry)
 
 void TimelineWindow::ZeroAllLevelPoints(int track, LONG entry)
 {
-    LevelCommand(track, entry, [&](LONG row) {
+    LevelCommand(track, [&](LONG row) {
         if (track == kTrackMainAV)
             m_sequence.SetMainLevelsAll(entry, 0);
         else if (track == kTrackInsertAV)
