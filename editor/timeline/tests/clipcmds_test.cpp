@@ -124,6 +124,16 @@ TEST_F(ClipCommandTest, SeparateSplitsTheEntryAndKeepsItsEnvelope)
     // The point before the cut is on the first part again.
     EXPECT_EQ(t.GetMainLevelAtFrame(5), 150);
     EXPECT_EQ(memory.Record(0).clipIndex, 2u);
+
+    // The level menu: the line itself (point -1) has nothing to delete.
+    const int snapshots = commands.snapshots;
+    window->DeleteLevelPoint(kTrackMainAV, 0, -1);
+    EXPECT_EQ(commands.snapshots, snapshots);
+    window->ZeroAllLevelPoints(kTrackMainAV, 0);
+    EXPECT_EQ(t.GetMainLevelAtFrame(5), 0);
+    window->DeleteAllLevelPoints(kTrackMainAV, 0);
+    EXPECT_EQ(t.GetMainLevelAtFrame(5), 100);
+    EXPECT_EQ(t.GetMainLevelPointCount(0), 0u);
 }
 
 TEST_F(ClipCommandTest, SiblingTrimsAndExAudioCommands)
