@@ -18,6 +18,7 @@
 #include <QScrollBar>
 
 #include <cstdio>
+#include <new>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -29,7 +30,6 @@ namespace koedit {
 
 namespace {
 
-const char* const kNoMemory = "メモリが確保できません。";
 const char* const kHardwareInUse = "他のアプリケーションでハードウェアが使用されています。";
 
 std::string FileNameOf(const std::string& path)
@@ -87,6 +87,16 @@ bool ClipBinWindow::ReadClip(BinItem& item, const std::string& path)
     return true;
 }
 
+std::unique_ptr<BinItem> ClipBinWindow::NewItem() const
+{
+    try {
+        return std::make_unique<BinItem>();
+    } catch (const std::bad_alloc&) {
+        Message(kNoMemoryMessage, MB_OK);
+        return nullptr;
+    }
+}
+
 void ClipBinWindow::Append(std::unique_ptr<BinItem> item, bool refreshView)
 {
     items_.push_back(std::move(item));
@@ -98,7 +108,9 @@ void ClipBinWindow::Append(std::unique_ptr<BinItem> item, bool refreshView)
 bool ClipBinWindow::AddClip(const std::string& path, LONG in, LONG out, bool refreshView)
 {
     host_->StopPlayback();
-    auto item = std::make_unique<BinItem>();
+    std::unique_ptr<BinItem> item = NewItem();
+    if (!item)
+        return false;
     item->path = path;
     item->name = FileNameOf(path);
     item->kind = ClipKindOfPath(path);
@@ -144,7 +156,9 @@ bool ClipBinWindow::AddClip(const std::string& path, LONG in, LONG out, bool ref
 
 bool ClipBinWindow::AddColorClip(const ColorClipSettings& settings, LONG duration, bool refreshView)
 {
-    auto item = std::make_unique<BinItem>();
+    std::unique_ptr<BinItem> item = NewItem();
+    if (!item)
+        return false;
     item->kind = kClipKindColor;
     item->name = item->path = FormatColorClipName(settings);
     item->color.count = settings.count;

@@ -169,6 +169,8 @@ private:
     QImage NewBitmap(bool large) const;
     // ---- Operations (binops.cpp) ----
     bool ReadClip(BinItem& item, const std::string& path);
+    // A new item; null after the out-of-memory message.
+    std::unique_ptr<BinItem> NewItem() const;
     void Append(std::unique_ptr<BinItem> item, bool refreshView);
     void RemoveAt(int index);
     void Message(const std::string& text, UINT type) const;
