@@ -6,6 +6,7 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QUrl>
 
 namespace koedit {
 namespace {
@@ -134,8 +135,16 @@ TEST_F(PlacementTest, APasteGoesToMainAvAtTheCurrentFrameWhereverTheMouseIs)
     ASSERT_EQ(t.GetMainCount(), 3u);
     ASSERT_TRUE(t.GetMainEntryInfo(1, &path, nullptr, nullptr));
     EXPECT_EQ(path, clipC);
-    // A WAVE file is not pasted; an empty timeline takes an append.
+    // A WAVE file is not pasted.
     window->DropClip(wave, -1, -1, nullptr);
+    EXPECT_EQ(t.GetMainCount(), 3u);
+    // A file dragged from elsewhere than the bin is left to the main frame.
+    QMimeData plain;
+    plain.setUrls({QUrl::fromLocalFile(QString::fromStdString(clipD))});
+    const QPoint at(window->Geometry().FrameToX(5), Top(kTrackMainAV) + 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, &plain, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
     EXPECT_EQ(t.GetMainCount(), 3u);
     window->CutSelected();
     EXPECT_EQ(t.GetMainCount(), 2u);

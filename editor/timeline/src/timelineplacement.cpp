@@ -10,7 +10,6 @@
 
 #include <QDragEnterEvent>
 #include <QMimeData>
-#include <QUrl>
 
 #include <filesystem>
 
@@ -398,30 +397,37 @@ void TimelineWindow::ApplyLinkUpdate(const LinkRecord& r)
     host_->MarkModified();
 }
 
+// Only a drag from the clip bin places a clip where it is dropped: it
+// leaves its clip in the link header with the drag flag set. Other files go
+// on to the main frame's file drop.
+bool TimelineWindow::BinDragPending() const { return memory_.Valid() && memory_.Load(KOVA_DRAG_FLAG) != 0; }
+
 void TimelineWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    if (BinDragPending() && event->mimeData()->hasUrls())
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
-void TimelineWindow::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+void TimelineWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (BinDragPending())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
 
 void TimelineWindow::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty())
-        return;
-    event->acceptProposedAction();
-    // A drag from the clip bin leaves its clip in the link header with the
-    // drag flag set: then the drop point chooses the place.
-    if (memory_.Valid() && memory_.Load(KOVA_DRAG_FLAG) != 0) {
-        const LinkHeaderClip clip = memory_.HeaderClip();
-        const QPoint point = event->position().toPoint();
-        DropClip(clip.file, clip.in, clip.out, &point, event->modifiers());
+    if (!BinDragPending()) {
+        event->ignore();
         return;
     }
-    for (const QUrl& url : urls)
-        DropClip(url.toLocalFile().toStdString(), -1, -1, nullptr, event->modifiers());
+    event->acceptProposedAction();
+    const LinkHeaderClip clip = memory_.HeaderClip();
+    const QPoint point = event->position().toPoint();
+    DropClip(clip.file, clip.in, clip.out, &point, event->modifiers());
 }
 
 } // namespace koedit

@@ -232,6 +232,7 @@ private:
     // The DV frame of a generated clip, or null when the engine reuses the
     // open clip; false when it could not be made.
     bool GeneratedFrame(const std::string& path, std::vector<BYTE>& frame, bool& reuse);
+    bool BinDragPending() const;
     bool DropOnInsertRow(const std::string& path, DWORD in, DWORD out, LONG f);
     bool DropOnExAudioRow(int row, const std::string& path, DWORD in, DWORD out, LONG f);
     bool DropOnMainRow(const std::string& path, DWORD in, DWORD out, LONG f, bool after);
