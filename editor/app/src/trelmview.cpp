@@ -19,6 +19,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/strings.h"
 #include "platform/window.h"
+#include "viewtitles.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -81,6 +82,11 @@ public:
         return kind == kClipKindStill ? bin_->EncodeStillFrame(path, frame) : bin_->EncodeColorFrame(path, frame);
     }
     void AddToBin(const std::string& path, LONG in, LONG out) override { AddTimelineClipToBin(*bin_, path, in, out); }
+    void EditTitle(LONG index) override
+    {
+        if (titles)
+            titles->EditTitle(index);
+    }
     void PositionChanged(LONG frameCount, LONG current) override
     {
         ui::Trackbar* slider = frame_->PositionSlider();
@@ -94,6 +100,8 @@ public:
     {
         MessageBox(frame_->Hwnd(), text.c_str(), "KoEdit", MB_OK | MB_ICONEXCLAMATION);
     }
+
+    ViewTitles* titles = nullptr;
 
 private:
     CMainFrame* frame_;
@@ -156,8 +164,11 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     preview_ = new PreviewPane(this);
     binHost_ = std::make_unique<ViewBinHost>(this);
     bin_ = new ClipBinWindow(this, binHost_.get());
-    timelineHost_ = std::make_unique<ViewTimelineHost>(frame, this, bin_);
-    timeline_ = new TimelineWindow(this, timelineHost_.get());
+    auto host = std::make_unique<ViewTimelineHost>(frame, this, bin_);
+    timeline_ = new TimelineWindow(this, host.get());
+    titles_ = std::make_unique<ViewTitles>(*this, *timeline_, *preview_);
+    host->titles = titles_.get();
+    timelineHost_ = std::move(host);
 }
 
 CTrelmView::~CTrelmView()
@@ -341,6 +352,7 @@ void CTrelmView::mouseReleaseEvent(QMouseEvent*)
 
 void CTrelmView::TimerWork()
 {
+    titles_->Poll();
     if (!notify_ || shutDown_)
         return;
     phase_ = !phase_;

@@ -26,6 +26,7 @@ class ClipBinHost;
 class ClipBinWindow;
 class TimelineHost;
 class TimelineWindow;
+class ViewTitles;
 
 // Settings the view reads at construction (section "Config" of the
 // editor's profile, and "KOVA" of tirvane.ini).
@@ -168,6 +169,7 @@ private:
     ClipBinWindow* bin_;
     std::unique_ptr<TimelineHost> timelineHost_;
     TimelineWindow* timeline_;
+    std::unique_ptr<ViewTitles> titles_;
 };
 
 } // namespace koedit
