@@ -87,6 +87,7 @@ public:
         if (titles)
             titles->EditTitle(index);
     }
+    bool TitleEditorOpen() const override { return titles && titles->EditorOpen(); }
     void PositionChanged(LONG frameCount, LONG current) override
     {
         ui::Trackbar* slider = frame_->PositionSlider();
