@@ -126,4 +126,44 @@ int SiblingLink::CloseAttached(DWORD selector)
     return closed;
 }
 
+void SiblingLink::Renumber(DWORD clipType, const std::function<DWORD(const LinkRecord&)>& newIndex)
+{
+    for (int i = 0; i < kLinkRecordCount; ++i) {
+        LinkRecord r = memory_.Record(i);
+        if (!Mine(r) || !r.Attached() || r.clipType != clipType)
+            continue;
+        const DWORD index = newIndex(r);
+        if (index == r.clipIndex)
+            continue;
+        r.clipIndex = index;
+        memory_.WriteRecord(i, r);
+    }
+}
+
+void SiblingLink::RecordsRemoved(DWORD clipType, DWORD index)
+{
+    Renumber(clipType, [index](const LinkRecord& r) {
+        if (r.clipIndex == index)
+            PostMessage(r.state, WM_CLOSE, 0, 0);
+        return r.clipIndex > index ? r.clipIndex - 1 : r.clipIndex;
+    });
+}
+
+void SiblingLink::RecordsInserted(DWORD clipType, DWORD index)
+{
+    Renumber(clipType, [index](const LinkRecord& r) { return r.clipIndex >= index ? r.clipIndex + 1 : r.clipIndex; });
+}
+
+void SiblingLink::RecordsMoved(DWORD clipType, DWORD newIndex, DWORD oldIndex)
+{
+    // Every record is mapped once from its old index, so the clip that stood
+    // at newIndex is never left sharing that index with the moved one.
+    Renumber(clipType, [newIndex, oldIndex](const LinkRecord& r) {
+        if (r.clipIndex == oldIndex)
+            return newIndex;
+        const DWORD removed = r.clipIndex > oldIndex ? r.clipIndex - 1 : r.clipIndex;
+        return removed >= newIndex ? removed + 1 : removed;
+    });
+}
+
 } // namespace koedit

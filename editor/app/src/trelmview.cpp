@@ -1,5 +1,7 @@
 #include "trelmview.h"
 
+#include "binhost.h"
+#include "koedit/clipkind.h"
 #include "koedit/inputroute.h"
 #include "kovacore/kovaapi.h"
 #include "koedit/overlaykey.h"
@@ -71,12 +73,21 @@ DWORD ReadBackColour(COLORREF colour, void*)
 // its messages are the frame's.
 class ViewTimelineHost : public TimelineHost {
 public:
-    explicit ViewTimelineHost(CMainFrame* frame) : frame_(frame) {}
+    ViewTimelineHost(CMainFrame* frame, CTrelmView* view, ClipBinWindow* bin) : frame_(frame), view_(view), bin_(bin)
+    {
+    }
+    SiblingLink* Link() override { return &view_->Link(); }
+    bool EncodeGeneratedFrame(int kind, const std::string& path, BYTE* frame) override
+    {
+        return kind == kClipKindStill ? bin_->EncodeStillFrame(path, frame) : bin_->EncodeColorFrame(path, frame);
+    }
+    void AddToBin(const std::string& path, LONG in, LONG out) override { AddTimelineClipToBin(*bin_, path, in, out); }
     void EditTitle(LONG index) override
     {
         if (titles)
             titles->EditTitle(index);
     }
+    bool TitleEditorOpen() const override { return titles && titles->EditorOpen(); }
     void PositionChanged(LONG frameCount, LONG current) override
     {
         ui::Trackbar* slider = frame_->PositionSlider();
@@ -95,6 +106,8 @@ public:
 
 private:
     CMainFrame* frame_;
+    CTrelmView* view_;
+    ClipBinWindow* bin_;
 };
 
 } // namespace
@@ -150,11 +163,9 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     audioOpen_ = OpenPcAudio(48000);
 
     preview_ = new PreviewPane(this);
-    bin_ = new QFrame(this);
-    bin_->setObjectName("ThumbnailPnl");
-    bin_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    bin_->setAutoFillBackground(true);
-    auto host = std::make_unique<ViewTimelineHost>(frame);
+    binHost_ = std::make_unique<ViewBinHost>(this);
+    bin_ = new ClipBinWindow(this, binHost_.get());
+    auto host = std::make_unique<ViewTimelineHost>(frame, this, bin_);
     timeline_ = new TimelineWindow(this, host.get());
     titles_ = std::make_unique<ViewTitles>(*this, *timeline_, *preview_);
     host->titles = titles_.get();

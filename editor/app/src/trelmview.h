@@ -22,6 +22,8 @@ class QFrame;
 namespace koedit {
 
 class CMainFrame;
+class ClipBinHost;
+class ClipBinWindow;
 class TimelineHost;
 class TimelineWindow;
 class ViewTitles;
@@ -95,6 +97,7 @@ public:
     bool Released() const { return released_; }
     PreviewPane* Preview() const { return preview_; }
     TimelineWindow* Timeline() const { return timeline_; }
+    ClipBinWindow* Bin() const { return bin_; }
     SiblingLink& Link() { return *link_; }
     const ViewSettings& Settings() const { return settings_; }
     bool Pal() const { return pal_; }
@@ -162,7 +165,8 @@ private:
     COLORREF colorKey_ = 0;
     bool recreateOverlay_ = false;
     PreviewPane* preview_;
-    QFrame* bin_;
+    std::unique_ptr<ClipBinHost> binHost_;
+    ClipBinWindow* bin_;
     std::unique_ptr<TimelineHost> timelineHost_;
     TimelineWindow* timeline_;
     std::unique_ptr<ViewTitles> titles_;

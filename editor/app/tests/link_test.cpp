@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -215,6 +216,43 @@ TEST(SiblingLink, CloseAttachedBySelector)
             b.memory.WriteRecord(i, {0x500, types[i], 0, 0x7000u + i, "/a", 0, 0, 0});
         b.memory.WriteRecord(4, {0x999, kClipMainAV, 0, 0x7100, "/a", 0, 0, 0});
         EXPECT_EQ(link.CloseAttached(c.selector), c.closed) << c.selector;
+    }
+}
+
+// Records of clips 0..5 of one type (and one of another type and one of
+// another editor at index 2, which stay) after a change of the clip list.
+TEST(SiblingLink, RecordsFollowTheirClipsThroughRemovalsInsertsAndMoves)
+{
+    struct Case {
+        const char* change;
+        std::function<void(SiblingLink&)> apply;
+        std::vector<DWORD> indexes; // of the records of clips 0..5
+    };
+    const Case cases[] = {
+        {"remove 2", [](SiblingLink& l) { l.RecordsRemoved(kClipBin, 2); }, {0, 1, 2, 2, 3, 4}},
+        {"insert at 2", [](SiblingLink& l) { l.RecordsInserted(kClipBin, 2); }, {0, 1, 3, 4, 5, 6}},
+        {"move 0 to 2", [](SiblingLink& l) { l.RecordsMoved(kClipBin, 2, 0); }, {2, 0, 1, 3, 4, 5}},
+        // The clip that stood at the new place moves up past the moved one.
+        {"move 4 to 1", [](SiblingLink& l) { l.RecordsMoved(kClipBin, 1, 4); }, {0, 2, 3, 4, 1, 5}},
+        {"move 1 to 4", [](SiblingLink& l) { l.RecordsMoved(kClipBin, 4, 1); }, {0, 4, 1, 2, 3, 5}},
+        {"move 3 to 3", [](SiblingLink& l) { l.RecordsMoved(kClipBin, 3, 3); }, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        Block b;
+        FakeStarts starts;
+        SiblingLink link = starts.Link(b, 0x500);
+        for (DWORD i = 0; i < 6; ++i)
+            b.memory.WriteRecord(static_cast<int>(i), {0x500, kClipBin, i, 0x7000u + i, "/a", 0, 0, 0});
+        b.memory.WriteRecord(6, {0x500, kClipMainAV, 2, 0x7100, "/a", 0, 0, 0});
+        b.memory.WriteRecord(7, {0x999, kClipBin, 2, 0x7200, "/a", 0, 0, 0});
+        b.memory.WriteRecord(8, {0x500, kClipBin, 2, kRecordStarting, "/a", 0, 0, 0});
+        c.apply(link);
+        std::vector<DWORD> indexes;
+        for (int i = 0; i < 6; ++i)
+            indexes.push_back(b.memory.Record(i).clipIndex);
+        EXPECT_EQ(indexes, c.indexes) << c.change;
+        for (int i = 6; i < 9; ++i)
+            EXPECT_EQ(b.memory.Record(i).clipIndex, 2u) << c.change;
     }
 }
 

@@ -68,7 +68,7 @@ bool KeyDown(int vk)
 // frame + step within 0..0x7FFFFFFF.
 LONG Stepped(LONG frame, int position, bool pal)
 {
-    const long long next = frame + SpinStep(position, pal, KeyDown(VK_SHIFT), KeyDown(VK_CONTROL));
+    const long long next = frame + HeldSpinStep(position, pal);
     return static_cast<LONG>(std::clamp<long long>(next, 0, 0x7FFFFFFF));
 }
 
@@ -82,6 +82,11 @@ long long SpinStep(int position, bool pal, bool shift, bool control)
     if (control)
         return position * rate * 60;
     return position;
+}
+
+long long HeldSpinStep(int position, bool pal)
+{
+    return SpinStep(position, pal, KeyDown(VK_SHIFT), KeyDown(VK_CONTROL));
 }
 
 ui::SpinAcceleration TimecodeSpinAcceleration(bool pal)

@@ -1,7 +1,9 @@
 // The board driver's states that the timeline's output operations test,
-// and the commands the window posts and receives.
+// the commands the window posts and receives, and the Ex Audio rows' link
+// clip types.
 #pragma once
 
+#include "koedit/commonmem.h"
 #include "platform/wintypes.h"
 
 namespace koedit {
@@ -14,5 +16,8 @@ inline constexpr DWORD kDriverPaused = 514;
 inline constexpr WPARAM kPlayDoneCommand = 32770;
 inline constexpr WPARAM kScrubDoneCommand = 32771;
 inline constexpr WPARAM kPlayCommand = 32779;
+
+// The link clip type of an Ex Audio row (0 or 1).
+inline DWORD ExAudioClipType(int row) { return row == 1 ? kClipExAudio2 : kClipExAudio1; }
 
 } // namespace koedit

@@ -58,6 +58,7 @@ TimelineWindow::TimelineWindow(QWidget* parent, TimelineHost* host)
 {
     setObjectName("TimelinePnl");
     setMouseTracking(true);
+    setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_cellBitmaps.resize(kCellSlots);
     binding_ = new QtWindowBinding(this, "TimelinePnl", [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {

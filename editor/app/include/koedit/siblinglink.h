@@ -57,6 +57,15 @@ public:
     // timeline type (1, 3, 4, 5), otherwise that clip type.
     int CloseAttached(DWORD selector);
 
+    // Keeps the attached records of one clip type pointing at their clips
+    // when the list they index changes: a removal closes the sibling of the
+    // removed clip and lowers the later indexes; an insert raises the indexes
+    // from there on; a move takes the clip out at oldIndex and puts it back
+    // at newIndex (counted after the removal), the others shifting round it.
+    void RecordsRemoved(DWORD clipType, DWORD index);
+    void RecordsInserted(DWORD clipType, DWORD index);
+    void RecordsMoved(DWORD clipType, DWORD newIndex, DWORD oldIndex);
+
     HWND EditorWindow() const { return editor_; }
 
 private:
@@ -65,6 +74,8 @@ private:
         pid_t pid;
     };
     bool Mine(const LinkRecord& r) const { return r.editor == editor_; }
+    // Each attached record of this editor with that type gets its new index.
+    void Renumber(DWORD clipType, const std::function<DWORD(const LinkRecord&)>& newIndex);
 
     CommonMem memory_;
     HWND editor_;

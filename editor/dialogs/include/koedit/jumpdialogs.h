@@ -11,6 +11,8 @@ namespace koedit {
 // A spin step: the spin's position, times the frame rate with Shift held,
 // or times 60 times the frame rate with Ctrl (and not Shift).
 long long SpinStep(int position, bool pal, bool shift, bool control);
+// SpinStep with the Shift and Ctrl keys as they are held now.
+long long HeldSpinStep(int position, bool pal);
 // The acceleration of the dialogs' spins: after 0, 3, 6 and 9 seconds of
 // holding, 1, 30, 300, 1800 frames (PAL 1, 25, 250, 1500).
 ui::SpinAcceleration TimecodeSpinAcceleration(bool pal);

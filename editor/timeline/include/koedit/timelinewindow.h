@@ -8,6 +8,7 @@
 #pragma once
 
 #include "koedit/commonmem.h"
+#include "koedit/placementrules.h"
 #include "koedit/timelineedit.h"
 #include "koedit/timelinegeometry.h"
 #include "media/mltavi.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,14 @@ class Trackbar;
 }
 
 namespace koedit {
+
+class SiblingLink;
+
+// The values of the trimming dialog.
+struct TrimValues {
+    LONG in = 0, out = 0, duration = 0, clipLength = 0, begin = 0;
+    bool beginEnabled = false;
+};
 
 // What the window asks of the view that holds it; the defaults serve a
 // window on its own.
@@ -48,6 +58,24 @@ public:
                                DWORD /*out*/) {}
     virtual void EditTransition(LONG /*index*/) {}
     virtual void EditTitle(LONG /*index*/) {}
+    // The sibling link of the editor's main window, null without one.
+    virtual SiblingLink* Link() { return nullptr; }
+    // One DV frame of a still image (kind 2) or a colour clip (kind 3) for a
+    // generated clip; false after a reported failure.
+    virtual bool EncodeGeneratedFrame(int /*kind*/, const std::string& /*path*/, BYTE* /*frame*/) { return false; }
+    // A timeline clip goes to the clip bin (a colour clip as one of out -
+    // in + 1 frames).
+    virtual void AddToBin(const std::string& /*path*/, LONG /*in*/, LONG /*out*/) {}
+    // Writes in..out of a clip to a new AVI file, asking for its name: the
+    // new path, empty when cancelled or failed.
+    virtual std::string SaveClipAs(const std::string& /*path*/, LONG /*in*/, LONG /*out*/, bool /*reference*/)
+    {
+        return {};
+    }
+    // The trimming dialog on the values: true on OK.
+    virtual bool EditTrim(TrimValues& values);
+    // The title editor opened from the timeline is open: nothing is placed.
+    virtual bool TitleEditorOpen() const { return false; }
 };
 
 // Cursors by the roles the window shows.
@@ -133,6 +161,57 @@ public:
     // How long StopPlayback waits for a job before giving it up.
     void SetStopWaitLimit(DWORD ms) { stopWaitLimitMs_ = ms; }
 
+    // ---- Placement (timelineplacement.cpp) ----
+    // Entries from files of every kind the tracks take (AVI, still image,
+    // colour clip); a generated path names the file of an earlier save.
+    BOOL AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated);
+    BOOL InsertMainClipByKind(LONG index, const std::string& path, DWORD in, DWORD out);
+    BOOL AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
+                                const std::string* generated);
+    BOOL InsertInsertClipByKind(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start);
+    // At Main AV index (appended past the end); in and out -1: the whole clip.
+    bool AddClipToMainTrack(LONG index, const std::string& path, LONG in, LONG out);
+    // Places a file: with a drag from the bin at point (window coordinates)
+    // by the row under it, else (a paste, an open) on Main AV at the
+    // current frame. in and out -1: the whole clip.
+    void DropClip(const std::string& path, LONG in, LONG out, const QPoint* point,
+                  Qt::KeyboardModifiers mods = Qt::NoModifier);
+    // The copy source: the selected entry, else the clip under the position.
+    bool GetSelectedClip(std::string* path, DWORD* in, DWORD* out);
+    // Cut and delete: the selected entry, else the one under the position.
+    void CutSelected();
+    // A sibling's new in and out for a timeline record.
+    void ApplyLinkUpdate(const LinkRecord& record);
+    // The entry the timeline menu chose (track 0 Main AV, 1 Insert AV; -1 none).
+    void SelectEntry(int track, LONG index);
+    void ClearSelection() { SelectEntry(-1, -1); }
+    // The Ex Audio entry the Ex Audio menu chose (row 0 or 1).
+    void SetExAudioMenuEntry(int row, LONG entry);
+    LONG MainEntryAtPosition();
+    void AfterArrange(LONG index);
+
+    // ---- Clip commands (timelineclipcmds.cpp) ----
+    void SetInPointHere(Qt::KeyboardModifiers mods = Qt::NoModifier);
+    void SetOutPointHere();
+    void SetExAudioInHere();
+    void SetExAudioOutHere();
+    bool CanSeparate();
+    void SeparateClip();
+    void SeparateExAudioClip();
+    void TrimExAudioClip();
+    void DeleteExAudioClip();
+    // The level menu on point of entry of track (0 Main AV, 1 Insert AV,
+    // 2 and 3 the Ex Audio rows); point -1 is the line itself.
+    void DeleteLevelPoint(int track, LONG entry, LONG point);
+    void DeleteAllLevelPoints(int track, LONG entry);
+    void ZeroAllLevelPoints(int track, LONG entry);
+    void AddClipToBin();
+    void AddExAudioClipToBin();
+    // 0: a new AVI file, 1: a reference AVI.
+    void SaveClipAsFile(int kind);
+    // The kind of the clip the timeline menu acts on.
+    int MenuClipKind();
+
     // ---- Mouse state the tests and the view read ----
     int DragMode() const { return m_dragMode; }
     int CursorId() const { return cursorId_; }
@@ -144,8 +223,37 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // ---- Placement (timelineplacement.cpp) ----
+    // The DV frame of a generated clip, or null when the engine reuses the
+    // open clip; false when it could not be made.
+    bool GeneratedFrame(const std::string& path, std::vector<BYTE>& frame, bool& reuse);
+    bool BinDragPending() const;
+    bool DropOnInsertRow(const std::string& path, DWORD in, DWORD out, LONG f);
+    bool DropOnExAudioRow(int row, const std::string& path, DWORD in, DWORD out, LONG f);
+    bool DropOnMainRow(const std::string& path, DWORD in, DWORD out, LONG f, bool after);
+    void PlaceAtCurrentFrame(const std::string& path, DWORD in, DWORD out, bool after);
+    // The selected entry, else Insert AV then Main AV under the position.
+    bool TargetEntry(int* track, LONG* index);
+    std::vector<RowSpan> RowSpans(int track);
+    void NotifyLinkedSibling(LONG index, DWORD clipType);
+    // ---- Clip commands (timelineclipcmds.cpp) ----
+    bool TargetClip(std::string* path, DWORD* in, DWORD* out);
+    bool ExAudioEntryHere(LONG* entry, std::string* path, DWORD* in, DWORD* out, DWORD* start);
+    void TrimExAudioHere(bool setIn);
+    // The level points of an entry before a source frame, and points set
+    // again on the entry that starts at start with that in point.
+    std::vector<std::pair<DWORD, WORD>> LevelPointsBefore(int track, LONG entry, DWORD sourceCut);
+    void SetLevelPoints(int track, DWORD start, DWORD in, const std::vector<std::pair<DWORD, WORD>>& points);
+    void LevelCommand(int track, const std::function<void(LONG row)>& change);
+    void LinksInserted(DWORD clipType, LONG index);
+    void LinksRemoved(DWORD clipType, LONG index);
+    void AfterEdit();
+
     // ---- Drawing (timelinewindow.cpp) ----
     void DrawHeaders(QPainter& p);
     void DrawScaleLabel(QPainter& p);
@@ -226,6 +334,12 @@ private:
     DWORD stopWaitLimitMs_ = 5000;
     bool stopTimeoutReported_ = false;
     bool rippleEdit_ = false;
+
+    // The entry the timeline menu chose, and the Ex Audio menu's.
+    int m_selTrack = -1;
+    LONG m_selIndex = -1;
+    int m_menuExRow = 0;
+    LONG m_menuExEntry = -1;
 
     // Drag state of a press.
     QRect m_dragRect;

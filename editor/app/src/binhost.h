@@ -1,0 +1,30 @@
+// What the clip bin asks of the main view, and what the timeline asks of
+// the bin through the view: frames of stills and colour clips, clips added
+// to the bin.
+#pragma once
+
+#include "koedit/clipbinwindow.h"
+
+namespace koedit {
+
+class CTrelmView;
+
+class ViewBinHost : public ClipBinHost {
+public:
+    explicit ViewBinHost(CTrelmView* view) : view_(view) {}
+    void StopPlayback() override;
+    SiblingLink* Link() override;
+    bool BoardWaitRunning() const override;
+    bool Wide() const override;
+    void ReleaseBoard() override;
+    bool EditColorClip(ColorClipSettings& settings, LONG& duration) override;
+    bool EditDuration(LONG& frames) override;
+
+private:
+    CTrelmView* view_;
+};
+
+// A timeline clip to the bin: a colour clip as one of out - in + 1 frames.
+void AddTimelineClipToBin(ClipBinWindow& bin, const std::string& path, LONG in, LONG out);
+
+} // namespace koedit

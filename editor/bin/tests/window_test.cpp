@@ -1,0 +1,234 @@
+// The clip bin over a private board service: items of every kind with their
+// pictures, the project's records, reordering and deleting files.
+#include "clipbintest.h"
+
+#include "koedit/clipkind.h"
+#include "media/dvclip.h"
+#include "media/sndthread.h"
+#include "platform/profile.h"
+
+#include <filesystem>
+
+namespace koedit {
+namespace {
+
+QColor At(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+TEST_F(ClipBinTest, ItemsOfEveryKindShowPicturesFromTheirSource)
+{
+    StartBoard();
+    OpenBin();
+    const std::string png = WriteStill("bands.png", 640, 480);
+    const std::string bmp = WriteStill("bands.bmp", 320, 240);
+    const std::string title = Folders().Path("caption.tdf");
+    kova::test::WriteFileBytes(title, "title");
+    const std::string mpeg = Folders().Path("movie.mpg");
+    kova::test::WriteFileBytes(mpeg, "mpeg");
+
+    for (const std::string& path : {clipA, wave, png, bmp, title})
+        EXPECT_TRUE(bin->AddClip(path, -1, -1, false)) << path;
+    EXPECT_TRUE(bin->AddColorClip({2, {0x0000FF, 0xFF0000}, 2}, 90, false));
+    // MPEG files and colour clip files are not added, and the user hears so.
+    EXPECT_TRUE(bin->AddClip(mpeg, -1, -1, false));
+    EXPECT_TRUE(bin->AddClip("/x/01000FFFFFF000000000000000000000000.clr", -1, -1, false));
+    const auto dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].text, "This file cannot be added to the bin window.\n\n" + mpeg);
+
+    const auto& items = bin->Items();
+    ASSERT_EQ(items.size(), 6u);
+    const int kinds[] = {kClipKindAvi, kClipKindWave, kClipKindStill, kClipKindStill, kClipKindTitle, kClipKindColor};
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i]->kind, kinds[i]) << i;
+    // Only AVI and WAV clips mark the project modified.
+    EXPECT_EQ(binHost.modified, 2);
+
+    // The AVI: the whole clip, its audio rate, its first frame's picture.
+    const BinItem& avi = *items[0];
+    EXPECT_EQ(avi.in, 0);
+    EXPECT_EQ(avi.out, 39);
+    EXPECT_EQ(avi.audioRate, 48000u);
+    ASSERT_EQ(avi.large.size(), QSize(120, 80));
+    ASSERT_EQ(avi.small.size(), QSize(60, 40));
+    EXPECT_LT(Distance(Mean(avi.large), MeanOfFrame(source[0])), 24);
+    EXPECT_LT(Distance(Mean(avi.small), MeanOfFrame(source[0])), 24);
+
+    CSNDThread reader;
+    ASSERT_TRUE(reader.OpenWave(wave));
+    EXPECT_EQ(items[1]->out, reader.FrameCountOfWave() - 1);
+    EXPECT_EQ(items[1]->audioRate, 48000u);
+    EXPECT_TRUE(items[1]->large.isNull());
+
+    // Stills are fitted into the box: 640 x 480 as 106 x 80 from x 7; the
+    // bands lie where the image puts them, the sides keep the button face.
+    for (std::size_t i : {2u, 3u}) {
+        const QImage& large = items[i]->large;
+        EXPECT_EQ(At(large, 3, 40), QColor(192, 192, 192)) << i;
+        EXPECT_EQ(At(large, 116, 40), QColor(192, 192, 192)) << i;
+        const QColor bands[] = {Qt::red, Qt::green, Qt::blue, Qt::white};
+        for (int b = 0; b < 4; ++b)
+            EXPECT_LT(Distance(At(large, 7 + 106 * b / 4 + 13, 40), bands[b]), 40) << i << " band " << b;
+        EXPECT_LT(Distance(At(items[i]->small, 30, 20), Qt::blue), 60) << i;
+        EXPECT_EQ(items[i]->out, 149) << i; // the still duration
+    }
+
+    // The colour clip: red on the left, blue on the right, three seconds.
+    const BinItem& colour = *items[5];
+    EXPECT_EQ(colour.name, "022000000FF00FF00000000000000000000.clr");
+    EXPECT_EQ(colour.path, colour.name);
+    EXPECT_EQ(colour.out, 89);
+    EXPECT_GT(At(colour.large, 2, 40).red(), 200);
+    EXPECT_GT(At(colour.large, 117, 40).blue(), 200);
+
+    BinScreenshot("bin.png");
+    bin->SetSmallThumbnails(true);
+    EXPECT_EQ(bin->Metrics().imageWidth, 60);
+    BinScreenshot("bin-small.png");
+    const QImage shot = bin->grab().toImage();
+    // The first small picture sits at (3 + 6, 3 + 6).
+    EXPECT_LT(Distance(Mean(shot.copy(9, 9, 60, 40)), Mean(avi.small)), 10);
+}
+
+TEST_F(ClipBinTest, ProjectRecordsReloadWithTheirLimitsAndColours)
+{
+    StartBoard();
+    OpenBin();
+    ASSERT_TRUE(bin->AddClip(clipB, 5, 30, false));
+    ASSERT_TRUE(bin->AddColorClip({1, {0x00FF00}, 0}, 60, false));
+    std::vector<BinItemRecord> records = bin->Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].name, "b.avi");
+    EXPECT_EQ(records[0].path, clipB);
+    EXPECT_EQ(records[0].in, 5u);
+    EXPECT_EQ(records[0].out, 30u);
+    EXPECT_EQ(records[0].audioBits, 16u);
+    EXPECT_EQ(records[1].name, records[1].path);
+
+    // A clip that became shorter than its stored points, and a colour clip
+    // name that would index past the colour slots.
+    records[0].in = 50;
+    records[0].out = 70;
+    records.push_back(
+        {"05000FFFFFF000000000000000000000000.clr", "05000FFFFFF000000000000000000000000.clr", 0, 9, 0, 16});
+    bin->LoadRecords(records);
+    bin->RebuildThumbnails();
+    const auto dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, "Can't Read 05000FFFFFF000000000000000000000000.clr");
+    const auto& items = bin->Items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->in, 0);
+    EXPECT_EQ(items[0]->out, 39);
+    EXPECT_LT(Distance(Mean(items[0]->large), MeanOfFrame(source[40])), 24);
+    EXPECT_EQ(items[1]->color.count, 1);
+    EXPECT_EQ(At(items[1]->large, 60, 40), QColor(0, 255, 0));
+}
+
+TEST_F(ClipBinTest, ADropReordersTheItemsAndTheirSiblingRecords)
+{
+    StartBoard();
+    OpenBin();
+    alignas(4) static BYTE block[KOVA_COMMON_MEM_SIZE];
+    CommonMem memory(block);
+    binHost.link = std::make_unique<SiblingLink>(memory, 0x500);
+    for (const std::string& path : {clipA, clipB, clipC, clipD})
+        ASSERT_TRUE(bin->AddClip(path, -1, -1, false));
+    for (DWORD i = 0; i < 4; ++i)
+        memory.WriteRecord(static_cast<int>(i), {0x500, kClipBin, i, 0x7000u + i, "/a", 0, 0, 0});
+    const int modified = binHost.modified;
+
+    auto names = [this] {
+        std::vector<std::string> n;
+        for (const auto& item : bin->Items())
+            n.push_back(item->name);
+        return n;
+    };
+    QTest::mousePress(bin.get(), Qt::LeftButton, {}, ItemPoint(0));
+    QTest::mouseRelease(bin.get(), Qt::LeftButton, {}, ItemPoint(0));
+    EXPECT_EQ(bin->PressIndex(), 0);
+    bin->DropOnBin(ItemPoint(0)); // onto itself
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.avi", "b.avi", "c.avi", "d.avi"}));
+    EXPECT_EQ(binHost.modified, modified);
+
+    bin->DropOnBin(ItemPoint(2));
+    EXPECT_EQ(names(), (std::vector<std::string>{"b.avi", "c.avi", "a.avi", "d.avi"}));
+    const DWORD want[] = {2, 0, 1, 3};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(memory.Record(i).clipIndex, want[i]) << i;
+    EXPECT_EQ(binHost.modified, modified + 1);
+}
+
+TEST_F(ClipBinTest, DeletingAReferenceAviRemovesExactlyTheFilesItsListNames)
+{
+    StartBoard();
+    OpenBin();
+    g_dvEngine.separateCapture = TRUE;
+    DvClip clip;
+    clip.clipPath = Folders().Path("ref.avi");
+    ASSERT_NE(mediatest::WriteClip(clip, {source.begin(), source.begin() + 30}, 12), 0u);
+    g_dvEngine.separateCapture = FALSE;
+    // Files that only look like its data files.
+    for (const char* stray : {"ref.003", "ref.010"})
+        kova::test::WriteFileBytes(Folders().Path(stray), "keep");
+    ASSERT_TRUE(bin->AddClip(clip.clipPath, -1, -1, false));
+    ASSERT_TRUE(bin->AddClip(clipA, -1, -1, false));
+    EXPECT_TRUE(bin->Items()[0]->reference);
+
+    AnswerDialogs({{IDYES, {}}, {IDYES, {}}});
+    ASSERT_TRUE(bin->SelectAt(ItemPoint(0)));
+    bin->DeleteClipFile();
+    const auto dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].text, "The file will be deleted completely. Continue?");
+    EXPECT_EQ(dialogs[1].text, "Original files will be deleted completely. Continue?");
+    for (const char* gone : {"ref.avi", "ref.000", "ref.001", "ref.002"})
+        EXPECT_FALSE(std::filesystem::exists(Folders().Path(gone))) << gone;
+    for (const char* kept : {"ref.003", "ref.010"})
+        EXPECT_TRUE(std::filesystem::exists(Folders().Path(kept))) << kept;
+    ASSERT_EQ(bin->Items().size(), 1u);
+    EXPECT_EQ(bin->Items()[0]->path, clipA);
+
+    // No to the question keeps everything.
+    AnswerDialogs({{IDNO, {}}});
+    ASSERT_TRUE(bin->SelectAt(ItemPoint(0)));
+    bin->DeleteClipFile();
+    EXPECT_TRUE(std::filesystem::exists(clipA));
+    EXPECT_EQ(bin->Items().size(), 1u);
+}
+
+TEST_F(ClipBinTest, StillsOpenInThePaintProgramAsArgumentsAndColourClipsInTheirDialog)
+{
+    StartBoard();
+    OpenBin();
+    const std::string still = WriteStill("pic; rm -rf x.png", 64, 48);
+    ASSERT_TRUE(bin->AddClip(still, -1, -1, false));
+    ASSERT_TRUE(bin->AddColorClip({}, 90, false));
+    WritePrivateProfileString("Config", "BMP_EXE", "/opt/paint \"x\"", "KoEdit.ini");
+    bin->OpenClip(0);
+    ASSERT_EQ(binHost.started.size(), 1u);
+    EXPECT_EQ(binHost.started[0].first, "/opt/paint \"x\"");
+    EXPECT_EQ(binHost.started[0].second, std::vector<std::string>{still});
+    // Without a program the desktop's handler opens it.
+    WritePrivateProfileString("Config", "BMP_EXE", "", "KoEdit.ini");
+    bin->OpenClip(0);
+    EXPECT_EQ(binHost.opened, std::vector<std::string>{still});
+    EXPECT_EQ(binHost.started.size(), 1u);
+
+    binHost.colorAnswer = ColorClipSettings{3, {0x0000FF, 0x00FF00, 0xFF0000}, 5};
+    binHost.colorDuration = 30;
+    bin->OpenClip(1);
+    const BinItem& colour = *bin->Items()[1];
+    EXPECT_EQ(colour.out, 29);
+    EXPECT_EQ(colour.name, "035000000FF0000FF0000FF000000000000.clr");
+    EXPECT_EQ(colour.path, colour.name);
+}
+
+} // namespace
+} // namespace koedit
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,418 @@
+// The clip commands of the timeline's menus: in and out points at the
+// position, separate, the Ex Audio trim and delete, the level menu, adding
+// a clip to the bin and saving it as a new file.
+#include "koedit/timelinewindow.h"
+
+#include "koedit/clipkind.h"
+#include "koedit/siblinglink.h"
+#include "timelineids.h"
+#include "koedit/timecodetext.h"
+#include "koedit/trimdialog.h"
+
+namespace koedit {
+
+namespace {
+
+} // namespace
+
+bool TimelineHost::EditTrim(TrimValues& v)
+{
+    TrimDialog dialog(nullptr, GetVideoFlags());
+    dialog.values = {v.in, v.out, v.duration, v.clipLength, v.begin, v.beginEnabled, false};
+    if (dialog.DoModal() != IDOK)
+        return false;
+    v.in = dialog.values.in;
+    v.out = dialog.values.out;
+    v.duration = dialog.values.duration;
+    v.begin = dialog.values.begin;
+    return true;
+}
+
+void TimelineWindow::NotifyLinkedSibling(LONG index, DWORD clipType)
+{
+    SiblingLink* link = host_->Link();
+    if (!link)
+        return;
+    std::string path;
+    DWORD in = 0, out = 0;
+    if (clipType == kClipMainAV)
+        m_sequence.GetMainEntryInfo(index, &path, &in, &out);
+    else if (clipType == kClipInsertAV)
+        m_sequence.GetInsertEntryInfo(index, &path, &in, &out, nullptr);
+    else
+        m_sequence.GetExAudioEntryInfo(clipType == kClipExAudio2 ? 1 : 0, index, &path, &in, &out, nullptr);
+    link->SendTrim(clipType, static_cast<DWORD>(index), path, static_cast<LONG>(in), static_cast<LONG>(out));
+}
+
+void TimelineWindow::SetInPointHere(Qt::KeyboardModifiers mods)
+{
+    int track = 0;
+    LONG e = -1;
+    if (m_stopping || !TargetEntry(&track, &e))
+        return;
+    StopPlayback(false);
+    const LONG p = CurrentFrame();
+    DWORD i = 0, o = 0, s = 0;
+    host_->TakeUndoSnapshot();
+    if (track == kTrackInsertAV) {
+        m_sequence.GetInsertEntryInfo(e, nullptr, &i, &o, &s);
+        const LONG d = p - static_cast<LONG>(s);
+        // With Shift the rest of the material stays where it was.
+        const LONG start = (mods & Qt::ShiftModifier) ? p : static_cast<LONG>(s);
+        m_sequence.SetInsertEntryTrim(e, i + d, o, start, TRUE);
+        NotifyLinkedSibling(e, kClipInsertAV);
+        m_sequence.GoToFrame(p);
+        Refresh(0, static_cast<LONG>(geometry_.FirstFrame()));
+    } else {
+        m_sequence.GetMainEntryInfo(e, nullptr, &i, &o);
+        s = static_cast<DWORD>(m_sequence.GetMainEntryStart(e));
+        const LONG d = p - static_cast<LONG>(s);
+        m_sequence.SetMainEntryTrim(e, i + d, o, 1);
+        NotifyLinkedSibling(e, kClipMainAV);
+        m_sequence.GoToFrame(static_cast<LONG>(s));
+        const DWORD first = geometry_.FirstFrame();
+        Refresh(0, static_cast<LONG>(static_cast<DWORD>(d) > first ? 0 : geometry_.AlignToScale(first - d)));
+    }
+    AfterEdit();
+}
+
+void TimelineWindow::SetOutPointHere()
+{
+    int track = 0;
+    LONG e = -1;
+    if (m_stopping || !TargetEntry(&track, &e))
+        return;
+    StopPlayback(false);
+    const LONG p = CurrentFrame();
+    DWORD i = 0, o = 0, s = 0;
+    host_->TakeUndoSnapshot();
+    if (track == kTrackInsertAV) {
+        m_sequence.GetInsertEntryInfo(e, nullptr, &i, &o, &s);
+        m_sequence.SetInsertEntryTrim(e, i, i + (p - s), static_cast<LONG>(s), TRUE);
+        NotifyLinkedSibling(e, kClipInsertAV);
+    } else {
+        m_sequence.GetMainEntryInfo(e, nullptr, &i, &o);
+        s = static_cast<DWORD>(m_sequence.GetMainEntryStart(e));
+        m_sequence.SetMainEntryTrim(e, i, i + (p - s), 1);
+        NotifyLinkedSibling(e, kClipMainAV);
+    }
+    m_sequence.GoToFrame(p);
+    Refresh(0, static_cast<LONG>(geometry_.FirstFrame()));
+    AfterEdit();
+}
+
+std::vector<std::pair<DWORD, WORD>> TimelineWindow::LevelPointsBefore(int track, LONG entry, DWORD sourceCut)
+{
+    std::vector<std::pair<DWORD, WORD>> points;
+    const LONG row = track - kTrackExAudio1;
+    const DWORD count = track == kTrackMainAV     ? m_sequence.GetMainLevelPointCount(entry)
+                        : track == kTrackInsertAV ? m_sequence.GetInsertLevelPointCount(entry)
+                                                  : m_sequence.GetExAudioLevelPointCount(row, entry);
+    for (DWORD k = 0; k < count; ++k) {
+        LONG frame = 0;
+        const WORD level = track == kTrackMainAV     ? m_sequence.GetMainLevelPoint(entry, k, &frame)
+                           : track == kTrackInsertAV ? m_sequence.GetInsertLevelPoint(entry, k, &frame)
+                                                     : m_sequence.GetExAudioLevelPoint(row, entry, k, &frame);
+        if (static_cast<DWORD>(frame) >= sourceCut)
+            break;
+        points.emplace_back(static_cast<DWORD>(frame), level);
+    }
+    return points;
+}
+
+void TimelineWindow::SetLevelPoints(int track, DWORD start, DWORD in, const std::vector<std::pair<DWORD, WORD>>& points)
+{
+    for (const auto& [source, level] : points) {
+        const auto frame = static_cast<LONG>(start + (source - in));
+        if (track == kTrackMainAV)
+            m_sequence.SetMainLevelAtFrame(frame, level);
+        else if (track == kTrackInsertAV)
+            m_sequence.SetInsertLevelAtFrame(frame, level);
+        else
+            m_sequence.SetExAudioLevelAtFrame(track - kTrackExAudio1, frame, level);
+    }
+}
+
+void TimelineWindow::SetExAudioInHere() { TrimExAudioHere(true); }
+void TimelineWindow::SetExAudioOutHere() { TrimExAudioHere(false); }
+
+bool TimelineWindow::ExAudioEntryHere(LONG* e, std::string* path, DWORD* i, DWORD* o, DWORD* s)
+{
+    if (m_stopping || !HasTimeline())
+        return false;
+    if (!m_sequence.GetExAudioClipAt(m_menuExRow, CurrentFrame(), path, e, i, o) || *e < 0)
+        return false;
+    m_sequence.GetExAudioEntryInfo(m_menuExRow, *e, nullptr, nullptr, nullptr, s);
+    return true;
+}
+
+void TimelineWindow::TrimExAudioHere(bool setIn)
+{
+    LONG e = -1;
+    DWORD i = 0, o = 0, s = 0;
+    if (!ExAudioEntryHere(&e, nullptr, &i, &o, &s))
+        return;
+    StopPlayback(false);
+    const DWORD d = static_cast<DWORD>(CurrentFrame()) - s;
+    host_->TakeUndoSnapshot();
+    if (setIn)
+        m_sequence.SetExAudioEntryTrim(m_menuExRow, e, i + d, o, s);
+    else
+        m_sequence.SetExAudioEntryTrim(m_menuExRow, e, i, i + d, s);
+    NotifyLinkedSibling(e, ExAudioClipType(m_menuExRow));
+    update();
+    AfterEdit();
+}
+
+bool TimelineWindow::CanSeparate()
+{
+    if (!HasTimeline())
+        return false;
+    const LONG p = CurrentFrame();
+    LONG k = -1;
+    return m_sequence.GetInsertClipAt(p, nullptr, nullptr, nullptr, nullptr) || !m_sequence.FindTransitionAt(p, &k);
+}
+
+void TimelineWindow::SeparateClip()
+{
+    if (m_stopping || !CanSeparate())
+        return;
+    const LONG p = CurrentFrame();
+    int track = kTrackMainAV;
+    LONG e = -1;
+    DWORD i = 0, o = 0, s = 0;
+    std::string path;
+    const auto mainAt = [&](LONG index) {
+        if (!m_sequence.GetMainEntryInfo(index, &path, &i, &o))
+            return false;
+        DWORD length = 0;
+        s = static_cast<DWORD>(m_sequence.GetMainEntryStart(index, &length));
+        return p >= static_cast<LONG>(s) && p < static_cast<LONG>(s + length);
+    };
+    if (m_selTrack == kTrackMainAV && mainAt(m_selIndex)) {
+        e = m_selIndex;
+    } else if (m_sequence.GetInsertClipAt(p, &path, &e, &i, &o)) {
+        track = kTrackInsertAV;
+        m_sequence.GetInsertEntryInfo(e, nullptr, nullptr, nullptr, &s);
+    } else if (!m_sequence.GetMainClipAt(p, nullptr, &e, nullptr, nullptr, FALSE) || !mainAt(e)) {
+        return;
+    }
+    const DWORD d = static_cast<DWORD>(p) - s;
+    if (d == 0)
+        return;
+    StopPlayback(false);
+    const bool main = track == kTrackMainAV;
+    m_sequence.SetDiscardHold(TRUE);
+    if (main)
+        m_sequence.SetRippleMode(FALSE);
+    WORD start = 100, end = 100;
+    if (main)
+        m_sequence.GetMainEdgeLevels(e, &start, &end);
+    else
+        m_sequence.GetInsertEdgeLevels(e, &start, &end);
+    const WORD atCut = main ? m_sequence.GetMainLevelAtFrame(p) : m_sequence.GetInsertLevelAtFrame(p);
+    const WORD beforeCut = main ? m_sequence.GetMainLevelAtFrame(p - 1) : m_sequence.GetInsertLevelAtFrame(p - 1);
+    const auto points = LevelPointsBefore(track, e, i + d);
+    // The lengths of the transitions into and out of a Main AV entry.
+    LONG ending = -1, starting = -1;
+    DWORD endingLength = 0, startingLength = 0;
+    if (main) {
+        if (m_sequence.FindTransitionEndingAt(e, nullptr, &ending))
+            endingLength = m_sequence.GetTransitionLength(ending);
+        if (m_sequence.FindTransitionStartingAt(e, nullptr, &starting))
+            startingLength = m_sequence.GetTransitionLength(starting);
+    }
+    host_->TakeUndoSnapshot();
+    // The entry becomes the second part; the first goes in before it.
+    if (main) {
+        m_sequence.SetMainEntryTrim(e, i + d, o, 1);
+        m_sequence.SetMainEdgeLevels(e, atCut, end);
+        NotifyLinkedSibling(e, kClipMainAV);
+        if (InsertMainClipByKind(e, path, i, i + d - 1)) {
+            m_sequence.SetMainEdgeLevels(e, start, beforeCut);
+            SetLevelPoints(track, s, i, points);
+            LinksInserted(kClipMainAV, e);
+        }
+        if (ending >= 0)
+            m_sequence.SetTransitionLength(ending, endingLength);
+        if (starting >= 0 && m_sequence.FindTransitionStartingAt(e + 1, nullptr, &starting))
+            m_sequence.SetTransitionLength(starting, startingLength);
+    } else {
+        m_sequence.SetInsertEntryTrim(e, i + d, o, p, FALSE);
+        m_sequence.SetInsertEdgeLevels(e, atCut, end);
+        NotifyLinkedSibling(e, kClipInsertAV);
+        if (InsertInsertClipByKind(e, path, i, i + d - 1, s)) {
+            m_sequence.SetInsertEdgeLevels(e, start, beforeCut);
+            SetLevelPoints(track, s, i, points);
+            LinksInserted(kClipInsertAV, e);
+        }
+    }
+    update();
+    host_->MarkModified();
+    if (main)
+        m_sequence.SetRippleMode(rippleEdit_);
+    m_sequence.SetDiscardHold(FALSE);
+}
+
+void TimelineWindow::SeparateExAudioClip()
+{
+    LONG e = -1;
+    DWORD i = 0, o = 0, s = 0;
+    std::string path;
+    if (!ExAudioEntryHere(&e, &path, &i, &o, &s))
+        return;
+    const int row = m_menuExRow;
+    const LONG p = CurrentFrame();
+    const DWORD d = static_cast<DWORD>(p) - s;
+    if (d == 0)
+        return;
+    StopPlayback(false);
+    const int track = kTrackExAudio1 + row;
+    WORD start = 100, end = 100;
+    m_sequence.GetExAudioEdgeLevels(row, e, &start, &end);
+    const WORD atCut = m_sequence.GetExAudioLevelAtFrame(row, p);
+    const WORD beforeCut = m_sequence.GetExAudioLevelAtFrame(row, p - 1);
+    const auto points = LevelPointsBefore(track, e, i + d);
+    host_->TakeUndoSnapshot();
+    m_sequence.SetExAudioEntryTrim(row, e, i + d, o, static_cast<DWORD>(p));
+    m_sequence.SetExAudioEdgeLevels(row, e, atCut, end);
+    NotifyLinkedSibling(e, ExAudioClipType(row));
+    if (m_sequence.InsertExAudioEntry(row, e, path, i, i + d - 1, s)) {
+        m_sequence.SetExAudioEdgeLevels(row, e, start, beforeCut);
+        SetLevelPoints(track, s, i, points);
+        LinksInserted(ExAudioClipType(row), e);
+    }
+    update();
+    AfterEdit();
+}
+
+void TimelineWindow::TrimExAudioClip()
+{
+    if (!HasTimeline() || m_menuExEntry < 0)
+        return;
+    const int row = m_menuExRow;
+    DWORD in = 0, out = 0, start = 0;
+    LONG length = 0;
+    if (!m_sequence.GetExAudioEntryInfo(row, m_menuExEntry, nullptr, &in, &out, &start, &length))
+        return;
+    TrimValues v{static_cast<LONG>(in),           static_cast<LONG>(out),
+                 static_cast<LONG>(out - in + 1), length,
+                 static_cast<LONG>(start),        true};
+    if (!host_->EditTrim(v))
+        return;
+    host_->TakeUndoSnapshot();
+    m_sequence.SetExAudioEntryTrim(row, m_menuExEntry, static_cast<DWORD>(v.in), static_cast<DWORD>(v.out),
+                                   static_cast<DWORD>(v.begin));
+    NotifyLinkedSibling(m_menuExEntry, ExAudioClipType(row));
+    update();
+    AfterEdit();
+}
+
+void TimelineWindow::DeleteExAudioClip()
+{
+    if (m_menuExEntry < 0)
+        return;
+    host_->TakeUndoSnapshot();
+    if (!m_sequence.RemoveExAudioEntry(m_menuExRow, m_menuExEntry)) {
+        host_->DropUndoSnapshot();
+        return;
+    }
+    LinksRemoved(ExAudioClipType(m_menuExRow), m_menuExEntry);
+    m_menuExEntry = -1;
+    update();
+    host_->MarkModified();
+}
+
+void TimelineWindow::LevelCommand(int track, const std::function<void(LONG row)>& change)
+{
+    host_->TakeUndoSnapshot();
+    change(track - kTrackExAudio1);
+    update();
+    m_cursorShape = 0;
+    SetCursorId(kCursorArrow);
+    host_->MarkModified();
+}
+
+void TimelineWindow::DeleteLevelPoint(int track, LONG entry, LONG point)
+{
+    if (point == -1)
+        return;
+    LevelCommand(track, [&](LONG row) {
+        if (track == kTrackMainAV)
+            m_sequence.RemoveMainLevelPoint(entry, point);
+        else if (track == kTrackInsertAV)
+            m_sequence.RemoveInsertLevelPoint(entry, point);
+        else
+            m_sequence.RemoveExAudioLevelPoint(row, entry, point);
+    });
+}
+
+void TimelineWindow::DeleteAllLevelPoints(int track, LONG entry)
+{
+    LevelCommand(track, [&](LONG row) {
+        if (track == kTrackMainAV)
+            m_sequence.ResetMainLevels(entry);
+        else if (track == kTrackInsertAV)
+            m_sequence.ResetInsertLevels(entry);
+        else
+            m_sequence.ResetExAudioLevels(row, entry);
+    });
+}
+
+void TimelineWindow::ZeroAllLevelPoints(int track, LONG entry)
+{
+    LevelCommand(track, [&](LONG row) {
+        if (track == kTrackMainAV)
+            m_sequence.SetMainLevelsAll(entry, 0);
+        else if (track == kTrackInsertAV)
+            m_sequence.SetInsertLevelsAll(entry, 0);
+        else
+            m_sequence.SetExAudioLevelsAll(row, entry, 0);
+    });
+}
+
+bool TimelineWindow::TargetClip(std::string* path, DWORD* in, DWORD* out)
+{
+    int track = 0;
+    LONG e = -1;
+    if (!TargetEntry(&track, &e))
+        return false;
+    return (track == kTrackInsertAV ? m_sequence.GetInsertEntryInfo(e, path, in, out, nullptr)
+                                    : m_sequence.GetMainEntryInfo(e, path, in, out)) != FALSE;
+}
+
+void TimelineWindow::AddClipToBin()
+{
+    std::string path;
+    DWORD in = 0, out = 0;
+    if (TargetClip(&path, &in, &out))
+        host_->AddToBin(path, static_cast<LONG>(in), static_cast<LONG>(out));
+}
+
+void TimelineWindow::AddExAudioClipToBin()
+{
+    std::string path;
+    DWORD in = 0, out = 0;
+    if (m_menuExEntry >= 0 && m_sequence.GetExAudioEntryInfo(m_menuExRow, m_menuExEntry, &path, &in, &out, nullptr))
+        host_->AddToBin(path, static_cast<LONG>(in), static_cast<LONG>(out));
+}
+
+void TimelineWindow::SaveClipAsFile(int kind)
+{
+    std::string path;
+    DWORD in = 0, out = 0;
+    if (!TargetClip(&path, &in, &out))
+        return;
+    const std::string written = host_->SaveClipAs(path, static_cast<LONG>(in), static_cast<LONG>(out), kind == 1);
+    if (!written.empty())
+        host_->AddToBin(written, -1, -1);
+}
+
+int TimelineWindow::MenuClipKind()
+{
+    std::string path;
+    DWORD in = 0, out = 0;
+    return TargetClip(&path, &in, &out) ? ClipKindOfPath(path) : 0;
+}
+
+} // namespace koedit
