@@ -12,7 +12,7 @@ std::vector<LONG> g_calls;
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) LONG TEST_MODULE_ENTRY(LONG selector, void*, void*, void*)
+extern "C" __attribute__((visibility("default"))) short TEST_MODULE_ENTRY(short selector, void*)
 {
     g_calls.push_back(selector);
     return 0;

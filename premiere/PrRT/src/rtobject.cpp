@@ -5,6 +5,7 @@
 #include "geometry.h"
 #include "placeholder.h"
 #include "rtcomposite.h"
+#include "rtfilter.h"
 #include "rttitle.h"
 #include "speedclip.h"
 
@@ -219,13 +220,13 @@ std::unique_ptr<RtObject> RtLayerStack::Clone(RtSegment* segment) const
 std::unique_ptr<RtObject> CreateRtObject(RtCutList* owner, RtSegment* segment, LONG layer, int depth,
                                          const HostClip* hostClip, LONG keyMode, LONG reverseKey, LONG layerFlag)
 {
+    if (layerFlag == 0 && layer < 4)
+        layerFlag = 1;
     if (!hostClip)
         return std::make_unique<RtBlankClip>(owner, *segment);
     switch (hostClip->clipKind) {
     case kHostMediaClip: {
         const auto& media = *reinterpret_cast<const HostMediaClip*>(hostClip);
-        if (layerFlag == 0 && layer < 4)
-            layerFlag = 1;
         if (media.titleData)
             return std::make_unique<RtTitleClip>(owner, segment, layer, media, keyMode, reverseKey, layerFlag);
         if (media.speed != 1.0) {
@@ -239,8 +240,11 @@ std::unique_ptr<RtObject> CreateRtObject(RtCutList* owner, RtSegment* segment, L
         return std::make_unique<RtFileClip>(owner, segment, layer, media, media.clipFlags);
     }
     case kHostFilteredClip:
+        return std::make_unique<RtFilterClip>(owner, segment, layer, depth,
+                                              *reinterpret_cast<const HostFilteredClip*>(hostClip), keyMode, reverseKey,
+                                              layerFlag);
     case kHostEffectClip:
-        // Filters and effects are rendered by the host here.
+        // Effects are rendered by the host here.
         return std::make_unique<RtRenderClip>(owner);
     case kHostLayersClip:
         return std::make_unique<RtLayerStack>(owner, segment, layer, depth,

@@ -31,6 +31,10 @@ struct HostSegment {
     HostKey transparencyKey{};
     std::vector<LONG> opacityValues;
     std::vector<HostKey> opacityKeys;
+    // The track-0 clip wrapped in a video filter, with its parameters.
+    HostFilteredClip filterClip{};
+    std::vector<BYTE> filterParams;
+    HostKey filterKey{};
 };
 
 class PremiereHost {
@@ -44,6 +48,8 @@ public:
     PremiereHost& operator=(const PremiereHost&) = delete;
 
     bool Loaded() const { return entry_ != nullptr; }
+    // The editor's callbacks reach the host made last; this one again.
+    void MakeCurrent();
     HMODULE Module() const { return module_; }
     LONG Call(LONG selector, void* p1 = nullptr, void* p2 = nullptr);
 
@@ -70,6 +76,10 @@ public:
     void Superimpose(HostSegment& segment, const std::string& path, LONG inFrame,
                      const std::vector<std::pair<LONG, LONG>>& opacity,
                      const HostTransparency* transparency = nullptr) const;
+    // The segment's track-0 clip made a title of the given name, and that
+    // clip wrapped in a video filter with its parameter block.
+    void TitleOnTrack0(HostSegment& segment, const std::string& name) const;
+    void Filter(HostSegment& segment, const std::string& filterName, std::vector<BYTE> params) const;
     // Selector 22: a clip of the host's clip list (an empty path: a stretch
     // without a DV clip).
     LONG AddClip(void* object, LONG first, LONG last, const std::string& path, LONG inFrame);
@@ -99,6 +109,24 @@ public:
     LONG Position(void* object, LONG& frame, bool& playing);
     LONG Display(void* object, bool on) { return Call(13, object, reinterpret_cast<void*>(std::intptr_t(on))); }
     LONG Update(void* object) { return Call(6, object); }
+    // Selector 5: the board's preview in a window's rectangle; 20: the
+    // board's output switched on for the object; 29: the preview redrawn;
+    // 49: a frame of the host's own shown on the board; 50: the output size
+    // asked (mode 3: the module follows the host's current position).
+    LONG SetPreviewWindow(void* object, HWND window, LONG left, LONG top, LONG width, LONG height);
+    LONG OutputOn(void* object, bool on) { return Call(20, object, reinterpret_cast<void*>(std::intptr_t(on))); }
+    LONG Redraw(void* object) { return Call(29, object); }
+    LONG ShowFrame(void* object, HostFrame frame);
+    LONG OutputSize(void* object, LONG mode, LONG& width, LONG& height);
+    // The project's preferences block the editor keeps (null: none), given
+    // to the module with every call.
+    void* ProjectPrefs() const { return standard_.prefs; }
+    void SetProjectPrefs(void* block) { standard_.prefs = block; }
+    // The timeline's real-time ranges the module asked the host to
+    // re-evaluate (start, end in host time), and the host's current
+    // position in frames (-1: none).
+    std::vector<std::pair<LONG, LONG>> invalidated;
+    LONG currentPosition = -1;
     // Frame `frame` rendered for the host from a segment's layers into one
     // of its frames (selector 33); the frames the host owns.
     LONG RenderFrame(void* object, LONG frame, const HostSegment& segment, HostFrame destination);
@@ -126,6 +154,8 @@ private:
     static LONG Setting(LONG id);
     static HWND NotifyWindow();
     static void Register(DWORD creator, void* block);
+    static void InvalRtRanges(LONG zero, LONG start, LONG end, LONG flag);
+    static LONG CurrentPos(LONG zero);
     // The upper clip (a file clip, or a title) on track 1 of the segment,
     // wrapped in the transparency settings when given.
     void LinkUpper(HostSegment& segment, const HostTransparency* transparency) const;
@@ -140,6 +170,7 @@ private:
     HostMemoryFuncs memory_{};
     HostWindowFuncs windows_{};
     HostProjectFuncs project_{};
+    HostTimelineFuncs timeline_{};
     HostServices services_{};
     HostAudioFuncs audio_{};
     HostFrameFuncs frames_{};
@@ -152,7 +183,6 @@ private:
     std::vector<std::unique_ptr<Frame>> ownFrames_;
     HostUtilityTable utility_{};
     HostStdRecord standard_{};
-    std::vector<BYTE> prefs_;
     std::map<DWORD, void*> registered_;
     LONG liveBlocks_ = 0;
 };
