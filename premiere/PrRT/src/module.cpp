@@ -6,6 +6,7 @@
 #include "geometry.h"
 #include "outside.h"
 #include "playcontrol.h"
+#include "rteffect.h"
 #include "rtstrings.h"
 #include "setup.h"
 
@@ -77,6 +78,7 @@ LONG StartUp(HostStdRecord* record)
     DefaultPrefs();
     if (record->utility && record->utility->registerBlock)
         record->utility->registerBlock(kRtCreator, g_module.block.data());
+    DiscoverRealtimeEffects();
     if (Outside().transition)
         Outside().transition(4096, nullptr);
     return 0;

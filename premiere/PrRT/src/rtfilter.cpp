@@ -1,6 +1,7 @@
 #include "rtfilter.h"
 
 #include "cutlist.h"
+#include "engine.h"
 #include "geometry.h"
 #include "outside.h"
 #include "placeholder.h"

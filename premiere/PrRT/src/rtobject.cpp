@@ -5,6 +5,7 @@
 #include "geometry.h"
 #include "placeholder.h"
 #include "rtcomposite.h"
+#include "rteffect.h"
 #include "rtfilter.h"
 #include "rttitle.h"
 #include "speedclip.h"
@@ -244,8 +245,8 @@ std::unique_ptr<RtObject> CreateRtObject(RtCutList* owner, RtSegment* segment, L
                                               *reinterpret_cast<const HostFilteredClip*>(hostClip), keyMode, reverseKey,
                                               layerFlag);
     case kHostEffectClip:
-        // Effects are rendered by the host here.
-        return std::make_unique<RtRenderClip>(owner);
+        return std::make_unique<RtEffectClip>(owner, segment, layer, depth,
+                                              *reinterpret_cast<const HostEffectClip*>(hostClip));
     case kHostLayersClip:
         return std::make_unique<RtLayerStack>(owner, segment, layer, depth,
                                               reinterpret_cast<const HostLayersClip*>(hostClip)->segment);

@@ -255,6 +255,51 @@ struct HostTransparency {
     LONG renderRequired;
 };
 
+// A transition between two clips: the effect's name, its reverse flag (the
+// sources swap roles) and direction word, where it lies on the timeline,
+// its parameter block (none: null) and its two source clips.
+struct HostEffectClip {
+    LONG clipKind; // kHostEffectClip
+    char name[260];
+    LONG reverse;
+    DWORD direction;
+    LONG start;    // host time
+    LONG duration; // host time
+    const void* params;
+    LONG paramSize;
+    HostClip* sourceA;
+    HostClip* sourceB;
+};
+
+// What the playback module hands a transition or key module: one frame
+// descriptor per picture and the record of the effect (xEffect's second
+// argument points at a pointer to it).
+struct HostEffectFrame {
+    LONG width;
+    LONG height;
+    BYTE* pixels; // YUY2, lines top to bottom; null for an absent source
+    LONG reserved[3];
+    LONG width2;
+    LONG height2;
+    WORD scale[2]; // 4096, 4096
+    LONG safeArea[4]; // left, top, right, bottom
+};
+
+struct HostEffectRecord {
+    void* params;
+    HostEffectFrame* source1;
+    HostEffectFrame* source2;
+    HostEffectFrame* destination;
+    LONG position; // frame - the effect's start
+    LONG length;   // frames
+    BYTE reserved24[2];
+    BYTE direction; // the low byte of the effect's direction word
+    BYTE reserved27;
+    LONG multiple; // 1: the segment holds more than one such effect
+    const HostServices* services;
+    LONG finish; // set by the module: the module is told when rendering ends
+};
+
 // Layers nested inside a layer node.
 struct HostLayersClip {
     LONG clipKind; // kHostLayersClip
