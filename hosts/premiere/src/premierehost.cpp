@@ -184,6 +184,25 @@ void PremiereHost::Filter(HostSegment& segment, const std::string& filterName, s
     segment.node.clip = reinterpret_cast<HostClip*>(&wrap);
 }
 
+std::unique_ptr<HostSegment> PremiereHost::EffectSegment(LONG first, LONG last, const std::string& name,
+                                                         const std::string& a, LONG inA, const std::string& b, LONG inB,
+                                                         bool reverse) const
+{
+    auto segment = ClipSegment(first, last, a, inA);
+    segment->sourceA = segment->clip;
+    segment->sourceB = ClipSegment(first, last, b, inB)->clip;
+    HostEffectClip& effect = segment->effect;
+    effect.clipKind = kHostEffectClip;
+    std::strncpy(effect.name, name.c_str(), sizeof effect.name - 1);
+    effect.reverse = reverse ? 1 : 0;
+    effect.start = first * TimeUnit();
+    effect.duration = (last - first + 1) * TimeUnit();
+    effect.sourceA = reinterpret_cast<HostClip*>(&segment->sourceA);
+    effect.sourceB = reinterpret_cast<HostClip*>(&segment->sourceB);
+    segment->node.clip = reinterpret_cast<HostClip*>(&effect);
+    return segment;
+}
+
 void PremiereHost::LinkUpper(HostSegment& segment, const HostTransparency* transparency) const
 {
     HostClip* upper = reinterpret_cast<HostClip*>(&segment.upperClip);

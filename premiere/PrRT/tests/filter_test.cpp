@@ -22,11 +22,11 @@ using namespace prrttest;
 constexpr LONG W = 720, H = 480;
 constexpr LONG kFrames = 20;
 
-class FilterClipTest : public ModuleTest {
+class FilterClipTest : public PluginModuleTest {
 protected:
     void SetUp() override
     {
-        ModuleTest::SetUp();
+        PluginModuleTest::SetUp();
         // The title filter finds its support libraries through its key.
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tirvane\\Premiere Filter Plug-in\\installation", 0,
@@ -35,21 +35,7 @@ protected:
         const std::string lib = kova::test::LibDir();
         RegSetValueEx(key, "DestDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(lib.c_str()), lib.size() + 1);
         RegCloseKey(key);
-        // The maker's modules lie in the editor's plug-in folder.
-        RtModuleUnload();
-        RtModuleLoad(ProgramFolder() + "Plug-ins/");
-        ASSERT_EQ(host->StartUp(), kPlayDone);
-        ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
     }
-    void TearDown() override
-    {
-        if (list)
-            host->Close(list);
-        host->ShutDown();
-        ModuleTest::TearDown();
-    }
-    RtCutList& CutList() const { return *static_cast<RtCutList*>(list); }
-    void* list = nullptr;
 };
 
 // An opaque block of colour in the editor's title picture (B, G, R, A,
