@@ -6,6 +6,7 @@
 // is left to the host.
 #include "prrt_fixture.h"
 
+#include "outside.h"
 #include "rteffect.h"
 
 namespace {
@@ -37,6 +38,13 @@ TEST_F(EffectTest, ThePluginsOfTheFolderSayWhichHostTransitionsTheyRender)
 {
     EXPECT_EQ(RealtimeEffectMap(),
               (std::map<std::string, std::string>{{"Cross Dissolve", "B Dissolve"}, {"Iris Round", "A Iris"}}));
+}
+
+TEST_F(EffectTest, ABoardInformationLibraryTooOldNamesNoInstallFolder)
+{
+    EXPECT_FALSE(InstallFolder().empty());
+    ASSERT_TRUE(WritePrivateProfileString("Library", "Version", "65546", "bixapi.ini")); // 0x0001000A
+    EXPECT_EQ(InstallFolder(), "");
 }
 
 TEST_F(EffectTest, AMappedTransitionPlaysThroughTheTransitionModuleEitherWay)
