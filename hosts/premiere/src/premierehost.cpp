@@ -131,17 +131,22 @@ void PremiereHost::Superimpose(HostSegment& segment, const std::string& path, LO
     const LONG first = segment.descriptor.start / unit;
     const LONG last = segment.descriptor.end / unit;
     segment.upperClip = ClipSegment(first, last, path, inFrame)->clip;
+    SetOpacity(segment, opacity);
+    LinkUpper(segment, transparency);
+}
+
+void PremiereHost::SetOpacity(HostSegment& segment, const std::vector<std::pair<LONG, LONG>>& opacity) const
+{
     segment.opacityValues.clear();
     segment.opacityKeys.clear();
     for (const auto& key : opacity)
         segment.opacityValues.push_back(key.second);
     for (std::size_t i = 0; i < opacity.size(); ++i)
-        segment.opacityKeys.push_back({opacity[i].first * unit, &segment.opacityValues[i], sizeof(LONG)});
-    LinkUpper(segment, transparency);
+        segment.opacityKeys.push_back({opacity[i].first * TimeUnit(), &segment.opacityValues[i], sizeof(LONG)});
 }
 
-void PremiereHost::SuperimposeTitle(HostSegment& segment, const std::string& name,
-                                    const HostTransparency* transparency) const
+void PremiereHost::SuperimposeTitle(HostSegment& segment, const std::string& name, const HostTransparency* transparency,
+                                    const std::vector<std::pair<LONG, LONG>>& opacity) const
 {
     const LONG unit = TimeUnit();
     HostMediaClip& title = segment.upperClip;
@@ -155,7 +160,7 @@ void PremiereHost::SuperimposeTitle(HostSegment& segment, const std::string& nam
     title.speed = 1.0;
     title.timebase = settings.at(12);
     title.units = unit;
-    segment.opacityKeys.clear();
+    SetOpacity(segment, opacity);
     LinkUpper(segment, transparency);
 }
 
@@ -169,7 +174,8 @@ void PremiereHost::TitleOnTrack0(HostSegment& segment, const std::string& name) 
     title.titleData = &title; // the editor's title data: any handle
 }
 
-void PremiereHost::Filter(HostSegment& segment, const std::string& filterName, std::vector<BYTE> params) const
+void PremiereHost::Filter(HostSegment& segment, const std::string& filterName, std::vector<BYTE> params,
+                          bool upper) const
 {
     segment.filterParams = std::move(params);
     segment.filterKey = {0, segment.filterParams.data(), static_cast<LONG>(segment.filterParams.size())};
@@ -178,10 +184,17 @@ void PremiereHost::Filter(HostSegment& segment, const std::string& filterName, s
     wrap.clipKind = kHostFilteredClip;
     std::strncpy(wrap.filterName, filterName.c_str(), sizeof wrap.filterName - 1);
     wrap.keys = {1, &segment.filterKey};
-    wrap.clip = reinterpret_cast<HostClip*>(&segment.clip);
-    wrap.start = segment.clip.start;
-    wrap.length = segment.clip.length;
-    segment.node.clip = reinterpret_cast<HostClip*>(&wrap);
+    HostMediaClip& clip = upper ? segment.upperClip : segment.clip;
+    wrap.clip = reinterpret_cast<HostClip*>(&clip);
+    wrap.start = clip.start;
+    wrap.length = clip.length;
+    HostClip* filtered = reinterpret_cast<HostClip*>(&wrap);
+    if (!upper)
+        segment.node.clip = filtered;
+    else if (segment.upperNode.clip == reinterpret_cast<HostClip*>(&segment.transparencyClip))
+        segment.transparencyClip.clip = filtered;
+    else
+        segment.upperNode.clip = filtered;
 }
 
 std::unique_ptr<HostSegment> PremiereHost::EffectSegment(LONG first, LONG last, const std::string& name,

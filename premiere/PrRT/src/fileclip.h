@@ -82,7 +82,7 @@ protected:
     RtSegment* segment_;
     std::vector<RtFileClip*> followers_;
     LONG pendingFrame_ = 0;
-    DWORD optionWord_ = 0; // computed at the first threaded frame
+    DWORD optionWord_ = 0;              // computed at the first threaded frame
     BYTE* picture_ = nullptr;           // where the decoder puts the picture
     const BYTE* dvSource_ = nullptr;    // the DV frame the picture came from
 };

@@ -273,8 +273,7 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     case 33: return RenderForHost(*Object(p1), *static_cast<const HostRenderRecord*>(p2));
     case 35: return FileState(*static_cast<const HostFileStateRecord*>(p2));
     case 40: Object(p1)->SetBufferAudio(reinterpret_cast<std::intptr_t>(p2) != 0); return 0;
-    case 49:
-        return Object(p1)->ShowHostFrame(static_cast<const HostShowFrameRecord*>(p2)->frame) ? kPlayFrameShown : 0;
+    case 49: return Object(p1)->ShowHostFrame(static_cast<const HostShowFrameRecord*>(p2)->frame) ? kPlayFrameShown : 0;
     case 50: Object(p1)->OutputSize(*static_cast<HostOutputRecord*>(p2)); return 0;
     case 44: return Object(p1)->ShiftAt(*static_cast<const HostShiftRecord*>(p2)) ? 0 : kPlayShiftRefused;
     case 51: Object(p1)->InsertSegment(*static_cast<const SegmentDescriptor*>(p2)); return 0;

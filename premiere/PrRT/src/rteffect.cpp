@@ -193,27 +193,28 @@ BOOL RtEffectClip::IsSameAs(const RtObject* other) const
            b_->IsSameAs(o.b_.get());
 }
 
+template <class Operation> void RtEffectClip::EachSource(Operation operation)
+{
+    for (RtObject* source : {a_.get(), b_.get()})
+        if (source)
+            operation(*source);
+}
+
 LONG RtEffectClip::TrimStart(LONG frame)
 {
-    for (auto* s : {a_.get(), b_.get()})
-        if (s)
-            s->TrimStart(frame);
+    EachSource([&](RtObject& source) { source.TrimStart(frame); });
     return RtObject::TrimStart(frame);
 }
 
 LONG RtEffectClip::Shift(LONG n)
 {
-    for (auto* s : {a_.get(), b_.get()})
-        if (s)
-            s->Shift(n);
+    EachSource([&](RtObject& source) { source.Shift(n); });
     return RtObject::Shift(n);
 }
 
 LONG RtEffectClip::SetEnd(LONG frame)
 {
-    for (auto* s : {a_.get(), b_.get()})
-        if (s)
-            s->SetEnd(frame);
+    EachSource([&](RtObject& source) { source.SetEnd(frame); });
     return RtObject::SetEnd(frame);
 }
 
@@ -226,7 +227,13 @@ bool RtEffectClip::PrepareRecord(LONG frame)
         const RtGeometry& g = Geometry();
         const RtRect safe = owner_->OverscanRect();
         for (HostEffectFrame& f : record_->frames)
-            f = {g.width, g.height, nullptr, {}, g.width, g.height, {kOpaque, kOpaque},
+            f = {g.width,
+                 g.height,
+                 nullptr,
+                 {},
+                 g.width,
+                 g.height,
+                 {kOpaque, kOpaque},
                  {safe.left, safe.top, safe.right, safe.bottom}};
         HostEffectRecord& r = record_->record;
         r.params = params_;
@@ -253,10 +260,7 @@ void RtEffectClip::CallEntry(short selector)
 
 void RtEffectClip::BeginRender()
 {
-    if (a_)
-        a_->BeginRender();
-    if (b_)
-        b_->BeginRender();
+    EachSource([](RtObject& source) { source.BeginRender(); });
     if (PrepareRecord(start_ - 1))
         CallEntry(kEffectRun);
 }
@@ -337,10 +341,7 @@ void RtEffectClip::EndRender()
 {
     if (!record_)
         return;
-    if (a_)
-        a_->EndRender();
-    if (b_)
-        b_->EndRender();
+    EachSource([](RtObject& source) { source.EndRender(); });
     if (record_->record.finish != 0) {
         CallEntry(kEffectFinish);
         record_->record.finish = 0;

@@ -48,6 +48,8 @@ private:
     void CallEntry(short selector);
     void SetParams(const BYTE* data, std::size_t size);
     void GiveBackWork();
+    // Both sources, first A then B, where they exist.
+    template <class Operation> void EachSource(Operation operation);
 
     std::unique_ptr<RtObject> a_, b_;
     RtSegment* segment_ = nullptr;

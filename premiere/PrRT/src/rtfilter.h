@@ -15,8 +15,8 @@
 
 class RtFilterClip final : public RtObject {
 public:
-    RtFilterClip(RtCutList* owner, RtSegment* segment, LONG layer, int depth, const HostFilteredClip& clip, LONG keyMode,
-                 LONG reverse, LONG layerFlag);
+    RtFilterClip(RtCutList* owner, RtSegment* segment, LONG layer, int depth, const HostFilteredClip& clip,
+                 LONG keyMode, LONG reverse, LONG layerFlag);
     ~RtFilterClip() override;
 
     BOOL IsSameAs(const RtObject* other) const override;

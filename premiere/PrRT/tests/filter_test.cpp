@@ -6,6 +6,7 @@
 #include "prrt_fixture.h"
 
 #include "rtfilter.h"
+#include "rtcomposite.h"
 #include "rttitle.h"
 
 #include "kova/testsupport.h"
@@ -83,13 +84,18 @@ TEST_F(FilterClipTest, ATitleUnderTheTitleMotionFilterIsDrawnByTheFilterOverBlac
     const RtRect safe = CutList().OverscanRect();
     std::vector<BYTE> picture(title.picture);
     std::vector<WORD> alpha(title.alpha);
-    FilterPictureRecord source{W,          H,    picture.data() + origin * 2,
-                               alpha.data() + origin, {r.left, r.top, r.right, r.bottom},
-                               4096,       4096, {safe.left, safe.top, safe.right, safe.bottom},
+    FilterPictureRecord source{W,
+                               H,
+                               picture.data() + origin * 2,
+                               alpha.data() + origin,
+                               {r.left, r.top, r.right, r.bottom},
+                               4096,
+                               4096,
+                               {safe.left, safe.top, safe.right, safe.bottom},
                                2 * W};
     std::vector<BYTE> expected(std::size_t(W) * H * 2);
-    FilterPictureRecord output{W, H, expected.data(), nullptr, {}, 0, 0, {safe.left, safe.top, safe.right, safe.bottom},
-                               2 * W};
+    FilterPictureRecord output{
+        W, H, expected.data(), nullptr, {}, 0, 0, {safe.left, safe.top, safe.right, safe.bottom}, 2 * W};
     ASSERT_EQ(filter->Realtime(-1, kFrames, block.data(), &source, &output), 0);
 
     std::vector<BYTE> rendered(std::size_t(W) * H * 2, 0x55);
@@ -106,6 +112,60 @@ TEST_F(FilterClipTest, ATitleUnderTheTitleMotionFilterIsDrawnByTheFilterOverBlac
     }
     root.EndRender();
     EXPECT_EQ(host->TitleRenders(), 1) << "the filter draws from the cached title";
+}
+
+TEST_F(FilterClipTest, AboveTheBottomTrackTheFilterDrawsOverTheClipBelowWithItsAlphaScaledByTheOpacity)
+{
+    auto filter = FilterHost::Load(ProgramFolder() + "Plug-ins/fl-Tirvane Title Motion Filter.prm");
+    ASSERT_TRUE(filter->Loaded()) << LoadLibraryFailure();
+    ASSERT_EQ(filter->Setup(0), 0);
+    ASSERT_TRUE(filter->Params());
+    std::vector<BYTE> block(filter->Params(), filter->Params() + 1520);
+    host->MakeCurrent();
+
+    const std::string below = WriteClip("below.avi", kFrames);
+    host->titles["title.ptl"] = TitlePicture();
+    auto segment = host->ClipSegment(0, kFrames - 1, below, 0);
+    const HostTransparency none{0, 0, 0};
+    host->SuperimposeTitle(*segment, "title.ptl", &none, {{0, 128}}); // half opacity throughout
+    host->Filter(*segment, "fl-Tirvane Title Motion Filter", block, true);
+    ASSERT_EQ(host->Place(list, *segment), kPlayDone);
+    RtSegment* s = CutList().FindSegment(3);
+    ASSERT_EQ(s->GetRootStatus(), kRtReady);
+    const auto& composite = *static_cast<const RtLayerStack&>(*s->root).Child();
+    ASSERT_EQ(composite.GetType(), kRtComposite);
+    const auto& clip = static_cast<const RtFilterClip&>(*static_cast<const RtCompositeClip&>(composite).Upper());
+    const TitleCacheEntry& title = *static_cast<const RtTitleClip&>(*clip.Child()).Entry();
+
+    // The filter called directly over the clip's picture, the title's alpha
+    // halved on both fields (opacity 2048 of 4096).
+    const std::vector<Frame> pictures = FfmpegPictures(below);
+    const RtRect r = title.bounds;
+    const std::size_t origin = std::size_t(r.top) * W + std::size_t(r.left);
+    const RtRect safe = CutList().OverscanRect();
+    std::vector<BYTE> picture(title.picture);
+    std::vector<WORD> scaled(title.alpha.size());
+    for (std::size_t i = 0; i < scaled.size(); ++i)
+        scaled[i] = static_cast<WORD>(title.alpha[i] * 2048u / 4096u);
+    FilterPictureRecord source{W,    H,    picture.data() + origin * 2, scaled.data() + origin, {r.left, r.top, r.right, r.bottom},
+                               2048, 2048, {safe.left, safe.top, safe.right, safe.bottom}, 2 * W};
+    Frame expected;
+    FilterPictureRecord output{W, H, nullptr, nullptr, {}, 0, 0, {safe.left, safe.top, safe.right, safe.bottom}, 2 * W};
+    ASSERT_EQ(filter->Realtime(-1, kFrames, block.data(), &source, &output), 0);
+    source.opacityEven = source.opacityOdd = 4096;
+
+    RtObject& root = s->Shown();
+    root.BeginRender();
+    for (LONG n : {2, 11}) {
+        expected = pictures[std::size_t(n)];
+        output.pixels = expected.data();
+        ASSERT_EQ(filter->Realtime(n, kFrames, block.data(), &source, &output), 0);
+        Frame rendered(std::size_t(W) * H * 2);
+        root.RenderFrame(n, rendered.data(), nullptr);
+        EXPECT_TRUE(rendered == expected) << "frame " << n;
+        EXPECT_FALSE(rendered == pictures[std::size_t(n)]) << "the title shows at frame " << n;
+    }
+    root.EndRender();
 }
 
 TEST_F(FilterClipTest, AFilterTheModuleDoesNotKnowLeavesTheClipToTheHost)

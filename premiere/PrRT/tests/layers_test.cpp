@@ -164,6 +164,18 @@ TEST_F(LayersTest, AClipCoveringTheOneBelowPlaysAloneAndPassesItsDvFramesThrough
     EXPECT_EQ(alone->InPoint(), 5);
     EXPECT_TRUE(alone->IsDirectDv());
     EXPECT_EQ(cutList.FindSegment(3)->root->IsDirectDv(), FALSE) << "the keyed segment blends";
+
+    // This board decides what plays in real time by the DV pass-through: the
+    // editor renders the blended segment, not the one that passes its DV
+    // frames, and a pass changes no decision the editor must hear of.
+    LONG first = 0, last = 0, needsRender = -1;
+    ASSERT_EQ(host->Query(list, 3, first, last, needsRender), kPlayDone);
+    EXPECT_EQ(std::tuple(first, last, needsRender), std::tuple(LONG{0}, LONG{kFrames - 1}, LONG{1}));
+    ASSERT_EQ(host->Query(list, kFrames + 3, first, last, needsRender), kPlayDone);
+    EXPECT_EQ(std::tuple(first, needsRender), std::tuple(LONG{kFrames}, LONG{0}));
+    ASSERT_EQ(host->Play(list, 0, kFrames + 9), kPlayDone);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(host->invalidated.empty());
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "playcontrol.h"
 #include "prrt_fixture.h"
 
+#include "platform/window.h"
+
 #include <atomic>
 
 namespace {
@@ -129,8 +131,8 @@ TEST(WatchDvFormat, OnlyAPalBoardTurningToOrFromDvcproChangesThePlaceholders)
         int last, now;
         BOOL pal, matters;
     } cases[] = {
-        {0, 2, TRUE, TRUE}, {2, 1, TRUE, TRUE},   {2, 2, TRUE, FALSE}, {0, 1, TRUE, FALSE},
-        {0, 2, FALSE, FALSE}, {2, 0, FALSE, FALSE},
+        {0, 2, TRUE, TRUE},  {2, 1, TRUE, TRUE},   {2, 2, TRUE, FALSE},
+        {0, 1, TRUE, FALSE}, {0, 2, FALSE, FALSE}, {2, 0, FALSE, FALSE},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DvFormatChangeMatters(c.last, c.now, c.pal), c.matters)
@@ -174,4 +176,35 @@ TEST_F(PlayControlTest, TheOutputSizeIsTheBoardsAndModeThreeFollowsTheHostsPosit
     host->currentPosition = -1;
     ASSERT_EQ(host->OutputSize(list, 3, width, height), kPlayDone);
     EXPECT_EQ(cut.CurrentFrame(), 33) << "a host without a position changes nothing";
+}
+
+TEST_F(PlayControlTest, ThePreviewWindowIsTheHostsAndTheNextTimelineOpensInIt)
+{
+    const HWND window = RegisterWindow("PreviewTest", "preview", [](HWND, UINT, WPARAM, LPARAM) { return 0; });
+    ASSERT_NE(window, 0u);
+    ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+    EXPECT_EQ(static_cast<RtCutList*>(list)->Window(), 0u);
+    ASSERT_EQ(host->SetPreviewWindow(list, 0x7FFFFFF0, 0, 0, 320, 240), kPlayDone);
+    EXPECT_EQ(static_cast<RtCutList*>(list)->Window(), 0u) << "no such window";
+    ASSERT_EQ(host->SetPreviewWindow(list, window, 10, 20, 320, 240), kPlayDone);
+    EXPECT_EQ(static_cast<RtCutList*>(list)->Window(), window);
+    EXPECT_EQ(host->Redraw(list), kPlayDone);
+    host->Close(list);
+    ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+    EXPECT_EQ(static_cast<RtCutList*>(list)->Window(), window);
+    DestroyWindow(window);
+}
+
+TEST_F(PlayControlTest, TheOutputSwitchShowsTheFirstObjectOnlyWhileNoneIsShown)
+{
+    ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+    void* second = nullptr;
+    ASSERT_EQ(host->OpenTimeline(&second), kPlayDone);
+    ASSERT_EQ(host->OutputOn(list, false), kPlayDone);
+    EXPECT_FALSE(static_cast<RtCutList*>(list)->DisplayFlag());
+    ASSERT_EQ(host->OutputOn(list, true), kPlayDone);
+    EXPECT_TRUE(static_cast<RtCutList*>(list)->DisplayFlag());
+    ASSERT_EQ(host->OutputOn(second, true), kPlayDone);
+    EXPECT_FALSE(static_cast<RtCutList*>(second)->DisplayFlag()) << "another object is shown already";
+    host->Close(second);
 }

@@ -281,7 +281,7 @@ struct HostEffectFrame {
     LONG reserved[3];
     LONG width2;
     LONG height2;
-    WORD scale[2]; // 4096, 4096
+    WORD scale[2];    // 4096, 4096
     LONG safeArea[4]; // left, top, right, bottom
 };
 

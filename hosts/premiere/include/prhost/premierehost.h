@@ -79,10 +79,12 @@ public:
     void Superimpose(HostSegment& segment, const std::string& path, LONG inFrame,
                      const std::vector<std::pair<LONG, LONG>>& opacity,
                      const HostTransparency* transparency = nullptr) const;
-    // The segment's track-0 clip made a title of the given name, and that
-    // clip wrapped in a video filter with its parameter block.
+    // The segment's track-0 clip made a title of the given name; and that
+    // clip (upper: the clip on track 1, inside its transparency settings)
+    // wrapped in a video filter with its parameter block.
     void TitleOnTrack0(HostSegment& segment, const std::string& name) const;
-    void Filter(HostSegment& segment, const std::string& filterName, std::vector<BYTE> params) const;
+    void Filter(HostSegment& segment, const std::string& filterName, std::vector<BYTE> params,
+                bool upper = false) const;
     // A segment over frames first..last whose track 0 is a transition of
     // the given name from clip a (from its frame inA) to clip b (inB).
     std::unique_ptr<HostSegment> EffectSegment(LONG first, LONG last, const std::string& name, const std::string& a,
@@ -146,7 +148,8 @@ public:
     int TitleRenders() const { return titleRenders_; }
     // A title clip over frames first..last on a segment's track 1, under
     // the given transparency settings (none: no settings).
-    void SuperimposeTitle(HostSegment& segment, const std::string& name, const HostTransparency* transparency) const;
+    void SuperimposeTitle(HostSegment& segment, const std::string& name, const HostTransparency* transparency,
+                          const std::vector<std::pair<LONG, LONG>>& opacity = {}) const;
     // Selector 11, which the editor sends again and again while it plays.
     LONG FeedAudio(void* object) { return Call(11, object); }
 
@@ -166,6 +169,8 @@ private:
     // The upper clip (a file clip, or a title) on track 1 of the segment,
     // wrapped in the transparency settings when given.
     void LinkUpper(HostSegment& segment, const HostTransparency* transparency) const;
+    // The segment's opacity keys as (frame from the clip's start, 0..256).
+    void SetOpacity(HostSegment& segment, const std::vector<std::pair<LONG, LONG>>& opacity) const;
     static BYTE* FramePixels(HostFrame frame);
     static HostFrame RenderClip(const HostMediaClip* clip, LONG flags, LONG width, LONG height);
     static void DisposeFrame(HostFrame frame);
