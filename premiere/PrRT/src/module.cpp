@@ -171,6 +171,7 @@ LONG Close(RtCutList* list)
     }
     if (g_module.display == list)
         g_module.display = nullptr;
+    SetDisplay(*list, FALSE);
     delete list;
     return 0;
 }

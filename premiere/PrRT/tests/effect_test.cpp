@@ -76,6 +76,29 @@ TEST_F(EffectTest, AMappedTransitionPlaysThroughTheTransitionModuleEitherWay)
     }
 }
 
+TEST_F(EffectTest, AnEffectPlaysOnlyWhileItsModuleIsThere)
+{
+    const struct {
+        const char* name;
+        bool transitionLoaded;
+        LONG status;
+    } cases[] = {
+        {"fx-Tirvane Transition", true, 0},
+        {"fx-Tirvane Transition", false, 1},
+        {"Cross Dissolve", false, 1}, // mapped, but the transition module renders it
+        {"fx-Tirvane Picture in Picture", false, 0},
+    };
+    const HostPluginEntry transition = Outside().transition;
+    for (const auto& c : cases) {
+        Outside().transition = c.transitionLoaded ? transition : nullptr;
+        auto segment = host->EffectSegment(0, kFrames - 1, c.name, a, 0, b, 0);
+        ASSERT_EQ(host->Place(list, *segment), kPlayDone);
+        EXPECT_EQ(CutList().FindSegment(3)->GetRootStatus(), c.status)
+            << c.name << (c.transitionLoaded ? "" : " without the module");
+    }
+    Outside().transition = transition;
+}
+
 TEST_F(EffectTest, AnEffectNoModuleRendersIsLeftToTheHost)
 {
     auto segment = host->EffectSegment(0, kFrames - 1, "Page Peel", a, 0, b, 0);

@@ -106,6 +106,31 @@ TEST_F(LayersTest, OpacityKeysBlendTheUpperClipOverTheLowerOne)
     EXPECT_TRUE(TakeDialogs().empty());
 }
 
+TEST_F(LayersTest, AClipOverItsOwnFramesTakesThemFromTheDecodeItFollows)
+{
+    // The same file at the same offset on both tracks: one decode stream,
+    // the upper clip's picture copied from it. Upper over lower at half
+    // opacity is then the lower picture itself.
+    auto same = host->ClipSegment(0, kFrames - 1, paths[0], 0);
+    host->Superimpose(*same, paths[0], 0, {{0, 128}});
+    ASSERT_EQ(host->Place(list, *same), kPlayDone);
+    RtSegment& segment = *static_cast<RtCutList*>(list)->FindSegment(3);
+    ASSERT_EQ(segment.streamCount, 1);
+    ASSERT_EQ(host->RenderFrame(list, 5, *same, host->NewFrame(720, 480)), kPlayDone);
+    const RtServices& services = RtServiceTable();
+    DriRecord record{};
+    record.first = 0;
+    record.last = 9;
+    ASSERT_TRUE(services.driBegin(nullptr, &record));
+    for (LONG n = record.first; n <= record.last; ++n) {
+        DWORD kind = kDriYuy2;
+        const BYTE* buffer = services.driGetFrame(n, &kind);
+        ASSERT_TRUE(buffer) << "frame " << n;
+        ASSERT_TRUE(std::equal(lower[n].begin(), lower[n].end(), buffer)) << "frame " << n;
+    }
+    ASSERT_TRUE(services.driEnd());
+}
+
 TEST_F(LayersTest, ATitleIsBlendedByItsAlphaInsideItsRectangleAndRenderedOnce)
 {
     // The editor's title: a colour at alpha 128 over x 100..299, lines
