@@ -272,25 +272,39 @@ void RtEffectClip::GiveBackWork()
     workA_ = workB_ = nullptr;
 }
 
+RtEffectClip::Roles RtEffectClip::SourceRoles() const
+{
+    RtObject& first = reverse_ ? *b_ : *a_;
+    RtObject& second = reverse_ ? *a_ : *b_;
+    // The DV frame goes to the source that can pass it through.
+    return {first, second, !second.DirectDvMask() && first.DirectDvMask()};
+}
+
+void RtEffectClip::TakeWork()
+{
+    HostServices* services = owner_->Services();
+    if (transition_ && !workA_)
+        workA_ = TakePicture(services);
+    if (!workB_)
+        workB_ = TakePicture(services);
+}
+
 void RtEffectClip::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
 {
     if (!PassRunning() || !a_ || !b_)
         return;
-    HostServices* services = owner_->Services();
-    // The DV frame goes to the source that can pass it through.
-    RtObject& first = reverse_ ? *b_ : *a_;
-    RtObject& second = reverse_ ? *a_ : *b_;
-    const bool toFirst = !second.DirectDvMask() && first.DirectDvMask();
+    const Roles r = SourceRoles();
+    RtObject& first = r.first;
+    RtObject& second = r.second;
+    const bool toFirst = r.dvToFirst;
+    TakeWork();
     if (transition_) {
-        workA_ = workA_ ? workA_ : TakePicture(services);
-        workB_ = workB_ ? workB_ : TakePicture(services);
         BYTE* firstWork = reverse_ ? workB_ : workA_;
         BYTE* secondWork = reverse_ ? workA_ : workB_;
         first.StartFrame(frame, firstWork, toFirst ? dvFrame : nullptr);
         second.StartFrame(frame, secondWork, toFirst ? nullptr : dvFrame);
         return;
     }
-    workB_ = workB_ ? workB_ : TakePicture(services);
     first.StartFrame(frame, picture, toFirst ? dvFrame : nullptr);
     second.StartFrame(frame, workB_, toFirst ? nullptr : dvFrame);
 }
@@ -300,17 +314,13 @@ void RtEffectClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
     if (!picture)
         return;
     const RtGeometry& g = Geometry();
-    HostServices* services = owner_->Services();
     if (!a_ || !b_) {
         FillErrorPicture(picture, g.width, g.height);
         return;
     }
-    RtObject& first = reverse_ ? *b_ : *a_;
-    RtObject& second = reverse_ ? *a_ : *b_;
-    const bool toFirst = !second.DirectDvMask() && first.DirectDvMask();
+    const Roles r = SourceRoles();
+    TakeWork();
     if (transition_) {
-        workA_ = workA_ ? workA_ : TakePicture(services);
-        workB_ = workB_ ? workB_ : TakePicture(services);
         if (!workA_ || !workB_ || !PrepareRecord(frame)) {
             FillErrorPicture(picture, g.width, g.height);
         } else {
@@ -324,12 +334,11 @@ void RtEffectClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
         GiveBackWork();
         return;
     }
-    workB_ = workB_ ? workB_ : TakePicture(services);
     if (!workB_ || !PrepareRecord(frame)) {
         FillErrorPicture(picture, g.width, g.height);
     } else {
-        first.RenderFrame(frame, picture, toFirst ? dvFrame : nullptr);
-        second.RenderFrame(frame, workB_, toFirst ? nullptr : dvFrame);
+        r.first.RenderFrame(frame, picture, r.dvToFirst ? dvFrame : nullptr);
+        r.second.RenderFrame(frame, workB_, r.dvToFirst ? nullptr : dvFrame);
         record_->frames[0].pixels = workB_;
         record_->frames[2].pixels = picture;
         CallEntry(kEffectRun);

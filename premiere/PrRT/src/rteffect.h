@@ -48,6 +48,17 @@ private:
     void CallEntry(short selector);
     void SetParams(const BYTE* data, std::size_t size);
     void GiveBackWork();
+    // The source that renders first (A, or B when reversed), the other, and
+    // whether the DV frame goes to the first.
+    struct Roles {
+        RtObject& first;
+        RtObject& second;
+        bool dvToFirst;
+    };
+    Roles SourceRoles() const;
+    // The work pictures of a frame: A' and B' for a transition, else P (in
+    // the second slot).
+    void TakeWork();
     // Both sources, first A then B, where they exist.
     template <class Operation> void EachSource(Operation operation);
 

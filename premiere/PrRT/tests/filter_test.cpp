@@ -37,6 +37,24 @@ protected:
         RegSetValueEx(key, "DestDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(lib.c_str()), lib.size() + 1);
         RegCloseKey(key);
     }
+    // The title filter loaded by the editor's filter host as well, and a
+    // parameter block its setup made.
+    void LoadFilter()
+    {
+        filter = FilterHost::Load(ProgramFolder() + "Plug-ins/fl-Tirvane Title Motion Filter.prm");
+        ASSERT_TRUE(filter->Loaded()) << LoadLibraryFailure();
+        ASSERT_EQ(filter->Setup(0), 0);
+        ASSERT_TRUE(filter->Params());
+        block.assign(filter->Params(), filter->Params() + 1520);
+        host->MakeCurrent();
+    }
+    void TearDown() override
+    {
+        filter.reset();
+        PluginModuleTest::TearDown();
+    }
+    std::unique_ptr<FilterHost> filter;
+    std::vector<BYTE> block;
 };
 
 // An opaque block of colour in the editor's title picture (B, G, R, A,
@@ -54,12 +72,7 @@ std::vector<BYTE> TitlePicture()
 
 TEST_F(FilterClipTest, ATitleUnderTheTitleMotionFilterIsDrawnByTheFilterOverBlack)
 {
-    auto filter = FilterHost::Load(ProgramFolder() + "Plug-ins/fl-Tirvane Title Motion Filter.prm");
-    ASSERT_TRUE(filter->Loaded()) << LoadLibraryFailure();
-    ASSERT_EQ(filter->Setup(0), 0);
-    ASSERT_TRUE(filter->Params());
-    std::vector<BYTE> block(filter->Params(), filter->Params() + 1520);
-    host->MakeCurrent();
+    ASSERT_NO_FATAL_FAILURE(LoadFilter());
 
     host->titles["title.ptl"] = TitlePicture();
     auto segment = host->ClipSegment(0, kFrames - 1, "title.ptl", 0);
@@ -116,12 +129,7 @@ TEST_F(FilterClipTest, ATitleUnderTheTitleMotionFilterIsDrawnByTheFilterOverBlac
 
 TEST_F(FilterClipTest, AboveTheBottomTrackTheFilterDrawsOverTheClipBelowWithItsAlphaScaledByTheOpacity)
 {
-    auto filter = FilterHost::Load(ProgramFolder() + "Plug-ins/fl-Tirvane Title Motion Filter.prm");
-    ASSERT_TRUE(filter->Loaded()) << LoadLibraryFailure();
-    ASSERT_EQ(filter->Setup(0), 0);
-    ASSERT_TRUE(filter->Params());
-    std::vector<BYTE> block(filter->Params(), filter->Params() + 1520);
-    host->MakeCurrent();
+    ASSERT_NO_FATAL_FAILURE(LoadFilter());
 
     const std::string below = WriteClip("below.avi", kFrames);
     host->titles["title.ptl"] = TitlePicture();
@@ -147,8 +155,15 @@ TEST_F(FilterClipTest, AboveTheBottomTrackTheFilterDrawsOverTheClipBelowWithItsA
     std::vector<WORD> scaled(title.alpha.size());
     for (std::size_t i = 0; i < scaled.size(); ++i)
         scaled[i] = static_cast<WORD>(title.alpha[i] * 2048u / 4096u);
-    FilterPictureRecord source{W,    H,    picture.data() + origin * 2, scaled.data() + origin, {r.left, r.top, r.right, r.bottom},
-                               2048, 2048, {safe.left, safe.top, safe.right, safe.bottom}, 2 * W};
+    FilterPictureRecord source{W,
+                               H,
+                               picture.data() + origin * 2,
+                               scaled.data() + origin,
+                               {r.left, r.top, r.right, r.bottom},
+                               2048,
+                               2048,
+                               {safe.left, safe.top, safe.right, safe.bottom},
+                               2 * W};
     Frame expected;
     FilterPictureRecord output{W, H, nullptr, nullptr, {}, 0, 0, {safe.left, safe.top, safe.right, safe.bottom}, 2 * W};
     ASSERT_EQ(filter->Realtime(-1, kFrames, block.data(), &source, &output), 0);
