@@ -1,8 +1,11 @@
 // One of the maker's effect and filter modules as the playback module sees
 // it: an entry (xFilter or xEffect, by TEST_MODULE_ENTRY) that answers every
 // selector with 0 and keeps the selectors it was called with, which the
-// tests read through TestModuleCalls.
-#include "platform/wintypes.h"
+// tests read through TestModuleCalls. As an effect module it draws: its
+// run selector (-1) with a destination mixes the two sources by the
+// effect's position, dest = s1 + (s2 - s1) x position / length (the
+// destination is left alone without a second source).
+#include "prhost/playrecords.h"
 
 #include <vector>
 
@@ -10,11 +13,25 @@ namespace {
 
 std::vector<LONG> g_calls;
 
+void Mix(const HostEffectRecord& r)
+{
+    if (!r.destination || !r.destination->pixels || !r.source1 || !r.source1->pixels || !r.source2 ||
+        !r.source2->pixels || r.length <= 0)
+        return;
+    const std::size_t size = std::size_t(r.destination->width) * std::size_t(r.destination->height) * 2;
+    const BYTE* s1 = r.source1->pixels;
+    const BYTE* s2 = r.source2->pixels;
+    for (std::size_t i = 0; i < size; ++i)
+        r.destination->pixels[i] = static_cast<BYTE>(s1[i] + (s2[i] - s1[i]) * r.position / r.length);
+}
+
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) LONG TEST_MODULE_ENTRY(LONG selector, void*, void*, void*)
+extern "C" __attribute__((visibility("default"))) short TEST_MODULE_ENTRY(short selector, void* record)
 {
     g_calls.push_back(selector);
+    if (TEST_MODULE_DRAWS && selector == -1 && record)
+        Mix(**static_cast<HostEffectRecord**>(record));
     return 0;
 }
 

@@ -31,7 +31,9 @@ PremiereHost::PremiereHost(PlayEntry entry) : entry_(entry)
     windows_ = {nullptr, &NotifyWindow};
     project_ = {&Setting};
     frames_ = {&FramePixels, &FrameLayout};
-    services_ = {&memory_, nullptr, &windows_, &frames_, &project_};
+    timeline_.invalRTRanges = &InvalRtRanges;
+    timeline_.getCurrentPos = &CurrentPos;
+    services_ = {&memory_, nullptr, &windows_, &frames_, &project_, &timeline_};
     clipRender_ = {&RenderClip, &DisposeFrame};
     utility_ = {&Register, nullptr, &audio_, &clipRender_};
     standard_ = {3, &utility_, &services_, nullptr};
@@ -45,6 +47,8 @@ PremiereHost::~PremiereHost()
     if (g_host == this)
         g_host = nullptr;
 }
+
+void PremiereHost::MakeCurrent() { g_host = this; }
 
 void PremiereHost::UsePal()
 {
@@ -127,17 +131,22 @@ void PremiereHost::Superimpose(HostSegment& segment, const std::string& path, LO
     const LONG first = segment.descriptor.start / unit;
     const LONG last = segment.descriptor.end / unit;
     segment.upperClip = ClipSegment(first, last, path, inFrame)->clip;
+    SetOpacity(segment, opacity);
+    LinkUpper(segment, transparency);
+}
+
+void PremiereHost::SetOpacity(HostSegment& segment, const std::vector<std::pair<LONG, LONG>>& opacity) const
+{
     segment.opacityValues.clear();
     segment.opacityKeys.clear();
     for (const auto& key : opacity)
         segment.opacityValues.push_back(key.second);
     for (std::size_t i = 0; i < opacity.size(); ++i)
-        segment.opacityKeys.push_back({opacity[i].first * unit, &segment.opacityValues[i], sizeof(LONG)});
-    LinkUpper(segment, transparency);
+        segment.opacityKeys.push_back({opacity[i].first * TimeUnit(), &segment.opacityValues[i], sizeof(LONG)});
 }
 
-void PremiereHost::SuperimposeTitle(HostSegment& segment, const std::string& name,
-                                    const HostTransparency* transparency) const
+void PremiereHost::SuperimposeTitle(HostSegment& segment, const std::string& name, const HostTransparency* transparency,
+                                    const std::vector<std::pair<LONG, LONG>>& opacity) const
 {
     const LONG unit = TimeUnit();
     HostMediaClip& title = segment.upperClip;
@@ -151,8 +160,60 @@ void PremiereHost::SuperimposeTitle(HostSegment& segment, const std::string& nam
     title.speed = 1.0;
     title.timebase = settings.at(12);
     title.units = unit;
-    segment.opacityKeys.clear();
+    SetOpacity(segment, opacity);
     LinkUpper(segment, transparency);
+}
+
+void PremiereHost::TitleOnTrack0(HostSegment& segment, const std::string& name) const
+{
+    HostMediaClip& title = segment.clip;
+    std::memset(title.name, 0, sizeof title.name);
+    std::strncpy(title.name, name.c_str(), sizeof title.name - 1);
+    title.fileType = MakeFourCC("Ttl5");
+    title.codec = 0;
+    title.titleData = &title; // the editor's title data: any handle
+}
+
+void PremiereHost::Filter(HostSegment& segment, const std::string& filterName, std::vector<BYTE> params,
+                          bool upper) const
+{
+    segment.filterParams = std::move(params);
+    segment.filterKey = {0, segment.filterParams.data(), static_cast<LONG>(segment.filterParams.size())};
+    HostFilteredClip& wrap = segment.filterClip;
+    wrap = {};
+    wrap.clipKind = kHostFilteredClip;
+    std::strncpy(wrap.filterName, filterName.c_str(), sizeof wrap.filterName - 1);
+    wrap.keys = {1, &segment.filterKey};
+    HostMediaClip& clip = upper ? segment.upperClip : segment.clip;
+    wrap.clip = reinterpret_cast<HostClip*>(&clip);
+    wrap.start = clip.start;
+    wrap.length = clip.length;
+    HostClip* filtered = reinterpret_cast<HostClip*>(&wrap);
+    if (!upper)
+        segment.node.clip = filtered;
+    else if (segment.upperNode.clip == reinterpret_cast<HostClip*>(&segment.transparencyClip))
+        segment.transparencyClip.clip = filtered;
+    else
+        segment.upperNode.clip = filtered;
+}
+
+std::unique_ptr<HostSegment> PremiereHost::EffectSegment(LONG first, LONG last, const std::string& name,
+                                                         const std::string& a, LONG inA, const std::string& b, LONG inB,
+                                                         bool reverse) const
+{
+    auto segment = ClipSegment(first, last, a, inA);
+    segment->sourceA = segment->clip;
+    segment->sourceB = ClipSegment(first, last, b, inB)->clip;
+    HostEffectClip& effect = segment->effect;
+    effect.clipKind = kHostEffectClip;
+    std::strncpy(effect.name, name.c_str(), sizeof effect.name - 1);
+    effect.reverse = reverse ? 1 : 0;
+    effect.start = first * TimeUnit();
+    effect.duration = (last - first + 1) * TimeUnit();
+    effect.sourceA = reinterpret_cast<HostClip*>(&segment->sourceA);
+    effect.sourceB = reinterpret_cast<HostClip*>(&segment->sourceB);
+    segment->node.clip = reinterpret_cast<HostClip*>(&effect);
+    return segment;
 }
 
 void PremiereHost::LinkUpper(HostSegment& segment, const HostTransparency* transparency) const
@@ -210,6 +271,27 @@ LONG PremiereHost::Step(void* object, LONG frames, LONG* reached)
     const LONG result = Call(15, object, &record);
     if (reached)
         *reached = record.time / TimeUnit();
+    return result;
+}
+
+LONG PremiereHost::SetPreviewWindow(void* object, HWND window, LONG left, LONG top, LONG width, LONG height)
+{
+    HostWindowRecord record{static_cast<DWORD>(window), top, left, width, height};
+    return Call(5, object, &record);
+}
+
+LONG PremiereHost::ShowFrame(void* object, HostFrame frame)
+{
+    HostShowFrameRecord record{0, 0, frame};
+    return Call(49, object, &record);
+}
+
+LONG PremiereHost::OutputSize(void* object, LONG mode, LONG& width, LONG& height)
+{
+    HostOutputRecord record{0, 0, mode, 0, 0};
+    const LONG result = Call(50, object, &record);
+    width = record.width;
+    height = record.height;
     return result;
 }
 
@@ -325,6 +407,17 @@ LONG PremiereHost::Setting(LONG id)
 }
 
 HWND PremiereHost::NotifyWindow() { return 0; }
+
+void PremiereHost::InvalRtRanges(LONG, LONG start, LONG end, LONG)
+{
+    if (g_host)
+        g_host->invalidated.emplace_back(start, end);
+}
+
+LONG PremiereHost::CurrentPos(LONG)
+{
+    return g_host && g_host->currentPosition >= 0 ? g_host->currentPosition * g_host->TimeUnit() : -1;
+}
 
 void PremiereHost::Register(DWORD creator, void* block)
 {

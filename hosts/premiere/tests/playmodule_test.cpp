@@ -212,4 +212,18 @@ TEST_F(PlayModuleTest, TheHardwareLayerComesFromTheInstallFoldersVpFolderOnly)
     ASSERT_EQ(host->ShutDown(), kPlayDone);
 }
 
+TEST_F(PlayModuleTest, ABoardInformationLibraryTooOldBindsNoHardwareLayer)
+{
+    ASSERT_TRUE(WritePrivateProfileString("Library", "Version", "65546", "bixapi.ini")); // 0x0001000A
+    ASSERT_NO_FATAL_FAILURE(LoadModule());
+    std::vector<DialogRecord> dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, "BIXAPI.DLL is too old.");
+    ASSERT_EQ(host->StartUp(), kPlayDone);
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(host->OpenTimeline(&object), kPlayUnsupported);
+    EXPECT_EQ(object, nullptr);
+    ASSERT_EQ(host->ShutDown(), kPlayDone);
+}
+
 } // namespace

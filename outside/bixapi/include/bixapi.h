@@ -7,7 +7,11 @@
 //   Board1=KOVA
 //   [Install]
 //   Folder=/path/of/the/board/software
+//   [Library]
+//   Version=65547
 //
+// (the version the library reports, in decimal: 65547 is 0x0001000B, the
+// default).
 // Without the file (or without its [Boards] section) it reports the one
 // board this system has, the simulated KOVA board, and the install folder
 // is the folder that holds this library.

@@ -125,7 +125,9 @@ DWORD BIXGetVersion(DWORD* version, DWORD* reserved)
 {
     if (!version)
         return kBixRefused;
-    *version = kBixVersion;
+    // An installation may carry an older library: [Library] Version says
+    // which version it reports.
+    *version = GetPrivateProfileInt("Library", "Version", kBixVersion, kSettingsFile);
     if (reserved)
         *reserved = 0;
     return kBixSuccess;

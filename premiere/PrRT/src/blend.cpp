@@ -1,13 +1,12 @@
 #include "blend.h"
 
+#include "geometry.h"
 #include "module.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-constexpr int kOpaque = 4096;
 
 BYTE Saturate(int v) { return static_cast<BYTE>(std::clamp(v, 0, 255)); }
 

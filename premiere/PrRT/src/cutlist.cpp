@@ -22,6 +22,13 @@ namespace {
 
 LONG g_timelines = 0;
 
+// The preview window outlives its cut list: the next one opens in it.
+struct Preview {
+    HWND window = 0;
+    RECT rect{};
+};
+Preview g_preview;
+
 struct RenderMark {
     LONG mark, start, end;
 };
@@ -87,6 +94,9 @@ RtCutList::RtCutList(HostStdRecord* standard, const HostTimelineRecord& timeline
         notifyWindow_ = services->windows->notifyWindow();
     if (device_)
         audio_ = static_cast<HalAudio*>(device_->GetInterface(1));
+    previewWindow_ = g_preview.window;
+    previewRect_ = g_preview.rect;
+    ApplyOutputSettings(standard_ ? standard_->prefs : nullptr);
     if (flags != 0)
         IsProjectSupported(TRUE, flags);
 
@@ -145,8 +155,11 @@ RtCutList::~RtCutList()
     segments_.clear();
     if (fileReader_)
         ReleaseOpenFile(fileReader_);
-    if (!fileName_)
+    if (!fileName_) {
         --g_timelines;
+        SetRebuildNotice(FALSE);
+    }
+    g_preview = {previewWindow_, previewRect_};
     ReleaseEngine(FALSE);
 }
 

@@ -64,8 +64,9 @@ public:
     void* ClipReference() const { return clipReference_; }
     LONG ServicesVersion() const { return standard_ ? standard_->version : 0; }
     BOOL SingleFile() const { return fileName_; }
-    // The preview window the display record names.
-    HWND Window() const;
+    // The board's preview window (selector 5; at first the one the last
+    // closed cut list had).
+    HWND Window() const { return previewWindow_; }
     BOOL DisplayFlag() const { return displayFlag_; }
     LONG BusBandControl() const { return busBandControl_; }
 
@@ -100,6 +101,20 @@ public:
     // project's (or the file's) audio rate, aspect and overlay quality.
     void ApplyOutputSettings(const void* prefsBlock);
     void SetDisplayFlag(BOOL on) { displayFlag_ = on; }
+    // Singles files count down their first two stills (0 from then on).
+    LONG StillCountdown() const { return stillCountdown_; }
+    // A change of the board's DV format: the placeholders re-encoded and,
+    // on a 6.0 host, the timeline re-evaluated and the user told once.
+    void WatchDvFormat();
+    // Selector 5: the preview in the window of the record's rectangle; 29:
+    // placed again.
+    void SetPreviewWindow(const HostWindowRecord& record);
+    void PlacePreview();
+    // Selector 49: a frame the host rendered shown on the board; FALSE when
+    // it is not (another size, or the board records to tape).
+    BOOL ShowHostFrame(HostFrame frame);
+    // Selector 50.
+    void OutputSize(HostOutputRecord& record);
 
     char tag[4] = {'T', 'S', 'L', 'x'};
 
@@ -128,6 +143,8 @@ private:
     void* clipReference_ = nullptr;
     BYTE display_[20] = {};
     BOOL displayFlag_ = FALSE;
+    HWND previewWindow_ = 0;
+    RECT previewRect_{};
     RtRect overscan_{};
     BOOL fileName_ = FALSE; // a single-file cut list
     BOOL fileOpen_ = FALSE;
@@ -148,6 +165,10 @@ BYTE* TakePicture(HostServices* services);
 void GivePicture(BYTE* picture);
 // Gives every spare back to the host (at shutdown).
 void DrainPictures();
+
+// A change of the board's DV format that changes the placeholders: on a
+// PAL board, to or from DVCPRO (2).
+BOOL DvFormatChangeMatters(int last, int now, BOOL pal);
 
 // Serialises pass restarts, stills and the frame services.
 std::recursive_mutex& FrameLock();

@@ -9,8 +9,12 @@
 #include "frameconv.h"
 #include "geometry.h"
 #include "module.h"
+#include "placeholder.h"
+#include "rtstrings.h"
 
+#include "platform/dialogs.h"
 #include "platform/profile.h"
+#include "platform/window.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,13 +31,6 @@ std::recursive_mutex& FrameLock()
 {
     static std::recursive_mutex lock;
     return lock;
-}
-
-HWND RtCutList::Window() const
-{
-    DWORD window = 0;
-    std::memcpy(&window, display_, sizeof window);
-    return static_cast<HWND>(window);
 }
 
 void RtCutList::SetCurrent(LONG frame)
@@ -171,6 +168,8 @@ void RtCutList::ShowStill(BOOL withAudio, BOOL backward)
         EncodeStillDv(static_cast<const BYTE*>(picture), device_->GetDVFormat(), static_cast<BYTE*>(dv));
     WriteCutListFrameAudio();
     device_->CommitFrames(FALSE);
+    if ((s && s->GetRootStatus() == 0) || ServicesVersion() >= 3)
+        PlacePreview();
     device_->Mute(TRUE);
     if (stillCountdown_ == 1)
         stillCountdown_ = 2;
@@ -179,6 +178,87 @@ void RtCutList::ShowStill(BOOL withAudio, BOOL backward)
     using namespace std::chrono_literals;
     for (int i = 0; i < 300 && device_->GetQueuedFrames() > 3; ++i)
         std::this_thread::sleep_for(10ms);
+}
+
+BOOL DvFormatChangeMatters(int last, int now, BOOL pal) { return now != last && pal && ((last == 2) != (now == 2)); }
+
+void RtCutList::WatchDvFormat()
+{
+    if (!device_)
+        return;
+    const int format = device_->GetDVFormat();
+    if (DvFormatChangeMatters(Geometry().dvFormat, format, Geometry().pal)) {
+        EncodePlaceholders(format);
+        if (ServicesVersion() >= 3) {
+            InvalidateTimeline(Services(), 0, kOpenEnd);
+            if (!RebuildNotice()) {
+                RtMessage(103, MB_ICONINFORMATION);
+                SetRebuildNotice(TRUE);
+            }
+        }
+    }
+    Geometry().dvFormat = format;
+}
+
+void RtCutList::SetPreviewWindow(const HostWindowRecord& w)
+{
+    if (!IsWindow(static_cast<HWND>(w.window)))
+        return;
+    std::memcpy(display_, &w, sizeof display_);
+    previewWindow_ = static_cast<HWND>(w.window);
+    previewRect_ = {w.left, w.top, w.left + w.width, w.top + w.height};
+    PlacePreview();
+}
+
+void RtCutList::PlacePreview()
+{
+    if (device_)
+        device_->SetVideoWindow(previewWindow_, &previewRect_);
+}
+
+BOOL RtCutList::ShowHostFrame(HostFrame frame)
+{
+    const HostFrameFuncs* frames = Services() ? Services()->frames : nullptr;
+    if (!device_ || !frames || !frame)
+        return FALSE;
+    HostFrameLayout layout{};
+    frames->layout(frame, &layout);
+    const RtGeometry& g = Geometry();
+    if (layout.width != g.width || layout.height != g.height)
+        return FALSE;
+    if (PassRunning())
+        return TRUE;
+    if (device_->IsSyncRec())
+        return FALSE;
+    std::lock_guard hold(FrameLock());
+    device_->Enable(Window(), displayFlag_);
+    device_->Mute(TRUE);
+    void* picture = nullptr;
+    void* dv = nullptr;
+    device_->GetLastFrameBuffers(&picture, &dv);
+    if (!picture)
+        return FALSE;
+    FieldPair().RunConversion(
+        {frames->pixels(frame), g.width, g.height, static_cast<BYTE*>(picture), g.width, g.height, kConvertToYuy2});
+    ApplyPauseFieldMode(static_cast<BYTE*>(picture));
+    if (dv)
+        EncodeStillDv(static_cast<const BYTE*>(picture), device_->GetDVFormat(), static_cast<BYTE*>(dv));
+    WriteCutListFrameAudio();
+    device_->CommitFrames(FALSE);
+    PlacePreview();
+    return TRUE;
+}
+
+void RtCutList::OutputSize(HostOutputRecord& record)
+{
+    record.width = Geometry().width;
+    record.height = Geometry().height;
+    if (record.mode != 3)
+        return;
+    const HostServices* s = Services();
+    const LONG t = s && s->timeline && s->timeline->getCurrentPos ? s->timeline->getCurrentPos(0) : -1;
+    if (t != -1)
+        SetCurrent(t / timeUnit_);
 }
 
 const HostAudioFuncs* RtCutList::AudioFuncs() const

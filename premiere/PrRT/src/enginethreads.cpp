@@ -83,6 +83,15 @@ struct RenderPass {
     int completion = 0; // the segment-completion check's state
 };
 
+// A segment's real-time mark changed by a pass: the host re-evaluates the
+// segment, unless the board decides by the DV pass-through.
+void MarkSegment(RenderPass& p, RtSegment& segment, LONG mark)
+{
+    segment.states[1] = mark;
+    if (!(Engine().caps & 1))
+        InvalidateTimeline(p.list.Services(), segment.start * segment.scale, segment.end * segment.scale);
+}
+
 // The underrun check; FALSE stops the pass.
 bool UnderrunCheck(RenderPass& p, RtSegment& segment, LONG frame)
 {
@@ -93,8 +102,10 @@ bool UnderrunCheck(RenderPass& p, RtSegment& segment, LONG frame)
     if (q <= 1 && p.queued >= 2) {
         if (q >= -256) {
             if (frame > segment.start + 2) {
-                if (p.list.ServicesVersion() < 3 || !segment.NeedsRendering())
+                if (p.list.ServicesVersion() < 3)
                     segment.states[1] = 1;
+                else if (!segment.NeedsRendering())
+                    MarkSegment(p, segment, 1);
             } else {
                 // The segment has just begun: prime the output again.
                 p.queued = 0;
@@ -132,7 +143,7 @@ void SegmentCompletion(RenderPass& p, RtSegment& segment, LONG frame, bool prero
         if (p.list.ServicesVersion() < 3)
             segment.states[1] = 0;
         else if (segment.NeedsRendering() && segment.GetState() == 0)
-            segment.states[1] = 0;
+            MarkSegment(p, segment, 0);
     }
     p.completion = 0;
 }

@@ -265,7 +265,14 @@ LONG RtFileClip::ReadDvFrame(LONG frame, BYTE* buffer)
 
 LONG RtFileClip::GetDvFrame(LONG frame, BYTE* buffer)
 {
-    ReadDvFrame(frame, buffer);
+    // While the engine plays, the reader thread has the frame in the ring
+    // of the stream this clip leads or follows.
+    if (Threaded()) {
+        const LONG stream = stream_ >= 0 ? stream_ : -1 - stream_;
+        std::memcpy(buffer, RingSlotBuffer(stream, frame), Geometry().dvFrameSize);
+    } else {
+        ReadDvFrame(frame, buffer);
+    }
     return 1;
 }
 
@@ -287,6 +294,10 @@ void RtFileClip::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
     pendingFrame_ = frame;
     picture_ = picture;
     dvSource_ = nullptr;
+    // The decoder's option word: its fast form while the segment decodes
+    // one stream only.
+    if (optionWord_ == 0)
+        optionWord_ = segment_->streamCount <= 1 ? 0xC4000000u : 0x80000000u;
     if (stream_ >= 0 && stream_ < segment_->streamCount)
         SubmitDecode(stream_, this);
 }
@@ -294,8 +305,10 @@ void RtFileClip::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
 void RtFileClip::DecodeFromRing(const BYTE* dvFrame)
 {
     dvSource_ = dvFrame;
+    BITMAPINFOHEADER description = DecodeDescription();
+    description.biSize = optionWord_;
     if (picture_)
-        DecodeDv(DecodeDescription(), dvFrame, picture_);
+        DecodeDv(description, dvFrame, picture_);
 }
 
 void RtFileClip::EmulateRgb(BYTE* picture)
@@ -312,13 +325,27 @@ void RtFileClip::FilterPicture(BYTE* picture, BYTE* work) const
     std::memcpy(picture, work, Geometry().pictureSize);
 }
 
-void RtFileClip::CopyToFollowers(const BYTE* picture)
+void RtFileClip::CopyToFollowers()
 {
-    for (RtFileClip* follower : followers_) {
-        if (picture && follower->picture_)
-            std::memcpy(follower->picture_, picture, Geometry().pictureSize);
+    if (followers_.empty())
+        return;
+    for (RtFileClip* follower : followers_)
         follower->dvSource_ = dvSource_;
-    }
+    if (!picture_)
+        return;
+    // Each field thread copies its half of the picture's bytes.
+    FieldPair().Run(
+        kFieldFollowerCopy,
+        [](void* argument, int half) {
+            const auto& leader = *static_cast<const RtFileClip*>(argument);
+            const std::size_t size = Geometry().pictureSize / 2;
+            const std::size_t at = half == 0 ? 0 : size;
+            for (RtFileClip* follower : leader.followers_)
+                if (follower->picture_)
+                    std::memcpy(follower->picture_ + at, leader.picture_ + at,
+                                half == 0 ? size : Geometry().pictureSize - size);
+        },
+        this);
 }
 
 void RtFileClip::RenderThreaded(BYTE* picture, BYTE* dvFrame)
@@ -328,7 +355,7 @@ void RtFileClip::RenderThreaded(BYTE* picture, BYTE* dvFrame)
         if (!WaitDecode(stream_))
             dvSource_ = nullptr;
         EmulateRgb(picture);
-        CopyToFollowers(picture);
+        CopyToFollowers();
     }
     if (picture && (flags_ & kClipFilterFlags)) {
         BYTE* work = TakePicture(owner_->Services());

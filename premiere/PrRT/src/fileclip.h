@@ -71,7 +71,7 @@ protected:
     // The field filter over the picture, through a work picture.
     void FilterPicture(BYTE* picture, BYTE* work) const;
     // The leader's picture and DV frame to its followers.
-    void CopyToFollowers(const BYTE* picture);
+    void CopyToFollowers();
 
     std::string name_;
     LONG inPoint_ = 0;
@@ -82,6 +82,7 @@ protected:
     RtSegment* segment_;
     std::vector<RtFileClip*> followers_;
     LONG pendingFrame_ = 0;
+    DWORD optionWord_ = 0;              // computed at the first threaded frame
     BYTE* picture_ = nullptr;           // where the decoder puts the picture
     const BYTE* dvSource_ = nullptr;    // the DV frame the picture came from
 };

@@ -18,5 +18,8 @@ struct RtGeometry {
 RtGeometry& Geometry();
 void SetGeometry(BOOL pal, int dvFormat);
 
+// An alpha weight or opacity of full cover.
+constexpr WORD kOpaque = 4096;
+
 // Black in a picture: Y 0x10, U and V 0x80.
 constexpr DWORD kBlackPair = 0x80108010;

@@ -6,6 +6,7 @@
 #include "geometry.h"
 #include "outside.h"
 #include "playcontrol.h"
+#include "rteffect.h"
 #include "rtstrings.h"
 #include "setup.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 struct RtModuleState {
     BOOL rebuildPending = FALSE;
+    BOOL rebuildNotice = FALSE;
     std::unique_ptr<std::mutex> objectLock; // from start-up to shutdown
     BOOL stopFlag = FALSE;
     RtCutList* display = nullptr;
@@ -47,6 +49,8 @@ void DefaultPrefs()
     RtPrefs stored = g_module.prefs;
     stored.tagged = TRUE;
     g_module.block = EncodePrefs(stored);
+    RefreshEntryWords(g_module.block.data(), Outside().createDeviceObject != nullptr);
+    WriteDriEntryWords(g_module.block.data());
 }
 
 bool OldHostLacksRealtime()
@@ -74,8 +78,9 @@ LONG StartUp(HostStdRecord* record)
     DefaultPrefs();
     if (record->utility && record->utility->registerBlock)
         record->utility->registerBlock(kRtCreator, g_module.block.data());
+    DiscoverRealtimeEffects();
     if (Outside().transition)
-        Outside().transition(4096, nullptr, nullptr, nullptr);
+        Outside().transition(4096, nullptr);
     return 0;
 }
 
@@ -84,7 +89,7 @@ LONG ShutDown()
     ReleaseEngine(TRUE);
     g_module.objectLock.reset();
     if (Outside().transition)
-        Outside().transition(4097, nullptr, nullptr, nullptr);
+        Outside().transition(4097, nullptr);
     return 0;
 }
 
@@ -148,6 +153,8 @@ LONG OpenTimeline(HostStdRecord* record, RtCutList** out, const HostTimelineReco
 {
     auto hold = HoldObjects();
     *out = nullptr;
+    if (IsValidPrefs(record->prefs))
+        RefreshEntryWords(record->prefs, Factory() != nullptr);
     if (!Factory())
         return kPlayUnsupported;
     *out = new RtCutList(record, timeline, Factory(), nullptr);
@@ -164,6 +171,7 @@ LONG Close(RtCutList* list)
     }
     if (g_module.display == list)
         g_module.display = nullptr;
+    SetDisplay(*list, FALSE);
     delete list;
     return 0;
 }
@@ -177,6 +185,19 @@ LONG Display(RtCutList* list, BOOL on)
         g_module.display = list;
     else if (g_module.display == list)
         g_module.display = nullptr;
+    return 0;
+}
+
+// Selector 20: the board's output on for the cut list, which becomes the
+// displayed one when none is.
+LONG OutputOn(RtCutList* list, BOOL on)
+{
+    if (!on)
+        return 0;
+    if (!PassRunning() && list->Device())
+        list->Device()->Pause();
+    if (!g_module.display)
+        Display(list, TRUE);
     return 0;
 }
 
@@ -218,6 +239,7 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     case 2: return ShutDown();
     case 3: return OpenFile(record, static_cast<RtCutList**>(p1), *static_cast<const HostFileRecord*>(p2));
     case 4: return FrameRect(*static_cast<HostRectRecord*>(p2));
+    case 5: Object(p1)->SetPreviewWindow(*static_cast<const HostWindowRecord*>(p2)); return 0;
     case 6: return Update(*Object(p1), record->prefs, g_module.display == Object(p1));
     case 7: return GoTo(*Object(p1), *static_cast<const HostGoToRecord*>(p2));
     case 8: return Position(*Object(p1), *static_cast<HostPositionRecord*>(p2));
@@ -229,6 +251,7 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     case 15: return Step(*Object(p1), *static_cast<HostStepRecord*>(p2));
     case 16: return Volume(*Object(p1), static_cast<LONG>(reinterpret_cast<std::intptr_t>(p2)));
     case 14: return ModuleInfo(record, static_cast<RtModuleInfo*>(p1), reinterpret_cast<std::intptr_t>(p2));
+    case 20: return OutputOn(Object(p1), reinterpret_cast<std::intptr_t>(p2) != 0);
     case 21: return OpenTimeline(record, static_cast<RtCutList**>(p1), *static_cast<const HostTimelineRecord*>(p2));
     case 22: Object(p1)->AddClipRecord(*static_cast<const HostClipRecord*>(p2)); return 0;
     case 25: Object(p1)->BeginList(); return 0;
@@ -244,12 +267,15 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
             Object(p1)->PlaceSegment(segment);
         return 0;
     }
+    case 29: Object(p1)->PlacePreview(); return 0;
     case 28: return ChangeSpeed(*Object(p1), static_cast<LONG>(reinterpret_cast<std::intptr_t>(p2)));
     case 32: return Object(p1)->QuerySegment(*static_cast<HostQueryRecord*>(p2));
     case 34: return RunSetup(record, static_cast<HostSetupRecord*>(p1));
     case 33: return RenderForHost(*Object(p1), *static_cast<const HostRenderRecord*>(p2));
     case 35: return FileState(*static_cast<const HostFileStateRecord*>(p2));
     case 40: Object(p1)->SetBufferAudio(reinterpret_cast<std::intptr_t>(p2) != 0); return 0;
+    case 49: return Object(p1)->ShowHostFrame(static_cast<const HostShowFrameRecord*>(p2)->frame) ? kPlayFrameShown : 0;
+    case 50: Object(p1)->OutputSize(*static_cast<HostOutputRecord*>(p2)); return 0;
     case 44: return Object(p1)->ShiftAt(*static_cast<const HostShiftRecord*>(p2)) ? 0 : kPlayShiftRefused;
     case 51: Object(p1)->InsertSegment(*static_cast<const SegmentDescriptor*>(p2)); return 0;
     case 52: Object(p1)->RemoveRange(*static_cast<const SegmentDescriptor*>(p2)); return 0;
@@ -276,6 +302,16 @@ BOOL AdoptPrefs(const void* block)
 void TagPrefs(BOOL tagged) { g_module.prefs.tagged = tagged; }
 
 void SetRebuildPending(BOOL pending) { g_module.rebuildPending = pending; }
+
+BOOL RebuildNotice() { return g_module.rebuildNotice; }
+
+void SetRebuildNotice(BOOL notice) { g_module.rebuildNotice = notice; }
+
+void InvalidateTimeline(HostServices* services, LONG start, LONG end)
+{
+    if (services && services->timeline && services->timeline->invalRTRanges)
+        services->timeline->invalRTRanges(0, start, end, 1);
+}
 
 void RtModuleLoad(const std::string& folder)
 {

@@ -31,6 +31,13 @@ void TagPrefs(BOOL tagged);
 // The setup asked for the timeline to be rebuilt: render marks are saved
 // when the timeline closes.
 void SetRebuildPending(BOOL pending);
+// The board's DV format changed under a timeline: the user was told once
+// to rebuild it, until a timeline cut list goes or the setup rebuilds.
+BOOL RebuildNotice();
+void SetRebuildNotice(BOOL notice);
+// The whole timeline re-evaluated by the host (a 6.0 host's timeline
+// function); nothing on a host without it.
+void InvalidateTimeline(HostServices* services, LONG start, LONG end);
 
 // Module load and unload: binds and frees what the module drives; folder is
 // the module's own, ending in a slash.

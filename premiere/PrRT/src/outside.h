@@ -12,7 +12,9 @@
 
 #include <string>
 
-using HostPluginEntry = LONG (*)(LONG selector, void* record, void* p1, void* p2);
+// The maker's filter and effect modules: xFilter(selector, filter call
+// record) and xEffect(selector, handle of the effect record).
+using HostPluginEntry = short (*)(short selector, void* record);
 
 struct RtOutsideEntries {
     HMODULE hal = nullptr;

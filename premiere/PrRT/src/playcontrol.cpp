@@ -119,23 +119,34 @@ LONG ChangeSpeed(RtCutList& list, LONG speed)
 LONG Update(RtCutList& list, const void* prefsBlock, BOOL displayed)
 {
     list.ApplyOutputSettings(prefsBlock);
-    if (!RtPrefsCopy().paintStill && displayed)
+    list.WatchDvFormat();
+    HalDevice* device = list.Device();
+    if (RtPrefsCopy().paintStill) {
+        if (device)
+            device->PaintStill();
+        return kPlayDone;
+    }
+    if (displayed)
         list.ShowStill(FALSE, FALSE);
-    else if (list.Device())
-        list.Device()->PaintStill();
+    else if (device)
+        device->PaintStill();
+    list.PlacePreview();
     return kPlayDone;
 }
 
 LONG SetDisplay(RtCutList& list, BOOL on)
 {
+    list.WatchDvFormat();
     HalDevice* device = list.Device();
     if (!device || (device->IsSyncRec() && !on))
         return kPlayDone;
     list.SetDisplayFlag(on);
     if (on) {
-        device->Enable(list.Window(), TRUE);
-        if (device->IsSyncRec())
-            list.ShowStill(FALSE, FALSE);
+        if (list.StillCountdown() == 0) {
+            device->Enable(list.Window(), TRUE);
+            if (device->IsSyncRec())
+                list.ShowStill(FALSE, FALSE);
+        }
         return kPlayDone;
     }
     if (!device->IsSyncRec() && PassRunning())

@@ -6,7 +6,7 @@ namespace {
 
 constexpr BYTE kTag[4] = {'T', 'S', 'L', 'x'};
 
-void Put(RtPrefsBytes& b, std::size_t at, DWORD v)
+void Put(BYTE* b, std::size_t at, DWORD v)
 {
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<BYTE>(v >> (8 * i));
@@ -19,11 +19,28 @@ DWORD Get(const BYTE* b, std::size_t at)
 
 } // namespace
 
+void RefreshEntryWords(void* block, BOOL deviceFactory)
+{
+    auto* b = static_cast<BYTE*>(block);
+    Put(b, 12, deviceFactory ? DWORD(kEntryDeviceFactory) : 0);
+    Put(b, 16, kEntryStop);
+    Put(b, 52, kEntrySingleFrame);
+}
+
+void WriteDriEntryWords(void* block)
+{
+    auto* b = static_cast<BYTE*>(block);
+    Put(b, 60, kEntryDriBegin);
+    Put(b, 64, kEntryDriGetFrame);
+    Put(b, 68, kEntryDriEnd);
+}
+
 RtPrefsBytes EncodePrefs(const RtPrefs& p)
 {
-    RtPrefsBytes b{};
+    RtPrefsBytes bytes{};
+    BYTE* b = bytes.data();
     if (p.tagged)
-        std::memcpy(b.data(), kTag, 4);
+        std::memcpy(b, kTag, 4);
     Put(b, 8, kRtPrefsSize);
     Put(b, 20, p.monitorOut);
     Put(b, 24, p.bufferStatus);
@@ -34,7 +51,7 @@ RtPrefsBytes EncodePrefs(const RtPrefs& p)
     Put(b, 44, p.performance);
     Put(b, 48, p.decision);
     Put(b, 56, 1);
-    return b;
+    return bytes;
 }
 
 BOOL IsValidPrefs(const void* block)

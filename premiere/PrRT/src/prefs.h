@@ -30,6 +30,22 @@ struct RtPrefs {
     bool operator==(const RtPrefs&) const = default;
 };
 
+// The entry words name the module's services by their place in the table
+// the module exports (xRtServices), counted from 1; 0 where an entry is
+// missing. Words 12, 16 and 52 (device factory, stop, single frame) are
+// written at every open of a timeline, words 60 to 68 (the DRI services)
+// into the module's own block at start-up.
+enum RtEntryWord : DWORD {
+    kEntryDeviceFactory = 1,
+    kEntryStop = 2,
+    kEntrySingleFrame = 3,
+    kEntryDriBegin = 4,
+    kEntryDriGetFrame = 5,
+    kEntryDriEnd = 6,
+};
+void RefreshEntryWords(void* block, BOOL deviceFactory);
+void WriteDriEntryWords(void* block);
+
 // The stored form, field by field; the entry words are written 0.
 RtPrefsBytes EncodePrefs(const RtPrefs& prefs);
 // FALSE (and prefs untouched) unless the block is tagged TSLx, word 4 is 0

@@ -7,6 +7,7 @@
 #include "geometry.h"
 #include "module.h"
 #include "placeholder.h"
+#include "rtfilter.h"
 #include "rtsegment.h"
 
 #include <cstdint>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr WORD kOpaque = 4096;
 constexpr char kTransparencyFilter[] = "Prem50 Transparency";
 
 // The start and length of the clip a layer node holds, in frames.
@@ -67,7 +67,7 @@ RtCompositeClip::RtCompositeClip(RtCutList* owner, RtSegment* segment, LONG laye
         start_ = segment->start;
         length_ = segment->end - segment->start + 1;
     }
-    opacity_ = MakeParamTrack(node.opacity, scale);
+    opacity_ = MakeParamTrack(owner->Services(), node.opacity, scale);
     const HostTransparency* settings = TransparencyOf(node.clip);
     if (!settings) {
         upper_ = CreateRtObject(owner, segment, layer, depth + 1, node.clip, 0, 0, 1);
@@ -112,6 +112,10 @@ void RtCompositeClip::Classify(LONG kind, bool settings)
             alpha_ = upper_->HasAlpha();
         }
         break;
+    case kRtFilter:
+        if (!ClassifyFilter(kind, settings))
+            return;
+        break;
     case kRtError:
     case kRtRender: status_ = upper_->GetStatus(); return;
     default: status_ = kRtFailed; return;
@@ -119,6 +123,40 @@ void RtCompositeClip::Classify(LONG kind, bool settings)
     status_ = upper_->GetStatus();
     if (status_ == kRtReady)
         status_ = lower_->GetStatus();
+}
+
+bool RtCompositeClip::ClassifyFilter(LONG kind, bool settings)
+{
+    auto& filter = static_cast<RtFilterClip&>(*upper_);
+    const bool quick = RtPrefsCopy().quickTransparency;
+    const bool matte = settings && (kind == kBlackMatte || kind == kWhiteMatte);
+    if (settings)
+        mode_ = kind;
+    if (!filter.IsVideoFilter()) {
+        if (quick && (kind == 0 || !settings))
+            mode_ = kAlphaChannel;
+        // Without settings the filter plays only as a quick transparency.
+        return settings || quick;
+    }
+    if (!filter.QueryFilter()) {
+        opaque_ = TRUE;
+        if (settings && kind != 0)
+            alpha_ = upper_->HasAlpha();
+        return true;
+    }
+    alpha_ = (kind == 0 || !settings) && !quick ? FALSE : upper_->HasAlpha();
+    if (matte) {
+        clearFirst_ = TRUE;
+        return false;
+    }
+    if ((kind == 0 || !settings) && !quick) {
+        clearFirst_ = TRUE;
+        return true;
+    }
+    if (kind == 0 || !settings)
+        mode_ = kAlphaChannel;
+    opaque_ = alpha_;
+    return !alpha_;
 }
 
 BOOL RtCompositeClip::IsSameAs(const RtObject* other) const
@@ -178,6 +216,8 @@ void RtCompositeClip::AssignStreams(RtSegment* segment)
 
 void RtCompositeClip::BeginRender()
 {
+    if (upper_ && upper_->GetType() == kRtFilter)
+        static_cast<RtFilterClip&>(*upper_).SetOpacity(OpacityAt(frameInWork_));
     if (lower_)
         lower_->BeginRender();
     if (upper_)
@@ -213,6 +253,12 @@ BOOL RtCompositeClip::NeedsBlend(BOOL considerFilters) const
     case kRtFileClip:
     case kRtBlank:
     case kRtTitle: break;
+    case kRtFilter: {
+        auto& filter = static_cast<RtFilterClip&>(*upper_);
+        if (!considerFilters || !filter.IsVideoFilter() || filter.QueryFilter())
+            return TRUE;
+        break;
+    }
     default: return TRUE;
     }
     if (!opacity_ || opacity_->keys.empty())
@@ -296,6 +342,8 @@ void RtCompositeClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
         // An upper that draws onto the lower picture itself (filter clips).
         if (!alpha_) {
             lower_->RenderFrame(frame, picture, nullptr);
+            if (upper_->GetType() == kRtFilter)
+                static_cast<RtFilterClip&>(*upper_).SetOpacity(pair_);
             if (clearFirst_)
                 FillBlack(picture);
             upper_->RenderFrame(frame, picture, dvFrame);

@@ -53,6 +53,9 @@ private:
     void BuildUpper(RtSegment* segment, int depth, const HostClip* clip);
     // The flags and status by what the upper turned out to be.
     void Classify(LONG kind, bool settings);
+    // A filter clip's flags by its filter and its query; FALSE leaves the
+    // composite to the host (status 1).
+    bool ClassifyFilter(LONG kind, bool settings);
     void ReleaseWork();
 
     std::unique_ptr<RtObject> upper_, lower_;

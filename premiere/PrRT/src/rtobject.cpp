@@ -5,6 +5,8 @@
 #include "geometry.h"
 #include "placeholder.h"
 #include "rtcomposite.h"
+#include "rteffect.h"
+#include "rtfilter.h"
 #include "rttitle.h"
 #include "speedclip.h"
 
@@ -219,13 +221,13 @@ std::unique_ptr<RtObject> RtLayerStack::Clone(RtSegment* segment) const
 std::unique_ptr<RtObject> CreateRtObject(RtCutList* owner, RtSegment* segment, LONG layer, int depth,
                                          const HostClip* hostClip, LONG keyMode, LONG reverseKey, LONG layerFlag)
 {
+    if (layerFlag == 0 && layer < 4)
+        layerFlag = 1;
     if (!hostClip)
         return std::make_unique<RtBlankClip>(owner, *segment);
     switch (hostClip->clipKind) {
     case kHostMediaClip: {
         const auto& media = *reinterpret_cast<const HostMediaClip*>(hostClip);
-        if (layerFlag == 0 && layer < 4)
-            layerFlag = 1;
         if (media.titleData)
             return std::make_unique<RtTitleClip>(owner, segment, layer, media, keyMode, reverseKey, layerFlag);
         if (media.speed != 1.0) {
@@ -239,9 +241,12 @@ std::unique_ptr<RtObject> CreateRtObject(RtCutList* owner, RtSegment* segment, L
         return std::make_unique<RtFileClip>(owner, segment, layer, media, media.clipFlags);
     }
     case kHostFilteredClip:
+        return std::make_unique<RtFilterClip>(owner, segment, layer, depth,
+                                              *reinterpret_cast<const HostFilteredClip*>(hostClip), keyMode, reverseKey,
+                                              layerFlag);
     case kHostEffectClip:
-        // Filters and effects are rendered by the host here.
-        return std::make_unique<RtRenderClip>(owner);
+        return std::make_unique<RtEffectClip>(owner, segment, layer, depth,
+                                              *reinterpret_cast<const HostEffectClip*>(hostClip));
     case kHostLayersClip:
         return std::make_unique<RtLayerStack>(owner, segment, layer, depth,
                                               reinterpret_cast<const HostLayersClip*>(hostClip)->segment);

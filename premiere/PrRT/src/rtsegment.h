@@ -46,6 +46,8 @@ public:
     LONG streamCount = 0;
     std::array<RtFileClip*, kMaxStreams> streams{};
     std::array<LONG, 3> states{-1, -1, -1};
+    // Effects of the transition module that play in real time here.
+    LONG transitionEffects = 0;
 
 private:
     // The board's real-time stream count (8 until a board is bound).

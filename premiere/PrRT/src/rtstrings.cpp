@@ -31,6 +31,12 @@ constexpr Text kTexts[] = {
     {101, "This Premiere doesn't supported real time function.\nThe Tirvane TessalyRT is startup in rendering mode.",
      "このPremiereでは、リアルタイム機能がサポートされていません。\nTirvane "
      "TessalyRTはレンダリングモードで起動します。"},
+    {102, "Rebuild timeline.", "タイムラインの再構築をします。"},
+    {103,
+     "Since a hardware setting was changed, timelie needs to be rebuilt.\nPlease rebuilding timeline by pushing "
+     "[Playback Settings] button in [Project]-[Project Settings]-[General] menu.",
+     "ハードウェア設定が変更されたのでタイムラインを再構築する必要があります。\n[プロジェクト]-[プロジェクト設定]-["
+     "一般]の[再生設定]"},
 };
 
 bool Japanese()

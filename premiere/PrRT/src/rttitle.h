@@ -59,6 +59,8 @@ public:
     std::unique_ptr<RtObject> Clone(RtSegment* segment) const override;
 
     const TitleCacheEntry* Entry() const { return entry_; }
+    // The cached YUY2 picture (the frame's size), none without an entry.
+    BYTE* Picture() const { return entry_ ? entry_->picture.data() : nullptr; }
 
 private:
     RtTitleClip(const RtTitleClip& from);

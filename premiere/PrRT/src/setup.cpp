@@ -7,6 +7,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/profile.h"
+#include "platform/window.h"
 
 #include <cstring>
 #include <string>
@@ -30,6 +31,14 @@ LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup)
 {
     if (!record || !setup)
         return kPlayUnsupported;
+    if (RebuildNotice()) {
+        const HWND active = GetActiveWindow();
+        RtMessage(102, MB_ICONINFORMATION);
+        SetRebuildPending(FALSE);
+        SetRebuildNotice(FALSE);
+        PostMessage(active, WM_COMMAND, IDOK, 0);
+        return kPlayRebuild;
+    }
     HostMemoryFuncs* memory = record->services ? record->services->memory : nullptr;
     if (setup->prefs && !IsValidPrefs(setup->prefs)) {
         if (memory && memory->dispose)
@@ -65,6 +74,8 @@ LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup)
     WritePrivateProfileString("Premiere", "OverlayQuality", std::to_string(values.overlayQuality).c_str(),
                               "tirvane.ini");
     const RtSetupOutcome outcome = DecideSetup(before, values.options, reevaluate, versionCode);
+    if (outcome.reevaluate)
+        InvalidateTimeline(record->services, 0, kOpenEnd);
     values.options.tagged = TRUE;
     const RtPrefsBytes bytes = EncodePrefs(values.options);
     std::memcpy(setup->prefs, bytes.data(), bytes.size());

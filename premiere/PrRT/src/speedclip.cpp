@@ -221,7 +221,7 @@ void RtSpeedClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
             RenderFields(frame, picture);
         if (Threaded() && stream_ >= 0) {
             EmulateRgb(picture);
-            CopyToFollowers(picture);
+            CopyToFollowers();
         } else {
             EmulateRgb(picture);
         }
@@ -230,7 +230,7 @@ void RtSpeedClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
             if (!WaitDecode(stream_))
                 dvSource_ = nullptr;
             EmulateRgb(picture);
-            CopyToFollowers(picture);
+            CopyToFollowers();
         }
     } else if (picture) {
         BYTE* work = TakePicture(owner_->Services());

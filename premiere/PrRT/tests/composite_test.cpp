@@ -6,18 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-RtParamTrack Track(const std::vector<std::pair<LONG, LONG>>& keys)
+HostMemoryFuncs g_memory{[](std::size_t size) { return std::malloc(size); }, nullptr, nullptr,
+                         [](void* block) { std::free(block); }};
+
+// A track from keys of (frame, value), each value a key's 32-bit block.
+std::unique_ptr<RtParamTrack> Track(const std::vector<std::pair<LONG, LONG>>& keys)
 {
-    RtParamTrack track;
-    for (const auto& [frame, value] : keys) {
-        const auto v = static_cast<DWORD>(value);
-        track.keys.push_back({frame, {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)}});
-    }
-    return track;
+    std::vector<LONG> values;
+    for (const auto& key : keys)
+        values.push_back(key.second);
+    std::vector<HostKey> hostKeys;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        hostKeys.push_back({keys[i].first, &values[i], sizeof(LONG)});
+    return std::make_unique<RtParamTrack>(&g_memory, HostKeyList{LONG(hostKeys.size()), hostKeys.data()}, 1);
 }
 
 TEST(Composite, OpacityBetweenKeysForEachField)
@@ -37,8 +43,8 @@ TEST(Composite, OpacityBetweenKeysForEachField)
         {{}, 7, 4096, 4096},                    // no keys: opaque
     };
     for (const Case& c : cases) {
-        const RtParamTrack track = Track(c.keys);
-        const auto pair = OpacityPairAt(&track, c.t);
+        const auto track = Track(c.keys);
+        const auto pair = OpacityPairAt(track.get(), c.t);
         EXPECT_EQ(pair[0], c.even) << "t " << c.t << " keys " << c.keys.size();
         EXPECT_EQ(pair[1], c.odd) << "t " << c.t << " keys " << c.keys.size();
     }

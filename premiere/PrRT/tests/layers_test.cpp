@@ -106,6 +106,31 @@ TEST_F(LayersTest, OpacityKeysBlendTheUpperClipOverTheLowerOne)
     EXPECT_TRUE(TakeDialogs().empty());
 }
 
+TEST_F(LayersTest, AClipOverItsOwnFramesTakesThemFromTheDecodeItFollows)
+{
+    // The same file at the same offset on both tracks: one decode stream,
+    // the upper clip's picture copied from it. Upper over lower at half
+    // opacity is then the lower picture itself.
+    auto same = host->ClipSegment(0, kFrames - 1, paths[0], 0);
+    host->Superimpose(*same, paths[0], 0, {{0, 128}});
+    ASSERT_EQ(host->Place(list, *same), kPlayDone);
+    RtSegment& segment = *static_cast<RtCutList*>(list)->FindSegment(3);
+    ASSERT_EQ(segment.streamCount, 1);
+    ASSERT_EQ(host->RenderFrame(list, 5, *same, host->NewFrame(720, 480)), kPlayDone);
+    const RtServices& services = RtServiceTable();
+    DriRecord record{};
+    record.first = 0;
+    record.last = 9;
+    ASSERT_TRUE(services.driBegin(nullptr, &record));
+    for (LONG n = record.first; n <= record.last; ++n) {
+        DWORD kind = kDriYuy2;
+        const BYTE* buffer = services.driGetFrame(n, &kind);
+        ASSERT_TRUE(buffer) << "frame " << n;
+        ASSERT_TRUE(std::equal(lower[n].begin(), lower[n].end(), buffer)) << "frame " << n;
+    }
+    ASSERT_TRUE(services.driEnd());
+}
+
 TEST_F(LayersTest, ATitleIsBlendedByItsAlphaInsideItsRectangleAndRenderedOnce)
 {
     // The editor's title: a colour at alpha 128 over x 100..299, lines
@@ -164,6 +189,18 @@ TEST_F(LayersTest, AClipCoveringTheOneBelowPlaysAloneAndPassesItsDvFramesThrough
     EXPECT_EQ(alone->InPoint(), 5);
     EXPECT_TRUE(alone->IsDirectDv());
     EXPECT_EQ(cutList.FindSegment(3)->root->IsDirectDv(), FALSE) << "the keyed segment blends";
+
+    // This board decides what plays in real time by the DV pass-through: the
+    // editor renders the blended segment, not the one that passes its DV
+    // frames, and a pass changes no decision the editor must hear of.
+    LONG first = 0, last = 0, needsRender = -1;
+    ASSERT_EQ(host->Query(list, 3, first, last, needsRender), kPlayDone);
+    EXPECT_EQ(std::tuple(first, last, needsRender), std::tuple(LONG{0}, LONG{kFrames - 1}, LONG{1}));
+    ASSERT_EQ(host->Query(list, kFrames + 3, first, last, needsRender), kPlayDone);
+    EXPECT_EQ(std::tuple(first, needsRender), std::tuple(LONG{kFrames}, LONG{0}));
+    ASSERT_EQ(host->Play(list, 0, kFrames + 9), kPlayDone);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(host->invalidated.empty());
 }
 
 } // namespace

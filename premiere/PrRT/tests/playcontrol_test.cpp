@@ -1,9 +1,12 @@
 // The play selectors' speed rules, the current frame's limits and the field
 // render pair, without a board.
+#include "convertjob.h"
 #include "fieldpair.h"
 #include "fileclip.h"
 #include "playcontrol.h"
 #include "prrt_fixture.h"
+
+#include "platform/window.h"
 
 #include <atomic>
 
@@ -121,3 +124,87 @@ TEST(FieldPair, TheFieldFilterOnTheTwoThreadsEqualsItDoneInTurn)
 }
 
 } // namespace
+
+TEST(WatchDvFormat, OnlyAPalBoardTurningToOrFromDvcproChangesThePlaceholders)
+{
+    const struct {
+        int last, now;
+        BOOL pal, matters;
+    } cases[] = {
+        {0, 2, TRUE, TRUE},  {2, 1, TRUE, TRUE},   {2, 2, TRUE, FALSE},
+        {0, 1, TRUE, FALSE}, {0, 2, FALSE, FALSE}, {2, 0, FALSE, FALSE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DvFormatChangeMatters(c.last, c.now, c.pal), c.matters)
+            << c.last << " to " << c.now << (c.pal ? " on PAL" : " on NTSC");
+}
+
+TEST_F(PlayControlTest, AFrameOfTheHostsOwnIsShownOnTheBoardOnlyAtTheBoardsSize)
+{
+    ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+    auto& cut = *static_cast<RtCutList*>(list);
+    const auto* still = static_cast<const BYTE*>(cut.Device()->GetStillBuffer());
+    const std::vector<BYTE> before(still, still + 720 * 480 * 2);
+
+    HostFrame narrow = host->NewFrame(704, 480);
+    EXPECT_EQ(host->ShowFrame(list, narrow), 0);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), still)) << "nothing shown";
+
+    HostFrame frame = host->NewFrame(720, 480);
+    auto& pixels = const_cast<std::vector<BYTE>&>(host->Pixels(frame));
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        pixels[i] = 40, pixels[i + 1] = 200, pixels[i + 2] = 90, pixels[i + 3] = 255;
+    EXPECT_EQ(host->ShowFrame(list, frame), kPlayFrameShown);
+    std::vector<BYTE> expected(720 * 480 * 2);
+    const FrameConvertJob job{pixels.data(), 720, 480, expected.data(), 720, 480, kConvertToYuy2};
+    ConvertField(job, 0);
+    ConvertField(job, 1);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), still)) << "the host's frame in the board's picture";
+}
+
+TEST_F(PlayControlTest, TheOutputSizeIsTheBoardsAndModeThreeFollowsTheHostsPosition)
+{
+    ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+    auto& cut = *static_cast<RtCutList*>(list);
+    host->currentPosition = 33;
+    LONG width = 0, height = 0;
+    ASSERT_EQ(host->OutputSize(list, 0, width, height), kPlayDone);
+    EXPECT_EQ(std::pair(width, height), std::pair(720, 480));
+    EXPECT_EQ(cut.CurrentFrame(), 0);
+    ASSERT_EQ(host->OutputSize(list, 3, width, height), kPlayDone);
+    EXPECT_EQ(cut.CurrentFrame(), 33);
+    host->currentPosition = -1;
+    ASSERT_EQ(host->OutputSize(list, 3, width, height), kPlayDone);
+    EXPECT_EQ(cut.CurrentFrame(), 33) << "a host without a position changes nothing";
+}
+
+TEST_F(PlayControlTest, ThePreviewWindowIsTheHostsAndTheNextTimelineOpensInIt)
+{
+    const HWND window = RegisterWindow("PreviewTest", "preview", [](HWND, UINT, WPARAM, LPARAM) { return 0; });
+    ASSERT_NE(window, 0u);
+    ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+    EXPECT_EQ(static_cast<RtCutList*>(list)->Window(), 0u);
+    ASSERT_EQ(host->SetPreviewWindow(list, 0x7FFFFFF0, 0, 0, 320, 240), kPlayDone);
+    EXPECT_EQ(static_cast<RtCutList*>(list)->Window(), 0u) << "no such window";
+    ASSERT_EQ(host->SetPreviewWindow(list, window, 10, 20, 320, 240), kPlayDone);
+    EXPECT_EQ(static_cast<RtCutList*>(list)->Window(), window);
+    EXPECT_EQ(host->Redraw(list), kPlayDone);
+    host->Close(list);
+    ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+    EXPECT_EQ(static_cast<RtCutList*>(list)->Window(), window);
+    DestroyWindow(window);
+}
+
+TEST_F(PlayControlTest, TheOutputSwitchShowsTheFirstObjectOnlyWhileNoneIsShown)
+{
+    ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+    void* second = nullptr;
+    ASSERT_EQ(host->OpenTimeline(&second), kPlayDone);
+    ASSERT_EQ(host->OutputOn(list, false), kPlayDone);
+    EXPECT_FALSE(static_cast<RtCutList*>(list)->DisplayFlag());
+    ASSERT_EQ(host->OutputOn(list, true), kPlayDone);
+    EXPECT_TRUE(static_cast<RtCutList*>(list)->DisplayFlag());
+    ASSERT_EQ(host->OutputOn(second, true), kPlayDone);
+    EXPECT_FALSE(static_cast<RtCutList*>(second)->DisplayFlag()) << "another object is shown already";
+    host->Close(second);
+}

@@ -63,4 +63,27 @@ protected:
     std::vector<Frame> tape;
 };
 
+// The module loaded with the maker's modules of the editor's plug-in folder
+// beside it, started, with a timeline open.
+class PluginModuleTest : public ModuleTest {
+protected:
+    void SetUp() override
+    {
+        ModuleTest::SetUp();
+        RtModuleUnload();
+        RtModuleLoad(ProgramFolder() + "Plug-ins/");
+        ASSERT_EQ(host->StartUp(), kPlayDone);
+        ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+    }
+    void TearDown() override
+    {
+        if (list)
+            host->Close(list);
+        host->ShutDown();
+        ModuleTest::TearDown();
+    }
+    RtCutList& CutList() const { return *static_cast<RtCutList*>(list); }
+    void* list = nullptr;
+};
+
 } // namespace prrttest

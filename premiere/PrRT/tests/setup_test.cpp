@@ -109,7 +109,58 @@ TEST_F(SetupSelectorTest, AProjectWithoutABlockGetsTheDefaultsAndOnlyTransparenc
     EXPECT_EQ(host->Call(34, &record), kPlayRebuild);
     ASSERT_TRUE(DecodePrefs(record.prefs, stored));
     EXPECT_EQ(stored.quickTransparency, 1u);
+
+    // Only the real-time decision, on a 6.0 host: the host re-evaluates the
+    // whole timeline instead of rebuilding it.
+    AnswerDialog({kSetupAllRealtime});
+    EXPECT_EQ(host->Call(34, &record), kPlayDone);
+    EXPECT_EQ(host->invalidated, (std::vector<std::pair<LONG, LONG>>{{0, kOpenEnd}}));
     host->Services().memory->dispose(record.prefs);
+    host->ShutDown();
+}
+
+TEST_F(SetupSelectorTest, AChangedBoardAsksForTheRebuildOnceAndTheSetupRebuilds)
+{
+    ASSERT_EQ(host->StartUp(), kPlayDone);
+    SetRebuildNotice(TRUE);
+    HostSetupRecord record{};
+    EXPECT_EQ(host->Call(34, &record), kPlayRebuild);
+    const std::vector<DialogRecord> dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, "Rebuild timeline.");
+    EXPECT_FALSE(RebuildNotice());
+    EXPECT_FALSE(record.prefs) << "no dialog, no block";
+    host->ShutDown();
+}
+
+TEST_F(SetupSelectorTest, OpeningATimelineAdoptsTheProjectsBlockAndRefreshesItsEntryWords)
+{
+    ASSERT_EQ(host->StartUp(), kPlayDone);
+    const auto* own = static_cast<const BYTE*>(host->RegisteredBlock(0x54534C58));
+    ASSERT_TRUE(own);
+    const auto word = [](const void* block, std::size_t at) {
+        DWORD v = 0;
+        std::memcpy(&v, static_cast<const BYTE*>(block) + at, 4);
+        return v;
+    };
+    EXPECT_EQ((std::vector<DWORD>{word(own, 60), word(own, 64), word(own, 68)}), (std::vector<DWORD>{4, 5, 6}));
+
+    RtPrefs project;
+    project.tagged = TRUE;
+    project.stopAtFrameDrop = 0;
+    project.performance = kRtQuickResponse;
+    RtPrefsBytes block = EncodePrefs(project);
+    std::memset(block.data() + 12, 0xEE, 8);
+    std::memset(block.data() + 52, 0xEE, 4);
+    host->SetProjectPrefs(block.data());
+    void* list = nullptr;
+    ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+    EXPECT_EQ((std::vector<DWORD>{word(block.data(), 12), word(block.data(), 16), word(block.data(), 52)}),
+              (std::vector<DWORD>{1, 2, 3}));
+    EXPECT_EQ(RtPrefsCopy().stopAtFrameDrop, 0u) << "the project's options are the module's from the open on";
+    EXPECT_EQ(RtPrefsCopy().performance, DWORD(kRtQuickResponse));
+    host->Close(list);
+    host->SetProjectPrefs(nullptr);
     host->ShutDown();
 }
 

@@ -64,12 +64,24 @@ struct HostFrameFuncs {
     void (*layout)(HostFrame frame, HostFrameLayout* layout);
 };
 
+// The timeline's functions: the ninth has the host re-evaluate which
+// stretches of the timeline play in real time (first argument 0, the range
+// in host time, 1), the twelfth answers the host's current position (its
+// argument 0; -1 when it has none).
+struct HostTimelineFuncs {
+    void* reserved[8];
+    void (*invalRTRanges)(LONG zero, LONG start, LONG end, LONG flag);
+    void* reserved2[2];
+    LONG (*getCurrentPos)(LONG zero);
+};
+
 struct HostServices {
     HostMemoryFuncs* memory;
     void* reserved1;
     HostWindowFuncs* windows;
     HostFrameFuncs* frames;
     HostProjectFuncs* project;
+    HostTimelineFuncs* timeline;
 };
 
 // The timeline's audio, in the two forms the board's audio takes: a block
@@ -223,14 +235,16 @@ struct HostLayerNode {
 };
 
 // A clip wrapped in a video filter: the filter's name, its instance data,
-// its parameter keys (the first key's block holds its parameters) and the
-// clip it filters.
+// its parameter keys (the first key's block holds its parameters), the clip
+// it filters, and where it lies on the timeline.
 struct HostFilteredClip {
     LONG clipKind; // kHostFilteredClip
     char filterName[64];
     DWORD instanceData;
     HostKeyList keys;
     HostClip* clip;
+    LONG start;  // host time
+    LONG length; // host time
 };
 
 // The host's transparency settings, the parameter block of the pseudo
@@ -239,6 +253,51 @@ struct HostTransparency {
     LONG keyKind; // 0 none, 4 alpha channel, 5 black matte, 6 white matte, others the host's own
     LONG reverse;
     LONG renderRequired;
+};
+
+// A transition between two clips: the effect's name, its reverse flag (the
+// sources swap roles) and direction word, where it lies on the timeline,
+// its parameter block (none: null) and its two source clips.
+struct HostEffectClip {
+    LONG clipKind; // kHostEffectClip
+    char name[260];
+    LONG reverse;
+    DWORD direction;
+    LONG start;    // host time
+    LONG duration; // host time
+    const void* params;
+    LONG paramSize;
+    HostClip* sourceA;
+    HostClip* sourceB;
+};
+
+// What the playback module hands a transition or key module: one frame
+// descriptor per picture and the record of the effect (xEffect's second
+// argument points at a pointer to it).
+struct HostEffectFrame {
+    LONG width;
+    LONG height;
+    BYTE* pixels; // YUY2, lines top to bottom; null for an absent source
+    LONG reserved[3];
+    LONG width2;
+    LONG height2;
+    WORD scale[2];    // 4096, 4096
+    LONG safeArea[4]; // left, top, right, bottom
+};
+
+struct HostEffectRecord {
+    void* params;
+    HostEffectFrame* source1;
+    HostEffectFrame* source2;
+    HostEffectFrame* destination;
+    LONG position; // frame - the effect's start
+    LONG length;   // frames
+    BYTE reserved24[2];
+    BYTE direction; // the low byte of the effect's direction word
+    BYTE reserved27;
+    LONG multiple; // 1: the segment holds more than one such effect
+    const HostServices* services;
+    LONG finish; // set by the module: the module is told when rendering ends
 };
 
 // Layers nested inside a layer node.
@@ -291,6 +350,33 @@ struct HostRenderRecord {
     HostLayerNode* layers;
     LONG reserved36[4];
     HostFrame destination;
+};
+
+// Selector 5: the preview window (a window handle) and its rectangle; also
+// the display record the host's display function gets back.
+struct HostWindowRecord {
+    DWORD window;
+    LONG top;
+    LONG left;
+    LONG width;
+    LONG height;
+};
+
+// Selector 49: a frame the host rendered itself, shown on the board.
+struct HostShowFrameRecord {
+    LONG reserved0;
+    LONG reserved4;
+    HostFrame frame;
+};
+
+// Selector 50: the output size written back; mode 3 asks the module to
+// follow the host's current position.
+struct HostOutputRecord {
+    LONG reserved0;
+    LONG reserved4;
+    LONG mode;
+    LONG width;
+    LONG height;
 };
 
 // Selector 7: go to a time.

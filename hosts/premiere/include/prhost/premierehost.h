@@ -31,6 +31,13 @@ struct HostSegment {
     HostKey transparencyKey{};
     std::vector<LONG> opacityValues;
     std::vector<HostKey> opacityKeys;
+    // A transition on track 0 between two clips.
+    HostEffectClip effect{};
+    HostMediaClip sourceA{}, sourceB{};
+    // The track-0 clip wrapped in a video filter, with its parameters.
+    HostFilteredClip filterClip{};
+    std::vector<BYTE> filterParams;
+    HostKey filterKey{};
 };
 
 class PremiereHost {
@@ -44,6 +51,8 @@ public:
     PremiereHost& operator=(const PremiereHost&) = delete;
 
     bool Loaded() const { return entry_ != nullptr; }
+    // The editor's callbacks reach the host made last; this one again.
+    void MakeCurrent();
     HMODULE Module() const { return module_; }
     LONG Call(LONG selector, void* p1 = nullptr, void* p2 = nullptr);
 
@@ -70,6 +79,16 @@ public:
     void Superimpose(HostSegment& segment, const std::string& path, LONG inFrame,
                      const std::vector<std::pair<LONG, LONG>>& opacity,
                      const HostTransparency* transparency = nullptr) const;
+    // The segment's track-0 clip made a title of the given name; and that
+    // clip (upper: the clip on track 1, inside its transparency settings)
+    // wrapped in a video filter with its parameter block.
+    void TitleOnTrack0(HostSegment& segment, const std::string& name) const;
+    void Filter(HostSegment& segment, const std::string& filterName, std::vector<BYTE> params,
+                bool upper = false) const;
+    // A segment over frames first..last whose track 0 is a transition of
+    // the given name from clip a (from its frame inA) to clip b (inB).
+    std::unique_ptr<HostSegment> EffectSegment(LONG first, LONG last, const std::string& name, const std::string& a,
+                                               LONG inA, const std::string& b, LONG inB, bool reverse = false) const;
     // Selector 22: a clip of the host's clip list (an empty path: a stretch
     // without a DV clip).
     LONG AddClip(void* object, LONG first, LONG last, const std::string& path, LONG inFrame);
@@ -99,6 +118,24 @@ public:
     LONG Position(void* object, LONG& frame, bool& playing);
     LONG Display(void* object, bool on) { return Call(13, object, reinterpret_cast<void*>(std::intptr_t(on))); }
     LONG Update(void* object) { return Call(6, object); }
+    // Selector 5: the board's preview in a window's rectangle; 20: the
+    // board's output switched on for the object; 29: the preview redrawn;
+    // 49: a frame of the host's own shown on the board; 50: the output size
+    // asked (mode 3: the module follows the host's current position).
+    LONG SetPreviewWindow(void* object, HWND window, LONG left, LONG top, LONG width, LONG height);
+    LONG OutputOn(void* object, bool on) { return Call(20, object, reinterpret_cast<void*>(std::intptr_t(on))); }
+    LONG Redraw(void* object) { return Call(29, object); }
+    LONG ShowFrame(void* object, HostFrame frame);
+    LONG OutputSize(void* object, LONG mode, LONG& width, LONG& height);
+    // The project's preferences block the editor keeps (null: none), given
+    // to the module with every call.
+    void* ProjectPrefs() const { return standard_.prefs; }
+    void SetProjectPrefs(void* block) { standard_.prefs = block; }
+    // The timeline's real-time ranges the module asked the host to
+    // re-evaluate (start, end in host time), and the host's current
+    // position in frames (-1: none).
+    std::vector<std::pair<LONG, LONG>> invalidated;
+    LONG currentPosition = -1;
     // Frame `frame` rendered for the host from a segment's layers into one
     // of its frames (selector 33); the frames the host owns.
     LONG RenderFrame(void* object, LONG frame, const HostSegment& segment, HostFrame destination);
@@ -111,7 +148,8 @@ public:
     int TitleRenders() const { return titleRenders_; }
     // A title clip over frames first..last on a segment's track 1, under
     // the given transparency settings (none: no settings).
-    void SuperimposeTitle(HostSegment& segment, const std::string& name, const HostTransparency* transparency) const;
+    void SuperimposeTitle(HostSegment& segment, const std::string& name, const HostTransparency* transparency,
+                          const std::vector<std::pair<LONG, LONG>>& opacity = {}) const;
     // Selector 11, which the editor sends again and again while it plays.
     LONG FeedAudio(void* object) { return Call(11, object); }
 
@@ -126,9 +164,13 @@ private:
     static LONG Setting(LONG id);
     static HWND NotifyWindow();
     static void Register(DWORD creator, void* block);
+    static void InvalRtRanges(LONG zero, LONG start, LONG end, LONG flag);
+    static LONG CurrentPos(LONG zero);
     // The upper clip (a file clip, or a title) on track 1 of the segment,
     // wrapped in the transparency settings when given.
     void LinkUpper(HostSegment& segment, const HostTransparency* transparency) const;
+    // The segment's opacity keys as (frame from the clip's start, 0..256).
+    void SetOpacity(HostSegment& segment, const std::vector<std::pair<LONG, LONG>>& opacity) const;
     static BYTE* FramePixels(HostFrame frame);
     static HostFrame RenderClip(const HostMediaClip* clip, LONG flags, LONG width, LONG height);
     static void DisposeFrame(HostFrame frame);
@@ -140,6 +182,7 @@ private:
     HostMemoryFuncs memory_{};
     HostWindowFuncs windows_{};
     HostProjectFuncs project_{};
+    HostTimelineFuncs timeline_{};
     HostServices services_{};
     HostAudioFuncs audio_{};
     HostFrameFuncs frames_{};
@@ -152,7 +195,6 @@ private:
     std::vector<std::unique_ptr<Frame>> ownFrames_;
     HostUtilityTable utility_{};
     HostStdRecord standard_{};
-    std::vector<BYTE> prefs_;
     std::map<DWORD, void*> registered_;
     LONG liveBlocks_ = 0;
 };

@@ -2,7 +2,8 @@
 // its device factory, a stop service, a single-frame service and the DRI
 // services, which hand out the rendered frames of a range one by one. The
 // module exports the table as xRtServices (the preferences block's 32-bit
-// entry words cannot hold these addresses).
+// entry words cannot hold these addresses: they carry each entry's place in
+// the table).
 #pragma once
 
 #include "platform/wintypes.h"

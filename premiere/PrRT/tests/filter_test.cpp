@@ -1,0 +1,199 @@
+// Filter clips: a title on the bottom track under the title motion filter
+// is drawn by the filter (the real one, beside the module) over black, from
+// the title's cached picture; the same filter called directly with the same
+// title, block and positions draws the same frames. A filter the module
+// does not know leaves the clip to the host.
+#include "prrt_fixture.h"
+
+#include "rtfilter.h"
+#include "rtcomposite.h"
+#include "rttitle.h"
+
+#include "kova/testsupport.h"
+#include "platform/registry.h"
+#include "prhost/filterhost.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using namespace prrttest;
+
+constexpr LONG W = 720, H = 480;
+constexpr LONG kFrames = 20;
+
+class FilterClipTest : public PluginModuleTest {
+protected:
+    void SetUp() override
+    {
+        PluginModuleTest::SetUp();
+        // The title filter finds its support libraries through its key.
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tirvane\\Premiere Filter Plug-in\\installation", 0,
+                                 nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::string lib = kova::test::LibDir();
+        RegSetValueEx(key, "DestDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(lib.c_str()), lib.size() + 1);
+        RegCloseKey(key);
+    }
+    // The title filter loaded by the editor's filter host as well, and a
+    // parameter block its setup made.
+    void LoadFilter()
+    {
+        filter = FilterHost::Load(ProgramFolder() + "Plug-ins/fl-Tirvane Title Motion Filter.prm");
+        ASSERT_TRUE(filter->Loaded()) << LoadLibraryFailure();
+        ASSERT_EQ(filter->Setup(0), 0);
+        ASSERT_TRUE(filter->Params());
+        block.assign(filter->Params(), filter->Params() + 1520);
+        host->MakeCurrent();
+    }
+    void TearDown() override
+    {
+        filter.reset();
+        PluginModuleTest::TearDown();
+    }
+    std::unique_ptr<FilterHost> filter;
+    std::vector<BYTE> block;
+};
+
+// An opaque block of colour in the editor's title picture (B, G, R, A,
+// lines bottom to top).
+std::vector<BYTE> TitlePicture()
+{
+    std::vector<BYTE> bgra(std::size_t(W) * H * 4, 0);
+    for (LONG y = 120; y < 220; ++y)
+        for (LONG x = 200; x < 400; ++x) {
+            BYTE* px = bgra.data() + (std::size_t(H - 1 - y) * W + x) * 4;
+            px[0] = 40, px[1] = 200, px[2] = 220, px[3] = 255;
+        }
+    return bgra;
+}
+
+TEST_F(FilterClipTest, ATitleUnderTheTitleMotionFilterIsDrawnByTheFilterOverBlack)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadFilter());
+
+    host->titles["title.ptl"] = TitlePicture();
+    auto segment = host->ClipSegment(0, kFrames - 1, "title.ptl", 0);
+    host->TitleOnTrack0(*segment, "title.ptl");
+    host->Filter(*segment, "fl-Tirvane Title Motion Filter", block);
+    ASSERT_EQ(host->Place(list, *segment), kPlayDone);
+
+    RtSegment* s = CutList().FindSegment(3);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->GetRootStatus(), kRtReady);
+    const auto* stack = static_cast<const RtLayerStack*>(s->root.get());
+    ASSERT_EQ(stack->Child()->GetType(), kRtFilter);
+    const auto& clip = static_cast<const RtFilterClip&>(*stack->Child());
+    EXPECT_TRUE(clip.IsTitleMotionFilter());
+    ASSERT_EQ(clip.Child()->GetType(), kRtTitle);
+    const TitleCacheEntry& title = *static_cast<const RtTitleClip&>(*clip.Child()).Entry();
+
+    // The filter called directly: the same title at its rectangle's origin,
+    // over black, with the same block, set up and then frame by frame.
+    const RtRect r = title.bounds;
+    const std::size_t origin = std::size_t(r.top) * W + std::size_t(r.left);
+    const RtRect safe = CutList().OverscanRect();
+    std::vector<BYTE> picture(title.picture);
+    std::vector<WORD> alpha(title.alpha);
+    FilterPictureRecord source{W,
+                               H,
+                               picture.data() + origin * 2,
+                               alpha.data() + origin,
+                               {r.left, r.top, r.right, r.bottom},
+                               4096,
+                               4096,
+                               {safe.left, safe.top, safe.right, safe.bottom},
+                               2 * W};
+    std::vector<BYTE> expected(std::size_t(W) * H * 2);
+    FilterPictureRecord output{
+        W, H, expected.data(), nullptr, {}, 0, 0, {safe.left, safe.top, safe.right, safe.bottom}, 2 * W};
+    ASSERT_EQ(filter->Realtime(-1, kFrames, block.data(), &source, &output), 0);
+
+    std::vector<BYTE> rendered(std::size_t(W) * H * 2, 0x55);
+    RtObject& root = s->Shown();
+    root.BeginRender();
+    for (LONG n : {0, 4, 9, 15}) {
+        for (std::size_t i = 0; i < expected.size(); i += 2)
+            expected[i] = 0x10, expected[i + 1] = 0x80;
+        ASSERT_EQ(filter->Realtime(n, kFrames, block.data(), &source, &output), 0);
+        root.RenderFrame(n, rendered.data(), nullptr);
+        EXPECT_TRUE(rendered == expected) << "frame " << n;
+        EXPECT_TRUE(std::any_of(rendered.begin(), rendered.end(), [](BYTE b) { return b > 0x80; }))
+            << "the title shows at frame " << n;
+    }
+    root.EndRender();
+    EXPECT_EQ(host->TitleRenders(), 1) << "the filter draws from the cached title";
+}
+
+TEST_F(FilterClipTest, AboveTheBottomTrackTheFilterDrawsOverTheClipBelowWithItsAlphaScaledByTheOpacity)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadFilter());
+
+    const std::string below = WriteClip("below.avi", kFrames);
+    host->titles["title.ptl"] = TitlePicture();
+    auto segment = host->ClipSegment(0, kFrames - 1, below, 0);
+    const HostTransparency none{0, 0, 0};
+    host->SuperimposeTitle(*segment, "title.ptl", &none, {{0, 128}}); // half opacity throughout
+    host->Filter(*segment, "fl-Tirvane Title Motion Filter", block, true);
+    ASSERT_EQ(host->Place(list, *segment), kPlayDone);
+    RtSegment* s = CutList().FindSegment(3);
+    ASSERT_EQ(s->GetRootStatus(), kRtReady);
+    const auto& composite = *static_cast<const RtLayerStack&>(*s->root).Child();
+    ASSERT_EQ(composite.GetType(), kRtComposite);
+    const auto& clip = static_cast<const RtFilterClip&>(*static_cast<const RtCompositeClip&>(composite).Upper());
+    const TitleCacheEntry& title = *static_cast<const RtTitleClip&>(*clip.Child()).Entry();
+
+    // The filter called directly over the clip's picture, the title's alpha
+    // halved on both fields (opacity 2048 of 4096).
+    const std::vector<Frame> pictures = FfmpegPictures(below);
+    const RtRect r = title.bounds;
+    const std::size_t origin = std::size_t(r.top) * W + std::size_t(r.left);
+    const RtRect safe = CutList().OverscanRect();
+    std::vector<BYTE> picture(title.picture);
+    std::vector<WORD> scaled(title.alpha.size());
+    for (std::size_t i = 0; i < scaled.size(); ++i)
+        scaled[i] = static_cast<WORD>(title.alpha[i] * 2048u / 4096u);
+    FilterPictureRecord source{W,
+                               H,
+                               picture.data() + origin * 2,
+                               scaled.data() + origin,
+                               {r.left, r.top, r.right, r.bottom},
+                               2048,
+                               2048,
+                               {safe.left, safe.top, safe.right, safe.bottom},
+                               2 * W};
+    Frame expected;
+    FilterPictureRecord output{W, H, nullptr, nullptr, {}, 0, 0, {safe.left, safe.top, safe.right, safe.bottom}, 2 * W};
+    ASSERT_EQ(filter->Realtime(-1, kFrames, block.data(), &source, &output), 0);
+    source.opacityEven = source.opacityOdd = 4096;
+
+    RtObject& root = s->Shown();
+    root.BeginRender();
+    for (LONG n : {2, 11}) {
+        expected = pictures[std::size_t(n)];
+        output.pixels = expected.data();
+        ASSERT_EQ(filter->Realtime(n, kFrames, block.data(), &source, &output), 0);
+        Frame rendered(std::size_t(W) * H * 2);
+        root.RenderFrame(n, rendered.data(), nullptr);
+        EXPECT_TRUE(rendered == expected) << "frame " << n;
+        EXPECT_FALSE(rendered == pictures[std::size_t(n)]) << "the title shows at frame " << n;
+    }
+    root.EndRender();
+}
+
+TEST_F(FilterClipTest, AFilterTheModuleDoesNotKnowLeavesTheClipToTheHost)
+{
+    host->titles["title.ptl"] = TitlePicture();
+    auto segment = host->ClipSegment(0, kFrames - 1, "title.ptl", 0);
+    host->TitleOnTrack0(*segment, "title.ptl");
+    host->Filter(*segment, "Gaussian Blur", {});
+    ASSERT_EQ(host->Place(list, *segment), kPlayDone);
+    LONG first = 0, last = 0, needsRender = 0;
+    ASSERT_EQ(host->Query(list, 3, first, last, needsRender), kPlayDone);
+    EXPECT_EQ(needsRender, 1);
+    EXPECT_NE(CutList().FindSegment(3)->GetRootStatus(), kRtReady);
+}
+
+} // namespace
