@@ -15,19 +15,11 @@ DeckAction Send(DWORD code) { return {DeckAction::Send, code, {}}; }
 DeckAction WaitWhile(std::vector<int> modes) { return {DeckAction::WaitWhile, 0, std::move(modes)}; }
 DeckAction WaitUntil(std::vector<int> modes) { return {DeckAction::WaitUntil, 0, std::move(modes)}; }
 
-DeckProgram Codes(std::initializer_list<DWORD> codes)
-{
-    DeckProgram p;
-    for (DWORD c : codes)
-        p.push_back(Send(c));
-    return p;
-}
 
 bool In(int mode, std::initializer_list<int> modes) { return std::find(modes.begin(), modes.end(), mode) != modes.end(); }
 bool Between(int mode, int first, int last) { return mode >= first && mode <= last; }
 bool MovesForward(int mode) { return In(mode, {7, 8, 12, 15, 16, 17}); }
 bool MovesBackward(int mode) { return In(mode, {9, 19, 20, 21, 23}); }
-bool Paused(int mode) { return mode == kModePlayPause || mode == kModeReversePause; }
 
 void Append(DeckProgram& to, const DeckProgram& more) { to.insert(to.end(), more.begin(), more.end()); }
 
@@ -47,13 +39,13 @@ constexpr FixedButton kFixed[] = {
 DeckProgram RewindBasic(int mode)
 {
     if (In(mode, {1, 2, 3, 5, 6}))
-        return Codes({7});
+        return DeckCodes({7});
     if (mode == kModeRewind)
-        return Codes({2});
+        return DeckCodes({2});
     if (In(mode, {9, 23}))
-        return Codes({4});
+        return DeckCodes({4});
     if (mode == 17)
-        return Codes({9});
+        return DeckCodes({9});
     DeckProgram p;
     if (mode == kModeCue)
         p = {Send(9), WaitWhile({kModeCue})};
@@ -64,13 +56,13 @@ DeckProgram RewindBasic(int mode)
 DeckProgram ForwardBasic(int mode)
 {
     if (In(mode, {1, 2, 4, 5, 6}))
-        return Codes({6});
+        return DeckCodes({6});
     if (mode == kModeFastForward)
-        return Codes({2});
+        return DeckCodes({2});
     if (In(mode, {8, 17}))
-        return Codes({4});
+        return DeckCodes({4});
     if (mode == 23)
-        return Codes({8});
+        return DeckCodes({8});
     DeckProgram p;
     if (mode == kModeReview)
         p = {Send(8), WaitWhile({kModeReview})};
@@ -104,10 +96,6 @@ const ShuttleRow kShuttle[] = {
     {{22}, 149, {12, 9}, " -x1", 151, {14, 9}, " -x20"},
 };
 
-const char* const kModeNames[] = {"EJECT",   "STOP",   "FAST FORWARD",       "REWIND", "RECORD", "RECORD PAUSE",
-                                  "PLAY BACK", "CUE",  "REVIEW",             "PLAY BACK PAUSE",  "FRAME",
-                                  "1/5",     "x2",     "- PLAY BACK PAUSE",  "1/10",   "x1",     "x20",
-                                  "- FRAME", "- 1/10", "- 1/5",              "- x1",   "- x2",   "- x20"};
 const char* const kStatusTexts[] = {"EJECT",  "STOP",    "FAST FORWARD", "REWIND", "RECORD", "REC PAUSE",
                                     "PLAY",   "CUE",     "REVIEW",       nullptr,  "FRAME",  "1/5",
                                     "x2",     nullptr,   "1/10",         "x1",     "x20",    "- FRAME",
@@ -115,32 +103,42 @@ const char* const kStatusTexts[] = {"EJECT",  "STOP",    "FAST FORWARD", "REWIND
 
 } // namespace
 
+DeckProgram DeckCodes(std::initializer_list<DWORD> codes)
+{
+    DeckProgram p;
+    for (DWORD c : codes)
+        p.push_back(Send(c));
+    return p;
+}
+
+bool IsPausedMode(int mode) { return mode == kModePlayPause || mode == kModeReversePause; }
+
 DeckProgram ButtonProgram(DeckButton button, int mode, bool extended)
 {
     if (button == DeckButton::PlayPauseToggle) {
         const bool pause = mode == kModePlay || mode == kModeReverseX1;
-        return Codes({extended ? (pause ? 69u : 70u) : (pause ? 5u : 4u)});
+        return DeckCodes({extended ? (pause ? 69u : 70u) : (pause ? 5u : 4u)});
     }
     const FixedButton* fixed = std::find_if(std::begin(kFixed), std::end(kFixed),
                                             [button](const FixedButton& f) { return f.button == button; });
     if (extended)
-        return Codes({fixed->extended});
+        return DeckCodes({fixed->extended});
     switch (button) {
     case DeckButton::Rewind: return RewindBasic(mode);
     case DeckButton::Forward: return ForwardBasic(mode);
     case DeckButton::PrevFrame:
         if (mode == kModeCue)
             return {Send(9), WaitWhile({kModeCue}), Send(9)};
-        return Codes({9});
+        return DeckCodes({9});
     case DeckButton::NextFrame:
         if (mode == kModePlay)
             return {};
         if (mode == kModeReverseX1)
-            return Codes({4});
+            return DeckCodes({4});
         if (mode == kModeReview)
             return {Send(8), WaitWhile({kModeReview}), Send(8)};
-        return Codes({8});
-    default: return Codes({fixed->basic});
+        return DeckCodes({8});
+    default: return DeckCodes({fixed->basic});
     }
 }
 
@@ -170,7 +168,7 @@ ShuttleStep ShuttleProgram(int mode, bool forward, bool extended)
         ShuttleStep step;
         step.label = forward ? row.forwardLabel : row.backwardLabel;
         if (code != 0)
-            step.codes = extended ? Codes({code}) : Codes(forward ? row.forwardBasic : row.backwardBasic);
+            step.codes = extended ? DeckCodes({code}) : DeckCodes(forward ? row.forwardBasic : row.backwardBasic);
         return step;
     }
     return {};
@@ -181,33 +179,33 @@ DeckProgram JogStepProgram(int speedClass, bool forward, bool extended)
     static const DWORD kExtended[4][2] = {{139, 146}, {140, 148}, {135, 149}, {145, 151}};
     const int c = std::clamp(speedClass, 0, 3);
     if (extended)
-        return Codes({kExtended[c][forward ? 0 : 1]});
+        return DeckCodes({kExtended[c][forward ? 0 : 1]});
     const DWORD direction = forward ? 8 : 9;
     switch (c) {
-    case 0: return Codes({direction});
-    case 1: return Codes({10, direction});
-    case 2: return forward ? Codes({4}) : Codes({12, 9});
-    default: return Codes({14, direction});
+    case 0: return DeckCodes({direction});
+    case 1: return DeckCodes({10, direction});
+    case 2: return forward ? DeckCodes({4}) : DeckCodes({12, 9});
+    default: return DeckCodes({14, direction});
     }
 }
 
 DeckProgram WindEndProgram(int mode, bool extended)
 {
     if (!extended)
-        return Codes({5});
+        return DeckCodes({5});
     if (MovesForward(mode))
-        return Codes({138});
+        return DeckCodes({138});
     if (MovesBackward(mode))
-        return Codes({142});
+        return DeckCodes({142});
     return {};
 }
 
 DeckProgram JogPauseProgram(int mode, bool extended)
 {
-    if (Paused(mode))
+    if (IsPausedMode(mode))
         return {};
     if (extended)
-        return Codes({138});
+        return DeckCodes({138});
     return {Send(5), WaitUntil({kModePlayPause, kModeReversePause})};
 }
 
@@ -216,7 +214,7 @@ DeckProgram JogStartProgram(int mode, bool extended)
     if (!In(mode, {kModeStop, kModeFastForward, kModeRewind}))
         return {};
     if (extended)
-        return Codes({mode == kModeRewind ? 142u : 138u});
+        return DeckCodes({mode == kModeRewind ? 142u : 138u});
     return {Send(4), WaitUntil({kModePlay}), Send(5), WaitUntil({kModePlayPause, kModeReversePause})};
 }
 
@@ -273,7 +271,7 @@ void DeckJog::Step(bool forward, Keys keys)
     } else {
         const int mode = deck_.Mode();
         if ((forward && MovesBackward(mode)) || (!forward && MovesForward(mode))) {
-            RunDeckProgram(deck_, ext ? Codes({forward ? 138u : 142u}) : Codes({5}));
+            RunDeckProgram(deck_, ext ? DeckCodes({forward ? 138u : 142u}) : DeckCodes({5}));
             state_ = Idle;
             SetTimer(false);
             lastNotch_ = deck_.Now();
@@ -313,11 +311,6 @@ void DeckJog::Stop()
     RunDeckProgram(deck_, WindEndProgram(deck_.Mode(), extended_()));
     state_ = Idle;
     SetTimer(false);
-}
-
-const char* TransportModeName(int mode)
-{
-    return Between(mode, 1, 23) ? kModeNames[mode - 1] : "";
 }
 
 const char* DeckStatusText(int status, bool shuttling)

@@ -2,6 +2,7 @@
 // the jog's notch timing, the bounded waits, and the offset and mode texts,
 // against a deck that answers from a table.
 #include "koedit/deckcodes.h"
+#include "koedit/deckslider.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,61 @@ TEST_F(JogTest, TheFirstNotchPausesAPlayingDeckFirst)
     EXPECT_EQ(deck_.sent, (std::vector<DWORD>{5, 9}));
 }
 
+struct SliderCase {
+    bool extended;
+    int mode;
+    std::vector<int> moves; // thumb positions in order
+    std::vector<DWORD> codes;
+    int notices;
+};
+
+TEST(DeckSlider, DraggingShuttlesAtThePositionsSpeed)
+{
+    const SliderCase cases[] = {
+        {true, kModePlay, {0, 1, 2, 3}, {138, 143, 140, 135, 138}, 5},
+        {true, kModePlayPause, {-1, -5}, {151}, 1}, // paused: the first movement only starts the drag
+        {false, kModePlay, {0, -2}, {5, 10, 9, 5}, 3},
+        {false, kModePlay, {0, 3, -3, 0}, {5, 4, 12, 9, 5, 5}, 4},
+        {true, kModeRecord, {1, 2}, {}, 0}, // no drag in RECORD
+    };
+    for (const SliderCase& c : cases) {
+        FakeDeck deck;
+        deck.SetMode(c.mode);
+        int notices = 0;
+        DeckSliderLogic slider(deck, [&] { return c.extended; }, [] { return DWORD{0}; }, [&] { ++notices; });
+        for (int p : c.moves)
+            slider.Moved(p);
+        slider.Released();
+        EXPECT_EQ(deck.sent, c.codes) << c.mode << (c.extended ? " extended" : " basic");
+        EXPECT_EQ(notices, c.notices) << c.mode;
+    }
+}
+
+TEST(DeckSlider, ChangingTheInputEndsTheDragWithoutACommand)
+{
+    FakeDeck deck;
+    deck.SetMode(kModePlay);
+    DWORD input = 0;
+    DeckSliderLogic slider(deck, [] { return true; }, [&] { return input; }, [] {});
+    slider.Moved(1);
+    input = 1;
+    EXPECT_EQ(slider.Moved(2), 0);
+    EXPECT_FALSE(slider.Dragging());
+    slider.Released();
+    EXPECT_EQ(deck.sent, std::vector<DWORD>{138});
+}
+
+TEST(DeckSlider, TheBasicStartWaitsForPlayThenPause)
+{
+    FakeDeck deck;
+    deck.SetMode(kModeStop);
+    deck.answers = {{4, kModePlay}, {5, kModePlayPause}};
+    DeckSliderLogic slider(deck, [] { return false; }, [] { return DWORD{0}; }, [] {});
+    slider.Moved(1);
+    EXPECT_EQ(deck.sent, (std::vector<DWORD>{4, 5}));
+    EXPECT_TRUE(slider.Dragging());
+}
+
 TEST(DeckTexts, OffsetsAndModeTexts)
 {
     EXPECT_EQ(ApplyOffset(45, 3, 11, false), 0);   // -2 s at NTSC frame 45
@@ -230,9 +286,6 @@ TEST(DeckTexts, OffsetsAndModeTexts)
     EXPECT_EQ(ApplyOffset(100, 5, 11, false), 100);
     EXPECT_EQ(ApplyOffset(100, 10, 11, true), 225); // +5 s PAL
     EXPECT_EQ(ApplyOffset(-1, 0, 11, true), -1);
-    EXPECT_STREQ(TransportModeName(2), "STOP");
-    EXPECT_STREQ(TransportModeName(14), "- PLAY BACK PAUSE");
-    EXPECT_STREQ(TransportModeName(24), "");
     EXPECT_STREQ(DeckStatusText(10, false), "PLAY PAUSE");
     EXPECT_STREQ(DeckStatusText(14, true), "PAUSE");
     EXPECT_STREQ(DeckStatusText(6, false), "REC PAUSE");

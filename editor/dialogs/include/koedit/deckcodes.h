@@ -1,4 +1,6 @@
-// The editor's deck control without a window: the deck codes each transport
+// The editor's deck control without a window (the information block's
+// offsets and the transport mode names are the engine's, media/deckstate.h):
+// the deck codes each transport
 // button, jog step and shuttle step sends by the deck's transport mode, the
 // jog that winds the deck while keys or wheel notches come fast and pauses
 // it after them, the waits for a mode (bounded, keeping the user interface
@@ -19,10 +21,6 @@ enum DeckMode : int {
     kModePlay = 7, kModeCue = 8, kModeReview = 9, kModePlayPause = 10, kModeReversePause = 14,
     kModeReverseX1 = 21,
 };
-// Offset of the transport mode byte and the stream status byte in the
-// board's DV information block.
-inline constexpr std::size_t kInfoDeckMode = 0x24E, kInfoStreamStatus = 0x25E;
-inline constexpr BYTE kStatusAnswered = 0x40;
 inline constexpr DWORD kDeckWaitMs = 10000;
 
 // What a deck rule does: send a code, or wait (at most kDeckWaitMs) while
@@ -34,6 +32,11 @@ struct DeckAction {
     bool operator==(const DeckAction&) const = default;
 };
 using DeckProgram = std::vector<DeckAction>;
+
+// Sends of the codes in order.
+DeckProgram DeckCodes(std::initializer_list<DWORD> codes);
+// PLAY BACK PAUSE or - PLAY BACK PAUSE.
+bool IsPausedMode(int mode);
 
 enum class DeckButton {
     Stop, Play, Pause, Rec, Rewind, Forward, PrevFrame, NextFrame,
@@ -114,9 +117,6 @@ private:
     bool timerRunning_ = false;
 };
 
-// "EJECT", "STOP" ... "- x20" for modes 1 to 23 (the capture progress
-// dialog's names); empty otherwise.
-const char* TransportModeName(int mode);
 // The status bar's deck status text ("PLAY", "PLAY PAUSE", "PAUSE" while
 // shuttling ...); empty for unknown values.
 const char* DeckStatusText(int status, bool shuttling);
