@@ -11,6 +11,7 @@
 #include "media/tempfile.h"
 #include "media/timecode.h"
 #include "mainframe.h"
+#include "viewdeck.h"
 #include "platform/ownerword.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
@@ -148,6 +149,8 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     bin_->setAutoFillBackground(true);
     timelineHost_ = std::make_unique<ViewTimelineHost>(frame);
     timeline_ = new TimelineWindow(this, timelineHost_.get());
+    deck_ = std::make_unique<ViewDeck>(frame, this);
+    deck_->Install();
 }
 
 CTrelmView::~CTrelmView()
@@ -156,7 +159,9 @@ CTrelmView::~CTrelmView()
     Shutdown();
     WritePrivateProfileString("Config", "SplitPointX", std::to_string(split_.x()).c_str(), kProfile);
     WritePrivateProfileString("Config", "SplitPointY", std::to_string(split_.y()).c_str(), kProfile);
-    // The timeline goes before the host it calls.
+    // The timeline goes before the host it calls, and the deck work that
+    // reaches it before both.
+    deck_.reset();
     delete timeline_;
 }
 
@@ -341,6 +346,8 @@ void CTrelmView::TimerWork()
         ShowInputFrame();
     if (phase_)
         CheckConnection();
+    else
+        deck_->TimerWork();
 }
 
 InputState CTrelmView::ReadInput(DWORD monitored) const

@@ -23,6 +23,7 @@ namespace koedit {
 
 class CMainFrame;
 class TimelineHost;
+class ViewDeck;
 class TimelineWindow;
 
 // Settings the view reads at construction (section "Config" of the
@@ -97,6 +98,8 @@ public:
     SiblingLink& Link() { return *link_; }
     const ViewSettings& Settings() const { return settings_; }
     bool Pal() const { return pal_; }
+    // The deck commands, the deck bar's slider and the batch capture.
+    ViewDeck& Deck() const { return *deck_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -164,6 +167,7 @@ private:
     QFrame* bin_;
     std::unique_ptr<TimelineHost> timelineHost_;
     TimelineWindow* timeline_;
+    std::unique_ptr<ViewDeck> deck_;
 };
 
 } // namespace koedit
