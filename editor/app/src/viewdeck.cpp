@@ -131,7 +131,7 @@ void ViewDeck::Jog(bool forward)
     if (busy_ || !KdvIsConnectedDV2())
         return;
     int mode = deck_.Mode();
-    if (mode == kModeEject || mode == kModeRecord || mode == kModeRecordPause)
+    if (mode == deck::kModeNoTape || mode == deck::kModeRecording || mode == deck::kModeRecordPause)
         return;
     const bool extended = BoardDeck::Extended();
     const DeckProgram start = JogStartProgram(mode, extended);
@@ -162,7 +162,7 @@ void ViewDeck::ToggleShuttle()
         return;
     if (shuttle_ && KdvIsConnectedDV2() && !IsPausedMode(deck_.Mode())) {
         const bool extended = BoardDeck::Extended();
-        RunDeckProgram(deck_, DeckCodes({extended ? (deck_.Mode() == kModeRewind ? 142u : 138u) : 5u}));
+        RunDeckProgram(deck_, DeckCodes({extended ? (deck_.Mode() == deck::kModeRewind ? 142u : 138u) : 5u}));
     }
     shuttle_ = !shuttle_;
     TimerWork();
@@ -251,8 +251,8 @@ LONG ViewDeck::TapePosition() const
     if (((word >> 1) & deck::kNoTrack) != deck::kNoTrack)
         return TrackNumberToFrame((word >> 1) & deck::kNoTrack);
     const int status = info[deck::kInfoDeckMode];
-    if (view_->BoardWaitRunning() || view_->Timeline()->Sequence().GetSyncRec() || status == kModeEject ||
-        status == kModeStop)
+    if (view_->BoardWaitRunning() || view_->Timeline()->Sequence().GetSyncRec() || status == deck::kModeNoTape ||
+        status == deck::kModeStopped)
         return -1;
     short h = 0, m = 0, s = 0, f = 0;
     KdvGetTimecodePtrNoWait(&h, &m, &s, &f);

@@ -159,7 +159,7 @@ void CaptureDialog::JogStep(bool forward, DeckJog::Keys keys)
     if (captureRunning_ || !Connected())
         return;
     int mode = deck_.Mode();
-    if (mode == kModeEject || mode == kModeRecord || mode == kModeRecordPause)
+    if (mode == deck::kModeNoTape || mode == deck::kModeRecording || mode == deck::kModeRecordPause)
         return;
     const DeckProgram start = JogStartProgram(mode, extended_);
     if (!start.empty()) {
@@ -171,7 +171,7 @@ void CaptureDialog::JogStep(bool forward, DeckJog::Keys keys)
         return;
     }
     auto* group = ItemAs<QGroupBox>(IDC_DECK_GROUP);
-    if (mode < kModePlay || mode > 23) {
+    if (mode < deck::kModePlaying || mode > 23) {
         group->setTitle(baseCaption_ + " (Shuttle)");
         return;
     }

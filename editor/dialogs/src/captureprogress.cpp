@@ -116,7 +116,7 @@ bool CaptureProgressDialog::OnInitDialog()
     }
     const auto* info = static_cast<const BYTE*>(GetCordaxAddress());
     const int deckMode = info ? info[deck::kInfoDeckMode] : 0;
-    if (seamless && followCamera_ && (deckMode == kModeStop || deckMode == kModeRecordPause))
+    if (seamless && followCamera_ && (deckMode == deck::kModeStopped || deckMode == deck::kModeRecordPause))
         engine_->RequestStartPaused();
     engine_->SetCaptureLagLimit(BufferThreshold(GetPrivateProfileInt("Config", "BufferThreshold", 15, "KoEdit.ini")));
     g_dvEngine.videoOnly = settings_.withoutAudio;
@@ -204,7 +204,7 @@ void CaptureProgressDialog::UpdateDisplay(bool force)
     const int mode = info ? info[deck::kInfoDeckMode] : 0;
     if (followCamera_) {
         const bool paused = engine_->IsPaused() != FALSE;
-        if ((paused && mode == kModeRecord) || (!paused && (mode == kModeStop || mode == kModeRecordPause)))
+        if ((paused && mode == deck::kModeRecording) || (!paused && (mode == deck::kModeStopped || mode == deck::kModeRecordPause)))
             engine_->TogglePause();
     }
     const LONG i = static_cast<LONG>(engine_->GetCaptureItem());
@@ -246,7 +246,7 @@ void CaptureProgressDialog::ShowDeck()
     const BYTE* info = static_cast<const BYTE*>(GetCordaxAddress());
     const int mode = info ? info[deck::kInfoDeckMode] : 0;
     std::string text = "--:--:--;-- ";
-    if (info && mode != kModeEject && mode != kModeStop && mode != kModeRecordPause) {
+    if (info && mode != deck::kModeNoTape && mode != deck::kModeStopped && mode != deck::kModeRecordPause) {
         DWORD word = 0;
         CopyUntilStable(&word, info + deck::kInfoTrackNumber, sizeof word);
         LONG frame = -1;

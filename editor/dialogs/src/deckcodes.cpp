@@ -40,15 +40,15 @@ DeckProgram RewindBasic(int mode)
 {
     if (In(mode, {1, 2, 3, 5, 6}))
         return DeckCodes({7});
-    if (mode == kModeRewind)
+    if (mode == deck::kModeRewind)
         return DeckCodes({2});
     if (In(mode, {9, 23}))
         return DeckCodes({4});
     if (mode == 17)
         return DeckCodes({9});
     DeckProgram p;
-    if (mode == kModeCue)
-        p = {Send(9), WaitWhile({kModeCue})};
+    if (mode == deck::kModeSearchForward)
+        p = {Send(9), WaitWhile({deck::kModeSearchForward})};
     Append(p, {Send(9), WaitUntil({9, 14, 18, 19, 20, 21, 22, 23}), Send(14)});
     return p;
 }
@@ -57,15 +57,15 @@ DeckProgram ForwardBasic(int mode)
 {
     if (In(mode, {1, 2, 4, 5, 6}))
         return DeckCodes({6});
-    if (mode == kModeFastForward)
+    if (mode == deck::kModeWindForward)
         return DeckCodes({2});
     if (In(mode, {8, 17}))
         return DeckCodes({4});
     if (mode == 23)
         return DeckCodes({8});
     DeckProgram p;
-    if (mode == kModeReview)
-        p = {Send(8), WaitWhile({kModeReview})};
+    if (mode == deck::kModeSearchReverse)
+        p = {Send(8), WaitWhile({deck::kModeSearchReverse})};
     Append(p, {Send(8), WaitUntil({7, 8, 10, 11, 12, 13, 15, 16, 17}), Send(14)});
     return p;
 }
@@ -111,12 +111,12 @@ DeckProgram DeckCodes(std::initializer_list<DWORD> codes)
     return p;
 }
 
-bool IsPausedMode(int mode) { return mode == kModePlayPause || mode == kModeReversePause; }
+bool IsPausedMode(int mode) { return mode == deck::kModeForwardPause || mode == deck::kModeReversePause; }
 
 DeckProgram ButtonProgram(DeckButton button, int mode, bool extended)
 {
     if (button == DeckButton::PlayPauseToggle) {
-        const bool pause = mode == kModePlay || mode == kModeReverseX1;
+        const bool pause = mode == deck::kModePlaying || mode == kModeReverseX1;
         return DeckCodes({extended ? (pause ? 69u : 70u) : (pause ? 5u : 4u)});
     }
     const FixedButton* fixed = std::find_if(std::begin(kFixed), std::end(kFixed),
@@ -127,16 +127,16 @@ DeckProgram ButtonProgram(DeckButton button, int mode, bool extended)
     case DeckButton::Rewind: return RewindBasic(mode);
     case DeckButton::Forward: return ForwardBasic(mode);
     case DeckButton::PrevFrame:
-        if (mode == kModeCue)
-            return {Send(9), WaitWhile({kModeCue}), Send(9)};
+        if (mode == deck::kModeSearchForward)
+            return {Send(9), WaitWhile({deck::kModeSearchForward}), Send(9)};
         return DeckCodes({9});
     case DeckButton::NextFrame:
-        if (mode == kModePlay)
+        if (mode == deck::kModePlaying)
             return {};
         if (mode == kModeReverseX1)
             return DeckCodes({4});
-        if (mode == kModeReview)
-            return {Send(8), WaitWhile({kModeReview}), Send(8)};
+        if (mode == deck::kModeSearchReverse)
+            return {Send(8), WaitWhile({deck::kModeSearchReverse}), Send(8)};
         return DeckCodes({8});
     default: return DeckCodes({fixed->basic});
     }
@@ -206,16 +206,16 @@ DeckProgram JogPauseProgram(int mode, bool extended)
         return {};
     if (extended)
         return DeckCodes({138});
-    return {Send(5), WaitUntil({kModePlayPause, kModeReversePause})};
+    return {Send(5), WaitUntil({deck::kModeForwardPause, deck::kModeReversePause})};
 }
 
 DeckProgram JogStartProgram(int mode, bool extended)
 {
-    if (!In(mode, {kModeStop, kModeFastForward, kModeRewind}))
+    if (!In(mode, {deck::kModeStopped, deck::kModeWindForward, deck::kModeRewind}))
         return {};
     if (extended)
-        return DeckCodes({mode == kModeRewind ? 142u : 138u});
-    return {Send(4), WaitUntil({kModePlay}), Send(5), WaitUntil({kModePlayPause, kModeReversePause})};
+        return DeckCodes({mode == deck::kModeRewind ? 142u : 138u});
+    return {Send(4), WaitUntil({deck::kModePlaying}), Send(5), WaitUntil({deck::kModeForwardPause, deck::kModeReversePause})};
 }
 
 void RunDeckProgram(DeckIo& deck, const DeckProgram& program)
@@ -315,9 +315,9 @@ void DeckJog::Stop()
 
 const char* DeckStatusText(int status, bool shuttling)
 {
-    if (status == kModePlayPause)
+    if (status == deck::kModeForwardPause)
         return shuttling ? "PAUSE" : "PLAY PAUSE";
-    if (status == kModeReversePause)
+    if (status == deck::kModeReversePause)
         return shuttling ? "PAUSE" : "- PLAY PAUSE";
     return Between(status, 1, 23) ? kStatusTexts[status - 1] : "";
 }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr DWORD kAdjustExtendedCodes = 266;
 
-bool ReverseOrStill(int m) { return m == kModeRewind || m == kModeReview || (m >= 18 && m <= 23); }
+bool ReverseOrStill(int m) { return m == deck::kModeRewind || m == deck::kModeSearchReverse || (m >= 18 && m <= 23); }
 
 // The pause a drag starts and ends with.
 DeckProgram DragPause(int m, bool extended)
@@ -63,11 +63,11 @@ int DeckSliderLogic::Moved(int p)
     const bool ext = extended_();
     const DWORD input = input_();
     if (!dragging_) {
-        if (m == kModeEject || m == kModeRecord || m == kModeRecordPause)
+        if (m == deck::kModeNoTape || m == deck::kModeRecording || m == deck::kModeRecordPause)
             return p;
-        if (!ext && (m == kModeStop || m == kModeFastForward || m == kModeRewind))
-            Run({{DeckAction::Send, 4, {}}, {DeckAction::WaitUntil, 0, {kModePlay}}, {DeckAction::Send, 5, {}},
-                 {DeckAction::WaitUntil, 0, {kModePlayPause}}},
+        if (!ext && (m == deck::kModeStopped || m == deck::kModeWindForward || m == deck::kModeRewind))
+            Run({{DeckAction::Send, 4, {}}, {DeckAction::WaitUntil, 0, {deck::kModePlaying}}, {DeckAction::Send, 5, {}},
+                 {DeckAction::WaitUntil, 0, {deck::kModeForwardPause}}},
                 true);
         else if (!IsPausedMode(m))
             Run(DragPause(m, ext), true);
@@ -75,7 +75,7 @@ int DeckSliderLogic::Moved(int p)
         dragging_ = true;
         return p;
     }
-    if ((m >= kModeEject && m <= kModeRecordPause) || input != dragInput_) {
+    if ((m >= deck::kModeNoTape && m <= deck::kModeRecordPause) || input != dragInput_) {
         dragging_ = false;
         return 0;
     }

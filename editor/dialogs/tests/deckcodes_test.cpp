@@ -39,7 +39,7 @@ public:
     int pumps = 0;
 
 private:
-    int mode_ = kModeStop, before_ = kModeStop;
+    int mode_ = deck::kModeStopped, before_ = deck::kModeStopped;
     DWORD now_ = 1000, changeAt_ = 0;
 };
 
@@ -121,17 +121,17 @@ TEST(DeckCodes, ShuttleLadderGivesCodesAndCaptions)
 TEST(DeckCodes, WaitsEndWhenTheModeComesOrAfterTenSeconds)
 {
     FakeDeck deck;
-    deck.SetMode(kModeStop);
-    deck.answers = {{4, kModePlay}, {5, kModePlayPause}};
-    RunDeckProgram(deck, JogStartProgram(kModeStop, false));
+    deck.SetMode(deck::kModeStopped);
+    deck.answers = {{4, deck::kModePlaying}, {5, deck::kModeForwardPause}};
+    RunDeckProgram(deck, JogStartProgram(deck::kModeStopped, false));
     EXPECT_EQ(deck.sent, (std::vector<DWORD>{4, 5}));
     EXPECT_LT(deck.pumps, 20); // each wait ended when the deck got there
-    EXPECT_EQ(deck.Mode(), kModePlayPause);
+    EXPECT_EQ(deck.Mode(), deck::kModeForwardPause);
 
     FakeDeck stuck; // never leaves STOP
-    stuck.SetMode(kModeStop);
+    stuck.SetMode(deck::kModeStopped);
     const DWORD start = stuck.Now();
-    RunDeckProgram(stuck, JogStartProgram(kModeStop, false));
+    RunDeckProgram(stuck, JogStartProgram(deck::kModeStopped, false));
     EXPECT_EQ(stuck.sent, (std::vector<DWORD>{4, 5})); // 5 goes anyway after the first wait
     EXPECT_EQ(stuck.Now() - start, 2 * kDeckWaitMs);   // both waits ran out, pumping meanwhile
     EXPECT_EQ(stuck.pumps, static_cast<int>(2 * kDeckWaitMs));
@@ -141,9 +141,9 @@ class JogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        deck_.SetMode(kModePlayPause);
+        deck_.SetMode(deck::kModeForwardPause);
         deck_.delay = 0;
-        deck_.answers = {{139, 11}, {135, kModePlay}, {138, kModePlayPause}, {146, 18}, {149, 21}, {142, 14}};
+        deck_.answers = {{139, 11}, {135, deck::kModePlaying}, {138, deck::kModeForwardPause}, {146, 18}, {149, 21}, {142, 14}};
     }
     DeckJog Jog()
     {
@@ -190,7 +190,7 @@ TEST_F(JogTest, NotchIntervalsChooseTheSpeedClass)
     };
     for (const auto& c : cases) {
         deck_.sent.clear();
-        deck_.SetMode(kModePlayPause);
+        deck_.SetMode(deck::kModeForwardPause);
         DeckJog jog = Jog();
         jog.Step(true, {});
         deck_.Advance(c.interval);
@@ -217,9 +217,9 @@ TEST_F(JogTest, AReversingNotchPausesAndTheNextStartsWithOneFrame)
 
 TEST_F(JogTest, TheFirstNotchPausesAPlayingDeckFirst)
 {
-    deck_.SetMode(kModePlay);
+    deck_.SetMode(deck::kModePlaying);
     DeckJog basic(deck_, [] { return false; }, [](bool) {});
-    deck_.answers = {{5, kModePlayPause}};
+    deck_.answers = {{5, deck::kModeForwardPause}};
     basic.Step(false, {});
     EXPECT_EQ(deck_.sent, (std::vector<DWORD>{5, 9}));
 }
@@ -235,11 +235,11 @@ struct SliderCase {
 TEST(DeckSlider, DraggingShuttlesAtThePositionsSpeed)
 {
     const SliderCase cases[] = {
-        {true, kModePlay, {0, 1, 2, 3}, {138, 143, 140, 135, 138}, 5},
-        {true, kModePlayPause, {-1, -5}, {151}, 1}, // paused: the first movement only starts the drag
-        {false, kModePlay, {0, -2}, {5, 10, 9, 5}, 3},
-        {false, kModePlay, {0, 3, -3, 0}, {5, 4, 12, 9, 5, 5}, 4},
-        {true, kModeRecord, {1, 2}, {}, 0}, // no drag in RECORD
+        {true, deck::kModePlaying, {0, 1, 2, 3}, {138, 143, 140, 135, 138}, 5},
+        {true, deck::kModeForwardPause, {-1, -5}, {151}, 1}, // paused: the first movement only starts the drag
+        {false, deck::kModePlaying, {0, -2}, {5, 10, 9, 5}, 3},
+        {false, deck::kModePlaying, {0, 3, -3, 0}, {5, 4, 12, 9, 5, 5}, 4},
+        {true, deck::kModeRecording, {1, 2}, {}, 0}, // no drag in RECORD
     };
     for (const SliderCase& c : cases) {
         FakeDeck deck;
@@ -257,7 +257,7 @@ TEST(DeckSlider, DraggingShuttlesAtThePositionsSpeed)
 TEST(DeckSlider, ChangingTheInputEndsTheDragWithoutACommand)
 {
     FakeDeck deck;
-    deck.SetMode(kModePlay);
+    deck.SetMode(deck::kModePlaying);
     DWORD input = 0;
     DeckSliderLogic slider(deck, [] { return true; }, [&] { return input; }, [] {});
     slider.Moved(1);
@@ -271,8 +271,8 @@ TEST(DeckSlider, ChangingTheInputEndsTheDragWithoutACommand)
 TEST(DeckSlider, TheBasicStartWaitsForPlayThenPause)
 {
     FakeDeck deck;
-    deck.SetMode(kModeStop);
-    deck.answers = {{4, kModePlay}, {5, kModePlayPause}};
+    deck.SetMode(deck::kModeStopped);
+    deck.answers = {{4, deck::kModePlaying}, {5, deck::kModeForwardPause}};
     DeckSliderLogic slider(deck, [] { return false; }, [] { return DWORD{0}; }, [] {});
     slider.Moved(1);
     EXPECT_EQ(deck.sent, (std::vector<DWORD>{4, 5}));

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "koedit/timecodetext.h"
+#include "media/deckstate.h"
 
 #include <functional>
 #include <string>
@@ -15,12 +16,8 @@
 
 namespace koedit {
 
-// KovaDeckMode values the rules name.
-enum DeckMode : int {
-    kModeEject = 1, kModeStop = 2, kModeFastForward = 3, kModeRewind = 4, kModeRecord = 5, kModeRecordPause = 6,
-    kModePlay = 7, kModeCue = 8, kModeReview = 9, kModePlayPause = 10, kModeReversePause = 14,
-    kModeReverseX1 = 21,
-};
+// The deck mode - x1 (reverse play), which the engine does not name.
+inline constexpr int kModeReverseX1 = 21;
 inline constexpr DWORD kDeckWaitMs = 10000;
 
 // What a deck rule does: send a code, or wait (at most kDeckWaitMs) while
