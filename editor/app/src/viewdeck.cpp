@@ -48,8 +48,8 @@ const UiControlTemplate kDvControls[] = {
     {UI_STATIC, kDvOut, 106, 144, 220, 20, kNoInformation, nullptr, 0, UI_DISABLED},
     {UI_DEFBUTTON, IDOK, 246, 176, 80, 26, "OK", nullptr, 0, 0},
 };
-const UiDialogTemplate kDvTemplate = {0, 340, 214, "DV Properties", nullptr, kDvControls,
-                                      static_cast<int>(std::size(kDvControls))};
+const UiDialogTemplate kDvTemplate = {
+    0, 340, 214, "DV Properties", nullptr, kDvControls, static_cast<int>(std::size(kDvControls))};
 
 const BYTE* InfoBlock() { return static_cast<const BYTE*>(GetCordaxAddress()); }
 
@@ -62,9 +62,9 @@ bool DriverCaptures()
 } // namespace
 
 ViewDeck::ViewDeck(CMainFrame* frame, CTrelmView* view)
-    : frame_(frame), view_(view),
-      jog_(deck_, [] { return BoardDeck::Extended(); },
-           [this](bool run) { run ? jogTimer_->start() : jogTimer_->stop(); }),
+    : frame_(frame), view_(view), jog_(
+                                      deck_, [] { return BoardDeck::Extended(); },
+                                      [this](bool run) { run ? jogTimer_->start() : jogTimer_->stop(); }),
       jogTimer_(new QTimer(this))
 {
     jogTimer_->setInterval(static_cast<int>(DeckJog::kTimerMs));
@@ -109,10 +109,7 @@ void ViewDeck::Install()
         child->installEventFilter(this);
 }
 
-bool ViewDeck::StopTimelineFirst(int command)
-{
-    return command != 32789 && command != 32813;
-}
+bool ViewDeck::StopTimelineFirst(int command) { return command != 32789 && command != 32813; }
 
 void ViewDeck::Transport(int command)
 {
@@ -146,15 +143,9 @@ void ViewDeck::Jog(bool forward)
     jog_.Step(forward, {false, false, true});
 }
 
-void ViewDeck::PlayPause()
-{
-    Transport(32890);
-}
+void ViewDeck::PlayPause() { Transport(32890); }
 
-void ViewDeck::JogTick()
-{
-    jog_.Tick();
-}
+void ViewDeck::JogTick() { jog_.Tick(); }
 
 void ViewDeck::ToggleShuttle()
 {
@@ -316,9 +307,10 @@ void ViewDeck::FillDvProperties()
     if (t == shownInfo_)
         return;
     // Only the texts that changed are written again.
-    const std::pair<int, std::string RecInfoTexts::*> fields[] = {
-        {kDvPosition, &RecInfoTexts::position}, {kDvSource, &RecInfoTexts::source},
-        {kDvDate, &RecInfoTexts::date},         {kDvTime, &RecInfoTexts::time}};
+    const std::pair<int, std::string RecInfoTexts::*> fields[] = {{kDvPosition, &RecInfoTexts::position},
+                                                                  {kDvSource, &RecInfoTexts::source},
+                                                                  {kDvDate, &RecInfoTexts::date},
+                                                                  {kDvTime, &RecInfoTexts::time}};
     for (const auto& [id, field] : fields)
         if (t.*field != shownInfo_.*field)
             properties_->SetItemText(id, QString::fromStdString(t.*field));

@@ -116,8 +116,7 @@ LONG ParseCaptureTimecode(std::string& text, VideoFlags flags)
     return static_cast<LONG>(frame);
 }
 
-bool SaveBatchList(const std::string& path, CaptureMode mode, const std::vector<BatchEntry>& rows,
-                   VideoFlags flags)
+bool SaveBatchList(const std::string& path, CaptureMode mode, const std::vector<BatchEntry>& rows, VideoFlags flags)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)

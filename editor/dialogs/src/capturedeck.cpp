@@ -28,10 +28,7 @@ DeckProgram PauseCode(bool extended) { return DeckCodes({extended ? 138u : 5u});
 
 } // namespace
 
-QString CaptureDialog::DeckCaption() const
-{
-    return ItemAs<QGroupBox>(IDC_DECK_GROUP)->title();
-}
+QString CaptureDialog::DeckCaption() const { return ItemAs<QGroupBox>(IDC_DECK_GROUP)->title(); }
 
 bool CaptureDialog::OnCommand(int id, int code)
 {
@@ -98,11 +95,12 @@ void CaptureDialog::DeckButton(int id)
     if (!Connected())
         return;
     static const std::pair<int, koedit::DeckButton> kButtons[] = {
-        {IDC_STOP, DeckButton::Stop},          {IDC_PLAY, DeckButton::Play}, {IDC_PAUSE, DeckButton::Pause},
-        {IDC_REWIND, DeckButton::Rewind},      {IDC_FORWARD, DeckButton::Forward},
-        {IDC_PREV, DeckButton::PrevFrame},     {IDC_NEXT, DeckButton::NextFrame},
+        {IDC_STOP, DeckButton::Stop},      {IDC_PLAY, DeckButton::Play},       {IDC_PAUSE, DeckButton::Pause},
+        {IDC_REWIND, DeckButton::Rewind},  {IDC_FORWARD, DeckButton::Forward}, {IDC_PREV, DeckButton::PrevFrame},
+        {IDC_NEXT, DeckButton::NextFrame},
     };
-    const auto* b = std::find_if(std::begin(kButtons), std::end(kButtons), [id](const auto& p) { return p.first == id; });
+    const auto* b =
+        std::find_if(std::begin(kButtons), std::end(kButtons), [id](const auto& p) { return p.first == id; });
     RunDeckProgram(deck_, ButtonProgram(b->second, deck_.Mode(), extended_));
     RefreshDeckCaption();
 }
@@ -200,7 +198,8 @@ bool CaptureDialog::KeyDown(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     if ((key == Qt::Key_C || (key == Qt::Key_3 && keypad)) && ctrl && shift && alt) {
-        QMetaObject::invokeMethod(this, [this] { OnCapture(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { OnCapture(); }, Qt::QueuedConnection);
         return true;
     }
     if (ctrl && !alt && !shift) {

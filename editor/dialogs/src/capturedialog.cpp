@@ -79,8 +79,8 @@ const UiControlTemplate kCaptureControls[] = {
     {UI_BUTTON, D::IDC_CAPTURE, 400, 480, 100, 28, "Capture", nullptr, 0, 0},
     {UI_BUTTON, IDCANCEL, 512, 480, 100, 28, "Cancel", nullptr, 0, 0},
 };
-const UiDialogTemplate kCaptureTemplate = {D::IDD, 624, 520, "Capture", nullptr, kCaptureControls,
-                                    static_cast<int>(std::size(kCaptureControls))};
+const UiDialogTemplate kCaptureTemplate = {
+    D::IDD, 624, 520, "Capture", nullptr, kCaptureControls, static_cast<int>(std::size(kCaptureControls))};
 
 std::string FolderOf(const std::string& path)
 {
@@ -118,13 +118,14 @@ void Warn(const char* text)
 
 CaptureDialog::CaptureDialog(QWidget* parent, CaptureDialogHost host)
     : Dialog(parent, kCaptureTemplate), host_(std::move(host)),
-      jog_(deck_, [] { return BoardDeck::Extended(); },
-           [this](bool run) {
-               if (run && !jogTimer_)
-                   jogTimer_ = startTimer(static_cast<int>(DeckJog::kTimerMs));
-               else if (!run)
-                   StopJogTimer();
-           })
+      jog_(
+          deck_, [] { return BoardDeck::Extended(); },
+          [this](bool run) {
+              if (run && !jogTimer_)
+                  jogTimer_ = startTimer(static_cast<int>(DeckJog::kTimerMs));
+              else if (!run)
+                  StopJogTimer();
+          })
 {
     if (!host_.shuttleMode)
         host_.shuttleMode = &localShuttle_;
@@ -148,7 +149,7 @@ bool CaptureDialog::OnInitDialog()
     limit_ = size_.PerFileLimit();
     list_ = ItemAs<ui::ListView>(IDC_LIST);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    const std::pair<const char*, int> columns[] = {{"No.", 30},       {"In", 70},       {"Out", 70},
+    const std::pair<const char*, int> columns[] = {{"No.", 30},      {"In", 70},        {"Out", 70},
                                                    {"Duration", 70}, {"AVI File", 130}, {"Folder", 200}};
     for (int i = 0; i < 6; ++i)
         list_->InsertColumn(i, columns[i].first, columns[i].second);
@@ -212,7 +213,7 @@ std::string CaptureDialog::SelectedDrive() const
 {
     const int index = ItemAs<QComboBox>(IDC_DRIVE)->currentIndex();
     return index >= 0 && index < static_cast<int>(drives_.size()) ? drives_[static_cast<std::size_t>(index)]
-                                                                   : std::string();
+                                                                  : std::string();
 }
 
 void CaptureDialog::EnableForMode()
@@ -256,8 +257,7 @@ std::vector<std::string> CaptureDialog::ListedPaths(int exceptRow) const
     return paths;
 }
 
-std::string CaptureDialog::UniquePath(const std::string& path, bool diskCheck, bool onlyIfChanged,
-                                      int exceptRow) const
+std::string CaptureDialog::UniquePath(const std::string& path, bool diskCheck, bool onlyIfChanged, int exceptRow) const
 {
     if (onlyIfChanged && LowerCase(path) == LowerCase(currentPath_))
         return path;
@@ -554,10 +554,7 @@ void CaptureDialog::OnDriveChanged()
     SetItemText(IDC_FILE, QString::fromStdString(currentPath_));
 }
 
-bool CaptureDialog::SaveFile(const std::string& path) const
-{
-    return SaveBatchList(path, mode_, rows_, flags_);
-}
+bool CaptureDialog::SaveFile(const std::string& path) const { return SaveBatchList(path, mode_, rows_, flags_); }
 
 void CaptureDialog::OnSave()
 {

@@ -11,10 +11,10 @@ namespace koedit {
 namespace {
 
 // File systems that hold no user files.
-const std::set<std::string> kPseudo = {"proc",    "sysfs",   "devpts",     "cgroup",    "cgroup2", "securityfs",
-                                       "debugfs", "tracefs", "mqueue",     "hugetlbfs", "pstore",  "bpf",
-                                       "autofs",  "configfs", "fusectl",   "binfmt_misc", "devtmpfs", "nsfs",
-                                       "rpc_pipefs", "efivarfs", "ramfs", "squashfs"};
+const std::set<std::string> kPseudo = {"proc",       "sysfs",    "devpts",  "cgroup",      "cgroup2",  "securityfs",
+                                       "debugfs",    "tracefs",  "mqueue",  "hugetlbfs",   "pstore",   "bpf",
+                                       "autofs",     "configfs", "fusectl", "binfmt_misc", "devtmpfs", "nsfs",
+                                       "rpc_pipefs", "efivarfs", "ramfs",   "squashfs"};
 
 std::vector<std::string> MountPoints(bool writableOnly)
 {
@@ -27,8 +27,8 @@ std::vector<std::string> MountPoints(bool writableOnly)
         fields >> device >> point >> type >> options;
         if (kPseudo.count(type) || point.empty())
             continue;
-        if (writableOnly && (("," + options + ",").find(",ro,") != std::string::npos ||
-                             access(point.c_str(), W_OK) != 0))
+        if (writableOnly &&
+            (("," + options + ",").find(",ro,") != std::string::npos || access(point.c_str(), W_OK) != 0))
             continue;
         if (std::find(points.begin(), points.end(), point) == points.end())
             points.push_back(point);

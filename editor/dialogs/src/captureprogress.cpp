@@ -41,8 +41,13 @@ const UiControlTemplate kProgressControls[] = {
     {UI_BUTTON, CaptureProgressDialog::IDC_STOP, 360, 168, 90, 26, "&Stop", nullptr, 0, 0},
     {UI_BUTTON, IDCANCEL, 460, 168, 96, 26, "Cancel", nullptr, 0, 0},
 };
-const UiDialogTemplate kProgressTemplate = {CaptureProgressDialog::IDD, 568, 206, "", nullptr, kProgressControls,
-                                    static_cast<int>(std::size(kProgressControls))};
+const UiDialogTemplate kProgressTemplate = {CaptureProgressDialog::IDD,
+                                            568,
+                                            206,
+                                            "",
+                                            nullptr,
+                                            kProgressControls,
+                                            static_cast<int>(std::size(kProgressControls))};
 
 CaptureProgressDialog* g_running = nullptr;
 
@@ -64,8 +69,7 @@ std::string ProgressTimecode(LONG frame, VideoFlags flags)
     return text;
 }
 
-std::string ProgressLine(LONG done, const std::string& planned, LONG plannedFrames, VideoFlags flags,
-                         const LONG* lag)
+std::string ProgressLine(LONG done, const std::string& planned, LONG plannedFrames, VideoFlags flags, const LONG* lag)
 {
     char text[160];
     int n = std::snprintf(text, sizeof text, "%s / %s ( %08ld / %08ld )", ProgressTimecode(done, flags).c_str(),
@@ -75,10 +79,7 @@ std::string ProgressLine(LONG done, const std::string& planned, LONG plannedFram
     return text;
 }
 
-DWORD BufferThreshold(int profileValue)
-{
-    return static_cast<DWORD>(std::clamp(profileValue, 5, 25));
-}
+DWORD BufferThreshold(int profileValue) { return static_cast<DWORD>(std::clamp(profileValue, 5, 25)); }
 
 CaptureProgressDialog* CaptureProgressDialog::Running() { return g_running; }
 
@@ -127,7 +128,8 @@ bool CaptureProgressDialog::OnInitDialog()
         MessageBox(Hwnd(), kStartFailed, "KoEdit", MB_OK | MB_ICONEXCLAMATION);
         cancel_ = true;
         ended_ = true;
-        QMetaObject::invokeMethod(this, [this] { JobEnded(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { JobEnded(); }, Qt::QueuedConnection);
         return true;
     }
     SetCallbackWindowHandle(Hwnd());
@@ -204,7 +206,8 @@ void CaptureProgressDialog::UpdateDisplay(bool force)
     const int mode = info ? info[deck::kInfoDeckMode] : 0;
     if (followCamera_) {
         const bool paused = engine_->IsPaused() != FALSE;
-        if ((paused && mode == deck::kModeRecording) || (!paused && (mode == deck::kModeStopped || mode == deck::kModeRecordPause)))
+        if ((paused && mode == deck::kModeRecording) ||
+            (!paused && (mode == deck::kModeStopped || mode == deck::kModeRecordPause)))
             engine_->TogglePause();
     }
     const LONG i = static_cast<LONG>(engine_->GetCaptureItem());

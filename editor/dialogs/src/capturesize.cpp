@@ -18,10 +18,7 @@ LONG ReferenceFrameBytes(bool pal) { return pal ? 144324 : 120324; }
 
 } // namespace
 
-LONG CaptureSizeModel::AudioBytesPerFrame() const
-{
-    return (pal ? 7680 : 6410) + (trackAudio ? 4300 : 0);
-}
+LONG CaptureSizeModel::AudioBytesPerFrame() const { return (pal ? 7680 : 6410) + (trackAudio ? 4300 : 0); }
 
 LONG CaptureSizeModel::BytesToFrames(std::uint64_t bytes) const
 {
@@ -38,9 +35,9 @@ std::uint64_t CaptureSizeModel::FramesToBytes(LONG frames) const
 {
     if (frames <= 0)
         return 0;
-    const std::uint64_t bytes = static_cast<std::uint64_t>(AudioBytesPerFrame() + FrameBytes(pal)) *
-                                    static_cast<std::uint64_t>(frames) +
-                                static_cast<std::uint64_t>(WavHeaderBytes() + kFileOverhead);
+    const std::uint64_t bytes =
+        static_cast<std::uint64_t>(AudioBytesPerFrame() + FrameBytes(pal)) * static_cast<std::uint64_t>(frames) +
+        static_cast<std::uint64_t>(WavHeaderBytes() + kFileOverhead);
     return (bytes + kRoundUnit - 1) / kRoundUnit * kRoundUnit;
 }
 

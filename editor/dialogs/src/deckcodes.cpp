@@ -15,8 +15,10 @@ DeckAction Send(DWORD code) { return {DeckAction::Send, code, {}}; }
 DeckAction WaitWhile(std::vector<int> modes) { return {DeckAction::WaitWhile, 0, std::move(modes)}; }
 DeckAction WaitUntil(std::vector<int> modes) { return {DeckAction::WaitUntil, 0, std::move(modes)}; }
 
-
-bool In(int mode, std::initializer_list<int> modes) { return std::find(modes.begin(), modes.end(), mode) != modes.end(); }
+bool In(int mode, std::initializer_list<int> modes)
+{
+    return std::find(modes.begin(), modes.end(), mode) != modes.end();
+}
 bool Between(int mode, int first, int last) { return mode >= first && mode <= last; }
 bool MovesForward(int mode) { return In(mode, {7, 8, 12, 15, 16, 17}); }
 bool MovesBackward(int mode) { return In(mode, {9, 19, 20, 21, 23}); }
@@ -29,10 +31,10 @@ struct FixedButton {
     DWORD extended, basic;
 };
 constexpr FixedButton kFixed[] = {
-    {DeckButton::Stop, 66, 2},       {DeckButton::Play, 70, 4},       {DeckButton::Pause, 69, 5},
-    {DeckButton::Rec, 71, 3},        {DeckButton::Speed1_10, 87, 11}, {DeckButton::Speed1_5, 88, 10},
-    {DeckButton::SpeedX1, 89, 12},   {DeckButton::SpeedX2, 90, 13},   {DeckButton::SpeedX20, 91, 14},
-    {DeckButton::Rewind, 68, 0},     {DeckButton::Forward, 67, 0},    {DeckButton::PrevFrame, 73, 0},
+    {DeckButton::Stop, 66, 2},      {DeckButton::Play, 70, 4},       {DeckButton::Pause, 69, 5},
+    {DeckButton::Rec, 71, 3},       {DeckButton::Speed1_10, 87, 11}, {DeckButton::Speed1_5, 88, 10},
+    {DeckButton::SpeedX1, 89, 12},  {DeckButton::SpeedX2, 90, 13},   {DeckButton::SpeedX20, 91, 14},
+    {DeckButton::Rewind, 68, 0},    {DeckButton::Forward, 67, 0},    {DeckButton::PrevFrame, 73, 0},
     {DeckButton::NextFrame, 72, 0},
 };
 
@@ -96,10 +98,9 @@ const ShuttleRow kShuttle[] = {
     {{22}, 149, {12, 9}, " -x1", 151, {14, 9}, " -x20"},
 };
 
-const char* const kStatusTexts[] = {"EJECT",  "STOP",    "FAST FORWARD", "REWIND", "RECORD", "REC PAUSE",
-                                    "PLAY",   "CUE",     "REVIEW",       nullptr,  "FRAME",  "1/5",
-                                    "x2",     nullptr,   "1/10",         "x1",     "x20",    "- FRAME",
-                                    "- 1/10", "- 1/5",   "- x1",         "- x2",   "- x20"};
+const char* const kStatusTexts[] = {"EJECT",  "STOP",    "FAST FORWARD", "REWIND", "RECORD", "REC PAUSE", "PLAY", "CUE",
+                                    "REVIEW", nullptr,   "FRAME",        "1/5",    "x2",     nullptr,     "1/10", "x1",
+                                    "x20",    "- FRAME", "- 1/10",       "- 1/5",  "- x1",   "- x2",      "- x20"};
 
 } // namespace
 
@@ -145,10 +146,12 @@ DeckProgram ButtonProgram(DeckButton button, int mode, bool extended)
 bool ViewDeckButton(int command, DeckButton* button)
 {
     static const std::pair<int, DeckButton> kView[] = {
-        {32789, DeckButton::Stop},      {32790, DeckButton::Play},      {32791, DeckButton::Pause},
-        {32813, DeckButton::Rec},       {32797, DeckButton::Speed1_10}, {32796, DeckButton::Speed1_5},
-        {32800, DeckButton::SpeedX1},   {32798, DeckButton::SpeedX2},   {32799, DeckButton::SpeedX20},
-        {32792, DeckButton::Rewind},    {32795, DeckButton::Forward},   {32793, DeckButton::PrevFrame},
+        {32789, DeckButton::Stop},      {32790, DeckButton::Play},
+        {32791, DeckButton::Pause},     {32813, DeckButton::Rec},
+        {32797, DeckButton::Speed1_10}, {32796, DeckButton::Speed1_5},
+        {32800, DeckButton::SpeedX1},   {32798, DeckButton::SpeedX2},
+        {32799, DeckButton::SpeedX20},  {32792, DeckButton::Rewind},
+        {32795, DeckButton::Forward},   {32793, DeckButton::PrevFrame},
         {32794, DeckButton::NextFrame}, {32890, DeckButton::PlayPauseToggle},
     };
     for (const auto& [id, b] : kView)
@@ -215,7 +218,8 @@ DeckProgram JogStartProgram(int mode, bool extended)
         return {};
     if (extended)
         return DeckCodes({mode == deck::kModeRewind ? 142u : 138u});
-    return {Send(4), WaitUntil({deck::kModePlaying}), Send(5), WaitUntil({deck::kModeForwardPause, deck::kModeReversePause})};
+    return {Send(4), WaitUntil({deck::kModePlaying}), Send(5),
+            WaitUntil({deck::kModeForwardPause, deck::kModeReversePause})};
 }
 
 void RunDeckProgram(DeckIo& deck, const DeckProgram& program)

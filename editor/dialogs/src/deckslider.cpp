@@ -66,7 +66,9 @@ int DeckSliderLogic::Moved(int p)
         if (m == deck::kModeNoTape || m == deck::kModeRecording || m == deck::kModeRecordPause)
             return p;
         if (!ext && (m == deck::kModeStopped || m == deck::kModeWindForward || m == deck::kModeRewind))
-            Run({{DeckAction::Send, 4, {}}, {DeckAction::WaitUntil, 0, {deck::kModePlaying}}, {DeckAction::Send, 5, {}},
+            Run({{DeckAction::Send, 4, {}},
+                 {DeckAction::WaitUntil, 0, {deck::kModePlaying}},
+                 {DeckAction::Send, 5, {}},
                  {DeckAction::WaitUntil, 0, {deck::kModeForwardPause}}},
                 true);
         else if (!IsPausedMode(m))
@@ -113,12 +115,12 @@ void DeckSliderLogic::Released()
 }
 
 DeckSlider::DeckSlider(QWidget* parent)
-    : QWidget(parent),
-      logic_(deck_, [] { return BoardDeck::Extended(); }, [] { return KdvGetConnectedDV(); },
-             [this] {
-                 if (notify_)
-                     notify_();
-             }),
+    : QWidget(parent), logic_(
+                           deck_, [] { return BoardDeck::Extended(); }, [] { return KdvGetConnectedDV(); },
+                           [this] {
+                               if (notify_)
+                                   notify_();
+                           }),
       track_(new ui::Trackbar(this))
 {
     setWindowTitle("DeckJog");
@@ -137,9 +139,6 @@ DeckSlider::DeckSlider(QWidget* parent)
     });
 }
 
-void DeckSlider::resizeEvent(QResizeEvent*)
-{
-    track_->setGeometry(rect());
-}
+void DeckSlider::resizeEvent(QResizeEvent*) { track_->setGeometry(rect()); }
 
 } // namespace koedit

@@ -101,16 +101,24 @@ TEST_F(BatchListTest, ReadingSkipsTheLinesItsRulesRefuse)
         std::optional<CaptureMode> mode;
         std::vector<std::pair<LONG, LONG>> rows; // in, out
     } cases[] = {
-        {"comments and blank lines", "; x\n\n\t ;y\n 1 00:00:01:00 00:00:02:00 x /a/b.avi\n", CaptureMode::Batch,
+        {"comments and blank lines",
+         "; x\n\n\t ;y\n 1 00:00:01:00 00:00:02:00 x /a/b.avi\n",
+         CaptureMode::Batch,
          {{30, 60}}},
-        {"out before in", " 1 00:00:02:00 00:00:01:00 x /a/b.avi\n 2 10 20 x /a/c.avi\n", CaptureMode::Batch,
+        {"out before in",
+         " 1 00:00:02:00 00:00:01:00 x /a/b.avi\n 2 10 20 x /a/c.avi\n",
+         CaptureMode::Batch,
          {{10, 20}}},
-        {"no in in a batch file", " 1 5 9 x /a/b.avi\n 2 --:--:--:-- 20 00:00:01:00 /a/c.avi\n", CaptureMode::Batch,
+        {"no in in a batch file",
+         " 1 5 9 x /a/b.avi\n 2 --:--:--:-- 20 00:00:01:00 /a/c.avi\n",
+         CaptureMode::Batch,
          {{5, 9}}},
         {"an in without digits is frame 0", " 1 abc 9 x /a/b.avi\n", CaptureMode::Batch, {{0, 9}}},
-        {"the first accepted line sets seamless", " 1 9 5 x /a/b.avi\n 2 --:--:--;-- x 00:00:01:00 /a/c.avi\n"
-                                                  " 3 00:00:01:00 x 15 /a/d.avi\n",
-         CaptureMode::Seamless, {{0, 29}, {0, 14}}},
+        {"the first accepted line sets seamless",
+         " 1 9 5 x /a/b.avi\n 2 --:--:--;-- x 00:00:01:00 /a/c.avi\n"
+         " 3 00:00:01:00 x 15 /a/d.avi\n",
+         CaptureMode::Seamless,
+         {{0, 29}, {0, 14}}},
         {"a missing path", " 1 1 2 3\n", std::nullopt, {}},
         {"a path too long", " 1 1 2 3 " + longPath + "\n", std::nullopt, {}},
         {"a token too long", " 1 000000000000000000001 2 3 /a/b.avi\n", std::nullopt, {}},
@@ -159,8 +167,10 @@ TEST(CaptureSize, FramesAndBytesFollowTheModel)
         CaptureSizeModel model;
         std::uint64_t limit;
     } limits[] = {
-        {{false, false, false, 1}, 1ull << 30},         {{false, false, false, 3}, 3ull << 30},
-        {{false, false, false, 7}, 4294967040ull},      {{false, false, false, 0}, 0},
+        {{false, false, false, 1}, 1ull << 30},
+        {{false, false, false, 3}, 3ull << 30},
+        {{false, false, false, 7}, 4294967040ull},
+        {{false, false, false, 0}, 0},
         {{false, false, true, 2}, (6410ull + 120324) * 319370},
     };
     for (const auto& l : limits)
@@ -208,8 +218,9 @@ struct RnlBytes {
     {
         U16(static_cast<unsigned>(jpeg.size()));
         s += jpeg;
-        U32(0x3A000000);   // recording date
-        s += "\x03" "abc"; // comment
+        U32(0x3A000000); // recording date
+        s += "\x03"
+             "abc"; // comment
         for (int i = 0; i < 5; ++i)
             U32(0xFFFFFFFF);
         U32(0); // non-drop

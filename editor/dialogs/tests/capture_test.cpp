@@ -91,8 +91,8 @@ protected:
         ASSERT_TRUE(clip.Open(path, FALSE)) << path;
         const std::vector<LONG> positions = ClipPositions(clip);
         ASSERT_FALSE(positions.empty()) << path;
-        ASSERT_EQ(clip.GetFrameCount(), frames) << path << " from tape frame " << positions.front() << " to "
-                                                << positions.back();
+        ASSERT_EQ(clip.GetFrameCount(), frames)
+            << path << " from tape frame " << positions.front() << " to " << positions.back();
         Frame frame(kFrameSize);
         for (LONG n = 0; n < frames; ++n) {
             ASSERT_TRUE(clip.ReadRawFrame(n, frame.data()));

@@ -28,7 +28,11 @@ public:
         }
         return true;
     }
-    void Pump() override { ++now_; ++pumps; }
+    void Pump() override
+    {
+        ++now_;
+        ++pumps;
+    }
     DWORD Now() override { return now_; }
     void SetMode(int mode) { mode_ = before_ = mode; }
     void Advance(DWORD ms) { now_ += ms; }
@@ -60,15 +64,35 @@ TEST(DeckCodes, BasicTransportCodesFollowTheMode)
         int mode;
         std::vector<DWORD> codes;
     } cases[] = {
-        {B::Rewind, 2, {7}},           {B::Rewind, 6, {7}},  {B::Rewind, 4, {2}},  {B::Rewind, 9, {4}},
-        {B::Rewind, 23, {4}},          {B::Rewind, 17, {9}}, {B::Rewind, 7, {9, 14}},
-        {B::Rewind, 8, {9, 9, 14}},    {B::Forward, 1, {6}}, {B::Forward, 3, {2}}, {B::Forward, 17, {4}},
-        {B::Forward, 23, {8}},         {B::Forward, 10, {8, 14}},                  {B::Forward, 9, {8, 8, 14}},
-        {B::PrevFrame, 8, {9, 9}},     {B::PrevFrame, 10, {9}},                    {B::NextFrame, 7, {}},
-        {B::NextFrame, 21, {4}},       {B::NextFrame, 9, {8, 8}},                  {B::NextFrame, 10, {8}},
-        {B::Stop, 7, {2}},             {B::Play, 2, {4}},    {B::Pause, 7, {5}},   {B::Rec, 2, {3}},
-        {B::Speed1_10, 7, {11}},       {B::SpeedX20, 7, {14}},
-        {B::PlayPauseToggle, 7, {5}},  {B::PlayPauseToggle, 21, {5}},              {B::PlayPauseToggle, 10, {4}},
+        {B::Rewind, 2, {7}},
+        {B::Rewind, 6, {7}},
+        {B::Rewind, 4, {2}},
+        {B::Rewind, 9, {4}},
+        {B::Rewind, 23, {4}},
+        {B::Rewind, 17, {9}},
+        {B::Rewind, 7, {9, 14}},
+        {B::Rewind, 8, {9, 9, 14}},
+        {B::Forward, 1, {6}},
+        {B::Forward, 3, {2}},
+        {B::Forward, 17, {4}},
+        {B::Forward, 23, {8}},
+        {B::Forward, 10, {8, 14}},
+        {B::Forward, 9, {8, 8, 14}},
+        {B::PrevFrame, 8, {9, 9}},
+        {B::PrevFrame, 10, {9}},
+        {B::NextFrame, 7, {}},
+        {B::NextFrame, 21, {4}},
+        {B::NextFrame, 9, {8, 8}},
+        {B::NextFrame, 10, {8}},
+        {B::Stop, 7, {2}},
+        {B::Play, 2, {4}},
+        {B::Pause, 7, {5}},
+        {B::Rec, 2, {3}},
+        {B::Speed1_10, 7, {11}},
+        {B::SpeedX20, 7, {14}},
+        {B::PlayPauseToggle, 7, {5}},
+        {B::PlayPauseToggle, 21, {5}},
+        {B::PlayPauseToggle, 10, {4}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SentBy(ButtonProgram(c.button, c.mode, false)), c.codes)
@@ -78,9 +102,9 @@ TEST(DeckCodes, BasicTransportCodesFollowTheMode)
 TEST(DeckCodes, ExtendedCodesAreFixedWhateverTheMode)
 {
     using B = DeckButton;
-    const std::pair<B, DWORD> cases[] = {{B::Stop, 66},      {B::Play, 70},      {B::Pause, 69},    {B::Rec, 71},
-                                         {B::Rewind, 68},    {B::Forward, 67},   {B::PrevFrame, 73}, {B::NextFrame, 72},
-                                         {B::Speed1_10, 87}, {B::Speed1_5, 88},  {B::SpeedX1, 89},  {B::SpeedX2, 90},
+    const std::pair<B, DWORD> cases[] = {{B::Stop, 66},      {B::Play, 70},     {B::Pause, 69},     {B::Rec, 71},
+                                         {B::Rewind, 68},    {B::Forward, 67},  {B::PrevFrame, 73}, {B::NextFrame, 72},
+                                         {B::Speed1_10, 87}, {B::Speed1_5, 88}, {B::SpeedX1, 89},   {B::SpeedX2, 90},
                                          {B::SpeedX20, 91}};
     for (const auto& [button, code] : cases)
         for (int mode : {2, 7, 8, 9, 21})
@@ -101,14 +125,22 @@ TEST(DeckCodes, ShuttleLadderGivesCodesAndCaptions)
         std::vector<DWORD> extended, basic;
         const char* label;
     } cases[] = {
-        {7, true, {141}, {13, 8}, " x2"},        {16, false, {140}, {10, 8}, " 1/5"},
-        {8, true, {}, {}, ""},                   {17, true, {}, {}, " x20"},
-        {9, false, {}, {}, ""},                  {23, false, {}, {}, " -x20"},
-        {14, true, {143}, {11, 8}, " 1/10"},     {18, false, {147}, {11, 9}, " -1/10"},
-        {12, true, {135}, {4}, " x1"},           {13, false, {135}, {4}, " x1"},
-        {15, false, {138}, {5, 8}, ""},          {19, true, {142}, {5}, ""},
-        {20, true, {147}, {11, 9}, " -1/10"},    {21, false, {150}, {13, 9}, " -x2"},
-        {22, false, {151}, {14, 9}, " -x20"},    {2, true, {}, {}, ""},
+        {7, true, {141}, {13, 8}, " x2"},
+        {16, false, {140}, {10, 8}, " 1/5"},
+        {8, true, {}, {}, ""},
+        {17, true, {}, {}, " x20"},
+        {9, false, {}, {}, ""},
+        {23, false, {}, {}, " -x20"},
+        {14, true, {143}, {11, 8}, " 1/10"},
+        {18, false, {147}, {11, 9}, " -1/10"},
+        {12, true, {135}, {4}, " x1"},
+        {13, false, {135}, {4}, " x1"},
+        {15, false, {138}, {5, 8}, ""},
+        {19, true, {142}, {5}, ""},
+        {20, true, {147}, {11, 9}, " -1/10"},
+        {21, false, {150}, {13, 9}, " -x2"},
+        {22, false, {151}, {14, 9}, " -x20"},
+        {2, true, {}, {}, ""},
     };
     for (const auto& c : cases) {
         const ShuttleStep ext = ShuttleProgram(c.mode, c.forward, true);
@@ -143,11 +175,13 @@ protected:
     {
         deck_.SetMode(deck::kModeForwardPause);
         deck_.delay = 0;
-        deck_.answers = {{139, 11}, {135, deck::kModePlaying}, {138, deck::kModeForwardPause}, {146, 18}, {149, 21}, {142, 14}};
+        deck_.answers = {{139, 11}, {135, deck::kModePlaying}, {138, deck::kModeForwardPause}, {146, 18}, {149, 21},
+                         {142, 14}};
     }
     DeckJog Jog()
     {
-        return DeckJog(deck_, [] { return true; }, [this](bool run) { timer_.push_back(run); });
+        return DeckJog(
+            deck_, [] { return true; }, [this](bool run) { timer_.push_back(run); });
     }
     FakeDeck deck_;
     std::vector<bool> timer_;
@@ -181,12 +215,12 @@ TEST_F(JogTest, NotchIntervalsChooseTheSpeedClass)
         DWORD code;
     } cases[] = {
         {30, {}, 2, 135},
-        {30, {false, true, false}, 1, 140},  // Ctrl on the wheel: slow
+        {30, {false, true, false}, 1, 140}, // Ctrl on the wheel: slow
         {70, {}, 1, 140},
-        {70, {true, false, false}, 3, 145},  // Shift: fast
-        {150, {}, 0, 139},                   // a pause in the notches: one frame
+        {70, {true, false, false}, 3, 145}, // Shift: fast
+        {150, {}, 0, 139},                  // a pause in the notches: one frame
         {150, {false, true, false}, 1, 140},
-        {30, {false, true, true}, 2, 135},   // from the keyboard Ctrl does not count
+        {30, {false, true, true}, 2, 135}, // from the keyboard Ctrl does not count
     };
     for (const auto& c : cases) {
         deck_.sent.clear();
@@ -218,7 +252,8 @@ TEST_F(JogTest, AReversingNotchPausesAndTheNextStartsWithOneFrame)
 TEST_F(JogTest, TheFirstNotchPausesAPlayingDeckFirst)
 {
     deck_.SetMode(deck::kModePlaying);
-    DeckJog basic(deck_, [] { return false; }, [](bool) {});
+    DeckJog basic(
+        deck_, [] { return false; }, [](bool) {});
     deck_.answers = {{5, deck::kModeForwardPause}};
     basic.Step(false, {});
     EXPECT_EQ(deck_.sent, (std::vector<DWORD>{5, 9}));
@@ -245,7 +280,8 @@ TEST(DeckSlider, DraggingShuttlesAtThePositionsSpeed)
         FakeDeck deck;
         deck.SetMode(c.mode);
         int notices = 0;
-        DeckSliderLogic slider(deck, [&] { return c.extended; }, [] { return DWORD{0}; }, [&] { ++notices; });
+        DeckSliderLogic slider(
+            deck, [&] { return c.extended; }, [] { return DWORD{0}; }, [&] { ++notices; });
         for (int p : c.moves)
             slider.Moved(p);
         slider.Released();
@@ -259,7 +295,8 @@ TEST(DeckSlider, ChangingTheInputEndsTheDragWithoutACommand)
     FakeDeck deck;
     deck.SetMode(deck::kModePlaying);
     DWORD input = 0;
-    DeckSliderLogic slider(deck, [] { return true; }, [&] { return input; }, [] {});
+    DeckSliderLogic slider(
+        deck, [] { return true; }, [&] { return input; }, [] {});
     slider.Moved(1);
     input = 1;
     EXPECT_EQ(slider.Moved(2), 0);
@@ -273,7 +310,8 @@ TEST(DeckSlider, TheBasicStartWaitsForPlayThenPause)
     FakeDeck deck;
     deck.SetMode(deck::kModeStopped);
     deck.answers = {{4, deck::kModePlaying}, {5, deck::kModeForwardPause}};
-    DeckSliderLogic slider(deck, [] { return false; }, [] { return DWORD{0}; }, [] {});
+    DeckSliderLogic slider(
+        deck, [] { return false; }, [] { return DWORD{0}; }, [] {});
     slider.Moved(1);
     EXPECT_EQ(deck.sent, (std::vector<DWORD>{4, 5}));
     EXPECT_TRUE(slider.Dragging());
@@ -281,7 +319,7 @@ TEST(DeckSlider, TheBasicStartWaitsForPlayThenPause)
 
 TEST(DeckTexts, OffsetsAndModeTexts)
 {
-    EXPECT_EQ(ApplyOffset(45, 3, 11, false), 0);   // -2 s at NTSC frame 45
+    EXPECT_EQ(ApplyOffset(45, 3, 11, false), 0); // -2 s at NTSC frame 45
     EXPECT_EQ(ApplyOffset(100, 3, 11, false), 40);
     EXPECT_EQ(ApplyOffset(100, 5, 11, false), 100);
     EXPECT_EQ(ApplyOffset(100, 10, 11, true), 225); // +5 s PAL

@@ -41,8 +41,7 @@ LONG ParseCaptureTimecode(std::string& text, VideoFlags flags);
 // A .cbl file: a header and rule line, then one line per row with its
 // number, In ("--:--:--:--" in seamless mode), Out, Duration and full path,
 // lines ended by CR LF. False when it cannot be written.
-bool SaveBatchList(const std::string& path, CaptureMode mode, const std::vector<BatchEntry>& rows,
-                   VideoFlags flags);
+bool SaveBatchList(const std::string& path, CaptureMode mode, const std::vector<BatchEntry>& rows, VideoFlags flags);
 
 struct BatchListContents {
     CaptureMode mode = CaptureMode::Batch;

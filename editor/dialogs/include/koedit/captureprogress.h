@@ -33,17 +33,27 @@ struct CaptureSettings {
 
 // "%02d:%02d:%02d;%02d / %s ( %08ld / %08ld )" with the lag appended when
 // shown; ';' before the frames in every standard.
-std::string ProgressLine(LONG done, const std::string& planned, LONG plannedFrames, VideoFlags flags,
-                         const LONG* lag);
+std::string ProgressLine(LONG done, const std::string& planned, LONG plannedFrames, VideoFlags flags, const LONG* lag);
 std::string ProgressTimecode(LONG frame, VideoFlags flags);
 // "BufferThreshold" kept within 5..25.
 DWORD BufferThreshold(int profileValue);
 
 class CaptureProgressDialog : public ui::Dialog, public ui::MessageTarget {
 public:
-    enum { IDD = 143, IDC_CLIP_NUMBER = 1003, IDC_CLIP_PATH = 1004, IDC_FRAME = 1005, IDC_TOTAL = 1006,
-           IDC_DECK = 1007, IDC_PROGRESS = 1008, IDC_MODE = 1009, IDC_STATUS = 1010,
-           IDC_STOP = 32869, IDC_PAUSE = 32870, IDC_SKIP = 32871 };
+    enum {
+        IDD = 143,
+        IDC_CLIP_NUMBER = 1003,
+        IDC_CLIP_PATH = 1004,
+        IDC_FRAME = 1005,
+        IDC_TOTAL = 1006,
+        IDC_DECK = 1007,
+        IDC_PROGRESS = 1008,
+        IDC_MODE = 1009,
+        IDC_STATUS = 1010,
+        IDC_STOP = 32869,
+        IDC_PAUSE = 32870,
+        IDC_SKIP = 32871
+    };
 
     CaptureProgressDialog(QWidget* parent, const CaptureSettings& settings, VideoFlags flags);
     ~CaptureProgressDialog() override;

@@ -36,8 +36,20 @@ DeckProgram DeckCodes(std::initializer_list<DWORD> codes);
 bool IsPausedMode(int mode);
 
 enum class DeckButton {
-    Stop, Play, Pause, Rec, Rewind, Forward, PrevFrame, NextFrame,
-    Speed1_10, Speed1_5, SpeedX1, SpeedX2, SpeedX20, PlayPauseToggle,
+    Stop,
+    Play,
+    Pause,
+    Rec,
+    Rewind,
+    Forward,
+    PrevFrame,
+    NextFrame,
+    Speed1_10,
+    Speed1_5,
+    SpeedX1,
+    SpeedX2,
+    SpeedX20,
+    PlayPauseToggle,
 };
 // extended: the device API's device-independent codes (adjustment 266).
 DeckProgram ButtonProgram(DeckButton button, int mode, bool extended);
