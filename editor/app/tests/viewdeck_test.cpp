@@ -1,7 +1,8 @@
 // The editor's deck work against a private board service: the deck bar's
 // buttons and jog slider move the deck, the status bar names the deck's
-// mode, the DV properties show the tape's recording date and time, and
-// batch capture adds the captured file to the bin.
+// mode, the DV properties show the tape's recording date and time, batch
+// capture adds the captured file to the bin, and Sync Rec records the
+// timeline onto the tape.
 #include "koedit/capturedialog.h"
 #include "koedit/editorport.h"
 #include "koedit/commonmem.h"
@@ -13,6 +14,11 @@
 #include "platform/ui/dialog.h"
 #include "trelmview.h"
 #include "viewdeck.h"
+
+#include "avitest.h"
+#include "koedit/timelinewindow.h"
+#include "media/avithread.h"
+#include "media/mltavi.h"
 
 #include "kova/qttestsupport.h"
 #include "kova/testsupport.h"
@@ -33,6 +39,8 @@
 using namespace koedit;
 using namespace std::chrono_literals;
 using kova::test::PumpUntil;
+
+constexpr std::size_t kFrameSize = 120000;
 
 namespace {
 
@@ -182,7 +190,7 @@ TEST_F(ViewDeckTest, DvPropertiesShowTheTapesRecordingDateAndTime)
     EXPECT_EQ(view_->Deck().DvProperties(), nullptr);
 }
 
-TEST_F(ViewDeckTest, BatchCaptureAddsTheCapturedFileToTheBin)
+TEST_F(ViewDeckTest, BatchCaptureAddsTheCapturedFileToTheBinAndSyncRecPutsItOnTape)
 {
     const std::string path = Folders().Path("clip.avi");
     int stage = 0;
@@ -210,6 +218,41 @@ TEST_F(ViewDeckTest, BatchCaptureAddsTheCapturedFileToTheBin)
     EXPECT_EQ(stage, 1);
     EXPECT_FALSE(view_->Deck().Busy());
     EXPECT_EQ(port_.bin, std::vector<std::string>{path});
+
+    // Sync Rec: the captured clip on the timeline is recorded onto the tape
+    // after the place it came from, frame for frame.
+    std::vector<mediatest::Frame> clip;
+    {
+        CAVIThread reader;
+        ASSERT_TRUE(reader.Open(path, FALSE));
+        for (LONG n = 0; n < reader.GetFrameCount(); ++n) {
+            clip.emplace_back(kFrameSize);
+            ASSERT_TRUE(reader.ReadRawFrame(n, clip.back().data()));
+        }
+    }
+    ASSERT_EQ(clip.size(), 30u);
+    ASSERT_TRUE(KdvSetAdjustment(270, 10)); // the deck's moment from RECORD PAUSE to RECORD
+    CMltAvi& sequence = view_->Timeline()->Sequence();
+    ASSERT_TRUE(sequence.LoadMainEntry(path, 0, 29, FALSE));
+    ASSERT_TRUE(frame_->RunCommand(32812));
+    EXPECT_TRUE(sequence.GetSyncRec());
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 5; }, 60s)) << KdvDeckStatus();
+    ASSERT_TRUE(PumpUntil([&] { return !view_->Timeline()->PlayJobRunning(); }, 120s));
+    ASSERT_TRUE(KdvDeckControl(130));
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 60s));
+    sequence.StopOutput(FALSE, 0);
+    frame_.reset();
+    VPClose();
+    opened_ = false;
+    ASSERT_TRUE(service_->Stop());
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), kFrameSize);
+    std::size_t start = 90; // after the frames the clip was captured from
+    while (start + 1 < tape.size() &&
+           !(mediatest::SameVideoBlocks(tape[start], clip[0]) && mediatest::SameVideoBlocks(tape[start + 1], clip[1])))
+        ++start;
+    ASSERT_LE(start + clip.size(), tape.size()) << "the deck did not record the timeline from its first frame";
+    for (std::size_t f = 0; f < clip.size(); ++f)
+        EXPECT_TRUE(mediatest::SameVideoBlocks(tape[start + f], clip[f])) << f;
 }
 
 } // namespace
