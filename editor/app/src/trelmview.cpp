@@ -13,6 +13,7 @@
 #include "media/tempfile.h"
 #include "media/timecode.h"
 #include "mainframe.h"
+#include "viewdeck.h"
 #include "platform/ownerword.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
@@ -170,6 +171,8 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     titles_ = std::make_unique<ViewTitles>(*this, *timeline_, *preview_);
     host->titles = titles_.get();
     timelineHost_ = std::move(host);
+    deck_ = std::make_unique<ViewDeck>(frame, this);
+    deck_->Install();
 }
 
 CTrelmView::~CTrelmView()
@@ -178,7 +181,9 @@ CTrelmView::~CTrelmView()
     Shutdown();
     WritePrivateProfileString("Config", "SplitPointX", std::to_string(split_.x()).c_str(), kProfile);
     WritePrivateProfileString("Config", "SplitPointY", std::to_string(split_.y()).c_str(), kProfile);
-    // The timeline goes before the host it calls.
+    // The timeline goes before the host it calls, and the deck work that
+    // reaches it before both.
+    deck_.reset();
     delete timeline_;
 }
 
@@ -364,6 +369,8 @@ void CTrelmView::TimerWork()
         ShowInputFrame();
     if (phase_)
         CheckConnection();
+    else
+        deck_->TimerWork();
 }
 
 InputState CTrelmView::ReadInput(DWORD monitored) const

@@ -25,6 +25,7 @@ class CMainFrame;
 class ClipBinHost;
 class ClipBinWindow;
 class TimelineHost;
+class ViewDeck;
 class TimelineWindow;
 class ViewTitles;
 
@@ -101,6 +102,8 @@ public:
     SiblingLink& Link() { return *link_; }
     const ViewSettings& Settings() const { return settings_; }
     bool Pal() const { return pal_; }
+    // The deck commands, the deck bar's slider and the batch capture.
+    ViewDeck& Deck() const { return *deck_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -170,6 +173,7 @@ private:
     std::unique_ptr<TimelineHost> timelineHost_;
     TimelineWindow* timeline_;
     std::unique_ptr<ViewTitles> titles_;
+    std::unique_ptr<ViewDeck> deck_;
 };
 
 } // namespace koedit

@@ -653,6 +653,8 @@ public:
     DWORD GetCaptureItem() const { return captureItem; }
     DWORD GetFramesCaptured() const { return framesCaptured; }
     DWORD GetFramesMissed() const { return framesMissed; }
+    // Frames an item without tape position may lag before its limit rises.
+    void SetCaptureLagLimit(DWORD frames) { captureLagLimit = frames; }
 
     // ---- Playback to the board and the transport ----
     // The play job streams the sequence into the board's output ring;

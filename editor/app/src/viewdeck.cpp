@@ -1,0 +1,331 @@
+#include "viewdeck.h"
+
+#include "koedit/capturedialog.h"
+#include "koedit/editorport.h"
+#include "koedit/timelinewindow.h"
+#include "kovacore/kovaapi.h"
+#include "mainframe.h"
+#include "media/deckstate.h"
+#include "media/mltavi.h"
+#include "media/timecode.h"
+#include "platform/dialogs.h"
+#include "platform/profile.h"
+#include "platform/ui/dialog.h"
+#include "trelmview.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolBar>
+
+#include <filesystem>
+
+namespace koedit {
+
+namespace {
+
+const char* const kProfile = "KoEdit.ini";
+const char kNoDevice[] = "ＤＶ機器が接続されていません。";
+constexpr DWORD kAdjustPauseField = 261, kAdjustDropFrame = 260;
+constexpr int kJogSliderIndex = 5, kJogSliderWidth = 78;
+constexpr int kPropertiesCommand = 32871;
+
+// The Rec Information page of the clip properties, filled from the stream.
+enum { kDvPosition = 1001, kDvSource, kDvDate, kDvTime, kDvIn, kDvOut };
+const UiControlTemplate kDvControls[] = {
+    {UI_STATIC, -1, 12, 14, 90, 20, "Position :", nullptr, 0, 0},
+    {UI_STATIC, kDvPosition, 106, 14, 220, 20, nullptr, nullptr, 0, 0},
+    {UI_STATIC, -1, 12, 40, 90, 20, "Source :", nullptr, 0, 0},
+    {UI_STATIC, kDvSource, 106, 40, 220, 20, nullptr, nullptr, 0, 0},
+    {UI_STATIC, -1, 12, 66, 90, 20, "Date :", nullptr, 0, 0},
+    {UI_STATIC, kDvDate, 106, 66, 220, 20, nullptr, nullptr, 0, 0},
+    {UI_STATIC, -1, 12, 92, 90, 20, "Time :", nullptr, 0, 0},
+    {UI_STATIC, kDvTime, 106, 92, 220, 20, nullptr, nullptr, 0, 0},
+    {UI_STATIC, -1, 12, 118, 90, 20, "In :", nullptr, 0, 0},
+    {UI_STATIC, kDvIn, 106, 118, 220, 20, kNoInformation, nullptr, 0, UI_DISABLED},
+    {UI_STATIC, -1, 12, 144, 90, 20, "Out :", nullptr, 0, 0},
+    {UI_STATIC, kDvOut, 106, 144, 220, 20, kNoInformation, nullptr, 0, UI_DISABLED},
+    {UI_DEFBUTTON, IDOK, 246, 176, 80, 26, "OK", nullptr, 0, 0},
+};
+const UiDialogTemplate kDvTemplate = {
+    0, 340, 214, "DV Properties", nullptr, kDvControls, static_cast<int>(std::size(kDvControls))};
+
+const BYTE* InfoBlock() { return static_cast<const BYTE*>(GetCordaxAddress()); }
+
+bool DriverCaptures()
+{
+    const DWORD state = KdvGetDriverState();
+    return state >= 256 && state <= 258;
+}
+
+} // namespace
+
+ViewDeck::ViewDeck(CMainFrame* frame, CTrelmView* view)
+    : frame_(frame), view_(view), jog_(
+                                      deck_, [] { return BoardDeck::Extended(); },
+                                      [this](bool run) { run ? jogTimer_->start() : jogTimer_->stop(); }),
+      jogTimer_(new QTimer(this))
+{
+    jogTimer_->setInterval(static_cast<int>(DeckJog::kTimerMs));
+    connect(jogTimer_, &QTimer::timeout, this, [this] { JogTick(); });
+}
+
+ViewDeck::~ViewDeck() = default;
+
+void ViewDeck::Install()
+{
+    ui::CommandRouter& commands = frame_->Commands();
+    for (int id : {32789, 32790, 32791, 32792, 32793, 32794, 32795, 32796, 32797, 32798, 32799, 32800, 32813, 32890})
+        commands.On(id, [this, id] { Transport(id); });
+    commands.On(32887, [this] { Jog(true); });
+    commands.On(32886, [this] { Jog(false); });
+    commands.On(32888, [this] { ToggleShuttle(); });
+    commands.On(32889, [this] { StopShuttle(); });
+    commands.On(32812, [this] { SyncRec(); });
+    commands.On(32811, [this] { BatchCapture(); });
+    commands.OnRange(32905, 32907, [this](int id) { PauseField(id); });
+    commands.OnUpdate(32811, [this](ui::CmdUi& cmd) {
+        EditorPort* port = view_->Port();
+        const bool armed = view_->Timeline()->Sequence().GetSyncRec();
+        cmd.Enable(!armed && !DriverCaptures() && !(port && port->TitleEditorOpen()) && !busy_);
+    });
+    commands.OnUpdate(32812, [this](ui::CmdUi& cmd) {
+        EditorPort* port = view_->Port();
+        cmd.Enable(!(port && (port->TitleEditorOpen() || port->Busy())) &&
+                   view_->Timeline()->Sequence().GetFrameCount() > 0);
+    });
+
+    for (QToolBar* bar : frame_->findChildren<QToolBar*>())
+        if (bar->windowTitle() == "Deck Controller")
+            bar_ = bar;
+    if (!bar_)
+        return;
+    slider_ = new DeckSlider(bar_);
+    slider_->setFixedWidth(kJogSliderWidth);
+    frame_->EmbedControl(bar_, kJogSliderIndex, slider_);
+    bar_->installEventFilter(this);
+    for (QWidget* child : bar_->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool ViewDeck::StopTimelineFirst(int command) { return command != 32789 && command != 32813; }
+
+void ViewDeck::Transport(int command)
+{
+    DeckButton button;
+    if (!ViewDeckButton(command, &button))
+        return;
+    if (StopTimelineFirst(command) && view_->Port())
+        view_->Port()->StopPlayback();
+    if (!KdvIsConnectedDV2())
+        return;
+    RunDeckProgram(deck_, ButtonProgram(button, deck_.Mode(), BoardDeck::Extended()));
+}
+
+void ViewDeck::Jog(bool forward)
+{
+    if (busy_ || !KdvIsConnectedDV2())
+        return;
+    int mode = deck_.Mode();
+    if (mode == deck::kModeNoTape || mode == deck::kModeRecording || mode == deck::kModeRecordPause)
+        return;
+    const bool extended = BoardDeck::Extended();
+    const DeckProgram start = JogStartProgram(mode, extended);
+    if (!start.empty()) {
+        RunDeckProgram(deck_, start);
+        mode = deck_.Mode();
+    }
+    if (shuttle_) {
+        RunDeckProgram(deck_, ShuttleProgram(mode, forward, extended).codes);
+        return;
+    }
+    jog_.Step(forward, {false, false, true});
+}
+
+void ViewDeck::PlayPause() { Transport(32890); }
+
+void ViewDeck::JogTick() { jog_.Tick(); }
+
+void ViewDeck::ToggleShuttle()
+{
+    if (busy_)
+        return;
+    if (shuttle_ && KdvIsConnectedDV2() && !IsPausedMode(deck_.Mode())) {
+        const bool extended = BoardDeck::Extended();
+        RunDeckProgram(deck_, DeckCodes({extended ? (deck_.Mode() == deck::kModeRewind ? 142u : 138u) : 5u}));
+    }
+    shuttle_ = !shuttle_;
+    TimerWork();
+}
+
+void ViewDeck::StopShuttle()
+{
+    if (shuttle_ && KdvIsConnectedDV2()) {
+        if (!IsPausedMode(deck_.Mode()))
+            RunDeckProgram(deck_, DeckCodes({5}));
+        return;
+    }
+    if (jog_.CurrentState() != DeckJog::Idle)
+        jog_.Stop();
+}
+
+void ViewDeck::SyncRec()
+{
+    EditorPort* port = view_->Port();
+    if (port && port->TimelinePlaying())
+        return;
+    if (port)
+        port->StopPlayback();
+    CMltAvi& sequence = view_->Timeline()->Sequence();
+    sequence.SetSyncRec(TRUE);
+    sequence.GoToFrame(0);
+    if (KdvIsConnectedDV()) {
+        view_->Timeline()->Play();
+        return;
+    }
+    sequence.SetSyncRec(FALSE);
+    MessageBox(frame_->Hwnd(), kNoDevice, "KoEdit", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void ViewDeck::PauseField(int command)
+{
+    CMltAvi& sequence = view_->Timeline()->Sequence();
+    if (sequence.GetFrameCount() <= 0 || sequence.GetSyncRec())
+        return;
+    KdvSetAdjustment(kAdjustPauseField, command - 32905);
+    sequence.GoToFrame(sequence.GetCurrentFrame());
+}
+
+void ViewDeck::BatchCapture()
+{
+    EditorPort* port = view_->Port();
+    if (!(port && port->TimelinePlaying())) {
+        if (port)
+            port->StopPlayback();
+        KdvSetInputChannel(KdvGetInputChannel());
+    }
+    CaptureDialogHost host;
+    host.capture.separateCapture = view_->Settings().separateCapture != 0;
+    host.capture.syncCamcorder = GetPrivateProfileInt("Config", "SyncCamcoder", 0, kProfile) != 0;
+    host.capture.showLag = GetPrivateProfileInt("Config", "DspBehind", 0, kProfile) != 0;
+    host.capture.viewTimerWork = [this] { view_->TimerWork(); };
+    host.capture.mainWindow = frame_->Hwnd();
+    host.shuttleMode = &shuttle_;
+    host.freeBytes = [](const std::string& folder) { return GetDiskFreeBytes(folder); };
+    const int release = view_->ReleaseSetting();
+    view_->SetReleaseSetting(0);
+    busy_ = true;
+    CaptureDialog dialog(view_, host);
+    if (dialog.DoModal() == IDOK && port) {
+        for (const std::string& path : dialog.CapturedPaths()) {
+            port->AddClipToBin(path, -1, -1);
+            const std::string wave = path.substr(0, path.size() - 3) + "wav";
+            if (host.capture.trackAudio && std::filesystem::exists(wave))
+                port->AddClipToBin(wave, -1, -1);
+        }
+    }
+    view_->SetReleaseSetting(release);
+    const DWORD input = KdvGetInputChannel();
+    frame_->SetInputText(input);
+    WritePrivateProfileString("Config", "InputChannel", std::to_string(input & 0xFFFF).c_str(), kProfile);
+    busy_ = false;
+}
+
+LONG ViewDeck::TapePosition() const
+{
+    const BYTE* info = InfoBlock();
+    if (!info || (view_->Port() && view_->Port()->OutputActive()))
+        return -1;
+    DWORD word = 0;
+    CopyUntilStable(&word, info + deck::kInfoTrackNumber, sizeof word);
+    if (((word >> 1) & deck::kNoTrack) != deck::kNoTrack)
+        return TrackNumberToFrame((word >> 1) & deck::kNoTrack);
+    const int status = info[deck::kInfoDeckMode];
+    if (view_->BoardWaitRunning() || view_->Timeline()->Sequence().GetSyncRec() || status == deck::kModeNoTape ||
+        status == deck::kModeStopped)
+        return -1;
+    short h = 0, m = 0, s = 0, f = 0;
+    KdvGetTimecodePtrNoWait(&h, &m, &s, &f);
+    return DeckTimecodeFrame(h, m, s, f, {view_->Pal(), KdvGetAdjustment(kAdjustDropFrame) != 0});
+}
+
+void ViewDeck::TimerWork()
+{
+    const BYTE* info = InfoBlock();
+    EditorPort* port = view_->Port();
+    if (info && !(port && (port->OutputActive() || port->TimelinePlaying()))) {
+        const int status = info[deck::kInfoDeckMode];
+        const bool shuttling = shuttle_ || jog_.CurrentState() != DeckJog::Idle;
+        QString text = QString(shuttling ? "Shuttle " : "") + DeckStatusText(status, shuttling);
+        if (!(info[deck::kInfoDeckStatus] & deck::kStatusAnswered))
+            text += ".";
+        frame_->SetModeText(text);
+        frame_->UpdatePosition(TapePosition());
+    }
+    if (properties_)
+        FillDvProperties();
+}
+
+bool ViewDeck::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+        return QObject::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if (mouse->button() == Qt::RightButton && press && !(mouse->buttons() & Qt::LeftButton)) {
+        rightCapture_ = true;
+        return true;
+    }
+    const bool opens = rightCapture_ && !(mouse->buttons() & Qt::MiddleButton) &&
+                       ((mouse->button() == Qt::RightButton && !press && !(mouse->buttons() & Qt::LeftButton)) ||
+                        (mouse->button() == Qt::LeftButton && press));
+    if (rightCapture_ && (mouse->button() == Qt::RightButton || mouse->button() == Qt::LeftButton))
+        rightCapture_ = false;
+    if (opens)
+        ShowBarMenu(mouse->globalPosition().toPoint());
+    return opens && mouse->button() == Qt::RightButton;
+}
+
+void ViewDeck::ShowBarMenu(QPoint global)
+{
+    QMenu menu(bar_);
+    QAction* properties = menu.addAction("&Properties...");
+    properties->setStatusTip("Show property of the DVdeck");
+    EditorPort* port = view_->Port();
+    properties->setEnabled(!(port && port->OutputActive()) && !busy_);
+    if (menu.exec(global) == properties)
+        ShowDvProperties();
+}
+
+void ViewDeck::FillDvProperties()
+{
+    const BYTE* info = InfoBlock();
+    if (!info)
+        return;
+    const RecInfoTexts t = ReadRecInfo(info, KdvGetAdjustment(kAdjustDropFrame) != 0);
+    if (t == shownInfo_)
+        return;
+    // Only the texts that changed are written again.
+    const std::pair<int, std::string RecInfoTexts::*> fields[] = {{kDvPosition, &RecInfoTexts::position},
+                                                                  {kDvSource, &RecInfoTexts::source},
+                                                                  {kDvDate, &RecInfoTexts::date},
+                                                                  {kDvTime, &RecInfoTexts::time}};
+    for (const auto& [id, field] : fields)
+        if (t.*field != shownInfo_.*field)
+            properties_->SetItemText(id, QString::fromStdString(t.*field));
+    shownInfo_ = t;
+}
+
+void ViewDeck::ShowDvProperties()
+{
+    ui::Dialog sheet(nullptr, kDvTemplate);
+    sheet.setWindowTitle("DV Properties");
+    properties_ = &sheet;
+    shownInfo_ = {};
+    FillDvProperties();
+    sheet.DoModal();
+    properties_ = nullptr;
+}
+
+} // namespace koedit

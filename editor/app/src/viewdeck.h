@@ -1,0 +1,80 @@
+// The main view's deck work: the deck transport, jog and shuttle commands,
+// synchronous recording of the timeline to tape, batch capture, the pause
+// field keys, the deck status texts of the status bar, and the deck tool
+// bar's jog slider with its context menu and the live DV recording
+// information.
+#pragma once
+
+#include "koedit/deckslider.h"
+#include "koedit/recinfo.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QTimer;
+class QToolBar;
+
+namespace ui {
+class Dialog;
+}
+
+namespace koedit {
+
+class CMainFrame;
+class CTrelmView;
+
+class ViewDeck : public QObject {
+public:
+    ViewDeck(CMainFrame* frame, CTrelmView* view);
+    ~ViewDeck() override;
+
+    // The commands on the frame, the slider and the menu on the deck bar.
+    void Install();
+    // Each device notification: the status panes and the DV properties.
+    void TimerWork();
+    // The batch capture dialog runs: the jog and shuttle do nothing.
+    bool Busy() const { return busy_; }
+    bool ShuttleMode() const { return shuttle_; }
+    // The wheel and the middle button of the frame.
+    void Jog(bool forward);
+    void PlayPause();
+    // The DV properties sheet while it is open (null otherwise).
+    ui::Dialog* DvProperties() const { return properties_; }
+    DeckSlider* Slider() const { return slider_; }
+    QToolBar* Bar() const { return bar_; }
+    // The status bar's tape position; -1 when none.
+    LONG TapePosition() const;
+    // The deck bar's context menu was asked for (right button released).
+    void ShowBarMenu(QPoint global);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Transport(int command);
+    void ToggleShuttle();
+    void StopShuttle();
+    void SyncRec();
+    void BatchCapture();
+    void PauseField(int command);
+    void ShowDvProperties();
+    void FillDvProperties();
+    void JogTick();
+    bool StopTimelineFirst(int command);
+
+    CMainFrame* frame_;
+    CTrelmView* view_;
+    BoardDeck deck_;
+    DeckJog jog_;
+    QTimer* jogTimer_;
+    bool shuttle_ = false;
+    bool busy_ = false;
+    bool rightCapture_ = false;
+    QToolBar* bar_ = nullptr;
+    DeckSlider* slider_ = nullptr;
+    ui::Dialog* properties_ = nullptr;
+    RecInfoTexts shownInfo_;
+};
+
+} // namespace koedit

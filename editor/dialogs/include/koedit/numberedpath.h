@@ -1,0 +1,42 @@
+// Numbered file names: capture.avi -> capture1.avi, Clip99 -> Clip100, and a
+// path made unique against the rows of a list and the files of its folder,
+// the folder read once.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace koedit {
+
+// The trailing digits of the name (at most the last 8) plus one, with the
+// former digit count kept by leading zeros; a name without digits gets "0"
+// first, so "capture" becomes "capture1". 99999999 wraps to 0.
+std::string NextNumberedPath(const std::string& path);
+
+// Lower-case names of the files in a folder; empty when it cannot be read.
+std::set<std::string> FolderFileNames(const std::string& folder);
+
+class UniquePathFinder {
+public:
+    // listed: the full paths of the list's rows (compared without case).
+    explicit UniquePathFinder(const std::vector<std::string>& listed);
+    // Also counts the files present in the path's folder (read once per
+    // folder) as taken.
+    void CheckDisk(bool on) { checkDisk_ = on; }
+    bool Taken(const std::string& path);
+    // path numbered on while it is taken; the count of tries is bounded by
+    // the names taken, so the loop always ends.
+    std::string Unique(const std::string& path);
+
+private:
+    std::set<std::string> listed_;
+    std::string folder_;
+    std::set<std::string> folderNames_;
+    bool folderRead_ = false;
+    bool checkDisk_ = false;
+};
+
+std::string LowerCase(std::string text);
+
+} // namespace koedit

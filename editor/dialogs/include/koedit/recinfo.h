@@ -1,0 +1,22 @@
+// The recording information of the DV stream the board receives: the
+// position (subcode time code), the source and the recording date and time,
+// as texts of the Rec Information page.
+#pragma once
+
+#include "platform/wintypes.h"
+
+#include <string>
+
+namespace koedit {
+
+inline constexpr const char* kNoInformation = "No Information";
+
+struct RecInfoTexts {
+    std::string position, source, date, time;
+    bool operator==(const RecInfoTexts&) const = default;
+};
+
+// From the board's DV information block (at least 105 bytes).
+RecInfoTexts ReadRecInfo(const BYTE* block, bool dropFrame);
+
+} // namespace koedit

@@ -1,0 +1,246 @@
+// The capture dialog against a private board service whose deck holds a
+// tape of known frames: its deck buttons move the deck, Mark In reads the
+// tape position, a batch list typed in by key events captures exactly its
+// ranges, and Stop, Skip, Pause and Cancel of the progress dialog end the
+// capture as they say. Screenshots go to test-output/editor-capture.
+#include "koedit/capturedialog.h"
+
+#include "decktest.h"
+
+#include "avitest.h"
+#include "media/avithread.h"
+#include "media/mltavi.h"
+#include "platform/window.h"
+
+#include "kova/qttestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+using namespace koedit;
+using namespace std::chrono_literals;
+
+namespace {
+
+using mediatest::Frame;
+
+constexpr std::size_t kFrameSize = 120000;
+const QString kShots = KOEDIT_TEST_OUTPUT "/editor-capture";
+
+struct Range {
+    LONG in, frames;
+};
+
+class CaptureDialogTest : public mediatest::DeckTest {
+protected:
+    void SetUp() override
+    {
+        DeckTest::SetUp();
+        tape_ = mediatest::ReadFrames(mediatest::MakeTape(TapePath(), false, 30), kFrameSize);
+        StartBoard({}, 2);
+        std::filesystem::current_path(Folders().Base());
+        host_.freeBytes = [](const std::string&) { return std::uint64_t{1} << 34; };
+    }
+
+    void Type(CaptureDialog& d, int id, const std::string& text)
+    {
+        auto* edit = d.ItemAs<QLineEdit>(id);
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromStdString(text));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+    }
+
+    void Click(ui::Dialog& d, int id) { QTest::mouseClick(d.ItemAs<QAbstractButton>(id), Qt::LeftButton); }
+
+    void AddBatchRow(CaptureDialog& d, Range r, const std::string& name)
+    {
+        Type(d, CaptureDialog::IDC_IN, std::to_string(r.in));
+        Type(d, CaptureDialog::IDC_OUT, std::to_string(r.in + r.frames - 1));
+        Type(d, CaptureDialog::IDC_FILE, Folders().Path(name));
+        Click(d, CaptureDialog::IDC_ADD);
+    }
+
+    // Runs `during` on the progress dialog every 20 ms while the capture runs.
+    void WhileCapturing(const std::function<bool(CaptureProgressDialog&)>& during)
+    {
+        auto* timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, [timer, during] {
+            if (CaptureProgressDialog* p = CaptureProgressDialog::Running(); p && during(*p))
+                timer->deleteLater();
+        });
+        timer->start(20);
+    }
+
+    // The file holds exactly the tape's frames from `in` on, byte for byte,
+    // and ffprobe counts as many.
+    void ExpectTapeRange(const std::string& path, LONG in, LONG frames)
+    {
+        const auto streams = mediatest::FfprobeStreams(path);
+        ASSERT_FALSE(streams.empty()) << path;
+        EXPECT_NE(streams[0].find("nb_read_packets=" + std::to_string(frames)), std::string::npos) << streams[0];
+        CAVIThread clip;
+        ASSERT_TRUE(clip.Open(path, FALSE)) << path;
+        const std::vector<LONG> positions = ClipPositions(clip);
+        ASSERT_FALSE(positions.empty()) << path;
+        ASSERT_EQ(clip.GetFrameCount(), frames)
+            << path << " from tape frame " << positions.front() << " to " << positions.back();
+        Frame frame(kFrameSize);
+        for (LONG n = 0; n < frames; ++n) {
+            ASSERT_TRUE(clip.ReadRawFrame(n, frame.data()));
+            ASSERT_TRUE(frame == tape_[static_cast<std::size_t>(in + n)]) << path << " frame " << n;
+        }
+    }
+
+    std::vector<Frame> tape_;
+    CaptureDialogHost host_;
+};
+
+TEST_F(CaptureDialogTest, DeckButtonsAndMarkInThenABatchListCapturesItsRanges)
+{
+    CaptureDialog dialog(nullptr, host_);
+    dialog.Start();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    // The buttons move the deck to the modes they ask for.
+    Click(dialog, CaptureDialog::IDC_PLAY);
+    ASSERT_TRUE(kova::test::PumpUntil([] { return KdvDeckStatus() == 7; }, 20s));
+    Click(dialog, CaptureDialog::IDC_PAUSE);
+    ASSERT_TRUE(kova::test::PumpUntil([] { return KdvDeckStatus() == 10; }, 20s));
+    // Mark In reads the paused tape position.
+    const LONG here = DeckFrame();
+    Click(dialog, CaptureDialog::IDC_MARK_IN);
+    EXPECT_NEAR(dialog.CurrentIn(), here, 1);
+    Click(dialog, CaptureDialog::IDC_STOP);
+    ASSERT_TRUE(kova::test::PumpUntil([] { return KdvDeckStatus() == 2; }, 20s));
+
+    const Range ranges[] = {{150, 45}, {450, 60}, {770, 30}};
+    for (int i = 0; i < 3; ++i)
+        AddBatchRow(dialog, ranges[i], "item" + std::to_string(i) + ".avi");
+    ASSERT_EQ(dialog.Rows().size(), 3u);
+    EXPECT_TRUE(kova::test::SaveScreenshot(&dialog, kShots, "capture-dialog.png"));
+    bool shot = false;
+    WhileCapturing([&](CaptureProgressDialog& p) {
+        if (p.isVisible() && p.Engine().GetDisplayFrame() > 10) {
+            p.UpdateDisplay(true);
+            shot = kova::test::SaveScreenshot(&p, kShots, "capture-progress.png");
+            return true;
+        }
+        return false;
+    });
+    Click(dialog, CaptureDialog::IDC_CAPTURE);
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(dialog.result(), IDOK);
+    ASSERT_EQ(dialog.CapturedPaths().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(dialog.CapturedPaths()[i], Folders().Path("item" + std::to_string(i) + ".avi"));
+        ExpectTapeRange(dialog.CapturedPaths()[i], ranges[i].in, ranges[i].frames);
+    }
+}
+
+TEST_F(CaptureDialogTest, CancelShowsTheListAgainAndStopEndsAfterTheRunningClip)
+{
+    CaptureDialog dialog(nullptr, host_);
+    dialog.Start();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    AddBatchRow(dialog, {150, 45}, "a.avi");
+    AddBatchRow(dialog, {450, 60}, "b.avi");
+
+    WhileCapturing([&](CaptureProgressDialog& p) {
+        if (p.Engine().GetCaptureItem() != 0 || p.Engine().GetDisplayFrame() < 5)
+            return false;
+        EXPECT_FALSE(dialog.isVisible()); // hidden while the capture runs
+        Click(p, IDCANCEL);
+        return true;
+    });
+    Click(dialog, CaptureDialog::IDC_CAPTURE);
+    EXPECT_NE(dialog.result(), IDOK);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.Rows().size(), 2u);
+
+    // Stop while the first clip runs: it is finished, the second is not begun.
+    std::filesystem::remove(Folders().Path("a.avi"));
+    WhileCapturing([&](CaptureProgressDialog& p) {
+        if (p.Engine().GetDisplayFrame() < 5)
+            return false;
+        Click(p, CaptureProgressDialog::IDC_STOP);
+        return true;
+    });
+    Click(dialog, CaptureDialog::IDC_CAPTURE);
+    EXPECT_EQ(dialog.result(), IDOK);
+    ExpectTapeRange(Folders().Path("a.avi"), 150, 45);
+    EXPECT_FALSE(std::filesystem::exists(Folders().Path("b.avi")));
+}
+
+TEST_F(CaptureDialogTest, SeamlessRowsFollowEachOtherAcrossSkipAndPause)
+{
+    CaptureDialog dialog(nullptr, host_);
+    dialog.Start();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    Click(dialog, CaptureDialog::IDC_SEAMLESS);
+    ASSERT_EQ(dialog.Mode(), CaptureMode::Seamless);
+    for (const auto& [frames, name] : {std::pair{30, "s1.avi"}, std::pair{20, "s2.avi"}, std::pair{15, "s3.avi"}}) {
+        Type(dialog, CaptureDialog::IDC_OUT, std::to_string(frames - 1));
+        Type(dialog, CaptureDialog::IDC_FILE, Folders().Path(name));
+        Click(dialog, CaptureDialog::IDC_INSERT);
+    }
+    ASSERT_EQ(dialog.Rows().size(), 3u);
+    // Rows were inserted before the selection (none): in order.
+    bool paused = false, skipped = false;
+    WhileCapturing([&](CaptureProgressDialog& p) {
+        CMltAvi& engine = p.Engine();
+        if (!paused && engine.GetCaptureItem() == 0 && engine.GetDisplayFrame() >= 10) {
+            Click(p, CaptureProgressDialog::IDC_PAUSE);
+            paused = engine.IsPaused() != FALSE;
+            QTest::qWait(200);
+            Click(p, CaptureProgressDialog::IDC_PAUSE);
+            return false;
+        }
+        if (!skipped && engine.GetCaptureItem() == 1 && engine.GetDisplayFrame() >= 5) {
+            Click(p, CaptureProgressDialog::IDC_SKIP);
+            skipped = true;
+            return true;
+        }
+        return false;
+    });
+    Click(dialog, CaptureDialog::IDC_CAPTURE);
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(skipped);
+    EXPECT_EQ(dialog.result(), IDOK);
+    // Each file starts with the tape frame after the last of the one before.
+    LONG next = -1;
+    std::vector<LONG> counts;
+    for (const char* name : {"s1.avi", "s2.avi", "s3.avi"}) {
+        CAVIThread clip;
+        ASSERT_TRUE(clip.Open(Folders().Path(name), FALSE)) << name;
+        const std::vector<LONG> positions = ClipPositions(clip);
+        ASSERT_FALSE(positions.empty()) << name;
+        if (next >= 0)
+            EXPECT_EQ(positions.front(), next) << name;
+        next = positions.back() + 1;
+        counts.push_back(clip.GetFrameCount());
+    }
+    EXPECT_EQ(counts[0], 30);
+    EXPECT_LT(counts[1], 20); // skipped early
+    EXPECT_EQ(counts[2], 15);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
