@@ -32,6 +32,18 @@ bool IsDataFileName(const std::string& path)
 
 } // namespace
 
+std::vector<std::string> ReferencedFiles(const std::string& aviPath)
+{
+    DvClip clip;
+    clip.clipPath = aviPath;
+    std::vector<std::string> files;
+    if (!clip.ParseAviFile())
+        return files;
+    for (const auto& source : clip.sources)
+        files.push_back(source->GetFileName());
+    return files;
+}
+
 CNoBufferingFile* DvClip::GetFrameSource(LONG n)
 {
     if (!sourcesOpen || n < 0 || static_cast<std::size_t>(n) >= sourceIndex.size())

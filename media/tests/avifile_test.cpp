@@ -155,6 +155,27 @@ TEST_F(AviFileTest, AMovedReferenceClipFindsItsDataFilesBesideIt)
     EXPECT_FALSE(reader.clipFile.IsOpen());
 }
 
+TEST_F(AviFileTest, AReferenceClipNamesExactlyItsDataFiles)
+{
+    std::vector<Frame> frames = TapeFrames(false, 1);
+    g_dvEngine.separateCapture = TRUE;
+    DvClip clip;
+    clip.clipPath = Folders().Path("clip.avi");
+    ASSERT_NE(WriteClip(clip, frames, 12), 0u);
+    g_dvEngine.separateCapture = FALSE;
+    // Files that only look like its data files are not among them.
+    kova::test::WriteFileBytes(Folders().Path("clip.004"), "other");
+    EXPECT_EQ(ReferencedFiles(clip.clipPath), (std::vector<std::string>{Folders().Path("clip.000"),
+                                                                         Folders().Path("clip.001"),
+                                                                         Folders().Path("clip.002")}));
+    DvClip plain;
+    plain.clipPath = Folders().Path("plain.avi");
+    ASSERT_NE(WriteClip(plain, frames, 0), 0u);
+    EXPECT_TRUE(ReferencedFiles(plain.clipPath).empty());
+    EXPECT_TRUE(ReferencedFiles(Folders().Path("none.avi")).empty());
+    TakeDialogs();
+}
+
 TEST_F(AviFileTest, ReferenceListsMapFramesWithoutTheirRecords)
 {
     std::vector<Frame> frames = TapeFrames(false, 1);

@@ -27,6 +27,11 @@ constexpr DWORD kMaxDataFiles = 1000;
 // Fills the process-wide AVI and WAVE header templates for the current standard.
 void BuildAviHeader();
 
+// The files a reference AVI's frames lie in (its data files, or the sources
+// of its reference lists), each once, in the order first met; empty for a
+// plain AVI or one that cannot be read with all its files.
+std::vector<std::string> ReferencedFiles(const std::string& aviPath);
+
 class DvClip {
 public:
     DvClip();
