@@ -456,7 +456,7 @@ bool PlayListWindow::DecodeThumbnail(CClipObject& cell)
     header.biHeight = -lines; // top-down, as the image holds its rows
     header.biPlanes = 1;
     header.biBitCount = 32;
-    if (!SoftCodecDecodeDV(frame.data(), &header, picture.bits()))
+    if (SoftCodecDecodeDV(frame.data(), &header, picture.bits()) != 0)
         return false;
     cell.thumbnail = picture.scaled(kThumbRect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     cell.thumbnailFrame = cell.in;

@@ -185,6 +185,11 @@ TEST_F(PlayListOutputTest, RepeatPlaysOnPauseHoldsAndResumeGoesOn)
     Load(engine, {{0, 0, 9}, {2, 0, 4}});
     engine.SetRepeat(TRUE);
     const HWND window = StartPlay(engine);
+    // A failed check must not leave the play running for ever.
+    const std::unique_ptr<CPlayListEngine, void (*)(CPlayListEngine*)> stopper(&engine, [](CPlayListEngine* e) {
+        e->Stop();
+        mediatest::WaitDispatching([e] { return !e->IsBusy(); }, 10s);
+    });
     // With repeat the list starts again from its first frame after its last.
     LONG highest = 0;
     bool wrapped = false;
@@ -195,7 +200,8 @@ TEST_F(PlayListOutputTest, RepeatPlaysOnPauseHoldsAndResumeGoesOn)
             highest = std::max(highest, shown);
             return wrapped;
         },
-        30s));
+        30s))
+        << "highest " << highest << ", ended " << ended << ", state " << engine.GetState();
     EXPECT_FALSE(ended);
 
     engine.TogglePause();

@@ -4,21 +4,12 @@
 #include "media/dvglobals.h"
 #include "media/mltavi.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
+#include <strings.h>
 
 namespace kovideo {
 
 namespace {
-
-bool EndsWithNoCase(const std::string& text, const std::string& tail)
-{
-    if (text.size() < tail.size())
-        return false;
-    return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                      [](char a, char b) { return std::tolower(static_cast<BYTE>(a)) == std::tolower(static_cast<BYTE>(b)); });
-}
 
 bool ReadKeys(LeReader& in, SequenceClip& clip)
 {
@@ -52,12 +43,10 @@ bool ReadSection(LeReader& in, bool withStart, std::vector<SequenceClip>& clips)
 
 } // namespace
 
-bool IsSequenceFileName(const std::string& path) { return path.size() > 4 && EndsWithNoCase(path, ".dvc"); }
-
 bool IsSmartPlayListFile(const std::string& path)
 {
     const std::string name = std::filesystem::path(path).filename().string();
-    return name.size() == 7 && EndsWithNoCase(name, "msp.dvc");
+    return strcasecmp(name.c_str(), "msp.dvc") == 0;
 }
 
 std::optional<SequenceFile> DecodeSequenceFile(const std::string& bytes)

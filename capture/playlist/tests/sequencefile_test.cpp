@@ -37,13 +37,8 @@ std::string Keys(std::initializer_list<std::pair<DWORD, WORD>> keys, WORD start,
     return s;
 }
 
-TEST(SequenceFile, NamesThatCountAsSequences)
+TEST(SequenceFile, TheBridgesListIsKnownByItsName)
 {
-    const std::pair<const char*, bool> names[] = {{"a.dvc", true},   {"/p/B.DVC", true}, {"project.Dvc", true},
-                                                  {"mydvc", false},  {"/p/xdvc", false}, {".dvc", false},
-                                                  {"a.dvc.avi", false}};
-    for (const auto& [name, sequence] : names)
-        EXPECT_EQ(IsSequenceFileName(name), sequence) << name;
     EXPECT_TRUE(IsSmartPlayListFile("/tmp/x/msp.dvc"));
     EXPECT_TRUE(IsSmartPlayListFile("/tmp/x/MSP.DVC"));
     EXPECT_FALSE(IsSmartPlayListFile("/tmp/x/amsp.dvc"));

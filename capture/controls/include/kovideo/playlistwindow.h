@@ -94,6 +94,8 @@ public:
     int Columns() const { return grid_.columns; }
     bool SingleColumn() const { return grid_.singleColumn; }
     bool OwnDrag() const { return ownDrag_; }
+    // The cell this window's unsettled drag carries, or null.
+    CClipObject* DraggedClip() const { return ownDrag_ ? pressed_ : nullptr; }
     QRect DropMark() const { return dropMark_; }
     // The drag runs here; tests put their own loop in place of the
     // platform's, which blocks until the button is released.

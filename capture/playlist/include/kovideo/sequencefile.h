@@ -36,8 +36,6 @@ struct SequenceFile {
     bool cut = false; // the file ended inside a section
 };
 
-// A name of more than four characters ending in ".dvc" (either case).
-bool IsSequenceFileName(const std::string& path);
 // The bridge's list: a file named msp.dvc (either case).
 bool IsSmartPlayListFile(const std::string& path);
 
