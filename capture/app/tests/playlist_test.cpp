@@ -173,6 +173,8 @@ TEST_F(PlayListTest, PlayListFilesReadWriteAndTheirFaults)
     ASSERT_EQ(boxes.back().kind, DialogKind::FileDialog) << "Save asked for a new name";
     EXPECT_EQ(view_->PlayListPath(), renamed);
     EXPECT_TRUE(std::filesystem::exists(renamed));
+    ASSERT_TRUE(PumpUntil([&] { return !view_->PlayList()->LoadNextThumbnail(); }));
+    view_->PlayList()->viewport()->repaint();
     Save(frame_, "kovideo-playlist.png");
 }
 

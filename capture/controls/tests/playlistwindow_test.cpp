@@ -78,6 +78,8 @@ protected:
     {
         window->SetDragLoop([&](QMimeData* mime) {
             dragFlagDuringDrag = block[5104];
+            offered = koedit::CommonMem(block.data()).HeaderClip();
+            offeredUrls = mime->urls();
             QDragEnterEvent enter(to, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, modifiers);
             QApplication::sendEvent(window->viewport(), &enter);
             dropAction = enter.dropAction();
@@ -118,6 +120,8 @@ protected:
     std::unique_ptr<PlayListWindow> window;
     std::vector<PlayListNotify> notices;
     BYTE dragFlagDuringDrag = 0;
+    koedit::LinkHeaderClip offered; // what a receiver of the drag reads
+    QList<QUrl> offeredUrls;
     Qt::DropAction dropAction = Qt::IgnoreAction;
 };
 
@@ -186,7 +190,14 @@ TEST_F(PlayListWindowTest, DraggingReordersAndCtrlCopies)
     CClipObject* c = Add(2);
     // a onto c's right half: moved behind it.
     DragCell(a, Centre(c) + QPoint(50, 0), Qt::NoModifier);
+    // The editor, or any receiver, takes name, in and out from the header.
     EXPECT_EQ(dragFlagDuringDrag, 1);
+    EXPECT_EQ(offered.file, clips[0]);
+    EXPECT_EQ(offered.in, 1);
+    EXPECT_EQ(offered.out, 8);
+    EXPECT_EQ(offered.sender, kOwnView);
+    ASSERT_EQ(offeredUrls.size(), 1);
+    EXPECT_EQ(offeredUrls[0].toLocalFile().toStdString(), clips[0]);
     EXPECT_EQ(dropAction, Qt::MoveAction);
     EXPECT_EQ(Order(), (std::vector<std::string>{clips[1], clips[2], clips[0]}));
     EXPECT_EQ(notices.back().code, kListMoved);
