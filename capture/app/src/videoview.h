@@ -214,7 +214,8 @@ private:
     // view's in and out, the engine on its in frame.
     void OpenEntry(CClipObject* cell);
     void SetInOut(LONG in, LONG out);
-    // Sequences.
+    // Sequences. The engine made (true) or emptied.
+    bool ResetSequenceEngine();
     bool OpenSequenceFile(const std::string& path);
     void CloseSequenceEngine();
     // The play list into the sequence engine; the selected entry's first

@@ -104,13 +104,19 @@ void CMltVideoView::MakeSequenceCurrent(bool fresh)
     engine_ = sequence_.get();
 }
 
+bool CMltVideoView::ResetSequenceEngine()
+{
+    if (sequence_) {
+        sequence_->ClearTimeline();
+        return false;
+    }
+    sequence_ = std::make_unique<CPlayListEngine>();
+    return true;
+}
+
 bool CMltVideoView::OpenSequenceFile(const std::string& path)
 {
-    const bool fresh = !sequence_;
-    if (fresh)
-        sequence_ = std::make_unique<CPlayListEngine>();
-    else
-        sequence_->ClearTimeline();
+    const bool fresh = ResetSequenceEngine();
     DWORD loaded = 0;
     bool read = false;
     if (IsSmartPlayListFile(path)) {
@@ -154,11 +160,7 @@ void CMltVideoView::CloseSequenceEngine()
 
 LONG CMltVideoView::BuildPlayListEngine()
 {
-    const bool fresh = !sequence_;
-    if (fresh)
-        sequence_ = std::make_unique<CPlayListEngine>();
-    else
-        sequence_->ClearTimeline();
+    const bool fresh = ResetSequenceEngine();
     LONG start = 0;
     const int selected = playList_->IndexOf(playList_->GetSelection());
     for (int i = 0; i < playList_->GetCount(); ++i) {

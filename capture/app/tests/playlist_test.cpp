@@ -30,16 +30,6 @@ namespace {
 
 constexpr std::size_t kFrameSize = 120000;
 
-std::vector<BYTE> Picture(const Frame& frame)
-{
-    std::vector<BYTE> out;
-    for (std::size_t s = 0; s < 10; ++s)
-        for (std::size_t k = 6; k < 150; ++k)
-            if ((k - 6) % 16 != 0)
-                out.insert(out.end(), frame.begin() + s * 12000 + k * 80 + 3, frame.begin() + s * 12000 + k * 80 + 80);
-    return out;
-}
-
 class PlayListTest : public KoVideoTest {
 protected:
     // Three clips of 30 frames, each frame with its number burnt in.
@@ -278,7 +268,7 @@ TEST_F(PlayListTest, TheListRecordedToTapeWithSyncRec)
         cell->in = r.in;
         cell->out = r.out;
         for (LONG n = r.in; n <= r.out; ++n)
-            expected.push_back(Picture(source[static_cast<std::size_t>(30 * r.clip + n)]));
+            expected.push_back(mediatest::NtscVideoPayload(source[static_cast<std::size_t>(30 * r.clip + n)]));
     }
     // The list played as one, then stopped and recorded from its start.
     view_->OnListPlay();
@@ -300,11 +290,11 @@ TEST_F(PlayListTest, TheListRecordedToTapeWithSyncRec)
 
     const std::vector<Frame> tape = mediatest::ReadFrames(service_->TapePath(), kFrameSize);
     std::size_t start = 0;
-    while (start + 1 < tape.size() && (Picture(tape[start]) != expected[0] || Picture(tape[start + 1]) != expected[1]))
+    while (start + 1 < tape.size() && (mediatest::NtscVideoPayload(tape[start]) != expected[0] || mediatest::NtscVideoPayload(tape[start + 1]) != expected[1]))
         ++start;
     ASSERT_LE(start + expected.size(), tape.size()) << "the deck did not record the list from its first frame";
     for (std::size_t f = 0; f < expected.size(); ++f) {
-        EXPECT_TRUE(Picture(tape[start + f]) == expected[f]) << "frame " << f;
+        EXPECT_TRUE(mediatest::NtscVideoPayload(tape[start + f]) == expected[f]) << "frame " << f;
         std::int16_t samples[2 * kMaxFrameSamples];
         LONG rate = 0;
         EXPECT_GE(GetFrameAudio(tape[start + f].data(), samples, &rate) / 4, 1600) << "frame " << f;

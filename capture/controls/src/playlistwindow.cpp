@@ -1,8 +1,6 @@
 #include "kovideo/playlistwindow.h"
 
 #include "koedit/timecodetext.h"
-#include "media/dvglobals.h"
-#include "platform/window.h"
 #include "zrsoftdv.h"
 
 #include <QApplication>
@@ -217,29 +215,21 @@ void PlayListWindow::SetClipOut(CClipObject* cell, LONG frame)
     viewport()->update(CellRect(cell));
 }
 
-void PlayListWindow::MoveBefore(CClipObject* target, CClipObject* cell)
+void PlayListWindow::Move(CClipObject* target, CClipObject* cell, bool behind)
 {
     const auto it = Find(cell);
     if (it == cells_.end() || IndexOf(target) < 0 || target == cell)
         return;
     std::unique_ptr<CClipObject> held = std::move(*it);
     cells_.erase(it);
-    cells_.insert(Find(target), std::move(held));
+    cells_.insert(Find(target) + (behind ? 1 : 0), std::move(held));
     RecalcLayout();
     Send(kListMoved, cell);
 }
 
-void PlayListWindow::MoveAfter(CClipObject* target, CClipObject* cell)
-{
-    const auto it = Find(cell);
-    if (it == cells_.end() || IndexOf(target) < 0 || target == cell)
-        return;
-    std::unique_ptr<CClipObject> held = std::move(*it);
-    cells_.erase(it);
-    cells_.insert(Find(target) + 1, std::move(held));
-    RecalcLayout();
-    Send(kListMoved, cell);
-}
+void PlayListWindow::MoveBefore(CClipObject* target, CClipObject* cell) { Move(target, cell, false); }
+
+void PlayListWindow::MoveAfter(CClipObject* target, CClipObject* cell) { Move(target, cell, true); }
 
 void PlayListWindow::SetBackColor(QColor colour)
 {
@@ -667,12 +657,8 @@ void PlayListWindow::dropEvent(QDropEvent* event)
 
 void PlayListWindow::Place(CClipObject* cell, const DropTarget& target)
 {
-    if (!target.cell || target.cell == cell)
-        return;
-    if (target.leading)
-        MoveBefore(target.cell, cell);
-    else
-        MoveAfter(target.cell, cell);
+    if (target.cell)
+        Move(target.cell, cell, !target.leading);
 }
 
 void PlayListWindow::DropHeaderClip(QDropEvent* event)

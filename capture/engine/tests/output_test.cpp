@@ -9,9 +9,7 @@
 
 #include "media/dvaudio.h"
 #include "media/dvglobals.h"
-#include "media/packedit.h"
 #include "platform/window.h"
-#include "sim/tape.h"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +32,6 @@ struct Pair {
 // Each clip's audio is one constant pair, so that a join shows in the sound.
 constexpr Pair kAudio[3] = {{1000, -1000}, {2000, 500}, {-1500, 2500}};
 
-// The video blocks of a DV frame: all but the header, subcode, VAUX and
-// audio blocks of each sequence.
-std::vector<BYTE> Picture(const Frame& frame)
-{
-    std::vector<BYTE> out;
-    for (std::size_t s = 0; s < 10; ++s)
-        for (std::size_t k = 6; k < 150; ++k)
-            if ((k - 6) % 16 != 0)
-                out.insert(out.end(), frame.begin() + s * 12000 + k * 80 + 3, frame.begin() + s * 12000 + k * 80 + 80);
-    return out;
-}
-
 // One range of the play list: clip, in, out.
 struct Range {
     int clip;
@@ -63,18 +49,8 @@ protected:
         // Every source frame gets its number burnt in and its clip's audio.
         source = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("source.dv"), false, 5), kFrameSize);
         ASSERT_GE(source.size(), 120u);
-        for (std::size_t n = 0; n < 120; ++n) {
-            DrawTextIntoDvFrame(2, 2, std::to_string(n), source[n].data());
-            const Pair a = kAudio[n / 40];
-            const int count =
-                sim::dv_audio_samples_in_frame(sim::VideoStandard::NTSC, 48000, static_cast<std::int64_t>(n));
-            std::vector<std::int16_t> samples(2 * static_cast<std::size_t>(count));
-            for (int i = 0; i < count; ++i) {
-                samples[2 * i] = a.left;
-                samples[2 * i + 1] = a.right;
-            }
-            ASSERT_TRUE(sim::write_audio(source[n].data(), sim::VideoStandard::NTSC, 48000, samples.data(), count));
-        }
+        for (std::size_t n = 0; n < 120; ++n)
+            ASSERT_TRUE(mediatest::StampNtscFrame(source[n], n, kAudio[n / 40].left, kAudio[n / 40].right));
         for (int c = 0; c < 3; ++c) {
             clips[c] = Folders().Path("clip" + std::to_string(c) + ".avi");
             ASSERT_NE(mediatest::WriteClipFile(clips[c], {source.begin() + 40 * c, source.begin() + 40 * (c + 1)}), 0u);
@@ -120,7 +96,7 @@ TEST_F(PlayListOutputTest, SyncRecPutsExactlyTheRangesOnTapeInOrder)
     std::vector<Pair> sound;
     for (const Range& r : kList)
         for (DWORD n = r.in; n <= r.out; ++n) {
-            expected.push_back(Picture(source[40 * static_cast<std::size_t>(r.clip) + n]));
+            expected.push_back(mediatest::NtscVideoPayload(source[40 * static_cast<std::size_t>(r.clip) + n]));
             sound.push_back(kAudio[r.clip]);
         }
 
@@ -137,12 +113,12 @@ TEST_F(PlayListOutputTest, SyncRecPutsExactlyTheRangesOnTapeInOrder)
 
     const std::vector<Frame> tape = mediatest::ReadFrames(service->TapePath(), kFrameSize);
     std::size_t start = 0;
-    while (start + 1 < tape.size() && (Picture(tape[start]) != expected[0] || Picture(tape[start + 1]) != expected[1]))
+    while (start + 1 < tape.size() && (mediatest::NtscVideoPayload(tape[start]) != expected[0] || mediatest::NtscVideoPayload(tape[start + 1]) != expected[1]))
         ++start;
     ASSERT_LE(start + kListFrames, tape.size()) << "the deck did not record the list from its first frame";
     for (std::size_t f = 0; f < expected.size(); ++f) {
         const Frame& recorded = tape[start + f];
-        EXPECT_TRUE(Picture(recorded) == expected[f]) << "frame " << f;
+        EXPECT_TRUE(mediatest::NtscVideoPayload(recorded) == expected[f]) << "frame " << f;
         std::int16_t samples[2 * kMaxFrameSamples];
         LONG rate = 0;
         const LONG pairs = GetFrameAudio(recorded.data(), samples, &rate) / 4;
@@ -155,7 +131,7 @@ TEST_F(PlayListOutputTest, SyncRecPutsExactlyTheRangesOnTapeInOrder)
     }
     // Nothing of the list follows its last frame.
     if (start + kListFrames < tape.size())
-        EXPECT_FALSE(Picture(tape[start + kListFrames]) == Picture(source[80 + 8]));
+        EXPECT_FALSE(mediatest::NtscVideoPayload(tape[start + kListFrames]) == mediatest::NtscVideoPayload(source[80 + 8]));
 }
 
 TEST_F(PlayListOutputTest, AnEmptyListEndsAtOnceAndAShortRangeEndsOnItsLastFrame)
@@ -172,9 +148,9 @@ TEST_F(PlayListOutputTest, AnEmptyListEndsAtOnceAndAShortRangeEndsOnItsLastFrame
     ASSERT_TRUE(RunJob(engine, kJobPlay, "", 30s));
     EXPECT_EQ(engine.GetCurrentFrame(), 2);
     EXPECT_EQ(KdvGetActualDriverState(), 514u) << "the output is held on the last frame";
-    EXPECT_TRUE(Picture(Frame(KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame()),
+    EXPECT_TRUE(mediatest::NtscVideoPayload(Frame(KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame()),
                               KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame()) + kFrameSize)) ==
-                Picture(source[40 + 5]));
+                mediatest::NtscVideoPayload(source[40 + 5]));
     engine.StopOutput(FALSE, 0);
 }
 

@@ -1,11 +1,8 @@
 #include "kovideo/playlistfile.h"
 
 #include "kovideo/lebytes.h"
+#include "platform/fs.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
 
 namespace kovideo {
 
@@ -37,7 +34,7 @@ PlayListWrite WritePlayListFile(const std::string& path, const std::vector<PlayL
     const std::optional<std::string> bytes = EncodePlayListFile(records, rateCode, tooLong);
     if (!bytes)
         return PlayListWrite::PathTooLong;
-    return WriteWholeFile(path, *bytes) ? PlayListWrite::Written : PlayListWrite::CannotWrite;
+    return ReplaceFileContents(path, *bytes) ? PlayListWrite::Written : PlayListWrite::CannotWrite;
 }
 
 std::optional<PlayListContents> DecodePlayListFile(const std::string& bytes)

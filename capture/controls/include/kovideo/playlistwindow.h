@@ -122,6 +122,7 @@ private:
         bool leading = false;
     };
     void RecalcLayout();
+    void Move(CClipObject* target, CClipObject* cell, bool behind);
     void PaintCell(QPainter& painter, CClipObject& cell, const QRect& area);
     void PaintThumbnail(QPainter& painter, CClipObject& cell, QPoint origin);
     bool DecodeThumbnail(CClipObject& cell);

@@ -1,5 +1,5 @@
 // Little-endian fields of KoVideo's list files, put and taken one by one,
-// and whole files read and written.
+// and whole files read.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -29,8 +29,5 @@ private:
 };
 
 std::optional<std::string> ReadWholeFile(const std::string& path);
-// Into a new file beside path, then renamed over it: a failure leaves what
-// was there.
-bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
 } // namespace kovideo
