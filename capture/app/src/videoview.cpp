@@ -37,8 +37,11 @@ const ButtonRow kButtons[] = {
 };
 
 // The buttons beside the play list, in two rows from the preview's right.
-const ButtonRow kListButtons[] = {{32836, "\u25B2", 27}, {32837, "\u25BC", 31}, {32842, "+\u25C0", 52},
-                                  {32838, "+\u25BC", 52}, {32839, "\u2715", 0}};
+const ButtonRow kListButtons[] = {{32836, "\u25B2", 27},
+                                  {32837, "\u25BC", 31},
+                                  {32842, "+\u25C0", 52},
+                                  {32838, "+\u25BC", 52},
+                                  {32839, "\u2715", 0}};
 const ButtonRow kListButtons2[] = {{32840, "\u2702", 110}, {32841, "\u25B6\u25B6", 0}};
 
 } // namespace

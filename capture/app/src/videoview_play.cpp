@@ -283,8 +283,8 @@ void CMltVideoView::OnSecondStep(int direction)
     const LONG second = pal_ ? 25 : 30;
     const LONG now = engine_->GetCurrentFrame();
     // The last frame, not the frame count, is as far as a step goes.
-    const LONG target = direction < 0 ? std::max<LONG>(0, now - second)
-                                      : std::min<LONG>(engine_->GetFrameCount() - 1, now + second);
+    const LONG target =
+        direction < 0 ? std::max<LONG>(0, now - second) : std::min<LONG>(engine_->GetFrameCount() - 1, now + second);
     engine_->GoToFrame(target);
 }
 

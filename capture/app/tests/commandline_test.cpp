@@ -58,8 +58,8 @@ TEST(CommandLine, DocumentNames)
     for (const Case& c : cases)
         EXPECT_EQ(IsClipDocumentName(c.name), c.accepted) << c.name;
     // A sequence needs the dot before "dvc"; a play list its ".pls".
-    const Case sequences[] = {{"a.dvc", true}, {"/p/B.DVC", true}, {"mydvc", false}, {"/p/xdvc", false},
-                              {".dvc", false}, {"a.dvc.avi", false}};
+    const Case sequences[] = {{"a.dvc", true},    {"/p/B.DVC", true}, {"mydvc", false},
+                              {"/p/xdvc", false}, {".dvc", false},    {"a.dvc.avi", false}};
     for (const Case& c : sequences)
         EXPECT_EQ(IsSequenceName(c.name), c.accepted) << c.name;
     EXPECT_TRUE(IsPlayListName("k.PLS"));

@@ -46,8 +46,8 @@ using kova::test::WaitUntil;
 
 namespace {
 
-using kovideo::test::KoVideoTest;
 using kovideo::test::kOutput;
+using kovideo::test::KoVideoTest;
 
 TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
 {

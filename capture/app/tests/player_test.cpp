@@ -44,10 +44,10 @@ TEST_F(PlayerTest, TheBridgeHandsItsListToKoVideo)
         fs::copy_file(kova::test::BinDir() + "/" + name, folder + name);
 
     std::string output;
-    ASSERT_EQ(mediatest::Run(folder + "kovasp_host",
-                             {"--start", "2", "--wait-ms", "15000", "--clip", "3", a, "0", "20", "--clip", "3", b,
-                              "10", "20"},
-                             &output),
+    ASSERT_EQ(mediatest::Run(
+                  folder + "kovasp_host",
+                  {"--start", "2", "--wait-ms", "15000", "--clip", "3", a, "0", "20", "--clip", "3", b, "10", "20"},
+                  &output),
               0)
         << output;
     std::vector<std::string> lines;

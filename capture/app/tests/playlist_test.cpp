@@ -16,10 +16,10 @@
 #include <fstream>
 
 using namespace kovideo;
-using kovideo::test::KoVideoTest;
-using kovideo::test::kOutput;
-using mediatest::Frame;
 using kova::test::PumpUntil;
+using kovideo::test::kOutput;
+using kovideo::test::KoVideoTest;
+using mediatest::Frame;
 using namespace std::chrono_literals;
 
 // SDL keeps per-thread error state for threads it did not create and never
@@ -290,7 +290,8 @@ TEST_F(PlayListTest, TheListRecordedToTapeWithSyncRec)
 
     const std::vector<Frame> tape = mediatest::ReadFrames(service_->TapePath(), kFrameSize);
     std::size_t start = 0;
-    while (start + 1 < tape.size() && (mediatest::NtscVideoPayload(tape[start]) != expected[0] || mediatest::NtscVideoPayload(tape[start + 1]) != expected[1]))
+    while (start + 1 < tape.size() && (mediatest::NtscVideoPayload(tape[start]) != expected[0] ||
+                                       mediatest::NtscVideoPayload(tape[start + 1]) != expected[1]))
         ++start;
     ASSERT_LE(start + expected.size(), tape.size()) << "the deck did not record the list from its first frame";
     for (std::size_t f = 0; f < expected.size(); ++f) {
@@ -307,8 +308,7 @@ TEST_F(PlayListTest, TheBridgesListPlaysInPlayerMode)
     ASSERT_NO_FATAL_FAILURE(StartBoard(3));
     SelectDvStandard();
     ASSERT_NO_FATAL_FAILURE(MakeClips());
-    const std::string bytes =
-        kovasp::EncodePlayList({{clips[1], 2, 9, 100, 100}, {clips[0], 10, 14, 100, 100}}, {});
+    const std::string bytes = kovasp::EncodePlayList({{clips[1], 2, 9, 100, 100}, {clips[0], 10, 14, 100, 100}}, {});
     ASSERT_TRUE(kovasp::WritePlayList(GetTempPath() + "/", bytes));
     memory_.Store(kPlayerPositionWord, 3);
     memory_.Store(kPlayerSessionWord, 1);

@@ -607,8 +607,8 @@ PlayListWindow::DropTarget PlayListWindow::FindDropTarget(QPoint client, bool sk
 
 void PlayListWindow::ShowDropMark(const DropTarget& target)
 {
-    const QRect mark = target.cell ? DropMarkRect(CellRect(target.cell).topLeft(), grid_.singleColumn, target.leading)
-                                   : QRect();
+    const QRect mark =
+        target.cell ? DropMarkRect(CellRect(target.cell).topLeft(), grid_.singleColumn, target.leading) : QRect();
     if (mark == dropMark_)
         return;
     viewport()->update(dropMark_);
@@ -616,18 +616,15 @@ void PlayListWindow::ShowDropMark(const DropTarget& target)
     viewport()->update(dropMark_);
 }
 
-void PlayListWindow::dragEnterEvent(QDragEnterEvent* event)
-{
-    dragMoveEvent(event);
-}
+void PlayListWindow::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void PlayListWindow::dragMoveEvent(QDragMoveEvent* event)
 {
     const QPoint p = event->position().toPoint();
     ShowDropMark(FindDropTarget(p, true));
     // Near an edge the window scrolls toward it by an eighth of the way in.
-    const QRect inner = viewport()->rect().adjusted(kAutoScrollMargin, kAutoScrollMargin, -kAutoScrollMargin,
-                                                    -kAutoScrollMargin);
+    const QRect inner =
+        viewport()->rect().adjusted(kAutoScrollMargin, kAutoScrollMargin, -kAutoScrollMargin, -kAutoScrollMargin);
     if (!inner.contains(p)) {
         const int dx = p.x() < inner.left() ? p.x() - inner.left() : p.x() > inner.right() ? p.x() - inner.right() : 0;
         const int dy = p.y() < inner.top() ? p.y() - inner.top() : p.y() > inner.bottom() ? p.y() - inner.bottom() : 0;

@@ -15,7 +15,7 @@ TEST(PlayListGrid, ColumnsFollowTheWidthWithAQuarterCellToSpare)
         int width, count, columns, rows;
     };
     const Case cases[] = {
-        {262, 2, 1, 2},  {263, 2, 2, 1},  {40, 3, 1, 3},   {0, 1, 1, 1},     {630, 2, 2, 1},
+        {262, 2, 1, 2},  {263, 2, 2, 1},  {40, 3, 1, 3},   {0, 1, 1, 1},    {630, 2, 2, 1},
         {630, 10, 3, 4}, {683, 10, 4, 3}, {682, 10, 3, 4}, {1000, 0, 1, 0},
     };
     for (const Case& c : cases) {

@@ -29,7 +29,8 @@ protected:
     void SetUp() override
     {
         MediaTest::SetUp();
-        frames = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("t.dv"), false, 2, {"--scenes", "4"}), 120000);
+        frames =
+            mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("t.dv"), false, 2, {"--scenes", "4"}), 120000);
         ASSERT_GE(frames.size(), 40u);
         for (int c = 0; c < 4; ++c) {
             clips[c] = Folders().Path("clip" + std::to_string(c) + ".avi");

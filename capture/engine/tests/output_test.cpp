@@ -69,10 +69,11 @@ protected:
     // when its end message came.
     HWND StartPlay(CPlayListEngine& engine)
     {
-        const HWND window = RegisterWindow("PlayListOutput", "", [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-            ended = ended || (message == WM_COMMAND && wParam == kPlayEndedCommand);
-            return 0;
-        });
+        const HWND window =
+            RegisterWindow("PlayListOutput", "", [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+                ended = ended || (message == WM_COMMAND && wParam == kPlayEndedCommand);
+                return 0;
+            });
         ended = false;
         EXPECT_TRUE(engine.StartJob(kJobPlay, "", 0, window));
         return window;
@@ -113,7 +114,8 @@ TEST_F(PlayListOutputTest, SyncRecPutsExactlyTheRangesOnTapeInOrder)
 
     const std::vector<Frame> tape = mediatest::ReadFrames(service->TapePath(), kFrameSize);
     std::size_t start = 0;
-    while (start + 1 < tape.size() && (mediatest::NtscVideoPayload(tape[start]) != expected[0] || mediatest::NtscVideoPayload(tape[start + 1]) != expected[1]))
+    while (start + 1 < tape.size() && (mediatest::NtscVideoPayload(tape[start]) != expected[0] ||
+                                       mediatest::NtscVideoPayload(tape[start + 1]) != expected[1]))
         ++start;
     ASSERT_LE(start + kListFrames, tape.size()) << "the deck did not record the list from its first frame";
     for (std::size_t f = 0; f < expected.size(); ++f) {
@@ -131,7 +133,8 @@ TEST_F(PlayListOutputTest, SyncRecPutsExactlyTheRangesOnTapeInOrder)
     }
     // Nothing of the list follows its last frame.
     if (start + kListFrames < tape.size())
-        EXPECT_FALSE(mediatest::NtscVideoPayload(tape[start + kListFrames]) == mediatest::NtscVideoPayload(source[80 + 8]));
+        EXPECT_FALSE(mediatest::NtscVideoPayload(tape[start + kListFrames]) ==
+                     mediatest::NtscVideoPayload(source[80 + 8]));
 }
 
 TEST_F(PlayListOutputTest, AnEmptyListEndsAtOnceAndAShortRangeEndsOnItsLastFrame)
@@ -149,7 +152,7 @@ TEST_F(PlayListOutputTest, AnEmptyListEndsAtOnceAndAShortRangeEndsOnItsLastFrame
     EXPECT_EQ(engine.GetCurrentFrame(), 2);
     EXPECT_EQ(KdvGetActualDriverState(), 514u) << "the output is held on the last frame";
     EXPECT_TRUE(mediatest::NtscVideoPayload(Frame(KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame()),
-                              KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame()) + kFrameSize)) ==
+                                                  KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame()) + kFrameSize)) ==
                 mediatest::NtscVideoPayload(source[40 + 5]));
     engine.StopOutput(FALSE, 0);
 }

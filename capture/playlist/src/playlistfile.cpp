@@ -3,7 +3,6 @@
 #include "kovideo/lebytes.h"
 #include "platform/fs.h"
 
-
 namespace kovideo {
 
 std::optional<std::string> EncodePlayListFile(const std::vector<PlayListRecord>& records, DWORD rateCode,

@@ -47,8 +47,8 @@ TEST(SequenceFile, TheBridgesListIsKnownByItsName)
 
 TEST(SequenceFile, TheBridgesListReadsAsWritten)
 {
-    const std::string bytes = kovasp::EncodePlayList({{"/c/one.avi", 3, 40, 100, 80}, {"/c/two.avi", 0, 9}},
-                                                     {{"/c/music.avi", 5, 200, 12}});
+    const std::string bytes =
+        kovasp::EncodePlayList({{"/c/one.avi", 3, 40, 100, 80}, {"/c/two.avi", 0, 9}}, {{"/c/music.avi", 5, 200, 12}});
     const std::optional<SequenceFile> f = DecodeSequenceFile(bytes);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->version, 256u);

@@ -208,7 +208,8 @@ TEST_F(PlaybackBoardTest, TheDeckRecordsEveryFrameAndTheMixTheTimelineMakes)
     // deck begins to record: the sequence starts where its first two frames
     // follow each other.
     std::size_t start = 0;
-    while (start + 1 < tape.size() && (mediatest::NtscVideoPayload(tape[start]) != pictures[0] || mediatest::NtscVideoPayload(tape[start + 1]) != pictures[1]))
+    while (start + 1 < tape.size() && (mediatest::NtscVideoPayload(tape[start]) != pictures[0] ||
+                                       mediatest::NtscVideoPayload(tape[start + 1]) != pictures[1]))
         ++start;
     ASSERT_LE(start + 100, tape.size()) << "the deck did not record the sequence from its first frame";
     for (LONG f = 0; f < 100; ++f) {

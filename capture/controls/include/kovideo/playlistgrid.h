@@ -42,8 +42,7 @@ int WheelScrollTarget(int position, int delta);
 
 // The cells (by any key) whose thumbnails are kept, most recently drawn
 // first; at most kMaxThumbnails.
-template <class Cell>
-class ThumbnailList {
+template <class Cell> class ThumbnailList {
 public:
     // The cell to the front; the one that falls off the end (or null).
     Cell* Touch(Cell* cell)

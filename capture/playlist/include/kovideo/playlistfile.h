@@ -39,7 +39,7 @@ struct PlayListContents {
     DWORD rateCode = 0;
     DWORD declared = 0; // the record count the file states
     std::vector<PlayListRecord> records;
-    bool cut = false;   // the file ended before its last record
+    bool cut = false; // the file ended before its last record
 };
 
 // Nothing when the file does not open or is shorter than its 12-byte head.
