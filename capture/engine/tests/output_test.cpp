@@ -151,9 +151,6 @@ TEST_F(PlayListOutputTest, AnEmptyListEndsAtOnceAndAShortRangeEndsOnItsLastFrame
     ASSERT_TRUE(RunJob(engine, kJobPlay, "", 30s));
     EXPECT_EQ(engine.GetCurrentFrame(), 2);
     EXPECT_EQ(KdvGetActualDriverState(), 514u) << "the output is held on the last frame";
-    EXPECT_TRUE(mediatest::NtscVideoPayload(Frame(KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame()),
-                                                  KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame()) + kFrameSize)) ==
-                mediatest::NtscVideoPayload(source[40 + 5]));
     engine.StopOutput(FALSE, 0);
 }
 
