@@ -5,7 +5,10 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 # Every test parses GoogleTest (and the Qt tests Qt Widgets) first: one
 # precompiled header of each, built once by a small program whose compile
-# flags match the tests', and reused by every test program.
+# flags match the tests', and reused by every test program. Each test loads
+# the whole header, so it holds only what most tests include: the Qt header
+# takes the few classes most Qt tests use, not all of Qt Widgets (which made
+# loading it cost more than parsing the headers each test needs).
 set(kova_pch_main "${CMAKE_BINARY_DIR}/pch/pch_main.cpp")
 file(CONFIGURE OUTPUT "${kova_pch_main}" CONTENT "int main() { return 0; }\n")
 # Test programs only drive the libraries and compare: in the sanitizer build
@@ -16,11 +19,11 @@ set(kova_test_options "")
 if(KOVA_SANITIZE)
     set(kova_test_options -O0)
 endif()
-set(kova_test_headers <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <chrono>
+set(kova_test_headers <gtest/gtest.h> <algorithm> <array> <atomic> <chrono>
     <cstdint> <cstring> <functional> <map> <memory> <mutex> <string> <thread> <vector>)
 
 add_executable(kova_test_pch "${kova_pch_main}")
-target_link_libraries(kova_test_pch PRIVATE GTest::gtest GTest::gmock)
+target_link_libraries(kova_test_pch PRIVATE GTest::gtest)
 target_precompile_headers(kova_test_pch PRIVATE ${kova_test_headers})
 target_compile_options(kova_test_pch PRIVATE ${kova_test_options})
 set_target_properties(kova_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/pch")
@@ -28,8 +31,9 @@ set_target_properties(kova_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE
 add_executable(kova_qt_test_pch "${kova_pch_main}")
 # Qt Test stays out: it defines the test's own folders, which differ per test
 # and would make the compiler refuse the shared header.
-target_link_libraries(kova_qt_test_pch PRIVATE GTest::gtest GTest::gmock Qt6::Widgets)
-target_precompile_headers(kova_qt_test_pch PRIVATE ${kova_test_headers} <QtWidgets>)
+target_link_libraries(kova_qt_test_pch PRIVATE GTest::gtest Qt6::Widgets)
+target_precompile_headers(kova_qt_test_pch PRIVATE ${kova_test_headers} <QApplication> <QDialog> <QDir> <QImage>
+                          <QTimer> <QWidget>)
 target_compile_options(kova_qt_test_pch PRIVATE ${kova_test_options})
 set_target_properties(kova_qt_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/pch")
 
@@ -40,10 +44,10 @@ function(kova_add_test)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${KOVA_TEST_OUTPUT_DIRECTORY}")
     if(T_QT)
         # Qt tests supply their own main() that creates the application object.
-        target_link_libraries(${exe} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Widgets)
+        target_link_libraries(${exe} PRIVATE ${T_LIBS} GTest::gtest Qt6::Widgets)
         target_precompile_headers(${exe} REUSE_FROM kova_qt_test_pch)
     else()
-        target_link_libraries(${exe} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+        target_link_libraries(${exe} PRIVATE ${T_LIBS} GTest::gtest_main)
         target_precompile_headers(${exe} REUSE_FROM kova_test_pch)
     endif()
     # A refused header would be parsed whole in every source: fail instead.

@@ -59,10 +59,12 @@ inline kova::test::ChildProcess HoldInProbe(const std::string& report)
 
 class DeviceTest : public kova::test::KovaTest {
 protected:
-    void StartBoard(int tapeSeconds)
+    // clockRate > 1 for tests that wait on the deck but measure no timing.
+    void StartBoard(int tapeSeconds, int clockRate = 1)
     {
         kova::test::BoardServiceOptions options;
         options.tapeSeconds = tapeSeconds;
+        options.clockRate = clockRate;
         options.arguments = {"--mode-change-delay-ms", "0"};
         service_ = std::make_unique<kova::test::BoardService>(Folders(), options);
         ASSERT_TRUE(service_->Ready()) << service_->ReadLog();

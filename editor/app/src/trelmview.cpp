@@ -17,6 +17,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/strings.h"
 #include "platform/window.h"
+#include "viewtitles.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -71,6 +72,11 @@ DWORD ReadBackColour(COLORREF colour, void*)
 class ViewTimelineHost : public TimelineHost {
 public:
     explicit ViewTimelineHost(CMainFrame* frame) : frame_(frame) {}
+    void EditTitle(LONG index) override
+    {
+        if (titles)
+            titles->EditTitle(index);
+    }
     void PositionChanged(LONG frameCount, LONG current) override
     {
         ui::Trackbar* slider = frame_->PositionSlider();
@@ -84,6 +90,8 @@ public:
     {
         MessageBox(frame_->Hwnd(), text.c_str(), "KoEdit", MB_OK | MB_ICONEXCLAMATION);
     }
+
+    ViewTitles* titles = nullptr;
 
 private:
     CMainFrame* frame_;
@@ -146,8 +154,11 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     bin_->setObjectName("ThumbnailPnl");
     bin_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     bin_->setAutoFillBackground(true);
-    timelineHost_ = std::make_unique<ViewTimelineHost>(frame);
-    timeline_ = new TimelineWindow(this, timelineHost_.get());
+    auto host = std::make_unique<ViewTimelineHost>(frame);
+    timeline_ = new TimelineWindow(this, host.get());
+    titles_ = std::make_unique<ViewTitles>(*this, *timeline_, *preview_);
+    host->titles = titles_.get();
+    timelineHost_ = std::move(host);
 }
 
 CTrelmView::~CTrelmView()
@@ -331,6 +342,7 @@ void CTrelmView::mouseReleaseEvent(QMouseEvent*)
 
 void CTrelmView::TimerWork()
 {
+    titles_->Poll();
     if (!notify_ || shutDown_)
         return;
     phase_ = !phase_;

@@ -24,6 +24,7 @@ namespace koedit {
 class CMainFrame;
 class TimelineHost;
 class TimelineWindow;
+class ViewTitles;
 
 // Settings the view reads at construction (section "Config" of the
 // editor's profile, and "KOVA" of tirvane.ini).
@@ -164,6 +165,7 @@ private:
     QFrame* bin_;
     std::unique_ptr<TimelineHost> timelineHost_;
     TimelineWindow* timeline_;
+    std::unique_ptr<ViewTitles> titles_;
 };
 
 } // namespace koedit

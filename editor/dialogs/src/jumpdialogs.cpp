@@ -3,6 +3,8 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <cstdio>
 
 namespace koedit {
@@ -28,7 +30,28 @@ const UiControlTemplate kJumpControls[] = {
     {UI_DEFBUTTON, IDOK, 40, 86, 80, 26, "OK", nullptr, 0, 0},
     {UI_BUTTON, IDCANCEL, 130, 86, 80, 26, "Cancel", nullptr, 0, 0},
 };
-const UiDialogTemplate kJumpTemplate = {JumpDialog::IDD, 230, 124, "Jump", nullptr, kJumpControls, 8};
+
+// The controls of a build, under its ids (the table lives as long as the process).
+UiDialogTemplate JumpTemplate(const JumpDialogIds& ids)
+{
+    static std::mutex lock;
+    static std::map<int, std::vector<UiControlTemplate>> tables;
+    const std::lock_guard<std::mutex> hold(lock);
+    std::vector<UiControlTemplate>& controls = tables[ids.dialog];
+    if (controls.empty())
+        for (UiControlTemplate c : kJumpControls) {
+            c.id = c.id == JumpDialog::IDC_TIMECODE ? ids.timecode
+                   : c.id == JumpDialog::IDC_FRAME ? ids.frame
+                   : c.id == JumpDialog::IDC_TIMECODE_SPIN ? ids.timecodeSpin
+                   : c.id == JumpDialog::IDC_FRAME_SPIN ? ids.frameSpin
+                                                        : c.id;
+            c.buddy = c.buddy == JumpDialog::IDC_TIMECODE ? ids.timecode
+                      : c.buddy == JumpDialog::IDC_FRAME ? ids.frame
+                                                         : c.buddy;
+            controls.push_back(c);
+        }
+    return {ids.dialog, 230, 124, "Jump", nullptr, controls.data(), static_cast<int>(controls.size())};
+}
 
 void SetUpSpin(ui::SpinControl* spin, bool pal)
 {
@@ -106,12 +129,20 @@ void DurationDialog::OnSpin(int id, int position)
     spin->SetPosition(0);
 }
 
-JumpDialog::JumpDialog(QWidget* parent, VideoFlags flags) : Dialog(parent, kJumpTemplate), flags_(flags) {}
+JumpDialog::JumpDialog(QWidget* parent, VideoFlags flags)
+    : JumpDialog(parent, flags, {IDD, IDC_TIMECODE, IDC_FRAME, IDC_TIMECODE_SPIN, IDC_FRAME_SPIN})
+{
+}
+
+JumpDialog::JumpDialog(QWidget* parent, VideoFlags flags, const JumpDialogIds& ids)
+    : Dialog(parent, JumpTemplate(ids)), flags_(flags), ids_(ids)
+{
+}
 
 bool JumpDialog::OnInitDialog()
 {
-    SetUpSpin(ItemAs<ui::SpinControl>(IDC_TIMECODE_SPIN), flags_.pal);
-    SetUpSpin(ItemAs<ui::SpinControl>(IDC_FRAME_SPIN), flags_.pal);
+    SetUpSpin(ItemAs<ui::SpinControl>(ids_.timecodeSpin), flags_.pal);
+    SetUpSpin(ItemAs<ui::SpinControl>(ids_.frameSpin), flags_.pal);
     Show();
     return true;
 }
@@ -120,8 +151,8 @@ void JumpDialog::Show()
 {
     char frame[16];
     std::snprintf(frame, sizeof frame, "%08ld", static_cast<long>(currentFrame));
-    SetItemText(IDC_TIMECODE, QString::fromStdString(TimecodeText(static_cast<DWORD>(currentFrame), flags_)));
-    SetItemText(IDC_FRAME, frame);
+    SetItemText(ids_.timecode, QString::fromStdString(TimecodeText(static_cast<DWORD>(currentFrame), flags_)));
+    SetItemText(ids_.frame, frame);
 }
 
 void JumpDialog::Apply(int editId)
@@ -134,7 +165,7 @@ void JumpDialog::Apply(int editId)
 
 bool JumpDialog::OnCommand(int id, int code)
 {
-    if ((id != IDC_TIMECODE && id != IDC_FRAME) || code != EN_KILLFOCUS)
+    if ((id != ids_.timecode && id != ids_.frame) || code != EN_KILLFOCUS)
         return false;
     Apply(id);
     return true;
@@ -142,22 +173,27 @@ bool JumpDialog::OnCommand(int id, int code)
 
 void JumpDialog::OnSpin(int id, int position)
 {
-    if ((id != IDC_TIMECODE_SPIN && id != IDC_FRAME_SPIN) || position == 0)
+    if ((id != ids_.timecodeSpin && id != ids_.frameSpin) || position == 0)
         return;
     currentFrame = std::min(Stepped(currentFrame, position, flags_.pal), maximumFrame);
     Show();
     ItemAs<ui::SpinControl>(id)->SetPosition(0);
 }
 
-void JumpDialog::OnOK()
+bool JumpDialog::CommitFocusedEdit()
 {
     const int focused = FocusedItem();
-    if (focused == IDC_TIMECODE || focused == IDC_FRAME) {
-        Apply(focused);
-        Item(IDOK)->setFocus();
-        return;
-    }
-    done(IDOK);
+    if (focused != ids_.timecode && focused != ids_.frame)
+        return false;
+    Apply(focused);
+    Item(IDOK)->setFocus();
+    return true;
+}
+
+void JumpDialog::OnOK()
+{
+    if (!CommitFocusedEdit())
+        done(IDOK);
 }
 
 } // namespace koedit

@@ -27,7 +27,7 @@ int EdgeAt(const TimelineGeometry& g, int x, DWORD start, DWORD end)
     return kDragNone;
 }
 
-int TitleEffectEdgeAt(const TimelineGeometry& g, int x, const TitleTiming& t)
+int TitleEffectEdgeAt(const TimelineGeometry& g, int x, const TitleSpan& t)
 {
     const auto near = [&](LONG frame) {
         if (frame < 0 || !g.Visible(static_cast<DWORD>(frame)))
@@ -117,9 +117,9 @@ LONG TransitionTrimLength(int edge, LONG dragFrame, LONG start, LONG end)
     return edge == kDragStartEdge ? end - dragFrame : dragFrame - start;
 }
 
-std::optional<TitleTiming> UpdateTitleTiming(int mode, LONG dragFrame, const TitleTiming& t)
+std::optional<TitleSpan> UpdateTitleTiming(int mode, LONG dragFrame, const TitleSpan& t)
 {
-    TitleTiming n = t;
+    TitleSpan n = t;
     switch (mode) {
     case kDragStartEdge: {
         // The in-effect may not pass the out-effect.

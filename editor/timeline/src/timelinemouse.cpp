@@ -226,7 +226,7 @@ bool TimelineWindow::BeginTrackTrim(int x, LONG, int track, Qt::KeyboardModifier
         if (item.start > g.LastVisibleFrame())
             break;
         int edge = EdgeAt(g, x, item.start, item.end);
-        TitleTiming timing;
+        TitleSpan timing;
         if (track == kTrackTitle) {
             const auto t = m_sequence.GetTitleView(item.index);
             timing = {static_cast<LONG>(t->start), static_cast<LONG>(t->duration), static_cast<LONG>(t->inDuration),
@@ -273,7 +273,7 @@ bool TimelineWindow::BeginTrackTrim(int x, LONG, int track, Qt::KeyboardModifier
             m_dragSavedInsertEnabled = m_sequence.IsRowEnabled(CMltAvi::kRowInsertAV);
             m_sequence.SetRowEnabled(CMltAvi::kRowInsertAV, FALSE);
         } else {
-            const TitleTiming& t = timing;
+            const TitleSpan& t = timing;
             switch (edge) {
             case kDragStartEdge:
             case kDragEndEdge:
@@ -580,8 +580,8 @@ bool TimelineWindow::UpdateTitleTrim()
     const auto t = m_sequence.GetTitleView(i);
     if (!t)
         return false;
-    const TitleTiming now{static_cast<LONG>(t->start), static_cast<LONG>(t->duration), static_cast<LONG>(t->inDuration),
-                          static_cast<LONG>(t->outDuration)};
+    const TitleSpan now{static_cast<LONG>(t->start), static_cast<LONG>(t->duration), static_cast<LONG>(t->inDuration),
+                        static_cast<LONG>(t->outDuration)};
     const auto next = UpdateTitleTiming(m_dragMode, m_dragFrame, now);
     if (!next)
         return false;

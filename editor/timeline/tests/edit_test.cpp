@@ -32,7 +32,7 @@ TEST(TimelineEditTest, EdgesUnderThePointer)
     for (const Case& c : cases)
         EXPECT_EQ(EdgeAt(g, c.x, c.start, c.end), c.edge) << c.x << " on " << c.start << ".." << c.end;
 
-    const TitleTiming title{1, 4, 1, 1}; // in-effect ends at 2 (x 305), out-effect starts at 4 (x 545)
+    const TitleSpan title{1, 4, 1, 1}; // in-effect ends at 2 (x 305), out-effect starts at 4 (x 545)
     struct Effect {
         int x, mode;
     } effects[] = {{301, kDragTitleInEffect}, {309, kDragTitleInEffect}, {310, kDragNone},
@@ -104,23 +104,23 @@ TEST(TimelineEditTest, TrimCommits)
 
 TEST(TimelineEditTest, TitleEdgesAndEffects)
 {
-    const TitleTiming t{100, 50, 10, 5};
+    const TitleSpan t{100, 50, 10, 5};
     struct Case {
         int mode;
         LONG frame;
-        std::optional<TitleTiming> want;
+        std::optional<TitleSpan> want;
     } cases[] = {
-        {kDragStartEdge, 90, TitleTiming{90, 60, 10, 5}},
-        {kDragStartEdge, 140, TitleTiming{135, 15, 10, 5}}, // the in-effect stops at the out-effect
-        {kDragStartEdge, -5, TitleTiming{0, 150, 10, 5}},
+        {kDragStartEdge, 90, TitleSpan{90, 60, 10, 5}},
+        {kDragStartEdge, 140, TitleSpan{135, 15, 10, 5}}, // the in-effect stops at the out-effect
+        {kDragStartEdge, -5, TitleSpan{0, 150, 10, 5}},
         {kDragStartEdge, 100, std::nullopt},
-        {kDragEndEdge, 160, TitleTiming{100, 61, 10, 5}},
-        {kDragEndEdge, 105, TitleTiming{100, 15, 10, 5}},
+        {kDragEndEdge, 160, TitleSpan{100, 61, 10, 5}},
+        {kDragEndEdge, 105, TitleSpan{100, 15, 10, 5}},
         {kDragEndEdge, 149, std::nullopt},
-        {kDragTitleInEffect, 120, TitleTiming{100, 50, 20, 5}},
-        {kDragTitleInEffect, 90, TitleTiming{100, 50, 0, 5}},
-        {kDragTitleOutEffect, 130, TitleTiming{100, 50, 10, 20}},
-        {kDragTitleOutEffect, 160, TitleTiming{100, 50, 10, 0}},
+        {kDragTitleInEffect, 120, TitleSpan{100, 50, 20, 5}},
+        {kDragTitleInEffect, 90, TitleSpan{100, 50, 0, 5}},
+        {kDragTitleOutEffect, 130, TitleSpan{100, 50, 10, 20}},
+        {kDragTitleOutEffect, 160, TitleSpan{100, 50, 10, 0}},
         {kDragTitleOutEffect, 145, std::nullopt},
     };
     for (const Case& c : cases)

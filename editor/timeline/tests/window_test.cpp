@@ -159,7 +159,7 @@ protected:
         Seq().GetExAudioEntryInfo(0, i, nullptr, &in, &out, &start);
         return {in, out, static_cast<LONG>(start)};
     }
-    TitleTiming Title(LONG i)
+    TitleSpan Title(LONG i)
     {
         const auto v = Seq().GetTitleView(i);
         return {static_cast<LONG>(v->start), static_cast<LONG>(v->duration), static_cast<LONG>(v->inDuration),
@@ -200,7 +200,7 @@ TEST_F(TimelineMouseTest, EdgeDragsTrimByTheFormulas)
     Drag(QPoint(X(50) - 2, kInsertY), QPoint(X(55), kInsertY));
     EXPECT_EQ(Insert(0), (EntryTrim{0, 15, 40}));
     Drag(QPoint(X(25) - 2, kTitleY), QPoint(X(30), kTitleY));
-    EXPECT_EQ(Title(0), (TitleTiming{10, 21, 5, 0}));
+    EXPECT_EQ(Title(0), (TitleSpan{10, 21, 5, 0}));
     Drag(QPoint(X(70) + 2, kExAudio1Y), QPoint(X(74), kExAudio1Y));
     EXPECT_EQ(ExAudio(0), (EntryTrim{4, 19, 70}));
     EXPECT_EQ(host.modified, 5);
@@ -286,7 +286,7 @@ TEST_F(TimelineMouseTest, InsertExAudioAndTitlesFollowThePointer)
     Drag(QPoint(X(75), kExAudio1Y), QPoint(X(80), kExAudio1Y));
     EXPECT_EQ(ExAudio(0), (EntryTrim{0, 19, 75}));
     Drag(QPoint(X(18), kTitleY), QPoint(X(23), kTitleY));
-    EXPECT_EQ(Title(0), (TitleTiming{15, 15, 5, 0}));
+    EXPECT_EQ(Title(0), (TitleSpan{15, 15, 5, 0}));
     // A click that does not move leaves no undo step.
     const int dropped = host.dropped;
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(X(50), kInsertY));
@@ -299,7 +299,7 @@ TEST_F(TimelineMouseTest, ATitleDroppedOnAnotherGoesBack)
     Open();
     ASSERT_EQ(Seq().AddTitle(40, 0, "", {}, 10, 0, "", {}, std::make_unique<CTitleObj>()), 1);
     Drag(QPoint(X(18), kTitleY), QPoint(X(43), kTitleY));
-    EXPECT_EQ(Title(0), (TitleTiming{10, 15, 5, 0}));
+    EXPECT_EQ(Title(0), (TitleSpan{10, 15, 5, 0}));
     EXPECT_EQ(Title(1).start, 40);
     EXPECT_EQ(host.dropped, 1);
 }

@@ -5,6 +5,7 @@
 #include "titlerender.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QString>
 
 #include <cstdint>
@@ -25,6 +26,51 @@ int CAlphaBitmapObj::DisplayWidth(int width, int height, BOOL pal, int wide)
         return width == 856 && height == 480 ? width : static_cast<int>(w * 720 / 856);
     }
     return static_cast<int>(pal ? w * 720 / 1024 : w * 720 / 856);
+}
+
+BOOL CAlphaBitmapObj::CanLoad(const std::string& path)
+{
+    return !path.empty() && !QImage(QString::fromStdString(path)).isNull();
+}
+
+void CAlphaBitmapObj::FreeCache() { m_cachedImage.reset(); }
+
+void CAlphaBitmapObj::CopyFrom(const CTextObj& source)
+{
+    // The cache stays this object's own.
+    CTextObj::CopyFrom(source);
+}
+
+void CAlphaBitmapObj::Draw(QPainter* painter, BOOL measureOnly, BOOL wide, COLORREF background, int lines)
+{
+    if (m_strText.empty()) {
+        m_rcBounds = TitleRect{};
+        return;
+    }
+    std::shared_ptr<const QImage> picture = m_cachedImage;
+    if (!picture || m_cachedBackground != background) {
+        QImage loaded(QString::fromStdString(m_strText));
+        if (loaded.isNull())
+            return;
+        // Blended over the background by its alpha, as the canvas shows it.
+        QImage blended(loaded.size(), QImage::Format_RGB32);
+        blended.fill(QColor(static_cast<int>(background & 0xFF), static_cast<int>((background >> 8) & 0xFF),
+                            static_cast<int>((background >> 16) & 0xFF)));
+        QPainter(&blended).drawImage(0, 0, loaded);
+        picture = std::make_shared<const QImage>(std::move(blended));
+        if (m_bCacheImage) {
+            m_cachedImage = picture;
+            m_cachedBackground = background;
+        }
+    }
+    const int width = DisplayWidth(picture->width(), picture->height(), titlerender::StandardIsPal(lines), wide);
+    m_rcBounds = TitleRect{m_nX, m_nY, m_nX + width, m_nY + picture->height()};
+    if (measureOnly || !painter)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRect(m_nX, m_nY, width, picture->height()), *picture);
+    painter->restore();
 }
 
 RasterElement* CAlphaBitmapObj::Render(int frameWidth, int lines, BOOL wide)

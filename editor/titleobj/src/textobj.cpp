@@ -65,6 +65,9 @@ void Field(CArchive& ar, SolidFill& f)
     Field(ar, f.colour);
 }
 
+// The colours a gradation record has room for.
+constexpr std::int32_t kMaxGradationColours = 20;
+
 void Field(CArchive& ar, GradationStyle& g)
 {
     Field(ar, g.gradation);
@@ -72,6 +75,8 @@ void Field(CArchive& ar, GradationStyle& g)
     Field(ar, g.fitCount);
     Field(ar, g.period);
     Field(ar, g.stopCount);
+    if (ar.IsLoading() && (g.stopCount < 0 || g.stopCount > kMaxGradationColours))
+        throw CArchiveException(CArchiveException::genericException, "gradation colour count out of range");
     for (COLORREF& c : g.stops)
         Field(ar, c);
     Field(ar, g.centreX);
@@ -94,7 +99,27 @@ void Field(CArchive& ar, EmbossStyle& e)
     Field(ar, e.lightZ);
 }
 
+// The eight gradation directions, up first, then clockwise (y down).
+constexpr std::int32_t kDirections[8][2] = {{0, -10}, {10, -10}, {10, 0},  {10, 10},
+                                            {0, 10},  {-10, 10}, {-10, 0}, {-10, -10}};
+
 } // namespace
+
+void DirectionToVector(int code, std::int32_t vector[2])
+{
+    if (code < 0 || code > 7)
+        return;
+    vector[0] = kDirections[code][0];
+    vector[1] = kDirections[code][1];
+}
+
+int VectorToDirection(const std::int32_t vector[2])
+{
+    for (int code = 0; code < 8; ++code)
+        if (vector[0] == kDirections[code][0] && vector[1] == kDirections[code][1])
+            return code;
+    return 0;
+}
 
 CTextObj::CTextObj()
 {
@@ -139,6 +164,42 @@ void CTextObj::SetDefaults()
     m_shadowSolid = SolidFill{0, 0};
     DefaultGradation(m_shadowGradation);
 
+    LinkStyle();
+}
+
+void CTextObj::CopyFrom(const CTextObj& source)
+{
+    m_strText = source.m_strText;
+    m_nX = source.m_nX;
+    m_nY = source.m_nY;
+    m_rcBounds = source.m_rcBounds;
+    m_strFaceName = source.m_strFaceName;
+    m_nPointSize = source.m_nPointSize;
+    m_nReserved = source.m_nReserved;
+    m_byCharSet = source.m_byCharSet;
+    m_nWeight = source.m_nWeight;
+    m_bItalic = source.m_bItalic;
+    m_nAlign = source.m_nAlign;
+    m_bFillSquare = source.m_bFillSquare;
+    m_nScale = source.m_nScale;
+    m_nBodyOpacity = source.m_nBodyOpacity;
+    m_bBodyGradation = source.m_bBodyGradation;
+    m_bEmboss = source.m_bEmboss;
+    m_bodySolid = source.m_bodySolid;
+    m_bodyGradation = source.m_bodyGradation;
+    m_emboss = source.m_emboss;
+    m_nEdgeOpacity = source.m_nEdgeOpacity;
+    m_bEdge = source.m_bEdge;
+    m_bEdgeGradation = source.m_bEdgeGradation;
+    m_edge = source.m_edge;
+    m_edgeSolid = source.m_edgeSolid;
+    m_edgeGradation = source.m_edgeGradation;
+    m_nShadowOpacity = source.m_nShadowOpacity;
+    m_bShadow = source.m_bShadow;
+    m_bShadowGradation = source.m_bShadowGradation;
+    m_shadow = source.m_shadow;
+    m_shadowSolid = source.m_shadowSolid;
+    m_shadowGradation = source.m_shadowGradation;
     LinkStyle();
 }
 

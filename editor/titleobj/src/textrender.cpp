@@ -12,28 +12,20 @@
 #include "rasterdc.h"
 #include "titlerender.h"
 
+#include <QPoint>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// DV pixels are not square: a title is squeezed or stretched horizontally by
-// num / den, by the video standard and the project's 16:9 setting.
-struct PixelAspect {
-    int num;
-    int den;
-};
+using titlerender::AspectOf;
+using titlerender::PixelAspect;
 
-PixelAspect AspectOf(BOOL pal, BOOL wide)
-{
-    if (pal)
-        return wide ? PixelAspect{720, 1024} : PixelAspect{540, 576};
-    return wide ? PixelAspect{720, 856} : PixelAspect{1125, 1000};
-}
-
-constexpr int kLogPixels = 96;  // the screen's pixels per inch, which sizes fonts
 constexpr int kMaxFontPixels = 32767;
 constexpr std::int64_t kMaxBitmapBytes = std::int64_t{256} << 20;
 
@@ -141,13 +133,17 @@ void PlaceLine(MonoBitmap& target, const MonoBitmap& line, int x, int y, PixelAs
     }
 }
 
-// A piece of a line: a run of characters drawn along the line, or, in a
-// vertical face, one wide (East Asian) character that stands upright in the
-// column and takes a square cell.
+// A piece of a line: a run of characters drawn along the line, a tab, or,
+// in a vertical face, one wide (East Asian) character that stands upright in
+// the column and takes a square cell.
 struct Piece {
     std::string text;
     bool upright = false;
+    bool tab = false;
 };
+
+// Tabs stop every eight average character widths.
+constexpr int kTabCharacters = 8;
 
 char32_t DecodeAt(const std::string& s, std::size_t& i)
 {
@@ -168,27 +164,37 @@ bool IsWide(char32_t c)
 
 std::vector<Piece> CutPieces(const std::string& text, bool vertical)
 {
-    if (!vertical)
-        return {Piece{text}};
     std::vector<Piece> pieces;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
-        const bool wide = IsWide(DecodeAt(text, i));
-        if (wide || pieces.empty() || pieces.back().upright)
+        if (text[i] == '\t') {
+            ++i;
+            pieces.push_back(Piece{"\t", false, true});
+            continue;
+        }
+        const bool wide = vertical && IsWide(DecodeAt(text, i));
+        if (!vertical)
+            ++i;
+        if (wide || pieces.empty() || pieces.back().upright || pieces.back().tab)
             pieces.push_back(Piece{"", wide});
         pieces.back().text.append(text, start, i - start);
     }
     return pieces;
 }
 
-// Device pixels a piece takes along the line.
-std::int64_t PieceLength(RasterFont* font, const Piece& piece, std::int64_t cellHeight)
+// The pen after a piece, in device pixels along the line.
+std::int64_t Advance(RasterFont* font, const Piece& piece, std::int64_t pen, std::int64_t cellHeight)
 {
     if (piece.upright)
-        return cellHeight;
+        return pen + cellHeight;
     int32_t w = 0;
+    if (piece.tab) {
+        RasterTextExtent(font, "x", &w, nullptr);
+        const std::int64_t stop = std::max<std::int64_t>(std::int64_t{w} * kTabCharacters, 1);
+        return (pen / stop + 1) * stop;
+    }
     RasterTextExtent(font, piece.text.c_str(), &w, nullptr);
-    return w;
+    return pen + w;
 }
 
 // Draws one line at its natural width into a bitmap of its own. An upright
@@ -201,9 +207,9 @@ bool DrawLine(MonoBitmap& out, RasterFont* font, const Line& line, bool vertical
     const RasterDC dc = out.Dc();
     std::int64_t pen = 0;
     for (const Piece& piece : CutPieces(line.text, vertical)) {
-        if (!piece.upright) {
+        if (!piece.upright && !piece.tab) {
             RasterTextOut(&dc, font, static_cast<int32_t>(pen), 0, piece.text.c_str());
-        } else {
+        } else if (piece.upright) {
             int32_t w = 0;
             RasterTextExtent(font, piece.text.c_str(), &w, nullptr);
             MonoBitmap glyph;
@@ -217,8 +223,38 @@ bool DrawLine(MonoBitmap& out, RasterFont* font, const Line& line, bool vertical
                     if (glyph.Get(sx, sy))
                         out.Set(static_cast<int>(pen) + sy, across + glyph.Width() - 1 - sx);
         }
-        pen += PieceLength(font, piece, line.cellHeight);
+        pen = Advance(font, piece, pen, line.cellHeight);
     }
+    return true;
+}
+
+// The rendered slant is a little flatter than the canvas's.
+constexpr double kRenderSlantDegrees = 27.0;
+
+// The bitmap turned anticlockwise about its top-left corner into one that
+// holds all of it; shift is where that corner went, in bitmap pixels.
+bool Turn(const MonoBitmap& source, MonoBitmap& out, double degrees, QPoint& shift)
+{
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    const double w = source.Width(), h = source.Height();
+    // Anticlockwise on a y-down surface: (x, y) goes to (x c + y s, y c - x s).
+    const double xs[] = {0, w * c, h * s, w * c + h * s}, ys[] = {0, -w * s, h * c, h * c - w * s};
+    const double left = *std::min_element(std::begin(xs), std::end(xs));
+    const double top = *std::min_element(std::begin(ys), std::end(ys));
+    const double right = *std::max_element(std::begin(xs), std::end(xs));
+    const double bottom = *std::max_element(std::begin(ys), std::end(ys));
+    if (!out.Allocate(static_cast<std::int64_t>(std::ceil(right - left)),
+                      static_cast<std::int64_t>(std::ceil(bottom - top))))
+        return false;
+    shift = QPoint(static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)));
+    for (int y = 0; y < out.Height(); ++y)
+        for (int x = 0; x < out.Width(); ++x) {
+            const double tx = x + left, ty = y + top;
+            const auto sx = static_cast<int>(std::floor(tx * c - ty * s));
+            const auto sy = static_cast<int>(std::floor(tx * s + ty * c));
+            if (sx >= 0 && sx < source.Width() && sy >= 0 && sy < source.Height() && source.Get(sx, sy))
+                out.Set(x, y);
+        }
     return true;
 }
 
@@ -243,11 +279,11 @@ RasterElement* CTextObj::Render(int frameWidth, int lines, BOOL wide)
     const bool vertical = IsVertical();
     const std::int64_t scale = m_nScale;
     // The font height of the screen's logical font, in frame pixels.
-    const std::int64_t fontHeight = (std::int64_t{m_nPointSize} * kLogPixels * 10 + 5) / -720;
+    const std::int64_t fontHeight = titlerender::FontHeight(m_nPointSize);
     if (scale < 1 || fontHeight * scale < -kMaxFontPixels || fontHeight * scale > kMaxFontPixels)
         return nullptr;
-    FontPtr font(RasterFontCreate(m_strFaceName.c_str(), static_cast<int32_t>(fontHeight * scale), m_nWeight,
-                                  m_bItalic & 0xFF));
+    FontPtr font(
+        RasterFontCreate(m_strFaceName.c_str(), static_cast<int32_t>(fontHeight * scale), m_nWeight, m_bItalic & 0xFF));
     if (!font)
         return nullptr;
 
@@ -260,7 +296,7 @@ RasterElement* CTextObj::Render(int frameWidth, int lines, BOOL wide)
     for (Line& line : textLines) {
         std::int64_t w = 0;
         for (const Piece& piece : CutPieces(line.text.empty() ? " " : line.text, vertical))
-            w += PieceLength(font.get(), piece, h);
+            w = Advance(font.get(), piece, w, h);
         line.naturalWidth = w;
         line.cellHeight = h;
         if (vertical) {
@@ -324,21 +360,34 @@ RasterElement* CTextObj::Render(int frameWidth, int lines, BOOL wide)
                     x = (width - line.length) / 2;
                 else if (m_nAlign == 2)
                     x = width - line.length;
-                PlaceLine(bitmap, drawn, static_cast<int>(scale * x), static_cast<int>(scale * lineTop), aspect,
-                          false);
+                PlaceLine(bitmap, drawn, static_cast<int>(scale * x), static_cast<int>(scale * lineTop), aspect, false);
             }
         }
     }
 
+    // "Keisya" slants horizontal text about its corner.
+    QPoint shift;
+    MonoBitmap turned;
+    const MonoBitmap* drawn = &bitmap;
+    if (!vertical && titlerender::SlantSetting() != 0) {
+        if (!Turn(bitmap, turned, kRenderSlantDegrees, shift))
+            return nullptr;
+        drawn = &turned;
+    }
     RasterShape shape{};
     shape.type = 0;
-    shape.mono.bits = bitmap.Bits();
-    shape.mono.rowBytes = bitmap.RowBytes();
-    shape.mono.width = bitmap.Width();
-    shape.mono.height = bitmap.Height();
+    shape.mono.bits = drawn->Bits();
+    shape.mono.rowBytes = drawn->RowBytes();
+    shape.mono.width = drawn->Width();
+    shape.mono.height = drawn->Height();
     shape.mono.scale = static_cast<int32_t>(scale);
     Raster* raster = CreateRaster(&shape, &m_style);
     if (!raster)
         return nullptr;
-    return MixWithOpacities(raster);
+    RasterElement* mixed = MixWithOpacities(raster);
+    if (mixed) {
+        mixed->x += static_cast<std::int32_t>(shift.x() / scale);
+        mixed->y += static_cast<std::int32_t>(shift.y() / scale);
+    }
+    return mixed;
 }

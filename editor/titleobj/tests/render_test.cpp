@@ -113,6 +113,28 @@ TEST_F(TitleRender, LinesStackAndAlign)
     }
 }
 
+TEST_F(TitleRender, TabsStopEveryEightAverageCharacters)
+{
+    int x = 0, i = 0, h = 0;
+    Measure("x", &x, &h);
+    Measure("I", &i, &h);
+    CTextObj text;
+    text.m_strText = "I\tI";
+    ElementPtr e(text.Render(720, 480, FALSE));
+    ASSERT_TRUE(e);
+    // The second I starts at the first tab stop (8 widths of x, at 4 times
+    // the frame's resolution, squeezed by 1125 / 1000).
+    const int stop = 8 * x * 1125 / 1000 / 4;
+    const auto [first, last] = CoveredColumns(e.get(), 0, text.m_nRasterHeight);
+    // From the first I's ink to the second's: the stop, and the second's ink.
+    EXPECT_GE(last - first, stop - 2);
+    EXPECT_LE(last - first, stop + i * 1125 / 1000 / 4);
+    CTextObj plain;
+    plain.m_strText = "II";
+    ElementPtr p(plain.Render(720, 480, FALSE));
+    EXPECT_GT(text.m_nRasterWidth, plain.m_nRasterWidth + stop / 2);
+}
+
 TEST_F(TitleRender, VerticalFaceWritesColumnsFromRightToLeft)
 {
     CTextObj text;

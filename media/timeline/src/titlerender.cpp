@@ -38,40 +38,6 @@ DWORD PictureBytes()
     return static_cast<DWORD>(g_dvEngine.geometry.lines) * kPictureStride;
 }
 
-// The title's objects in drawing order merged into one element; box gets
-// the union of the objects' boxes in the frame, and the element is placed
-// relative to the box's corner. Null when no object gives an element.
-RasterElement* MergeTitleElements(const CTitleObj& title, TitleRect& box)
-{
-    RasterElement* merged = nullptr;
-    for (const auto& object : title.m_objects) {
-        RasterElement* element = object->Render(720, g_dvEngine.geometry.lines, ProjectWideFlag);
-        if (!element)
-            continue;
-        const TitleRect objectBox{object->m_nX, object->m_nY, object->m_nX + object->m_nRasterWidth,
-                                  object->m_nY + object->m_nRasterHeight};
-        if (!merged) {
-            merged = element;
-            box = objectBox;
-            continue;
-        }
-        const LONG left = std::min(box.left + merged->x, objectBox.left + element->x);
-        const LONG top = std::min(box.top + merged->y, objectBox.top + element->y);
-        RasterElement* combined =
-            OverlayElement(merged, objectBox.left - box.left, objectBox.top - box.top, element);
-        ElementFree(merged);
-        ElementFree(element);
-        if (!combined)
-            return nullptr;
-        box = TitleRect{std::min(box.left, objectBox.left), std::min(box.top, objectBox.top),
-                        std::max(box.right, objectBox.right), std::max(box.bottom, objectBox.bottom)};
-        combined->x = left - box.left;
-        combined->y = top - box.top;
-        merged = combined;
-    }
-    return merged;
-}
-
 } // namespace
 
 BOOL CMltAvi::ReadRenderedTitleFrame(BYTE* buffer, LONG index, LONG frame)
@@ -102,7 +68,7 @@ BOOL CMltAvi::BeginTitleRun(LONG index, BOOL ownBuffers, EffectContext& job)
     SetRenderFormats();
 
     TitleRect box;
-    r.element = t.title ? MergeTitleElements(*t.title, box) : nullptr;
+    r.element = t.title ? t.title->RenderMerged(g_dvEngine.geometry.lines, ProjectWideFlag, box) : nullptr;
     if (!r.element) {
         FinishRenderFile();
         if (ownBuffers)

@@ -157,6 +157,24 @@ WORD CMltAvi::TakeTitleRenderedFlag(LONG index)
     return std::exchange(titles[static_cast<std::size_t>(index)].rendered, WORD{0});
 }
 
+BOOL CMltAvi::SetTitleEffects(LONG index, const std::string& inEffect, const std::string& outEffect)
+{
+    if (!IsTitleValid(index))
+        return FALSE;
+    TitleEntry& t = titles[static_cast<std::size_t>(index)];
+    t.inEffect = inEffect;
+    t.outEffect = outEffect;
+    return TRUE;
+}
+
+BOOL CMltAvi::SetTitleRenderedFlag(LONG index, WORD rendered)
+{
+    if (!IsTitleValid(index))
+        return FALSE;
+    titles[static_cast<std::size_t>(index)].rendered = rendered;
+    return TRUE;
+}
+
 void CMltAvi::DiscardRenderedTitle(LONG index)
 {
     if (discardHold)

@@ -79,7 +79,14 @@ bool IndexEditor::Add(std::unique_ptr<CIndexData> entry, LONG result, const CTim
     entry->m_in = at;
     entry->m_out = at;
     entry->m_comment.clear();
+    AppendAdded(std::move(entry), {});
+    return true;
+}
+
+CIndexData* IndexEditor::AppendAdded(std::unique_ptr<CIndexData> entry, tapeindex::DisplayBitmap display)
+{
     CIndexData* added = InsertEntry(static_cast<int>(index_.Entries().size()), std::move(entry));
+    index_.Entries().back().display = std::move(display);
     auto& undo = index_.UndoCopies();
     undo.clear();
     auto copy = Snapshot(*added, -1);
@@ -88,7 +95,13 @@ bool IndexEditor::Add(std::unique_ptr<CIndexData> entry, LONG result, const CTim
     list_.SetCurrent(list_.LastRow());
     SelectionChanged();
     setModified_(true);
-    return true;
+    return added;
+}
+
+void IndexEditor::SaveChangedSnapshot(const CIndexData& entry)
+{
+    flags_.undo = true;
+    SaveUndoSnapshot(entry, EntryIndex(&entry), false);
 }
 
 void IndexEditor::Delete()
@@ -154,15 +167,7 @@ void IndexEditor::Paste(std::unique_ptr<CIndexData> entry)
     flags_.multipleDelete = false;
     flags_.undo = flags_.deleteAll = true;
     tapeindex::CopyIndexData(clipboard_, *entry);
-    CIndexData* added = InsertEntry(static_cast<int>(index_.Entries().size()), std::move(entry));
-    auto& undo = index_.UndoCopies();
-    undo.clear();
-    auto copy = Snapshot(*added, -1);
-    copy->m_navigator[kAdded] = 1;
-    undo.push_back(std::move(copy));
-    list_.SetCurrent(list_.LastRow());
-    SelectionChanged();
-    setModified_(true);
+    AppendAdded(std::move(entry), {});
 }
 
 void IndexEditor::SetComment(const std::string& text)

@@ -8,12 +8,15 @@
 #include "platform/profile.h"
 #include "navicontrols/dvframeinfo.h"
 #include "navicontrols/navitexts.h"
+#include "navicontrols/naviprofile.h"
 #include "platform/ui/dialog.h"
+#include "smalldialogs.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QWindow>
 
 #include <filesystem>
@@ -22,9 +25,7 @@ namespace navi {
 
 namespace {
 
-const char* const kProfile = "KoNavi.ini";
 constexpr int kTimerNotify = 0x7FFF;
-constexpr int kEditComment = 1000;
 
 const UiMenuItem kMenu[] = {
     {UI_POPUP, 0, "&File", nullptr},
@@ -32,6 +33,10 @@ const UiMenuItem kMenu[] = {
     {0, 57601, "&Open...\tCtrl+O", nullptr},
     {0, 57603, "&Save\tCtrl+S", nullptr},
     {0, 57604, "Save &As...", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 57607, "&Print...\tCtrl+P", nullptr},
+    {0, 57609, "Print pre&view", nullptr},
+    {0, 57606, "Print s&ettings...", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 57616, "Recent File", nullptr},
     {0, 0, nullptr, nullptr},
@@ -52,6 +57,8 @@ const UiMenuItem kMenu[] = {
     {0, 3020, "T&humbnail", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Settings", nullptr},
+    {0, 4500, "&Index search...", nullptr},
+    {0, 6600, "Deck &control...", nullptr},
     {0, 4000, "&KOVA properties...", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Help", nullptr},
@@ -84,7 +91,8 @@ const UiToolButton kToolBar[] = {
     {57600, "New"},     {57601, "Open"},     {57603, "Save"},      {0, nullptr},
     {3000, "Add"},      {3030, "Delete"},    {3010, "Delete all"}, {0, nullptr},
     {57635, "Cut"},     {57634, "Copy"},     {57637, "Paste"},     {0, nullptr},
-    {3050, "Comments"}, {3020, "Thumbnail"}, {0, nullptr},         {4000, "KOVA properties"},
+    {3050, "Comments"}, {3020, "Thumbnail"}, {0, nullptr},         {57607, "Print list"},
+    {4000, "KOVA properties"},
 };
 
 const UiStatusPane kPanes[] = {{0, ""}, {3500, "000000/-000000"}, {8071, "          --:--:--:--"}};
@@ -107,58 +115,32 @@ const ui::UiAccel kAccelerators[] = {
     {Qt::Key_N, ui::FCONTROL, 57600},
     {Qt::Key_O, ui::FCONTROL, 57601},
     {Qt::Key_S, ui::FCONTROL, 57603},
+    {Qt::Key_P, ui::FCONTROL, 57607},
     {Qt::Key_Comma, ui::FCONTROL, 32786},
     {Qt::Key_Period, ui::FCONTROL, 32787},
     {Qt::Key_Return, ui::FCONTROL | ui::FALT, 32788},
     {Qt::Key_F2, ui::FCONTROL | ui::FALT, 32789},
 };
 
-const UiControlTemplate kCommentControls[] = {
-    {UI_STATIC, -1, 12, 12, 300, 20, "Comment:", nullptr, 0, 0},
-    {UI_EDIT, kEditComment, 12, 36, 320, 24, nullptr, nullptr, 0, 0},
-    {UI_DEFBUTTON, IDOK, 160, 74, 80, 26, "OK", nullptr, 0, 0},
-    {UI_BUTTON, IDCANCEL, 252, 74, 80, 26, "Cancel", nullptr, 0, 0},
-};
-const UiDialogTemplate kCommentTemplate = {164, 344, 112, "Edit Comment", nullptr, kCommentControls, 4};
-
-// The comment dialog: its text is left for the frame on OK.
-class CommentDialog : public ui::Dialog {
-public:
-    CommentDialog(QWidget* parent, const std::string& text) : Dialog(parent, kCommentTemplate), text_(text) {}
-    std::string text_;
-
-protected:
-    bool OnInitDialog() override
-    {
-        SetItemText(kEditComment, QString::fromStdString(text_));
-        return true;
-    }
-    void OnOK() override
-    {
-        text_ = ItemText(kEditComment).toStdString();
-        Dialog::OnOK();
-    }
-};
-
 // The last folder of a file dialog ("Directly"/"DirPath"), or the current one.
 std::string LastFolder()
 {
     char folder[1024] = {};
-    GetPrivateProfileString("Directly", "DirPath", "", folder, sizeof folder, kProfile);
+    GetPrivateProfileString("Directly", "DirPath", "", folder, sizeof folder, kNaviProfile);
     return folder[0] ? std::string(folder) : std::filesystem::current_path().string();
 }
 
 void RememberFolder(const std::string& path)
 {
     WritePrivateProfileString("Directly", "DirPath", std::filesystem::path(path).parent_path().string().c_str(),
-                              kProfile);
+                              kNaviProfile);
 }
 
 } // namespace
 
 CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* instance, std::function<int()> deviceCheck)
     : FrameWindow("CMainFrame"), memory_(memory), instance_(instance),
-      recentFiles_(kProfile, static_cast<int>(GetPrivateProfileInt("Config", "MRU", 8, kProfile)))
+      recentFiles_(kNaviProfile, static_cast<int>(GetPrivateProfileInt("Config", "MRU", 8, kNaviProfile)))
 {
     recentFiles_.Load();
     SetRecentFileList(&recentFiles_);
@@ -168,7 +150,7 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* insta
     AddToolBar("Tool bar", kToolBar, static_cast<int>(std::size(kToolBar)), Qt::TopToolBarArea);
     SetStatusPanes(kPanes, static_cast<int>(std::size(kPanes)));
     SetAccelerators(ui::AcceleratorTable(kAccelerators));
-    thumbnailShown_ = GetPrivateProfileInt("Thumbnail", "Thumbnail", 1, kProfile) != 0;
+    thumbnailShown_ = GetPrivateProfileInt("Thumbnail", "Thumbnail", 1, kNaviProfile) != 0;
 
     deviceCheck_ = deviceCheck;
     view_ = new CTapeNaviView(this, Hwnd(), document_, memory_, std::move(deviceCheck));
@@ -255,6 +237,20 @@ void CMainFrame::BuildCommands()
         AfterEdit();
     });
     c.On(4000, [this] { BoardProperties(); });
+    c.On(4500, [this] { view_->SearchSettings(); });
+    c.On(6600, [this] {
+        PrerollDialog dialog(this);
+        dialog.preroll = view_->Jump().Settings().preroll;
+        if (dialog.DoModal() == IDOK)
+            view_->Jump().Settings().preroll = dialog.preroll;
+    });
+    c.On(57607, [this] { Print(); });
+    c.On(57608, [this] { Print(); });
+    c.On(57609, [this] { PrintPreview(); });
+    c.On(57606, [this] {
+        QPrintDialog dialog(&printer_, this);
+        dialog.exec();
+    });
     c.OnRange(310, 324, [this](int id) { view_->Panel()->OnCommand(id); });
     c.OnRange(32786, 32789, [this](int id) { view_->OnJogCommand(id); });
     const auto flag = [&editor](bool EditFlags::*member) {
@@ -300,7 +296,7 @@ void CMainFrame::Opened(const std::string& path)
 void CMainFrame::RestorePlacement()
 {
     const auto value = [](const char* key, int fallback) {
-        return static_cast<int>(GetPrivateProfileInt("WindowStyles", key, fallback, kProfile));
+        return static_cast<int>(GetPrivateProfileInt("WindowStyles", key, fallback, kNaviProfile));
     };
     resize(value("Width", 1024), value("Height", 640));
     if (instance_ && instance_->TakePlacementFlag())
@@ -324,7 +320,7 @@ bool CMainFrame::SavePlacement()
     };
     // Each written only after the one before it was.
     for (const auto& [key, v] : keys)
-        if (!WritePrivateProfileString("WindowStyles", key, std::to_string(v).c_str(), kProfile))
+        if (!WritePrivateProfileString("WindowStyles", key, std::to_string(v).c_str(), kNaviProfile))
             return false;
     return true;
 }
@@ -413,14 +409,40 @@ void CMainFrame::Add()
     AfterEdit();
 }
 
+IndexListPrinter CMainFrame::ListPrinter()
+{
+    CTapeNaviView* view = view_;
+    return IndexListPrinter(view_->List()->Model(), [view](CIndexData* entry) { return view->RowData(entry); },
+                            thumbnailShown_, view_->Panel()->DropFrame());
+}
+
+void CMainFrame::Print()
+{
+    QPrintDialog dialog(&printer_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ListPrinter().Print(printer_);
+}
+
+void CMainFrame::PrintPreview()
+{
+    view_->Monitor().StopMonitor();
+    if (width() < 575)
+        resize(575, height());
+    IndexListPrinter printer = ListPrinter();
+    IndexPrintPreview preview(this, printer);
+    preview.exec();
+    view_->Monitor().StartMonitor();
+}
+
 void CMainFrame::Comments()
 {
     IndexListModel& model = view_->List()->Model();
     view_->Editor().Flags().multipleDelete = false;
-    CommentDialog dialog(this, model.Current() ? model.Current()->entry->m_comment : std::string());
+    EditCommentDialog dialog(this, model.Current() ? model.Current()->entry->m_comment : std::string());
     if (dialog.DoModal() != IDOK || model.Selection().size() != 1)
         return;
-    view_->Editor().SetComment(dialog.text_);
+    view_->Editor().SetComment(dialog.comment);
     view_->List()->RefreshRow(model.Selection().front());
     AfterEdit();
 }
@@ -484,7 +506,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     // The settings are written; a failed write never keeps the frame open,
     // it only leaves the next start at the default position.
-    WritePrivateProfileString("Thumbnail", "Thumbnail", thumbnailShown_ ? "1" : "0", kProfile);
+    WritePrivateProfileString("Thumbnail", "Thumbnail", thumbnailShown_ ? "1" : "0", kNaviProfile);
     recentFiles_.Save();
     if (SavePlacement() && instance_)
         instance_->SetPlacementFlag();

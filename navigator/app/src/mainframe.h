@@ -4,9 +4,12 @@
 #pragma once
 
 #include "koedit/commonmem.h"
+#include "naviprint/listprinter.h"
 #include "naviview.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/recentfiles.h"
+
+#include <QPrinter>
 
 #include <memory>
 
@@ -42,6 +45,10 @@ private:
     void BuildCommands();
     void Add();
     void Comments();
+    // The list on the chosen printer, and its print preview.
+    void Print();
+    void PrintPreview();
+    IndexListPrinter ListPrinter();
     void ToggleThumbnail();
     void BoardProperties();
     void Save(bool askName);
@@ -61,6 +68,7 @@ private:
     bool startMaximized_ = false;
     std::function<int()> deviceCheck_;
     QMenu* contextMenu_ = nullptr;
+    QPrinter printer_;
     ui::RecentFileList recentFiles_;
 };
 

@@ -5,9 +5,16 @@
 #include "platform/timer.h"
 #include "navicontrols/boardformat.h"
 #include "navicontrols/dvframeinfo.h"
+#include "jumpdialogs.h"
+#include "navicontrols/naviprofile.h"
+#include "searchdialogs.h"
+#include "tapeindex/thumbcodec.h"
+#include "navicontrols/decktable.h"
 #include "navicontrols/thumbnail.h"
+#include "platform/dialogs.h"
 #include "platform/ownerword.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QMouseEvent>
 #include <QMoveEvent>
@@ -28,6 +35,13 @@ CTapeNaviView::CTapeNaviView(QWidget* parent, HWND mainWindow, CTapeNaviDoc& doc
                              std::function<int()> deviceCheck)
     : QWidget(parent), document_(document), memory_(memory),
       editor_(document.Index(), model_, [&document](bool m) { document.SetModifiedFlag(m); }),
+      inout_(document.Index(), model_, editor_, BoardPal(), BoardDropFrame()),
+      searchDeck_(BoardSearchDeck(memory.Valid() ? memory.Word(koedit::KOVA_CAPTURE_BUSY_FLAG) : nullptr)),
+      jump_(std::make_unique<CJumpSearchThread>(*searchDeck_, BoardPal(), BoardDropFrame())),
+      search_(std::make_unique<CIndexSearchThread>(*searchDeck_, BoardPal(), BoardDropFrame())),
+      searchMode_(NaviProfileInt("IndexSearch", "AccurateRadio", 2)),
+      intervalIndex_(NaviProfileInt("IndexSearch", "ComboCurSelNum", 2)),
+      sensitivityIndex_(NaviProfileInt("IndexSearch", "SceneComboCurSelNum", 1)),
       deviceCheck_(deviceCheck),
       avcCommands_(static_cast<std::int16_t>(KdvGetAdjustment(deck::kAdjustAvcCommands)) != 0), pal_(BoardPal()),
       dropFrame_(BoardDropFrame())
@@ -49,6 +63,12 @@ CTapeNaviView::CTapeNaviView(QWidget* parent, HWND mainWindow, CTapeNaviDoc& doc
                 prompt = QString::fromUtf8(b.tip).section('\n', 0, 0);
         if (setPane)
             setPane(0, prompt);
+    };
+    panel_->indexCommand = [this](int id) { OnIndexCommand(id); };
+    inout_.refreshRow = [this](IndexListItem* row) { list_->RefreshRow(row); };
+    inout_.changed = [this] {
+        list_->Relayout();
+        UpdateStatusPanes();
     };
     list_ = new IndexListWindow(this, model_);
     list_->setGeometry(kListLeft, 0, 800 - kListLeft, 552);
@@ -78,6 +98,7 @@ void CTapeNaviView::SetDropFrame(bool on)
     dropFrame_ = on;
     list_->SetDropFrame(on);
     panel_->SetDropFrame(on);
+    inout_.SetDropFrame(on);
     status_.SetDropFrame(on);
     UpdateSelectionStatus();
 }
@@ -140,6 +161,10 @@ void CTapeNaviView::OnListNotify(int code, IndexListItem* row)
         idle_.start();
         break;
     case kListRowsMoved: editor_.RowsMoved(); break;
+    case kListDoubleClick:
+        if (row && deviceCheck_() == 0)
+            JumpTo(TimecodeToFrameNumber(row->entry->m_in, pal_, dropFrame_));
+        break;
     case kListDoubleClickComment:
         if (row && model_.Current() == row && comments)
             comments();
@@ -158,23 +183,15 @@ void CTapeNaviView::UpdateSelectionStatus()
         status_.inText = QString::fromStdString(TimecodeText(current->entry->m_in, dropFrame_));
         status_.outText = QString::fromStdString(TimecodeText(current->entry->m_out, dropFrame_));
     }
+    inout_.SelectionRefreshed();
     editor_.SelectionChanged();
 }
 
 void CTapeNaviView::UpdateStatusPanes()
 {
     UpdateSelectionStatus();
-    LONG total = 0;
-    for (const tapeindex::IndexEntry& e : document_.Index().Entries()) {
-        const LONG in = TimecodeToFrameNumber(e.data->m_in, pal_, dropFrame_);
-        const LONG out = TimecodeToFrameNumber(e.data->m_out, pal_, dropFrame_);
-        if (in >= 0 && out >= 0)
-            total += out - in + 1;
-    }
-    const CTimeCode tc = FrameNumberToTimecode(static_cast<DWORD>(std::max<LONG>(total, 0)), pal_, dropFrame_);
     if (setPane)
-        setPane(2, QString::asprintf("%04d:%02d:%02d%c%02d", tc.m_hours, tc.m_minutes, tc.m_seconds,
-                                     dropFrame_ ? ';' : ':', tc.m_frames));
+        setPane(2, QString::fromStdString(TotalDurationText(document_.Index(), pal_, dropFrame_)));
 }
 
 void CTapeNaviView::paintEvent(QPaintEvent*)
@@ -267,6 +284,103 @@ void CTapeNaviView::OnJogCommand(int id)
     case 32789: SendDeckCodes({WheelJog::PlayPauseCode(panel_->DeckMode(), avcCommands_)}); break;
     default: break;
     }
+}
+
+bool CTapeNaviView::Dvcpro() const
+{
+    return static_cast<std::int16_t>(KdvGetAdjustment(kAdjustDvFormat)) == static_cast<std::int16_t>(deck::kDvcproFormat);
+}
+
+void CTapeNaviView::JumpTo(LONG frame)
+{
+    if (frame < 0 || jump_->Running())
+        return;
+    jump_->target = frame;
+    JumpSearchDialog(nullptr, *jump_, Dvcpro(), [this](bool on) { jumpInProgress_ = on; }).DoModal();
+}
+
+void CTapeNaviView::SearchSettings()
+{
+    IndexSearchSettingsDialog dialog(window(), searchMode_, intervalIndex_, sensitivityIndex_);
+    if (dialog.DoModal() != IDOK)
+        return;
+    searchMode_ = dialog.mode;
+    intervalIndex_ = dialog.intervalIndex;
+    sensitivityIndex_ = dialog.sensitivityIndex;
+    WriteNaviProfileInt("IndexSearch", "AccurateRadio", searchMode_);
+    WriteNaviProfileInt("IndexSearch", "InterbalCheck", dialog.interval ? 1 : 0);
+    WriteNaviProfileInt("IndexSearch", "RecDataCheck", dialog.slow ? 1 : 0);
+    WriteNaviProfileInt("IndexSearch", "ComboCurSelNum", intervalIndex_);
+    WriteNaviProfileInt("IndexSearch", "SceneComboCurSelNum", sensitivityIndex_);
+}
+
+void CTapeNaviView::StartIndexSearch(int job, bool startHere)
+{
+    const SearchModeRow* row = SearchMode(searchMode_);
+    if (!row || deviceCheck_() != 0 || search_->IsBusy() || !SearchAllowedInMode(panel_->DeckMode()))
+        return;
+    IndexSearchSettings& s = search_->settings;
+    s.mode = searchMode_;
+    s.interval = row->interval;
+    s.slow = row->slow;
+    s.intervalMinutes = intervalIndex_ + 1;
+    s.sensitivity = sensitivityIndex_ + 1;
+    const auto format = static_cast<std::int16_t>(KdvGetAdjustment(kAdjustDvFormat));
+    s.dvcpro = format == 258;
+    s.dvcam = format == 257;
+    search_->startHere.store(startHere);
+    IndexSearchDialog(*this, *search_, jpeg_, job).DoModal();
+}
+
+void CTapeNaviView::OnIndexCommand(int id)
+{
+    if (id == 500) {
+        StartIndexSearch(id, (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
+        return;
+    }
+    if (id == 502) {
+        if (deviceCheck_() != 0 || !SearchAllowedInMode(panel_->DeckMode()) || jump_->Running())
+            return;
+        NaviJumpDialog dialog(panel_, {pal_, dropFrame_}, *jump_, Dvcpro(), [this](bool on) { jumpInProgress_ = on; });
+        dialog.currentFrame = 0;
+        dialog.DoModal();
+        return;
+    }
+    if (id >= 504 && id <= 507)
+        RunInOutCommand(id);
+}
+
+void CTapeNaviView::RunInOutCommand(int id)
+{
+    bool& busy = inOutBusy_[id - 504];
+    if (deviceCheck_() != 0 || busy)
+        return;
+    busy = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const InOutEditor::Grab grab = [this](tapeindex::IndexEntry& entry, bool readDate) -> LONG {
+        if (!entry.data) {
+            try {
+                entry.data = tapeindex::NewIndexData(tapeindex::kStillCodecLibrary);
+            } catch (const tapeindex::CFileException&) {
+                return -1;
+            }
+        }
+        return panel_->GrabFrame(entry, readDate, false);
+    };
+    LONG result = 0;
+    switch (id) {
+    case 504: result = inout_.ChangeThumbnail(grab); break;
+    case 505: result = inout_.SetIn(grab); break;
+    case 506: result = inout_.SetOut(grab); break;
+    default: inout_.Apply(); break;
+    }
+    QApplication::restoreOverrideCursor();
+    if (result == -2)
+        MessageBox(0, "MEMORY_EXCEPTION_ERROR\n", "KoNavi", MB_OK);
+    status_.inText = QString::fromStdString(inout_.InText());
+    status_.outText = QString::fromStdString(inout_.OutText());
+    RepaintStatus();
+    busy = false;
 }
 
 } // namespace navi

@@ -7,11 +7,14 @@
 
 #include "koedit/commonmem.h"
 #include "konavi/indexedit.h"
+#include "konavi/inoutedit.h"
 #include "konavi/wheeljog.h"
 #include "navicontrols/deckpanel.h"
 #include "navicontrols/deckstatus.h"
 #include "navicontrols/indexlistwindow.h"
 #include "navidoc.h"
+#include "navisearch/indexsearch.h"
+#include "navisearch/jumpsearch.h"
 #include "previewmonitor.h"
 
 #include <QTimer>
@@ -34,6 +37,23 @@ public:
     DeckPanel* Panel() const { return panel_; }
     IndexListWindow* List() const { return list_; }
     IndexEditor& Editor() { return editor_; }
+    InOutEditor& InOut() { return inout_; }
+    CTapeNaviDoc& Document() { return document_; }
+    // An entry's row as the list and the printer draw it.
+    IndexRowData RowData(CIndexData* entry) { return AnswerRequest(entry); }
+    CIndexSearchThread& Search() { return *search_; }
+    // The index search settings (profile section "IndexSearch").
+    void SearchSettings();
+    // The index search (job 500) through its progress dialog; startHere:
+    // from the tape's current position.
+    void StartIndexSearch(int job, bool startHere);
+    CJumpSearchThread& Jump() { return *jump_; }
+    bool JumpInProgress() const { return jumpInProgress_; }
+    // The deck panel's index commands: 502 jump to a time code, 504-507 the
+    // IN and OUT editing.
+    void OnIndexCommand(int id);
+    // Drives the tape to a frame through the jump search's progress dialog.
+    void JumpTo(LONG frame);
     PreviewMonitor& Monitor() { return *monitor_; }
     DeckStatusWindow& Status() { return status_; }
     bool FirstPaintDone() const { return firstPaintDone_; }
@@ -74,6 +94,8 @@ private:
     // Deck codes of the view, each after the device check.
     void SendDeckCodes(const std::vector<DWORD>& codes);
     void FollowWheelTimer();
+    void RunInOutCommand(int id);
+    bool Dvcpro() const;
 
     CTapeNaviDoc& document_;
     koedit::CommonMem memory_;
@@ -83,6 +105,14 @@ private:
     IndexListModel model_;
     IndexListWindow* list_;
     IndexEditor editor_;
+    InOutEditor inout_;
+    std::unique_ptr<SearchDeck> searchDeck_;
+    std::unique_ptr<CJumpSearchThread> jump_;
+    std::unique_ptr<CIndexSearchThread> search_;
+    CCreateJpegThread jpeg_;
+    int searchMode_, intervalIndex_, sensitivityIndex_;
+    bool jumpInProgress_ = false;
+    bool inOutBusy_[4] = {};
     QTimer idle_;
     std::function<int()> deviceCheck_;
     WheelJog wheel_;

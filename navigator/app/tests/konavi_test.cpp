@@ -40,114 +40,11 @@ using kova::test::ChildProcess;
 using kova::test::PumpUntil;
 using kova::test::WaitUntil;
 
+#include "konavitest.h"
+
 namespace {
 
-const QString kOutput = KONAVI_TEST_OUTPUT;
-
-void Save(QWidget* widget, const QString& name)
-{
-    EXPECT_TRUE(kova::test::SaveScreenshot(widget, kOutput, name)) << name.toStdString();
-}
-
-int DeckMode() { return static_cast<const BYTE*>(GetCordaxAddress())[deck::kInfoDeckMode]; }
-
-class KoNaviTest : public kova::test::KovaTest {
-protected:
-    void StartBoard(const std::string& deckKind = "deck", bool wide = false)
-    {
-        // Three recordings a day apart.
-        const std::string tape = Folders().Path("board-tape-ntsc.dv");
-        std::vector<std::string> args{"--standard", "ntsc", "--seconds",   "9",     "--recordings",
-                                      "3",          "--scenes", "2",       "--date", "2024-03-05T10:00:00",
-                                      "--date-step", "86400", "--out",     tape};
-        if (wide)
-            args.push_back("--wide");
-        ChildProcess maker = ChildProcess::Spawn("mkdvtape", args);
-        int code = -1;
-        ASSERT_TRUE(maker.Wait(60s, &code));
-        ASSERT_EQ(code, 0);
-        kova::test::BoardServiceOptions options;
-        options.tapeSeconds = 9;
-        options.arguments = {"--deck", deckKind};
-        service_.emplace(Folders(), options);
-        ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
-        ASSERT_TRUE(VPOpen(1));
-        opened_ = true;
-        BindEngineToDeviceLibrary();
-        memory_ = koedit::CommonMem(KdvGetCommonMem());
-        ASSERT_TRUE(memory_.Valid());
-        if (deckKind != "none") {
-            ASSERT_TRUE(WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
-        }
-    }
-
-    // The windows as KoNavi's start makes them.
-    void OpenNavigator()
-    {
-        instance_ = NavigatorInstanceSection::Open();
-        ASSERT_TRUE(instance_);
-        ASSERT_TRUE(OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
-        start_ = timeGetTime();
-        frame_ = std::make_unique<CMainFrame>(memory_, instance_.get(),
-                                              [this] { return CheckDeckReadyAt(start_, timeGetTime()); });
-        frame_->NewDocument();
-        instance_->Publish(frame_->Hwnd());
-        frame_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-        ASSERT_TRUE(PumpUntil([&] { return frame_->View()->FirstPaintDone(); }));
-        EXPECT_FALSE(OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
-        EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
-    }
-
-    // Clicks a point of the panel whose hit is the button of that command,
-    // once the device check lets deck commands through: the input still
-    // reports a stream for a moment after the deck stopped, and meanwhile
-    // the check takes the deck for a camera.
-    void ClickDeckButton(int command)
-    {
-        EXPECT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
-        const std::vector<COLORREF> map = BuildHitMap();
-        for (int y = 0; y < kPanelHeight; ++y)
-            for (int x = 0; x < kPanelWidth; ++x) {
-                const int row = HitTest(map, x, y);
-                if (row >= 0 && NaviButtonTable()[static_cast<std::size_t>(row)].command == command) {
-                    QTest::mouseClick(frame_->View()->Panel(), Qt::LeftButton, {}, QPoint(x + 2, y + 2));
-                    return;
-                }
-            }
-        ADD_FAILURE() << "no button " << command;
-    }
-
-    void TearDown() override
-    {
-        frame_.reset();
-        if (instance_)
-            instance_->Withdraw();
-        instance_.reset();
-        if (opened_)
-            VPClose();
-        service_.reset();
-        KovaTest::TearDown();
-    }
-
-    std::string TapeFrameWithTimecode(const CTimeCode& tc)
-    {
-        const std::string tape = kova::test::ReadFileBytes(service_->TapePath());
-        for (std::size_t at = 0; at + kNtscFrameBytes <= tape.size(); at += kNtscFrameBytes) {
-            const auto found = FrameTimecode(reinterpret_cast<const BYTE*>(tape.data() + at), false);
-            if (found && TimecodeText(*found, false) == TimecodeText(tc, false))
-                return tape.substr(at, kNtscFrameBytes);
-        }
-        return {};
-    }
-
-    std::optional<kova::test::BoardService> service_;
-    bool opened_ = false;
-    koedit::CommonMem memory_{nullptr};
-    std::unique_ptr<NavigatorInstanceSection> instance_;
-    std::unique_ptr<CMainFrame> frame_;
-    DWORD start_ = 0;
-};
+using namespace navi::test;
 
 double Psnr(const tapeindex::BottomUpPicture& a, const tapeindex::BottomUpPicture& b)
 {

@@ -5,6 +5,7 @@
 #include "media/deckstate.h"
 #include "navicontrols/dvframeinfo.h"
 #include "navicontrols/navitexts.h"
+#include "navicontrols/naviprofile.h"
 #include "navicontrols/thumbnail.h"
 #include "platform/profile.h"
 #include "platform/timer.h"
@@ -21,7 +22,6 @@ namespace navi {
 
 namespace {
 
-const char* const kProfile = "KoNavi.ini";
 constexpr DWORD kCommandTimeoutMs = 10000;
 constexpr DWORD kFrameWaitMs = 1000;
 constexpr DWORD kSettleMs = 500;
@@ -33,22 +33,6 @@ void PumpOnce()
 {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
     QThread::msleep(1);
-}
-
-bool Stationary(DWORD code)
-{
-    for (DWORD c : {66u, 69u, 72u, 73u, 86u, 130u, 134u, 138u, 139u, 142u, 146u})
-        if (c == code)
-            return true;
-    return false;
-}
-
-bool ModeMatches(int mode, int expected)
-{
-    if (mode == expected)
-        return true;
-    return (expected == 17 && mode == 8) || (expected == 8 && mode == 17) || (expected == 23 && mode == 9) ||
-           (expected == 9 && mode == 23);
 }
 
 const BYTE* InfoBlock() { return static_cast<const BYTE*>(GetCordaxAddress()); }
@@ -122,13 +106,13 @@ DeckPanel::DeckPanel(QWidget* parent, std::function<int()> deviceCheck)
     setMouseTracking(true);
     pal_ = BoardPal();
     dropFrame_ = BoardDropFrame();
-    quality_ = static_cast<int>(GetPrivateProfileInt("QualitySetting", "Quality", 50, kProfile));
+    quality_ = static_cast<int>(GetPrivateProfileInt("QualitySetting", "Quality", 50, kNaviProfile));
     face_ = DeckPanelFace(-1, -1, shuttlePosition_);
 }
 
 DeckPanel::~DeckPanel()
 {
-    WritePrivateProfileString("QualitySetting", "Quality", std::to_string(quality_).c_str(), kProfile);
+    WritePrivateProfileString("QualitySetting", "Quality", std::to_string(quality_).c_str(), kNaviProfile);
 }
 
 int DeckPanel::DeckMode() const
@@ -171,9 +155,9 @@ bool DeckPanel::SendDeckCommandAndWait(DWORD code, int expectedMode, bool settle
     while (sent && !done && timeGetTime() - start < kCommandTimeoutMs) {
         const BYTE* info = InfoBlock();
         if (info && (info[deck::kInfoDeckStatus] & deck::kStatusAnswered) &&
-            ModeMatches(info[deck::kInfoDeckMode], expectedMode)) {
+            DeckModeMatches(info[deck::kInfoDeckMode], expectedMode)) {
             const LONG now = TapePosition();
-            if (Stationary(code)) {
+            if (StationaryDeckCode(code)) {
                 if (now != position)
                     still = timeGetTime();
                 done = !settle || timeGetTime() - still > kSettleMs;
@@ -252,6 +236,11 @@ LONG DeckPanel::GrabFrame(tapeindex::IndexEntry& entry, bool readDate, bool play
 
 void DeckPanel::OnCommand(int id)
 {
+    if (id >= 500 && id <= 507) {
+        if (indexCommand)
+            indexCommand(id);
+        return;
+    }
     if (id == kShuttleCommand) {
         const int mode = DeckMode();
         if (mode == 0 || mode == 1 || mode == 3 || mode == 4 || mode == 5 || mode == 6 || deviceCheck_() != 0)

@@ -207,4 +207,20 @@ std::string AudioModeText(BYTE audioByte)
     }
 }
 
+bool StationaryDeckCode(DWORD code)
+{
+    for (DWORD c : {66u, 69u, 72u, 73u, 86u, 130u, 134u, 138u, 139u, 142u, 146u})
+        if (c == code)
+            return true;
+    return false;
+}
+
+bool DeckModeMatches(int mode, int expected)
+{
+    if (mode == expected)
+        return true;
+    return (expected == 17 && mode == 8) || (expected == 8 && mode == 17) || (expected == 23 && mode == 9) ||
+           (expected == 9 && mode == 23);
+}
+
 } // namespace navi

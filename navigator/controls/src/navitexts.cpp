@@ -13,6 +13,7 @@ const UiString kStrings[] = {
     {6070, "Wrong version", nullptr},
     {6090, "%1 <%2>", nullptr},
     {6110, "Not enough memory for loading contents data,\nor no image", nullptr},
+    {6100, "Jump Search", nullptr},
     {6120, "Failed CreateContents", "ｺﾝﾃﾝﾂ映像の作成に失敗しました"},
     {6130, "The list could not be read whole; it is not saved over this file", nullptr},
     {6500, "Hardware is not available or is not functioning",
@@ -22,6 +23,7 @@ const UiString kStrings[] = {
      "playback mode.",
      nullptr},
     {8010, "The DV camcorder is in camera mode.\nPlease switch to tape playback mode.", nullptr},
+    {8020, "Can't start search at the present tape position", nullptr},
 };
 
 } // namespace

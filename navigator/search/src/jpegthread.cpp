@@ -69,31 +69,43 @@ LRESULT CCreateJpegThread::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPA
     return 0;
 }
 
+std::unique_ptr<tapeindex::IndexEntry> EntryFromHit(IndexSearchHit& hit, bool pal, int qualitySetting,
+                                                    const char* codecLibrary, int* made)
+{
+    *made = 0;
+    auto entry = std::make_unique<tapeindex::IndexEntry>();
+    try {
+        entry->data = tapeindex::NewIndexData(codecLibrary);
+    } catch (const tapeindex::CFileException&) {
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        *made = -2;
+        return nullptr;
+    }
+    *made = MakeEntryThumbnail(*entry, hit.frame.data(), pal, qualitySetting);
+    if (*made != 1)
+        return nullptr;
+    entry->data->m_in = hit.timecode;
+    entry->data->m_out = hit.timecode;
+    if (hit.dateValid == 1) {
+        entry->data->m_recordingTime = hit.recordingTime;
+        entry->data->m_navigatorMode = 1;
+    }
+    entry->data->m_comment.clear();
+    return entry;
+}
+
 void CCreateJpegThread::MakeEntry(IndexSearchHit* raw)
 {
     std::unique_ptr<IndexSearchHit> hit(raw);
-    auto entry = std::make_unique<tapeindex::IndexEntry>();
-    try {
-        entry->data = tapeindex::NewIndexData(codecLibrary_);
-    } catch (const tapeindex::CFileException&) {
-        return;
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    const int made = MakeEntryThumbnail(*entry, hit->frame.data(), pal_, quality_);
-    if (made != 1) {
+    int made = 0;
+    std::unique_ptr<tapeindex::IndexEntry> entry = EntryFromHit(*hit, pal_, quality_, codecLibrary_, &made);
+    hit.reset();
+    if (!entry) {
         if (made == -2)
             PostMessage(receiver_, WM_COMMAND, kSearchNoMemory, 1);
         return;
     }
-    entry->data->m_in = hit->timecode;
-    entry->data->m_out = hit->timecode;
-    if (hit->dateValid == 1) {
-        entry->data->m_recordingTime = hit->recordingTime;
-        entry->data->m_navigatorMode = 1;
-    }
-    entry->data->m_comment.clear();
-    hit.reset();
     // The receiver answers 1 when it took the entry.
     if (SendMessage(receiver_, WM_COMMAND, kJpegEntry, reinterpret_cast<LPARAM>(entry.get())) == 1)
         entry.release();

@@ -3,6 +3,8 @@
 #include "dialogs_impl.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 std::vector<int> MessageBoxButtons(UINT type)
 {
@@ -68,5 +70,23 @@ int FileDialog(const FileDialogRequest& request, std::vector<std::string>& chose
     }
     AppendToDialogLogFile(record);
     chosen = record.paths;
+    return record.answer;
+}
+
+int ChooseColorDialog(HWND owner, COLORREF* colour, COLORREF customColours[16])
+{
+    DialogRecord record;
+    record.kind = DialogKind::ColorDialog;
+    record.owner = owner;
+    record.text = std::to_string(*colour);
+    if (AnswerFromScript(record)) {
+        if (record.answer == IDOK)
+            *colour = static_cast<COLORREF>(std::strtoul(record.paths.front().c_str(), nullptr, 0));
+    } else {
+        record.answer = QtDialogsAvailable() ? QtColorDialog(colour, customColours) : IDCANCEL;
+        if (record.answer == IDOK)
+            record.paths = {std::to_string(*colour)};
+    }
+    AppendToDialogLogFile(record);
     return record.answer;
 }

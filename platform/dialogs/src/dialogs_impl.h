@@ -21,3 +21,4 @@ void AppendToDialogLogFile(const DialogRecord& record);
 bool QtDialogsAvailable();
 int QtMessageBox(const DialogRecord& request);
 int QtFileDialog(const FileDialogRequest& request, std::vector<std::string>& chosen);
+int QtColorDialog(COLORREF* colour, COLORREF customColours[16]);

@@ -1,6 +1,7 @@
 #include "dialogs_impl.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -145,4 +146,24 @@ int QtFileDialog(const FileDialogRequest& request, std::vector<std::string>& cho
     for (const QString& f : files)
         chosen.push_back(f.toStdString());
     return answer;
+}
+
+int QtColorDialog(COLORREF* colour, COLORREF customColours[16])
+{
+    const auto toQt = [](COLORREF c) {
+        return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                      static_cast<int>((c >> 16) & 0xFF));
+    };
+    const auto fromQt = [](QColor c) { return static_cast<COLORREF>(c.red() | c.green() << 8 | c.blue() << 16); };
+    return on_gui_thread([&] {
+        for (int i = 0; i < 16; ++i)
+            QColorDialog::setCustomColor(i, toQt(customColours[i]));
+        const QColor chosen = QColorDialog::getColor(toQt(*colour), QApplication::activeWindow());
+        for (int i = 0; i < 16; ++i)
+            customColours[i] = fromQt(QColorDialog::customColor(i));
+        if (!chosen.isValid())
+            return IDCANCEL;
+        *colour = fromQt(chosen);
+        return IDOK;
+    });
 }

@@ -133,7 +133,8 @@ bool AnswerFromScript(DialogRecord& record)
     if (!s.scripted)
         return false;
 
-    bool is_file = record.kind == DialogKind::FileDialog;
+    // File and colour dialogs answer with paths (a colour as its one path).
+    bool is_file = record.kind != DialogKind::MessageBox;
     DialogAnswer answer;
     if (s.responder) {
         // The responder may call back into this module (to read the log).
@@ -169,7 +170,9 @@ void AppendToDialogLogFile(const DialogRecord& record)
     const char* file = std::getenv("KOVA_DIALOG_LOG");
     if (!file || !*file)
         return;
-    std::string line = record.kind == DialogKind::FileDialog ? "FILE" : "MB";
+    std::string line = record.kind == DialogKind::FileDialog    ? "FILE"
+                       : record.kind == DialogKind::ColorDialog ? "COLOR"
+                                                                : "MB";
     line += "\t" + std::to_string(record.owner) + "\t" + std::to_string(record.flags) + "\t"
         + answer_name(record.answer) + "\t" + escape(record.caption) + "\t" + escape(record.text);
     for (const std::string& p : record.paths)
@@ -245,7 +248,9 @@ std::vector<DialogRecord> ReadDialogLogFile(const std::string& path)
         if (f.size() < 6)
             continue;
         DialogRecord r;
-        r.kind = f[0] == "FILE" ? DialogKind::FileDialog : DialogKind::MessageBox;
+        r.kind = f[0] == "FILE"    ? DialogKind::FileDialog
+                 : f[0] == "COLOR" ? DialogKind::ColorDialog
+                                   : DialogKind::MessageBox;
         r.owner = static_cast<HWND>(std::strtoul(f[1].c_str(), nullptr, 10));
         r.flags = static_cast<UINT>(std::strtoul(f[2].c_str(), nullptr, 10));
         parse_answer(f[3], r.answer);

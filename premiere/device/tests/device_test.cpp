@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartBoard(20));
+        ASSERT_NO_FATAL_FAILURE(StartBoard(20, 4)); // the deck runs fast: nothing here is timed
         deck_ = DeviceHost::Load();
         ASSERT_TRUE(deck_->Loaded());
         ASSERT_EQ(deck_->Open(), 0);

@@ -318,7 +318,7 @@ TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameLetterboxedForWidePictures)
         SCOPED_TRACE(c.name);
         mediatest::MakeTape(TapePath(), false, 8,
                             c.wide ? std::vector<std::string>{"--wide"} : std::vector<std::string>{});
-        ASSERT_NO_FATAL_FAILURE(StartBoard());
+        ASSERT_NO_FATAL_FAILURE(StartBoard({}, 2)); // nothing captured: the deck may run fast
         CAVIThread engine;
         ASSERT_NO_FATAL_FAILURE(PauseNear(engine, 40));
         const LONG paused = DeckFrame();

@@ -32,10 +32,17 @@ private:
     VideoFlags flags_;
 };
 
+// The ids of a build of the jump dialog: its template and its four controls.
+struct JumpDialogIds {
+    int dialog, timecode, frame, timecodeSpin, frameSpin;
+};
+
 class JumpDialog : public ui::Dialog {
 public:
     enum { IDD = 145, IDC_TIMECODE_SPIN = 1001, IDC_FRAME_SPIN = 1002, IDC_TIMECODE = 1003, IDC_FRAME = 1004 };
     JumpDialog(QWidget* parent, VideoFlags flags);
+    // Another program's build, with its own ids.
+    JumpDialog(QWidget* parent, VideoFlags flags, const JumpDialogIds& ids);
 
     LONG currentFrame = 0;
     LONG maximumFrame = 0;
@@ -46,11 +53,15 @@ protected:
     void OnSpin(int id, int position) override;
     // Enter in either edit applies it and moves to OK; elsewhere it closes.
     void OnOK() override;
+    // Applies the edit with the focus and moves the focus to OK; false when
+    // neither edit had it.
+    bool CommitFocusedEdit();
 
 private:
     void Apply(int editId);
     void Show();
     VideoFlags flags_;
+    JumpDialogIds ids_;
 };
 
 } // namespace koedit

@@ -29,10 +29,10 @@ struct EntryTrim {
     bool operator==(const EntryTrim&) const = default;
 };
 
-// A title's timing.
-struct TitleTiming {
+// A title's place and effect lengths as the Title row trims them.
+struct TitleSpan {
     LONG start = 0, duration = 0, inDuration = 0, outDuration = 0;
-    bool operator==(const TitleTiming&) const = default;
+    bool operator==(const TitleSpan&) const = default;
 };
 
 // The edge of an item [start, end) that x hits: kDragStartEdge within 4
@@ -41,7 +41,7 @@ struct TitleTiming {
 int EdgeAt(const TimelineGeometry& g, int x, DWORD start, DWORD end);
 // A title's effect boundaries within 4 pixels either side: the out-effect
 // start (wins) or the in-effect end; kDragNone.
-int TitleEffectEdgeAt(const TimelineGeometry& g, int x, const TitleTiming& t);
+int TitleEffectEdgeAt(const TimelineGeometry& g, int x, const TitleSpan& t);
 
 // A trim's opened entry: the whole clip on the dragged side, with the edge
 // frame and the drag limits.
@@ -73,7 +73,7 @@ DWORD LimitBeforeNext(const EntryTrim& t, LONG nextStart);
 LONG TransitionTrimLength(int edge, LONG dragFrame, LONG start, LONG end);
 // The title's timing after its edge or effect boundary moved to dragFrame;
 // nothing when it stays as it was.
-std::optional<TitleTiming> UpdateTitleTiming(int mode, LONG dragFrame, const TitleTiming& t);
+std::optional<TitleSpan> UpdateTitleTiming(int mode, LONG dragFrame, const TitleSpan& t);
 
 // The start a moved free entry or title takes for the pointer's frame f:
 // it follows the pointer by the distance travelled since moveStartFrame,

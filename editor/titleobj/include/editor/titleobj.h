@@ -19,6 +19,14 @@
 #include <string>
 #include <vector>
 
+class QImage;
+class QPainter;
+
+// Gradation direction codes 0 to 7 (up, then clockwise) and their vectors.
+// Another code leaves the vector; another vector gives code 0.
+void DirectionToVector(int code, std::int32_t vector[2]);
+int VectorToDirection(const std::int32_t vector[2]);
+
 // The project's 16:9 setting, set by the editor when a project is opened or
 // its settings change; the renderers read it.
 extern BOOL ProjectWideFlag;
@@ -56,6 +64,14 @@ public:
     // m_nRasterWidth, m_nRasterHeight and m_nLineHeight. Null when nothing
     // can be drawn. The caller frees the element with ElementFree.
     virtual RasterElement* Render(int frameWidth, int lines, BOOL wide);
+    // Measures the object in frame pixels into m_rcBounds and m_nLineHeight
+    // and, unless measureOnly (or without a painter), draws it plainly
+    // (no edge, shadow or emboss) in the body's solid colour. The painter
+    // maps frame pixels; background is what pictures are blended over.
+    virtual void Draw(QPainter* painter, BOOL measureOnly, BOOL wide, COLORREF background, int lines);
+    // Every setting but the raster measures, relinked to this object's own
+    // records (a copy never points into its source).
+    virtual void CopyFrom(const CTextObj& source);
 
     void SetDefaults();
     void SetBodyGradation(BOOL on);
@@ -118,11 +134,27 @@ class CAlphaBitmapObj : public CTextObj {
     DECLARE_SERIAL(CAlphaBitmapObj)
 public:
     RasterElement* Render(int frameWidth, int lines, BOOL wide) override;
+    void Draw(QPainter* painter, BOOL measureOnly, BOOL wide, COLORREF background, int lines) override;
+
+    void CopyFrom(const CTextObj& source) override;
+
+    // TRUE when the picture file can be loaded.
+    static BOOL CanLoad(const std::string& path);
+    // Drops the kept picture; whoever changes the path calls it.
+    void FreeCache();
+
+    // Keep the picture, blended over the background, between drawings (the
+    // title editor sets it for the objects it shows).
+    BOOL m_bCacheImage = FALSE;
 
     // The width a picture of that size takes in the frame: DV pixels are not
     // square. wide 0 is 4:3, 1 is 16:9; other values scale as 16:9 without
     // keeping a picture of the exact 16:9 frame size.
     static int DisplayWidth(int width, int height, BOOL pal, int wide);
+
+private:
+    std::shared_ptr<const QImage> m_cachedImage;
+    COLORREF m_cachedBackground = 0;
 };
 
 class CTitleObj : public CObject {
@@ -137,6 +169,23 @@ public:
     // A new object with default settings, appended to the list.
     CTextObj* AddTextObj();
     CAlphaBitmapObj* AddBitmapObj();
+    // Nothing for an index outside the list.
+    void RemoveObj(int index);
+    // Swaps the object with the one before it (drawn under it); nothing for
+    // the first.
+    void MoveDown(int index);
+    // Swaps the object with the one after it; nothing for the last. Returns
+    // the index given.
+    int MoveUp(int index);
+    // Every object in list order, later over earlier.
+    void Draw(QPainter* painter, int lines) const;
+    int IndexOf(const CTextObj* object) const;
+    // A copy of every object (pictures stay pictures).
+    std::unique_ptr<CTitleObj> Clone() const;
+    // The objects rendered and merged into one element in drawing order; box
+    // gets the union of the objects' boxes in the frame and the element is
+    // placed relative to its corner. Null when no object gives an element.
+    RasterElement* RenderMerged(int lines, BOOL wide, TitleRect& box) const;
 
     std::vector<std::unique_ptr<CTextObj>> m_objects; // drawing order
     DWORD m_dwReserved = 0;

@@ -502,8 +502,11 @@ public:
     // installed, or stored by another version of it, is never handed over).
     BYTE* GetTitleInParams(LONG index);
     BYTE* GetTitleOutParams(LONG index);
-    // The rendered flag, cleared; the file stays attached.
+    BOOL SetTitleEffects(LONG index, const std::string& inEffect, const std::string& outEffect);
+    // The rendered flag, cleared; the file stays attached. The title editor
+    // puts it back when it closes.
     WORD TakeTitleRenderedFlag(LONG index);
+    BOOL SetTitleRenderedFlag(LONG index, WORD rendered);
     // As AttachRenderedTransition: a record for each of the title's frames
     // inside the sequence (a render stops at its end).
     BOOL AttachRenderedTitle(LONG index, const std::string& fileName);

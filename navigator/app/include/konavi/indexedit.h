@@ -33,6 +33,12 @@ public:
     // The time code of the frame number becomes IN and OUT. False when the
     // entry was dropped.
     bool Add(std::unique_ptr<CIndexData> entry, LONG result, const CTimeCode& at);
+    // The entry goes to the list's end, selected, with an "added" undo
+    // snapshot; the document is modified.
+    CIndexData* AppendAdded(std::unique_ptr<CIndexData> entry, tapeindex::DisplayBitmap display);
+    // The one undo snapshot becomes a "changed" copy of the entry, and Undo is enabled.
+    void SaveChangedSnapshot(const CIndexData& entry);
+    void MarkModified() { setModified_(true); }
     void Delete();
     void Cut();
     void Copy();

@@ -41,6 +41,8 @@ public:
     bool DropFrame() const { return dropFrame_; }
     void SetDropFrame(bool on) { dropFrame_ = on; }
     bool Pal() const { return pal_; }
+    // The index commands 500-507, which its owner carries out.
+    std::function<void(int id)> indexCommand;
     // The prompt of the button drawn hot or pressed (its command), 0 when
     // the button went back to normal.
     std::function<void(int id)> notify;

@@ -47,6 +47,10 @@ DWORD ShuttleCode(int position, int deckMode);
 
 // The deck code of a transport command (310-317, 320-324); 0 for others.
 DWORD TransportDeckCode(int command);
+// Codes after which the deck stands (its position settles) rather than moves.
+bool StationaryDeckCode(DWORD code);
+// The awaited deck mode, or its alternative (17 and 8, 23 and 9).
+bool DeckModeMatches(int mode, int expected);
 // Deck modes in which the tape can be searched (not eject, record or record pause).
 bool SearchAllowedInMode(int deckMode);
 

@@ -8,9 +8,11 @@
 #pragma once
 
 #include "media/indexdata.h"
+#include "tapeindex/tapeindex.h"
 #include "platform/window.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,14 @@ struct IndexSearchHit {
     int dateValid = 0;
     std::vector<BYTE> frame;
 };
+
+// An entry made from a hit: its thumbnail from the frame copy (patched for
+// the decoder), IN = OUT =
+// the hit's time code, its recording date when the hit's is valid. Null
+// with made -1 (no thumbnail) or -2 (out of memory), or when no entry could
+// be made.
+std::unique_ptr<tapeindex::IndexEntry> EntryFromHit(IndexSearchHit& hit, bool pal, int qualitySetting,
+                                                    const char* codecLibrary, int* made);
 
 class CCreateJpegThread {
 public:

@@ -27,6 +27,7 @@ inline constexpr UINT WM_USER = 0x0400;
 // Notifications in the high word of WM_COMMAND's wParam.
 inline constexpr WORD BN_CLICKED = 0;
 inline constexpr WORD CBN_SELCHANGE = 1;
+inline constexpr WORD CBN_EDITCHANGE = 5;
 inline constexpr WORD LBN_SELCHANGE = 1;
 inline constexpr WORD EN_KILLFOCUS = 0x0200;
 inline constexpr WORD EN_CHANGE = 0x0300;

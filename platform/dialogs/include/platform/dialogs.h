@@ -82,3 +82,7 @@ struct FileDialogRequest {
 // IDOK with the chosen paths (more than one only with OFN_ALLOWMULTISELECT),
 // or IDCANCEL with none.
 int FileDialog(const FileDialogRequest& request, std::vector<std::string>& chosen);
+
+// The colour dialog, opened on *colour (0x00BBGGRR) with the sixteen custom
+// colours, which the user may change: IDOK with *colour set, or IDCANCEL.
+int ChooseColorDialog(HWND owner, COLORREF* colour, COLORREF customColours[16]);

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
-enum class DialogKind { MessageBox, FileDialog };
+// A colour dialog's answer carries the chosen colour (a COLORREF, in
+// decimal) as its one path.
+enum class DialogKind { MessageBox, FileDialog, ColorDialog };
 
 // One dialog as it was asked for and answered. For a file dialog the caption
 // is its title, the text its filter and the flags its OFN_* options.

@@ -1,0 +1,296 @@
+#include "koedit/titleclips.h"
+
+#include "koedit/numberedname.h"
+#include "koedit/titledefaults.h"
+#include "platform/dialogs.h"
+#include "platform/profile.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace koedit {
+
+TitleLengths TitleLengths::Read(bool pal)
+{
+    const int second = pal ? 25 : 30;
+    const auto read = [&](const char* key) {
+        return static_cast<DWORD>(GetPrivateProfileInt("EditInit", key, second, kEditorProfile));
+    };
+    return TitleLengths{read("TitleInDuration"), read("TitleDuration"), read("TitleOutDuration")};
+}
+
+LONG TitleClips::NewTitle(LONG p, const TitleLengths& lengths, TitleTiming& timing)
+{
+    if (p < 0 || !sequence_.IsTitleSpanFree(-1, static_cast<DWORD>(p), lengths.hold) ||
+        !sequence_.GetMainClipAt(p, nullptr, nullptr, nullptr, nullptr, FALSE))
+        return -1;
+    auto title = std::make_unique<CTitleObj>();
+    CTextObj* text = title->AddTextObj();
+    const std::string note = DamagedDefaultsNote(LoadDefaultTitle(*text));
+    if (!note.empty())
+        host_.ShowMessage(note);
+
+    TitleClip clip;
+    clip.inDuration = lengths.in;
+    clip.inEffect = kDefaultTitleEffect;
+    clip.total = lengths.in + lengths.hold + lengths.out;
+    clip.outDuration = lengths.out;
+    clip.outEffect = kDefaultTitleEffect;
+    clip.title = std::move(title);
+    const LONG index = AddClip(p, std::move(clip));
+    if (index < 0)
+        return -1;
+    timing = *TimingOf(index);
+    host_.RedrawTracks();
+    return index;
+}
+
+std::optional<TitleTiming> TitleClips::TimingOf(LONG index) const
+{
+    const auto view = sequence_.GetTitleView(index);
+    if (!view)
+        return std::nullopt;
+    TitleTiming t;
+    t.start = view->start;
+    t.inDuration = view->inDuration;
+    t.inEffect = view->inEffect;
+    t.inParams = view->inParams;
+    t.outDuration = view->outDuration;
+    t.outEffect = view->outEffect;
+    t.outParams = view->outParams;
+    t.hold = view->duration - view->inDuration - view->outDuration;
+    return t;
+}
+
+void TitleClips::WriteTiming(LONG index, const TitleTiming& timing)
+{
+    sequence_.SetTitleTiming(index, timing.start, timing.Total(), timing.inDuration, timing.outDuration);
+}
+
+LONG TitleClips::FinishEdit(LONG index, bool isNew, bool accepted, std::unique_ptr<CTitleObj> title, TitleTiming timing,
+                            const TitleTiming& callerTiming, WORD savedRendered, bool renderNow)
+{
+    if (!isNew)
+        sequence_.SetTitleRenderedFlag(index, savedRendered);
+    if (accepted && title && !title->m_objects.empty()) {
+        sequence_.SetTitleObject(index, std::move(title));
+        sequence_.DiscardRenderedTitle(index);
+        WriteTiming(index, timing);
+        sequence_.SetTitleEffects(index, timing.inEffect, timing.outEffect);
+        sequence_.SetTitleInParams(index, std::move(timing.inParams));
+        sequence_.SetTitleOutParams(index, std::move(timing.outParams));
+        index = sequence_.ResortTitle(index);
+        host_.RedrawTracks();
+        if (renderNow) {
+            sequence_.RenderTitle(index, TRUE);
+            host_.JumpToFrame(static_cast<LONG>(timing.start));
+        }
+        host_.MarkModified();
+        return index;
+    }
+    if (accepted || isNew) {
+        sequence_.RemoveTitle(index);
+        host_.RedrawTracks();
+        if (isNew)
+            host_.DropUndoSnapshot();
+        else
+            host_.MarkModified();
+        return -1;
+    }
+    WriteTiming(index, callerTiming);
+    index = sequence_.ResortTitle(index);
+    host_.RedrawTracks();
+    host_.DropUndoSnapshot();
+    return index;
+}
+
+LONG TitleClips::ApplyTiming(LONG index, TitleTiming& timing)
+{
+    const std::optional<TitleTiming> saved = TimingOf(index);
+    if (!saved)
+        return -1;
+    WriteTiming(index, timing);
+    index = sequence_.ResortTitle(index);
+    if (sequence_.IsTitlePlacementFree(index, timing.start)) {
+        if (timing.Total() == 0)
+            sequence_.SetTitleTiming(index, timing.start, 1, 0, 0);
+    } else {
+        WriteTiming(index, *saved);
+        index = sequence_.ResortTitle(index);
+    }
+    const TitleTiming now = *TimingOf(index);
+    timing.start = now.start;
+    timing.inDuration = now.inDuration;
+    timing.hold = now.hold;
+    timing.outDuration = now.outDuration;
+    host_.RedrawTracks();
+    return index;
+}
+
+bool TitleClips::Render(LONG index)
+{
+    const std::optional<TitleTiming> t = TimingOf(index);
+    if (!t)
+        return false;
+    const bool rendered = sequence_.RenderTitle(index, TRUE) != FALSE;
+    if (rendered)
+        host_.MarkModified();
+    host_.JumpToFrame(static_cast<LONG>(t->start));
+    return rendered;
+}
+
+bool TitleClips::Delete(LONG index)
+{
+    host_.TakeUndoSnapshot();
+    if (!sequence_.RemoveTitle(index)) {
+        host_.DropUndoSnapshot();
+        return false;
+    }
+    host_.RedrawTracks();
+    host_.MarkModified();
+    return true;
+}
+
+TitleClip TitleClips::ClipOf(LONG index) const
+{
+    const auto view = sequence_.GetTitleView(index);
+    TitleClip clip;
+    clip.total = view->duration;
+    clip.inDuration = view->inDuration;
+    clip.inEffect = view->inEffect;
+    clip.inParams = view->inParams;
+    clip.outDuration = view->outDuration;
+    clip.outEffect = view->outEffect;
+    clip.outParams = view->outParams;
+    clip.title = view->title ? view->title->Clone() : std::make_unique<CTitleObj>();
+    return clip;
+}
+
+bool TitleClips::Copy(LONG index)
+{
+    if (!sequence_.GetTitleView(index))
+        return false;
+    clipboard_ = ClipOf(index);
+    return true;
+}
+
+LONG TitleClips::AddClip(LONG p, TitleClip clip)
+{
+    host_.TakeUndoSnapshot();
+    const LONG index =
+        sequence_.AddTitle(static_cast<DWORD>(p), clip.inDuration, clip.inEffect, std::move(clip.inParams), clip.total,
+                           clip.outDuration, clip.outEffect, std::move(clip.outParams), std::move(clip.title));
+    if (index < 0)
+        host_.DropUndoSnapshot();
+    return index;
+}
+
+bool TitleClips::Paste(LONG p)
+{
+    if (!ClipboardValid() || p < 0 || sequence_.FindTitleAt(p, nullptr) ||
+        !sequence_.IsTitleSpanFree(-1, static_cast<DWORD>(p), clipboard_.total))
+        return false;
+    TitleClip copy;
+    copy.total = clipboard_.total;
+    copy.inDuration = clipboard_.inDuration;
+    copy.inEffect = clipboard_.inEffect;
+    copy.inParams = clipboard_.inParams;
+    copy.outDuration = clipboard_.outDuration;
+    copy.outEffect = clipboard_.outEffect;
+    copy.outParams = clipboard_.outParams;
+    copy.title = clipboard_.title->Clone();
+    if (AddClip(p, std::move(copy)) < 0)
+        return false;
+    host_.MarkModified();
+    host_.RedrawTracks();
+    return true;
+}
+
+TitleFileResult TitleClips::SaveToFile(LONG index, const std::string& path)
+{
+    if (!sequence_.GetTitleView(index))
+        return TitleFileResult::cannotOpen;
+    TitleClip clip = ClipOf(index);
+    return WriteTitleClipFile(path, clip);
+}
+
+TitleFileResult TitleClips::LoadFromFile(const std::string& path, LONG p, bool* added)
+{
+    TitleClip clip;
+    const TitleFileResult result = ReadTitleClipFile(path, clip);
+    *added = false;
+    if (result != TitleFileResult::ok)
+        return result;
+    if (AddClip(p, std::move(clip)) < 0)
+        return result;
+    *added = true;
+    host_.MarkModified();
+    host_.RedrawTracks();
+    return result;
+}
+
+std::optional<std::string> TitleClips::ProposedFileName(const std::string& folder) const
+{
+    return NextFreeNumberedName(folder, "ttl0000.tdf");
+}
+
+namespace {
+
+constexpr const char* kTitleFilter = "Title Data File (*.tdf)|*.tdf||";
+constexpr const char* kNoFreeName = "No free title file name could be found in the folder.";
+
+std::string TitleSaveDir()
+{
+    char folder[1024] = "";
+    GetPrivateProfileString("Config", "TitleSaveDir", "", folder, sizeof folder, kEditorProfile);
+    std::error_code error;
+    return folder[0] ? std::string(folder) : std::filesystem::current_path(error).string();
+}
+
+// The folder the dialog ended in becomes the next one's.
+void KeepTitleSaveDir(const std::vector<std::string>& chosen)
+{
+    if (!chosen.empty())
+        WritePrivateProfileString("Config", "TitleSaveDir",
+                                  std::filesystem::path(chosen.front()).parent_path().string().c_str(), kEditorProfile);
+}
+
+} // namespace
+
+void TitleClips::SaveMenuTitleToFile(LONG index)
+{
+    FileDialogRequest request;
+    request.open = false;
+    request.filter = kTitleFilter;
+    request.defaultExt = "tdf";
+    request.folder = TitleSaveDir();
+    const std::optional<std::string> name = ProposedFileName(request.folder);
+    if (!name) {
+        host_.ShowMessage(kNoFreeName);
+        return;
+    }
+    request.fileName = *name;
+    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_LONGNAMES;
+    std::vector<std::string> chosen;
+    const int answer = FileDialog(request, chosen);
+    KeepTitleSaveDir(chosen);
+    if (answer == IDOK && !chosen.empty() && SaveToFile(index, chosen.front()) != TitleFileResult::ok)
+        host_.ShowMessage(kFileError);
+}
+
+void TitleClips::LoadTitleClipFromFile(LONG p)
+{
+    FileDialogRequest request;
+    request.filter = kTitleFilter;
+    request.defaultExt = "tdf";
+    request.folder = TitleSaveDir();
+    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_LONGNAMES;
+    std::vector<std::string> chosen;
+    const int answer = FileDialog(request, chosen);
+    KeepTitleSaveDir(chosen);
+    bool added = false;
+    if (answer == IDOK && !chosen.empty() && LoadFromFile(chosen.front(), p, &added) != TitleFileResult::ok)
+        host_.ShowMessage(kFileError);
+}
+
+} // namespace koedit

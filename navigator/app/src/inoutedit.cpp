@@ -1,0 +1,283 @@
+#include "konavi/inoutedit.h"
+
+#include "navicontrols/dvframeinfo.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace navi {
+
+std::string TotalDurationText(const tapeindex::TapeIndex& index, bool pal, bool dropFrame)
+{
+    LONG total = 0;
+    for (const tapeindex::IndexEntry& e : index.Entries()) {
+        const LONG in = TimecodeToFrameNumber(e.data->m_in, pal, dropFrame);
+        const LONG out = TimecodeToFrameNumber(e.data->m_out, pal, dropFrame);
+        if (in >= 0 && out >= 0)
+            total += out - in + 1;
+    }
+    const CTimeCode tc = FrameNumberToTimecode(static_cast<DWORD>(std::max<LONG>(total, 0)), pal, dropFrame);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d:%02d:%02d%c%02d", tc.m_hours, tc.m_minutes, tc.m_seconds,
+                  dropFrame ? ';' : ':', tc.m_frames);
+    return text;
+}
+
+InOutEditor::InOutEditor(tapeindex::TapeIndex& index, IndexListModel& list, IndexEditor& editor, bool pal,
+                         bool dropFrame)
+    : index_(index), list_(list), editor_(editor), pal_(pal), dropFrame_(dropFrame),
+      pending_{std::make_unique<CIndexData>(), {}}
+{
+    inText_ = outText_ = Placeholder();
+}
+
+LONG InOutEditor::Frame(const CTimeCode& tc) const { return TimecodeToFrameNumber(tc, pal_, dropFrame_); }
+
+std::string InOutEditor::Text(const CTimeCode& tc) const { return TimecodeText(tc, dropFrame_); }
+
+std::string InOutEditor::Placeholder() const { return dropFrame_ ? "--:--:--;--" : "--:--:--:--"; }
+
+InOutEditor::PointData InOutEditor::DataOf(const tapeindex::IndexEntry& entry)
+{
+    return {entry.data->m_recordingTime, entry.data->m_navigatorMode, entry.data->m_thumbnail.m_bytes, entry.display};
+}
+
+void InOutEditor::Give(const PointData& point, tapeindex::IndexEntry& entry)
+{
+    entry.data->m_recordingTime = point.recordingTime;
+    entry.data->m_navigatorMode = point.dateValid;
+    entry.data->m_thumbnail.m_bytes = point.jpeg;
+    entry.display = point.display;
+}
+
+tapeindex::IndexEntry* InOutEditor::EntryOf(const CIndexData* data)
+{
+    for (tapeindex::IndexEntry& entry : index_.Entries())
+        if (entry.data.get() == data)
+            return &entry;
+    return nullptr;
+}
+
+void InOutEditor::SelectionRefreshed()
+{
+    if (IndexListItem* current = list_.Current()) {
+        inSet_ = outSet_ = takeSelection_ = fromSelection_ = true;
+        inText_ = Text(current->entry->m_in);
+        outText_ = Text(current->entry->m_out);
+        return;
+    }
+    inSet_ = outSet_ = takeSelection_ = false;
+    editor_.Flags().noSelection = true;
+}
+
+void InOutEditor::LoadFromSelection()
+{
+    if (!takeSelection_)
+        return;
+    takeSelection_ = false;
+    IndexListItem* current = list_.Current();
+    tapeindex::IndexEntry* selected = current ? EntryOf(current->entry) : nullptr;
+    if (!selected)
+        return;
+    tapeindex::CopyIndexData(*selected->data, *pending_.data);
+    pending_.display = selected->display;
+    outPoint_.recordingTime = selected->data->m_recordingTime;
+    outPoint_.display = selected->display;
+}
+
+LONG InOutEditor::GrabPoint(const Grab& grab, tapeindex::IndexEntry& point)
+{
+    point.data.reset();
+    const LONG n = grab(point, true);
+    if (n < 0)
+        return n;
+    const CTimeCode t = FrameNumberToTimecode(static_cast<DWORD>(n), pal_, dropFrame_);
+    point.data->m_in = point.data->m_out = t;
+    point.data->m_comment.clear();
+    return n;
+}
+
+LONG InOutEditor::ChangeThumbnail(const Grab& grab)
+{
+    editor_.Flags().multipleDelete = false;
+    IndexListItem* current = list_.Current();
+    tapeindex::IndexEntry* selected = current ? EntryOf(current->entry) : nullptr;
+    if (selected) {
+        editor_.SaveChangedSnapshot(*selected->data);
+        const LONG n = grab(*selected, false);
+        if (n < 0) {
+            editor_.Flags().undo = false;
+            return n;
+        }
+        if (refreshRow)
+            refreshRow(current);
+        return n;
+    }
+    tapeindex::IndexEntry point;
+    const LONG n = grab(point, true);
+    const CTimeCode t = FrameNumberToTimecode(static_cast<DWORD>(std::max<LONG>(n, 0)), pal_, dropFrame_);
+    if (editor_.Add(std::move(point.data), n, t)) {
+        index_.Entries().back().display = std::move(point.display);
+        if (changed)
+            changed();
+    }
+    return n;
+}
+
+LONG InOutEditor::SetIn(const Grab& grab)
+{
+    inSet_ = true;
+    fromSelection_ = false;
+    tapeindex::IndexEntry point;
+    const LONG n = GrabPoint(grab, point);
+    if (n < 0) {
+        inSet_ = false;
+        return n;
+    }
+    const CTimeCode t = point.data->m_in;
+    editor_.Flags().noSelection = false;
+    if (!outSet_) {
+        outPoint_.recordingTime = point.data->m_recordingTime;
+        outPoint_.display = point.display;
+        pending_ = std::move(point);
+        inText_ = Text(t);
+        outText_ = Placeholder();
+        return n;
+    }
+    LoadFromSelection();
+    const LONG o = Frame(pending_.data->m_out);
+    if (o == -1) {
+        inSet_ = false;
+        return -1;
+    }
+    if (o < n) {
+        // The new point lies after the OUT point: they change places.
+        pending_.data->m_in = pending_.data->m_out;
+        Give(outPoint_, pending_);
+        pending_.data->m_out = t;
+        outPoint_ = DataOf(point);
+        inText_ = Text(pending_.data->m_in);
+        outText_ = Text(t);
+    } else {
+        pending_.data->m_in = t;
+        Give(DataOf(point), pending_);
+        inText_ = Text(t);
+    }
+    return n;
+}
+
+LONG InOutEditor::SetOut(const Grab& grab)
+{
+    outSet_ = true;
+    fromSelection_ = false;
+    tapeindex::IndexEntry point;
+    const LONG n = GrabPoint(grab, point);
+    if (n < 0) {
+        outSet_ = false;
+        return n;
+    }
+    const CTimeCode t = point.data->m_out;
+    editor_.Flags().noSelection = false;
+    if (!inSet_) {
+        outPoint_.recordingTime = point.data->m_recordingTime;
+        outPoint_.display = point.display;
+        pending_ = std::move(point);
+        inText_ = Placeholder();
+        outText_ = Text(t);
+        return n;
+    }
+    LoadFromSelection();
+    const LONG i = Frame(pending_.data->m_in);
+    if (i == -1) {
+        outSet_ = false;
+        return -1;
+    }
+    if (n < i) {
+        // The new point lies before the IN point: they change places.
+        const CTimeCode oldIn = pending_.data->m_in;
+        pending_.data->m_out = oldIn;
+        outPoint_ = DataOf(pending_);
+        pending_.data->m_in = t;
+        Give(DataOf(point), pending_);
+        inText_ = Text(t);
+        outText_ = Text(oldIn);
+    } else {
+        pending_.data->m_out = t;
+        outPoint_ = DataOf(point);
+        outText_ = Text(t);
+    }
+    return n;
+}
+
+void InOutEditor::Done()
+{
+    editor_.Flags().noSelection = true;
+    inText_ = outText_ = Placeholder();
+    inSet_ = outSet_ = false;
+}
+
+void InOutEditor::AddPending()
+{
+    editor_.Flags().undo = editor_.Flags().deleteAll = true;
+    auto entry = std::make_unique<CIndexData>();
+    tapeindex::CopyIndexData(*pending_.data, *entry);
+    editor_.AppendAdded(std::move(entry), pending_.display);
+    Done();
+}
+
+void InOutEditor::Finish(IndexListItem* row)
+{
+    if (row && refreshRow)
+        refreshRow(row);
+    Done();
+}
+
+void InOutEditor::Apply()
+{
+    editor_.Flags().multipleDelete = false;
+    IndexListItem* current = list_.Current();
+    CIndexData* s = current ? current->entry : nullptr;
+    CIndexData& p = *pending_.data;
+    if ((inSet_ || outSet_) && !s) {
+        AddPending();
+    } else if (inSet_ && outSet_) {
+        if (!fromSelection_) {
+            editor_.SaveChangedSnapshot(*s);
+            s->m_in = p.m_in;
+            s->m_out = p.m_out;
+            s->m_recordingTime = p.m_recordingTime;
+            s->m_navigatorMode = p.m_navigatorMode;
+            Finish(current);
+        }
+        editor_.MarkModified();
+    } else if (inSet_ || outSet_) {
+        editor_.SaveChangedSnapshot(*s);
+        const LONG i = Frame(inSet_ ? p.m_in : s->m_in);
+        const LONG o = Frame(inSet_ ? s->m_out : p.m_out);
+        if (i == -1 || o == -1) {
+            Done();
+            return;
+        }
+        if (inSet_ && o < i) {
+            s->m_in = s->m_out;
+            s->m_out = p.m_in;
+        } else if (inSet_) {
+            s->m_in = p.m_in;
+            s->m_recordingTime = p.m_recordingTime;
+            s->m_navigatorMode = p.m_navigatorMode;
+        } else if (o < i) {
+            s->m_out = s->m_in;
+            s->m_in = p.m_out;
+            s->m_recordingTime = p.m_recordingTime;
+            s->m_navigatorMode = p.m_navigatorMode;
+        } else {
+            s->m_out = p.m_out;
+        }
+        Finish(current);
+        editor_.MarkModified();
+    }
+    if (changed)
+        changed();
+}
+
+} // namespace navi

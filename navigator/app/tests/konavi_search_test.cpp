@@ -1,0 +1,234 @@
+// KoNavi's index search, jump and IN/OUT editing through its windows,
+// against a private board service playing tapes made by mkdvtape whose
+// recordings and time codes are known.
+#include "jumpdialogs.h"
+#include "konavitest.h"
+#include "navicontrols/naviprofile.h"
+#include "searchdialogs.h"
+#include "smalldialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using namespace navi;
+using namespace navi::test;
+
+// Runs action on the next modal dialog of type T once it is shown.
+template <class T> void OnModal(std::function<void(T*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (T* dialog = dynamic_cast<T*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+        }
+    });
+    timer->start();
+}
+
+std::string Tc(const CTimeCode& tc) { return TimecodeText(tc, false); }
+
+class KoNaviSearchTest : public KoNaviTest {
+protected:
+    std::vector<tapeindex::IndexEntry>& Entries() { return frame_->Document().Index().Entries(); }
+
+    void RunSearch(int mode, int sensitivityIndex = 0)
+    {
+        WriteNaviProfileInt("IndexSearch", "AccurateRadio", mode);
+        WriteNaviProfileInt("IndexSearch", "SceneComboCurSelNum", sensitivityIndex);
+        OpenNavigator();
+        ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
+        bool shot = false;
+        OnModal<IndexSearchDialog>([&](IndexSearchDialog* dialog) {
+            Save(dialog, "konavi-index-search-progress.png");
+            shot = true;
+        });
+        frame_->View()->StartIndexSearch(500, false);
+        EXPECT_TRUE(shot);
+    }
+};
+
+} // namespace
+
+// Three recordings a day apart, 3 s each: one entry at each start, each
+// ending a frame before the next, the last at the tape's last time code.
+TEST_F(KoNaviSearchTest, SlowSearchFindsEveryRecording)
+{
+    StartBoard();
+    RunSearch(2);
+    ASSERT_EQ(Entries().size(), 3u);
+    const char* in[] = {"00:00:00:00", "00:00:03:00", "00:00:06:00"};
+    const char* out[] = {"00:00:02:29", "00:00:05:29", "00:00:08:29"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const CIndexData& e = *Entries()[i].data;
+        EXPECT_EQ(Tc(e.m_in), in[i]) << i;
+        EXPECT_EQ(Tc(e.m_out), out[i]) << i;
+        EXPECT_EQ(e.m_navigatorMode, 1u) << "dated " << i;
+        EXPECT_EQ(tapeindex::DateText(e.m_recordingTime).substr(0, 10).back(), "567"[i]) << i;
+        EXPECT_FALSE(e.m_thumbnail.m_bytes.empty()) << "a thumbnail " << i;
+    }
+    EXPECT_TRUE(frame_->Document().IsModified());
+    EXPECT_EQ(frame_->View()->List()->Model().Count(), 3);
+    EXPECT_EQ(memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG), 0u);
+}
+
+// Scene search: every picture change inside a recording is an entry too,
+// made by the JPEG thread.
+TEST_F(KoNaviSearchTest, SceneSearchFindsThePictureChanges)
+{
+    StartBoard();
+    RunSearch(5);
+    // Three recordings of two pictures each.
+    std::string found;
+    for (const auto& e : Entries())
+        found += Tc(e.data->m_in) + "-" + Tc(e.data->m_out) + " ";
+    ASSERT_EQ(Entries().size(), 6u) << found;
+    EXPECT_EQ(Tc(Entries()[2].data->m_in), "00:00:03:00");
+    EXPECT_EQ(Tc(Entries()[5].data->m_out), "00:00:08:29");
+    for (const auto& e : Entries())
+        EXPECT_FALSE(e.data->m_thumbnail.m_bytes.empty());
+}
+
+// Cancel while scene hits are on their way: nothing is appended once the
+// dialog has closed, and the hits still queued are freed (the sanitizer
+// run checks the leaks).
+TEST_F(KoNaviSearchTest, CancelWithThumbnailsPending)
+{
+    StartBoard();
+    WriteNaviProfileInt("IndexSearch", "AccurateRadio", 5);
+    OpenNavigator();
+    ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
+    OnModal<IndexSearchDialog>([&](IndexSearchDialog* dialog) {
+        // Cancel as soon as the first scene entry is in.
+        auto* poll = new QTimer(dialog);
+        QObject::connect(poll, &QTimer::timeout, [this, dialog] {
+            if (Entries().size() >= 2)
+                dialog->Send(WM_COMMAND, IDCANCEL, 0);
+        });
+        poll->start(1);
+    });
+    frame_->View()->StartIndexSearch(500, false);
+    const std::size_t closedWith = Entries().size();
+    EXPECT_GE(closedWith, 2u);
+    EXPECT_LT(closedWith, 6u);
+    QTest::qWait(1500);
+    EXPECT_EQ(Entries().size(), closedWith);
+    EXPECT_FALSE(frame_->View()->Search().IsBusy());
+    EXPECT_TRUE(WaitUntil([] { return DeckMode() == deck::kModeStopped; }, 20s));
+}
+
+// The settings dialog: choosing a precision sets its flags and enables its
+// own controls at once.
+TEST_F(KoNaviSearchTest, SettingsDialog)
+{
+    IndexSearchSettingsDialog dialog(nullptr, 4, 2, 1);
+    dialog.Start();
+    dialog.show();
+    EXPECT_TRUE(dialog.interval && dialog.slow);
+    EXPECT_TRUE(dialog.Item(IndexSearchSettingsDialog::IDC_INTERVAL)->isEnabled());
+    Save(&dialog, "konavi-index-search-settings.png");
+    dialog.ItemAs<QRadioButton>(1080)->click();
+    EXPECT_FALSE(dialog.interval || dialog.slow);
+    EXPECT_FALSE(dialog.Item(IndexSearchSettingsDialog::IDC_INTERVAL)->isEnabled());
+    dialog.ItemAs<QRadioButton>(1081)->click();
+    EXPECT_TRUE(dialog.Item(IndexSearchSettingsDialog::IDC_SENSITIVITY)->isEnabled());
+    EXPECT_FALSE(dialog.Item(IndexSearchSettingsDialog::IDC_INTERVAL)->isEnabled());
+    dialog.ItemAs<QRadioButton>(1025)->click();
+    dialog.ItemAs<QComboBox>(IndexSearchSettingsDialog::IDC_INTERVAL)->setCurrentIndex(4);
+    dialog.Send(WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(dialog.mode, 4);
+    EXPECT_EQ(dialog.intervalIndex, 4) << "5 Minutes";
+}
+
+TEST_F(KoNaviSearchTest, SmallDialogs)
+{
+    const std::pair<const char*, int> typed[] = {{"20", 15}, {"0", 1}, {"-3", 15}, {"7", 7}, {"x", 1}};
+    for (const auto& [text, shown] : typed)
+        EXPECT_EQ(ClampPreroll(text), shown) << text;
+
+    EditCommentDialog comment(nullptr, "one");
+    comment.show();
+    comment.Edit()->moveCursor(QTextCursor::End);
+    QTest::keyClick(comment.Edit(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(comment.Edit(), Qt::Key_J, Qt::ControlModifier);
+    QTest::keyClick(comment.Edit(), Qt::Key_M, Qt::ControlModifier);
+    QTest::keyClick(comment.Edit(), Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClicks(comment.Edit(), " two");
+    EXPECT_EQ(comment.Edit()->toPlainText(), "one two");
+    QTest::keyClick(comment.Edit(), Qt::Key_Return);
+    EXPECT_EQ(comment.result(), IDOK);
+    EXPECT_EQ(comment.comment, "one two");
+}
+
+// The Jump dialog typed with a time code drives the tape there through the
+// jump search's progress dialog, then stays open.
+TEST_F(KoNaviSearchTest, JumpDialogDrivesTheTape)
+{
+    StartBoard();
+    OpenNavigator();
+    frame_->View()->Jump().Settings().frameStepSec = 0;
+    frame_->View()->Jump().Settings().frameStepFrame = 8;
+    ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
+    bool landed = false;
+    OnModal<NaviJumpDialog>([&](NaviJumpDialog* dialog) {
+        Save(dialog, "konavi-jump.png");
+        // Typed, then left: the edit commits its time code.
+        dialog->ItemAs<QLineEdit>(NaviJumpDialog::IDC_TIMECODE)->setText("00:00:04;10");
+        dialog->Send(WM_COMMAND, (WPARAM{EN_KILLFOCUS} << 16) | NaviJumpDialog::IDC_TIMECODE, 0);
+        EXPECT_EQ(dialog->currentFrame, 130);
+        dialog->Send(WM_COMMAND, IDOK, 0);
+        const LONG at = frame_->View()->Jump().GetTapePosition();
+        landed = at == 130;
+        EXPECT_EQ(at, 130);
+        EXPECT_TRUE(dialog->isVisible()) << "the jump dialog stays open";
+        dialog->Send(WM_COMMAND, IDOK, 0);
+    });
+    frame_->View()->OnIndexCommand(502);
+    EXPECT_TRUE(landed);
+    EXPECT_FALSE(frame_->View()->JumpInProgress());
+}
+
+// IN and OUT set from the playing deck, then applied: a new entry with the
+// two points in order and the list's total.
+TEST_F(KoNaviSearchTest, InAndOutFromTheDeck)
+{
+    StartBoard();
+    OpenNavigator();
+    frame_->View()->Jump().Settings().frameStepSec = 0;
+    frame_->View()->Jump().Settings().frameStepFrame = 8;
+    ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
+    QString total;
+    frame_->View()->setPane = [&](int pane, const QString& text) {
+        if (pane == 2)
+            total = text;
+    };
+    frame_->View()->JumpTo(150);
+    frame_->View()->OnIndexCommand(505);
+    frame_->View()->JumpTo(60);
+    frame_->View()->OnIndexCommand(506);
+    // The board counts NTSC time code in drop-frame.
+    EXPECT_EQ(frame_->View()->InOut().InText(), "00:00:02;00");
+    EXPECT_EQ(frame_->View()->InOut().OutText(), "00:00:05;00");
+    frame_->View()->OnIndexCommand(507);
+    ASSERT_EQ(Entries().size(), 1u);
+    EXPECT_EQ(Tc(Entries()[0].data->m_in), "00:00:02:00");
+    EXPECT_EQ(Tc(Entries()[0].data->m_out), "00:00:05:00");
+    EXPECT_FALSE(Entries()[0].data->m_thumbnail.m_bytes.empty());
+    EXPECT_EQ(total.toStdString(), "0000:00:03;01");
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,175 @@
+// The index list printed through Qt's printer into PDF files, read back
+// with poppler's pdfinfo and pdftotext, and the print preview's pages.
+#include "naviprint/listprinter.h"
+
+#include "navicontrols/dvframeinfo.h"
+
+#include "kova/qttestsupport.h"
+#include "kova/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QTest>
+
+#include <filesystem>
+
+using namespace navi;
+
+namespace {
+
+const QString kOutput = KONAVI_TEST_OUTPUT;
+
+QString Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int PdfPages(const std::string& path)
+{
+    const QString info = Run("pdfinfo", {QString::fromStdString(path)});
+    for (const QString& line : info.split('\n'))
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+QString PdfPageText(const std::string& path, int page)
+{
+    return Run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-layout",
+                             QString::fromStdString(path), "-"});
+}
+
+class ListPrinterTest : public kova::test::KovaTest {
+protected:
+    void AddEntries(int count, const std::string& comment = "")
+    {
+        for (int i = 0; i < count; ++i) {
+            auto entry = std::make_unique<CIndexData>();
+            entry->m_in = FrameNumberToTimecode(static_cast<DWORD>(i * 30), false, false);
+            entry->m_out = FrameNumberToTimecode(static_cast<DWORD>(i * 30 + 29), false, false);
+            entry->m_comment = comment.empty() ? "row " + std::to_string(i + 1) : comment;
+            model_.AppendRow(entry.get());
+            entries_.push_back(std::move(entry));
+        }
+    }
+
+    IndexListPrinter Printer(bool thumbnails = true)
+    {
+        return IndexListPrinter(model_, [](CIndexData* e) {
+            IndexRowData d;
+            d.in = e->m_in;
+            d.out = e->m_out;
+            d.comment = e->m_comment;
+            return d;
+        }, thumbnails, false);
+    }
+
+    std::unique_ptr<QPrinter> PdfPrinter(const std::string& name)
+    {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(Folders().Path(name)));
+        return printer;
+    }
+
+    // Rows that fill exactly pages - 1 pages and one row of the next.
+    int RowsForPages(int pages)
+    {
+        AddEntries(1);
+        IndexListPrinter probe = Printer();
+        probe.BeginPrinting(*PdfPrinter("probe.pdf"));
+        const int perPage = probe.BodyHeight() / 61;
+        model_.Clear();
+        entries_.clear();
+        return perPage * (pages - 1) + 1;
+    }
+
+    IndexListModel model_;
+    std::vector<std::unique_ptr<CIndexData>> entries_;
+};
+
+} // namespace
+
+TEST_F(ListPrinterTest, EmptyListPrintsNoPage)
+{
+    IndexListPrinter printer = Printer();
+    auto pdf = PdfPrinter("empty.pdf");
+    EXPECT_EQ(printer.Print(*pdf), 0);
+    EXPECT_FALSE(std::filesystem::exists(Folders().Path("empty.pdf")));
+}
+
+TEST_F(ListPrinterTest, ThreePagesCarryTheirPageOfPages)
+{
+    AddEntries(RowsForPages(3));
+    IndexListPrinter printer = Printer();
+    auto pdf = PdfPrinter("three.pdf");
+    ASSERT_EQ(printer.Print(*pdf), 3);
+    const std::string path = Folders().Path("three.pdf");
+    EXPECT_EQ(PdfPages(path), 3);
+    const QString second = PdfPageText(path, 2);
+    EXPECT_TRUE(second.contains("2/3 Page")) << second.toStdString();
+    EXPECT_TRUE(second.contains("Comment")) << "the column titles head every page";
+    EXPECT_FALSE(second.contains("1/3 Page"));
+    EXPECT_TRUE(PdfPageText(path, 3).contains("3/3 Page"));
+}
+
+TEST_F(ListPrinterTest, TallCommentRowGetsAPageOfItsOwn)
+{
+    AddEntries(1);
+    std::string tall;
+    for (int line = 0; line < 400; ++line)
+        tall += "line" + std::to_string(line) + " of a long comment that fills a row taller than any page ";
+    AddEntries(1, tall);
+    AddEntries(1, "after the tall row");
+    IndexListPrinter printer = Printer(false);
+    auto pdf = PdfPrinter("tall.pdf");
+    ASSERT_EQ(printer.Print(*pdf), 3);
+    const std::string path = Folders().Path("tall.pdf");
+    EXPECT_EQ(PdfPages(path), 3);
+    const QString middle = PdfPageText(path, 2);
+    EXPECT_TRUE(middle.contains("line0 of a long")) << middle.left(400).toStdString();
+    EXPECT_FALSE(middle.contains("line399")) << "the row is clipped at the page's end";
+    EXPECT_TRUE(PdfPageText(path, 3).contains("after the tall row"));
+}
+
+TEST_F(ListPrinterTest, PreviewStepsThroughThePages)
+{
+    AddEntries(RowsForPages(3));
+    IndexListPrinter printer = Printer();
+    IndexPrintPreview preview(nullptr, printer);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    ASSERT_TRUE(kova::test::PumpUntil([&] { return preview.Preview()->pageCount() == 3; }));
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    preview.RunCommand(58114);
+    EXPECT_EQ(preview.CurrentPage(), 2);
+    EXPECT_EQ(preview.StatusText(), "Page 2/3");
+    EXPECT_TRUE(kova::test::SaveScreenshot(&preview, kOutput, "konavi-print-preview.png"));
+    QTest::keyClick(&preview, Qt::Key_PageDown);
+    EXPECT_EQ(preview.CurrentPage(), 3);
+    preview.RunCommand(58115);
+    EXPECT_EQ(preview.CurrentPage(), 2);
+
+    preview.Preview()->setViewMode(QPrintPreviewWidget::FacingPagesView);
+    preview.RunCommand(58115);
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    preview.RunCommand(58114);
+    EXPECT_EQ(preview.CurrentPage(), 3) << "two pages shown: next moves by two";
+    preview.RunCommand(58115);
+    EXPECT_EQ(preview.CurrentPage(), 1);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

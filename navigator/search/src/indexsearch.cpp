@@ -1,0 +1,354 @@
+#include "navisearch/indexsearch.h"
+
+#include "media/deckstate.h"
+#include "navicontrols/dvframeinfo.h"
+#include "navicontrols/naviprofile.h"
+#include "platform/dialogs.h"
+#include "platform/window.h"
+#include "tapeindex/recdate.h"
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace navi {
+
+namespace {
+
+constexpr DWORD kLocateLimitMs = 40000;
+constexpr int kMaxLocateChanges = 300;
+constexpr int kMaxUnreadable = 5;
+constexpr int kMaxFlips = 6;
+
+constexpr const char* kSection = "IndexSearch";
+
+} // namespace
+
+IndexSearchProfile LoadIndexSearchProfile()
+{
+    IndexSearchProfile p;
+    p.nextPrevPreRollSec = NaviProfileInt(kSection, "NextPrevPreRollSec", 2);
+    p.nextPrevPreRollFrame = NaviProfileInt(kSection, "NextPrevPreRollFrame", 0);
+    p.recDataDurationSec = NaviProfileInt(kSection, "RecDataDurationSec", 3);
+    p.frameStepSec = NaviProfileInt(kSection, "FrameStepSec", 1);
+    p.frameStepFrame = NaviProfileInt(kSection, "FrameStepFrame", 0);
+    p.vr = NaviProfileInt(kSection, "Vr", 0);
+    p.sp = NaviProfileInt(kSection, "Sp", 0);
+    return p;
+}
+
+void SaveIndexSearchProfile(const IndexSearchProfile& p)
+{
+    WriteNaviProfileInt(kSection, "NextPrevPreRollSec", p.nextPrevPreRollSec);
+    WriteNaviProfileInt(kSection, "NextPrevPreRollFrame", p.nextPrevPreRollFrame);
+    WriteNaviProfileInt(kSection, "RecDataDurationSec", p.recDataDurationSec);
+    WriteNaviProfileInt(kSection, "FrameStepSec", p.frameStepSec);
+    WriteNaviProfileInt(kSection, "FrameStepFrame", p.frameStepFrame);
+}
+
+CIndexSearchThread::CIndexSearchThread(SearchDeck& deck, bool pal, bool dropFrame)
+    : DeckDriver(deck, pal, dropFrame), profile_(LoadIndexSearchProfile())
+{
+}
+
+CIndexSearchThread::~CIndexSearchThread()
+{
+    Cancel();
+    Join();
+    SaveIndexSearchProfile(profile_);
+}
+
+void CIndexSearchThread::Join()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool CIndexSearchThread::StartJob(int job)
+{
+    if (busy_.load() || job != 500 || settings.mode < 2 || settings.mode > 5)
+        return false;
+    Join();
+    busy_.store(true);
+    run_.store(true);
+    cancel_.store(false);
+    keepPrevious_.store(false);
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+// While finishing, the stop sequence goes on after a cancel.
+bool CIndexSearchThread::CanContinue()
+{
+    return run_.load() && (!cancel_.load() || finishing_.load()) && deck_.Connected();
+}
+
+void CIndexSearchThread::Report(WORD code, LPARAM lParam) { SendMessage(progressWindow, WM_COMMAND, code, lParam); }
+
+void CIndexSearchThread::Run()
+{
+    deck_.SetCaptureBusy(true);
+    finishing_.store(false);
+    outOfMemory_.store(false);
+    lastGood_.store(-1);
+    lastSeen_.store(-1);
+    bool reportEnd = false;
+    if (StartSequence()) {
+        reportEnd = true;
+        CaptureRun();
+    }
+    Finish();
+    deck_.SetCaptureBusy(false);
+    if (!cancel_.load() || !reportEnd)
+        PostMessage(progressWindow, WM_COMMAND, kSearchEnded, outOfMemory_.load() ? 1 : 0);
+    run_.store(false);
+    startHere.store(false);
+    cancel_.store(false);
+    busy_.store(false);
+}
+
+bool CIndexSearchThread::StartSequence()
+{
+    if (settings.dvcpro)
+        CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+    const bool markFromHere = startHere.load() || settings.dvcam || settings.dvcpro;
+    if (startHere.load()) {
+        if (!CommandAndWait(deck::kAvcPlay, deck::kModePlaying, true) ||
+            !CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true))
+            return false;
+        if (GetTapePosition() == -1) {
+            SendCommand(deck::kAvcPlay);
+            WaitFor([&] { return GetTapePosition() != -1; }, kDeckWaitLimitMs);
+            CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+        }
+        if (GetTapePosition() == -1)
+            return false;
+    } else {
+        if (!CommandAndWait(deck::kAvcStop, deck::kModeStopped, true) || SendCommand(deck::kAvcRewind) != 1)
+            return false;
+        // The tape is at its beginning when the deck stops again; a tape at
+        // its beginning already stops at once, without ever showing REWIND.
+        const DWORD start = timeGetTime();
+        while (!(StatusValid() && DeckMode() == deck::kModeStopped)) {
+            if (!CanContinue() || (DeckMode() != deck::kModeRewind && timeGetTime() - start > kDeckWaitLimitMs))
+                return false;
+            Yield();
+        }
+        CommandAndWait(deck::kAvcPlay, deck::kModePlaying, true);
+        CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+        if (!settings.dvcam && !settings.dvcpro && !LocateToFrame(0))
+            return false;
+    }
+    Report(kSearchFirstEntry);
+    if (settings.interval) {
+        marks_.emplace(settings.intervalMinutes, pal_, dropFrame_);
+        const LONG here = GetTapePosition();
+        marks_->StartAt(markFromHere && here >= 0 ? FrameNumberToTimecode(static_cast<DWORD>(here), pal_, dropFrame_)
+                                                  : CTimeCode{});
+    } else {
+        marks_.reset();
+    }
+    finishing_.store(true);
+    return true;
+}
+
+// Winds near the target by play (or reverse play), then steps frame by
+// frame onto it.
+bool CIndexSearchThread::LocateToFrame(LONG target)
+{
+    LONG position = GetTapePosition();
+    if (position == -1) {
+        SendCommand(deck::kAvcPlay);
+        WaitFor([&] { return (position = GetTapePosition()) != -1; }, kDeckWaitLimitMs);
+        CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+        position = GetTapePosition();
+    }
+    const LONG reach = target - (profile_.frameStepSec * rate_ + profile_.frameStepFrame);
+    if (position != -1 && (target - position > rate_ || position - target > rate_)) {
+        const bool forward = target > position;
+        const DWORD code = forward ? deck::kAvcPlay : deck::kAvcReversePlay;
+        SendCommand(code);
+        LONG last = position;
+        int repeats = 0;
+        const DWORD start = timeGetTime();
+        while (timeGetTime() - start < kLocateLimitMs && CanContinue()) {
+            position = GetTapePosition();
+            if (position != -1 && (forward ? position >= reach : position < target))
+                break;
+            repeats = position == last ? repeats + 1 : 0;
+            if (repeats > 5)
+                SendCommand(code);
+            last = position;
+            WaitOneFrame();
+        }
+        CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+    }
+    int unreadable = 0, flips = 0, changes = 0, lastDirection = 0;
+    LONG last = GetTapePosition();
+    while (CanContinue()) {
+        position = GetTapePosition();
+        if (position == target)
+            return true;
+        if (position == -1) {
+            if (++unreadable >= kMaxUnreadable)
+                return true;
+        } else {
+            unreadable = 0;
+        }
+        const int mode = DeckMode();
+        if (mode != deck::kModeForwardPause && mode != deck::kModeReversePause)
+            return false;
+        const int direction = position < target ? 1 : -1;
+        if (lastDirection && direction != lastDirection && ++flips > kMaxFlips)
+            return false;
+        lastDirection = direction;
+        SendCommand(direction > 0 ? deck::kAvcNextFrame : deck::kAvcPreviousFrame);
+        if (!Wait(settings.dvcpro ? 800 : 500))
+            return false;
+        const LONG now = GetTapePosition();
+        if (now != last && ++changes >= kMaxLocateChanges)
+            return false;
+        last = now;
+    }
+    return false;
+}
+
+void CIndexSearchThread::CaptureRun()
+{
+    // Capture begins before the deck plays: frames that pass while the deck
+    // comes up to speed are inspected too, so that a scene or recording
+    // starting in the tape's first seconds is not lost.
+    if (!deck_.BeginCapture())
+        return;
+    SendCommand(deck::kAvcPlay);
+    dated_ = Dated::unknown;
+    scenes_.Reset();
+    scenePrimed_ = false;
+    restartMarks_ = false;
+    DWORD next = 0;
+    while (CanContinue() && !cancel_.load() && !outOfMemory_.load()) {
+        if (next >= deck_.CapturedFrames()) {
+            if (DeckMode() == deck::kModeStopped)
+                break;
+            Yield();
+            continue;
+        }
+        if (const BYTE* frame = deck_.CapturedFrame(next))
+            Inspect(frame);
+        deck_.ReleaseFrames(++next);
+    }
+    deck_.EndCapture();
+    if (!cancel_.load())
+        Report(kSearchCaptureEnded);
+}
+
+void CIndexSearchThread::Inspect(const BYTE* frame)
+{
+    const std::optional<CTimeCode> tc = FrameTimecode(frame, pal_);
+    const std::optional<tapeindex::RecordingDate> date = FrameRecordingDate(frame, pal_);
+    const LONG recordingTime = date ? tapeindex::RecordingDateToTime(*date) : 0;
+    bool reported = false;
+    if (settings.mode == 5 && tc) {
+        // The detector is primed with the run's first frame.
+        const bool change = scenes_.Detect(frame, pal_, settings.sensitivity);
+        if (change && scenePrimed_) {
+            Hit(frame, *tc, recordingTime, date.has_value(), true);
+            reported = true;
+        }
+        scenePrimed_ = true;
+    }
+    if (settings.slow && !reported) {
+        if (date) {
+            const bool breakHere = dated_ == Dated::no ||
+                                   (dated_ == Dated::yes &&
+                                    IsDateBreak(previousDate_, recordingTime, CaptureBreakRule(profile_.vr, profile_.sp)));
+            if (breakHere && tc) {
+                Hit(frame, *tc, recordingTime, true, false);
+                reported = true;
+                if (marks_)
+                    marks_->StartAt(*tc);
+            }
+        } else if (dated_ == Dated::yes) {
+            if (GetTapePosition() == -1) {
+                lastGood_.store(lastSeen_.load());
+                Report(kSearchBlank);
+            } else if (tc) {
+                Hit(frame, *tc, 0, false, false);
+                reported = true;
+            }
+        }
+    }
+    if (settings.mode == 3) {
+        if (!date && dated_ == Dated::yes) {
+            Report(kSearchCaptureEnded);
+            restartMarks_ = true;
+        } else if (restartMarks_ && tc) {
+            // The first readable frame after a blank stretch starts an entry
+            // of its own, and the marks count from it.
+            restartMarks_ = false;
+            keepPrevious_.store(true);
+            Hit(frame, *tc, recordingTime, date.has_value(), false);
+            reported = true;
+            marks_->StartAt(*tc);
+        }
+    }
+    if (marks_ && tc && !reported && marks_->Frame(*tc)) {
+        keepPrevious_.store(false);
+        Hit(frame, *tc, recordingTime, date.has_value(), false);
+    }
+    if (date) {
+        dated_ = Dated::yes;
+        previousDate_ = recordingTime;
+    } else {
+        dated_ = Dated::no;
+    }
+    if (tc)
+        lastSeen_.store(TimecodeToFrameNumber(*tc, pal_, dropFrame_));
+}
+
+void CIndexSearchThread::Hit(const BYTE* frame, const CTimeCode& tc, LONG recordingTime, bool dateValid, bool scene)
+{
+    std::unique_ptr<IndexSearchHit> hit;
+    try {
+        hit = std::make_unique<IndexSearchHit>();
+        hit->frame.assign(frame, frame + (pal_ ? kPalFrameBytes : kNtscFrameBytes));
+    } catch (const std::bad_alloc&) {
+        outOfMemory_.store(true);
+        if (scene) {
+            SendCommand(deck::kAvcStop);
+            MessageBox(0, "SeceneSearch\n", "KoNavi", MB_OK);
+        }
+        return;
+    }
+    hit->timecode = tc;
+    hit->recordingTime = recordingTime;
+    hit->dateValid = dateValid ? 1 : 0;
+    if (scene) {
+        // The JPEG thread owns what it is handed.
+        if (PostMessage(jpegWindow, WM_COMMAND, kJpegHit, reinterpret_cast<LPARAM>(hit.get())))
+            hit.release();
+        return;
+    }
+    // The dialog takes the hit by answering 1.
+    if (SendMessage(progressWindow, WM_COMMAND, kSearchHit, reinterpret_cast<LPARAM>(hit.get())) == 1)
+        hit.release();
+}
+
+// A cancelled run reports where the tape stands and stops the deck.
+void CIndexSearchThread::Finish()
+{
+    if (!cancel_.load())
+        return;
+    if (finishing_.load()) {
+        CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+        const LONG here = GetTapePosition();
+        if (here != -1 || lastSeen_.load() == -1)
+            lastSeen_.store(here);
+        Report(kSearchCaptureEnded);
+    }
+    if (DeckMode() != deck::kModeStopped)
+        CommandAndWait(deck::kAvcStop, deck::kModeStopped, true);
+    finishing_.store(false);
+}
+
+} // namespace navi
