@@ -1,9 +1,34 @@
 #include "avitest.h"
 
+#include "media/packedit.h"
+#include "sim/tape.h"
+
 #include <cmath>
 #include <sstream>
 
 namespace mediatest {
+
+std::vector<BYTE> NtscVideoPayload(const Frame& frame)
+{
+    std::vector<BYTE> out;
+    for (std::size_t s = 0; s < 10; ++s)
+        for (std::size_t k = 6; k < 150; ++k)
+            if ((k - 6) % 16 != 0)
+                out.insert(out.end(), frame.begin() + s * 12000 + k * 80 + 3, frame.begin() + s * 12000 + k * 80 + 80);
+    return out;
+}
+
+bool StampNtscFrame(Frame& frame, std::size_t n, std::int16_t left, std::int16_t right)
+{
+    DrawTextIntoDvFrame(2, 2, std::to_string(n), frame.data());
+    const int count = sim::dv_audio_samples_in_frame(sim::VideoStandard::NTSC, 48000, static_cast<std::int64_t>(n));
+    std::vector<std::int16_t> samples(2 * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        samples[2 * static_cast<std::size_t>(i)] = left;
+        samples[2 * static_cast<std::size_t>(i) + 1] = right;
+    }
+    return sim::write_audio(frame.data(), sim::VideoStandard::NTSC, 48000, samples.data(), count);
+}
 
 std::vector<std::int16_t> Tone(LONG from, LONG n, double rate)
 {

@@ -43,6 +43,14 @@ inline bool SameVideoBlocks(const Frame& a, const Frame& b)
     return true;
 }
 
+// The picture of an NTSC frame as a whole: the payload of its video blocks
+// in order (the header, subcode, VAUX and audio blocks left out).
+std::vector<BYTE> NtscVideoPayload(const Frame& frame);
+
+// Frame n of an NTSC source made recognisable: its number burnt into the
+// picture and one constant stereo pair as its 48 kHz audio.
+bool StampNtscFrame(Frame& frame, std::size_t n, std::int16_t left, std::int16_t right);
+
 // Our reader opens the AVI and reads back the first count frames byte for byte.
 void ExpectReadsBack(const std::string& path, const std::vector<Frame>& frames, LONG count);
 

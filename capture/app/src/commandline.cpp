@@ -49,8 +49,12 @@ CommandLine ParseCommandLine(const std::string& raw)
     return c;
 }
 
-bool IsClipDocumentName(const std::string& path) { return EndsWithNoCase(path, ".avi") || IsSequenceName(path); }
+bool IsClipDocumentName(const std::string& path) { return IsAviName(path) || IsSequenceName(path); }
 
 bool IsSequenceName(const std::string& path) { return EndsWithNoCase(path, ".dvc"); }
+
+bool IsAviName(const std::string& path) { return EndsWithNoCase(path, ".avi"); }
+
+bool IsPlayListName(const std::string& path) { return EndsWithNoCase(path, ".pls"); }
 
 } // namespace kovideo

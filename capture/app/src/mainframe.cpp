@@ -46,9 +46,36 @@ const UiMenuItem kMenu[] = {
     {0, 32805, "Check &overwrite", nullptr},
     {0, 32806, "&Separate capture", nullptr},
     {0, 0, nullptr, nullptr},
+    {0, 32777, "New play list", nullptr},
+    {0, 32778, "Open play list...", nullptr},
+    {0, 32779, "Save play list", nullptr},
+    {0, 32792, "Save play list as...", nullptr},
+    {0, 32799, "Clear the play list", nullptr},
+    {0, 0, nullptr, nullptr},
     {0, 57616, "Recent File", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 57665, "E&xit", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Edit", "編集(&E)"},
+    {0, 32773, "Separate\tCtrl+D", nullptr},
+    {0, 57635, "Cu&t\tCtrl+X", nullptr},
+    {0, 57634, "&Copy\tCtrl+C", nullptr},
+    {0, 57637, "&Paste\tCtrl+V", nullptr},
+    {0, 32857, "Delete file", nullptr},
+    {0, 32860, "Add file to play list\tCtrl+P", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Play", "再生(&P)"},
+    {0, 32814, "Play/Pause\tEnter", nullptr},
+    {0, 32815, "Stop\tEsc", nullptr},
+    {0, 32825, "Sync rec", nullptr},
+    {0, 32841, "Play the play list", nullptr},
+    {0, 32800, "Repeat", nullptr},
+    {0, 32861, "Play the trimmed area", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32808, "48kHz 16bit", nullptr},
+    {0, 32809, "44.1kHz 16bit", nullptr},
+    {0, 32810, "32kHz 16bit", nullptr},
+    {0, 32811, "32kHz 12bit", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&View", "表示(&V)"},
     {0, 59392, "&Toolbar", nullptr},
@@ -67,6 +94,23 @@ const ui::UiAccel kAccelerators[] = {
     {Qt::Key_O, ui::FCONTROL, 57601},
     {Qt::Key_R, ui::FCONTROL, 32813},
     {Qt::Key_R, ui::FCONTROL | ui::FSHIFT, 32813},
+    {Qt::Key_Return, 0, 32814},
+    {Qt::Key_Return, ui::FCONTROL, 32814},
+    {Qt::Key_Return, ui::FSHIFT, 32814},
+    {Qt::Key_Space, 0, 32814},
+    {Qt::Key_Space, ui::FCONTROL, 32814},
+    {Qt::Key_Space, ui::FSHIFT, 32814},
+    {Qt::Key_Escape, 0, 32815},
+    {Qt::Key_PageUp, 0, 32849},
+    {Qt::Key_PageDown, 0, 32850},
+    {Qt::Key_D, ui::FCONTROL, 32773},
+    {Qt::Key_X, ui::FCONTROL, 57635},
+    {Qt::Key_Delete, ui::FSHIFT, 57635},
+    {Qt::Key_C, ui::FCONTROL, 57634},
+    {Qt::Key_Insert, ui::FCONTROL, 57634},
+    {Qt::Key_V, ui::FCONTROL, 57637},
+    {Qt::Key_Insert, ui::FSHIFT, 57637},
+    {Qt::Key_P, ui::FCONTROL, 32860},
 };
 
 bool PlacementSaved(const SavedPlacement& p) { return p.width != -1 && p.height != -1; }
@@ -199,7 +243,11 @@ void CMainFrame::OnActivateApp(bool active)
 void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
 {
     activateWindow();
-    if (memory_.Load(koedit::KOVA_DRAG_FLAG) != 0 || paths.empty())
+    if (memory_.Load(koedit::KOVA_DRAG_FLAG) != 0) {
+        view_->TakeDroppedClip();
+        return;
+    }
+    if (paths.empty())
         return;
     document_->OnOpenDocument(paths.front());
 }
@@ -253,8 +301,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (view_)
+    if (view_) {
         view_->OnStop();
+        view_->AskSavePlayList();
+    }
     if (!modes_.player)
         SavePlacement();
     if (view_)

@@ -79,6 +79,11 @@ bool CMltVideoDoc::ClipFileDialog(DWORD flags)
     }
     if (answer != IDOK || chosen.empty())
         return false;
+    if (flags & kClipDialogMultiple) {
+        if (view_)
+            view_->AppendClips(chosen);
+        return true;
+    }
     const std::string& path = chosen.front();
     if (!IsClipDocumentName(path)) {
         MessageBox(Owner(), "Wrong File", "KoVideo", MB_OK);

@@ -36,6 +36,14 @@ const ButtonRow kButtons[] = {
     {32832, "\u25B6|", 30},      {32833, "[", 23},      {32834, "]", 23},      {32835, "\u21C4", 0},
 };
 
+// The buttons beside the play list, in two rows from the preview's right.
+const ButtonRow kListButtons[] = {{32836, "\u25B2", 27},
+                                  {32837, "\u25BC", 31},
+                                  {32842, "+\u25C0", 52},
+                                  {32838, "+\u25BC", 52},
+                                  {32839, "\u2715", 0}};
+const ButtonRow kListButtons2[] = {{32840, "\u2702", 110}, {32841, "\u25B6\u25B6", 0}};
+
 } // namespace
 
 VideoViewSettings VideoViewSettings::Read()
@@ -62,8 +70,8 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
 {
     setObjectName("KoVideoView");
     setAttribute(Qt::WA_OpaquePaintEvent);
-    engine_.Open("", TRUE);
-    engine_.SetFrameLimit(settings_.enableCapEndFrame ? static_cast<DWORD>(settings_.captureEndFrame) : 0xFFFFFFFFu);
+    engine_->Open("", TRUE);
+    engine_->SetFrameLimit(settings_.enableCapEndFrame ? static_cast<DWORD>(settings_.captureEndFrame) : 0xFFFFFFFFu);
     pal_ = KdvGetAdjustment(kAdjustStandard) == 1;
     dropFrame_ = !pal_ && KdvGetAdjustment(kAdjustDropFrame) == 1;
     SetFullSize(ConfigInt("FullSize", 0) != 0 && line.mode != StartMode::EditorJob);
@@ -76,10 +84,11 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
 
     commands_.On(32813, [this] { OnCapture(); });
     commands_.On(32815, [this] { OnStop(); });
-    commands_.On(32829, [this] { engine_.StepBackward(32814); });
-    commands_.On(32830, [this] { engine_.StepForward(32814); });
-    commands_.On(32827, [this] { engine_.GoToFrame(0); });
-    commands_.On(32832, [this] { engine_.GoToFrame(engine_.GetFrameCount() - 1); });
+    commands_.On(32829, [this] { engine_->StepBackward(32814); });
+    commands_.On(32830, [this] { engine_->StepForward(32814); });
+    commands_.On(32827, [this] { engine_->GoToFrame(0); });
+    commands_.On(32832, [this] { engine_->GoToFrame(engine_->GetFrameCount() - 1); });
+    RegisterPlayListCommands();
     commands_.On(32833, [this] { OnSetIn(); });
     commands_.On(32834, [this] { OnSetOut(); });
     commands_.On(32835, [this] { OnAnswerEditor(); });
@@ -121,6 +130,7 @@ void CMltVideoView::SetFullSize(bool on)
         }
         slider_->setGeometry(0, previewHeight_ + kPanelHeight + 34, on ? 577 : 337, 26);
         deckPanel_->move(previewWidth_ - 143, previewHeight_ + 7);
+        PlaceListControls();
     }
     update();
 }
@@ -175,6 +185,28 @@ void CMltVideoView::CreateChildren()
     slider_->setPageStep(300);
     slider_->setRange(0, 0);
     slider_->setGeometry(0, previewHeight_ + kPanelHeight + 34, fullSize_ ? 577 : 337, 26);
+    for (const ButtonRow& b : kListButtons)
+        AddButton(b.command, b.label, 0, 0);
+    for (const ButtonRow& b : kListButtons2)
+        AddButton(b.command, b.label, 0, 0);
+    CreatePlayList();
+    PlaceListControls();
+}
+
+void CMltVideoView::PlaceListControls()
+{
+    const int x0 = previewWidth_ + 11, y = previewHeight_ + kPanelHeight + 12;
+    int x = x0;
+    for (const ButtonRow& b : kListButtons) {
+        buttons_[b.command]->move(x, y);
+        x += b.step;
+    }
+    x = x0;
+    for (const ButtonRow& b : kListButtons2) {
+        buttons_[b.command]->move(x, y + 24);
+        x += b.step;
+    }
+    playList_->setGeometry(previewWidth_ + 4, 0, 226, previewHeight_ + kPanelHeight + 5);
 }
 
 MyBitmapBtn* CMltVideoView::Button(int command) const
@@ -183,26 +215,11 @@ MyBitmapBtn* CMltVideoView::Button(int command) const
     return it == buttons_.end() ? nullptr : it->second;
 }
 
-bool CMltVideoView::LoadDocumentFile(const std::string& path, bool displayUpdate)
-{
-    if (linked_ && path != memory_.Record(jobIndex_).file)
-        EndLinkedClip();
-    if (!engine_.Open(path, TRUE))
-        return false;
-    slider_->setRange(0, std::max<LONG>(engine_.GetFrameCount() - 1, 0));
-    showingFile_ = !path.empty();
-    if (displayUpdate && engine_.IsOpen())
-        engine_.GoToFrame(0);
-    frame_->setWindowTitle(QString::fromStdString((path.empty() ? std::string("Untitled") : path) + " - KoVideo"));
-    UpdateStatus(true);
-    return engine_.IsOpen() || path.empty();
-}
-
 LONG CMltVideoView::EngineState() const
 {
-    if (const LONG state = engine_.GetState())
+    if (const LONG state = engine_->GetState())
         return state;
-    return engine_.IsBusy() ? -1 : 0;
+    return engine_->IsBusy() ? -1 : 0;
 }
 
 QRect CMltVideoView::PictureArea() const
@@ -220,6 +237,8 @@ void CMltVideoView::CompleteStart()
     callbackRegistered_ = true;
     if (line_.mode == StartMode::EditorJob)
         StartJobFromCommandLine();
+    else if (line_.mode == StartMode::Player)
+        StartPlayer();
 }
 
 void CMltVideoView::StartJobFromCommandLine()
@@ -242,8 +261,8 @@ void CMltVideoView::StartJobFromCommandLine()
     out_ = record.out;
     slider_->SetSelection(in_, out_);
     linked_ = true;
-    engine_.GoToFrame(line_.jobFrame >= 0 ? line_.jobFrame : in_);
-    slider_->setValue(engine_.GetCurrentFrame());
+    engine_->GoToFrame(line_.jobFrame >= 0 ? line_.jobFrame : in_);
+    slider_->setValue(engine_->GetCurrentFrame());
     UpdateStatus(true);
 }
 
@@ -270,7 +289,7 @@ void CMltVideoView::EndLinkedClip()
 
 void CMltVideoView::OnAnswerEditor()
 {
-    if (out_ < in_ || !engine_.IsOpen() || engine_.GetFrameCount() <= 0)
+    if (out_ < in_ || !engine_->IsOpen() || engine_->GetFrameCount() <= 0)
         return;
     const HWND headerTarget = memory_.TargetWindow();
     if (headerTarget == 0)
@@ -295,14 +314,14 @@ void CMltVideoView::OnAnswerEditor()
 
 void CMltVideoView::OnSetIn()
 {
-    in_ = engine_.GetCurrentFrame();
+    in_ = engine_->GetCurrentFrame();
     slider_->SetSelection(in_ < out_ ? in_ : 0, in_ < out_ ? out_ : 0);
     UpdateStatus(true);
 }
 
 void CMltVideoView::OnSetOut()
 {
-    out_ = engine_.GetCurrentFrame();
+    out_ = engine_->GetCurrentFrame();
     slider_->SetSelection(in_ < out_ ? in_ : 0, in_ < out_ ? out_ : 0);
     UpdateStatus(true);
 }

@@ -9,6 +9,9 @@
 #include "koedit/previewrules.h"
 #include "koedit/timecodetext.h"
 #include "kovideo/commandline.h"
+#include "kovideo/playlistfile.h"
+#include "kovideo/playlistengine.h"
+#include "kovideo/playlistwindow.h"
 #include "kovideo/statusdisplay.h"
 #include "media/avithread.h"
 #include "platform/ui/commands.h"
@@ -19,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 class QTimer;
@@ -28,6 +32,10 @@ class Trackbar;
 }
 
 namespace kovideo {
+
+// The smart playback bridge's words of the common memory: the player's
+// window, the session flag and the play position.
+inline constexpr std::size_t kPlayerWindowWord = 4828, kPlayerSessionWord = 4832, kPlayerPositionWord = 4836;
 
 class CMainFrame;
 class DVDeckCtrl;
@@ -101,11 +109,65 @@ public:
 
     // Commands.
     void OnCapture();
+    // Stop (32815): the job waited for, the output stopped.
     void OnStop();
     void OnSetIn();
     void OnSetOut();
     void OnAnswerEditor();
     void OnCaptureTimeLimit();
+
+    // ---- The play list and its file (videoview_playlist.cpp) ----
+    PlayListWindow* PlayList() const { return playList_; }
+    // Appends the file's clips; false when it does not open.
+    bool ReadPlayList(const std::string& path);
+    // False, with the reason shown, when it could not be written.
+    bool WritePlayList(const std::string& path);
+    // Emptied, then the path read when it names a ".pls" file.
+    void ResetPlayList(const std::string& path);
+    void SetPlaySampleRate(LONG code);
+    // The close-time prompt.
+    void AskSavePlayList();
+    const std::string& PlayListPath() const { return playListPath_; }
+    bool PlayListModified() const { return playListModified_; }
+    LONG PlaySampleRate() const { return playSampleRate_; }
+    bool ListMode() const { return listMode_; }
+    void OnNewPlayList();
+    void OnOpenPlayList();
+    void OnSavePlayList();
+    void OnSavePlayListAs();
+    // The play-list buttons.
+    void OnMoveEntry(int step);
+    void OnInsertEntry(bool atEnd);
+    void OnDeleteEntry();
+    void OnTrimEntry();
+
+    // ---- Playback and output to tape (videoview_play.cpp) ----
+    void OnPlayPause();
+    void OnSyncRec();
+    void OnListPlay();
+    void OnRepeat();
+    void OnSphere();
+    void OnSecondStep(int direction);
+    // The sequence engine in use for a list or a sequence file, or null.
+    CPlayListEngine* Sequence() const { return sequence_.get(); }
+    bool ServingBridge() const { return servingBridge_; }
+
+    // ---- Editing the play list (videoview_listedit.cpp) ----
+    struct EntryClipboard {
+        std::string path;
+        LONG in = 0, out = 0;
+    };
+    void OnSeparate();
+    void OnCopyEntry(bool cut);
+    void OnPasteEntry();
+    void OnDeleteFile();
+    void OnAddFiles();
+    // The files the multi-select clip dialog chose, appended whole.
+    void AppendClips(const std::vector<std::string>& paths);
+    // A clip dragged from a KoVideo dropped on the frame: loaded with the
+    // link header's in and out.
+    void TakeDroppedClip();
+    const EntryClipboard& Clipboard() const { return clipboard_; }
 
     // What tests and the frame read.
     bool FirstPaintDone() const { return firstPaintDone_; }
@@ -116,7 +178,7 @@ public:
     bool CaptureRunning() const { return captureRunning_; }
     LONG InPoint() const { return in_; }
     LONG OutPoint() const { return out_; }
-    CAVIThread& Engine() { return engine_; }
+    CAVIThread& Engine() { return *engine_; }
     const QImage& Picture() const { return picture_; }
     // The preview shows a picture rather than its no-picture colour.
     bool PreviewShowing() const { return !needsClearing_ && !picture_.isNull(); }
@@ -134,6 +196,33 @@ protected:
 
 private:
     void CompleteStart();
+    void StartPlayer();
+    void EndBridgeSession();
+    // The play list.
+    void CreatePlayList();
+    void PlaceListControls();
+    void RegisterPlayListCommands();
+    void OnPlayListNotify(const PlayListNotify& notify);
+    void MarkPlayListChanged();
+    void RefreshPlayListPanes();
+    std::vector<PlayListRecord> PlayListRecords() const;
+    // Save-changes prompt: false when the command is to end.
+    bool PromptSavePlayList(const std::string& shownPath, bool withCancel);
+    // The play list file dialog (open, or save with flags 2); empty when cancelled.
+    std::string PlayListFileDialog(DWORD flags);
+    // The entry as the view's single clip: loaded, current, its range the
+    // view's in and out, the engine on its in frame.
+    void OpenEntry(CClipObject* cell);
+    void SetInOut(LONG in, LONG out);
+    // Sequences. The engine made (true) or emptied.
+    bool ResetSequenceEngine();
+    bool OpenSequenceFile(const std::string& path);
+    void CloseSequenceEngine();
+    // The play list into the sequence engine; the selected entry's first
+    // frame, -1 when nothing opened.
+    LONG BuildPlayListEngine();
+    void MakeSequenceCurrent(bool fresh);
+    void StopDeckAndWait();
     void StartJobFromCommandLine();
     void CreateChildren();
     void AddButton(int command, const char* label, int x, int y);
@@ -167,7 +256,9 @@ private:
     CMltVideoDoc* document_;
     ui::CommandRouter commands_;
     VideoViewSettings settings_;
-    CAVIThread engine_;
+    // The clip engine, or the sequence engine while a list or sequence plays.
+    CAVIThread clipEngine_;
+    CAVIThread* engine_ = &clipEngine_;
     bool pal_ = false, dropFrame_ = false, fullSize_ = false;
     int previewWidth_ = 480, previewHeight_ = 360;
     const BYTE* info_ = nullptr;
@@ -204,6 +295,17 @@ private:
     DVDeckCtrl* deckPanel_ = nullptr;
     std::function<int()> deckModeCheck_;
     ui::Trackbar* slider_ = nullptr;
+    // The play list.
+    PlayListWindow* playList_ = nullptr;
+    std::string playListPath_;
+    bool playListReadOnly_ = false;
+    bool playListModified_ = false;
+    bool listMode_ = false;
+    LONG playSampleRate_ = 48000;
+    int repeat_ = 0, sphere_ = 0;
+    EntryClipboard clipboard_;
+    std::unique_ptr<CPlayListEngine> sequence_;
+    bool servingBridge_ = false;
 };
 
 } // namespace kovideo

@@ -41,7 +41,7 @@ bool FileExists(const std::string& path)
 bool CMltVideoView::CaptureAllowed() const
 {
     return callbackRegistered_ && KdvIsConnectedDV2() && !restartTimer_ && EngineState() == 0 && !linked_ &&
-           !engine_.GetScrubMode() && engine_.GetOutputState() == 0 && !SearchRunning();
+           !engine_->GetScrubMode() && engine_->GetOutputState() == 0 && !SearchRunning();
 }
 
 bool CMltVideoView::ChooseCaptureTarget(std::string& path)
@@ -92,23 +92,24 @@ void CMltVideoView::OnCapture()
     if (!ChooseCaptureTarget(path))
         return;
     OnStop();
+    CloseSequenceEngine();
     LONG mode = kJobCapture;
     const int deckMode = info_ ? info_[deck::kInfoDeckMode] : 0;
     const bool answered = info_ && (info_[deck::kInfoDeckStatus] & deck::kStatusAnswered);
-    if (engine_.GetOutputState() == 0 && answered &&
+    if (engine_->GetOutputState() == 0 && answered &&
         (deckMode == deck::kModeForwardPause || deckMode == deck::kModeReversePause)) {
         LONG position = GetDeckFrame();
         if (position < 0)
             position = QueryDeckFrame(false);
         if (position >= 0) {
             mode = kJobDeckCapture;
-            engine_.ClearCaptureList();
-            engine_.AddCaptureRange(static_cast<DWORD>(position), static_cast<DWORD>(-2));
+            engine_->ClearCaptureList();
+            engine_->AddCaptureRange(static_cast<DWORD>(position), static_cast<DWORD>(-2));
         }
     }
     if (mode == kJobCapture && startPaused)
-        engine_.RequestStartPaused();
-    if (!engine_.StartJob(mode, path, 0, frame_->Hwnd()))
+        engine_->RequestStartPaused();
+    if (!engine_->StartJob(mode, path, 0, frame_->Hwnd()))
         return;
     in_ = out_ = 0;
     slider_->ClearSelection();
@@ -123,9 +124,19 @@ void CMltVideoView::OnCapture()
 
 void CMltVideoView::OnStop()
 {
-    if (!engine_.IsBusy())
+    if (SearchRunning() || deckPanel_->Busy())
         return;
-    engine_.Stop();
+    if (engine_->IsBusy()) {
+        engine_->Stop();
+        WaitForJobEnd();
+    }
+    // After a play the input is shown again.
+    if (engine_->GetOutputState() != 0) {
+        if (KdvIsConnectedDV2())
+            engine_->StopOutput(TRUE, KdvGetInputChannel());
+        else
+            engine_->StopOutput(FALSE, 0);
+    }
 }
 
 void CMltVideoView::OnCaptureTimeLimit()
@@ -139,7 +150,7 @@ void CMltVideoView::OnCaptureTimeLimit()
     settings_.captureEndFrame = dialog.endFrame;
     WriteConfigInt("EnableCapEndFrame", dialog.enabled);
     WriteConfigInt("CaptureEndFrame", dialog.endFrame);
-    engine_.SetFrameLimit(dialog.enabled ? static_cast<DWORD>(dialog.endFrame) : 0xFFFFFFFFu);
+    engine_->SetFrameLimit(dialog.enabled ? static_cast<DWORD>(dialog.endFrame) : 0xFFFFFFFFu);
 }
 
 } // namespace kovideo

@@ -31,8 +31,8 @@ constexpr DWORD kDriverPlaybackFirst = 512, kDriverPlaybackLast = 514;
 void CMltVideoView::SuspendPreview()
 {
     const bool busy = memory_.Load(koedit::KOVA_START_LOCK_FLAG) || memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG);
-    const LONG mode = engine_.GetJobMode();
-    if (busy || (engine_.IsBusy() && (mode == kJobCapture || mode == kJobDeckCapture)) || engine_.GetSyncRec())
+    const LONG mode = engine_->GetJobMode();
+    if (busy || (engine_->IsBusy() && (mode == kJobCapture || mode == kJobDeckCapture)) || engine_->GetSyncRec())
         return;
     if (!previewAllowed_ || suspended_)
         return;
@@ -44,11 +44,11 @@ void CMltVideoView::SuspendPreview()
         delete restartTimer_;
         restartTimer_ = nullptr;
     } else {
-        showingFile_ = engine_.GetOutputState() != 0;
+        showingFile_ = engine_->GetOutputState() != 0;
         if (showingFile_)
             WaitForJobEnd();
-        showingFile_ = engine_.GetOutputState() != 0 || EngineState() != 0;
-        engine_.StopOutput(FALSE, 0);
+        showingFile_ = engine_->GetOutputState() != 0 || EngineState() != 0;
+        engine_->StopOutput(FALSE, 0);
         if (showingFile_)
             ShowStillFrame(true);
         else
@@ -91,11 +91,11 @@ void CMltVideoView::RestartTick()
 
 void CMltVideoView::RestartPreview(bool late)
 {
-    if (showingFile_ && engine_.IsOpen()) {
+    if (showingFile_ && engine_->IsOpen()) {
         // Taken late, the deck is waited for; taken when freed, it is not.
         deckPanel_->StopDeckIfRunning(late);
-        engine_.AdvanceOutputFrame();
-        engine_.GoToFrame(engine_.GetCurrentFrame());
+        engine_->AdvanceOutputFrame();
+        engine_->GoToFrame(engine_->GetCurrentFrame());
     } else {
         const DWORD state = KdvGetDriverState();
         if (state < kDriverPlaybackFirst || state > kDriverPlaybackLast)
@@ -115,7 +115,7 @@ void CMltVideoView::ShowStillFrame(bool repaint)
     std::vector<BYTE> frame(frameBytes);
     bool taken = false;
     if (showingFile_) {
-        taken = engine_.ReadFrame(engine_.GetCurrentFrame(), frame.data()) != 0;
+        taken = engine_->ReadFrame(engine_->GetCurrentFrame(), frame.data()) != 0;
     } else if (KdvBeginCapture() && KdvStartCapture()) {
         const DWORD start = timeGetTime();
         while (KdvGetCapturedFrame() == 0 && timeGetTime() - start < kStillWaitMs)
@@ -137,13 +137,13 @@ void CMltVideoView::ShowStillFrame(bool repaint)
 
 void CMltVideoView::WaitForJobEnd()
 {
-    if (!engine_.IsBusy())
+    if (!engine_->IsBusy())
         return;
     waitingForEngine_ = true;
-    engine_.RequestStop();
-    while (engine_.IsBusy()) {
+    engine_->RequestStop();
+    while (engine_->IsBusy()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-        engine_.RequestStop();
+        engine_->RequestStop();
     }
     waitingForEngine_ = false;
     if (closeRequested_) {
@@ -155,7 +155,7 @@ void CMltVideoView::WaitForJobEnd()
 void CMltVideoView::RequestClose()
 {
     closeRequested_ = true;
-    engine_.RequestStop();
+    engine_->RequestStop();
 }
 
 void CMltVideoView::Shutdown()
@@ -168,12 +168,14 @@ void CMltVideoView::Shutdown()
     callbackRegistered_ = false;
     delete restartTimer_;
     restartTimer_ = nullptr;
-    if (engine_.IsBusy()) {
-        engine_.Stop();
+    if (engine_->IsBusy()) {
+        engine_->Stop();
         WaitForJobEnd();
     }
-    engine_.StopOutput(TRUE, KdvGetInputChannel());
+    engine_->StopOutput(TRUE, KdvGetInputChannel());
     EndLinkedClip();
+    if (line_.mode == StartMode::Player)
+        EndBridgeSession();
     memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
     memory_.RemoveUser();
 }

@@ -83,7 +83,7 @@ void FramePeaks(bool pal, const BYTE* frame, int& left, int& right)
 koedit::InputState CMltVideoView::ReadInput(DWORD monitored) const
 {
     koedit::InputState input;
-    input.outputActive = engine_.GetOutputState() != 0;
+    input.outputActive = engine_->GetOutputState() != 0;
     input.connected = KdvIsConnectedDV2() != 0;
     if (info_) {
         input.deckStatus = info_[deck::kInfoDeckMode];
@@ -187,8 +187,8 @@ void CMltVideoView::ShowOutputFrame()
     koedit::OutputState output;
     output.frame = played;
     output.lastShown = static_cast<DWORD>(lastOutputFrame_);
-    output.paused = engine_.IsPaused() != 0;
-    output.nextOutput = engine_.GetNextOutputFrame();
+    output.paused = engine_->IsPaused() != 0;
+    output.nextOutput = engine_->GetNextOutputFrame();
     const koedit::OutputStep step = koedit::DecideOutputFrame(output);
     if (step.show) {
         if (const BYTE* frame = KdvGetPlaybackFrameAddr(played))
@@ -198,8 +198,8 @@ void CMltVideoView::ShowOutputFrame()
             needsClearing_ = false;
             update(0, 0, previewWidth_, previewHeight_);
         }
-    } else if (step.tellQueued && !engine_.IsBusy()) {
-        KdvSetPlaybackFrame(engine_.GetNextOutputFrame());
+    } else if (step.tellQueued && !engine_->IsBusy()) {
+        KdvSetPlaybackFrame(engine_->GetNextOutputFrame());
     }
 }
 
@@ -214,9 +214,9 @@ void CMltVideoView::CheckConnection()
         return;
     SetCallbackWindowHandle(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (engine_.GetOutputState() != 0) {
+    if (engine_->GetOutputState() != 0) {
         OnStop();
-        engine_.GoToFrame(engine_.GetCurrentFrame());
+        engine_->GoToFrame(engine_->GetCurrentFrame());
     } else if (connected) {
         KdvSetInputChannel(KdvGetInputChannel());
     }
@@ -234,20 +234,20 @@ void CMltVideoView::UpdateStatus(bool redraw)
     inStatus_ = true;
     halfRate_ = !halfRate_;
     if (callbackRegistered_ && !batchDialogOpen_) {
-        if (engine_.GetOutputState() != 0)
+        if (engine_->GetOutputState() != 0)
             ShowOutputFrame();
         else
             ShowInputFrame(halfRate_);
     }
-    if (jobKind_ != 0 || engine_.IsBusy()) {
-        engine_.UpdateStatusText();
+    if (jobKind_ != 0 || engine_->IsBusy()) {
+        engine_->UpdateStatusText();
         if (!captureRunning_)
-            slider_->setValue(engine_.GetDisplayFrame());
-        frame_->ShowBehindCount(engine_.GetLag());
+            slider_->setValue(engine_->GetDisplayFrame());
+        frame_->ShowBehindCount(engine_->GetLag());
     }
     if (callbackRegistered_) {
-        bool wide = engine_.IsWide() != 0;
-        if (engine_.GetOutputState() == 0) {
+        bool wide = engine_->IsWide() != 0;
+        if (engine_->GetOutputState() == 0) {
             const DWORD n = ZELGetMonitoredFrame();
             const BYTE* frame = ZELGetMonitoredFrameAddr(n == 0 ? 0 : n - 1);
             wide = frame && overlaywnd::IsWideDvFrame(frame, pal_);
@@ -301,7 +301,7 @@ LONG CMltVideoView::GetDeckFrame() const
 
 LONG CMltVideoView::GetTapeTimecode(int& hours, int& minutes, int& seconds, int& frames)
 {
-    if (!callbackRegistered_ || engine_.GetOutputState() != 0 || !info_)
+    if (!callbackRegistered_ || engine_->GetOutputState() != 0 || !info_)
         return -1;
     const int mode = info_[deck::kInfoDeckMode];
     if (mode < 1 || mode > 6) {
@@ -334,17 +334,17 @@ LONG CMltVideoView::GetTapeTimecode(int& hours, int& minutes, int& seconds, int&
 StatusTexts CMltVideoView::ComputeStatus()
 {
     StatusTexts t = status_;
-    const bool clip = engine_.IsOpen() && engine_.GetFrameCount() > 0;
+    const bool clip = engine_->IsOpen() && engine_->GetFrameCount() > 0;
     const std::string path = document_->PathName();
     t.file = settings_.createNewFileName ? (path.empty() ? document_->OpenFolder() : path) : FileNameOf(path);
-    const LONG position = engine_.IsBusy() ? engine_.GetDisplayFrame() : engine_.GetCurrentFrame();
-    const bool capturing = engine_.GetState() == kStateCapturing;
+    const LONG position = engine_->IsBusy() ? engine_->GetDisplayFrame() : engine_->GetCurrentFrame();
+    const bool capturing = engine_->GetState() == kStateCapturing;
     t.time = clip || capturing ? PositionText(position, Flags()) : DashTimecode(dropFrame_);
     if (!capturing)
-        t.total = clip ? koedit::TimecodeText(static_cast<DWORD>(engine_.GetFrameCount()), Flags())
+        t.total = clip ? koedit::TimecodeText(static_cast<DWORD>(engine_->GetFrameCount()), Flags())
                        : DashTimecode(dropFrame_);
-    t.audio = clip || capturing ? ClipAudioText(engine_.GetAudioRate()) : "";
-    t.state = jobKind_ != 0 || engine_.IsBusy() ? engine_.GetStatusText() : "STOP";
+    t.audio = clip || capturing ? ClipAudioText(engine_->GetAudioRate()) : "";
+    t.state = jobKind_ != 0 || engine_->IsBusy() ? engine_->GetStatusText() : "STOP";
     blink_ = capturing ? blink_ + 1 : 0;
     t.in = clip ? PositionText(in_, Flags()) : DashTimecode(dropFrame_);
     t.out = clip ? PositionText(out_, Flags()) : DashTimecode(dropFrame_);
@@ -352,7 +352,7 @@ StatusTexts CMltVideoView::ComputeStatus()
 
     if (!callbackRegistered_)
         return t; // the cached device texts stay while the board is given up
-    t.live = engine_.GetOutputState() == 0;
+    t.live = engine_->GetOutputState() == 0;
     if (!KdvIsConnectedDV2()) {
         t.deckMode = "Disconnected";
         t.deckAudio.clear();
@@ -387,7 +387,7 @@ void CMltVideoView::PaintStatusPanel(QPainter& painter, QPoint origin)
     QFont mono("Courier New");
     mono.setPixelSize(12);
     painter.setFont(label);
-    DrawShadowText(painter, 5, 2, "File", engine_.GetOutputState() != 0);
+    DrawShadowText(painter, 5, 2, "File", engine_->GetOutputState() != 0);
     DrawShadowText(painter, 34, 2, status_.file, false);
     DrawShadowText(painter, 9, 18, "time", false);
     DrawShadowText(painter, 9, 34, "total", false);
@@ -439,21 +439,25 @@ void CMltVideoView::PaintLevelMeter(QPainter& painter, QPoint origin)
 
 void CMltVideoView::OnFrameNotify()
 {
-    if (!captureRunning_)
-        slider_->setValue(engine_.GetCurrentFrame());
+    if (RestartPending() || captureRunning_)
+        return;
+    slider_->setValue(engine_->GetCurrentFrame());
+    // The bridge follows the player's position.
+    if (servingBridge_)
+        memory_.Store(kPlayerPositionWord, static_cast<DWORD>(engine_->GetCurrentFrame()));
 }
 
 void CMltVideoView::RefreshPositionRange()
 {
-    slider_->setRange(0, engine_.IsOpen() ? std::max<LONG>(engine_.GetFrameCount() - 1, 0) : 0);
-    slider_->setValue(engine_.GetCurrentFrame());
+    slider_->setRange(0, engine_->IsOpen() ? std::max<LONG>(engine_->GetFrameCount() - 1, 0) : 0);
+    slider_->setValue(engine_->GetCurrentFrame());
 }
 
 void CMltVideoView::EndJobDisplay()
 {
     if (captureRunning_) {
         in_ = 0;
-        out_ = std::max<LONG>(engine_.GetFrameCount() - 1, 0);
+        out_ = std::max<LONG>(engine_->GetFrameCount() - 1, 0);
         slider_->SetSelection(in_, out_);
     }
     jobKind_ = 0;

@@ -57,6 +57,14 @@ TEST(CommandLine, DocumentNames)
                           {"clip.avix", false}, {"clip.mov", false}, {"", false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsClipDocumentName(c.name), c.accepted) << c.name;
+    // A sequence needs the dot before "dvc"; a play list its ".pls".
+    const Case sequences[] = {{"a.dvc", true},    {"/p/B.DVC", true}, {"mydvc", false},
+                              {"/p/xdvc", false}, {".dvc", false},    {"a.dvc.avi", false}};
+    for (const Case& c : sequences)
+        EXPECT_EQ(IsSequenceName(c.name), c.accepted) << c.name;
+    EXPECT_TRUE(IsPlayListName("k.PLS"));
+    EXPECT_FALSE(IsPlayListName(".pls"));
+    EXPECT_FALSE(IsPlayListName("kpls"));
     EXPECT_TRUE(FitsLinkFileField(std::string(255, 'a')));
     EXPECT_FALSE(FitsLinkFileField(std::string(256, 'a')));
 }

@@ -6,8 +6,6 @@
 #include "timelinetest.h"
 
 #include "media/dvaudio.h"
-#include "media/packedit.h"
-#include "sim/tape.h"
 
 #include <algorithm>
 #include <chrono>
@@ -39,18 +37,6 @@ constexpr Pair kAudioA{1000, -1000}, kAudioB{2000, 500}, kAudioC{-1500, 2500}, k
 constexpr Pair kRow0{300, 200}, kRow1{-700, 100};
 constexpr WORD kInsertLevel = 50, kRow1Level = 150;
 
-// The video blocks of a DV frame: all but the header, subcode, VAUX and
-// audio blocks of each sequence.
-std::vector<BYTE> Picture(const Frame& frame)
-{
-    std::vector<BYTE> out;
-    for (std::size_t s = 0; s < 10; ++s)
-        for (std::size_t k = 6; k < 150; ++k)
-            if ((k - 6) % 16 != 0)
-                out.insert(out.end(), frame.begin() + s * 12000 + k * 80 + 3, frame.begin() + s * 12000 + k * 80 + 80);
-    return out;
-}
-
 std::int16_t Term(std::int16_t value, LONG level) { return static_cast<std::int16_t>(value * level / 100); }
 
 std::int16_t Clamp(LONG v) { return static_cast<std::int16_t>(std::clamp<LONG>(v, -32768, 32767)); }
@@ -66,15 +52,8 @@ protected:
         source = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("source.dv"), false, 5), kFrameSize);
         ASSERT_GE(source.size(), 140u);
         for (std::size_t n = 0; n < 140; ++n) {
-            DrawTextIntoDvFrame(2, 2, std::to_string(n), source[n].data());
             const Pair a = n < 40 ? kAudioA : n < 80 ? kAudioB : n < 120 ? kAudioC : kAudioD;
-            const int count = sim::dv_audio_samples_in_frame(sim::VideoStandard::NTSC, 48000, static_cast<std::int64_t>(n));
-            std::vector<std::int16_t> samples(2 * static_cast<std::size_t>(count));
-            for (int i = 0; i < count; ++i) {
-                samples[2 * i] = a.left;
-                samples[2 * i + 1] = a.right;
-            }
-            ASSERT_TRUE(sim::write_audio(source[n].data(), sim::VideoStandard::NTSC, 48000, samples.data(), count));
+            ASSERT_TRUE(mediatest::StampNtscFrame(source[n], n, a.left, a.right));
         }
         clipA = WriteAvi("a.avi", 0, 40);
         clipB = WriteAvi("b.avi", 40, 40);
@@ -209,7 +188,7 @@ TEST_F(PlaybackBoardTest, TheDeckRecordsEveryFrameAndTheMixTheTimelineMakes)
         expected.push_back(Expected(t, f));
     std::vector<std::vector<BYTE>> pictures;
     for (const Frame& frame : expected)
-        pictures.push_back(Picture(frame));
+        pictures.push_back(mediatest::NtscVideoPayload(frame));
     for (LONG f = 1; f < 100; ++f)
         ASSERT_FALSE(pictures[f] == pictures[f - 1]) << "frames " << f - 1 << " and " << f << " look alike";
 
@@ -229,12 +208,13 @@ TEST_F(PlaybackBoardTest, TheDeckRecordsEveryFrameAndTheMixTheTimelineMakes)
     // deck begins to record: the sequence starts where its first two frames
     // follow each other.
     std::size_t start = 0;
-    while (start + 1 < tape.size() && (Picture(tape[start]) != pictures[0] || Picture(tape[start + 1]) != pictures[1]))
+    while (start + 1 < tape.size() && (mediatest::NtscVideoPayload(tape[start]) != pictures[0] ||
+                                       mediatest::NtscVideoPayload(tape[start + 1]) != pictures[1]))
         ++start;
     ASSERT_LE(start + 100, tape.size()) << "the deck did not record the sequence from its first frame";
     for (LONG f = 0; f < 100; ++f) {
         const Frame& recorded = tape[start + static_cast<std::size_t>(f)];
-        EXPECT_TRUE(Picture(recorded) == pictures[f]) << "frame " << f;
+        EXPECT_TRUE(mediatest::NtscVideoPayload(recorded) == pictures[f]) << "frame " << f;
         std::int16_t samples[2 * kMaxFrameSamples];
         LONG rate = 0;
         const LONG pairs = GetFrameAudio(recorded.data(), samples, &rate) / 4;

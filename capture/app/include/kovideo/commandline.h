@@ -33,6 +33,9 @@ CommandLine ParseCommandLine(const std::string& raw);
 // one more character.
 bool IsClipDocumentName(const std::string& path);
 bool IsSequenceName(const std::string& path);
+// The same rule for a clip (".avi") and a play list file (".pls").
+bool IsAviName(const std::string& path);
+bool IsPlayListName(const std::string& path);
 
 // The link header's file name field: 256 bytes, its terminator included.
 inline constexpr std::size_t kLinkFileField = 256;

@@ -1,0 +1,71 @@
+// KoVideo as the smart playback bridge's player, end to end: the bridge's
+// host stand-in hands two clips to KovaSP, which writes msp.dvc and starts
+// the real kovideo with "/345" from its own folder; KoVideo plays the list
+// to the board and reports its position until the host stops it.
+#include "avitest.h"
+#include "mediatest.h"
+
+#include "kova/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PlayerTest : public mediatest::MediaTest {
+protected:
+    void TearDown() override
+    {
+        service_.reset();
+        MediaTest::TearDown();
+    }
+    std::optional<kova::test::BoardService> service_;
+};
+
+TEST_F(PlayerTest, TheBridgeHandsItsListToKoVideo)
+{
+    kova::test::BoardServiceOptions options;
+    options.tapeSeconds = 4;
+    service_.emplace(Folders(), options);
+    ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    ASSERT_GE(tape.size(), 60u);
+    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
+    ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 30}), 0u);
+    ASSERT_NE(mediatest::WriteClipFile(b, {tape.begin() + 30, tape.begin() + 60}), 0u);
+    // The bridge, its host and the player lie in one folder, as installed.
+    const std::string folder = Folders().Path("KovaSP/");
+    fs::create_directories(folder);
+    for (const char* name : {"libkovasp.so", "kovasp_host", "kovideo"})
+        fs::copy_file(kova::test::BinDir() + "/" + name, folder + name);
+
+    std::string output;
+    ASSERT_EQ(mediatest::Run(
+                  folder + "kovasp_host",
+                  {"--start", "2", "--wait-ms", "15000", "--clip", "3", a, "0", "20", "--clip", "3", b, "10", "20"},
+                  &output),
+              0)
+        << output;
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+    EXPECT_TRUE(has("upbPlay 1")) << output;
+    // KoVideo played from the start frame to the last frame of the second
+    // clip (20 + 10 frames, the last one 29), then closed when stopped.
+    EXPECT_TRUE(has("position 29")) << output;
+    std::vector<long> positions;
+    for (const std::string& l : lines)
+        if (l.starts_with("position "))
+            positions.push_back(std::stol(l.substr(9)));
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << output;
+    EXPECT_TRUE(has("upbStop 1")) << output;
+}
+
+} // namespace

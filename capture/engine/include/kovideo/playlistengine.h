@@ -1,0 +1,16 @@
+// KoVideo's play-list engine: the timeline engine that plays the play list,
+// a bridge list or a project as one sequence to the board, and records it
+// to tape. It differs from the editor's in how a paused output stops: the
+// board's queued count moves on by one instead of a frame being sent again.
+#pragma once
+
+#include "media/mltavi.h"
+
+namespace kovideo {
+
+class CPlayListEngine : public CMltAvi {
+public:
+    void Stop() override;
+};
+
+} // namespace kovideo
