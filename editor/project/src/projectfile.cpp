@@ -154,19 +154,18 @@ EffectSection ReadEffectSection(CArchive& ar, SpanStream& stream)
     return section;
 }
 
-std::vector<BYTE> EncodeProject(const ProjectFile& project, const BinSection* bin)
+std::vector<BYTE> EncodeProject(const ProjectFile& project)
 {
     MemoryArchiveStream stream;
     CArchive ar(stream, CArchive::store);
     const DWORD mainCount = static_cast<DWORD>(project.timeline.tracks[kTrackMainAV].size());
-    const DWORD binCount = bin ? bin->Count() : 0;
+    const DWORD binCount = static_cast<DWORD>(project.bin.items.size());
     ar << kProjectVersion << binCount << mainCount << project.audioMode << project.wide;
     if (mainCount) {
         WriteTimelineSection(ar, project.timeline);
         ar.Write(project.effects.bytes.data(), project.effects.bytes.size());
     }
-    if (binCount)
-        bin->Write(ar);
+    WriteBinSection(ar, project.bin.items);
     ar << project.view.scrollPosition << project.view.scaleStep << project.view.currentFrame;
     ar << project.timelineFileName;
     ar.Close();
@@ -195,18 +194,14 @@ ProjectFile DecodeHead(CArchive& ar)
 
 } // namespace
 
-ProjectFile DecodeProject(const std::vector<BYTE>& bytes, BinSection* bin)
+ProjectFile DecodeProject(const std::vector<BYTE>& bytes)
 {
     SpanStream stream(bytes);
     CArchive ar(stream, CArchive::load);
     ProjectFile p = DecodeHead(ar);
     if (!p.timeline.tracks[kTrackMainAV].empty() && p.version >= kProjectVersionEffects)
         p.effects = ReadEffectSection(ar, stream);
-    if (p.binCount) {
-        if (!bin)
-            throw CArchiveException(CArchiveException::genericException, "bin items with no bin to read them");
-        bin->Read(ar, p.binCount);
-    }
+    p.bin = ReadBinSection(ar, p.binCount);
     ar >> p.view.scrollPosition >> p.view.scaleStep >> p.view.currentFrame;
     if (p.version >= kProjectVersionAudioMode)
         ar >> p.timelineFileName;

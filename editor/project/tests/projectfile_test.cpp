@@ -33,38 +33,31 @@ struct Bytes {
     std::vector<BYTE> b;
 };
 
-// A bin whose items are one DWORD each (the section's place, not the
-// bin's own record, is what these tests look at).
-class WordBin : public BinSection {
-public:
-    DWORD Count() const override { return static_cast<DWORD>(items.size()); }
-    void Write(CArchive& ar) const override
-    {
-        for (DWORD v : items)
-            ar << v;
-    }
-    void Read(CArchive& ar, DWORD count) override
-    {
-        for (DWORD i = 0; i < count; ++i) {
-            DWORD v = 0;
-            ar >> v;
-            items.push_back(v);
-        }
-    }
-    std::vector<DWORD> items;
-};
+// A bin item record: name, path, in, out, audio rate and bits.
+Bytes& Item(Bytes& b, const std::string& path, DWORD in, DWORD out)
+{
+    return b.S(path.substr(path.rfind('/') + 1)).S(path).D(in).D(out).D(48000).D(16);
+}
+
+BinItemRecord Record(const std::string& path, DWORD in, DWORD out)
+{
+    return {path.substr(path.rfind('/') + 1), path, in, out, 48000, 16};
+}
 
 std::vector<BYTE> EmptyEffects() { return Bytes().D(0).D(0).b; }
 
 TEST(ProjectFileTest, GoldenFilesOfEveryVersionOpenWithTheirContents)
 {
+    kova::test::PrivateFolders folders;
+    const std::string clip = folders.Path("bin.avi");
+    kova::test::WriteFileBytes(clip, "RIFF");
     // 258: no audio mode, no 16:9 flag, no file name; one AVI on Main AV
     // with two level points, one bin item.
     Bytes v258;
     v258.D(258).D(1).D(1);
     v258.S("/m/a.avi").D(3).D(40).D(2).W(90).W(80).D(5).W(50).D(9).W(60);
     v258.D(0).D(0).D(0); // Insert AV, Ex Audio 1 and 2
-    v258.D(77);          // the bin item
+    Item(v258, clip, 1, 2); // the bin item
     v258.D(12).D(10).D(7);
 
     // 511: audio mode and file name, no effect section: the bin follows the
@@ -77,7 +70,7 @@ TEST(ProjectFileTest, GoldenFilesOfEveryVersionOpenWithTheirContents)
     v511.D(1).S("/m/b.avi").D(2).D(4).D(30).Levels(70, 70);
     v511.D(1).S("/m/w.wav").D(0).D(99).D(5).D(1).W(100).W(100).D(8).W(20);
     v511.D(0);
-    v511.D(78);
+    Item(v511, folders.Path("gone.avi"), 0, 5); // its file is missing: dropped
     v511.D(0).D(1).D(0).S("render.avi");
 
     // 517: every field; an empty effect section.
@@ -89,10 +82,9 @@ TEST(ProjectFileTest, GoldenFilesOfEveryVersionOpenWithTheirContents)
     v517.b.insert(v517.b.end(), effects.begin(), effects.end());
     v517.D(3).D(25).D(2).S("t.avi");
 
-    WordBin bin258, bin511, bin517;
-    const ProjectFile p258 = DecodeProject(v258.b, &bin258);
-    const ProjectFile p511 = DecodeProject(v511.b, &bin511);
-    const ProjectFile p517 = DecodeProject(v517.b, &bin517);
+    const ProjectFile p258 = DecodeProject(v258.b);
+    const ProjectFile p511 = DecodeProject(v511.b);
+    const ProjectFile p517 = DecodeProject(v517.b);
 
     EXPECT_EQ(p258.audioMode, kDefaultAudioMode);
     EXPECT_EQ(p258.wide, 0u);
@@ -103,7 +95,9 @@ TEST(ProjectFileTest, GoldenFilesOfEveryVersionOpenWithTheirContents)
     EXPECT_EQ(a.in, 3u);
     EXPECT_EQ(a.out, 40u);
     EXPECT_EQ(a.levels, (LevelRecord{90, 80, {{5, 50}, {9, 60}}}));
-    EXPECT_EQ(bin258.items, std::vector<DWORD>{77});
+    ASSERT_EQ(p258.bin.items.size(), 1u);
+    EXPECT_EQ(p258.bin.items[0].path, clip);
+    EXPECT_EQ(p258.bin.items[0].out, 2u);
     EXPECT_EQ(p258.view, (ViewState{12, 10, 7}));
 
     EXPECT_EQ(p511.audioMode, 32016u);
@@ -116,7 +110,8 @@ TEST(ProjectFileTest, GoldenFilesOfEveryVersionOpenWithTheirContents)
     EXPECT_EQ(p511.timeline.tracks[kTrackExAudio1][0].start, 5u);
     EXPECT_EQ(p511.timeline.tracks[kTrackExAudio1][0].levels.points, (std::vector<LevelPointRecord>{{8, 20}}));
     EXPECT_TRUE(p511.timeline.tracks[kTrackExAudio2].empty());
-    EXPECT_EQ(bin511.items, std::vector<DWORD>{78});
+    EXPECT_TRUE(p511.bin.items.empty());
+    EXPECT_EQ(p511.bin.messages.size(), 1u);
     EXPECT_EQ(p511.timelineFileName, "render.avi");
 
     EXPECT_EQ(p517.audioMode, 44100u);
@@ -127,18 +122,22 @@ TEST(ProjectFileTest, GoldenFilesOfEveryVersionOpenWithTheirContents)
     EXPECT_EQ(p517.timelineFileName, "t.avi");
 
     // What the editor reads it writes again, byte for byte, as version 517.
-    EXPECT_EQ(EncodeProject(p517, &bin517), v517.b);
+    EXPECT_EQ(EncodeProject(p517), v517.b);
 }
 
 TEST(ProjectFileTest, AnEmptyTimelineHasNeitherTimelineNorEffectSection)
 {
+    kova::test::PrivateFolders folders;
+    const std::string clip = folders.Path("bin.wav");
+    kova::test::WriteFileBytes(clip, "RIFF");
     Bytes file;
-    file.D(517).D(2).D(0).D(48000).D(0).D(5).D(6).D(1).D(0).D(0).S("");
-    WordBin bin;
-    const ProjectFile p = DecodeProject(file.b, &bin);
-    EXPECT_EQ(bin.items, (std::vector<DWORD>{5, 6}));
+    file.D(517).D(2).D(0).D(48000).D(0);
+    Item(Item(file, clip, 5, 6), clip, 7, 8);
+    file.D(1).D(0).D(0).S("");
+    const ProjectFile p = DecodeProject(file.b);
+    EXPECT_EQ(p.bin.items.size(), 2u);
     EXPECT_EQ(p.view, (ViewState{1, 0, 0}));
-    EXPECT_EQ(EncodeProject(p, &bin), file.b);
+    EXPECT_EQ(EncodeProject(p), file.b);
 }
 
 TEST(ProjectFileTest, LongStringsTakeTheArchiveLengthForms)
@@ -146,33 +145,29 @@ TEST(ProjectFileTest, LongStringsTakeTheArchiveLengthForms)
     ProjectFile p;
     p.timeline.tracks[kTrackMainAV].push_back({std::string(300, 'x') + ".avi", 0, 1, 0, "", {}});
     p.effects.bytes = EmptyEffects();
-    const std::vector<BYTE> bytes = EncodeProject(p, nullptr);
+    const std::vector<BYTE> bytes = EncodeProject(p);
     // Header, then 0xFF and the 16-bit length of the path.
     ASSERT_GT(bytes.size(), 23u);
     EXPECT_EQ(bytes[20], 0xFF);
     EXPECT_EQ(bytes[21] | bytes[22] << 8, 304);
-    EXPECT_EQ(DecodeProject(bytes, nullptr).timeline, p.timeline);
+    EXPECT_EQ(DecodeProject(bytes).timeline, p.timeline);
 }
 
 TEST(ProjectFileTest, ANewerVersionAndEveryTruncationAreRefused)
 {
-    EXPECT_THROW(DecodeProject(Bytes().D(518).D(0).D(0).D(48000).D(0).D(0).D(0).D(0).S("").b, nullptr),
-                 ProjectVersionError);
+    EXPECT_THROW(DecodeProject(Bytes().D(518).D(0).D(0).D(48000).D(0).D(0).D(0).D(0).S("").b), ProjectVersionError);
 
     ProjectFile p;
     p.timeline.tracks[kTrackMainAV].push_back({"/m/a.avi", 0, 9, 0, "", {100, 100, {{3, 40}}}});
     p.timeline.tracks[kTrackExAudio2].push_back({"/m/w.wav", 0, 9, 4, "", {}});
     p.effects.bytes = EmptyEffects();
     p.timelineFileName = "name.avi";
-    WordBin bin;
-    bin.items = {1, 2};
-    const std::vector<BYTE> whole = EncodeProject(p, &bin);
-    for (std::size_t size = 0; size < whole.size(); ++size) {
-        WordBin read;
-        EXPECT_THROW(DecodeProject({whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)}, &read),
+    p.bin.items = {Record("/m/c1.clr", 0, 1), Record("/m/c2.clr", 0, 1)};
+    const std::vector<BYTE> whole = EncodeProject(p);
+    for (std::size_t size = 0; size < whole.size(); ++size)
+        EXPECT_THROW(DecodeProject({whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)}),
                      CArchiveException)
             << size;
-    }
 }
 
 TEST(ProjectFileTest, OnlyDvcPathsOpenAsProjects)
@@ -191,10 +186,9 @@ TEST(ProjectFileTest, TheTimelineReaderGivesTheEntriesWithoutTheRest)
     ProjectFile p;
     p.timeline.tracks[kTrackMainAV] = {{"/m/1.avi", 0, 9, 0, "", {}}, {"/m/2.avi", 5, 6, 0, "", {}}};
     p.effects.bytes = EmptyEffects();
-    WordBin bin;
-    bin.items = {9};
+    p.bin.items = {Record("/m/c.clr", 0, 1)};
     const std::string path = folders.Path("p.dvc");
-    ASSERT_EQ(SaveFileDurably(path, EncodeProject(p, &bin)), kFileNone);
+    ASSERT_EQ(SaveFileDurably(path, EncodeProject(p)), kFileNone);
     const ProjectFile read = ReadProjectTimeline(path);
     EXPECT_EQ(read.timeline, p.timeline);
     EXPECT_THROW(ReadProjectTimeline(folders.Path("none.dvc")), CArchiveException);
@@ -226,19 +220,19 @@ TEST(ProjectFileTest, ASaveThatFailsHalfwayKeepsTheOldFile)
     ProjectFile old;
     old.timeline.tracks[kTrackMainAV].push_back({"/m/old.avi", 0, 9, 0, "", {}});
     old.effects.bytes = EmptyEffects();
-    const std::vector<BYTE> oldBytes = EncodeProject(old, nullptr);
+    const std::vector<BYTE> oldBytes = EncodeProject(old);
     ASSERT_EQ(SaveFileDurably(path, oldBytes), kFileNone);
 
     ProjectFile next = old;
     next.timeline.tracks[kTrackMainAV].push_back({std::string(5000, 'n') + ".avi", 0, 9, 0, "", {}});
     FullDisk disk(3000);
-    EXPECT_EQ(SaveFileDurably(path, EncodeProject(next, nullptr), &disk), kFileDiskFull);
+    EXPECT_EQ(SaveFileDurably(path, EncodeProject(next), &disk), kFileDiskFull);
     EXPECT_EQ(FileErrorText(kFileDiskFull), "ディスクの空き容量が足りません。");
 
     std::vector<BYTE> now;
     ASSERT_EQ(ReadWholeFile(path, now), kFileNone);
     EXPECT_EQ(now, oldBytes);
-    EXPECT_EQ(DecodeProject(now, nullptr).timeline, old.timeline);
+    EXPECT_EQ(DecodeProject(now).timeline, old.timeline);
     // No temporary file stays beside it.
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folders.Base()))

@@ -41,26 +41,6 @@ private:
     CMltAvi& engine_;
 };
 
-// A bin of one-word items.
-class WordBin : public BinSection {
-public:
-    DWORD Count() const override { return static_cast<DWORD>(items.size()); }
-    void Write(CArchive& ar) const override
-    {
-        for (DWORD v : items)
-            ar << v;
-    }
-    void Read(CArchive& ar, DWORD count) override
-    {
-        for (DWORD i = 0; i < count; ++i) {
-            DWORD v = 0;
-            ar >> v;
-            items.push_back(v);
-        }
-    }
-    std::vector<DWORD> items;
-};
-
 class ProjectEngineTest : public timelinetest::TimelineTest {
 protected:
     // Main AV: A 0-9, B 5-29, a still; a transition; Insert AV: B 0-4 at
@@ -118,24 +98,30 @@ TEST_F(ProjectEngineTest, AFullProjectSurvivesSaveAndOpenByteForByteAndFrameForF
     CMltAvi first;
     LoadFull(first);
     ASSERT_TRUE(first.IsMainEntryGenerated(2));
-    WordBin bin;
-    bin.items = {1, 2, 3};
-    const ProjectFile saved = Capture(first);
+    ProjectFile saved = Capture(first);
+    // Bin items of every kind: AVI, WAVE, still, colour clip and title.
+    for (const std::string& path : {clipA, wave, Folders().Path("p.png"), Folders().Path("c.clr"),
+                                    Folders().Path("t.tdf")}) {
+        if (!std::filesystem::exists(path) && !path.ends_with(".clr"))
+            kova::test::WriteFileBytes(path, "data");
+        saved.bin.items.push_back({path.substr(path.rfind('/') + 1), path, 0, 9, 48000, 16});
+    }
     EXPECT_TRUE(saved.timeline.tracks[kTrackMainAV][2].generatedPath.ends_with(".dvf"));
     EXPECT_FALSE(saved.timeline.tracks[kTrackInsertAV][2].generatedPath.empty());
-    const std::vector<BYTE> bytes = EncodeProject(saved, &bin);
+    const std::vector<BYTE> bytes = EncodeProject(saved);
 
-    WordBin readBin;
-    const ProjectFile read = DecodeProject(bytes, &readBin);
+    const ProjectFile read = DecodeProject(bytes);
     CMltAvi second;
     EnginePlacement placement(second);
     ApplyTimeline(second, placement, read.timeline, read.effects);
-    EXPECT_EQ(readBin.items, bin.items);
+    EXPECT_EQ(read.bin.items.size(), saved.bin.items.size());
     EXPECT_EQ(second.GetTransitionCount(), 1);
     EXPECT_EQ(second.GetTitleCount(), 1u);
     EXPECT_EQ(second.GetTitleObject(0)->m_objects.at(0)->m_strText, "KOVA");
     EXPECT_EQ(second.GetFrameCount(), first.GetFrameCount());
-    EXPECT_EQ(EncodeProject(Capture(second), &readBin), bytes);
+    ProjectFile again = Capture(second);
+    again.bin = read.bin;
+    EXPECT_EQ(EncodeProject(again), bytes);
     EXPECT_EQ(Frames(second), Frames(first));
 }
 
@@ -149,7 +135,7 @@ TEST_F(ProjectEngineTest, ATransitionNamingAnEntryThatDidNotLoadIsDroppedAndTheR
     ProjectFile saved = Capture(first);
     // B's file is gone when the project opens: its entry is refused.
     saved.timeline.tracks[kTrackMainAV][1].path = Folders().Path("gone.avi");
-    const ProjectFile read = DecodeProject(EncodeProject(saved, nullptr), nullptr);
+    const ProjectFile read = DecodeProject(EncodeProject(saved));
     EXPECT_EQ(read.view, saved.view);
     EXPECT_EQ(read.timelineFileName, "timeline.avi");
     EXPECT_EQ(read.effects.transitionCount, 1u);

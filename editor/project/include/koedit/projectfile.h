@@ -8,6 +8,7 @@
 // program of the suite can read a project's entries.
 #pragma once
 
+#include "koedit/binitemrecord.h"
 #include "platform/archive.h"
 #include "platform/archivestream.h"
 #include "platform/wintypes.h"
@@ -76,23 +77,16 @@ struct ViewState {
     bool operator==(const ViewState&) const = default;
 };
 
-// The clip bin's part: the bin writes and reads its own item records.
-class BinSection {
-public:
-    virtual ~BinSection() = default;
-    virtual DWORD Count() const = 0;
-    virtual void Write(CArchive& ar) const = 0;
-    // Reads count items; throws like the archive on short or bad data.
-    virtual void Read(CArchive& ar, DWORD count) = 0;
-};
-
 struct ProjectFile {
     DWORD version = kProjectVersion;
-    DWORD binCount = 0;
+    DWORD binCount = 0; // as the header holds it
     DWORD audioMode = kDefaultAudioMode;
     DWORD wide = 0;
     TimelineSection timeline;
     EffectSection effects;
+    // The clip bin's items; reading keeps those the bin's reader keeps and
+    // gives the messages of the others.
+    BinSectionLoad bin;
     ViewState view;
     std::string timelineFileName;
 };
@@ -127,13 +121,12 @@ TimelineSection ReadTimelineSection(CArchive& ar, DWORD mainCount);
 // must be the stream under ar (the section's bytes are taken from it).
 EffectSection ReadEffectSection(CArchive& ar, SpanStream& stream);
 
-// The whole file. Writing always writes version 517 (the version field of
-// project is not used) and takes the bin count from bin (none: no items).
-// Reading throws CArchiveException for short or damaged data and
-// ProjectVersionError for a newer version; bin (may be null) reads the bin
-// items, which are skipped otherwise only when there are none.
-std::vector<BYTE> EncodeProject(const ProjectFile& project, const BinSection* bin);
-ProjectFile DecodeProject(const std::vector<BYTE>& bytes, BinSection* bin);
+// The whole file. Writing always writes version 517 and the count of the
+// bin's items (the version and bin count fields are not used). Reading
+// throws CArchiveException for short or damaged data and ProjectVersionError
+// for a newer version.
+std::vector<BYTE> EncodeProject(const ProjectFile& project);
+ProjectFile DecodeProject(const std::vector<BYTE>& bytes);
 
 // The entries of a project file in order, for programs that play a
 // project's Main AV clips: only the header and timeline section are read.
