@@ -4,6 +4,7 @@
 #include "koedit/defsheet.h"
 
 #include "media/effectengine.h"
+#include "platform/profile.h"
 #include "platform/window.h"
 
 #include "kova/testsupport.h"
@@ -89,7 +90,6 @@ void Type(ui::Dialog* page, int id, const char* text)
 
 EditSettings Sample()
 {
-    kova::test::PrivateFolders folders;
     EditSettings s = LoadEditDefaults(true);
     s.tempFolders = {"C:\\Kova_Tmp\\"};
     return s;
@@ -97,6 +97,8 @@ EditSettings Sample()
 
 TEST(DefSheet, ThePagesEditTheSheetsCopyAndShowIt)
 {
+    kova::test::PrivateFolders folders;
+    WritePrivateProfileString("Config", "UsedColor3", "255", kEditProfile);
     const EditSettings start = Sample();
     CDefSheet sheet(nullptr, start, {true, false},
                     [](CEffectParam& record, LONG& duration) {
@@ -105,6 +107,9 @@ TEST(DefSheet, ThePagesEditTheSheetsCopyAndShowIt)
                         return true;
                     },
                     [](char) -> ULONGLONG { return 1ull << 30; });
+    ASSERT_EQ(sheet.customColors.size(), 16u);
+    EXPECT_EQ(sheet.customColors[3], QColor(255, 0, 0));
+    EXPECT_EQ(sheet.customColors[4], QColor(255, 255, 255));
     sheet.chooseColor = [](QColor) { return QColor(0x10, 0x20, 0x30); };
     CDefValuePage* values = sheet.ValuePage();
     EXPECT_EQ(values->ItemText(CDefValuePage::IDC_TRANSITION_NAME).toStdString(), start.transition->GetName());
