@@ -11,6 +11,7 @@
 #include "media/tempfile.h"
 #include "media/timecode.h"
 #include "mainframe.h"
+#include "projectcommands.h"
 #include "platform/ownerword.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
@@ -71,6 +72,9 @@ DWORD ReadBackColour(COLORREF colour, void*)
 class ViewTimelineHost : public TimelineHost {
 public:
     explicit ViewTimelineHost(CMainFrame* frame) : frame_(frame) {}
+    void MarkModified() override { frame_->View()->Project().Document().SetModifiedFlag(); }
+    void TakeUndoSnapshot() override { frame_->View()->Project().SaveUndo(); }
+    void DropUndoSnapshot() override { frame_->View()->Project().DropLastUndo(); }
     void PositionChanged(LONG frameCount, LONG current) override
     {
         ui::Trackbar* slider = frame_->PositionSlider();
@@ -148,6 +152,7 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     bin_->setAutoFillBackground(true);
     timelineHost_ = std::make_unique<ViewTimelineHost>(frame);
     timeline_ = new TimelineWindow(this, timelineHost_.get());
+    project_ = std::make_unique<ProjectCommands>(frame, timeline_, *link_, memory_, pal_);
 }
 
 CTrelmView::~CTrelmView()

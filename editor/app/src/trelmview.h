@@ -22,6 +22,7 @@ class QFrame;
 namespace koedit {
 
 class CMainFrame;
+class ProjectCommands;
 class TimelineHost;
 class TimelineWindow;
 
@@ -94,6 +95,8 @@ public:
     bool Released() const { return released_; }
     PreviewPane* Preview() const { return preview_; }
     TimelineWindow* Timeline() const { return timeline_; }
+    // The document, undo and the project's commands.
+    ProjectCommands& Project() { return *project_; }
     SiblingLink& Link() { return *link_; }
     const ViewSettings& Settings() const { return settings_; }
     bool Pal() const { return pal_; }
@@ -164,6 +167,7 @@ private:
     QFrame* bin_;
     std::unique_ptr<TimelineHost> timelineHost_;
     TimelineWindow* timeline_;
+    std::unique_ptr<ProjectCommands> project_;
 };
 
 } // namespace koedit

@@ -62,6 +62,25 @@ BOOL AppendEntry(CMltAvi& engine, ClipPlacement& placement, int track, const Tra
 
 } // namespace
 
+BOOL FilePlacement::AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated)
+{
+    if (!generated)
+        return engine_.LoadMainEntry(path, in, out, FALSE);
+    std::error_code ec;
+    return std::filesystem::exists(*generated, ec) &&
+           engine_.LoadGeneratedMainEntry(path, nullptr, 0, out - in + 1, *generated);
+}
+
+BOOL FilePlacement::AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
+                                           const std::string* generated)
+{
+    if (!generated)
+        return engine_.LoadInsertEntry(path, in, out, start);
+    std::error_code ec;
+    return std::filesystem::exists(*generated, ec) &&
+           engine_.LoadGeneratedInsertEntry(path, nullptr, 0, out - in + 1, start, *generated);
+}
+
 TimelineSection CaptureTimeline(const CMltAvi& engine)
 {
     TimelineSection timeline;

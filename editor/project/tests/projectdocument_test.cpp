@@ -14,7 +14,7 @@ namespace koedit {
 namespace {
 
 // The view's part over an engine: the timeline only, AVI clips only.
-class EngineView : public ProjectView, public ClipPlacement {
+class EngineView : public ProjectView {
 public:
     bool Busy() const override { return false; }
     void PrepareSave() override { engine.KeepGeneratedClipFiles(); }
@@ -36,21 +36,11 @@ public:
     void LoadProject(const ProjectFile& p) override
     {
         engine.ClearTimeline();
-        ApplyTimeline(engine, *this, p.timeline, p.effects);
+        FilePlacement placement(engine);
+        ApplyTimeline(engine, placement, p.timeline, p.effects);
     }
     void ResetProject() override { engine.ClearTimeline(); }
     void ShowMessage(const std::string& text, bool) override { messages.push_back(text); }
-
-    BOOL AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated) override
-    {
-        return generated ? engine.LoadGeneratedMainEntry(path, nullptr, 0, out - in + 1, *generated)
-                         : engine.LoadMainEntry(path, in, out, FALSE);
-    }
-    BOOL AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
-                                const std::string*) override
-    {
-        return engine.LoadInsertEntry(path, in, out, start);
-    }
 
     CMltAvi engine;
     std::vector<std::string> messages;

@@ -16,31 +16,6 @@ namespace {
 
 constexpr DWORD kFrameSize = 120000;
 
-// Places files as the timeline window does for AVI files and for stills
-// whose generated DV clip is on disk.
-class EnginePlacement : public ClipPlacement {
-public:
-    explicit EnginePlacement(CMltAvi& engine) : engine_(engine) {}
-    BOOL AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated) override
-    {
-        if (!generated)
-            return engine_.LoadMainEntry(path, in, out, FALSE);
-        return std::filesystem::exists(*generated) &&
-               engine_.LoadGeneratedMainEntry(path, nullptr, 0, out - in + 1, *generated);
-    }
-    BOOL AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
-                                const std::string* generated) override
-    {
-        if (!generated)
-            return engine_.LoadInsertEntry(path, in, out, start);
-        return std::filesystem::exists(*generated) &&
-               engine_.LoadGeneratedInsertEntry(path, nullptr, 0, out - in + 1, start, *generated);
-    }
-
-private:
-    CMltAvi& engine_;
-};
-
 class ProjectEngineTest : public timelinetest::TimelineTest {
 protected:
     // Main AV: A 0-9, B 5-29, a still; a transition; Insert AV: B 0-4 at
@@ -112,7 +87,7 @@ TEST_F(ProjectEngineTest, AFullProjectSurvivesSaveAndOpenByteForByteAndFrameForF
 
     const ProjectFile read = DecodeProject(bytes);
     CMltAvi second;
-    EnginePlacement placement(second);
+    FilePlacement placement(second);
     ApplyTimeline(second, placement, read.timeline, read.effects);
     EXPECT_EQ(read.bin.items.size(), saved.bin.items.size());
     EXPECT_EQ(second.GetTransitionCount(), 1);
@@ -141,7 +116,7 @@ TEST_F(ProjectEngineTest, ATransitionNamingAnEntryThatDidNotLoadIsDroppedAndTheR
     EXPECT_EQ(read.effects.transitionCount, 1u);
 
     CMltAvi second;
-    EnginePlacement placement(second);
+    FilePlacement placement(second);
     ApplyTimeline(second, placement, read.timeline, read.effects);
     EXPECT_EQ(second.GetMainCount(), 1u);
     EXPECT_EQ(second.GetTransitionCount(), 0);
@@ -199,7 +174,7 @@ TEST_F(ProjectEngineTest, UndoAndRedoGiveBackEveryEarlierStateExactly)
     for (DWORD limit : {1u, kDefaultUndoCount}) {
         CMltAvi t;
         LoadBase(t);
-        EnginePlacement placement(t);
+        FilePlacement placement(t);
         UndoHistory history(limit);
         std::vector<EngineState> states{StateOf(t)};
         for (const auto& edit : edits) {
@@ -223,7 +198,7 @@ TEST_F(ProjectEngineTest, ADamagedSnapshotLeavesTheTimelineUntouched)
 {
     CMltAvi t;
     LoadBase(t);
-    EnginePlacement placement(t);
+    FilePlacement placement(t);
     std::vector<BYTE> snapshot = TakeTimelineSnapshot(t, 0, 1);
     ASSERT_TRUE(t.RemoveMainEntry(0));
     const EngineState before = StateOf(t);

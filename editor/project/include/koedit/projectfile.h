@@ -9,6 +9,7 @@
 #pragma once
 
 #include "koedit/binitemrecord.h"
+#include "koedit/timelinegeometry.h"
 #include "platform/archive.h"
 #include "platform/archivestream.h"
 #include "platform/wintypes.h"
@@ -53,8 +54,8 @@ struct TrackEntryRecord {
     bool operator==(const TrackEntryRecord&) const = default;
 };
 
-enum ProjectTrack : int { kTrackMainAV = 0, kTrackInsertAV = 1, kTrackExAudio1 = 2, kTrackExAudio2 = 3 };
-inline constexpr int kProjectTrackCount = 4;
+// The tracks the file stores: Main AV, Insert AV and the two Ex Audio rows.
+inline constexpr int kProjectTrackCount = kTrackExAudio2 + 1;
 
 struct TimelineSection {
     std::vector<TrackEntryRecord> tracks[kProjectTrackCount];

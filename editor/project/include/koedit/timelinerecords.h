@@ -27,6 +27,19 @@ public:
                                         const std::string* generated) = 0;
 };
 
+// The placement a program without the clip bin's frame makers has: AVI
+// clips, and stills and colour clips whose generated DV clip is on disk.
+class FilePlacement : public ClipPlacement {
+public:
+    explicit FilePlacement(CMltAvi& engine) : engine_(engine) {}
+    BOOL AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated) override;
+    BOOL AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
+                                const std::string* generated) override;
+
+private:
+    CMltAvi& engine_;
+};
+
 // The engine's tracks as records: Main AV level points counted without the
 // transitions before their entry.
 TimelineSection CaptureTimeline(const CMltAvi& engine);
