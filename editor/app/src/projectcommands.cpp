@@ -6,6 +6,8 @@
 #include "koedit/siblinglink.h"
 #include "koedit/timelinewindow.h"
 #include "kovacore/kovaapi.h"
+#include "kovaconf/kovaconf.h"
+#include "editor/titleobj.h"
 #include "media/dvglobals.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -21,6 +23,8 @@
 namespace koedit {
 
 namespace {
+
+constexpr DWORD kAdjustDvFormat = 264;
 
 // The smart playback session of KovaSP is running.
 constexpr std::size_t KOVA_SMART_PLAY_FLAG = 4832;
@@ -78,8 +82,14 @@ ProjectCommands::ProjectCommands(CMainFrame* frame, TimelineWindow* timeline, Si
     : frame_(frame), timeline_(timeline), link_(link), memory_(memory), pal_(pal), doc_(*this),
       history_(GetPrivateProfileInt("Config", "UndoCount", static_cast<int>(kDefaultUndoCount), kEditProfile)),
       defaults_(LoadEditDefaults(pal)),
-      filePlacement_(std::make_unique<FilePlacement>(timeline->Sequence())), placement_(filePlacement_.get())
+      filePlacement_(std::make_unique<FilePlacement>(timeline->Sequence())), placement_(filePlacement_.get()),
+      toggles_(kEditProfile)
 {
+    ApplyTempFolders();
+    Set16by9(toggles_.Get(kToggleWide));
+    timeline_->Sequence().SetRepeat(toggles_.Get(kToggleRepeat));
+    timeline_->Sequence().SetFourChannelMode(toggles_.Get(kToggleTracks34));
+    g_dvEngine.separateCapture = toggles_.Get(kToggleSeparate);
     resolver_ = std::make_unique<MissingMediaResolver>([this](const std::string& path) -> std::optional<std::string> {
         const std::string question = MissingMediaQuestion(path, ui::JapaneseTexts());
         if (MessageBox(frame_->Hwnd(), question.c_str(), "KoEdit", MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -90,7 +100,11 @@ ProjectCommands::ProjectCommands(CMainFrame* frame, TimelineWindow* timeline, Si
     });
 }
 
-ProjectCommands::~ProjectCommands() = default;
+ProjectCommands::~ProjectCommands()
+{
+    if (g_dvEngine.tempFolders == &tempFolders_)
+        g_dvEngine.tempFolders = nullptr;
+}
 
 void ProjectCommands::Route(ui::CommandRouter& commands)
 {
@@ -116,6 +130,24 @@ void ProjectCommands::Route(ui::CommandRouter& commands)
         if (!path.empty())
             LoadPlayList(path);
     });
+    for (int t = 0; t < kToggleCount; ++t) {
+        static constexpr int kCommands[kToggleCount] = {32864, 32860, 32845, 32808, 32816, 32859,
+                                                        32885, 32965, 32985, 33024, 33027};
+        const auto toggle = static_cast<ViewToggle>(t);
+        commands.On(kCommands[t], [this, toggle] { FlipToggle(toggle); });
+        commands.OnUpdate(kCommands[t], [this, toggle](ui::CmdUi& cmd) {
+            cmd.SetCheck(toggles_.Get(toggle));
+            cmd.Enable(ViewToggles::ToggleEnabled(toggle, KdvGetAdjustment(kAdjustDvFormat)));
+        });
+    }
+    for (int command : {32958, 32959, 32963, 32960}) {
+        commands.On(command, [this, command] { SetPlaybackRateByValue(ViewToggles::RateOfCommand(command)); });
+        commands.OnUpdate(command, [this, command](ui::CmdUi& cmd) {
+            cmd.SetCheck(toggles_.PlaybackRate() == ViewToggles::RateOfCommand(command));
+            cmd.Enable(ViewToggles::RateEnabled(command, KdvGetAdjustment(kAdjustDvFormat)));
+        });
+    }
+    commands.On(32862, [this] { BoardProperties(); });
     commands.On(57634, [this] { CopyClip(); });
     commands.OnUpdate(57634, [this](ui::CmdUi& cmd) { cmd.Enable(timeline_->Sequence().IsOpen() != FALSE); });
     commands.On(32904, [this] { PasteToBin(); });
@@ -208,7 +240,7 @@ ProjectFile ProjectCommands::CaptureProject()
     CMltAvi& engine = timeline_->Sequence();
     ProjectFile p;
     p.audioMode = static_cast<DWORD>(GetOutputAudioMode());
-    p.wide = wide_;
+    p.wide = toggles_.Get(kToggleWide) ? 1 : 0;
     p.timeline = CaptureTimeline(engine);
     p.effects = CaptureEffects(engine);
     if (binItems)
@@ -244,8 +276,8 @@ void ProjectCommands::LoadProject(const ProjectFile& project)
         setBinItems(project.bin.items);
     for (const std::string& message : project.bin.messages)
         ShowMessage(message, false);
-    SetPlaybackRate(project.audioMode);
-    wide_ = project.version >= kProjectVersionWide ? project.wide : 0;
+    SetPlaybackRateByValue(project.audioMode);
+    Set16by9(project.version >= kProjectVersionWide && project.wide);
     ApplyViewState(project.view);
     SetCallbackWindowHandle(frame_->Hwnd());
 }
@@ -257,7 +289,6 @@ void ProjectCommands::ResetProject()
     ClearTimeline();
     if (setBinItems)
         setBinItems({});
-    wide_ = 0;
 }
 
 void ProjectCommands::ShowMessage(const std::string& text, bool stop)
@@ -275,11 +306,79 @@ void ProjectCommands::ApplyViewState(const ViewState& state)
     timeline_->Refresh(0, static_cast<LONG>(state.scrollPosition));
 }
 
-void ProjectCommands::SetPlaybackRate(DWORD mode)
+// ---- Settings ----
+
+void ProjectCommands::FlipToggle(ViewToggle toggle)
 {
-    const LONG rate = mode == 32012 || mode == 32016 || mode == 44100 ? static_cast<LONG>(mode) : 48000;
-    SetOutputAudioMode(rate);
-    WritePrivateProfileString("Config", "PlaySampleRate", std::to_string(rate).c_str(), kEditProfile);
+    const bool on = toggles_.Flip(toggle);
+    CMltAvi& engine = timeline_->Sequence();
+    switch (toggle) {
+    case kToggleRepeat:
+        engine.SetRepeat(on);
+        break;
+    case kToggleTracks34:
+        engine.SetFourChannelMode(on);
+        break;
+    case kToggleNoAudio:
+        g_dvEngine.videoOnly = on;
+        break;
+    case kToggleSeparate:
+        g_dvEngine.separateCapture = on;
+        break;
+    case kToggleRipple:
+        engine.SetRippleMode(on);
+        break;
+    case kToggleFilmStrip:
+        if (Playing())
+            timeline_->StopCommand(false);
+        timeline_->SetFilmStripShown(on);
+        break;
+    case kToggleWide:
+        Set16by9(on);
+        timeline_->Refresh();
+        break;
+    default:
+        break;
+    }
+}
+
+void ProjectCommands::SetPlaybackRateByValue(DWORD value)
+{
+    if (Playing())
+        timeline_->StopCommand(false);
+    toggles_.SetPlaybackRate(value);
+    SetOutputAudioMode(static_cast<LONG>(toggles_.PlaybackRate()));
+    frame_->SetPaneText(7, QString::fromStdString(ViewToggles::RateText(toggles_.PlaybackRate())));
+}
+
+void ProjectCommands::Set16by9(bool on)
+{
+    toggles_.Set(kToggleWide, on);
+    ProjectWideFlag = on ? TRUE : FALSE;
+}
+
+void ProjectCommands::BoardProperties()
+{
+    if (Playing())
+        timeline_->StopCommand(false);
+    const DWORD format = KdvGetAdjustment(kAdjustDvFormat);
+    if (const HWND sheet = KDVConfigConstruct(nullptr, frame_->Hwnd())) {
+        KDVConfigDoModal(sheet);
+        KDVConfigDestruct(sheet);
+    }
+    KdvSetInputChannel(KdvGetInputChannel());
+    const DWORD now = KdvGetAdjustment(kAdjustDvFormat);
+    if ((format == kDvFormatDvcpro) != (now == kDvFormatDvcpro))
+        SetPlaybackRateByValue(now == kDvFormatDvcpro ? 48000 : toggles_.PlaybackRate());
+}
+
+void ProjectCommands::ApplyTempFolders()
+{
+    tempFolders_.clear();
+    for (const std::string& folder : defaults_.tempFolders)
+        if (const std::string mapped = MapDrivePath(folder); !mapped.empty())
+            tempFolders_.push_back(mapped);
+    g_dvEngine.tempFolders = &tempFolders_;
 }
 
 // ---- Undo ----
@@ -336,6 +435,7 @@ void ProjectCommands::EditDefaultsCommand()
         return;
     defaults_ = sheet.settings;
     SaveEditDefaults(defaults_);
+    ApplyTempFolders();
 }
 
 // ---- The lists ----
@@ -366,8 +466,8 @@ bool ProjectCommands::LoadPlayList(const std::string& path)
     }
     if (!appended)
         return false;
-    SetPlaybackRate(list->audioMode);
-    wide_ = 0;
+    SetPlaybackRateByValue(list->audioMode);
+    Set16by9(false);
     timeline_->FitScale();
     timeline_->Refresh();
     if (addToBin)

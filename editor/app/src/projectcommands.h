@@ -1,7 +1,8 @@
 // The project's commands of the main view: the document (new, open, save,
 // save as), snapshot undo and redo, the edit defaults and their sheet, the
-// smart playback list and play list imports and the clip clipboard in the
-// common memory. The timeline is the timeline window's engine; the clip
+// smart playback list and play list imports, the clip clipboard in the
+// common memory, and the settings the project carries or that change how
+// it plays (toggles, playback rate, 16:9, the board's property sheet). The timeline is the timeline window's engine; the clip
 // bin comes in through the hooks its window fills.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include "koedit/projectdocument.h"
 #include "koedit/timelinerecords.h"
 #include "koedit/undohistory.h"
+#include "koedit/viewtoggles.h"
 
 #include <functional>
 #include <memory>
@@ -74,6 +76,15 @@ public:
     bool CopyClip();
     bool PasteToBin();
 
+    const ViewToggles& Toggles() const { return toggles_; }
+    void FlipToggle(ViewToggle toggle);
+    // 32012, 32016, 44100, anything else 48000: the engine's output, the
+    // status bar and "PlaySampleRate".
+    void SetPlaybackRateByValue(DWORD value);
+    // The 16:9 edit mode, not kept in the profile.
+    void Set16by9(bool on);
+    void BoardProperties();
+
     // ProjectView.
     bool Busy() const override;
     void PrepareSave() override;
@@ -87,7 +98,6 @@ public:
 private:
     void ClearTimeline();
     void ApplyViewState(const ViewState& state);
-    void SetPlaybackRate(DWORD mode);
     bool Playing() const;
     std::vector<BYTE> Snapshot();
     void Restore(bool undo);
@@ -103,7 +113,10 @@ private:
     std::unique_ptr<FilePlacement> filePlacement_;
     ClipPlacement* placement_;
     std::unique_ptr<MissingMediaResolver> resolver_;
-    DWORD wide_ = 0;
+    ViewToggles toggles_;
+    // The engine's temporary folders, from the edit defaults' drives.
+    std::vector<std::string> tempFolders_;
+    void ApplyTempFolders();
 };
 
 } // namespace koedit
