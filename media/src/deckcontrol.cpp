@@ -546,4 +546,26 @@ std::string DeckModeName(DWORD mode)
     return mode < std::size(kNames) ? kNames[mode] : "";
 }
 
+InputSound InputSoundRule(DWORD mode)
+{
+    switch (mode) {
+    case kModeRecording:
+    case kModeRecordPause:
+    case kModePlaying:
+    case 11:
+    case 12:
+    case 15:
+    case 16:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return InputSound::Plays;
+    case kModeNoTape:
+    case kModeStopped: return InputSound::WhileStreamRuns;
+    case kModeForwardPause:
+    case kModeReversePause: return InputSound::WhenTimecodeChanges;
+    default: return InputSound::Silent;
+    }
+}
+
 } // namespace deck

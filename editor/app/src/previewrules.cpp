@@ -1,5 +1,7 @@
 #include "koedit/previewrules.h"
 
+#include "media/deckstate.h"
+
 namespace koedit {
 
 bool LiveLatch::Check(const InputState& input, bool* reset)
@@ -37,24 +39,13 @@ bool PlayInputAudio(const InputState& input, bool live, bool timecodeChanged)
 {
     if (!(input.streamFlags & kStreamWithTimecode) || !live)
         return false;
-    switch (input.deckStatus) {
-    case 5:
-    case 6:
-    case 7:
-    case 11:
-    case 12:
-    case 15:
-    case 16:
-    case 18:
-    case 19:
-    case 20:
-    case 21: return true;
-    case kDeckEject:
-    case kDeckStop: return input.streamRuns;
-    case 10:
-    case 14: return timecodeChanged;
-    default: return false;
+    switch (deck::InputSoundRule(input.deckStatus)) {
+    case deck::InputSound::Plays: return true;
+    case deck::InputSound::WhileStreamRuns: return input.streamRuns;
+    case deck::InputSound::WhenTimecodeChanges: return timecodeChanged;
+    case deck::InputSound::Silent: return false;
     }
+    return false;
 }
 
 OutputStep DecideOutputFrame(const OutputState& output)

@@ -15,6 +15,12 @@ namespace deck {
 // status lines name it; empty for a mode without a name.
 std::string DeckModeName(DWORD mode);
 
+// When a monitored input frame's sound plays, by the deck's mode: always in
+// the play-like modes, at stop and eject only while a stream runs, paused
+// only for a frame whose time code differs from the last one heard.
+enum class InputSound { Silent, Plays, WhileStreamRuns, WhenTimecodeChanges };
+InputSound InputSoundRule(DWORD mode);
+
 // Nonzero: the device-independent AV/C command codes (128-151); 0: the codes
 // chosen by the connected device's type.
 constexpr DWORD kAdjustAvcCommands = 266;

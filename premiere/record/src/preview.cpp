@@ -6,6 +6,7 @@
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
 #include "media/audioplayer.h"
+#include "media/deckstate.h"
 #include "media/devicelink.h"
 #include "media/timecode.h"
 #include "platform/gdi.h"
@@ -49,28 +50,17 @@ bool PreviewSoundPlays(const PreviewSoundState& s, LONG& lastPaused)
 {
     if (!s.stable || !s.valid)
         return false;
-    switch (s.deckMode) {
-    case 5:
-    case 6:
-    case 7:
-    case 11:
-    case 12:
-    case 15:
-    case 16:
-    case 18:
-    case 19:
-    case 20:
-    case 21: return true;
-    case 1:
-    case 2: return s.streamRunning;
-    case 10:
-    case 14:
+    switch (deck::InputSoundRule(s.deckMode)) {
+    case deck::InputSound::Plays: return true;
+    case deck::InputSound::WhileStreamRuns: return s.streamRunning;
+    case deck::InputSound::WhenTimecodeChanges:
         if (s.timecode == lastPaused)
             return false;
         lastPaused = s.timecode;
         return true;
-    default: return false;
+    case deck::InputSound::Silent: return false;
     }
+    return false;
 }
 
 // ---- PreviewTimer ----
