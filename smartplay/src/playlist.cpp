@@ -1,9 +1,6 @@
 #include "kovasp/playlist.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/durablefile.h"
 
 namespace kovasp {
 
@@ -69,24 +66,7 @@ bool WritePlayList(const std::string& folder, const std::string& bytes)
 {
     if (folder.empty() || bytes.empty())
         return false;
-    std::string temp = folder + kPlayListName + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    const bool written = done == bytes.size() && fsync(fd) == 0;
-    close(fd);
-    if (!written || std::rename(temp.c_str(), (folder + kPlayListName).c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFileDurably(folder + kPlayListName, bytes.data(), bytes.size()) == 0;
 }
 
 } // namespace kovasp

@@ -1,39 +1,12 @@
 #include "koedit/projectsave.h"
 
+#include "platform/durablefile.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace koedit {
-
-namespace {
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-bool WriteAll(FileSink& sink, int fd, const std::vector<BYTE>& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const long n = sink.Write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
 
 long FileSink::Write(int fd, const void* buf, std::size_t n) { return ::write(fd, buf, n); }
 
@@ -88,37 +61,10 @@ std::string FileErrorText(FileErrorCause cause)
 
 FileErrorCause SaveFileDurably(const std::string& path, const std::vector<BYTE>& bytes, FileSink* sink)
 {
-    FileSink plain;
-    FileSink& out = sink ? *sink : plain;
-    const std::string folder = FolderOf(path);
-    std::string temp = folder + "/." + path.substr(path.rfind('/') + 1) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return FileErrorOfErrno(errno);
-    struct stat st {};
-    bool ok = WriteAll(out, fd, bytes) && ::fsync(fd) == 0;
-    // The new file keeps the old one's permissions.
-    if (ok && ::stat(path.c_str(), &st) == 0)
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return FileErrorOfErrno(err ? err : EIO);
-    }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return kFileNone;
+    FileWriteFn write;
+    if (sink)
+        write = [sink](int fd, const void* data, std::size_t size) { return sink->Write(fd, data, size); };
+    return FileErrorOfErrno(ReplaceFileDurably(path, bytes.data(), bytes.size(), write));
 }
 
 FileErrorCause ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes)
