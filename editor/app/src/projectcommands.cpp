@@ -81,9 +81,8 @@ ProjectCommands::ProjectCommands(CMainFrame* frame, TimelineWindow* timeline, Si
                                  bool pal)
     : frame_(frame), timeline_(timeline), link_(link), memory_(memory), pal_(pal), doc_(*this),
       history_(GetPrivateProfileInt("Config", "UndoCount", static_cast<int>(kDefaultUndoCount), kEditProfile)),
-      defaults_(LoadEditDefaults(pal)),
-      filePlacement_(std::make_unique<FilePlacement>(timeline->Sequence())), placement_(filePlacement_.get()),
-      toggles_(kEditProfile)
+      defaults_(LoadEditDefaults(pal)), filePlacement_(std::make_unique<FilePlacement>(timeline->Sequence())),
+      placement_(filePlacement_.get()), toggles_(kEditProfile)
 {
     ApplyTempFolders();
     Set16by9(toggles_.Get(kToggleWide));
@@ -94,8 +93,8 @@ ProjectCommands::ProjectCommands(CMainFrame* frame, TimelineWindow* timeline, Si
         const std::string question = MissingMediaQuestion(path, ui::JapaneseTexts());
         if (MessageBox(frame_->Hwnd(), question.c_str(), "KoEdit", MB_YESNO | MB_ICONQUESTION) != IDYES)
             return std::nullopt;
-        const std::string chosen = AskForFile(frame_->Hwnd(), true, "OpenDir1", kClipFilter, "",
-                                              OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+        const std::string chosen =
+            AskForFile(frame_->Hwnd(), true, "OpenDir1", kClipFilter, "", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
         return chosen.empty() ? std::nullopt : std::optional<std::string>(chosen);
     });
 }
@@ -210,12 +209,9 @@ bool ProjectCommands::SaveModified()
         return true;
     const std::string question = "Save changes to " + doc_.Title() + "?";
     switch (MessageBox(frame_->Hwnd(), question.c_str(), "KoEdit", MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
-    case IDYES:
-        return Save();
-    case IDNO:
-        return true;
-    default:
-        return false;
+    case IDYES: return Save();
+    case IDNO: return true;
+    default: return false;
     }
 }
 
@@ -313,21 +309,11 @@ void ProjectCommands::FlipToggle(ViewToggle toggle)
     const bool on = toggles_.Flip(toggle);
     CMltAvi& engine = timeline_->Sequence();
     switch (toggle) {
-    case kToggleRepeat:
-        engine.SetRepeat(on);
-        break;
-    case kToggleTracks34:
-        engine.SetFourChannelMode(on);
-        break;
-    case kToggleNoAudio:
-        g_dvEngine.videoOnly = on;
-        break;
-    case kToggleSeparate:
-        g_dvEngine.separateCapture = on;
-        break;
-    case kToggleRipple:
-        engine.SetRippleMode(on);
-        break;
+    case kToggleRepeat: engine.SetRepeat(on); break;
+    case kToggleTracks34: engine.SetFourChannelMode(on); break;
+    case kToggleNoAudio: g_dvEngine.videoOnly = on; break;
+    case kToggleSeparate: g_dvEngine.separateCapture = on; break;
+    case kToggleRipple: engine.SetRippleMode(on); break;
     case kToggleFilmStrip:
         if (Playing())
             timeline_->StopCommand(false);
@@ -337,8 +323,7 @@ void ProjectCommands::FlipToggle(ViewToggle toggle)
         Set16by9(on);
         timeline_->Refresh();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -2,8 +2,8 @@
 // save as), snapshot undo and redo, the edit defaults and their sheet, the
 // smart playback list and play list imports, the clip clipboard in the
 // common memory, and the settings the project carries or that change how
-// it plays (toggles, playback rate, 16:9, the board's property sheet). The timeline is the timeline window's engine; the clip
-// bin comes in through the hooks its window fills.
+// it plays (toggles, playback rate, 16:9, the board's property sheet). The timeline is the timeline window's engine;
+// the clip bin comes in through the hooks its window fills.
 #pragma once
 
 #include "koedit/commonmem.h"

@@ -13,8 +13,8 @@ struct ToggleEntry {
 
 // In ViewToggle order.
 constexpr ToggleEntry kToggles[kToggleCount] = {
-    {32864, "Repeat"},     {32860, "SquarePixel"},  {32845, "TransitChnnel34"}, {32808, nullptr},
-    {32816, nullptr},      {32859, "SyncCamcoder"}, {32885, "SeparateCapture"}, {32965, "RippleEdit"},
+    {32864, "Repeat"},      {32860, "SquarePixel"},   {32845, "TransitChnnel34"}, {32808, nullptr},
+    {32816, nullptr},       {32859, "SyncCamcoder"},  {32885, "SeparateCapture"}, {32965, "RippleEdit"},
     {32985, "FixedMainAV"}, {33024, "ShowFilmStrip"}, {33027, "16by9EditMode"},
 };
 
@@ -60,16 +60,11 @@ std::string ViewToggles::RateText(DWORD mode)
 {
     switch (mode) {
     case 32000:
-    case 32012:
-        return "32kHz 12bit";
-    case 32016:
-        return "32kHz 16bit";
-    case 44100:
-        return "44.1kHz 16bit";
-    case 48000:
-        return "48kHz 16bit";
-    default:
-        return " ";
+    case 32012: return "32kHz 12bit";
+    case 32016: return "32kHz 16bit";
+    case 44100: return "44.1kHz 16bit";
+    case 48000: return "48kHz 16bit";
+    default: return " ";
     }
 }
 

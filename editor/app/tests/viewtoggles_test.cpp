@@ -39,8 +39,10 @@ TEST(ViewToggles, KeptTogglesComeBackAndTheOthersDoNot)
 TEST(ViewToggles, RatesByCommandAndValueAndTheirBoards)
 {
     const std::tuple<int, DWORD, const char*> rates[] = {
-        {32958, 48000, "48kHz 16bit"}, {32959, 44100, "44.1kHz 16bit"},
-        {32963, 32016, "32kHz 16bit"}, {32960, 32012, "32kHz 12bit"},
+        {32958, 48000, "48kHz 16bit"},
+        {32959, 44100, "44.1kHz 16bit"},
+        {32963, 32016, "32kHz 16bit"},
+        {32960, 32012, "32kHz 12bit"},
     };
     for (const auto& [command, mode, text] : rates) {
         EXPECT_EQ(ViewToggles::RateOfCommand(command), mode);

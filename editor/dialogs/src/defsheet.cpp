@@ -170,10 +170,7 @@ constexpr SwatchField kSwatches[] = {
 };
 
 // COLORREF is 0x00BBGGRR.
-QColor ColorOf(LONG colorref)
-{
-    return QColor(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
-}
+QColor ColorOf(LONG colorref) { return QColor(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF); }
 
 LONG ColorrefOf(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
@@ -209,13 +206,17 @@ const UiControlTemplate kValueControls[] = {
     {UI_SPIN, CDefValuePage::IDC_TITLE_IN_SPIN, 214, 302, 16, 24, nullptr, nullptr, CDefValuePage::IDC_TITLE_IN, 0},
     {UI_STATIC, -1, 20, 338, 60, 20, "Hold :", nullptr, 0, 0},
     {UI_EDIT, CDefValuePage::IDC_TITLE_HOLD, 104, 336, 110, 24, nullptr, nullptr, 0, 0},
-    {UI_SPIN, CDefValuePage::IDC_TITLE_HOLD_SPIN, 214, 336, 16, 24, nullptr, nullptr, CDefValuePage::IDC_TITLE_HOLD,
-     0},
+    {UI_SPIN, CDefValuePage::IDC_TITLE_HOLD_SPIN, 214, 336, 16, 24, nullptr, nullptr, CDefValuePage::IDC_TITLE_HOLD, 0},
     {UI_STATIC, -1, 20, 372, 60, 20, "Out :", nullptr, 0, 0},
     {UI_EDIT, CDefValuePage::IDC_TITLE_OUT, 104, 370, 110, 24, nullptr, nullptr, 0, 0},
     {UI_SPIN, CDefValuePage::IDC_TITLE_OUT_SPIN, 214, 370, 16, 24, nullptr, nullptr, CDefValuePage::IDC_TITLE_OUT, 0},
 };
-const UiDialogTemplate kValueTemplate = {CDefValuePage::IDD, 420, 416, "Default Settings", nullptr, kValueControls,
+const UiDialogTemplate kValueTemplate = {CDefValuePage::IDD,
+                                         420,
+                                         416,
+                                         "Default Settings",
+                                         nullptr,
+                                         kValueControls,
                                          static_cast<int>(std::size(kValueControls))};
 
 const UiControlTemplate kTempDirControls[] = {
@@ -228,8 +229,13 @@ const UiControlTemplate kTempDirControls[] = {
     {UI_BUTTON, CDefTempDirPage::IDC_DOWN, 324, 154, 84, 26, "&Down position", nullptr, 0, 0},
     {UI_BUTTON, CDefTempDirPage::IDC_DELETE, 324, 190, 84, 26, "&Delete", nullptr, 0, 0},
 };
-const UiDialogTemplate kTempDirTemplate = {CDefTempDirPage::IDD, 420, 260, "Temporary Drives", nullptr,
-                                           kTempDirControls, static_cast<int>(std::size(kTempDirControls))};
+const UiDialogTemplate kTempDirTemplate = {CDefTempDirPage::IDD,
+                                           420,
+                                           260,
+                                           "Temporary Drives",
+                                           nullptr,
+                                           kTempDirControls,
+                                           static_cast<int>(std::size(kTempDirControls))};
 
 bool KeyHeld(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 
@@ -243,8 +249,8 @@ CDefSheet::CDefSheet(QWidget* parent, const EditSettings& s, VideoFlags f, Trans
       freeBytes(std::move(free))
 {
     for (int i = 0; i < 16; ++i)
-        customColors.push_back(ColorOf(static_cast<LONG>(GetPrivateProfileInt(
-            "Config", ("UsedColor" + std::to_string(i)).c_str(), 0xFFFFFF, kEditProfile))));
+        customColors.push_back(ColorOf(static_cast<LONG>(
+            GetPrivateProfileInt("Config", ("UsedColor" + std::to_string(i)).c_str(), 0xFFFFFF, kEditProfile))));
     // The custom colours the dialog changes are not kept.
     chooseColor = [this](QColor current) {
         for (int i = 0; i < static_cast<int>(customColors.size()); ++i)
@@ -286,8 +292,8 @@ bool CDefValuePage::OnInitDialog()
 void CDefValuePage::ShowDuration(int editId)
 {
     const DurationField* f = FieldOf(editId);
-    SetItemText(editId,
-                QString::fromStdString(TimecodeText(static_cast<DWORD>(sheet_->settings.values.*f->value), sheet_->flags)));
+    SetItemText(editId, QString::fromStdString(
+                            TimecodeText(static_cast<DWORD>(sheet_->settings.values.*f->value), sheet_->flags)));
 }
 
 bool CDefValuePage::OnCommand(int id, int code)
@@ -423,17 +429,10 @@ bool CDefTempDirPage::OnCommand(int id, int code)
         done = !drive.isEmpty() && list_.Add(drive.at(0).toLatin1());
         break;
     }
-    case IDC_DELETE:
-        done = list_.Delete();
-        break;
-    case IDC_UP:
-        done = list_.Up();
-        break;
-    case IDC_DOWN:
-        done = list_.Down();
-        break;
-    default:
-        return false;
+    case IDC_DELETE: done = list_.Delete(); break;
+    case IDC_UP: done = list_.Up(); break;
+    case IDC_DOWN: done = list_.Down(); break;
+    default: return false;
     }
     if (done)
         Rebuild();

@@ -26,11 +26,11 @@ TEST(TempDrives, FreeBytesGiveFramesOfTheStandard)
 {
     const std::tuple<ULONGLONG, bool, DWORD> cases[] = {
         {0, true, 0},
-        {0xFFFF, true, 0},                 // under 64 KB: nothing
-        {0x10000, true, 0},                // 65536 - 2056 < one frame
+        {0xFFFF, true, 0},  // under 64 KB: nothing
+        {0x10000, true, 0}, // 65536 - 2056 < one frame
         {144008 + 2056 + 0x10000, true, 1},
-        {1ull << 30, true, 7456},          // (2^30 - 2056) / 144008
-        {1ull << 30, false, 8947},         // (2^30 - 2056) / 120008
+        {1ull << 30, true, 7456},  // (2^30 - 2056) / 144008
+        {1ull << 30, false, 8947}, // (2^30 - 2056) / 120008
     };
     for (const auto& [bytes, pal, frames] : cases)
         EXPECT_EQ(FramesOfFreeBytes(bytes, pal), frames) << bytes << " " << pal;
@@ -69,9 +69,9 @@ TEST(DefaultValues, TypedAndSpunDurationsKeepTheirFloors)
     EXPECT_EQ(TypedDuration("00:00:00:00", {true, false}, false), 1);
     EXPECT_EQ(TypedDuration("0", {true, false}, true), 0);
     EXPECT_EQ(TypedDuration("00:00:02:05", {true, false}, false), 55);
-    EXPECT_EQ(SpunDuration(25, 1, true, false, true, false), 1525);  // Ctrl: a minute
+    EXPECT_EQ(SpunDuration(25, 1, true, false, true, false), 1525); // Ctrl: a minute
     EXPECT_EQ(SpunDuration(25, 1, false, false, true, false), 1825);
-    EXPECT_EQ(SpunDuration(25, -1, true, true, false, false), 1);    // Shift: a second, then the floor
+    EXPECT_EQ(SpunDuration(25, -1, true, true, false, false), 1); // Shift: a second, then the floor
     EXPECT_EQ(SpunDuration(25, -1, true, true, false, true), 0);
     EXPECT_EQ(SpunDuration(0x7FFFFFF0, 1, true, false, true, true), 0x7FFFFFFF);
 }
@@ -100,13 +100,14 @@ TEST(DefSheet, ThePagesEditTheSheetsCopyAndShowIt)
     kova::test::PrivateFolders folders;
     WritePrivateProfileString("Config", "UsedColor3", "255", kEditProfile);
     const EditSettings start = Sample();
-    CDefSheet sheet(nullptr, start, {true, false},
-                    [](CEffectParam& record, LONG& duration) {
-                        record.SetName("Slide");
-                        duration = 50;
-                        return true;
-                    },
-                    [](char) -> ULONGLONG { return 1ull << 30; });
+    CDefSheet sheet(
+        nullptr, start, {true, false},
+        [](CEffectParam& record, LONG& duration) {
+            record.SetName("Slide");
+            duration = 50;
+            return true;
+        },
+        [](char) -> ULONGLONG { return 1ull << 30; });
     ASSERT_EQ(sheet.customColors.size(), 16u);
     EXPECT_EQ(sheet.customColors[3], QColor(255, 0, 0));
     EXPECT_EQ(sheet.customColors[4], QColor(255, 255, 255));

@@ -86,8 +86,8 @@ EditSettings LoadEditDefaults(bool pal)
     }
     const LONG fps = pal ? 25 : 30;
     for (const ValueKey& v : kValueKeys)
-        s.values.*v.field = static_cast<LONG>(
-            GetPrivateProfileInt(kEditSection, v.key, v.fps ? fps : s.values.*v.field, kEditProfile));
+        s.values.*v.field =
+            static_cast<LONG>(GetPrivateProfileInt(kEditSection, v.key, v.fps ? fps : s.values.*v.field, kEditProfile));
     if (!LoadTransition(*s.transition))
         SetDissolve(*s.transition, pal, s.values.transitionDuration);
     return s;

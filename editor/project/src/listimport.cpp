@@ -43,10 +43,7 @@ public:
         return true;
     }
     // A count of records of at least minSize bytes each that the rest holds.
-    bool Count(DWORD& count, std::size_t minSize)
-    {
-        return Dword(count) && count <= (bytes_.size() - pos_) / minSize;
-    }
+    bool Count(DWORD& count, std::size_t minSize) { return Dword(count) && count <= (bytes_.size() - pos_) / minSize; }
 
 private:
     bool Have(std::size_t n) const { return n <= bytes_.size() - pos_; }

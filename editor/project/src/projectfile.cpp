@@ -79,8 +79,7 @@ void SkipSizedBlock(CArchive& ar)
 } // namespace
 
 ProjectVersionError::ProjectVersionError(DWORD v)
-    : std::runtime_error("project version " + std::to_string(v) + " is newer than " +
-                         std::to_string(kProjectVersion)),
+    : std::runtime_error("project version " + std::to_string(v) + " is newer than " + std::to_string(kProjectVersion)),
       version(v)
 {
 }

@@ -13,49 +13,34 @@ long FileSink::Write(int fd, const void* buf, std::size_t n) { return ::write(fd
 FileErrorCause FileErrorOfErrno(int err)
 {
     switch (err) {
-    case 0:
-        return kFileNone;
+    case 0: return kFileNone;
     case ENOENT:
-    case ENOTDIR:
-        return kFileNotFound;
+    case ENOTDIR: return kFileNotFound;
     case EMFILE:
-    case ENFILE:
-        return kFileTooManyOpen;
+    case ENFILE: return kFileTooManyOpen;
     case EACCES:
     case EPERM:
-    case EROFS:
-        return kFileAccessDenied;
-    case ETXTBSY:
-        return kFileSharing;
-    case EWOULDBLOCK:
-        return kFileLock;
+    case EROFS: return kFileAccessDenied;
+    case ETXTBSY: return kFileSharing;
+    case EWOULDBLOCK: return kFileLock;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-        return kFileDiskFull;
-    default:
-        return kFileOther;
+    case EFBIG: return kFileDiskFull;
+    default: return kFileOther;
     }
 }
 
 std::string FileErrorText(FileErrorCause cause)
 {
     switch (cause) {
-    case kFileGeneric:
-        return "未知のエラーが発生しました。";
-    case kFileNotFound:
-        return "ファイルがみつかりません。";
-    case kFileTooManyOpen:
-        return "これ以上ファイルをオープンすることができません。";
-    case kFileAccessDenied:
-        return "ファイルの参照が拒否されました。";
+    case kFileGeneric: return "未知のエラーが発生しました。";
+    case kFileNotFound: return "ファイルがみつかりません。";
+    case kFileTooManyOpen: return "これ以上ファイルをオープンすることができません。";
+    case kFileAccessDenied: return "ファイルの参照が拒否されました。";
     case kFileSharing:
-    case kFileLock:
-        return "共有違反です。";
-    case kFileDiskFull:
-        return "ディスクの空き容量が足りません。";
-    default:
-        return "ファイルエラーが発生しました。";
+    case kFileLock: return "共有違反です。";
+    case kFileDiskFull: return "ディスクの空き容量が足りません。";
+    default: return "ファイルエラーが発生しました。";
     }
 }
 

@@ -10,8 +10,8 @@ namespace koedit {
 
 namespace {
 
-constexpr LONG kRowOfTrack[kProjectTrackCount] = {CMltAvi::kRowMainAV, CMltAvi::kRowInsertAV,
-                                                  CMltAvi::kRowExAudio1, CMltAvi::kRowExAudio2};
+constexpr LONG kRowOfTrack[kProjectTrackCount] = {CMltAvi::kRowMainAV, CMltAvi::kRowInsertAV, CMltAvi::kRowExAudio1,
+                                                  CMltAvi::kRowExAudio2};
 
 LevelRecord CaptureLevels(const CAviAudioLevel& levels, DWORD in, LONG base)
 {
@@ -19,8 +19,8 @@ LevelRecord CaptureLevels(const CAviAudioLevel& levels, DWORD in, LONG base)
     record.startLevel = levels.startLevel;
     record.endLevel = levels.endLevel;
     for (DWORD j = 0; j < levels.pointCount; ++j)
-        record.points.push_back({static_cast<DWORD>(base + static_cast<LONG>(levels.pointFrames[j] - in)),
-                                 levels.pointLevels[j]});
+        record.points.push_back(
+            {static_cast<DWORD>(base + static_cast<LONG>(levels.pointFrames[j] - in)), levels.pointLevels[j]});
     return record;
 }
 
@@ -51,12 +51,9 @@ BOOL AppendEntry(CMltAvi& engine, ClipPlacement& placement, int track, const Tra
 {
     const std::string* generated = e.generatedPath.empty() ? nullptr : &e.generatedPath;
     switch (track) {
-    case kTrackMainAV:
-        return placement.AppendMainClipByKind(e.path, e.in, e.out, generated);
-    case kTrackInsertAV:
-        return placement.AppendInsertClipByKind(e.path, e.in, e.out, e.start, generated);
-    default:
-        return engine.LoadExAudioEntry(track - kTrackExAudio1, e.path, e.in, e.out, e.start);
+    case kTrackMainAV: return placement.AppendMainClipByKind(e.path, e.in, e.out, generated);
+    case kTrackInsertAV: return placement.AppendInsertClipByKind(e.path, e.in, e.out, e.start, generated);
+    default: return engine.LoadExAudioEntry(track - kTrackExAudio1, e.path, e.in, e.out, e.start);
     }
 }
 

@@ -44,8 +44,14 @@ bool UndoHistory::Step(List& from, List& to, Snapshot present, const Restorer& r
     return true;
 }
 
-bool UndoHistory::Undo(Snapshot present, const Restorer& restore) { return Step(undo_, redo_, std::move(present), restore); }
+bool UndoHistory::Undo(Snapshot present, const Restorer& restore)
+{
+    return Step(undo_, redo_, std::move(present), restore);
+}
 
-bool UndoHistory::Redo(Snapshot present, const Restorer& restore) { return Step(redo_, undo_, std::move(present), restore); }
+bool UndoHistory::Redo(Snapshot present, const Restorer& restore)
+{
+    return Step(redo_, undo_, std::move(present), restore);
+}
 
 } // namespace koedit

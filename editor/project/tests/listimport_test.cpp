@@ -47,13 +47,14 @@ TEST(ListImportTest, TheSmartPlaybackListGivesMainAvThenTheTracks)
 
     const auto clips = ParseSmartPlayList(list.b);
     ASSERT_TRUE(clips);
-    EXPECT_EQ(*clips, (std::vector<ListClip>{{"/v/one.avi", 0, 99}, {std::string(255, 'p'), 5, 6}, {"/a/s.wav", 1, 2}}));
+    EXPECT_EQ(*clips,
+              (std::vector<ListClip>{{"/v/one.avi", 0, 99}, {std::string(255, 'p'), 5, 6}, {"/a/s.wav", 1, 2}}));
 }
 
 TEST(ListImportTest, AListAsKovaSpWritesItReadsInItsOrder)
 {
-    const std::string bytes = kovasp::EncodePlayList({{"/v/1.avi", 0, 9, 100, 80}, {"/v/2.avi", 3, 4, 100, 100}},
-                                                     {{"/a/x.wav", 0, 47, 12}});
+    const std::string bytes =
+        kovasp::EncodePlayList({{"/v/1.avi", 0, 9, 100, 80}, {"/v/2.avi", 3, 4, 100, 100}}, {{"/a/x.wav", 0, 47, 12}});
     const auto clips = ParseSmartPlayList(std::vector<BYTE>(bytes.begin(), bytes.end()));
     ASSERT_TRUE(clips);
     EXPECT_EQ(*clips, (std::vector<ListClip>{{"/v/1.avi", 0, 9}, {"/v/2.avi", 3, 4}, {"/a/x.wav", 0, 47}}));
@@ -62,10 +63,10 @@ TEST(ListImportTest, AListAsKovaSpWritesItReadsInItsOrder)
 TEST(ListImportTest, ListsThatClaimMoreThanTheyHoldAreRefused)
 {
     const std::vector<std::vector<BYTE>> smart = {
-        ListBytes().D(256).D(0).D(0xFFFFFFFF).b,                                  // a count
+        ListBytes().D(256).D(0).D(0xFFFFFFFF).b,                                                       // a count
         ListBytes().D(256).D(0).D(1).N("/v/a.avi").D(0).D(1).D(0x40000000).W(1).W(1).D(0).D(0).D(0).b, // points
-        ListBytes().D(256).D(0).D(1).N("/v/a.avi").D(0).b,                          // cut in a record
-        ListBytes().D(256).D(0).D(0).D(0).D(2).b,                                   // a track count
+        ListBytes().D(256).D(0).D(1).N("/v/a.avi").D(0).b, // cut in a record
+        ListBytes().D(256).D(0).D(0).D(0).D(2).b,          // a track count
     };
     for (std::size_t i = 0; i < smart.size(); ++i)
         EXPECT_FALSE(ParseSmartPlayList(smart[i])) << i;

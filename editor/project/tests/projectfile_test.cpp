@@ -56,7 +56,7 @@ TEST(ProjectFileTest, GoldenFilesOfEveryVersionOpenWithTheirContents)
     Bytes v258;
     v258.D(258).D(1).D(1);
     v258.S("/m/a.avi").D(3).D(40).D(2).W(90).W(80).D(5).W(50).D(9).W(60);
-    v258.D(0).D(0).D(0); // Insert AV, Ex Audio 1 and 2
+    v258.D(0).D(0).D(0);    // Insert AV, Ex Audio 1 and 2
     Item(v258, clip, 1, 2); // the bin item
     v258.D(12).D(10).D(7);
 
@@ -173,8 +173,8 @@ TEST(ProjectFileTest, ANewerVersionAndEveryTruncationAreRefused)
 TEST(ProjectFileTest, OnlyDvcPathsOpenAsProjects)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"/p/show.dvc", true}, {"/p/SHOW.DVC", true}, {"a.dvc", true}, {".dvc", false}, {"/p/show.dv", false},
-        {"/p/show.avi", false},
+        {"/p/show.dvc", true}, {"/p/SHOW.DVC", true}, {"a.dvc", true},
+        {".dvc", false},       {"/p/show.dv", false}, {"/p/show.avi", false},
     };
     for (const auto& [path, project] : cases)
         EXPECT_EQ(IsProjectPath(path), project) << path;
@@ -246,10 +246,8 @@ TEST(ProjectFileTest, ASaveThatFailsHalfwayKeepsTheOldFile)
 TEST(ProjectFileTest, FileErrorsSayTheirCause)
 {
     const std::pair<int, const char*> cases[] = {
-        {ENOENT, "ファイルがみつかりません。"},
-        {EMFILE, "これ以上ファイルをオープンすることができません。"},
-        {EACCES, "ファイルの参照が拒否されました。"},
-        {ENOSPC, "ディスクの空き容量が足りません。"},
+        {ENOENT, "ファイルがみつかりません。"},       {EMFILE, "これ以上ファイルをオープンすることができません。"},
+        {EACCES, "ファイルの参照が拒否されました。"}, {ENOSPC, "ディスクの空き容量が足りません。"},
         {EIO, "ファイルエラーが発生しました。"},
     };
     for (const auto& [err, text] : cases)

@@ -25,8 +25,7 @@ protected:
     {
         LoadBase(t);
         ASSERT_TRUE(t.LoadGeneratedMainEntry(Folders().Path("p.png"), frames[45].data(), kFrameSize, 5, ""));
-        ASSERT_TRUE(
-            t.LoadGeneratedInsertEntry(Folders().Path("q.bmp"), frames[40].data(), kFrameSize, 3, 33, ""));
+        ASSERT_TRUE(t.LoadGeneratedInsertEntry(Folders().Path("q.bmp"), frames[40].data(), kFrameSize, 3, 33, ""));
         ASSERT_TRUE(t.LoadExAudioEntry(1, wave, 3, 20, 2));
         ASSERT_EQ(t.AddTransition(0, -1, 4, nullptr), 0);
         auto title = std::make_unique<CTitleObj>();
@@ -75,8 +74,8 @@ TEST_F(ProjectEngineTest, AFullProjectSurvivesSaveAndOpenByteForByteAndFrameForF
     ASSERT_TRUE(first.IsMainEntryGenerated(2));
     ProjectFile saved = Capture(first);
     // Bin items of every kind: AVI, WAVE, still, colour clip and title.
-    for (const std::string& path : {clipA, wave, Folders().Path("p.png"), Folders().Path("c.clr"),
-                                    Folders().Path("t.tdf")}) {
+    for (const std::string& path :
+         {clipA, wave, Folders().Path("p.png"), Folders().Path("c.clr"), Folders().Path("t.tdf")}) {
         if (!std::filesystem::exists(path) && !path.ends_with(".clr"))
             kova::test::WriteFileBytes(path, "data");
         saved.bin.items.push_back({path.substr(path.rfind('/') + 1), path, 0, 9, 48000, 16});

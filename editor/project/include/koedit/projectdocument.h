@@ -37,7 +37,8 @@ public:
 
 inline constexpr const char* kNotDataFile = "This File is not Data File";
 inline constexpr const char* kFailedToOpen = "Failed to open document.";
-inline constexpr const char* kNewerProject = "This project was saved by a newer version of KoEdit and cannot be opened.";
+inline constexpr const char* kNewerProject =
+    "This project was saved by a newer version of KoEdit and cannot be opened.";
 inline constexpr const char* kUntitled = "Untitled";
 
 class CTrelmDoc {
