@@ -76,6 +76,15 @@ void SkipSizedBlock(CArchive& ar)
     }
 }
 
+// A file older than the effect section has none: it is written empty.
+void WriteEffectSection(CArchive& ar, const EffectSection& effects)
+{
+    if (effects.bytes.empty())
+        ar << DWORD(0) << DWORD(0);
+    else
+        ar.Write(effects.bytes.data(), effects.bytes.size());
+}
+
 } // namespace
 
 ProjectVersionError::ProjectVersionError(DWORD v)
@@ -162,7 +171,7 @@ std::vector<BYTE> EncodeProject(const ProjectFile& project)
     ar << kProjectVersion << binCount << mainCount << project.audioMode << project.wide;
     if (mainCount) {
         WriteTimelineSection(ar, project.timeline);
-        ar.Write(project.effects.bytes.data(), project.effects.bytes.size());
+        WriteEffectSection(ar, project.effects);
     }
     WriteBinSection(ar, project.bin.items);
     ar << project.view.scrollPosition << project.view.scaleStep << project.view.currentFrame;
@@ -213,7 +222,7 @@ std::vector<BYTE> EncodeSnapshot(const TimelineSnapshot& snapshot)
     CArchive ar(stream, CArchive::store);
     ar << static_cast<DWORD>(snapshot.timeline.tracks[kTrackMainAV].size());
     WriteTimelineSection(ar, snapshot.timeline);
-    ar.Write(snapshot.effects.bytes.data(), snapshot.effects.bytes.size());
+    WriteEffectSection(ar, snapshot.effects);
     ar << snapshot.view.scrollPosition << snapshot.view.scaleStep << snapshot.view.currentFrame;
     ar.Close();
     return stream.Bytes();

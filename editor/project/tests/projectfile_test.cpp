@@ -113,6 +113,11 @@ TEST(ProjectFileTest, GoldenFilesOfEveryVersionOpenWithTheirContents)
     EXPECT_TRUE(p511.bin.items.empty());
     EXPECT_EQ(p511.bin.messages.size(), 1u);
     EXPECT_EQ(p511.timelineFileName, "render.avi");
+    // Saved as 517 it gets the (empty) effect section it lacked.
+    const ProjectFile again = DecodeProject(EncodeProject(p511));
+    EXPECT_EQ(again.version, kProjectVersion);
+    EXPECT_EQ(again.timeline, p511.timeline);
+    EXPECT_EQ(again.effects.bytes, EmptyEffects());
 
     EXPECT_EQ(p517.audioMode, 44100u);
     EXPECT_EQ(p517.wide, 1u);
