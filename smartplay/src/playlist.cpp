@@ -1,6 +1,6 @@
 #include "kovasp/playlist.h"
 
-#include "platform/fs.h"
+#include "platform/durablefile.h"
 
 namespace kovasp {
 
@@ -66,7 +66,7 @@ bool WritePlayList(const std::string& folder, const std::string& bytes)
 {
     if (folder.empty() || bytes.empty())
         return false;
-    return ReplaceFileContents(folder + kPlayListName, bytes);
+    return ReplaceFileDurably(folder + kPlayListName, bytes.data(), bytes.size()) == 0;
 }
 
 } // namespace kovasp

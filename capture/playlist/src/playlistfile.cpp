@@ -1,7 +1,7 @@
 #include "kovideo/playlistfile.h"
 
 #include "kovideo/lebytes.h"
-#include "platform/fs.h"
+#include "platform/durablefile.h"
 
 namespace kovideo {
 
@@ -33,7 +33,8 @@ PlayListWrite WritePlayListFile(const std::string& path, const std::vector<PlayL
     const std::optional<std::string> bytes = EncodePlayListFile(records, rateCode, tooLong);
     if (!bytes)
         return PlayListWrite::PathTooLong;
-    return ReplaceFileContents(path, *bytes) ? PlayListWrite::Written : PlayListWrite::CannotWrite;
+    return ReplaceFileDurably(path, bytes->data(), bytes->size()) == 0 ? PlayListWrite::Written
+                                                                   : PlayListWrite::CannotWrite;
 }
 
 std::optional<PlayListContents> DecodePlayListFile(const std::string& bytes)

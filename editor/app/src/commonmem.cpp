@@ -72,6 +72,22 @@ LinkHeaderClip CommonMem::TakeHeaderClip()
     return clip;
 }
 
+LinkHeaderClip CommonMem::ClipboardClip() const
+{
+    return {Text(KOVA_CLIPBOARD_NAME), static_cast<LONG>(Load(KOVA_CLIPBOARD_IN)),
+            static_cast<LONG>(Load(KOVA_CLIPBOARD_OUT)), 0};
+}
+
+bool CommonMem::SetClipboardClip(const std::string& file, LONG in, LONG out)
+{
+    if (file.size() >= kNameBytes)
+        return false;
+    SetText(KOVA_CLIPBOARD_NAME, file);
+    Store(KOVA_CLIPBOARD_IN, static_cast<DWORD>(in));
+    Store(KOVA_CLIPBOARD_OUT, static_cast<DWORD>(out));
+    return true;
+}
+
 LinkRecord CommonMem::Record(int index) const
 {
     const std::size_t r = RecordOffset(index);

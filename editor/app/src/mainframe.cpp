@@ -1,6 +1,7 @@
 #include "mainframe.h"
 
 #include "exportmenu.h"
+#include "projectcommands.h"
 
 #include "koedit/commonmem.h"
 #include "koedit/droppedfiles.h"
@@ -71,10 +72,43 @@ const UiMenuItem kMenu[] = {
     {0, 57600, "&New\tCtrl+N", nullptr},
     {0, 57601, "&Open...\tCtrl+O", nullptr},
     {0, 57603, "&Save\tCtrl+S", nullptr},
+    {0, 57604, "Save &As...", nullptr},
+    {0, 33028, "Load the &playlist file...\tCtrl+Shift+P", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 57616, "Recent File", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 57665, "E&xit", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Edit", nullptr},
+    {0, 57643, "&Undo\tCtrl+Z", nullptr},
+    {0, 57644, "&Redo\tCtrl+Y", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 57634, "&Copy\tCtrl+C", nullptr},
+    {0, 32904, "Paste to bi&n window\tCtrl+B", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32875, "&Add smart playback data to bin window", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Settings", nullptr},
+    {0, 32998, "&Default edit settings...", nullptr},
+    {0, 32862, "KOVA &Properties ...", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32864, "&Repeat playback", nullptr},
+    {0, 32860, "Correct s&quare pixel\tCtrl+Q", nullptr},
+    {0, 32965, "Ripple &editing\tAlt+R", nullptr},
+    {0, 32985, "&Always show Main AV track", nullptr},
+    {0, 33024, "Show th&umbnails in timeline\tAlt+K", nullptr},
+    {0, 33027, "&16:9 editing", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32845, "Record to &track 3,4 from Ex Audio 2 (32kHz)", nullptr},
+    {0, 32808, "Capture &audio from track 3 and 4", nullptr},
+    {0, 32816, "Capture witho&ut audio track", nullptr},
+    {0, 32859, "&Capture to hard disk when recording to DV camera", nullptr},
+    {0, 32885, "Capture as reference A&VI file", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32958, "4&8 kHz\t16bit", nullptr},
+    {0, 32959, "&44.1 kHz\t16bit", nullptr},
+    {0, 32963, "&32 kHz\t16bit", nullptr},
+    {0, 32960, "3&2 kHz\t12bit", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&View", nullptr},
     {0, 32783, "&Control Bar", nullptr},
@@ -280,6 +314,7 @@ std::unique_ptr<CMainFrame> CreateMainWindow(CommonMem memory, const std::string
     auto* view = new CTrelmView(frame.get(), memory);
     frame->setCentralWidget(view);
     frame->SetView(view);
+    view->Project().Route(frame->Commands());
     if (!pendingPath.empty())
         view->SetPendingOpen(pendingPath);
     frame->DragAcceptFiles(true);
@@ -423,8 +458,9 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
 
 bool CMainFrame::OpenDocumentFile(const std::string& path)
 {
+    // The view's own document unless a port stands in for it.
     EditorPort* port = view_ ? view_->Port() : nullptr;
-    if (!port || !port->OpenProject(path))
+    if (!view_ || !(port ? port->OpenProject(path) : view_->Project().OpenProject(path)))
         return false;
     if (recentFiles_)
         recentFiles_->Add(path);
@@ -573,7 +609,7 @@ bool CMainFrame::CloseSteps()
     if (restorePosition_)
         RestoreFlag(*restorePosition_).store(1);
     WritePrivateProfileString("BarState", "State", saveState().toBase64().constData(), kProfile);
-    if (port && !port->SaveModified()) {
+    if (!(port ? port->SaveModified() : view_->Project().SaveModified())) {
         view_->SetReleaseSetting(release);
         return false;
     }
@@ -583,7 +619,7 @@ bool CMainFrame::CloseSteps()
 bool CMainFrame::QueryEndSession()
 {
     EditorPort* port = view_ ? view_->Port() : nullptr;
-    if (port && (!port->SaveModified() || port->Busy()))
+    if (port ? !port->SaveModified() || port->Busy() : view_ && !view_->Project().SaveModified())
         return false;
     if (port)
         port->StopPlayback();

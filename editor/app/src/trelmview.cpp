@@ -14,6 +14,7 @@
 #include "media/timecode.h"
 #include "mainframe.h"
 #include "viewdeck.h"
+#include "projectcommands.h"
 #include "platform/ownerword.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
@@ -89,6 +90,9 @@ public:
             titles->EditTitle(index);
     }
     bool TitleEditorOpen() const override { return titles && titles->EditorOpen(); }
+    void MarkModified() override { view_->Project().Document().SetModifiedFlag(); }
+    void TakeUndoSnapshot() override { view_->Project().SaveUndo(); }
+    void DropUndoSnapshot() override { view_->Project().DropLastUndo(); }
     void PositionChanged(LONG frameCount, LONG current) override
     {
         ui::Trackbar* slider = frame_->PositionSlider();
@@ -173,6 +177,7 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     timelineHost_ = std::move(host);
     deck_ = std::make_unique<ViewDeck>(frame, this);
     deck_->Install();
+    project_ = std::make_unique<ProjectCommands>(frame, timeline_, *link_, memory_, pal_);
 }
 
 CTrelmView::~CTrelmView()

@@ -24,6 +24,7 @@ namespace koedit {
 class CMainFrame;
 class ClipBinHost;
 class ClipBinWindow;
+class ProjectCommands;
 class TimelineHost;
 class ViewDeck;
 class TimelineWindow;
@@ -99,6 +100,8 @@ public:
     PreviewPane* Preview() const { return preview_; }
     TimelineWindow* Timeline() const { return timeline_; }
     ClipBinWindow* Bin() const { return bin_; }
+    // The document, undo and the project's commands.
+    ProjectCommands& Project() { return *project_; }
     SiblingLink& Link() { return *link_; }
     const ViewSettings& Settings() const { return settings_; }
     bool Pal() const { return pal_; }
@@ -174,6 +177,7 @@ private:
     TimelineWindow* timeline_;
     std::unique_ptr<ViewTitles> titles_;
     std::unique_ptr<ViewDeck> deck_;
+    std::unique_ptr<ProjectCommands> project_;
 };
 
 } // namespace koedit

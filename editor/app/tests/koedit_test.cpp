@@ -9,6 +9,8 @@
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
 #include "mainframe.h"
+#include "projectcommands.h"
+#include "timelinetest.h"
 #include "media/audioplayer.h"
 #include "media/corelink.h"
 #include "media/dvglobals.h"
@@ -580,4 +582,98 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+namespace {
+
+// The engine's tracks and effects as the project stores them, and every
+// frame the timeline sends to the board.
+struct TimelineState {
+    TimelineSection timeline;
+    std::vector<BYTE> effects;
+    std::vector<std::string> frames;
+    bool operator==(const TimelineState&) const = default;
+};
+
+TimelineState StateOf(CMltAvi& engine)
+{
+    TimelineState s{CaptureTimeline(engine), CaptureEffects(engine).bytes, {}};
+    engine.PrepareSequenceRun();
+    std::vector<BYTE> frame(120000);
+    for (LONG f = 0; f < engine.GetFrameCount(); ++f) {
+        EXPECT_TRUE(engine.ReadTimelineFrame(f, frame.data())) << f;
+        s.frames.emplace_back(frame.begin(), frame.end());
+    }
+    return s;
+}
+
+} // namespace
+
+// The editor's own document: a timeline with transitions, a title and
+// levels saved, a new project, the file opened again with the same entries
+// and frames, then edits undone and redone through the menu commands.
+TEST_F(KoEditTest, TheProjectSavesOpensAndUndoesThroughTheEditorsCommands)
+{
+    // The clips are written by the engine on its own, before the editor
+    // binds it to the board.
+    mediatest::ResetEngine();
+    const auto tape = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("clips.dv"), false, 2), 120000);
+    ASSERT_GE(tape.size(), 50u);
+    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi"), wave = Folders().Path("w.wav");
+    ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 20}), 0u);
+    ASSERT_NE(mediatest::WriteClipFile(b, {tape.begin() + 20, tape.begin() + 50}), 0u);
+    timelinetest::WriteWaveFile(wave, 48000, 1000, -1000);
+    StartBoard("ntsc");
+    OpenEditor();
+    view_->SetPort(nullptr); // the view's own document answers
+
+    ProjectCommands& project = view_->Project();
+    CMltAvi& engine = view_->Timeline()->Sequence();
+    ASSERT_TRUE(engine.LoadMainEntry(a, 0, 19, FALSE));
+    ASSERT_TRUE(engine.LoadMainEntry(b, 0, 29, FALSE));
+    ASSERT_TRUE(engine.LoadInsertEntry(b, 3, 8, 25));
+    ASSERT_TRUE(engine.LoadExAudioEntry(0, wave, 0, 30, 4));
+    ASSERT_EQ(engine.AddTransition(0, -1, 5, nullptr), 0);
+    ASSERT_EQ(engine.AddTitle(2, 0, "", {}, 6, 0, "", {}, std::make_unique<CTitleObj>()), 0);
+    ASSERT_GE(engine.SetMainLevelAtFrame(10, 40), 0);
+    const TimelineState saved = StateOf(engine);
+    const std::string path = Folders().Path("show.dvc");
+    ASSERT_TRUE(project.Document().OnSaveDocument(path));
+
+    ASSERT_TRUE(frame_->RunCommand(57600)); // New
+    EXPECT_EQ(engine.GetMainCount(), 0u);
+    EXPECT_EQ(project.Document().Title(), "Untitled");
+    ASSERT_TRUE(frame_->OpenDocumentFile(path));
+    EXPECT_EQ(StateOf(engine), saved);
+    EXPECT_EQ(project.Document().Title(), "show.dvc");
+    // Saved again, the file is the same, byte for byte.
+    const std::string bytes = kova::test::ReadFileBytes(path);
+    ASSERT_TRUE(frame_->RunCommand(57603));
+    EXPECT_EQ(kova::test::ReadFileBytes(path), bytes);
+
+    // Edits of several kinds, each after its snapshot; undo walks back to
+    // the opened state and redo forward again.
+    std::vector<TimelineState> states{saved};
+    const std::vector<std::function<void()>> edits = {
+        [&] { ASSERT_TRUE(engine.RemoveMainEntry(1)); },
+        [&] { ASSERT_TRUE(engine.LoadMainEntry(b, 5, 9, FALSE)); },
+        [&] { ASSERT_TRUE(engine.SetInsertEntryTrim(0, 0, 2, 3, TRUE)); },
+    };
+    for (const auto& edit : edits) {
+        project.SaveUndo();
+        edit();
+        states.push_back(StateOf(engine));
+    }
+    EXPECT_TRUE(frame_->Commands().Update(57643).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(57644).enabled);
+    for (std::size_t at = states.size() - 1; at > 0; --at) {
+        ASSERT_TRUE(frame_->RunCommand(57643));
+        EXPECT_EQ(StateOf(engine), states[at - 1]) << at;
+    }
+    EXPECT_FALSE(frame_->Commands().Update(57643).enabled);
+    for (std::size_t at = 1; at < states.size(); ++at) {
+        ASSERT_TRUE(frame_->RunCommand(57644));
+        EXPECT_EQ(StateOf(engine), states[at]) << at;
+    }
+    EXPECT_TRUE(project.Document().IsModified());
 }

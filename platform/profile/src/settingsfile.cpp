@@ -1,5 +1,7 @@
 #include "platform/settingsfile.h"
 
+#include "platform/durablefile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,29 +34,6 @@ DWORD ErrorFromErrno(int err, DWORD fallback)
     default:
         return fallback;
     }
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Holds the exclusive lock on "<path>.lock" for its lifetime. The lock file
@@ -90,38 +69,10 @@ private:
 };
 
 // Writes text to a temporary file beside path and renames it over path.
-DWORD ReplaceFile(const std::string& path, const std::string& text, const SettingsFileContent& old)
+DWORD ReplaceFile(const std::string& path, const std::string& text)
 {
-    std::string folder = FolderOf(path);
-    std::string base = path.substr(path.rfind('/') + 1);
-    std::string temp = folder + "/." + base + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return ErrorFromErrno(errno, ERROR_WRITE_FAULT);
-    struct stat st {};
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (ok && old.exists && ::stat(path.c_str(), &st) == 0)
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return ErrorFromErrno(err, ERROR_WRITE_FAULT);
-    }
-    // Make the rename itself durable; the data is already synced.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return ERROR_SUCCESS;
+    const int err = ReplaceFileDurably(path, text.data(), text.size());
+    return err ? ErrorFromErrno(err, ERROR_WRITE_FAULT) : ERROR_SUCCESS;
 }
 
 } // namespace
@@ -177,7 +128,7 @@ DWORD EditSettingsFile(const std::string& path,
     edit(content, change);
     if (change.result != ERROR_SUCCESS || !change.write)
         return change.result;
-    return ReplaceFile(path, change.text, content);
+    return ReplaceFile(path, change.text);
 }
 
 void ReportSettingsFileProblem(const std::string& path, const std::string& problem)

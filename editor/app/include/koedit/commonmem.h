@@ -15,6 +15,11 @@ inline constexpr std::size_t KOVA_COMMON_MEM_SIZE = 10240;
 inline constexpr std::size_t KOVA_USER_COUNT = 0;
 inline constexpr std::size_t KOVA_BOARD_RELEASED_FLAG = 4;
 inline constexpr std::size_t KOVA_EDITOR_LINK = 8;
+// The clip clipboard every editor shares: name (256 bytes, zero-terminated),
+// in and out.
+inline constexpr std::size_t KOVA_CLIPBOARD_NAME = 4840;
+inline constexpr std::size_t KOVA_CLIPBOARD_IN = 5096;
+inline constexpr std::size_t KOVA_CLIPBOARD_OUT = 5100;
 inline constexpr std::size_t KOVA_DRAG_FLAG = 5104;
 inline constexpr std::size_t KOVA_START_LOCK_FLAG = 5108;
 inline constexpr std::size_t KOVA_CAPTURE_BUSY_FLAG = 5112;
@@ -68,6 +73,11 @@ public:
     void SetHeaderClip(const LinkHeaderClip& clip);
     // Reads the header clip and sets its sender to 0.
     LinkHeaderClip TakeHeaderClip();
+
+    // The clip clipboard; an empty name means it is empty. A path that does
+    // not fit its 255 bytes is refused (false), never cut.
+    LinkHeaderClip ClipboardClip() const;
+    bool SetClipboardClip(const std::string& file, LONG in, LONG out);
 
     LinkRecord Record(int index) const;
     // Writes every field, the state last.

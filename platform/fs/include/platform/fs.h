@@ -30,8 +30,3 @@ std::string GetTempPath();
 
 // The folder of the running program (/proc/self/exe), ending in a slash.
 std::string ProgramFolder();
-
-// The file's whole contents replaced: written into a new file beside it and
-// renamed over it, so that a reader never sees half of it and a failed
-// write leaves the old file as it was. False when it could not be written.
-bool ReplaceFileContents(const std::string& path, const std::string& bytes);

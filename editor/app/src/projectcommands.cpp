@@ -1,0 +1,496 @@
+#include "projectcommands.h"
+
+#include "mainframe.h"
+
+#include "koedit/defsheet.h"
+#include "koedit/siblinglink.h"
+#include "koedit/timelinewindow.h"
+#include "kovacore/kovaapi.h"
+#include "kovaconf/kovaconf.h"
+#include "editor/titleobj.h"
+#include "media/dvglobals.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/profile.h"
+#include "platform/ui/commands.h"
+#include "platform/ui/strings.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+
+namespace koedit {
+
+namespace {
+
+constexpr DWORD kAdjustDvFormat = 264;
+
+// The smart playback session of KovaSP is running.
+constexpr std::size_t KOVA_SMART_PLAY_FLAG = 4832;
+
+const char* const kClipFilter = "Clip Files|*.avi;*.wav;*.tdf;*.bmp;*.jpg;*.png;*.tif|AVI Files (*.avi)|*.avi|"
+                                "WAVE Files (*.wav)|*.wav|Title Data Files (*.tdf)|*.tdf|All Files (*.*)|*.*||";
+
+std::string ConfigString(const char* key)
+{
+    char value[1024] = {};
+    GetPrivateProfileString("Config", key, "", value, sizeof value, kEditProfile);
+    return value;
+}
+
+std::string CurrentFolder()
+{
+    char folder[4096] = {};
+    return getcwd(folder, sizeof folder) ? std::string(folder) : std::string();
+}
+
+// An open or save dialog starting in the profile's folder (key), which
+// then takes the folder the user ended in.
+std::string AskForFile(HWND owner, bool open, const char* key, const char* filter, const char* ext, DWORD flags)
+{
+    FileDialogRequest request;
+    request.owner = owner;
+    request.open = open;
+    request.filter = filter;
+    request.defaultExt = ext;
+    request.folder = ConfigString(key);
+    request.flags = flags;
+    std::vector<std::string> chosen;
+    const bool ok = FileDialog(request, chosen) == IDOK && !chosen.empty();
+    if (ok) {
+        const std::string folder = chosen.front().substr(0, chosen.front().rfind('/'));
+        WritePrivateProfileString("Config", key, folder.c_str(), kEditProfile);
+    } else if (const std::string here = CurrentFolder(); !here.empty()) {
+        WritePrivateProfileString("Config", key, here.c_str(), kEditProfile);
+    }
+    return ok ? chosen.front() : std::string();
+}
+
+std::vector<BYTE> FileBytes(const std::string& path)
+{
+    std::vector<BYTE> bytes;
+    if (ReadWholeFile(path, bytes) != kFileNone)
+        bytes.clear();
+    return bytes;
+}
+
+} // namespace
+
+ProjectCommands::ProjectCommands(CMainFrame* frame, TimelineWindow* timeline, SiblingLink& link, CommonMem memory,
+                                 bool pal)
+    : frame_(frame), timeline_(timeline), link_(link), memory_(memory), pal_(pal), doc_(*this),
+      history_(GetPrivateProfileInt("Config", "UndoCount", static_cast<int>(kDefaultUndoCount), kEditProfile)),
+      defaults_(LoadEditDefaults(pal)), filePlacement_(std::make_unique<FilePlacement>(timeline->Sequence())),
+      placement_(filePlacement_.get()), toggles_(kEditProfile)
+{
+    ApplyTempFolders();
+    Set16by9(toggles_.Get(kToggleWide));
+    timeline_->Sequence().SetRepeat(toggles_.Get(kToggleRepeat));
+    timeline_->Sequence().SetFourChannelMode(toggles_.Get(kToggleTracks34));
+    g_dvEngine.separateCapture = toggles_.Get(kToggleSeparate);
+    resolver_ = std::make_unique<MissingMediaResolver>([this](const std::string& path) -> std::optional<std::string> {
+        const std::string question = MissingMediaQuestion(path, ui::JapaneseTexts());
+        if (MessageBox(frame_->Hwnd(), question.c_str(), "KoEdit", MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return std::nullopt;
+        const std::string chosen =
+            AskForFile(frame_->Hwnd(), true, "OpenDir1", kClipFilter, "", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+        return chosen.empty() ? std::nullopt : std::optional<std::string>(chosen);
+    });
+}
+
+ProjectCommands::~ProjectCommands()
+{
+    if (g_dvEngine.tempFolders == &tempFolders_)
+        g_dvEngine.tempFolders = nullptr;
+}
+
+void ProjectCommands::Route(ui::CommandRouter& commands)
+{
+    commands.On(57600, [this] {
+        if (SaveModified())
+            NewProject();
+    });
+    commands.On(57601, [this] { OpenCommand(); });
+    commands.On(57603, [this] { Save(); });
+    commands.On(57604, [this] { SaveAs(); });
+    commands.On(57643, [this] { Undo(); });
+    commands.On(57644, [this] { Redo(); });
+    commands.OnUpdate(57643, [this](ui::CmdUi& cmd) { cmd.Enable(history_.UndoCount() > 0); });
+    commands.OnUpdate(57644, [this](ui::CmdUi& cmd) { cmd.Enable(history_.RedoCount() > 0); });
+    commands.On(32998, [this] { EditDefaultsCommand(); });
+    commands.On(32875, [this] { ImportSmartPlayList(); });
+    commands.OnUpdate(32875, [this](ui::CmdUi& cmd) { cmd.Enable(memory_.Load(KOVA_SMART_PLAY_FLAG) != 0); });
+    commands.On(33028, [this] {
+        if (Playing() || !SaveModified() || !NewProject())
+            return;
+        const std::string path = AskForFile(frame_->Hwnd(), true, "OpenDir", "Playlist Files (*.pls)|*.pls||", "pls",
+                                            OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+        if (!path.empty())
+            LoadPlayList(path);
+    });
+    for (int t = 0; t < kToggleCount; ++t) {
+        static constexpr int kCommands[kToggleCount] = {32864, 32860, 32845, 32808, 32816, 32859,
+                                                        32885, 32965, 32985, 33024, 33027};
+        const auto toggle = static_cast<ViewToggle>(t);
+        commands.On(kCommands[t], [this, toggle] { FlipToggle(toggle); });
+        commands.OnUpdate(kCommands[t], [this, toggle](ui::CmdUi& cmd) {
+            cmd.SetCheck(toggles_.Get(toggle));
+            cmd.Enable(ViewToggles::ToggleEnabled(toggle, KdvGetAdjustment(kAdjustDvFormat)));
+        });
+    }
+    for (int command : {32958, 32959, 32963, 32960}) {
+        commands.On(command, [this, command] { SetPlaybackRateByValue(ViewToggles::RateOfCommand(command)); });
+        commands.OnUpdate(command, [this, command](ui::CmdUi& cmd) {
+            cmd.SetCheck(toggles_.PlaybackRate() == ViewToggles::RateOfCommand(command));
+            cmd.Enable(ViewToggles::RateEnabled(command, KdvGetAdjustment(kAdjustDvFormat)));
+        });
+    }
+    commands.On(32862, [this] { BoardProperties(); });
+    commands.On(57634, [this] { CopyClip(); });
+    commands.OnUpdate(57634, [this](ui::CmdUi& cmd) { cmd.Enable(timeline_->Sequence().IsOpen() != FALSE); });
+    commands.On(32904, [this] { PasteToBin(); });
+    commands.OnUpdate(32904, [this](ui::CmdUi& cmd) { cmd.Enable(!memory_.ClipboardClip().file.empty()); });
+}
+
+// ---- The document ----
+
+bool ProjectCommands::NewProject()
+{
+    if (!doc_.OnNewDocument())
+        return false;
+    frame_->setWindowTitle(QString::fromStdString(doc_.Title() + " - KoEdit"));
+    return true;
+}
+
+bool ProjectCommands::OpenProject(const std::string& path)
+{
+    if (!doc_.OnOpenDocument(path))
+        return false;
+    frame_->setWindowTitle(QString::fromStdString(doc_.Title() + " - KoEdit"));
+    return true;
+}
+
+bool ProjectCommands::OpenCommand()
+{
+    if (!SaveModified())
+        return false;
+    const std::string path = AskForFile(frame_->Hwnd(), true, "OpenDir", "KoEdit Files (*.dvc)|*.dvc||", "dvc",
+                                        OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+    return !path.empty() && frame_->OpenDocumentFile(path);
+}
+
+bool ProjectCommands::Save()
+{
+    if (doc_.PathName().empty())
+        return SaveAs();
+    return doc_.OnSaveDocument(doc_.PathName());
+}
+
+bool ProjectCommands::SaveAs()
+{
+    FileDialogRequest request;
+    request.owner = frame_->Hwnd();
+    request.open = false;
+    request.filter = "KoEdit Files (*.dvc)|*.dvc||";
+    request.defaultExt = "dvc";
+    request.fileName = doc_.Title();
+    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    std::vector<std::string> chosen;
+    if (FileDialog(request, chosen) != IDOK || chosen.empty() || !doc_.OnSaveDocument(chosen.front()))
+        return false;
+    frame_->setWindowTitle(QString::fromStdString(doc_.Title() + " - KoEdit"));
+    return true;
+}
+
+bool ProjectCommands::SaveModified()
+{
+    if (!doc_.IsModified())
+        return true;
+    const std::string question = "Save changes to " + doc_.Title() + "?";
+    switch (MessageBox(frame_->Hwnd(), question.c_str(), "KoEdit", MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDYES: return Save();
+    case IDNO: return true;
+    default: return false;
+    }
+}
+
+// ---- What the document asks of the view ----
+
+bool ProjectCommands::Busy() const { return timeline_->PlayJobRunning(); }
+
+bool ProjectCommands::Playing() const { return timeline_->PlayJobRunning(); }
+
+void ProjectCommands::PrepareSave()
+{
+    CMltAvi& engine = timeline_->Sequence();
+    if (Playing())
+        timeline_->StopCommand(false);
+    engine.WaitJobIdle();
+    engine.KeepGeneratedClipFiles();
+    engine.KeepRenderedEffectFiles();
+}
+
+ProjectFile ProjectCommands::CaptureProject()
+{
+    CMltAvi& engine = timeline_->Sequence();
+    ProjectFile p;
+    p.audioMode = static_cast<DWORD>(GetOutputAudioMode());
+    p.wide = toggles_.Get(kToggleWide) ? 1 : 0;
+    p.timeline = CaptureTimeline(engine);
+    p.effects = CaptureEffects(engine);
+    if (binItems)
+        p.bin.items = binItems();
+    p.view = {timeline_->Geometry().FirstFrame(), timeline_->Geometry().FramesPerCell(),
+              engine.IsOpen() ? static_cast<DWORD>(engine.GetCurrentFrame()) : 0};
+    return p;
+}
+
+std::vector<std::string> ProjectCommands::KeptFiles()
+{
+    std::vector<std::string> list;
+    timeline_->Sequence().ListGeneratedClipFiles(list);
+    return list;
+}
+
+void ProjectCommands::ResolveMedia(TimelineSection& timeline) { resolver_->ResolveAll(timeline); }
+
+void ProjectCommands::ClearTimeline()
+{
+    timeline_->ClearTimeline();
+    link_.CloseAttached(1);
+}
+
+void ProjectCommands::LoadProject(const ProjectFile& project)
+{
+    SetCallbackWindowHandle(0);
+    history_.ClearUndo();
+    history_.ClearRedo();
+    ClearTimeline();
+    ApplyTimeline(timeline_->Sequence(), *placement_, project.timeline, project.effects);
+    if (setBinItems)
+        setBinItems(project.bin.items);
+    for (const std::string& message : project.bin.messages)
+        ShowMessage(message, false);
+    SetPlaybackRateByValue(project.audioMode);
+    Set16by9(project.version >= kProjectVersionWide && project.wide);
+    ApplyViewState(project.view);
+    SetCallbackWindowHandle(frame_->Hwnd());
+}
+
+void ProjectCommands::ResetProject()
+{
+    history_.ClearUndo();
+    history_.ClearRedo();
+    ClearTimeline();
+    if (setBinItems)
+        setBinItems({});
+}
+
+void ProjectCommands::ShowMessage(const std::string& text, bool stop)
+{
+    MessageBox(frame_->Hwnd(), text.c_str(), "KoEdit", MB_OK | (stop ? MB_ICONSTOP : MB_ICONINFORMATION));
+}
+
+void ProjectCommands::ApplyViewState(const ViewState& state)
+{
+    CMltAvi& engine = timeline_->Sequence();
+    if (state.scaleStep)
+        timeline_->SetScale(state.scaleStep);
+    if (engine.IsOpen())
+        engine.SetCurrentFrame(std::min<LONG>(static_cast<LONG>(state.currentFrame), engine.GetFrameCount() - 1));
+    timeline_->Refresh(0, static_cast<LONG>(state.scrollPosition));
+}
+
+// ---- Settings ----
+
+void ProjectCommands::FlipToggle(ViewToggle toggle)
+{
+    const bool on = toggles_.Flip(toggle);
+    CMltAvi& engine = timeline_->Sequence();
+    switch (toggle) {
+    case kToggleRepeat: engine.SetRepeat(on); break;
+    case kToggleTracks34: engine.SetFourChannelMode(on); break;
+    case kToggleNoAudio: g_dvEngine.videoOnly = on; break;
+    case kToggleSeparate: g_dvEngine.separateCapture = on; break;
+    case kToggleRipple: engine.SetRippleMode(on); break;
+    case kToggleFilmStrip:
+        if (Playing())
+            timeline_->StopCommand(false);
+        timeline_->SetFilmStripShown(on);
+        break;
+    case kToggleWide:
+        Set16by9(on);
+        timeline_->Refresh();
+        break;
+    default: break;
+    }
+}
+
+void ProjectCommands::SetPlaybackRateByValue(DWORD value)
+{
+    if (Playing())
+        timeline_->StopCommand(false);
+    toggles_.SetPlaybackRate(value);
+    SetOutputAudioMode(static_cast<LONG>(toggles_.PlaybackRate()));
+    frame_->SetPaneText(7, QString::fromStdString(ViewToggles::RateText(toggles_.PlaybackRate())));
+}
+
+void ProjectCommands::Set16by9(bool on)
+{
+    toggles_.Set(kToggleWide, on);
+    ProjectWideFlag = on ? TRUE : FALSE;
+}
+
+void ProjectCommands::BoardProperties()
+{
+    if (Playing())
+        timeline_->StopCommand(false);
+    const DWORD format = KdvGetAdjustment(kAdjustDvFormat);
+    if (const HWND sheet = KDVConfigConstruct(nullptr, frame_->Hwnd())) {
+        KDVConfigDoModal(sheet);
+        KDVConfigDestruct(sheet);
+    }
+    KdvSetInputChannel(KdvGetInputChannel());
+    const DWORD now = KdvGetAdjustment(kAdjustDvFormat);
+    if ((format == kDvFormatDvcpro) != (now == kDvFormatDvcpro))
+        SetPlaybackRateByValue(now == kDvFormatDvcpro ? 48000 : toggles_.PlaybackRate());
+}
+
+void ProjectCommands::ApplyTempFolders()
+{
+    tempFolders_.clear();
+    for (const std::string& folder : defaults_.tempFolders)
+        if (const std::string mapped = MapDrivePath(folder); !mapped.empty())
+            tempFolders_.push_back(mapped);
+    g_dvEngine.tempFolders = &tempFolders_;
+}
+
+// ---- Undo ----
+
+std::vector<BYTE> ProjectCommands::Snapshot()
+{
+    return TakeTimelineSnapshot(timeline_->Sequence(), timeline_->Geometry().FirstFrame(),
+                                timeline_->Geometry().FramesPerCell());
+}
+
+void ProjectCommands::SaveUndo()
+{
+    try {
+        history_.SaveUndo(Snapshot());
+    } catch (const std::bad_alloc&) {
+        ShowMessage(kUndoMemoryMessage, false);
+    }
+}
+
+void ProjectCommands::DropLastUndo() { history_.DropLastUndo(); }
+
+void ProjectCommands::Restore(bool undo)
+{
+    if (Playing())
+        return;
+    const auto restore = [this](const UndoHistory::Snapshot& snapshot) {
+        link_.CloseAttached(1);
+        ApplyViewState(RestoreTimelineSnapshot(timeline_->Sequence(), *placement_, snapshot));
+    };
+    try {
+        if (undo ? history_.Undo(Snapshot(), restore) : history_.Redo(Snapshot(), restore))
+            doc_.SetModifiedFlag();
+    } catch (const std::exception&) {
+        ShowMessage(kUndoFailedMessage, false);
+    }
+}
+
+void ProjectCommands::Undo() { Restore(true); }
+
+void ProjectCommands::Redo() { Restore(false); }
+
+// ---- Edit defaults ----
+
+void ProjectCommands::EditDefaultsCommand()
+{
+    CMltAvi& engine = timeline_->Sequence();
+    CDefSheet sheet(
+        frame_, defaults_, GetVideoFlags(),
+        [this, &engine](CEffectParam& record, LONG& duration) {
+            return engine.SetupTransitionRecord(&record, duration, record.GetName(), frame_->Hwnd()) == IDOK;
+        },
+        [](char letter) { return GetDiskFreeBytes(std::string(1, letter) + ":\\"); });
+    if (sheet.DoModal() != IDOK)
+        return;
+    defaults_ = sheet.settings;
+    SaveEditDefaults(defaults_);
+    ApplyTempFolders();
+}
+
+// ---- The lists ----
+
+void ProjectCommands::ImportSmartPlayList()
+{
+    if (memory_.Load(KOVA_SMART_PLAY_FLAG) == 0 || !addToBin)
+        return;
+    SetCallbackWindowHandle(0);
+    if (const auto clips = ParseSmartPlayList(FileBytes(SmartPlayListPath())))
+        for (const ListClip& clip : *clips)
+            addToBin(clip.path, static_cast<LONG>(clip.in), static_cast<LONG>(clip.out));
+    SetCallbackWindowHandle(frame_->Hwnd());
+}
+
+bool ProjectCommands::LoadPlayList(const std::string& path)
+{
+    const auto list = ParsePlayList(FileBytes(path));
+    if (!list)
+        return false;
+    CMltAvi& engine = timeline_->Sequence();
+    bool appended = false;
+    for (const ListClip& clip : list->clips) {
+        if (!IsPlayListAvi(clip.path) || !placement_->AppendMainClipByKind(clip.path, clip.in, clip.out, nullptr))
+            continue;
+        engine.SetMainEdgeLevels(static_cast<LONG>(engine.GetMainCount()) - 1, 100, 100);
+        appended = true;
+    }
+    if (!appended)
+        return false;
+    SetPlaybackRateByValue(list->audioMode);
+    Set16by9(false);
+    timeline_->FitScale();
+    timeline_->Refresh();
+    if (addToBin)
+        for (LONG i = 0; i < static_cast<LONG>(engine.GetMainCount()); ++i) {
+            std::string file;
+            DWORD in = 0, out = 0;
+            engine.GetMainEntryInfo(i, &file, &in, &out);
+            addToBin(file, static_cast<LONG>(in), static_cast<LONG>(out));
+        }
+    doc_.SetModifiedFlag();
+    return true;
+}
+
+// ---- The clip clipboard ----
+
+bool ProjectCommands::CopyClip()
+{
+    CMltAvi& engine = timeline_->Sequence();
+    if (!engine.IsOpen())
+        return false;
+    const LONG frame = engine.GetCurrentFrame();
+    std::string path;
+    LONG index = -1;
+    DWORD in = 0, out = 0;
+    if (!engine.GetInsertClipAt(frame, &path, &index, &in, &out) &&
+        !engine.GetMainClipAt(frame, &path, &index, &in, &out, TRUE))
+        return false;
+    if (!memory_.SetClipboardClip(path, static_cast<LONG>(in), static_cast<LONG>(out))) {
+        ShowMessage(kPathTooLongMessage, true);
+        return false;
+    }
+    return true;
+}
+
+bool ProjectCommands::PasteToBin()
+{
+    const LinkHeaderClip clip = memory_.ClipboardClip();
+    return !clip.file.empty() && addToBin && addToBin(clip.file, clip.in, clip.out);
+}
+
+} // namespace koedit

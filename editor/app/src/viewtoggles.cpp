@@ -1,0 +1,97 @@
+#include "koedit/viewtoggles.h"
+
+#include "platform/profile.h"
+
+namespace koedit {
+
+namespace {
+
+struct ToggleEntry {
+    int command;
+    const char* key; // null: not kept
+};
+
+// In ViewToggle order.
+constexpr ToggleEntry kToggles[kToggleCount] = {
+    {32864, "Repeat"},      {32860, "SquarePixel"},   {32845, "TransitChnnel34"}, {32808, nullptr},
+    {32816, nullptr},       {32859, "SyncCamcoder"},  {32885, "SeparateCapture"}, {32965, "RippleEdit"},
+    {32985, "FixedMainAV"}, {33024, "ShowFilmStrip"}, {33027, "16by9EditMode"},
+};
+
+struct RateEntry {
+    int command;
+    DWORD mode;
+};
+
+constexpr RateEntry kRates[] = {{32958, 48000}, {32959, 44100}, {32963, 32016}, {32960, 32012}};
+
+} // namespace
+
+ViewToggles::ViewToggles(const char* profile) : profile_(profile)
+{
+    for (int t = 0; t < kToggleCount; ++t)
+        if (kToggles[t].key)
+            values_[t] = GetPrivateProfileInt("Config", kToggles[t].key, 0, profile_) != 0;
+    rate_ = RateOfValue(GetPrivateProfileInt("Config", "PlaySampleRate", 48000, profile_));
+}
+
+std::optional<ViewToggle> ViewToggles::OfCommand(int command)
+{
+    for (int t = 0; t < kToggleCount; ++t)
+        if (kToggles[t].command == command)
+            return static_cast<ViewToggle>(t);
+    return std::nullopt;
+}
+
+DWORD ViewToggles::RateOfCommand(int command)
+{
+    for (const RateEntry& r : kRates)
+        if (r.command == command)
+            return r.mode;
+    return 0;
+}
+
+DWORD ViewToggles::RateOfValue(DWORD value)
+{
+    return value == 32012 || value == 32016 || value == 44100 ? value : 48000;
+}
+
+std::string ViewToggles::RateText(DWORD mode)
+{
+    switch (mode) {
+    case 32000:
+    case 32012: return "32kHz 12bit";
+    case 32016: return "32kHz 16bit";
+    case 44100: return "44.1kHz 16bit";
+    case 48000: return "48kHz 16bit";
+    default: return " ";
+    }
+}
+
+bool ViewToggles::RateEnabled(int command, DWORD dvFormat)
+{
+    if (dvFormat == kDvFormatDvcpro)
+        return false;
+    return !(dvFormat == kDvFormatDvcam && RateOfCommand(command) == 44100);
+}
+
+bool ViewToggles::ToggleEnabled(ViewToggle toggle, DWORD dvFormat)
+{
+    return !(dvFormat == kDvFormatDvcpro && (toggle == kToggleTracks34 || toggle == kToggleCaptureTracks34));
+}
+
+bool ViewToggles::Flip(ViewToggle toggle)
+{
+    values_[toggle] = !values_[toggle];
+    if (kToggles[toggle].key)
+        WritePrivateProfileString("Config", kToggles[toggle].key, values_[toggle] ? "1" : "0", profile_);
+    return values_[toggle];
+}
+
+void ViewToggles::SetPlaybackRate(DWORD mode)
+{
+    rate_ = RateOfValue(mode);
+    WritePrivateProfileString("Config", "PlaySampleRate", std::to_string(rate_).c_str(), profile_);
+}
+
+} // namespace koedit
