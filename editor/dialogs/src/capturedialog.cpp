@@ -1,5 +1,7 @@
 #include "koedit/capturedialog.h"
 
+#include "editorprofile.h"
+
 #include "koedit/capturedrives.h"
 #include "koedit/jumpdialogs.h"
 #include "koedit/numberedpath.h"
@@ -26,7 +28,6 @@ namespace koedit {
 
 namespace {
 
-const char* const kProfile = "KoEdit.ini";
 constexpr DWORD kAdjustPal = 257, kAdjustDropFrame = 260;
 const char kNoSpace[] =
     "There is not enough disk space. \n Please change drives, or free disk space by deleting unnecessary files.";

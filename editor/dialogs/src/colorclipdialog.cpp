@@ -1,5 +1,7 @@
 #include "koedit/colorclipdialog.h"
 
+#include "editorprofile.h"
+
 #include "koedit/jumpdialogs.h"
 #include "platform/profile.h"
 #include "zrcommon.h"
@@ -16,7 +18,6 @@ namespace koedit {
 
 namespace {
 
-const char* const kProfile = "KoEdit.ini";
 constexpr COLORREF kWhite = 0xFFFFFF;
 
 // The direction buttons round a square, clockwise from the top centre.
