@@ -138,8 +138,9 @@ protected:
     {
         const auto streams = mediatest::FfprobeStreams(path);
         EXPECT_FALSE(streams.empty());
-        if (!streams.empty())
+        if (!streams.empty()) {
             EXPECT_NE(streams[0].find("nb_read_packets=" + std::to_string(count)), std::string::npos) << streams[0];
+        }
         CAVIThread clip;
         EXPECT_TRUE(clip.Open(path, TRUE));
         EXPECT_EQ(clip.GetFrameCount(), count);

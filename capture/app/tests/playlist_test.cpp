@@ -333,7 +333,9 @@ TEST_F(PlayListTest, TheBridgesListPlaysInPlayerMode)
     EXPECT_EQ(memory_.Load(kPlayerSessionWord), 0u);
 }
 
-TEST_F(PlayListTest, AnEditorProjectWaitsForTheEditorsReader)
+// A damaged project is refused with its name; the editor's projects load
+// through its own reader (tested with the reader).
+TEST_F(PlayListTest, ADamagedEditorProjectIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(3));
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
@@ -343,7 +345,7 @@ TEST_F(PlayListTest, AnEditorProjectWaitsForTheEditorsReader)
         return DialogAnswer{IDOK, {}};
     });
     const std::string project = Folders().Path("film.dvc");
-    std::ofstream(project, std::ios::binary) << std::string(64, '\0');
+    std::ofstream(project, std::ios::binary) << std::string(3, '\0');
     EXPECT_FALSE(app_->Document()->OnOpenDocument(project));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("film.dvc"), std::string::npos);

@@ -1,5 +1,7 @@
 #include "kovideo/sequencefile.h"
 
+#include "koedit/projectfile.h"
+#include "koedit/timelinerecords.h"
 #include "kovideo/lebytes.h"
 #include "media/dvglobals.h"
 #include "media/mltavi.h"
@@ -126,13 +128,20 @@ DWORD LoadSequenceIntoEngine(const SequenceFile& file, CMltAvi& engine)
     return static_cast<DWORD>(loaded);
 }
 
-bool LoadProjectIntoEngine(const std::string& path, CMltAvi&, std::string& reason)
+bool LoadProjectIntoEngine(const std::string& path, CMltAvi& engine, std::string& reason)
 {
-    // The editor's projects have their own layout (length-prefixed names,
-    // a 16:9 word, generated clips); read as a bridge list they would come
-    // out wrong, so they wait for the editor's project reader.
-    reason = "このプロジェクトファイルは読み込めません。\n\n" + path;
-    return false;
+    // The editor's own reader: its projects hold length-prefixed names, a
+    // 16:9 word and generated clips that the bridge's plain form lacks.
+    try {
+        const koedit::ProjectFile project = koedit::ReadProjectTimeline(path);
+        SetOutputAudioMode(static_cast<LONG>(project.audioMode));
+        koedit::FilePlacement placement(engine);
+        koedit::ApplyTimeline(engine, placement, project.timeline, {});
+        return true;
+    } catch (const std::runtime_error&) {
+        reason = "このプロジェクトファイルは読み込めません。\n\n" + path;
+        return false;
+    }
 }
 
 } // namespace kovideo

@@ -4,6 +4,7 @@
 #include "kovideo/sequencefile.h"
 
 #include "avitest.h"
+#include "koedit/projectfile.h"
 #include "kovasp/playlist.h"
 #include "kovideo/lebytes.h"
 #include "media/dvglobals.h"
@@ -130,8 +131,43 @@ TEST_F(SequenceLoad, TheClipsLoadInOrderAndAMissingOneIsPassedOver)
     EXPECT_EQ(start, 70);
     EXPECT_EQ(end, 100);
 
+}
+
+// A project the editor saved plays its tracks in order through the editor's
+// own reader, levels and all; a damaged one is refused with its name.
+TEST_F(SequenceLoad, AnEditorsProjectLoadsThroughItsReader)
+{
+    std::vector<mediatest::Frame> frames =
+        mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("t.dv"), false, 1), 120000);
+    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
+    ASSERT_NE(mediatest::WriteClipFile(a, {frames.begin(), frames.begin() + 10}), 0u);
+    ASSERT_NE(mediatest::WriteClipFile(b, {frames.begin() + 10, frames.begin() + 20}), 0u);
+    koedit::ProjectFile project;
+    project.timeline.tracks[0] = {{b, 2, 5, 0, "", {80, 100, {}}}, {a, 0, 9, 0, "", {100, 60, {}}}};
+    project.timeline.tracks[1] = {{a, 1, 3, 4, "", {}}};
+    const std::vector<BYTE> bytes = koedit::EncodeProject(project);
+    const std::string film = Folders().Path("film.dvc");
+    kova::test::WriteFileBytes(film, std::string(bytes.begin(), bytes.end()));
+
+    CMltAvi engine;
     std::string reason;
-    EXPECT_FALSE(LoadProjectIntoEngine(Folders().Path("film.dvc"), engine, reason));
+    ASSERT_TRUE(LoadProjectIntoEngine(film, engine, reason)) << reason;
+    std::string path;
+    DWORD in = 0, out = 0;
+    ASSERT_TRUE(engine.GetMainEntryInfo(0, &path, &in, &out));
+    EXPECT_EQ(path, b);
+    EXPECT_EQ(std::make_pair(in, out), std::make_pair(2u, 5u));
+    ASSERT_TRUE(engine.GetMainEntryInfo(1, &path, &in, &out));
+    EXPECT_EQ(path, a);
+    EXPECT_EQ(engine.GetFrameCount(), 14);
+    WORD start = 0, end = 0;
+    engine.GetMainEdgeLevels(1, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(WORD(100), WORD(60)));
+    EXPECT_EQ(engine.GetInsertCount(), 1u);
+
+    kova::test::WriteFileBytes(film, std::string(bytes.begin(), bytes.begin() + 30));
+    CMltAvi other;
+    EXPECT_FALSE(LoadProjectIntoEngine(film, other, reason));
     EXPECT_NE(reason.find("film.dvc"), std::string::npos);
 }
 
