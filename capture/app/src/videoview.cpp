@@ -3,6 +3,7 @@
 #include "kovacore/kovaapi.h"
 #include "kovideo/bitmapbutton.h"
 #include "kovideo/capturename.h"
+#include "koedit/siblinglink.h"
 #include "kovideo/deckctrl.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"

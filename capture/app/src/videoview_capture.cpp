@@ -6,6 +6,7 @@
 #include "kovideo/capturelimitdialog.h"
 #include "kovacore/kovaapi.h"
 #include "kovideo/capturename.h"
+#include "kovideo/deckctrl.h"
 #include "mainframe.h"
 #include "media/deckstate.h"
 #include "platform/dialogs.h"

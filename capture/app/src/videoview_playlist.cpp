@@ -9,6 +9,7 @@
 #include "media/dvglobals.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
+#include "platform/ui/controls.h"
 #include "settings.h"
 #include "videodoc.h"
 

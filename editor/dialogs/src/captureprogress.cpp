@@ -13,6 +13,8 @@
 #include "platform/profile.h"
 #include "platform/window.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QProgressBar>
 
 #include <algorithm>
