@@ -83,6 +83,7 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
     DvAudioOutOpen(0, 48000, 2, 16);
     CreateChildren();
 
+    RegisterSearchCommands();
     commands_.On(32813, [this] { OnCapture(); });
     commands_.On(32815, [this] { OnStop(); });
     commands_.On(32829, [this] { engine_->StepBackward(32814); });

@@ -8,10 +8,13 @@
 #include "koedit/commonmem.h"
 #include "koedit/previewrules.h"
 #include "koedit/timecodetext.h"
+#include "kovideo/clipsearch.h"
 #include "kovideo/commandline.h"
+#include "kovideo/commandrules.h"
 #include "kovideo/playlistfile.h"
 #include "kovideo/playlistengine.h"
 #include "kovideo/playlistwindow.h"
+#include "kovideo/saveclipdialog.h"
 #include "kovideo/statusdisplay.h"
 #include "media/avithread.h"
 #include "platform/ui/commands.h"
@@ -103,7 +106,8 @@ public:
     void WaitForJobEnd();
     bool WaitingForEngine() const { return waitingForEngine_; }
     void RequestClose();
-    bool SearchRunning() const { return false; }
+    bool SearchRunning() const { return searchState_ != 0; }
+    bool SearchCancelled() const { return searchState_ == 2; }
     bool BatchDialogOpen() const { return batchDialogOpen_; }
     void Shutdown();
 
@@ -169,6 +173,19 @@ public:
     void TakeDroppedClip();
     const EntryClipboard& Clipboard() const { return clipboard_; }
 
+    // ---- Searches, saving a range, command enabling (videoview_search.cpp) ----
+    void OnSearchIndex(bool forward);
+    void OnSearchScene(bool forward);
+    void OnJump();
+    // Stop during a search: the search ends where it was.
+    void RequestSearchCancel();
+    void OnSaveClip(SaveKind kind);
+    // The range saved into a file the user names; its path in newPath.
+    bool SaveClip(const std::string& source, LONG in, LONG out, SaveKind kind, std::string& newPath);
+    // No capture or playback begun at the driver and no record to tape.
+    bool CanUseBoardJob() const;
+    ViewConditions Conditions() const;
+
     // What tests and the frame read.
     bool FirstPaintDone() const { return firstPaintDone_; }
     bool CallbackRegistered() const { return callbackRegistered_; }
@@ -202,6 +219,11 @@ private:
     void CreatePlayList();
     void PlaceListControls();
     void RegisterPlayListCommands();
+    void RegisterSearchCommands();
+    void RunSearch(const std::function<std::optional<LONG>(SearchIo&, const SearchStart&)>& search);
+    // The save dialog's target, asked until it passes the checks; empty when cancelled.
+    std::string ChooseSaveTarget(SaveClipDialog& dialog, const std::string& source, LONG in, LONG out,
+                                 SaveKind kind);
     void OnPlayListNotify(const PlayListNotify& notify);
     void MarkPlayListChanged();
     void RefreshPlayListPanes();
@@ -306,6 +328,8 @@ private:
     EntryClipboard clipboard_;
     std::unique_ptr<CPlayListEngine> sequence_;
     bool servingBridge_ = false;
+    // 0 idle, 1 a search runs, 2 Stop asked it to end.
+    int searchState_ = 0;
 };
 
 } // namespace kovideo

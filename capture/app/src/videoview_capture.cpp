@@ -125,7 +125,11 @@ void CMltVideoView::OnCapture()
 
 void CMltVideoView::OnStop()
 {
-    if (SearchRunning() || deckPanel_->Busy())
+    if (SearchRunning()) {
+        RequestSearchCancel();
+        return;
+    }
+    if (deckPanel_->Busy())
         return;
     if (engine_->IsBusy()) {
         engine_->Stop();
