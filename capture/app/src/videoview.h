@@ -119,6 +119,8 @@ public:
     void OnSetOut();
     void OnAnswerEditor();
     void OnCaptureTimeLimit();
+    // Batch or seamless capture of a list; the captured files join the play list.
+    void OnBatchCapture();
 
     // ---- The play list and its file (videoview_playlist.cpp) ----
     PlayListWindow* PlayList() const { return playList_; }
@@ -330,6 +332,8 @@ private:
     bool servingBridge_ = false;
     // 0 idle, 1 a search runs, 2 Stop asked it to end.
     int searchState_ = 0;
+    // The wheel drives the deck's shuttle rather than its jog.
+    bool shuttleWheel_ = false;
 };
 
 } // namespace kovideo

@@ -83,6 +83,8 @@ std::string ProgressLine(LONG done, const std::string& planned, LONG plannedFram
     return text;
 }
 
+const char* CaptureSettings::Profile() const { return profile ? profile : kProfile; }
+
 DWORD BufferThreshold(int profileValue) { return static_cast<DWORD>(std::clamp(profileValue, 5, 25)); }
 
 CaptureProgressDialog* CaptureProgressDialog::Running() { return g_running; }
@@ -123,7 +125,7 @@ bool CaptureProgressDialog::OnInitDialog()
     const int deckMode = info ? info[deck::kInfoDeckMode] : 0;
     if (seamless && followCamera_ && (deckMode == deck::kModeStopped || deckMode == deck::kModeRecordPause))
         engine_->RequestStartPaused();
-    engine_->SetCaptureLagLimit(BufferThreshold(GetPrivateProfileInt("Config", "BufferThreshold", 15, kProfile)));
+    engine_->SetCaptureLagLimit(BufferThreshold(GetPrivateProfileInt("Config", "BufferThreshold", 15, settings_.Profile())));
     g_dvEngine.videoOnly = settings_.withoutAudio;
     lastMonitored_ = 0;
     if (!engine_->StartJob(CMltAvi::kJobCaptureList, "", 0, Hwnd())) {
@@ -177,7 +179,12 @@ void CaptureProgressDialog::JobEnded()
 bool CaptureProgressDialog::OnCommand(int id, int)
 {
     switch (id) {
-    case IDC_STOP: engine_->RequestEndList(); return true;
+    case IDC_STOP:
+        // The list ends first, so that the clip's end never lets the next begin.
+        engine_->RequestEndList();
+        if (settings_.stopEndsClipNow)
+            engine_->RequestEndItem();
+        return true;
     case IDC_PAUSE: engine_->TogglePause(); return true;
     case IDC_SKIP: engine_->RequestEndItem(); return true;
     default: return false;
