@@ -6,7 +6,7 @@
 
 #include "kovacore/kovaapi.h"
 #include "kovideo/deckctrl.h"
-#include "kovideo/sequencefile.h"
+#include "kovideo/sequenceload.h"
 #include "mainframe.h"
 #include "media/deckstate.h"
 #include "media/dvglobals.h"
