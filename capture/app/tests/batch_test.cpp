@@ -194,6 +194,45 @@ TEST_F(BatchTest, StopInTheSecondRowKeepsTheFirstWholeAndTheSecondShortened)
     EXPECT_EQ(ListPaths(), (std::vector<std::string>{"s1.avi", "s2.avi"}));
 }
 
+TEST_F(BatchTest, SeamlessAddSplitsTheFreeSpaceAndTypedTimecodesAreRead)
+{
+    WritePrivateProfileString("Config", "CapLimit", "2", KoVideoProfile());
+    koedit::CaptureDialogHost host;
+    host.capture.profile = KoVideoProfile();
+    const std::uint64_t gib = std::uint64_t{1} << 30;
+    host.freeBytes = [gib](const std::string&) { return gib * 19 / 2; }; // 9.5 GB
+    CaptureDialog dialog(frame_, host);
+    dialog.Start();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    // The board counts NTSC drop-frame: the dropped labels of a minute are
+    // its first frame.
+    const std::pair<const char*, const char*> typed[] = {
+        {"1234", "00:00:41;04"},        {"1:2", "00:00:01;02"},         {"00:01:00;00", "00:01:00;02"},
+        {"00:01:00;01", "00:01:00;02"}, {"00:10:00;00", "00:10:00;00"}, {"--:--:--:--", "--:--:--:--"},
+        {"99999999999", "00:00:00;00"}};
+    for (const auto& [text, shown] : typed) {
+        Type(dialog, CaptureDialog::IDC_IN, text);
+        EXPECT_EQ(dialog.ItemAs<QLineEdit>(CaptureDialog::IDC_IN)->text().toStdString(), shown) << text;
+    }
+    Type(dialog, CaptureDialog::IDC_IN, "00:01:00;01");
+    EXPECT_EQ(dialog.CurrentIn(), 1800);
+
+    Click(dialog, CaptureDialog::IDC_SEAMLESS);
+    ASSERT_EQ(dialog.Mode(), koedit::CaptureMode::Seamless);
+    Type(dialog, CaptureDialog::IDC_FILE, Folders().Path("seam.avi"));
+    Click(dialog, CaptureDialog::IDC_ADD);
+    const koedit::CaptureSizeModel model{false, false, false, 2};
+    const LONG full = model.BytesToFrames(2 * gib), rest = model.BytesToFrames(gib * 3 / 2);
+    std::vector<LONG> durations;
+    for (const koedit::BatchEntry& row : dialog.Rows())
+        durations.push_back(row.duration);
+    EXPECT_EQ(durations, (std::vector<LONG>{full, full, full, full, rest}));
+    kova::test::SaveScreenshot(&dialog, kovideo::test::kOutput, "kovideo_batch_seamless.png");
+    dialog.close();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
