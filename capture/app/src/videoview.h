@@ -6,6 +6,8 @@
 
 #include "koedit/boardwait.h"
 #include "koedit/commonmem.h"
+#include "koedit/deckcodes.h"
+#include "koedit/deckslider.h"
 #include "koedit/previewrules.h"
 #include "koedit/timecodetext.h"
 #include "kovideo/clipsearch.h"
@@ -188,6 +190,12 @@ public:
     bool CanUseBoardJob() const;
     ViewConditions Conditions() const;
 
+    // ---- The deck from keys, wheel and buttons (videoview_deck.cpp) ----
+    // One wheel notch or jog key: the deck jogs, or shuttles one step.
+    void JogDeck(bool forward, koedit::DeckJog::Keys keys);
+    bool ShuttleWheel() const { return shuttleWheel_; }
+    const koedit::DeckJog& Jog() const { return *jog_; }
+
     // What tests and the frame read.
     bool FirstPaintDone() const { return firstPaintDone_; }
     bool CallbackRegistered() const { return callbackRegistered_; }
@@ -212,6 +220,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void CompleteStart();
@@ -222,6 +233,12 @@ private:
     void PlaceListControls();
     void RegisterPlayListCommands();
     void RegisterSearchCommands();
+    void RegisterDeckCommands();
+    void KeyboardJog(bool forward);
+    // Scrubs a shown clip, or switches the wheel between jog and shuttle.
+    void MiddleButton();
+    void StartScrub();
+    void RightButton(DWORD pauseCode);
     void RunSearch(const std::function<std::optional<LONG>(SearchIo&, const SearchStart&)>& search);
     // The save dialog's target, asked until it passes the checks; empty when cancelled.
     std::string ChooseSaveTarget(SaveClipDialog& dialog, const std::string& source, LONG in, LONG out,
@@ -334,6 +351,10 @@ private:
     int searchState_ = 0;
     // The wheel drives the deck's shuttle rather than its jog.
     bool shuttleWheel_ = false;
+    koedit::BoardDeck boardDeck_;
+    std::unique_ptr<koedit::DeckJog> jog_;
+    QTimer* jogTimer_ = nullptr;
+    bool suppressContextMenu_ = false;
 };
 
 } // namespace kovideo

@@ -11,6 +11,7 @@
 #include "videodoc.h"
 
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <QTimer>
 
 #include <filesystem>
@@ -184,6 +185,58 @@ TEST_F(SearchViewTest, SavedRangesFollowTheirSourceEntry)
             EXPECT_TRUE(mediatest::SameVideoBlocks(got, tape[from + n])) << path << " frame " << n;
         }
     }
+}
+
+// The deck's tape position as the device answers it.
+LONG DeckPosition()
+{
+    short h = 0, m = 0, s = 0, f = 0;
+    KdvGetTimecodePtrNoWait(&h, &m, &s, &f);
+    return ((h * 60 + m) * 60 + s) * 30 + f;
+}
+
+TEST_F(SearchViewTest, FunctionKeysAndTheWheelDriveTheDeck)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(20));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    const auto wheel = [&](int notches, std::chrono::milliseconds apart) {
+        for (int i = 0; i < notches; ++i) {
+            QWheelEvent event(QPointF(50, 50), QPointF(50, 50), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view_, &event);
+            if (i + 1 < notches)
+                QTest::qWait(static_cast<int>(apart.count()));
+        }
+    };
+    const auto mode = [] { return static_cast<int>(KdvDeckStatus()); };
+    ASSERT_TRUE(frame_->RunCommand(32817)); // F2
+    ASSERT_TRUE(PumpUntil([&] { return mode() == 7; }, 20s));
+    ASSERT_TRUE(frame_->RunCommand(32819)); // F3
+    ASSERT_TRUE(PumpUntil([&] { return mode() == 10; }, 20s));
+    QTest::qWait(300);
+    // One slow notch steps one frame and the jog ends at the timer's tick.
+    const LONG before = DeckPosition();
+    wheel(1, 0ms);
+    EXPECT_TRUE(PumpUntil([&] { return DeckPosition() == before + 1; }, 5s)) << DeckPosition() - before;
+    EXPECT_TRUE(PumpUntil([&] { return !view_->Jog().TimerRunning(); }, 2s));
+    EXPECT_EQ(mode(), 10);
+    // Fast notches play the deck; it pauses again once the wheel rests.
+    wheel(4, 20ms);
+    EXPECT_TRUE(PumpUntil([&] { return mode() == 7; }, 5s)) << mode();
+    EXPECT_TRUE(PumpUntil([&] { return mode() == 10; }, 5s)) << mode();
+    // The middle button makes the wheel shuttle: from play, forward is x2.
+    ASSERT_TRUE(frame_->RunCommand(32866));
+    EXPECT_TRUE(view_->ShuttleWheel());
+    ASSERT_TRUE(frame_->RunCommand(32817));
+    ASSERT_TRUE(PumpUntil([&] { return mode() == 7; }, 20s));
+    wheel(1, 0ms);
+    EXPECT_TRUE(PumpUntil([&] { return mode() == 13; }, 5s)) << mode();
+    // Leaving shuttle pauses the deck; F1 stops it.
+    ASSERT_TRUE(frame_->RunCommand(32866));
+    EXPECT_FALSE(view_->ShuttleWheel());
+    EXPECT_TRUE(PumpUntil([&] { return mode() == 10; }, 5s)) << mode();
+    ASSERT_TRUE(frame_->RunCommand(32818));
+    EXPECT_TRUE(PumpUntil([&] { return mode() == 2; }, 20s)) << mode();
 }
 
 } // namespace
