@@ -2,6 +2,7 @@
 // searches over clips cut from test tapes whose breaks lie where mkdvtape
 // put them.
 #include "kovideo/clipsearch.h"
+#include "kovideo/statusdisplay.h"
 
 #include "avitest.h"
 #include "dv/bcd.h"
@@ -180,6 +181,29 @@ TEST_F(ClipSearchOverTape, SceneSearchLandsOnEachNewPicture)
         backward.push_back(*at);
     EXPECT_EQ(forward, (std::vector<LONG>{23, 45, 68}));
     EXPECT_EQ(backward, (std::vector<LONG>{68, 45, 23}));
+}
+
+} // namespace
+
+namespace {
+
+class AudioPeaksTest : public mediatest::MediaTest {};
+
+TEST_F(AudioPeaksTest, ATonesFramesReadItsLevel)
+{
+    auto frames = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("t.dv"), false, 1), 120000);
+    frames.resize(6);
+    mediatest::PackTone(frames); // 12000 left at 1 kHz, 9000 right at 1.5 kHz
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        EXPECT_EQ(FrameAudioPeaks(frames[f].data(), false), (AudioPeaks{12000, 9000})) << f;
+    EXPECT_EQ(LevelSegments(12000), LevelSegments(FrameAudioPeaks(frames[0].data(), false).left));
+    // A frame whose audio blocks hold only the invalid sample reads silent.
+    mediatest::Frame invalid = frames[0];
+    for (std::size_t at = 0; at + 80 <= invalid.size(); at += 80)
+        if ((invalid[at] >> 5) == 3)
+            for (std::size_t i = at + 8; i + 1 < at + 80; i += 2)
+                invalid[i] = 0x80, invalid[i + 1] = 0x00;
+    EXPECT_EQ(FrameAudioPeaks(invalid.data(), false), (AudioPeaks{0, 0}));
 }
 
 } // namespace
