@@ -85,6 +85,7 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
 
     RegisterSearchCommands();
     RegisterDeckCommands();
+    commands_.On(32790, [this] { OnFileProperties(); });
     commands_.On(32813, [this] { OnCapture(); });
     commands_.On(32815, [this] { OnStop(); });
     commands_.On(32829, [this] { engine_->StepBackward(32814); });

@@ -189,6 +189,12 @@ public:
     // No capture or playback begun at the driver and no record to tape.
     bool CanUseBoardJob() const;
     ViewConditions Conditions() const;
+    // Frame n of the clip or sequence; partial: the engine-wide partial
+    // read of the first 480 bytes around it.
+    bool ReadEngineFrame(LONG n, BYTE* buffer, bool partial);
+    // The file property sheet of the clip, or of the sequence's entry
+    // under the current frame (32790).
+    void OnFileProperties();
 
     // ---- The deck from keys, wheel and buttons (videoview_deck.cpp) ----
     // One wheel notch or jog key: the deck jogs, or shuttles one step.

@@ -35,20 +35,8 @@ const char kSameName[] =
 // each index read, one waiting message (the wheel dropped) per frame.
 class ViewSearchIo : public SearchIo {
 public:
-    ViewSearchIo(CMltVideoView& view, CAVIThread& engine, CMltAvi* sequence, CMainFrame* frame)
-        : view_(view), engine_(engine), sequence_(sequence), frame_(frame)
-    {
-    }
-    bool ReadFrame(LONG n, BYTE* buffer, bool partial) override
-    {
-        g_dvEngine.partialRead = partial ? TRUE : FALSE;
-        g_dvEngine.partialOffset = 0;
-        g_dvEngine.partialLength = partial ? kSearchPartialBytes : 0;
-        const BOOL read = sequence_ ? sequence_->ReadTimelineFrame(n, buffer) : engine_.GetFrame(n, buffer);
-        g_dvEngine.partialRead = FALSE;
-        g_dvEngine.partialLength = 0;
-        return read != FALSE;
-    }
+    ViewSearchIo(CMltVideoView& view, CMainFrame* frame) : view_(view), frame_(frame) {}
+    bool ReadFrame(LONG n, BYTE* buffer, bool partial) override { return view_.ReadEngineFrame(n, buffer, partial); }
     bool PumpOne() override
     {
         PumpOneMessage();
@@ -59,8 +47,6 @@ public:
 
 private:
     CMltVideoView& view_;
-    CAVIThread& engine_;
-    CMltAvi* sequence_;
     CMainFrame* frame_;
 };
 
@@ -72,6 +58,18 @@ bool CMltVideoView::CanUseBoardJob() const
     return !(state == 256 || state == 257 || state == 258) && !KdvIsSyncRec();
 }
 
+bool CMltVideoView::ReadEngineFrame(LONG n, BYTE* buffer, bool partial)
+{
+    g_dvEngine.partialRead = partial ? TRUE : FALSE;
+    g_dvEngine.partialOffset = 0;
+    g_dvEngine.partialLength = partial ? kSearchPartialBytes : 0;
+    const bool sequence = sequence_ && engine_ == sequence_.get();
+    const BOOL read = sequence ? sequence_->ReadTimelineFrame(n, buffer) : engine_->GetFrame(n, buffer);
+    g_dvEngine.partialRead = FALSE;
+    g_dvEngine.partialLength = 0;
+    return read != FALSE;
+}
+
 void CMltVideoView::RunSearch(const std::function<std::optional<LONG>(SearchIo&, const SearchStart&)>& search)
 {
     if (searchState_ != 0 || !engine_->IsOpen())
@@ -81,8 +79,7 @@ void CMltVideoView::RunSearch(const std::function<std::optional<LONG>(SearchIo&,
     SetCallbackWindowHandle(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     searchState_ = 1;
-    CMltAvi* sequence = sequence_ && engine_ == sequence_.get() ? sequence_.get() : nullptr;
-    ViewSearchIo io(*this, *engine_, sequence, frame_);
+    ViewSearchIo io(*this, frame_);
     const std::optional<LONG> target =
         search(io, {engine_->GetCurrentFrame(), engine_->GetFrameCount(), Flags()});
     if (target) {

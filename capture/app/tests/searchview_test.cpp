@@ -5,6 +5,7 @@
 #include "kovideotest.h"
 
 #include "koedit/jumpdialogs.h"
+#include "kovideo/filepropertysheet.h"
 #include "kovideo/jumpdialog.h"
 #include "platform/dialogscript.h"
 #include "platform/window.h"
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <map>
 
 using namespace kovideo;
 using kova::test::PumpUntil;
@@ -185,6 +187,51 @@ TEST_F(SearchViewTest, SavedRangesFollowTheirSourceEntry)
             EXPECT_TRUE(mediatest::SameVideoBlocks(got, tape[from + n])) << path << " frame " << n;
         }
     }
+}
+
+TEST_F(SearchViewTest, FilePropertiesShowTheClipAndItsRecording)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    ASSERT_TRUE(app_->Document()->OnOpenDocument(MakeClip()));
+    view_->Engine().GoToFrame(45);
+    std::map<int, std::string> file, rec;
+    int pages = 0;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = dynamic_cast<FilePropertySheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        pages = sheet->PageCount();
+        title = sheet->windowTitle();
+        for (int id : {FilePropertySheet::IDC_FILE_NAME, FilePropertySheet::IDC_AUDIO, FilePropertySheet::IDC_PLAY_TIME,
+                       FilePropertySheet::IDC_IN, FilePropertySheet::IDC_OUT, FilePropertySheet::IDC_DURATION,
+                       FilePropertySheet::IDC_POSITION})
+            file[id] = sheet->PageOf(FilePropertySheet::FileInfo)->Text(id);
+        for (int id : {FilePropertySheet::IDC_REC_DATE, FilePropertySheet::IDC_REC_TIME, FilePropertySheet::IDC_REC_IN,
+                       FilePropertySheet::IDC_REC_OUT, FilePropertySheet::IDC_REC_POSITION})
+            rec[id] = sheet->PageOf(FilePropertySheet::RecInfo)->Text(id);
+        kova::test::SaveScreenshot(sheet, kovideo::test::kOutput, "kovideo_properties.png");
+        sheet->SetActivePage(1);
+        kova::test::SaveScreenshot(sheet, kovideo::test::kOutput, "kovideo_properties_rec.png");
+        sheet->PressCancel();
+    });
+    ASSERT_TRUE(frame_->RunCommand(32790));
+    EXPECT_EQ(pages, 2) << "File and Rec Information for a single clip";
+    EXPECT_EQ(title, "Clip0001.avi Properties");
+    EXPECT_EQ(file[FilePropertySheet::IDC_FILE_NAME], "Clip0001.avi");
+    EXPECT_EQ(file[FilePropertySheet::IDC_AUDIO], "48kHz, 16bit");
+    EXPECT_EQ(file[FilePropertySheet::IDC_PLAY_TIME], "00:00:03;00   [ 00000090 frame ]");
+    EXPECT_EQ(file[FilePropertySheet::IDC_IN], "00:00:00;00   [ 00000000 frame ]");
+    EXPECT_EQ(file[FilePropertySheet::IDC_OUT], "00:00:02;29   [ 00000089 frame ]");
+    EXPECT_EQ(file[FilePropertySheet::IDC_DURATION], "00:00:03;00   [ 00000090 frame ]");
+    EXPECT_EQ(file[FilePropertySheet::IDC_POSITION], "00:00:01;15   [ 00000045 frame ]");
+    // Frame 45 lies in the second recording, begun an hour after the first ended.
+    EXPECT_EQ(rec[FilePropertySheet::IDC_REC_DATE], "2024/01/01  月曜日");
+    EXPECT_EQ(rec[FilePropertySheet::IDC_REC_TIME], "11:00:01");
+    EXPECT_EQ(rec[FilePropertySheet::IDC_REC_POSITION], "00:00:01;15");
+    EXPECT_EQ(rec[FilePropertySheet::IDC_REC_IN], "00:00:00;00");
+    EXPECT_EQ(rec[FilePropertySheet::IDC_REC_OUT], "00:00:02;29");
 }
 
 // The deck's tape position as the device answers it.

@@ -52,9 +52,14 @@ std::string Source(const BYTE* p)
 
 RecInfoTexts ReadRecInfo(const BYTE* block, bool dropFrame)
 {
-    RecInfoTexts t{Position(block, dropFrame), Source(block + kSourcePack), kNoInformation, kNoInformation};
-    const BYTE* d = block + kDatePack;
-    const BYTE* c = block + kTimePack;
+    return ReadRecInfoPacks({block, block + kSourcePack, block + kDatePack, block + kTimePack}, dropFrame);
+}
+
+RecInfoTexts ReadRecInfoPacks(const RecInfoPacks& packs, bool dropFrame)
+{
+    RecInfoTexts t{Position(packs.timecode, dropFrame), Source(packs.source), kNoInformation, kNoInformation};
+    const BYTE* d = packs.date;
+    const BYTE* c = packs.time;
     bool allFF = true;
     for (int i = 1; i <= 4; ++i)
         allFF = allFF && d[i] == 0xFF && c[i] == 0xFF;

@@ -19,4 +19,11 @@ struct RecInfoTexts {
 // From the board's DV information block (at least 105 bytes).
 RecInfoTexts ReadRecInfo(const BYTE* block, bool dropFrame);
 
+// The four 5-byte packs wherever they lie (a stored DV frame keeps them in
+// its subcode and video auxiliary blocks).
+struct RecInfoPacks {
+    const BYTE *timecode, *source, *date, *time;
+};
+RecInfoTexts ReadRecInfoPacks(const RecInfoPacks& packs, bool dropFrame);
+
 } // namespace koedit
