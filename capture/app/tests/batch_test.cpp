@@ -194,6 +194,44 @@ TEST_F(BatchTest, StopInTheSecondRowKeepsTheFirstWholeAndTheSecondShortened)
     EXPECT_EQ(ListPaths(), (std::vector<std::string>{"s1.avi", "s2.avi"}));
 }
 
+// Cancel fails the capture: the dialog stays; with KeepCapFiles the rows up
+// to the cut one stay, the cut one shortened; nothing joins the play list.
+TEST_F(BatchTest, CancelWithKeepCapFilesKeepsTheRowsUpToTheCutOne)
+{
+    WritePrivateProfileString("KOVA", "KeepCapFiles", "1", "tirvane.ini");
+    bool cancelled = false, reopened = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CaptureDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        AddRow(*dialog, {60, 30}, "k1.avi");
+        AddRow(*dialog, {150, 60}, "k2.avi");
+        AddRow(*dialog, {300, 30}, "k3.avi");
+        auto* timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            CaptureProgressDialog* p = CaptureProgressDialog::Running();
+            if (!p || p->Engine().GetCaptureItem() != 1 || p->Engine().GetDisplayFrame() < 10)
+                return;
+            Click(*p, IDCANCEL);
+            cancelled = true;
+            timer->deleteLater();
+        });
+        timer->start(20);
+        Click(*dialog, CaptureDialog::IDC_CAPTURE);
+        reopened = dialog->isVisible();
+        Click(*dialog, IDCANCEL);
+    });
+    ASSERT_TRUE(frame_->RunCommand(32774));
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(ExpectTapeRange("k1.avi", 60), 30);
+    const LONG cut = ExpectTapeRange("k2.avi", 150);
+    EXPECT_GE(cut, 10);
+    EXPECT_LT(cut, 60);
+    EXPECT_FALSE(std::filesystem::exists(Folders().Path("k3.avi")));
+    EXPECT_TRUE(ListPaths().empty());
+}
+
 TEST_F(BatchTest, SeamlessAddSplitsTheFreeSpaceAndTypedTimecodesAreRead)
 {
     WritePrivateProfileString("Config", "CapLimit", "2", KoVideoProfile());
