@@ -25,7 +25,7 @@ struct Family {
     const char* hardwareType;
 };
 
-const Family kFamilies[] = {{"TVA-PRO", "0"}, {"TVB", "2"}, {"TVC", "3"}};
+const Family kFamilies[] = {{"TVA-PRO", "0"}, {"TVB", "2"}, {"TVC", "3"}, {"TVD", "4"}};
 
 constexpr std::size_t kPicture = 720 * 2 * 480;
 
@@ -131,6 +131,6 @@ TEST_P(RthalFamilyTimelineTest, EveryTimelineFrameReachesTheBoardInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, RthalFamilyTimelineTest, ::testing::ValuesIn(kFamilies),
-                         [](const auto& info) { return std::string(1, "ABC"[info.index]); });
+                         [](const auto& info) { return std::string(1, "ABCD"[info.index]); });
 
 } // namespace

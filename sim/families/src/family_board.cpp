@@ -68,6 +68,7 @@ struct board_words {
     std::int32_t state, played, queued, error, sync_left, rate, channel, audio_read, block_bytes, begun_by;
     std::int32_t overlay_pitch, overlay_format, tape_position;
     std::int32_t dv_ring; // 1 while the playback runs on the DV ring
+    std::int32_t fetched; // the DV ring's frame fetched for the next period (-1 none)
     std::int32_t adjustments[512];
 };
 
@@ -195,6 +196,29 @@ void write_capture(const sim::families::sent_frame& f)
     std::fflush(p.capture);
 }
 
+BITMAPINFOHEADER yuy2_format()
+{
+    BITMAPINFOHEADER format{};
+    format.biSize = 40;
+    format.biWidth = 720;
+    format.biHeight = height();
+    format.biPlanes = 1;
+    format.biBitCount = 16;
+    format.biCompression = ZRSOFTDV_YUY2;
+    return format;
+}
+
+// Y of the middle pixel of a DV frame's picture (0 when it does not decode,
+// as the all-zero still does not).
+std::int32_t decoded_centre_luma(const BYTE* dv)
+{
+    const BITMAPINFOHEADER format = yuy2_format();
+    std::vector<BYTE> decoded(picture_bytes());
+    if (SoftCodecDecodeDV(dv, &format, decoded.data()) != 0)
+        return 0;
+    return decoded[static_cast<std::size_t>(height() / 2) * 1440 + 720];
+}
+
 // The deck records a DV frame: the one sent from the DV ring, or the
 // picture as the hardware encodes it.
 void record_to_tape(const BYTE* shown, bool dv)
@@ -210,13 +234,7 @@ void record_to_tape(const BYTE* shown, bool dv)
         std::fflush(p.tape);
         return;
     }
-    BITMAPINFOHEADER format{};
-    format.biSize = 40;
-    format.biWidth = 720;
-    format.biHeight = height();
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
+    const BITMAPINFOHEADER format = yuy2_format();
     std::vector<BYTE> frame(pal() ? 144000 : 120000);
     SoftCodecEncodeDV(&format, shown, frame.data());
     std::fwrite(frame.data(), 1, frame.size(), p.tape);
@@ -254,6 +272,7 @@ void send(std::int32_t frame)
     f.frame = frame;
     if (dv) {
         f.picture_hash = sim::families::picture_hash(shown, dv_frame_bytes());
+        f.centre_luma = decoded_centre_luma(shown);
         write_capture(f);
         if (word(words().sync_left).load() > 0) {
             record_to_tape(shown, true);
@@ -275,6 +294,25 @@ void send(std::int32_t frame)
     }
 }
 
+// The DV ring's hardware fetches each frame one period before it sends it
+// and counts the frame it sends: a frame fetched before a pause is still
+// sent, and the count stays one behind the frames on their way.
+void dv_tick()
+{
+    board_words& w = words();
+    const std::int32_t state = word(w.state).load();
+    if (state != state_playing && state != state_paused)
+        return;
+    const std::int32_t fetched = word(w.fetched).exchange(-1);
+    if (fetched >= 0) {
+        send(fetched);
+        word(w.played).store(fetched);
+    }
+    const std::int32_t next = word(w.played).load() + 1;
+    if (state == state_playing && next < word(w.queued).load())
+        word(w.fetched).store(next);
+}
+
 // One frame period of the board's hardware, in the program that began the playback.
 void tick()
 {
@@ -285,7 +323,13 @@ void tick()
         std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(info + info_tape_position))
             .store(static_cast<std::uint32_t>(position) << 1);
     }
-    if (word(w.begun_by).load() != getpid() || word(w.state).load() != state_playing)
+    if (word(w.begun_by).load() != getpid())
+        return;
+    if (word(w.dv_ring).load() != 0) {
+        dv_tick();
+        return;
+    }
+    if (word(w.state).load() != state_playing)
         return;
     const std::int32_t played = word(w.played).load();
     // A queue that runs dry while frames flow is a playback error; the
@@ -325,6 +369,7 @@ void init_board(void* data)
     b->words.block_bytes = 4800 * 4;
     b->words.overlay_format = -1;
     b->words.tape_position = 1000;
+    b->words.fetched = -1;
     b->words.adjustments[adjust_standard] =
         static_cast<std::int32_t>(GetPrivateProfileInt("Board", "Standard", 0, settings_file));
     b->info[info_deck_mode] = 2;
@@ -488,6 +533,7 @@ TV_EXPORT BOOL MavBeginPlayback()
     // Nothing shown yet: the first frame queued is ring frame 0.
     word(w.played).store(-1);
     word(w.queued).store(0);
+    word(w.fetched).store(-1);
     word(w.error).store(0);
     word(w.state).store(state_begun);
     return TRUE;
@@ -562,7 +608,12 @@ TV_EXPORT BOOL KdvBeginPlayback()
     return TRUE;
 }
 TV_EXPORT BOOL KdvStartPlayback() { return MavStartPlayback(); }
-TV_EXPORT BOOL KdvStopPlayback() { return MavStopPlayback(); }
+// A stop drops the frame fetched for the next period.
+TV_EXPORT BOOL KdvStopPlayback()
+{
+    word(words().fetched).store(-1);
+    return MavStopPlayback();
+}
 TV_EXPORT BOOL KdvEndPlayback() { return MavEndPlayback(); }
 TV_EXPORT BOOL KdvPausePlayback(BOOL pause) { return MavPausePlayback(pause); }
 TV_EXPORT void KdvSetPlaybackFrame(DWORD frames) { MavSetPlaybackFrame(frames); }
