@@ -60,6 +60,12 @@ struct DvRingBoard {
     bool fillsRing;      // Enable puts the stills into every slot but the shown one
     bool watchdog;       // the queue query's stall watchdog, underrun event and DV connection test
     bool workerMonitors; // the worker plays the audio and restarts on a newly connected DV device
+    // The overlay as board families A to C place it: the reduction level by
+    // the clipped width alone, then halved by the quality bits (not during
+    // output to tape); the surface is not filled (the worker is asked to
+    // refresh it instead), an empty rectangle is taken and a re-created
+    // overlay is placed without a pause.
+    bool familyOverlay;
     // Output to tape: the deck's cue before a run (under the operation's
     // locks, else after the ring's stop outside them) and its stop.
     void (*cue)();
@@ -102,6 +108,7 @@ struct KovaState {
     RECT overlayDest{};
     RECT overlaySource{};
     int level = 0;
+    int quality = 0; // the overlay quality bits of Initialize's mode
     COLORREF key = 0;
     HBRUSH keyBrush = nullptr;
     DWORD surfaceKey = 0;

@@ -574,6 +574,7 @@ TEST_P(RthalFamilyDTest, SettingsQueriesReadFamilyAsAdjustments)
         EXPECT_EQ(device_->GetDVFormat(), c.format) << "DV format " << c.dvFormat;
         EXPECT_EQ(device_->GetPauseFieldMode(), c.pause);
         EXPECT_EQ(device_->GetVideoStandard(), c.video);
+        EXPECT_EQ(device_->QueryReserved(), 0);
     }
     Adjust(1, 0);
     // Another program's capture keeps the board.

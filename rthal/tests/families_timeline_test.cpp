@@ -1,7 +1,7 @@
 // The playback module's three-clip timeline through each board family's
 // device object: the family's board sends every timeline frame, in order,
-// as the uncompressed picture the module decoded (a frame held between
-// them at most repeats the one before).
+// as the uncompressed picture the module decoded (family D: as the DV frame
+// it wrote), a frame held between them at most repeating the one before.
 #include "engine.h"
 #include "module.h"
 

@@ -379,6 +379,90 @@ TEST_F(RthalPreviewTest, TheFamiliesBoardsFillTheOverlayAndLeaveTheShownFrameAsT
     }
 }
 
+// Family D: the device's worker reduces each frame the board sends into the
+// overlay of family A's overlay library, at the level the rectangle's width
+// alone allows, halved further by the overlay quality bits.
+TEST_F(RthalPreviewTest, FamilyDsOverlayIsReducedByTheRectanglesWidthAndTheQualityBits)
+{
+    WritePrivateProfileString("Premiere", "HardwareType", "4", "tirvane.ini");
+    WritePrivateProfileString("Boards", "Count", "1", "bixapi.ini");
+    WritePrivateProfileString("Boards", "Board1", "TVD", "bixapi.ini");
+    WritePrivateProfileString("Board", "FramePeriodMs", "10", "tvboard.ini");
+    rthal_ = LoadLibrary("rthal.dll");
+    ASSERT_TRUE(rthal_);
+    create_ = reinterpret_cast<HalDevice* (*)(int)>(GetProcAddress(rthal_, "CreateDeviceObject"));
+    Windows w;
+    HalDevice* device = create_(2);
+    ASSERT_TRUE(device);
+    ASSERT_STREQ(device->GetBoardDescription()->name, "Tirvane TV-D");
+    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    const RECT rect{10, 10, 410, 310};
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+    ASSERT_TRUE(device->CommitFrames(FALSE)); // places the picture: the overlay starts
+    for (int n = 0; n < 20; ++n)
+        FillQuarters(static_cast<BYTE*>(device->NextFrameBuffer()));
+    ASSERT_TRUE(device->CommitFrames(FALSE));
+
+    HMODULE overlay = LoadLibrary("tvadd.dll");
+    ASSERT_TRUE(overlay);
+    const auto address = reinterpret_cast<void* (*)()>(GetProcAddress(overlay, "DDGetSurfaceLineraddress"));
+    ASSERT_TRUE(address);
+    // Surface pixel (x, y) of the reduced frame: its quarter's luma.
+    const auto luma = [&](int x, int y) {
+        const auto* surface = static_cast<const BYTE*>(address());
+        return surface ? surface[y * 1440 + 2 * x] : -1;
+    };
+    const auto reducedAs = [&](int x, int y, int quarter) {
+        return kova::test::WaitUntil([&] { return luma(x, y) == kQuarters[quarter].y; }, 10s);
+    };
+    // 400 wide: level 0, two by two pixels to one.
+    EXPECT_TRUE(reducedAs(300, 200, 3));
+    EXPECT_TRUE(reducedAs(100, 70, 0));
+    // The key under the overlay, painted once the overlay is shown.
+    EXPECT_EQ(At(w.VideoShown(), 200, 150), qRgb(0, 0, 1) & 0xFFFFFF);
+    EXPECT_EQ(At(w.VideoShown(), 5, 5), 0u);
+    w.Save("rthal-family-TVD-overlay.png");
+    const QImage whole = w.top.grab().toImage();
+
+    // Each size a new overlay, filled by the worker at once: 200 x 100 is wide
+    // enough for level 1 (four by four), however low; 100 wide gives level 2.
+    struct Case {
+        RECT rect;
+        int x, y;
+    };
+    const Case cases[] = {{{10, 10, 210, 110}, 100, 70}, {{10, 10, 110, 310}, 60, 40}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(device->SetVideoWindow(w.Video(), &c.rect));
+        EXPECT_TRUE(reducedAs(c.x, c.y, 3)) << "width " << c.rect.right - c.rect.left;
+    }
+
+    // Quality bits 6: the 360 x 240 source of a 400 x 300 rectangle is halved
+    // both ways, so the top-left quarter fills the rectangle.
+    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 6));
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+    ASSERT_TRUE(reducedAs(300, 200, 3));
+    QCoreApplication::processEvents();
+    const QImage halved = w.top.grab().toImage();
+    const QPoint topLeft = w.video->mapTo(&w.top, QPoint(60, 50)), bottomRight = w.video->mapTo(&w.top, QPoint(360, 270));
+    EXPECT_NE(At(whole, topLeft.x(), topLeft.y()), At(whole, bottomRight.x(), bottomRight.y()));
+    EXPECT_EQ(At(halved, topLeft.x(), topLeft.y()), At(halved, bottomRight.x(), bottomRight.y()));
+    w.Save("rthal-family-TVD-overlay-quality.png");
+
+    // An empty rectangle is taken (nothing can be shown in it).
+    const RECT empty{10, 10, 10, 10};
+    EXPECT_EQ(device->SetVideoWindow(w.Video(), &empty), 1);
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+
+    EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
+    const QImage still = w.VideoShown();
+    EXPECT_EQ(At(still, 160, 100), Expected(kQuarters[0]));
+    EXPECT_EQ(At(still, 360, 300), Expected(kQuarters[3]));
+    w.Save("rthal-family-TVD-still.png");
+    EXPECT_TRUE(device->Release());
+    FreeLibrary(overlay);
+}
+
 // Family C's output to tape: the board sends DV frames, and the preview
 // thread copies the picture slot of each frame sent, half its lines, into
 // the overlay.
