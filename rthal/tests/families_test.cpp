@@ -231,19 +231,31 @@ protected:
         }
     }
 
-    // The deck's cue takes seconds; meanwhile the device answers its other callers.
+    // The deck's cue takes seconds; meanwhile the device answers its other
+    // callers. A deck in mode 14 positioned by the tape's subcode time code,
+    // one frame of pre-roll: the deck is settled on the time code, stepped
+    // once, then put into record pause (a 2.5 s settle).
     void ExpectCueOutsideTheLocks()
     {
         ASSERT_NO_FATAL_FAILURE(Create());
-        // A deck positioned by its time code: the cue ends with a 2.5 s settle.
+        const bool a = GetParam().deckControl == 10; // family A's adjustment numbers
+        WritePrivateProfileString("Deck", "Log", Folders().Path("deck.log").c_str(), "tvboard.ini");
         Adjust(GetParam().deckControl, 1);
-        static_cast<BYTE*>(Core<void* (*)()>("GetCordaxAddress")())[kInfoDeckMode] = 10;
+        Adjust(a ? 18 : 272, 1);  // pre-roll
+        Adjust(a ? 9 : 265, 1);   // time code from the subcode
+        Adjust(a ? 4 : 260, 1);   // drop-frame
+        auto* info = static_cast<BYTE*>(Core<void* (*)()>("GetCordaxAddress")());
+        // The first pack has a byte 0xFF and is passed over; the second
+        // carries 00:01:00;00.
+        const BYTE packs[15] = {0x13, 0x00, 0xFF, 0x01, 0x00, 0x13, 0x00, 0x00, 0x01, 0x00};
+        std::memcpy(info, packs, sizeof packs);
+        info[kInfoDeckMode] = 14;
         // Family A's professional board cues only for an input other than 0 and 1.
         Core<BOOL (*)(DWORD)>("KdvSetInputChannel")(2);
         Common(kTapeOutputArmed).store(1);
         ASSERT_EQ(device_->Enable(0, TRUE), 1);
         auto play = std::async(std::launch::async, [&] { return device_->Play(0, 30, 0); });
-        ASSERT_TRUE(kova::test::WaitUntil([&] { return DeckMode() == 6; }, 5s)) << "the cue did not begin";
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return DeckMode() == 6; }, 10s)) << "the cue did not end";
         const auto start = std::chrono::steady_clock::now();
         device_->GetQueuedFrames();
         device_->GetFreeFrames();
@@ -251,6 +263,7 @@ protected:
         EXPECT_EQ(play.wait_for(0ms), std::future_status::timeout) << "the cue ended early: nothing was measured";
         EXPECT_EQ(play.get(), 1);
         Common(kTapeOutputArmed).store(0);
+        EXPECT_EQ(kova::test::ReadFileBytes(Folders().Path("deck.log")), "149\n138\n139\n139\n134\n");
     }
 
     HMODULE rthal_ = nullptr;
@@ -351,7 +364,7 @@ TEST_P(RthalFamilyTest, TheBoardPassesBetweenTwoProgramsThroughTheOwnerWord)
     EXPECT_TRUE(kova::test::WaitUntil([&] { return Common(kBoardOwner).load() == 0 && DriverState() == 0; }, 5s));
 }
 
-TEST_P(RthalFamilyTest, TheDecksCueDoesNotHoldTheDeviceFromItsOtherCallers) { ExpectCueOutsideTheLocks(); }
+TEST_P(RthalFamilyTest, TheDecksCueSettlesAndPrerollsOutsideTheLocks) { ExpectCueOutsideTheLocks(); }
 
 TEST_P(RthalFamilyTest, AFrameWriterAndAnAudioThreadNeverWaitOnEachOther)
 {
@@ -402,6 +415,31 @@ TEST_P(RthalFamilyTest, ABoardThatStopsSendingEndsTheFrameWaitWithAnUnderrun)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_EQ(device_->GetQueuedFrames(), kHalQueueUnderrun);
     EXPECT_GE(device_->GetQueuedFrames(), 0) << "the underrun is reported once";
+}
+
+// A board that has sent nothing (its count -1) with ten frames queued:
+// AdvanceFrames (3) pulls the write count back to the hardware's frame + 3,
+// two frames past the run's start. Called again, family A keeps it; the
+// others step it back one frame (never below the hardware's next).
+void ExpectAdvanceBoundsTheLead(HalDevice* device, int ringFrames, bool familyA)
+{
+    ASSERT_EQ(device->Enable(0, TRUE), 1);
+    ASSERT_EQ(device->Play(0, 1000, 0), 1);
+    for (int k = 0; k < 10; ++k)
+        ASSERT_TRUE(device->NextFrameBuffer());
+    ASSERT_TRUE(device->CommitFrames(FALSE));
+    EXPECT_EQ(device->GetFreeFrames(), ringFrames - 13);
+    EXPECT_EQ(device->AdvanceFrames(3), 2) << "the run's start is frame 0, the hardware's next";
+    EXPECT_EQ(device->GetFreeFrames(), ringFrames - 5);
+    EXPECT_EQ(device->AdvanceFrames(3), familyA ? 0 : -1);
+    EXPECT_EQ(device->GetFreeFrames(), ringFrames - (familyA ? 5 : 4));
+}
+
+TEST_P(RthalFamilyTest, AdvanceFramesBoundsTheLeadToNFramesPastTheHardware)
+{
+    WritePrivateProfileString("Board", "FramePeriodMs", "100000", "tvboard.ini");
+    ASSERT_NO_FATAL_FAILURE(Create());
+    ExpectAdvanceBoundsTheLead(device_, 24, GetParam().audioRing);
 }
 
 TEST_P(RthalFamilyTest, SettingsQueriesReadTheFamilysOwnAdjustments)
@@ -516,7 +554,7 @@ TEST_P(RthalFamilyDTest, OutputToTapeRecordsTheRunsDvFramesWithTheirAudio)
     ExpectTapeHoldsTheRun(kFrames, true);
 }
 
-TEST_P(RthalFamilyDTest, TheDecksCueDoesNotHoldTheDeviceFromItsOtherCallers) { ExpectCueOutsideTheLocks(); }
+TEST_P(RthalFamilyDTest, TheDecksCueSettlesAndPrerollsOutsideTheLocks) { ExpectCueOutsideTheLocks(); }
 
 // As on the KOVA board, a program that gave its device up keeps its still
 // on the output until another program takes the board.
@@ -557,6 +595,13 @@ TEST_P(RthalFamilyDTest, AStalledBoardEndsTheFrameWaitWithoutAnUnderrun)
         ++written;
     EXPECT_EQ(written, 30) << "the ring keeps two frames of room";
     EXPECT_EQ(device_->GetQueuedFrames(), 29);
+}
+
+TEST_P(RthalFamilyDTest, AdvanceFramesBoundsTheLeadToNFramesPastTheHardware)
+{
+    WritePrivateProfileString("Board", "FramePeriodMs", "100000", "tvboard.ini");
+    ASSERT_NO_FATAL_FAILURE(Create());
+    ExpectAdvanceBoundsTheLead(device_, 32, false);
 }
 
 TEST_P(RthalFamilyDTest, SettingsQueriesReadFamilyAsAdjustments)

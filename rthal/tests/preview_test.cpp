@@ -5,9 +5,12 @@
 // runs, the diagnostic text, and the fallback device's grey still.
 #include "rthal_fixture.h"
 
+#include "kova/picturecheck.h"
 #include "kovadd.h"
+#include "platform/gdi.h"
 #include "platform/profile.h"
 #include "platform/qtwindow.h"
+#include "zrsoftdv.h"
 
 #include <QApplication>
 #include <QTest>
@@ -199,6 +202,76 @@ TEST_F(RthalPreviewTest, TheOverlayShowsTheFramesTheBoardSendsAtTheWindowsPlaceO
     EXPECT_FALSE(DDGetOpenStatus());
     EXPECT_EQ(device->Enable(bare, FALSE), 1);
     DestroyWindow(bare);
+    EXPECT_TRUE(device->Release());
+}
+
+// A DV frame of ramps (luma across, chroma down), decoded as the playback
+// module decodes its clips, played through the KOVA device: the window shows
+// it through kovadd's overlay where the device painted the key, as ffmpeg
+// decodes the frame.
+TEST_F(RthalPreviewTest, TheOverlayShowsAPlayedDvFrameAsFfmpegDecodesItWhereTheKeyIsPainted)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    BITMAPINFOHEADER format{};
+    format.biSize = 40;
+    format.biWidth = 720;
+    format.biHeight = kLines;
+    format.biPlanes = 1;
+    format.biBitCount = 16;
+    format.biCompression = ZRSOFTDV_YUY2;
+    std::vector<BYTE> ramps(720 * 2 * kLines), decoded(ramps.size());
+    for (int y = 0; y < kLines; ++y)
+        for (int x = 0; x < 720; x += 2) {
+            BYTE* p = ramps.data() + y * 1440 + 2 * x;
+            p[0] = p[2] = static_cast<BYTE>(16 + 219 * x / 719);
+            p[1] = static_cast<BYTE>(16 + 224 * y / (kLines - 1));
+            p[3] = static_cast<BYTE>(240 - 224 * y / (kLines - 1));
+        }
+    Frame dv(kNtscFrame);
+    ASSERT_NE(SoftCodecEncodeDV(&format, ramps.data(), dv.data()), 0);
+    ASSERT_EQ(SoftCodecDecodeDV(dv.data(), &format, decoded.data()), 0);
+    const std::string dvPath = Folders().Path("ramps.dv");
+    kova::test::WriteFileBytes(dvPath, std::string(dv.begin(), dv.end()));
+
+    Windows w;
+    HalDevice* device = create_(2);
+    ASSERT_TRUE(device && device->GetInterface(2)) << "not the KOVA device";
+    ASSERT_NO_FATAL_FAILURE(WaitForTheDeck());
+    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    const RECT rect{10, 10, 410, 310};
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+    ASSERT_TRUE(device->CommitFrames(FALSE));
+    for (int n = 0; n < 20; ++n)
+        std::memcpy(device->NextFrameBuffer(), decoded.data(), decoded.size());
+    ASSERT_TRUE(device->CommitFrames(FALSE));
+    // Shown once the bottom-right corner (bright, blue) is on the surface.
+    ASSERT_TRUE(kova::test::WaitUntil(
+        [&] {
+            KovaddShown shown;
+            return KovaddReadShown(shown) && shown.width == 360 && qBlue(shown.pixels[239 * 360 + 350]) > 200;
+        },
+        10s));
+    QTest::qWait(50); // the overlay's next repaint
+    const QPoint at = w.video->mapTo(&w.top, QPoint(10, 10));
+    const QImage shown = w.top.grab().toImage().copy(at.x(), at.y(), 400, 300);
+    EXPECT_LT(kova::test::PictureError(shown, dvPath, Folders().Path("ramps.rgb")), 6.0);
+    w.Save("rthal-overlay-ramps.png");
+
+    // Painted over the key, the right half of the rectangle shows the
+    // window's own paint: the overlay is seen through the key only.
+    HDC dc = GetDC(w.Video());
+    ASSERT_TRUE(dc);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    const RECT right{210, 10, 410, 310};
+    FillRect(dc, &right, white);
+    ReleaseDC(w.Video(), dc);
+    DeleteObject(white);
+    QTest::qWait(50);
+    const QImage covered = w.top.grab().toImage().copy(at.x(), at.y(), 400, 300);
+    EXPECT_EQ(covered.pixel(300, 150) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(covered.pixel(100, 150), shown.pixel(100, 150));
+    EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
     EXPECT_TRUE(device->Release());
 }
 

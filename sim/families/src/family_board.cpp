@@ -11,7 +11,7 @@
 // "FramePeriodMs" (the hardware's frame period, for tests that need no real
 // time) and "SerialKind" (byte 5 of the serial record); "Capture", "File"
 // (where the sent frames are recorded); "Deck", "Tape" (the deck's tape, raw
-// DV frames).
+// DV frames) and "Log" (the deck command codes it took, one a line).
 //
 // Compiled once per family: TV_FAMILY 0 (A), 1 (B) or 2 (C).
 #include "sim/family_capture.h"
@@ -477,6 +477,11 @@ TV_EXPORT BOOL KdvStopOverlay()
 // position runs) and record pause (6).
 TV_EXPORT BOOL KdvDeckControl(DWORD code)
 {
+    const std::string log = setting("Deck", "Log");
+    if (FILE* file = log.empty() ? nullptr : std::fopen(log.c_str(), "a")) {
+        std::fprintf(file, "%u\n", static_cast<unsigned>(code));
+        std::fclose(file);
+    }
     BYTE& mode = board().info[info_deck_mode];
     switch (code) {
     case 2:
