@@ -232,21 +232,18 @@ protected:
     }
 
     // The deck's cue takes seconds; meanwhile the device answers its other
-    // callers. A deck in mode 14 positioned by the tape's subcode time code,
-    // one frame of pre-roll: the deck is settled on the time code, stepped
-    // once, then put into record pause (a 2.5 s settle).
+    // callers. A deck in mode 14 with the deck's time-code control, a tape
+    // with time code and one frame of pre-roll: the deck is settled on the
+    // time code, stepped once, then put into record pause (a 2.5 s settle).
     void ExpectCueOutsideTheLocks()
     {
         ASSERT_NO_FATAL_FAILURE(Create());
         const bool a = GetParam().deckControl == 10; // family A's adjustment numbers
         WritePrivateProfileString("Deck", "Log", Folders().Path("deck.log").c_str(), "tvboard.ini");
         Adjust(GetParam().deckControl, 1);
-        Adjust(a ? 18 : 272, 1);  // pre-roll
-        Adjust(a ? 9 : 265, 1);   // time code from the subcode
-        Adjust(a ? 4 : 260, 1);   // drop-frame
+        Adjust(a ? 18 : 272, 1); // pre-roll
         auto* info = static_cast<BYTE*>(Core<void* (*)()>("GetCordaxAddress")());
-        // The first pack has a byte 0xFF and is passed over; the second
-        // carries 00:01:00;00.
+        // The tape's subcode: 00:01:00:00 in the second pack.
         const BYTE packs[15] = {0x13, 0x00, 0xFF, 0x01, 0x00, 0x13, 0x00, 0x00, 0x01, 0x00};
         std::memcpy(info, packs, sizeof packs);
         info[kInfoDeckMode] = 14;

@@ -500,7 +500,21 @@ TV_EXPORT BOOL KdvDeckControl(DWORD code)
     }
     return TRUE;
 }
-TV_EXPORT DWORD KdvGetTimecode() { return 0xFFFFFFFF; }
+// The deck's time code: the first subcode pack of the DV information block
+// that carries one (0x13, no byte 0xFF), counted at 30 frames a second.
+TV_EXPORT DWORD KdvGetTimecode()
+{
+    const BYTE* info = board().info;
+    for (int i = 0; i < 3; ++i) {
+        const BYTE* pack = info + 5 * i;
+        if (pack[0] != 0x13 || std::find(pack + 1, pack + 5, 0xFF) != pack + 5)
+            continue;
+        const auto bcd = [](BYTE v, int tens) { return ((v >> 4) & tens) * 10 + (v & 0x0F); };
+        return static_cast<DWORD>(((bcd(pack[4], 3) * 60 + bcd(pack[3], 7)) * 60 + bcd(pack[2], 7)) * 30 +
+                                  bcd(pack[1], 3));
+    }
+    return 0xFFFFFFFF;
+}
 // The recording begins with the next frames: a begun playback starts with
 // the first frame queued.
 TV_EXPORT BOOL KdvSyncRecStart(DWORD frames)
