@@ -389,8 +389,9 @@ TEST_F(RthalPreviewTest, TheFallbackDevicePaintsItsGreyStillAndSafeMode)
 }
 
 // Board families A, B and C: the overlay their core library fills itself
-// (family A in UYVY, B and C in the board's own YUY2) over the colour key,
-// and the frame it showed painted as the still once disabled.
+// (family A in UYVY, B and C in the board's own YUY2) at the size it is
+// told, over the colour key, and the frame it showed painted as the still
+// once disabled.
 TEST_F(RthalPreviewTest, TheFamiliesBoardsFillTheOverlayAndLeaveTheShownFrameAsTheStill)
 {
     struct Family {
@@ -429,8 +430,10 @@ TEST_F(RthalPreviewTest, TheFamiliesBoardsFillTheOverlayAndLeaveTheShownFrameAsT
         ASSERT_TRUE(surface);
         const int y = family.uyvy ? 1 : 0, u = family.uyvy ? 0 : 1;
         const auto pixel = [&](int x, int line) { return surface + line * 1440 + 2 * x; };
-        ASSERT_TRUE(kova::test::WaitUntil([&] { return pixel(600, 400)[y] == kQuarters[3].y; }, 10s));
-        const int at[4][2] = {{100, 100}, {600, 100}, {100, 400}, {600, 400}};
+        // The 400 x 300 rectangle's picture, in the surface's top-left corner.
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return pixel(300, 225)[y] == kQuarters[3].y; }, 10s));
+        EXPECT_EQ(pixel(500, 100)[y], 0) << "filled beyond the size told";
+        const int at[4][2] = {{100, 75}, {300, 75}, {100, 225}, {300, 225}};
         for (int q = 0; q < 4; ++q) {
             EXPECT_EQ(pixel(at[q][0], at[q][1])[y], kQuarters[q].y) << "quarter " << q;
             EXPECT_EQ(pixel(at[q][0], at[q][1])[u], kQuarters[q].u) << "quarter " << q;
@@ -440,6 +443,20 @@ TEST_F(RthalPreviewTest, TheFamiliesBoardsFillTheOverlayAndLeaveTheShownFrameAsT
         EXPECT_EQ(At(w.VideoShown(), 200, 150), qRgb(0, 0, 1) & 0xFFFFFF);
         EXPECT_EQ(At(w.VideoShown(), 5, 5), 0u);
         w.Save(std::string("rthal-family-") + family.board + "-overlay.png");
+
+        // A 200 x 10 rectangle: the board is told at least 30 lines (and
+        // fills them from the frames it sends next).
+        const RECT flat{10, 10, 210, 20};
+        ASSERT_TRUE(device->SetVideoWindow(w.Video(), &flat));
+        for (int n = 0; n < 5; ++n)
+            FillQuarters(static_cast<BYTE*>(device->NextFrameBuffer()));
+        ASSERT_TRUE(device->CommitFrames(FALSE));
+        const auto flatSurface = [&] { return static_cast<const BYTE*>(address()); };
+        ASSERT_TRUE(kova::test::WaitUntil(
+            [&] { return flatSurface() && flatSurface()[29 * 1440 + 2 * 198 + y] == kQuarters[3].y; }, 10s));
+        EXPECT_EQ(flatSurface()[30 * 1440 + 2 * 100 + y], 0);
+        EXPECT_EQ(flatSurface()[2 * 202 + y], 0);
+        ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
 
         EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
         const QImage still = w.VideoShown();

@@ -66,7 +66,7 @@ constexpr std::uint32_t no_position = 0x7FFFFF;
 
 struct board_words {
     std::int32_t state, played, queued, error, sync_left, rate, channel, audio_read, block_bytes, begun_by;
-    std::int32_t overlay_pitch, overlay_format, tape_position;
+    std::int32_t overlay_pitch, overlay_format, overlay_width, overlay_height, tape_position;
     std::int32_t dv_ring; // 1 while the playback runs on the DV ring
     std::int32_t fetched; // the DV ring's frame fetched for the next period (-1 none)
     std::int32_t adjustments[512];
@@ -242,24 +242,25 @@ void record_to_tape(const BYTE* shown, bool dv)
 }
 
 // The board fills the overlay surface it was given with the shown picture
-// (UYVY when the core was told so, else YUY2).
+// scaled to the size it was told (UYVY when the core was told so, else YUY2).
 void fill_overlay(const BYTE* shown)
 {
     BYTE* surface = side().overlay.load();
     const std::int32_t pitch = word(words().overlay_pitch).load();
-    if (!surface || pitch < 1440)
+    const int width = std::min<int>(word(words().overlay_width).load(), 720) & ~1;
+    const int lines = std::min<int>(word(words().overlay_height).load(), height());
+    if (!surface || pitch < 2 * width)
         return;
     const bool uyvy = word(words().overlay_format).load() == 2;
-    for (int y = 0; y < height(); ++y) {
-        const BYTE* from = shown + static_cast<std::size_t>(y) * 1440;
+    for (int y = 0; y < lines; ++y) {
+        const BYTE* from = shown + static_cast<std::size_t>(y * height() / lines) * 1440;
         BYTE* to = surface + static_cast<std::size_t>(y) * pitch;
-        if (!uyvy) {
-            std::memcpy(to, from, 1440);
-            continue;
-        }
-        for (int x = 0; x < 1440; x += 2) {
-            to[x] = from[x + 1];
-            to[x + 1] = from[x];
+        for (int x = 0; x < width; x += 2) {
+            const BYTE* pair = from + 4 * (x * 720 / width / 2);
+            const BYTE yuy2[4] = {from[2 * (x * 720 / width)], pair[1], from[2 * ((x + 1) * 720 / width)], pair[3]};
+            const BYTE out[4] = {uyvy ? yuy2[1] : yuy2[0], uyvy ? yuy2[0] : yuy2[1], uyvy ? yuy2[3] : yuy2[2],
+                                 uyvy ? yuy2[2] : yuy2[3]};
+            std::memcpy(to + 2 * x, out, 4);
         }
     }
 }
@@ -453,17 +454,21 @@ TV_EXPORT void KdvGetHardwareSerial(BYTE* record)
 
 // The overlay the board fills: family A's overlay format is told by
 // adjustment 2 (1: UYVY), families B and C pass it.
-TV_EXPORT BOOL KdvStartOverlay(HWND, BYTE* surface, int, int, int)
+TV_EXPORT BOOL KdvStartOverlay(HWND, BYTE* surface, int width, int height, int)
 {
     word(words().overlay_format).store(KdvGetAdjustment(adjust_overlay_format) == 1 ? 2 : 0);
     word(words().overlay_pitch).store(1440);
+    word(words().overlay_width).store(width);
+    word(words().overlay_height).store(height);
     side().overlay = surface;
     return TRUE;
 }
-TV_EXPORT BOOL KdvStartOverlay2(HWND, BYTE* surface, int, int, int format, int pitch)
+TV_EXPORT BOOL KdvStartOverlay2(HWND, BYTE* surface, int width, int height, int format, int pitch)
 {
     word(words().overlay_format).store(format);
     word(words().overlay_pitch).store(pitch);
+    word(words().overlay_width).store(width);
+    word(words().overlay_height).store(height);
     side().overlay = surface;
     return TRUE;
 }
