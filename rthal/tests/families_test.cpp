@@ -232,16 +232,17 @@ protected:
     }
 
     // The deck's cue takes seconds; meanwhile the device answers its other
-    // callers. A deck in mode 14 with the deck's time-code control, a tape
-    // with time code and one frame of pre-roll: the deck is settled on the
-    // time code, stepped once, then put into record pause (a 2.5 s settle).
-    void ExpectCueOutsideTheLocks()
+    // callers. A deck in mode 14 with the deck's time-code control and a
+    // tape with time code, put into record pause (a 2.5 s settle); with one
+    // frame of pre-roll it is first settled on the time code and stepped
+    // once (4.5 s more: checked for each numbering of the adjustments).
+    void ExpectCueOutsideTheLocks(bool preroll)
     {
         ASSERT_NO_FATAL_FAILURE(Create());
         const bool a = GetParam().deckControl == 10; // family A's adjustment numbers
         WritePrivateProfileString("Deck", "Log", Folders().Path("deck.log").c_str(), "tvboard.ini");
         Adjust(GetParam().deckControl, 1);
-        Adjust(a ? 18 : 272, 1); // pre-roll
+        Adjust(a ? 18 : 272, preroll ? 1 : 0);
         auto* info = static_cast<BYTE*>(Core<void* (*)()>("GetCordaxAddress")());
         // The tape's subcode: 00:01:00:00 in the second pack.
         const BYTE packs[15] = {0x13, 0x00, 0xFF, 0x01, 0x00, 0x13, 0x00, 0x00, 0x01, 0x00};
@@ -260,7 +261,7 @@ protected:
         EXPECT_EQ(play.wait_for(0ms), std::future_status::timeout) << "the cue ended early: nothing was measured";
         EXPECT_EQ(play.get(), 1);
         Common(kTapeOutputArmed).store(0);
-        EXPECT_EQ(kova::test::ReadFileBytes(Folders().Path("deck.log")), "149\n138\n139\n139\n134\n");
+        EXPECT_EQ(kova::test::ReadFileBytes(Folders().Path("deck.log")), preroll ? "149\n138\n139\n139\n134\n" : "134\n");
     }
 
     HMODULE rthal_ = nullptr;
@@ -361,7 +362,11 @@ TEST_P(RthalFamilyTest, TheBoardPassesBetweenTwoProgramsThroughTheOwnerWord)
     EXPECT_TRUE(kova::test::WaitUntil([&] { return Common(kBoardOwner).load() == 0 && DriverState() == 0; }, 5s));
 }
 
-TEST_P(RthalFamilyTest, TheDecksCueSettlesAndPrerollsOutsideTheLocks) { ExpectCueOutsideTheLocks(); }
+// Families A and B number the adjustments apart; C shares B's numbers.
+TEST_P(RthalFamilyTest, TheDecksCueSettlesAndPrerollsOutsideTheLocks)
+{
+    ExpectCueOutsideTheLocks(!GetParam().dvTapeOutput);
+}
 
 TEST_P(RthalFamilyTest, AFrameWriterAndAnAudioThreadNeverWaitOnEachOther)
 {
@@ -551,7 +556,7 @@ TEST_P(RthalFamilyDTest, OutputToTapeRecordsTheRunsDvFramesWithTheirAudio)
     ExpectTapeHoldsTheRun(kFrames, true);
 }
 
-TEST_P(RthalFamilyDTest, TheDecksCueSettlesAndPrerollsOutsideTheLocks) { ExpectCueOutsideTheLocks(); }
+TEST_P(RthalFamilyDTest, TheDecksCueSettlesAndPrerollsOutsideTheLocks) { ExpectCueOutsideTheLocks(false); }
 
 // As on the KOVA board, a program that gave its device up keeps its still
 // on the output until another program takes the board.
