@@ -200,7 +200,13 @@ protected:
         EXPECT_EQ(DeckMode(), 6) << "the deck is not in record pause";
         ASSERT_TRUE(audio_->BeginAudio(1, 0, PullSource));
         ASSERT_NO_FATAL_FAILURE(WriteToTape(frames, 10));
-        ASSERT_TRUE(kova::test::WaitUntil([&] { return device_->GetQueuedFrames() == 0; }, 10s));
+        // The audio thread goes on pumping while the ring drains.
+        ASSERT_TRUE(kova::test::WaitUntil(
+            [&] {
+                audio_->PumpAudio(PullSource);
+                return device_->GetQueuedFrames() == 0;
+            },
+            10s));
         ASSERT_EQ(device_->Stop(), 1);
         EXPECT_FALSE(device_->IsSyncRec());
         EXPECT_EQ(DriverState(), GetParam().playing) << "the still is not on the output again";
@@ -228,6 +234,32 @@ protected:
             const std::int64_t first = FirstSampleOfFrame(false, 48000, k);
             for (int i = 0; i < count; ++i)
                 ASSERT_EQ(samples[2 * i], SourceLeft(first + i)) << "tape frame " << k << " sample " << i;
+        }
+    }
+
+    // Family A's tape: the audio of its DMA ring as one stream over the
+    // recorded frames, the source from its first sample on after the
+    // hardware's lead of silence.
+    void ExpectTapeHoldsTheAudioStream(int recorded)
+    {
+        const std::string tape = kova::test::ReadFileBytes(Folders().Path("tape.dv"));
+        ASSERT_EQ(tape.size(), static_cast<std::size_t>(recorded) * kNtscFrame);
+        DvAudioEncoder reader(48000, false, false, false, false);
+        std::vector<std::int16_t> stream, samples(2 * 2000);
+        for (int k = 0; k < recorded; ++k) {
+            const auto* frame = reinterpret_cast<const BYTE*>(tape.data()) + k * kNtscFrame;
+            const int count = reader.Extract(frame, samples.data(), nullptr);
+            ASSERT_GT(count, 0) << "tape frame " << k << " carries no audio";
+            stream.insert(stream.end(), samples.begin(), samples.begin() + 2 * count);
+        }
+        std::size_t from = 0;
+        while (from + 1 < stream.size() && !(stream[from] == SourceLeft(0) && stream[from + 1] == SourceRight(0)))
+            from += 2;
+        const std::size_t checked = 2 * FirstSampleOfFrame(false, 48000, recorded - 4);
+        ASSERT_LE(from + checked, stream.size()) << "the source's audio does not begin early enough";
+        for (std::size_t i = 0; i < checked; i += 2) {
+            ASSERT_EQ(stream[from + i], SourceLeft(static_cast<std::int64_t>(i / 2))) << "sample " << i / 2;
+            ASSERT_EQ(stream[from + i + 1], SourceRight(static_cast<std::int64_t>(i / 2))) << "sample " << i / 2;
         }
     }
 
@@ -332,10 +364,13 @@ TEST_P(RthalFamilyTest, OutputToTapeRecordsTheRunOnTheDeckAndRestartsTheStill)
     constexpr int kFrames = 30;
     ASSERT_NO_FATAL_FAILURE(RunToTape(kFrames));
     EXPECT_EQ(DeckMode(), 2) << "the deck was not stopped";
-    // The run's frames as the board encoded them or (family C) as the run's
-    // own DV frames with their audio (family A records one frame less than
-    // the run).
-    ExpectTapeHoldsTheRun(GetParam().audioRing ? kFrames - 1 : kFrames, GetParam().dvTapeOutput);
+    // The run's frames as the board encoded them with the audio it sent
+    // (family A, whose audio is one stream, records one frame less than the
+    // run), or (family C) as the run's own DV frames with their audio.
+    const int recorded = GetParam().audioRing ? kFrames - 1 : kFrames;
+    ExpectTapeHoldsTheRun(recorded, !GetParam().audioRing);
+    if (GetParam().audioRing)
+        ExpectTapeHoldsTheAudioStream(recorded);
 }
 
 TEST_P(RthalFamilyTest, TheBoardPassesBetweenTwoProgramsThroughTheOwnerWord)

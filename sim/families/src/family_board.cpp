@@ -5,7 +5,8 @@
 // sees one board. A hardware clock in the program that began the playback
 // sends one ring frame per frame period: it records what it sent (see
 // family_capture.h), fills an overlay it was told to fill, and records to
-// the deck's tape while synchronous recording runs.
+// the deck's tape (each picture encoded with the audio sent beside it)
+// while synchronous recording runs.
 //
 // Its settings, in "tvboard.ini": section "Board", keys "Standard" (1 PAL),
 // "FramePeriodMs" (the hardware's frame period, for tests that need no real
@@ -15,6 +16,7 @@
 //
 // Compiled once per family: TV_FAMILY 0 (A), 1 (B) or 2 (C).
 #include "sim/family_capture.h"
+#include "sim/tape.h"
 
 #include "platform/profile.h"
 #include "platform/shm.h"
@@ -220,8 +222,8 @@ std::int32_t decoded_centre_luma(const BYTE* dv)
 }
 
 // The deck records a DV frame: the one sent from the DV ring, or the
-// picture as the hardware encodes it.
-void record_to_tape(const BYTE* shown, bool dv)
+// picture as the hardware encodes it with the audio it sent beside it.
+void record_to_tape(const BYTE* shown, bool dv, const std::vector<std::int16_t>& samples)
 {
     process_side& p = side();
     if (!p.tape) {
@@ -237,6 +239,8 @@ void record_to_tape(const BYTE* shown, bool dv)
     const BITMAPINFOHEADER format = yuy2_format();
     std::vector<BYTE> frame(pal() ? 144000 : 120000);
     SoftCodecEncodeDV(&format, shown, frame.data());
+    sim::write_audio(frame.data(), pal() ? sim::VideoStandard::PAL : sim::VideoStandard::NTSC,
+                     word(words().rate).load(), samples.data(), static_cast<int>(samples.size() / 2));
     std::fwrite(frame.data(), 1, frame.size(), p.tape);
     std::fflush(p.tape);
 }
@@ -276,7 +280,7 @@ void send(std::int32_t frame)
         f.centre_luma = decoded_centre_luma(shown);
         write_capture(f);
         if (word(words().sync_left).load() > 0) {
-            record_to_tape(shown, true);
+            record_to_tape(shown, true, f.samples);
             word(words().sync_left).fetch_sub(1);
         }
         return;
@@ -290,7 +294,7 @@ void send(std::int32_t frame)
     write_capture(f);
     fill_overlay(shown);
     if (word(words().sync_left).load() > 0) {
-        record_to_tape(shown, false);
+        record_to_tape(shown, false, f.samples);
         word(words().sync_left).fetch_sub(1);
     }
 }
