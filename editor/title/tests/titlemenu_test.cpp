@@ -39,44 +39,35 @@ std::string Enabled(const std::string& letters, bool inTitleMenu)
     return out;
 }
 
-TEST(TitleMenuRules, MainMenusAndKeys)
+TEST(TitleMenuRules, MainMenusAndTheTitleMenuOnAndBesideATitle)
 {
     const struct {
+        bool inTitleMenu;
         const char* state;
         const char* enabled;
     } cases[] = {
-        {"", "load"},
-        {"o", "here edit load"},
-        {"os", "load"},
-        {"ob", "here edit load"}, // the main menus do not look at the view's work
-        {"oc", "here edit paste load"},
-        {"oh", "here edit motion render copy delete save load"},
-        {"oeh", "load"},
-        {"oech", "load"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Enabled(c.state, false), c.enabled) << c.state;
-}
-
-TEST(TitleMenuRules, TitleMenuOnAndBesideATitle)
-{
-    const struct {
-        const char* state;
-        const char* enabled;
-    } cases[] = {
-        // Beside a title: only a new title, paste and load.
-        {"", "load"},
-        {"o", "here edit load"},
-        {"oc", "here edit paste load"},
-        {"obc", "here load"},
-        {"osc", "paste load"},
+        // The main menus and keys; they do not look at the view's work.
+        {false, "", "load"},
+        {false, "o", "here edit load"},
+        {false, "os", "load"},
+        {false, "ob", "here edit load"},
+        {false, "oc", "here edit paste load"},
+        {false, "oh", "here edit motion render copy delete save load"},
+        {false, "oeh", "load"},
+        {false, "oech", "load"},
+        // The title menu beside a title: only a new title, paste and load.
+        {true, "", "load"},
+        {true, "o", "here edit load"},
+        {true, "oc", "here edit paste load"},
+        {true, "obc", "here load"},
+        {true, "osc", "paste load"},
         // On a title: all of its commands; paste needs a copy.
-        {"oh", "here edit motion render copy delete save load"},
-        {"ohbc", "here edit motion render copy paste delete save load"},
-        {"ohsc", "edit motion render copy paste delete save load"},
+        {true, "oh", "here edit motion render copy delete save load"},
+        {true, "ohbc", "here edit motion render copy paste delete save load"},
+        {true, "ohsc", "edit motion render copy paste delete save load"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Enabled(c.state, true), c.enabled) << c.state;
+        EXPECT_EQ(Enabled(c.state, c.inTitleMenu), c.enabled) << c.state << (c.inTitleMenu ? " in the title menu" : "");
 }
 
 TEST(TitleMenuRules, TitleRowBand)
