@@ -178,6 +178,7 @@ TEST_F(ViewTitlesTest, TheTitleMenuCopiesAndAPastedTitleRendersTheSameFrames)
             return;
         pick.stop();
         shownInverted = timeline_->DragRect();
+        EXPECT_TRUE(kova::test::SaveScreenshot(menu, KOEDIT_TEST_OUTPUT, "koedit_titlemenu.png"));
         QAction* copy = ui::FindMenuAction(menu, kCmdCopyTitle);
         copyEnabled = copy->isEnabled();
         menu->setActiveAction(copy);
@@ -275,6 +276,17 @@ TEST_F(ViewTitlesTest, AnEditIsOneUndoStepAndTheViewIsPutBackWhenTheEditorCloses
     EXPECT_EQ(Seq().GetTitleCount(), 1u);
     EXPECT_EQ(UndoCount(), undoNow);
     EXPECT_EQ(frame_->Accelerators().Find(Qt::Key_Delete, 0), 32780);
+
+    // "Title motion": no text entry, the preview keeps its size.
+    const QPoint split = view_->SplitPoint();
+    ASSERT_TRUE(Titles().HitTitleForMenu(TitleRowAt(10)));
+    ASSERT_TRUE(frame_->RunCommand(kCmdTitleMotion));
+    ASSERT_TRUE(Titles().EditorOpen());
+    EXPECT_FALSE(Titles().Editing().Editor()->m_textMode);
+    EXPECT_EQ(view_->SplitPoint(), split);
+    Titles().Editing().Editor()->Cancel();
+    Titles().Poll();
+    EXPECT_EQ(UndoCount(), undoNow);
 }
 
 TEST_F(ViewTitlesTest, DroppedTitleFilesStillsAndKeysGoWhereTheyBelong)
