@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -356,6 +357,15 @@ TEST_F(ViewTitlesTest, DroppedTitleFilesStillsAndKeysGoWhereTheyBelong)
     editor->OnCanvasLButtonUp();
     QTest::keyClick(timeline_, Qt::Key_Right);
     EXPECT_EQ(current->m_nX, x0 + 1);
+
+    // A double click on the title in the timeline is a right press on the
+    // canvas where the mouse is: the text there becomes current, in text mode.
+    CTextObj* text = editor->m_title->m_objects[0].get();
+    ASSERT_NE(editor->Current(), text);
+    QCursor::setPos(canvas->mapToGlobal(editor->CanvasToClient(text->m_rcBounds).center()));
+    QTest::mouseDClick(timeline_, Qt::LeftButton, Qt::NoModifier, timeline_->mapFromGlobal(TitleRowAt(10)));
+    EXPECT_EQ(editor->Current(), text);
+    EXPECT_TRUE(editor->m_textMode);
 
     // The title moved on the timeline by 5 frames: the editor's times follow;
     // cancelled, the title goes back to where it was when the editor opened.
