@@ -90,6 +90,12 @@ public:
             titles->EditTitle(index);
     }
     bool TitleEditorOpen() const override { return titles && titles->EditorOpen(); }
+    bool LoadTitleClipFile(const std::string& path) override { return titles && titles->LoadTitleClipFile(path); }
+    void TitleTimingChanged(LONG index, LONG newIndex) override
+    {
+        if (titles)
+            titles->Editing().SyncEditorTiming(index, newIndex);
+    }
     void MarkModified() override { view_->Project().Document().SetModifiedFlag(); }
     void TakeUndoSnapshot() override { view_->Project().SaveUndo(); }
     void DropUndoSnapshot() override { view_->Project().DropLastUndo(); }
@@ -172,12 +178,13 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     bin_ = new ClipBinWindow(this, binHost_.get());
     auto host = std::make_unique<ViewTimelineHost>(frame, this, bin_);
     timeline_ = new TimelineWindow(this, host.get());
-    titles_ = std::make_unique<ViewTitles>(*this, *timeline_, *preview_);
+    titles_ = std::make_unique<ViewTitles>(*this, *frame, *timeline_, *preview_);
     host->titles = titles_.get();
     timelineHost_ = std::move(host);
     deck_ = std::make_unique<ViewDeck>(frame, this);
     deck_->Install();
     project_ = std::make_unique<ProjectCommands>(frame, timeline_, *link_, memory_, pal_);
+    titles_->Route(frame->Commands());
 }
 
 CTrelmView::~CTrelmView()
@@ -646,6 +653,10 @@ void CTrelmView::contextMenuEvent(QContextMenuEvent* event)
     // The turn of the wheel with the right button held ends in no menu.
     if (rightWheel_) {
         rightWheel_ = false;
+        event->accept();
+        return;
+    }
+    if (titles_->ContextMenu(event->globalPos())) {
         event->accept();
         return;
     }

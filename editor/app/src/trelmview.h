@@ -107,6 +107,8 @@ public:
     bool Pal() const { return pal_; }
     // The deck commands, the deck bar's slider and the batch capture.
     ViewDeck& Deck() const { return *deck_; }
+    // The title commands and the title editor.
+    ViewTitles& Titles() const { return *titles_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
