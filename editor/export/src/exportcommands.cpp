@@ -83,6 +83,7 @@ int EncoderVideo(DWORD frame, DWORD, DWORD, BYTE* picture, DWORD)
     const BYTE* p = s ? s->Picture(frame) : nullptr;
     if (!p)
         return 0;
+    g_host->ShowFrame(s->RenderedFrame());
     std::memcpy(picture, p, 1440 * (g_host->Pal() ? 576 : 480));
     return 1;
 }
@@ -113,7 +114,10 @@ std::int16_t g_pluginAudio[2 * kExportAudioChunk];
 const void* PluginVideo(unsigned frame)
 {
     ExportState* s = ExportState::Current();
-    return s ? s->Picture(frame) : nullptr;
+    const BYTE* picture = s ? s->Picture(frame) : nullptr;
+    if (picture)
+        g_host->ShowFrame(s->RenderedFrame());
+    return picture;
 }
 
 const void* PluginAudio(int firstSample, unsigned* count)
