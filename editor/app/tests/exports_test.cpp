@@ -248,12 +248,15 @@ TEST_F(ExportsTest, EachFileMenuExportWritesTheTimelineWhileTheBoardShowsIt)
     EXPECT_TRUE(TakeDialogLog().empty());
 }
 
-TEST_F(ExportsTest, A32kHzProjectIsThirtyTwoKilohertzAgainAfterAnExport)
+// The project's settings reach the converters and come back: a 32 kHz
+// playback mode is the same mode after the export, and a 16:9 project's
+// MPEG file is 16:9.
+TEST_F(ExportsTest, TheProjectsAudioModeAndWideFrameCarryThroughExports)
 {
+    const auto confirm = ConfirmSettingsDialogs();
     for (const auto& [command, mode] : {std::pair{32960, 32012}, std::pair{32963, 32016}}) {
         ASSERT_TRUE(frame_->RunCommand(command));
         ASSERT_EQ(GetOutputAudioMode(), mode);
-        const auto confirm = ConfirmSettingsDialogs();
         ASSERT_TRUE(frame_->RunCommand(33069));
         const probe::File file = probe::Probe(Folders().Path("work/Untitled.mov"));
         ASSERT_NE(file.First("audio"), nullptr);
@@ -261,6 +264,15 @@ TEST_F(ExportsTest, A32kHzProjectIsThirtyTwoKilohertzAgainAfterAnExport)
         EXPECT_EQ(GetOutputAudioMode(), mode);
         std::filesystem::remove(Folders().Path("work/Untitled.mov"));
     }
+    ASSERT_TRUE(frame_->RunCommand(33027));
+    ASSERT_TRUE(frame_->RunCommand(33055));
+    std::string aspect;
+    ASSERT_EQ(mediatest::Run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                         "stream=display_aspect_ratio", "-of", "csv=p=0",
+                                         Folders().Path("work/Untitled.mpg")},
+                             &aspect),
+              0);
+    EXPECT_EQ(aspect.substr(0, aspect.find_first_of(",\r\n")), "16:9");
 }
 
 TEST_F(ExportsTest, EachSaveAsCommandWritesItsRangeAndTheBinTakesIt)
@@ -314,6 +326,37 @@ TEST_F(ExportsTest, ASaveRefusedForSpaceSaysSoAndWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(view_->Bin()->Items().empty());
     EXPECT_FALSE(OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)));
+}
+
+// Cancelled while it copies: the bin takes nothing, and the device
+// notifications, the start lock and the overlay setting are as before.
+TEST_F(ExportsTest, ASaveCancelledWhileItCopiesAddsNothing)
+{
+    CMltAvi& engine = view_->Timeline()->Sequence();
+    for (int n = 0; n < 12; ++n)
+        ASSERT_TRUE(engine.LoadMainEntry(clips_[n % 3], 0, 29, FALSE));
+    const int releaseSetting = view_->ReleaseSetting();
+    ScriptDialogs({DialogAnswer{IDOK, {Folders().Path("media/long.avi")}}});
+    bool shown = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<ui::Dialog*>(QApplication::activeModalWidget());
+        if (shown || !dialog || dialog->windowTitle() != "Save clip")
+            return;
+        shown = true;
+        cancel.stop();
+        EXPECT_TRUE(kova::test::SaveScreenshot(dialog, KOEDIT_TEST_OUTPUT, "saveclip.png"));
+        if (auto* button = dynamic_cast<QAbstractButton*>(dialog->Item(IDCANCEL)))
+            button->click();
+    });
+    cancel.start(20);
+    ASSERT_TRUE(frame_->RunCommand(32956));
+    cancel.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(view_->Bin()->Items().empty());
+    EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
+    EXPECT_FALSE(OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)));
+    EXPECT_EQ(view_->ReleaseSetting(), releaseSetting);
 }
 
 } // namespace
