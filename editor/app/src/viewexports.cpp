@@ -49,7 +49,10 @@ DWORD ViewExports::OverScanHeight() const
 void ViewExports::StopPlayback()
 {
     TimelineWindow* timeline = view_->Timeline();
-    timeline->StopCommand(false);
+    // The Stop command with nothing running goes back to the start: only a
+    // running job is stopped, the position kept.
+    if (timeline->Sequence().IsBusy())
+        timeline->StopCommand(false);
     if (timeline->Sequence().GetOutputState() == 0)
         RedisplayCurrentFrame();
 }

@@ -1,7 +1,8 @@
 // The File menu's exports and the save-as-AVI commands in the running
 // editor on a private board service: each writes a file that ffprobe reads
 // with the timeline's (or the clip range's) exact frame count; the board
-// shows the timeline while an export runs; a save refused for space says so
+// shows the timeline while an export runs and the current frame again
+// afterwards; a save refused for space says so
 // and writes nothing; a reference AVI opens after its folder moves; a 32 kHz
 // project keeps its audio mode through an export.
 #include "koedit/clipbinwindow.h"
@@ -135,7 +136,7 @@ protected:
         // The clips are written by the engine on its own, before it is bound to the board.
         mediatest::ResetEngine();
         const std::vector<mediatest::Frame> tape =
-            mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("clips.dv"), false, 3), 120000);
+            mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("clips.dv"), false, 3, {"--scenes", "3"}), 120000);
         ASSERT_EQ(tape.size(), 90u);
         std::filesystem::create_directory(Folders().Path("media"));
         for (int c = 0; c < 3; ++c) {
@@ -230,6 +231,17 @@ TEST_F(ExportsTest, EachFileMenuExportWritesTheTimelineWhileTheBoardShowsIt)
         const char* file;
         const char* codec;
     };
+    // The board holds frame 40 (the second clip's picture) before each
+    // export and again after it.
+    CMltAvi& engine = view_->Timeline()->Sequence();
+    view_->Timeline()->OnPositionScroll(4, 40, false);
+    mediatest::Frame held(120000);
+    ASSERT_TRUE(engine.ReadTimelineFrame(40, held.data()));
+    const auto boardHolds = [&] {
+        const BYTE* shown = KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame());
+        return shown && mediatest::SameVideoBlocks(mediatest::Frame(shown, shown + held.size()), held);
+    };
+    ASSERT_TRUE(PumpUntil(boardHolds, 5s));
     const auto confirm = ConfirmSettingsDialogs();
     for (const Case& c : {Case{33055, "Untitled.mpg", "mpeg2video"}, Case{33066, "Untitled.asf", "wmv1"},
                           Case{33069, "Untitled.mov", "rawvideo"}}) {
@@ -244,6 +256,8 @@ TEST_F(ExportsTest, EachFileMenuExportWritesTheTimelineWhileTheBoardShowsIt)
         // The flags and the device notifications are the editor's again.
         EXPECT_EQ(memory_.Load(KOVA_CAPTURE_BUSY_FLAG), 0u);
         EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
+        EXPECT_EQ(engine.GetCurrentFrame(), 40);
+        EXPECT_TRUE(PumpUntil(boardHolds, 5s)) << c.command;
     }
     EXPECT_TRUE(TakeDialogLog().empty());
 }
