@@ -4,6 +4,7 @@
 #include "koedit/exportstate.h"
 #include "media/enginemessages.h"
 #include "media/mltavi.h"
+#include "media/packedit.h"
 #include "mpgout.h"
 #include "platform/dialogs.h"
 #include "platform/module.h"
@@ -94,11 +95,12 @@ DWORD EncoderAudio(DWORD position, DWORD count, std::int16_t* samples)
     return s ? s->ReadAudio(position, count, samples) : 0;
 }
 
-BOOL MpgoutVideo(DWORD frame, BYTE* picture, BYTE* dv, int)
+BOOL MpgoutVideo(DWORD frame, BYTE* picture, BYTE* dv, int fieldMode)
 {
     ExportState* s = ExportState::Current();
     if (!s || !s->HalfPicture(frame, picture, dv))
         return FALSE;
+    SetPauseFieldMode(dv, fieldMode);
     g_host->ShowFrame(dv);
     return TRUE;
 }
