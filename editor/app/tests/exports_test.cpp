@@ -19,6 +19,7 @@
 #include "platform/dialogscript.h"
 #include "platform/lasterror.h"
 #include "platform/ownerword.h"
+#include "platform/profile.h"
 #include "platform/ui/dialog.h"
 #include "projectcommands.h"
 #include "trelmview.h"
@@ -318,7 +319,13 @@ TEST_F(ExportsTest, EachSaveAsCommandWritesItsRangeAndTheBinTakesIt)
         EXPECT_FALSE(OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)));
         EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
     }
-    // The project remembers the timeline's last name, which the next save proposes.
+    // The folders chosen are the next saves' starting folders, and the
+    // project remembers the timeline's last name, which its next save proposes.
+    for (const char* key : {"OpenDir3", "OpenDir5"}) {
+        char folder[1024] = {};
+        GetPrivateProfileString("Config", key, "", folder, sizeof folder, "KoEdit.ini");
+        EXPECT_EQ(std::string(folder), Folders().Path("media")) << key;
+    }
     EXPECT_EQ(view_->Project().Document().TimelineFileName(), Folders().Path("media/timeline_ref.avi"));
 
     // The reference copy of the timeline still opens where its folder went.
