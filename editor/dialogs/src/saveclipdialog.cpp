@@ -1,12 +1,11 @@
 #include "koedit/saveclipdialog.h"
 
+#include "progresspump.h"
+
 #include "kovacore/kovaapi.h"
 #include "media/avithread.h"
 #include "media/devicelink.h"
-#include "platform/window.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -14,8 +13,6 @@
 namespace koedit {
 
 namespace {
-
-constexpr UINT kDeviceTimer = 0x7FFF;
 
 const UiControlTemplate kSaveClipControls[] = {
     {UI_STATIC, -1, 12, 10, 80, 20, "From :", nullptr, 0, 0},
@@ -42,14 +39,6 @@ const UiDialogTemplate kSaveClipTemplate = {SaveClipDialog::IDD,
                                             static_cast<int>(std::size(kSaveClipControls))};
 
 bool BoardIsPal() { return KdvGetAdjustment(kAdjustVideoStandard) == 1; }
-
-// Cancel's wait for the copy: the wheel is dropped meanwhile.
-void PumpMessages()
-{
-    while (PumpOneMessage())
-        ;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 } // namespace
 
