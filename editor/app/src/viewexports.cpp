@@ -93,9 +93,9 @@ HWND ViewExports::CallbackWindow() const { return GetCallbackWindowHandle(); }
 
 void ViewExports::SetCallbackWindow(HWND window) { SetCallbackWindowHandle(window); }
 
-void ViewExports::EndSave(bool paused, int releaseSetting, bool redisplay)
+void ViewExports::EndSave(bool paused, int releaseSetting)
 {
-    if (paused && redisplay)
+    if (paused)
         RedisplayCurrentFrame();
     view_->SetReleaseSetting(releaseSetting);
 }
@@ -125,7 +125,7 @@ std::string ViewExports::SaveClipAs(const std::string& source, LONG in, LONG out
         WritePrivateProfileString("Config", folderKey, folder.c_str(), kEditProfile);
     // The job was checked when its name was accepted.
     if (!named) {
-        EndSave(paused, releaseSetting, true);
+        EndSave(paused, releaseSetting);
         return {};
     }
     if (wholeTimeline) {
@@ -137,7 +137,7 @@ std::string ViewExports::SaveClipAs(const std::string& source, LONG in, LONG out
     SetStartLock(false);
     if (GetCallbackWindowHandle() == 0)
         SetCallbackWindowHandle(frame_->Hwnd());
-    EndSave(paused, releaseSetting, true);
+    EndSave(paused, releaseSetting);
     return result == IDCANCEL ? std::string() : chosen;
 }
 

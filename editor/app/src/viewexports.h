@@ -50,9 +50,9 @@ public:
     void SetFreeSpace(SaveClipJob::FreeSpace freeSpace) { freeSpace_ = std::move(freeSpace); }
 
 private:
-    // A save that wrote nothing or ended: the board and the overlay setting
-    // as they were.
-    void EndSave(bool paused, int releaseSetting, bool redisplay);
+    // A save that ended or wrote nothing: a board that held the timeline's
+    // frame shows it again, the overlay setting is restored.
+    void EndSave(bool paused, int releaseSetting);
 
     CMainFrame* frame_;
     CTrelmView* view_;

@@ -347,6 +347,12 @@ TEST_F(ExportsTest, ASaveRefusedForSpaceSaysSoAndWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(view_->Bin()->Items().empty());
     EXPECT_FALSE(OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)));
+
+    // An empty timeline is neither saved nor exported.
+    view_->Timeline()->ClearTimeline();
+    for (const int command : {32956, 32955, 33055, 33066, 33069})
+        EXPECT_FALSE(frame_->RunCommand(command)) << command;
+    EXPECT_TRUE(TakeDialogLog().empty());
 }
 
 // Cancelled while it copies: the bin takes nothing, and the device
