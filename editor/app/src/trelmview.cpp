@@ -1,4 +1,5 @@
 #include "trelmview.h"
+#include "viewexports.h"
 
 #include "binhost.h"
 #include "koedit/clipkind.h"
@@ -84,6 +85,10 @@ public:
         return kind == kClipKindStill ? bin_->EncodeStillFrame(path, frame) : bin_->EncodeColorFrame(path, frame);
     }
     void AddToBin(const std::string& path, LONG in, LONG out) override { AddTimelineClipToBin(*bin_, path, in, out); }
+    std::string SaveClipAs(const std::string& path, LONG in, LONG out, bool reference) override
+    {
+        return view_->Exports().SaveClipAs(path, in, out, reference);
+    }
     void EditTitle(LONG index) override
     {
         if (titles)
@@ -185,6 +190,7 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     deck_->Install();
     project_ = std::make_unique<ProjectCommands>(frame, timeline_, *link_, memory_, pal_);
     titles_->Route(frame->Commands());
+    exports_ = std::make_unique<ViewExports>(frame, this, memory_);
 }
 
 CTrelmView::~CTrelmView()

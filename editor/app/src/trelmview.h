@@ -29,6 +29,7 @@ class TimelineHost;
 class ViewDeck;
 class TimelineWindow;
 class ViewTitles;
+class ViewExports;
 
 // Settings the view reads at construction (section "Config" of the
 // editor's profile, and "KOVA" of tirvane.ini).
@@ -109,6 +110,8 @@ public:
     ViewDeck& Deck() const { return *deck_; }
     // The title commands and the title editor.
     ViewTitles& Titles() const { return *titles_; }
+    // What the export and save-as-AVI commands reach of the editor.
+    ViewExports& Exports() const { return *exports_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -180,6 +183,7 @@ private:
     std::unique_ptr<ViewTitles> titles_;
     std::unique_ptr<ViewDeck> deck_;
     std::unique_ptr<ProjectCommands> project_;
+    std::unique_ptr<ViewExports> exports_;
 };
 
 } // namespace koedit
