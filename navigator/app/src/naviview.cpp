@@ -6,7 +6,6 @@
 #include "navicontrols/boardformat.h"
 #include "navicontrols/dvframeinfo.h"
 #include "jumpdialogs.h"
-#include "navicontrols/naviprofile.h"
 #include "searchdialogs.h"
 #include "tapeindex/thumbcodec.h"
 #include "navicontrols/decktable.h"
@@ -39,9 +38,7 @@ CTapeNaviView::CTapeNaviView(QWidget* parent, HWND mainWindow, CTapeNaviDoc& doc
       searchDeck_(BoardSearchDeck(memory.Valid() ? memory.Word(koedit::KOVA_CAPTURE_BUSY_FLAG) : nullptr)),
       jump_(std::make_unique<CJumpSearchThread>(*searchDeck_, BoardPal(), BoardDropFrame())),
       search_(std::make_unique<CIndexSearchThread>(*searchDeck_, BoardPal(), BoardDropFrame())),
-      searchMode_(NaviProfileInt("IndexSearch", "AccurateRadio", 2)),
-      intervalIndex_(NaviProfileInt("IndexSearch", "ComboCurSelNum", 2)),
-      sensitivityIndex_(NaviProfileInt("IndexSearch", "SceneComboCurSelNum", 1)),
+      choice_(LoadSearchChoice()),
       deviceCheck_(deviceCheck),
       avcCommands_(static_cast<std::int16_t>(KdvGetAdjustment(deck::kAdjustAvcCommands)) != 0), pal_(BoardPal()),
       dropFrame_(BoardDropFrame())
@@ -301,30 +298,24 @@ void CTapeNaviView::JumpTo(LONG frame)
 
 void CTapeNaviView::SearchSettings()
 {
-    IndexSearchSettingsDialog dialog(window(), searchMode_, intervalIndex_, sensitivityIndex_);
+    IndexSearchSettingsDialog dialog(window(), choice_.mode, choice_.intervalIndex, choice_.sensitivityIndex);
     if (dialog.DoModal() != IDOK)
         return;
-    searchMode_ = dialog.mode;
-    intervalIndex_ = dialog.intervalIndex;
-    sensitivityIndex_ = dialog.sensitivityIndex;
-    WriteNaviProfileInt("IndexSearch", "AccurateRadio", searchMode_);
-    WriteNaviProfileInt("IndexSearch", "InterbalCheck", dialog.interval ? 1 : 0);
-    WriteNaviProfileInt("IndexSearch", "RecDataCheck", dialog.slow ? 1 : 0);
-    WriteNaviProfileInt("IndexSearch", "ComboCurSelNum", intervalIndex_);
-    WriteNaviProfileInt("IndexSearch", "SceneComboCurSelNum", sensitivityIndex_);
+    choice_ = {dialog.mode, dialog.interval ? 1 : 0, dialog.slow ? 1 : 0, dialog.intervalIndex, dialog.sensitivityIndex};
+    SaveSearchChoice(choice_);
 }
 
 void CTapeNaviView::StartIndexSearch(int job, bool startHere)
 {
-    const SearchModeRow* row = SearchMode(searchMode_);
+    const SearchModeRow* row = SearchMode(choice_.mode);
     if (!row || deviceCheck_() != 0 || search_->IsBusy() || !SearchAllowedInMode(panel_->DeckMode()))
         return;
     IndexSearchSettings& s = search_->settings;
-    s.mode = searchMode_;
+    s.mode = choice_.mode;
     s.interval = row->interval;
     s.slow = row->slow;
-    s.intervalMinutes = intervalIndex_ + 1;
-    s.sensitivity = sensitivityIndex_ + 1;
+    s.intervalMinutes = choice_.intervalIndex + 1;
+    s.sensitivity = choice_.sensitivityIndex + 1;
     const auto format = static_cast<std::int16_t>(KdvGetAdjustment(kAdjustDvFormat));
     s.dvcpro = format == 258;
     s.dvcam = format == 257;
@@ -334,8 +325,12 @@ void CTapeNaviView::StartIndexSearch(int job, bool startHere)
 
 void CTapeNaviView::OnIndexCommand(int id)
 {
-    if (id == 500) {
+    if (id == kJobIndexSearch) {
         StartIndexSearch(id, (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
+        return;
+    }
+    if (id == kJobPreviousStart || id == kJobNextStart) {
+        StartIndexSearch(id, false);
         return;
     }
     if (id == 502) {

@@ -15,6 +15,7 @@
 #include "navidoc.h"
 #include "navisearch/indexsearch.h"
 #include "navisearch/jumpsearch.h"
+#include "searchdialogs.h"
 #include "previewmonitor.h"
 
 #include <QTimer>
@@ -110,7 +111,7 @@ private:
     std::unique_ptr<CJumpSearchThread> jump_;
     std::unique_ptr<CIndexSearchThread> search_;
     CCreateJpegThread jpeg_;
-    int searchMode_, intervalIndex_, sensitivityIndex_;
+    SearchChoice choice_;
     bool jumpInProgress_ = false;
     bool inOutBusy_[4] = {};
     QTimer idle_;
