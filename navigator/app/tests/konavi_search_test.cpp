@@ -128,6 +128,12 @@ TEST_F(KoNaviSearchTest, SlowSearchFindsEveryRecording)
 TEST_F(KoNaviSearchTest, StandardSearchFindsEachBreakExactly)
 {
     StartLongRecordings();
+    // Less winding back: the capture at normal speed still begins a second
+    // or more before each break.
+    WriteNaviProfileInt("IndexSearch", "NextPrevPreRollFrame", -75);
+    WriteNaviProfileInt("IndexSearch", "AccurateRadio", 1);
+    OpenNavigator();
+    ShortLeadIns(500);
     RunSearch(1);
     ASSERT_EQ(Entries().size(), 3u) << Found();
     const char* in[] = {"00:00:00:00", "00:00:07:00", "00:00:14:00"};
@@ -146,8 +152,10 @@ TEST_F(KoNaviSearchTest, StandardSearchFindsEachBreakExactly)
 
 // The fast search inspects the frames captured at speed (14 frames apart)
 // once the deck has come up to speed, a few seconds into the tape: an entry
-// at each break after that, within a second of it, with the new
-// recording's date; the last ends at the last time code captured.
+// for each break after that, with the new recording's date, at the newest
+// frame captured when the break was seen (later while the worker waits for
+// a thumbnail), inside that recording; the last ends at the last time code
+// captured.
 TEST_F(KoNaviSearchTest, FastSearchFindsEachBreakAtSpeed)
 {
     StartLongRecordings(4);
@@ -164,7 +172,7 @@ TEST_F(KoNaviSearchTest, FastSearchFindsEachBreakAtSpeed)
         const LONG recording = LONG(i + 4 - n);
         const LONG in = TimecodeToFrameNumber(Entries()[i].data->m_in, false, false);
         EXPECT_GE(in, recording * 210) << Found();
-        EXPECT_LT(in, recording * 210 + 30) << Found();
+        EXPECT_LT(in, recording * 210 + 210) << Found();
         EXPECT_EQ(tapeindex::DateText(Entries()[i].data->m_recordingTime).substr(8, 2),
                   std::to_string(5 + recording).insert(0, 1, '0'))
             << Found();
