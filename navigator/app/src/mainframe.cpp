@@ -13,11 +13,13 @@
 #include "navitoolbar.h"
 #include "smalldialogs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
+#include <QSessionManager>
 #include <QWindow>
 
 #include <filesystem>
@@ -167,6 +169,7 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* insta
     };
     document_.rejected = [this] { PostMessage(Hwnd(), WM_COMMAND, 57600, 0); };
     BuildCommands();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
     RestorePlacement();
     view_->List()->SetThumbnailMode(thumbnailShown_);
 }
@@ -427,8 +430,16 @@ void CMainFrame::PrintPreview()
         resize(575, height());
     IndexListPrinter printer = ListPrinter();
     IndexPrintPreview preview(this, printer);
+    preview.message = [this](const QString& text) { SetPaneText(0, text); };
     preview.exec();
     view_->Monitor().StartMonitor();
+}
+
+void CMainFrame::EndSession()
+{
+    view_->StopWorkers();
+    if (GetCallbackWindowHandle() == Hwnd())
+        SetCallbackWindowHandle(0);
 }
 
 void CMainFrame::Comments()

@@ -33,6 +33,9 @@ public:
     void NewDocument();
     // "Maximize" of the saved placement asks the frame to be shown maximized.
     bool StartMaximized() const { return startMaximized_; }
+    // The session ends: the view's workers stop and the device library's
+    // timer notification is given up.
+    void EndSession();
 
 protected:
     bool OnCommand(int id, LPARAM lParam) override;

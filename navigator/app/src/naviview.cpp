@@ -27,6 +27,7 @@ using koedit::KOVA_START_LOCK_FLAG;
 namespace {
 
 constexpr int kListLeft = 266;
+constexpr std::int16_t kDvcamFormat = 257;
 
 } // namespace
 
@@ -50,6 +51,8 @@ CTapeNaviView::CTapeNaviView(QWidget* parent, HWND mainWindow, CTapeNaviDoc& doc
     setAutoFillBackground(true);
     setPalette(QPalette(palette().color(QPalette::Button)));
     monitor_ = std::make_unique<PreviewMonitorWindow>(this, mainWindow);
+    monitor_->Window().monitoringStarted = [this] { ReadDvFormat(); };
+    ReadDvFormat();
     panel_ = new DeckPanel(this, std::move(deviceCheck));
     panel_->move(0, 305);
     // The button under the mouse tells what it does in the message pane.
@@ -283,9 +286,12 @@ void CTapeNaviView::OnJogCommand(int id)
     }
 }
 
-bool CTapeNaviView::Dvcpro() const
+// The deck's DV format as the board was set when the monitor last started.
+void CTapeNaviView::ReadDvFormat()
 {
-    return static_cast<std::int16_t>(KdvGetAdjustment(kAdjustDvFormat)) == static_cast<std::int16_t>(deck::kDvcproFormat);
+    const auto format = static_cast<std::int16_t>(KdvGetAdjustment(kAdjustDvFormat));
+    dvcpro_ = format == static_cast<std::int16_t>(deck::kDvcproFormat);
+    dvcam_ = format == kDvcamFormat;
 }
 
 void CTapeNaviView::JumpTo(LONG frame)
@@ -293,7 +299,7 @@ void CTapeNaviView::JumpTo(LONG frame)
     if (frame < 0 || jump_->Running())
         return;
     jump_->target = frame;
-    JumpSearchDialog(nullptr, *jump_, Dvcpro(), [this](bool on) { jumpInProgress_ = on; }).DoModal();
+    JumpSearchDialog(nullptr, *jump_, dvcpro_, [this](bool on) { jumpInProgress_ = on; }).DoModal();
 }
 
 void CTapeNaviView::SearchSettings()
@@ -316,11 +322,32 @@ void CTapeNaviView::StartIndexSearch(int job, bool startHere)
     s.slow = row->slow;
     s.intervalMinutes = choice_.intervalIndex + 1;
     s.sensitivity = choice_.sensitivityIndex + 1;
-    const auto format = static_cast<std::int16_t>(KdvGetAdjustment(kAdjustDvFormat));
-    s.dvcpro = format == 258;
-    s.dvcam = format == 257;
+    s.dvcpro = dvcpro_;
+    s.dvcam = dvcam_;
     search_->startHere.store(startHere);
     IndexSearchDialog(*this, *search_, jpeg_, job).DoModal();
+}
+
+void CTapeNaviView::StopWorkers()
+{
+    auto pumpWhile = [](const std::function<bool()>& running) {
+        while (running())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    if (jump_->Running()) {
+        jump_->Cancel();
+        pumpWhile([this] { return jump_->Running(); });
+    }
+    if (search_->IsBusy()) {
+        search_->Cancel();
+        pumpWhile([this] { return search_->IsBusy(); });
+    }
+    if (jpeg_.Busy()) {
+        pumpWhile([this] { return jpeg_.Busy() && jpeg_.Window() == 0; });
+        PostMessage(jpeg_.Window(), WM_CLOSE, 0, 0);
+        pumpWhile([this] { return jpeg_.Busy(); });
+    }
+    jpeg_.Stop();
 }
 
 void CTapeNaviView::OnIndexCommand(int id)
@@ -336,7 +363,7 @@ void CTapeNaviView::OnIndexCommand(int id)
     if (id == 502) {
         if (deviceCheck_() != 0 || !SearchAllowedInMode(panel_->DeckMode()) || jump_->Running())
             return;
-        NaviJumpDialog dialog(panel_, {pal_, dropFrame_}, *jump_, Dvcpro(), [this](bool on) { jumpInProgress_ = on; });
+        NaviJumpDialog dialog(panel_, {pal_, dropFrame_}, *jump_, dvcpro_, [this](bool on) { jumpInProgress_ = on; });
         dialog.currentFrame = 0;
         dialog.DoModal();
         return;

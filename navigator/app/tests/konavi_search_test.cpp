@@ -52,10 +52,12 @@ protected:
         OnModal<IndexSearchDialog>([&](IndexSearchDialog* dialog) {
             Save(dialog, "konavi-index-search-progress.png");
             dialog->endPauseMs = 0;
+            EXPECT_FALSE(frame_->View()->Monitor().Monitoring()) << "the search has the deck, not the monitor";
             shot = true;
         });
         frame_->View()->StartIndexSearch(500, false);
         EXPECT_TRUE(shot);
+        EXPECT_TRUE(PumpUntil([&] { return frame_->View()->Monitor().Monitoring(); }, 10s)) << "the monitor is back";
     }
 
     // Three recordings of 7 s, a day apart: the searches at speed need
@@ -128,12 +130,6 @@ TEST_F(KoNaviSearchTest, SlowSearchFindsEveryRecording)
 TEST_F(KoNaviSearchTest, StandardSearchFindsEachBreakExactly)
 {
     StartLongRecordings();
-    // Less winding back: the capture at normal speed still begins a second
-    // or more before each break.
-    WriteNaviProfileInt("IndexSearch", "NextPrevPreRollFrame", -75);
-    WriteNaviProfileInt("IndexSearch", "AccurateRadio", 1);
-    OpenNavigator();
-    ShortLeadIns(500);
     RunSearch(1);
     ASSERT_EQ(Entries().size(), 3u) << Found();
     const char* in[] = {"00:00:00:00", "00:00:07:00", "00:00:14:00"};
@@ -185,7 +181,8 @@ TEST_F(KoNaviSearchTest, FastSearchFindsEachBreakAtSpeed)
 // The jumps to the next and previous recording start land on the
 // recordings' first frames. Without its lead-in the jump back finds the
 // start of the recording the tape stands in (a deck given its 3 s at speed
-// passes it first); from the first recording it goes to the tape's start.
+// passes it first); given a second at speed from the second recording it
+// reaches the tape's start, and the first frame is its previous start.
 TEST_F(KoNaviSearchTest, NextAndPreviousRecordingStart)
 {
     StartLongRecordings();
@@ -194,18 +191,15 @@ TEST_F(KoNaviSearchTest, NextAndPreviousRecordingStart)
     WriteNaviProfileInt("IndexSearch", "NextPrevPreRollSec", 0);
     WriteNaviProfileInt("IndexSearch", "NextPrevPreRollFrame", -15);
     OpenNavigator();
-    frame_->View()->Jump().Settings().frameStepSec = 0;
-    frame_->View()->Jump().Settings().frameStepFrame = 8;
     ShortLeadIns(300);
     ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
     EXPECT_EQ(RunJob(kJobNextStart), "00:00:07:00");
     EXPECT_TRUE(DeckMode() == deck::kModeForwardPause || DeckMode() == deck::kModeReversePause) << DeckMode();
-    frame_->View()->JumpTo(440);
     // Travelling back, the break is seen from the recording before it.
     ShortLeadIns(0);
     frame_->View()->Search().Profile().nextPrevPreRollFrame = -28;
-    EXPECT_EQ(RunJob(kJobPreviousStart), "00:00:14:00");
-    frame_->View()->JumpTo(150);
+    EXPECT_EQ(RunJob(kJobPreviousStart), "00:00:07:00");
+    ShortLeadIns(1000);
     EXPECT_EQ(RunJob(kJobPreviousStart), "00:00:00:00");
     EXPECT_TRUE(Entries().empty());
 }
@@ -253,6 +247,29 @@ TEST_F(KoNaviSearchTest, CancelWithThumbnailsPending)
     EXPECT_EQ(Entries().size(), closedWith);
     EXPECT_FALSE(frame_->View()->Search().IsBusy());
     EXPECT_TRUE(WaitUntil([] { return DeckMode() == deck::kModeStopped; }, 20s));
+}
+
+// The session ends while a search runs: the worker stops, and the main
+// frame gives the device library's notification up.
+TEST_F(KoNaviSearchTest, EndSessionStopsTheWorkers)
+{
+    StartBoard();
+    WriteNaviProfileInt("IndexSearch", "AccurateRadio", 2);
+    OpenNavigator();
+    ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
+    bool ended = false;
+    OnModal<IndexSearchDialog>([&](IndexSearchDialog* dialog) {
+        dialog->endPauseMs = 0;
+        EXPECT_TRUE(PumpUntil([&] { return !Entries().empty(); }, 30s));
+        EXPECT_TRUE(frame_->View()->Search().IsBusy());
+        frame_->EndSession();
+        ended = !frame_->View()->Search().IsBusy();
+        EXPECT_NE(GetCallbackWindowHandle(), frame_->Hwnd());
+        dialog->Send(WM_COMMAND, IDCANCEL, 0);
+    });
+    frame_->View()->StartIndexSearch(500, false);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG), 0u);
 }
 
 // The settings dialog: choosing a precision sets its flags and enables its
@@ -324,6 +341,16 @@ TEST_F(KoNaviSearchTest, JumpDialogDrivesTheTape)
     frame_->View()->OnIndexCommand(502);
     EXPECT_TRUE(landed);
     EXPECT_FALSE(frame_->View()->JumpInProgress());
+
+    // "Deck control..." edits the jump's pre-roll.
+    OnModal<PrerollDialog>([&](PrerollDialog* dialog) {
+        EXPECT_EQ(dialog->ItemAs<QLineEdit>(PrerollDialog::IDC_PREROLL)->text(),
+                  QString::number(frame_->View()->Jump().Settings().preroll));
+        dialog->ItemAs<QLineEdit>(PrerollDialog::IDC_PREROLL)->setText("12");
+        dialog->Send(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_TRUE(frame_->RunCommand(6600));
+    EXPECT_EQ(frame_->View()->Jump().Settings().preroll, 12);
 }
 
 // IN and OUT set from the playing deck, then applied: a new entry with the
@@ -341,7 +368,28 @@ TEST_F(KoNaviSearchTest, InAndOutFromTheDeck)
             total = text;
     };
     frame_->View()->JumpTo(150);
+    // While the grab runs (it lets messages through), the command shows the
+    // wait cursor and a second start of it does nothing.
+    bool seenBusy = false, seenWait = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!frame_->View()->InOutBusy(505))
+            return;
+        seenBusy = true;
+        seenWait = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        const std::string before = frame_->View()->InOut().InText();
+        frame_->View()->OnIndexCommand(505);
+        EXPECT_EQ(frame_->View()->InOut().InText(), before);
+        EXPECT_TRUE(frame_->View()->InOutBusy(505));
+        during.stop();
+    });
+    during.start(1);
     frame_->View()->OnIndexCommand(505);
+    during.stop();
+    EXPECT_TRUE(seenBusy);
+    EXPECT_TRUE(seenWait);
+    EXPECT_FALSE(frame_->View()->InOutBusy(505));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     frame_->View()->JumpTo(60);
     frame_->View()->OnIndexCommand(506);
     // The board counts NTSC time code in drop-frame.
@@ -353,6 +401,12 @@ TEST_F(KoNaviSearchTest, InAndOutFromTheDeck)
     EXPECT_EQ(Tc(Entries()[0].data->m_out), "00:00:05:00");
     EXPECT_FALSE(Entries()[0].data->m_thumbnail.m_bytes.empty());
     EXPECT_EQ(total.toStdString(), "0000:00:03;01");
+
+    // A double click on the entry takes the tape to its IN point.
+    frame_->View()->JumpTo(200);
+    ASSERT_EQ(frame_->View()->Jump().GetTapePosition(), 200);
+    frame_->View()->List()->notify(kListDoubleClick, frame_->View()->List()->Model().LastRow());
+    EXPECT_EQ(frame_->View()->Jump().GetTapePosition(), 60);
 }
 
 int main(int argc, char** argv)

@@ -29,6 +29,9 @@ constexpr DWORD kDvcproResumeMs = 500;
 // The tape's first frames count as its start.
 constexpr LONG kTapeStartFrames = 30;
 constexpr DWORD kTapeStartSettleMs = 1000;
+// At the tape's ends the block empties a moment before the deck reports
+// that it stands.
+constexpr DWORD kStandsWithinMs = 500;
 // The bytes of the information block that hold the packs.
 constexpr std::size_t kLivePackBytes = 105;
 
@@ -39,6 +42,8 @@ bool CIndexSearchThread::DeckStands()
     const int mode = DeckMode();
     return mode == deck::kModeStopped || mode == deck::kModeRewind;
 }
+
+bool CIndexSearchThread::StandsSoon() { return WaitFor([this] { return DeckStands(); }, kStandsWithinMs); }
 
 // While the deck changes speed the block holds no frame for a moment: its
 // polls tell nothing yet.
@@ -175,6 +180,8 @@ void CIndexSearchThread::StandardRun()
             previous = live.time;
             noData = 0;
         } else if (dated == Dated::yes || ++noData > kNoDataPolls) {
+            if (StandsSoon())
+                continue;
             // A blank stretch has begun: the recording's end is found, then
             // the tape goes on at normal speed and, at the next poll, fast.
             CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
@@ -229,12 +236,14 @@ bool CIndexSearchThread::FindBreakByStepping(LONG target, bool withTimecode, LON
 }
 
 // Plays, and reports the first captured frame that starts a recording (or
-// the blank stretch met first); frames past until end the search.
+// the blank stretch met first); frames past until end the search. As in
+// the capturing searches, capture begins before the deck plays: however
+// long the capture takes to start, no frame before the break is lost.
 bool CIndexSearchThread::CaptureFirstAfterBreak(LONG until)
 {
-    SendCommand(deck::kAvcPlay);
-    if (!Wait(leadIns.forward) || !deck_.BeginCapture())
+    if (!deck_.BeginCapture())
         return false;
+    SendCommand(deck::kAvcPlay);
     dated_ = Dated::unknown;
     previousSource_.reset();
     bool found = false;
@@ -362,8 +371,10 @@ void CIndexSearchThread::JumpToRecording(bool previous)
         const LiveFacts live = ReadLiveDate();
         if (!live.dated) {
             // A blank stretch after dates, or no dates at all.
-            if (before.dated || ++unreadable > kNoDataPolls)
+            if (before.dated || ++unreadable > kNoDataPolls) {
+                stands = StandsSoon();
                 break;
+            }
         } else {
             if (live.position != -1)
                 lastPosition = live.position;

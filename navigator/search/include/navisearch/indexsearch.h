@@ -114,6 +114,8 @@ private:
     // 40 s, sending the code again while the position stands still.
     void PlayUntil(DWORD code, const std::function<bool(LONG)>& reached);
     bool DeckStands();
+    // Whether the deck reports that it stands within a moment.
+    bool StandsSoon();
     // The deck runs in this mode (or its alternative), its block answered.
     bool AtSpeed(int mode);
     LiveFacts ReadLiveDate();
