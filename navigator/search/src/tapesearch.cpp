@@ -136,7 +136,7 @@ void CIndexSearchThread::StandardRun()
     const DateBreakRule rule = PollBreakRule(3, profile_.vr, profile_.sp, settings.dvcpro);
     const LONG back = kBreakBackSeconds * rate_ + profile_.nextPrevPreRollFrame;
     Dated dated = Dated::unknown;
-    LONG previous = 0;
+    LONG previous = 0, foundUpTo = -1;
     int noData = 0;
     bool resumeFast = false, resumedInBlank = false;
     while (CanContinue() && !cancel_.load() && !outOfMemory_.load()) {
@@ -154,6 +154,12 @@ void CIndexSearchThread::StandardRun()
             continue;
         }
         const LiveFacts live = ReadLiveDate();
+        // Until the deck is past the break just found, the block may still
+        // show a frame before it.
+        if (live.position != -1 && live.position <= foundUpTo) {
+            Yield();
+            continue;
+        }
         if (live.dated) {
             if (live.position != -1)
                 lastStop_.store(live.position);
@@ -169,6 +175,7 @@ void CIndexSearchThread::StandardRun()
                 FindBreakByStepping(seen - back, GetTapePosition() != -1, seen + 2 * rate_);
             }
             if (afterBlank || breakHere) {
+                foundUpTo = std::max(foundUpTo, lastSeen_.load());
                 dated = Dated::unknown;
                 noData = 0;
                 SendCommand(deck::kAvcSearchForwardSlower);
@@ -236,14 +243,12 @@ bool CIndexSearchThread::FindBreakByStepping(LONG target, bool withTimecode, LON
 }
 
 // Plays, and reports the first captured frame that starts a recording (or
-// the blank stretch met first); frames past until end the search. As in
-// the capturing searches, capture begins before the deck plays: however
-// long the capture takes to start, no frame before the break is lost.
+// the blank stretch met first); frames past until end the search.
 bool CIndexSearchThread::CaptureFirstAfterBreak(LONG until)
 {
-    if (!deck_.BeginCapture())
-        return false;
     SendCommand(deck::kAvcPlay);
+    if (!Wait(leadIns.forward) || !deck_.BeginCapture())
+        return false;
     dated_ = Dated::unknown;
     previousSource_.reset();
     bool found = false;
