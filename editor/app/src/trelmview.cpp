@@ -21,6 +21,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/strings.h"
 #include "platform/window.h"
+#include "viewport.h"
 #include "viewtitles.h"
 
 #include <QApplication>
@@ -178,7 +179,11 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     deck_ = std::make_unique<ViewDeck>(frame, this);
     deck_->Install();
     project_ = std::make_unique<ProjectCommands>(frame, timeline_, *link_, memory_, pal_);
+    ownPort_ = std::make_unique<ViewPort>(frame, this, memory_);
+    port_ = ownPort_.get();
 }
+
+bool CTrelmView::TitleEditorOpen() const { return titles_->EditorOpen(); }
 
 CTrelmView::~CTrelmView()
 {

@@ -29,6 +29,7 @@ class TimelineHost;
 class ViewDeck;
 class TimelineWindow;
 class ViewTitles;
+class ViewPort;
 
 // Settings the view reads at construction (section "Config" of the
 // editor's profile, and "KOVA" of tirvane.ini).
@@ -63,7 +64,8 @@ public:
     void SetPendingOpen(const std::string& path) { pendingPath_ = path; }
     // 32764: the pending path goes to the timeline, the bin or the project.
     void DeferredOpen();
-    // The windows built on the view (not owned; null until they exist).
+    // What the frame reaches of the windows built on the view: the view's
+    // own port unless another is set (not owned; null for none).
     void SetPort(EditorPort* port) { port_ = port; }
     EditorPort* Port() const { return port_; }
     // "ROVL": the frame suspends it while it closes.
@@ -107,6 +109,8 @@ public:
     bool Pal() const { return pal_; }
     // The deck commands, the deck bar's slider and the batch capture.
     ViewDeck& Deck() const { return *deck_; }
+    // A title editor opened from the timeline is open.
+    bool TitleEditorOpen() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -178,6 +182,7 @@ private:
     std::unique_ptr<ViewTitles> titles_;
     std::unique_ptr<ViewDeck> deck_;
     std::unique_ptr<ProjectCommands> project_;
+    std::unique_ptr<ViewPort> ownPort_;
 };
 
 } // namespace koedit

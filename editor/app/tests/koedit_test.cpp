@@ -2,8 +2,10 @@
 // windows built in this process (the live preview against ffmpeg's decode of
 // the same frame, the board hand-over with another process, the sibling
 // link with a stand-in for KoVideo), and the real program for the start lock.
+#include "koedit/clipbinwindow.h"
 #include "koedit/commonmem.h"
 #include "koedit/editorport.h"
+#include "koedit/exportcommands.h"
 #include "koedit/timelinewindow.h"
 #include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
@@ -138,8 +140,9 @@ protected:
         ASSERT_TRUE(WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
     }
 
-    // The editor's windows as its start makes them, after the lock.
-    void OpenEditor(const std::string& pendingPath = "")
+    // The editor's windows as its start makes them, after the lock; the
+    // recording port in place of the view's own unless ownPort.
+    void OpenEditor(const std::string& pendingPath = "", bool ownPort = false)
     {
         BindEngineToDeviceLibrary();
         SelectDvStandard();
@@ -147,7 +150,8 @@ protected:
         frame_ = CreateMainWindow(memory_, pendingPath);
         view_ = frame_->View();
         port_ = RecordingPort();
-        view_->SetPort(&port_);
+        if (!ownPort)
+            view_->SetPort(&port_);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
         ASSERT_TRUE(PumpUntil([&] { return view_->FirstPaintDone(); }));
         EXPECT_FALSE(OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)));
@@ -676,4 +680,81 @@ TEST_F(KoEditTest, TheProjectSavesOpensAndUndoesThroughTheEditorsCommands)
         EXPECT_EQ(StateOf(engine), states[at]) << at;
     }
     EXPECT_TRUE(project.Document().IsModified());
+}
+
+namespace {
+
+// Clips cut from a made tape, written by the engine on its own before the
+// editor binds it to the board: count clips of frames frames each.
+std::vector<std::string> WriteClips(kova::test::PrivateFolders& folders, int count, int frames)
+{
+    mediatest::ResetEngine();
+    const auto tape =
+        mediatest::ReadFrames(mediatest::MakeTape(folders.Path("clips.dv"), false, 1 + count * frames / 30), 120000);
+    std::vector<std::string> paths;
+    for (int c = 0; c < count && static_cast<int>(tape.size()) >= (c + 1) * frames; ++c) {
+        paths.push_back(folders.Path("clip" + std::to_string(c) + ".avi"));
+        if (mediatest::WriteClipFile(paths.back(), {tape.begin() + c * frames, tape.begin() + (c + 1) * frames}) == 0)
+            paths.pop_back();
+    }
+    return paths;
+}
+
+} // namespace
+
+// The view's own port: the wheel jogs the simulated deck, the middle button
+// plays and pauses it, a dropped clip lands in the bin, a sibling's trim of a
+// bin record reaches the item, and the export commands see the timeline.
+TEST_F(KoEditTest, TheViewsOwnPortRoutesTheFramesInputToItsWindows)
+{
+    const std::vector<std::string> clips = WriteClips(Folders(), 2, 20);
+    ASSERT_EQ(clips.size(), 2u);
+    StartBoard("ntsc");
+    OpenEditor("", true);
+    EditorPort* port = view_->Port();
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 20s));
+
+    Wheel(view_->Preview(), true);
+    EXPECT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10 || KdvDeckStatus() == 11; }, 20s)) << KdvDeckStatus();
+    QTest::mousePress(view_->Preview(), Qt::MiddleButton);
+    QTest::mouseRelease(view_->Preview(), Qt::MiddleButton);
+    EXPECT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }, 20s)) << KdvDeckStatus();
+    QTest::mousePress(view_->Preview(), Qt::MiddleButton);
+    QTest::mouseRelease(view_->Preview(), Qt::MiddleButton);
+    EXPECT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }, 20s)) << KdvDeckStatus();
+
+    PostMessage(frame_->Hwnd(), WM_ACTIVATEAPP, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->AppActive(); }));
+    ASSERT_TRUE(view_->Overlay().Active());
+    Drop(frame_.get(), {clips[0]});
+    ClipBinWindow* bin = view_->Bin();
+    ASSERT_EQ(bin->Items().size(), 1u);
+    EXPECT_EQ(bin->Items()[0]->path, clips[0]);
+    EXPECT_EQ(bin->Items()[0]->out, 19);
+    LinkRecord trim;
+    trim.clipType = 2;
+    trim.clipIndex = 0;
+    trim.in = 3;
+    trim.out = 9;
+    port->ApplyLinkUpdate(trim);
+    EXPECT_EQ(bin->Items()[0]->in, 3);
+    EXPECT_EQ(bin->Items()[0]->out, 9);
+
+    // Under a second of timeline the export commands are off; with more on.
+    CMltAvi& engine = view_->Timeline()->Sequence();
+    ASSERT_EQ(port->Exports()->Engine(), &engine);
+    port->AddClipToMainTrack(clips[0], -1, -1);
+    ASSERT_EQ(engine.GetFrameCount(), 20);
+    EXPECT_FALSE(frame_->Commands().Update(ID_FILE_CREATE_QUICKTIME).enabled);
+    port->AddClipToMainTrack(clips[1], -1, -1);
+    ASSERT_EQ(engine.GetFrameCount(), 40);
+    EXPECT_TRUE(frame_->Commands().Update(ID_FILE_CREATE_QUICKTIME).enabled);
+    std::string first;
+    DWORD in = 0, out = 0;
+    engine.GetMainEntryInfo(0, &first, &in, &out);
+    EXPECT_EQ(first, clips[1]); // each goes in front, at index 0
+    const std::string project = Folders().Path("routed.dvc");
+    ASSERT_TRUE(view_->Project().Document().OnSaveDocument(project));
+    EXPECT_EQ(port->Exports()->ProjectPath(), project);
 }
