@@ -2,7 +2,9 @@
 
 #include "koedit/clipkind.h"
 #include "koedit/colorclipdialog.h"
+#include "koedit/exportcommands.h"
 #include "koedit/jumpdialogs.h"
+#include "projectcommands.h"
 #include "trelmview.h"
 
 namespace koedit {
@@ -11,6 +13,23 @@ void ViewBinHost::StopPlayback()
 {
     if (EditorPort* port = view_->Port(); port && port->TimelinePlaying())
         port->StopPlayback();
+}
+
+void ViewBinHost::MarkModified() { view_->Project().Document().SetModifiedFlag(); }
+
+void ViewBinHost::ShowCurrentFrame()
+{
+    if (EditorPort* port = view_->Port(); port && port->Exports())
+        port->Exports()->RedisplayCurrentFrame();
+}
+
+bool ViewBinHost::Loading() const { return view_->Project().Loading(); }
+
+bool ViewBinHost::JobRunning() const { return view_->Port() && view_->Port()->Busy(); }
+
+int ViewBinHost::StillDuration() const
+{
+    return static_cast<int>(view_->Project().Defaults().values.stillImageDuration);
 }
 
 SiblingLink* ViewBinHost::Link() { return &view_->Link(); }

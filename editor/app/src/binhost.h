@@ -13,6 +13,11 @@ class ViewBinHost : public ClipBinHost {
 public:
     explicit ViewBinHost(CTrelmView* view) : view_(view) {}
     void StopPlayback() override;
+    void MarkModified() override;
+    void ShowCurrentFrame() override;
+    bool Loading() const override;
+    bool JobRunning() const override;
+    int StillDuration() const override;
     SiblingLink* Link() override;
     bool BoardWaitRunning() const override;
     bool Wide() const override;

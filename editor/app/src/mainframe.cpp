@@ -361,6 +361,15 @@ void CMainFrame::UpdatePosition(LONG frame)
     SetPaneText(4, count);
 }
 
+void CMainFrame::ResetStatus()
+{
+    for (int pane = 3; pane <= 6; ++pane)
+        SetPaneText(pane, kPanes[pane].text);
+    if (PaneCount() > 8)
+        SetPaneText(8, "00");
+    lastPosition_ = 0;
+}
+
 bool CMainFrame::OnCommand(int id, LPARAM lParam)
 {
     if (!view_)

@@ -9,6 +9,7 @@
 #include "kovaconf/kovaconf.h"
 #include "editor/titleobj.h"
 #include "media/dvglobals.h"
+#include "media/tempfile.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/profile.h"
@@ -267,9 +268,22 @@ void ProjectCommands::LoadProject(const ProjectFile& project)
     history_.ClearUndo();
     history_.ClearRedo();
     ClearTimeline();
-    ApplyTimeline(timeline_->Sequence(), *placement_, project.timeline, project.effects);
-    if (setBinItems)
-        setBinItems(project.bin.items);
+    frame_->ResetStatus();
+    {
+        // The windows draw again once everything is read, whatever ends it.
+        struct LoadingFlag {
+            bool& flag;
+            explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
+            ~LoadingFlag() { flag = false; }
+        } loading(loading_);
+        const bool timeline = !project.timeline.tracks[0].empty();
+        // Rendered files of an earlier session that no project kept.
+        if (timeline && project.version >= kProjectVersionEffects)
+            DeleteStaleTempFiles("tmp");
+        ApplyTimeline(timeline_->Sequence(), *placement_, project.timeline, project.effects);
+        if (setBinItems)
+            setBinItems(project.bin.items);
+    }
     for (const std::string& message : project.bin.messages)
         ShowMessage(message, false);
     SetPlaybackRateByValue(project.audioMode);
@@ -285,6 +299,9 @@ void ProjectCommands::ResetProject()
     ClearTimeline();
     if (setBinItems)
         setBinItems({});
+    link_.CloseAttached(0);
+    frame_->ResetStatus();
+    DeleteStaleTempFiles("tmp");
 }
 
 void ProjectCommands::ShowMessage(const std::string& text, bool stop)

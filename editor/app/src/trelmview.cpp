@@ -80,6 +80,7 @@ public:
     {
     }
     SiblingLink* Link() override { return &view_->Link(); }
+    bool Loading() const override { return view_->Project().Loading(); }
     bool EncodeGeneratedFrame(int kind, const std::string& path, BYTE* frame) override
     {
         return kind == kClipKindStill ? bin_->EncodeStillFrame(path, frame) : bin_->EncodeColorFrame(path, frame);
@@ -114,6 +115,25 @@ private:
     CMainFrame* frame_;
     CTrelmView* view_;
     ClipBinWindow* bin_;
+};
+
+// The timeline window's placement by clip kind, for projects and undo: stills
+// and colour clips get their frames from the bin.
+class WindowPlacement : public ClipPlacement {
+public:
+    explicit WindowPlacement(TimelineWindow& timeline) : timeline_(timeline) {}
+    BOOL AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated) override
+    {
+        return timeline_.AppendMainClipByKind(path, in, out, generated);
+    }
+    BOOL AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
+                                const std::string* generated) override
+    {
+        return timeline_.AppendInsertClipByKind(path, in, out, start, generated);
+    }
+
+private:
+    TimelineWindow& timeline_;
 };
 
 } // namespace
@@ -181,6 +201,23 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     project_ = std::make_unique<ProjectCommands>(frame, timeline_, *link_, memory_, pal_);
     ownPort_ = std::make_unique<ViewPort>(frame, this, memory_);
     port_ = ownPort_.get();
+    ConnectProject();
+}
+
+void CTrelmView::ConnectProject()
+{
+    placement_ = std::make_unique<WindowPlacement>(*timeline_);
+    project_->SetPlacement(placement_.get());
+    project_->binItems = [this] { return bin_->Records(); };
+    project_->setBinItems = [this](const std::vector<BinItemRecord>& records) {
+        bin_->LoadRecords(records);
+        bin_->RebuildThumbnails();
+        bin_->RecalcLayout(false);
+        bin_->update();
+    };
+    project_->addToBin = [this](const std::string& path, LONG in, LONG out) {
+        return bin_->AddClip(path, in, out, true);
+    };
 }
 
 bool CTrelmView::TitleEditorOpen() const { return titles_->EditorOpen(); }

@@ -30,6 +30,7 @@ class ViewDeck;
 class TimelineWindow;
 class ViewTitles;
 class ViewPort;
+class ClipPlacement;
 
 // Settings the view reads at construction (section "Config" of the
 // editor's profile, and "KOVA" of tirvane.ini).
@@ -122,6 +123,8 @@ protected:
 
 private:
     void CompleteStart();
+    // The bin and the timeline's placement joined to the project's commands.
+    void ConnectProject();
     void Layout(bool force);
     int SplitterHit(QPoint p) const;
     void ShowInputFrame();
@@ -183,6 +186,7 @@ private:
     std::unique_ptr<ViewDeck> deck_;
     std::unique_ptr<ProjectCommands> project_;
     std::unique_ptr<ViewPort> ownPort_;
+    std::unique_ptr<ClipPlacement> placement_;
 };
 
 } // namespace koedit

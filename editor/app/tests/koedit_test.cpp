@@ -758,3 +758,59 @@ TEST_F(KoEditTest, TheViewsOwnPortRoutesTheFramesInputToItsWindows)
     ASSERT_TRUE(view_->Project().Document().OnSaveDocument(project));
     EXPECT_EQ(port->Exports()->ProjectPath(), project);
 }
+
+// The bin joined to the project: items of every kind (one pasted from the
+// clip clipboard) and a still and a colour clip placed on the timeline by
+// kind are saved by the editor, a new project empties the bin, the file
+// opens with the same items and entries, and saved again it is the same.
+TEST_F(KoEditTest, BinItemsOfEveryKindSurviveSaveAndOpenByteForByte)
+{
+    const std::vector<std::string> clips = WriteClips(Folders(), 1, 20);
+    ASSERT_EQ(clips.size(), 1u);
+    const std::string wave = timelinetest::WriteWaveFile(Folders().Path("w.wav"), 48000, 1000, -1000);
+    const std::string png = Folders().Path("still.png"), title = Folders().Path("caption.tdf");
+    QImage still(320, 240, QImage::Format_RGB32);
+    still.fill(QColor(200, 40, 40));
+    ASSERT_TRUE(still.save(QString::fromStdString(png)));
+    kova::test::WriteFileBytes(title, "title");
+    StartBoard("ntsc");
+    OpenEditor("", true);
+
+    ProjectCommands& project = view_->Project();
+    ClipBinWindow* bin = view_->Bin();
+    ASSERT_TRUE(memory_.SetClipboardClip(clips[0], 2, 9));
+    ASSERT_TRUE(frame_->RunCommand(32904)); // Paste to bin
+    for (const std::string& path : {wave, png, title})
+        ASSERT_TRUE(bin->AddClip(path, -1, -1, false)) << path;
+    ASSERT_TRUE(bin->AddColorClip({2, {0x0000FF, 0xFF0000}, 2}, 90, false));
+    const std::vector<BinItemRecord> items = bin->Records();
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0].path, clips[0]);
+    EXPECT_EQ(items[0].in, 2u);
+    EXPECT_EQ(items[0].out, 9u);
+    TimelineWindow* timeline = view_->Timeline();
+    CMltAvi& engine = timeline->Sequence();
+    ASSERT_TRUE(timeline->AppendMainClipByKind(clips[0], 0, 19, nullptr));
+    ASSERT_TRUE(timeline->AppendMainClipByKind(png, 0, 29, nullptr));
+    ASSERT_TRUE(timeline->AppendMainClipByKind(items[4].path, 0, 14, nullptr));
+    const std::string path = Folders().Path("bin.dvc");
+    ASSERT_TRUE(project.Document().OnSaveDocument(path));
+    // The generated frames now lie in the files the save kept.
+    const TimelineSection entries = CaptureTimeline(engine);
+    ASSERT_EQ(entries.tracks[kTrackMainAV].size(), 3u);
+    EXPECT_FALSE(entries.tracks[kTrackMainAV][1].generatedPath.empty());
+    const std::string bytes = kova::test::ReadFileBytes(path);
+    ASSERT_TRUE(frame_->RunCommand(57600)); // New
+    EXPECT_TRUE(bin->Items().empty());
+    EXPECT_EQ(engine.GetMainCount(), 0u);
+    EXPECT_EQ(frame_->PaneText(3), "00:00:00:00");
+
+    ASSERT_TRUE(frame_->OpenDocumentFile(path));
+    EXPECT_FALSE(project.Loading());
+    EXPECT_EQ(bin->Records(), items);
+    ASSERT_EQ(bin->Items().size(), 5u);
+    EXPECT_FALSE(bin->Items()[2]->large.isNull()); // the still's picture rebuilt
+    EXPECT_EQ(CaptureTimeline(engine), entries);
+    ASSERT_TRUE(frame_->RunCommand(57603)); // Save
+    EXPECT_EQ(kova::test::ReadFileBytes(path), bytes);
+}

@@ -236,6 +236,8 @@ void TimelineWindow::UpdatePositionLine()
 
 void TimelineWindow::paintEvent(QPaintEvent*)
 {
+    if (host_->Loading())
+        return;
     QPainter p(this);
     p.setFont(LabelFont());
     DrawHeaders(p);

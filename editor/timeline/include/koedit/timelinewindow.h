@@ -44,6 +44,8 @@ public:
     virtual ~TimelineHost() = default;
     // The view holds the board's output (Refresh leaves it begun then).
     virtual bool HoldsOutput() const { return true; }
+    // A project is being loaded: the window does not draw its tracks.
+    virtual bool Loading() const { return false; }
     virtual void MarkModified() {}
     // The view's undo: a snapshot before an edit, dropped when it failed.
     virtual void TakeUndoSnapshot() {}
