@@ -5,6 +5,9 @@
 #include "koedit/exportcommands.h"
 #include "koedit/jumpdialogs.h"
 #include "projectcommands.h"
+#include "platform/dialogs.h"
+#include "platform/ui/strings.h"
+#include "platform/window.h"
 #include "trelmview.h"
 
 namespace koedit {
@@ -42,7 +45,12 @@ void ViewBinHost::ReleaseBoard() { view_->ReleaseBoard(); }
 
 bool ViewBinHost::EditColorClip(ColorClipSettings& settings, LONG& duration)
 {
-    ColorClipDialog dialog(view_, GetVideoFlags());
+    return RunColorClipDialog(view_, settings, duration);
+}
+
+bool RunColorClipDialog(QWidget* parent, ColorClipSettings& settings, LONG& duration)
+{
+    ColorClipDialog dialog(parent, GetVideoFlags());
     dialog.settings = settings;
     dialog.duration = duration;
     if (dialog.DoModal() != IDOK)
@@ -60,6 +68,14 @@ bool ViewBinHost::EditDuration(LONG& frames)
         return false;
     frames = dialog.duration;
     return true;
+}
+
+bool EscapeStopsAdding(HWND owner)
+{
+    static const UiString kStopQuestion[] = {{32944, "Stop adding clips?", nullptr}};
+    return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) &&
+           MessageBox(owner, ui::StringTable(kStopQuestion).Load(32944).toUtf8().constData(), nullptr,
+                      MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void AddTimelineClipToBin(ClipBinWindow& bin, const std::string& path, LONG in, LONG out)

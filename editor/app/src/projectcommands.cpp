@@ -149,9 +149,7 @@ void ProjectCommands::Route(ui::CommandRouter& commands)
     }
     commands.On(32862, [this] { BoardProperties(); });
     commands.On(57634, [this] { CopyClip(); });
-    commands.OnUpdate(57634, [this](ui::CmdUi& cmd) { cmd.Enable(timeline_->Sequence().IsOpen() != FALSE); });
     commands.On(32904, [this] { PasteToBin(); });
-    commands.OnUpdate(32904, [this](ui::CmdUi& cmd) { cmd.Enable(!memory_.ClipboardClip().file.empty()); });
 }
 
 // ---- The document ----
@@ -487,15 +485,9 @@ bool ProjectCommands::LoadPlayList(const std::string& path)
 
 bool ProjectCommands::CopyClip()
 {
-    CMltAvi& engine = timeline_->Sequence();
-    if (!engine.IsOpen())
-        return false;
-    const LONG frame = engine.GetCurrentFrame();
     std::string path;
-    LONG index = -1;
     DWORD in = 0, out = 0;
-    if (!engine.GetInsertClipAt(frame, &path, &index, &in, &out) &&
-        !engine.GetMainClipAt(frame, &path, &index, &in, &out, TRUE))
+    if (!timeline_->Sequence().IsOpen() || !timeline_->GetSelectedClip(&path, &in, &out))
         return false;
     if (!memory_.SetClipboardClip(path, static_cast<LONG>(in), static_cast<LONG>(out))) {
         ShowMessage(kPathTooLongMessage, true);

@@ -74,7 +74,8 @@ public:
     void EditDefaultsCommand();
     void ImportSmartPlayList();
     bool LoadPlayList(const std::string& path);
-    // The clip under the current frame (Insert AV first) to the clipboard.
+    // The selected timeline entry, else the clip under the current frame
+    // (Insert AV first), to the clipboard.
     bool CopyClip();
     bool PasteToBin();
 

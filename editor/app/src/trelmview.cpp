@@ -21,6 +21,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/strings.h"
 #include "platform/window.h"
+#include "viewedit.h"
 #include "viewport.h"
 #include "viewtitles.h"
 
@@ -28,6 +29,7 @@
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -202,6 +204,8 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     ownPort_ = std::make_unique<ViewPort>(frame, this, memory_);
     port_ = ownPort_.get();
     ConnectProject();
+    edit_ = std::make_unique<ViewEdit>(frame, this, memory_);
+    edit_->Install(frame->Commands());
 }
 
 void CTrelmView::ConnectProject()
@@ -643,15 +647,12 @@ void CTrelmView::TakeHeaderClip()
 
 void CTrelmView::AddQueuedFiles()
 {
-    static const UiString kStopQuestion[] = {{32944, "Stop adding clips?", nullptr}};
     while (!droppedFiles_.empty()) {
         const std::string path = droppedFiles_.front();
         droppedFiles_.pop_front();
         if (port_)
             port_->AddClipToBin(path, -1, -1);
-        if ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) &&
-            MessageBox(frame_->Hwnd(), ui::StringTable(kStopQuestion).Load(32944).toUtf8().constData(), nullptr,
-                       MB_YESNO | MB_ICONQUESTION) == IDYES)
+        if (EscapeStopsAdding(frame_->Hwnd()))
             droppedFiles_.clear();
     }
 }
@@ -691,7 +692,12 @@ void CTrelmView::contextMenuEvent(QContextMenuEvent* event)
         event->accept();
         return;
     }
-    QWidget::contextMenuEvent(event);
+    if (const std::unique_ptr<QMenu> menu = edit_->ContextMenuAt(event->pos())) {
+        if (const QAction* chosen = menu->exec(event->globalPos()))
+            frame_->RunCommand(chosen->data().toInt());
+        edit_->EndContextMenu();
+    }
+    event->accept();
 }
 
 void CTrelmView::Shutdown()

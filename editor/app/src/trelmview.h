@@ -30,6 +30,7 @@ class ViewDeck;
 class TimelineWindow;
 class ViewTitles;
 class ViewPort;
+class ViewEdit;
 class ClipPlacement;
 
 // Settings the view reads at construction (section "Config" of the
@@ -110,6 +111,8 @@ public:
     bool Pal() const { return pal_; }
     // The deck commands, the deck bar's slider and the batch capture.
     ViewDeck& Deck() const { return *deck_; }
+    // The edit commands and the context menus.
+    ViewEdit& Edit() const { return *edit_; }
     // A title editor opened from the timeline is open.
     bool TitleEditorOpen() const;
 
@@ -186,6 +189,7 @@ private:
     std::unique_ptr<ViewDeck> deck_;
     std::unique_ptr<ProjectCommands> project_;
     std::unique_ptr<ViewPort> ownPort_;
+    std::unique_ptr<ViewEdit> edit_;
     std::unique_ptr<ClipPlacement> placement_;
 };
 

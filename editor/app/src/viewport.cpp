@@ -16,13 +16,6 @@
 
 namespace koedit {
 
-namespace {
-
-// The link records of clip bin items; the others are timeline entries.
-constexpr DWORD kBinRecord = 2;
-
-} // namespace
-
 CMltAvi& ViewPort::Sequence() const { return view_->Timeline()->Sequence(); }
 
 bool ViewPort::TimelinePlaying() const { return view_->Timeline()->PlayJobRunning(); }
@@ -40,7 +33,7 @@ bool ViewPort::Busy() const { return Sequence().IsBusy() != FALSE; }
 // The engine is idle but the worker of its last job still runs.
 bool ViewPort::WaitingForJobStop() const { return view_->Timeline()->GetJobState() == -1; }
 
-void ViewPort::StopPlayback() { view_->Timeline()->StopCommand(false); }
+void ViewPort::StopPlayback() { view_->Timeline()->StopWithRedisplay(); }
 
 void ViewPort::LineStep(bool right)
 {
@@ -60,7 +53,7 @@ void ViewPort::AddClipToMainTrack(const std::string& path, LONG in, LONG out)
 
 void ViewPort::ApplyLinkUpdate(const LinkRecord& record)
 {
-    if (record.clipType == kBinRecord)
+    if (record.clipType == kClipBin)
         view_->Bin()->ApplyLinkResult(record);
     else
         view_->Timeline()->ApplyLinkUpdate(record);

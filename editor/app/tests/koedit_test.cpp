@@ -21,8 +21,11 @@
 #include "platform/lasterror.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/dialogscript.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/recentfiles.h"
 #include "trelmview.h"
+#include "viewedit.h"
 
 #include "kova/picturecheck.h"
 #include "kova/qttestsupport.h"
@@ -34,6 +37,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
@@ -813,4 +817,123 @@ TEST_F(KoEditTest, BinItemsOfEveryKindSurviveSaveAndOpenByteForByte)
     EXPECT_EQ(CaptureTimeline(engine), entries);
     ASSERT_TRUE(frame_->RunCommand(57603)); // Save
     EXPECT_EQ(kova::test::ReadFileBytes(path), bytes);
+}
+
+namespace {
+
+std::vector<std::string> MainPaths(CMltAvi& engine)
+{
+    std::vector<std::string> paths;
+    for (const TrackEntryRecord& e : CaptureTimeline(engine).tracks[kTrackMainAV])
+        paths.push_back(e.path + " " + std::to_string(e.in) + "-" + std::to_string(e.out));
+    return paths;
+}
+
+} // namespace
+
+// The view's edit commands from their keys in the running editor: each edit
+// is one undo step and marks the project; Clear asks first; auto-arrange
+// takes the bin's video items only; the context menus follow what lies under
+// the pointer.
+TEST_F(KoEditTest, EditCommandsRunFromTheirKeysEachOneUndoStep)
+{
+    const std::vector<std::string> c = WriteClips(Folders(), 3, 20);
+    ASSERT_EQ(c.size(), 3u);
+    const std::string wave = timelinetest::WriteWaveFile(Folders().Path("w.wav"), 48000, 1000, -1000);
+    StartBoard("ntsc");
+    OpenEditor("", true);
+    ScriptDialogs(std::vector<DialogAnswer>{});
+    ProjectCommands& project = view_->Project();
+    TimelineWindow* timeline = view_->Timeline();
+    CMltAvi& engine = timeline->Sequence();
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods) { QTest::keyClick(view_, k, mods); };
+    const auto whole = [&](int i) { return c[i] + " 0-19"; };
+
+    EXPECT_FALSE(frame_->Commands().Update(57635).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(32876).enabled);
+    for (const std::string& clip : c)
+        ASSERT_TRUE(timeline->AddClipToMainTrack(99, clip, -1, -1));
+    EXPECT_TRUE(frame_->Commands().Update(57635).enabled);
+    ASSERT_TRUE(project.Document().OnSaveDocument(Folders().Path("edits.dvc")));
+
+    engine.GoToFrame(25);
+    key(Qt::Key_X, Qt::ControlModifier); // Cut
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(0), whole(2)}));
+    EXPECT_EQ(memory_.ClipboardClip().file, c[1]);
+    EXPECT_TRUE(project.Document().IsModified());
+    engine.GoToFrame(0);
+    key(Qt::Key_V, Qt::ControlModifier); // Paste, in front of the clip at the position
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(1), whole(0), whole(2)}));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(0), whole(2)}));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(0), whole(1), whole(2)}));
+
+    engine.GoToFrame(5);
+    key(Qt::Key_Delete, Qt::NoModifier); // Delete leaves the clipboard as it was
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(1), whole(2)}));
+    EXPECT_EQ(memory_.ClipboardClip().file, c[1]);
+    engine.GoToFrame(8);
+    key(Qt::Key_D, Qt::ControlModifier); // Separate
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{c[1] + " 0-7", c[1] + " 8-19", whole(2)}));
+    engine.GoToFrame(3);
+    key(Qt::Key_O, Qt::ControlModifier); // Set out point
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{c[1] + " 0-3", c[1] + " 8-19", whole(2)}));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(1), whole(2)}));
+
+    // Clear asks; No keeps the timeline, Yes clears it as one undo step.
+    ScriptDialogs(std::vector<DialogAnswer>{{IDNO, {}}, {IDYES, {}}});
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(engine.GetMainCount(), 2u);
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(engine.GetMainCount(), 0u);
+    const auto asked = TakeDialogLog();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, "This will delete all Timeline data settings. Continue?");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(1), whole(2)}));
+
+    // Auto-arrange: the AVI of the bin in front of the clip at the position,
+    // not the WAV; with only the WAV nothing changes and no undo step stays.
+    ClipBinWindow* bin = view_->Bin();
+    ASSERT_TRUE(bin->AddClip(wave, -1, -1, false));
+    const std::size_t undoBefore = project.History().UndoCount();
+    key(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(engine.GetMainCount(), 2u);
+    EXPECT_EQ(project.History().UndoCount(), undoBefore);
+    ASSERT_TRUE(bin->AddClip(c[0], 4, 9, false));
+    engine.GoToFrame(25);
+    key(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(1), c[0] + " 4-9", whole(2)}));
+
+    // The bin's menu by the item's kind; the timeline's for the entry under it.
+    QPoint onItem;
+    ASSERT_TRUE(bin->SelectAt(QPoint(20, 20)));
+    onItem = bin->mapTo(view_, QPoint(20, 20));
+    std::unique_ptr<QMenu> menu = view_->Edit().ContextMenuAt(onItem);
+    ASSERT_NE(menu, nullptr);
+    const QAction* open = ui::FindMenuAction(menu.get(), 32918);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), "Open K&oAudio"); // the WAV is the first item
+    EXPECT_FALSE(ui::FindMenuAction(menu.get(), 32947)->isEnabled());
+    view_->Edit().EndContextMenu();
+    const TimelineGeometry& g = timeline->Geometry();
+    const QPoint onMain(g.FrameToX(22), g.HitBand(kTrackMainAV).top + 2);
+    menu = view_->Edit().ContextMenuAt(timeline->mapTo(view_, onMain));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(ui::FindMenuAction(menu.get(), 57635)->isEnabled());
+    EXPECT_TRUE(ui::FindMenuAction(menu.get(), 32900)->isEnabled());
+    std::string path;
+    DWORD in = 0, out = 0;
+    ASSERT_TRUE(timeline->GetSelectedClip(&path, &in, &out));
+    EXPECT_EQ(path + " " + std::to_string(in) + "-" + std::to_string(out), c[0] + " 4-9");
+    view_->Edit().EndContextMenu();
+
+    ScriptDialogs(std::vector<DialogAnswer>{{IDYES, {}}});
+    key(Qt::Key_Delete, Qt::AltModifier); // Clear bin
+    EXPECT_TRUE(bin->Items().empty());
+    EXPECT_FALSE(frame_->Commands().Update(32876).enabled);
+    EndDialogScript();
 }

@@ -137,6 +137,9 @@ public:
     void Play();
     // Stop: the deck flag releases the output for the deck.
     void StopCommand(bool deck = false);
+    // A running job stopped and the current frame shown again (nothing
+    // while none runs).
+    void StopWithRedisplay() { StopPlayback(true); }
     void StepPrevFrame();
     void StepNextFrame();
     void ScrollLeft();
@@ -201,6 +204,9 @@ public:
     void SeparateClip();
     void SeparateExAudioClip();
     void TrimExAudioClip();
+    // The trimming dialog for the selected entry, else the Insert AV then
+    // the Main AV entry under the position.
+    void TrimClip();
     void DeleteExAudioClip();
     // The level menu on point of entry of track (0 Main AV, 1 Insert AV,
     // 2 and 3 the Ex Audio rows); point -1 is the line itself.
