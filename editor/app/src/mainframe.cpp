@@ -5,6 +5,7 @@
 
 #include "koedit/commonmem.h"
 #include "koedit/droppedfiles.h"
+#include "koedit/editorprofile.h"
 #include "koedit/siblinglink.h"
 #include "koedit/timecodetext.h"
 #include "koedit/timelinewindow.h"
@@ -33,8 +34,6 @@
 namespace koedit {
 
 namespace {
-
-const char* const kProfile = "KoEdit.ini";
 
 const UiToolButton kMainBar[] = {
     {57600, "New"}, {57601, "Open"}, {57603, "Save"}, {0, nullptr}, {32858, "Add clip to bin"},
@@ -195,7 +194,7 @@ std::atomic_ref<std::uint32_t> RestoreFlag(const SharedSection& section)
 
 void WriteConfigInt(const char* key, int value)
 {
-    WritePrivateProfileString("Config", key, std::to_string(value).c_str(), kProfile);
+    WritePrivateProfileString("Config", key, std::to_string(value).c_str(), kEditorProfile);
 }
 
 // The splash's bitmap, drawn here.
@@ -272,14 +271,14 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
     Commands().OnRange(32861, 32861, previewSize);
     RouteTimelineCommands();
     koedit::RegisterExportCommands(Commands(), [this] { return view_ ? view_->Port() : nullptr; });
-    resize(static_cast<int>(GetPrivateProfileInt("Config", "WindowWidth", 1007, kProfile)),
-           static_cast<int>(GetPrivateProfileInt("Config", "WindowHeight", 736, kProfile)));
+    resize(static_cast<int>(GetPrivateProfileInt("Config", "WindowWidth", 1007, kEditorProfile)),
+           static_cast<int>(GetPrivateProfileInt("Config", "WindowHeight", 736, kEditorProfile)));
     restorePosition_ = OpenRestorePositionFlag();
     if (restorePosition_ && RestoreFlag(*restorePosition_).exchange(0) == 1)
-        move(static_cast<int>(GetPrivateProfileInt("Config", "WindowLeft", 5, kProfile)),
-             static_cast<int>(GetPrivateProfileInt("Config", "WindowTop", 4, kProfile)));
+        move(static_cast<int>(GetPrivateProfileInt("Config", "WindowLeft", 5, kEditorProfile)),
+             static_cast<int>(GetPrivateProfileInt("Config", "WindowTop", 4, kEditorProfile)));
     char state[4096] = {};
-    GetPrivateProfileString("BarState", "State", "", state, sizeof state, kProfile);
+    GetPrivateProfileString("BarState", "State", "", state, sizeof state, kEditorProfile);
     restoreState(QByteArray::fromBase64(state));
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
         if (!QueryEndSession())
@@ -342,7 +341,7 @@ void CMainFrame::BuildBars()
     slider_->setMinimumWidth(200);
     slider_->setMaximumWidth(5000);
     EmbedControl(avi, 17, slider_);
-    const bool lag = GetPrivateProfileInt("Config", "DspBehind", 0, kProfile) != 0;
+    const bool lag = GetPrivateProfileInt("Config", "DspBehind", 0, kEditorProfile) != 0;
     SetStatusPanes(kPanes, lag ? 9 : 8);
     SetPaneText(2, "STOP");
     SetPaneText(7, " ");
@@ -358,7 +357,7 @@ std::unique_ptr<CMainFrame> CreateMainWindow(CommonMem memory, const std::string
     if (!pendingPath.empty())
         view->SetPendingOpen(pendingPath);
     frame->DragAcceptFiles(true);
-    if (GetPrivateProfileInt("Config", "Maximize", 0, kProfile) != 0)
+    if (GetPrivateProfileInt("Config", "Maximize", 0, kEditorProfile) != 0)
         frame->showMaximized();
     else
         frame->show();
@@ -657,7 +656,7 @@ bool CMainFrame::CloseSteps()
     SavePlacement();
     if (restorePosition_)
         RestoreFlag(*restorePosition_).store(1);
-    WritePrivateProfileString("BarState", "State", saveState().toBase64().constData(), kProfile);
+    WritePrivateProfileString("BarState", "State", saveState().toBase64().constData(), kEditorProfile);
     if (!(port ? port->SaveModified() : view_->Project().SaveModified())) {
         view_->SetReleaseSetting(release);
         return false;

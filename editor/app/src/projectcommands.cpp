@@ -1,5 +1,6 @@
 #include "projectcommands.h"
 
+#include "koedit/editorprofile.h"
 #include "mainframe.h"
 
 #include "koedit/defsheet.h"
@@ -36,7 +37,7 @@ const char* const kClipFilter = "Clip Files|*.avi;*.wav;*.tdf;*.bmp;*.jpg;*.png;
 std::string ConfigString(const char* key)
 {
     char value[1024] = {};
-    GetPrivateProfileString("Config", key, "", value, sizeof value, kEditProfile);
+    GetPrivateProfileString("Config", key, "", value, sizeof value, kEditorProfile);
     return value;
 }
 
@@ -61,9 +62,9 @@ std::string AskForFile(HWND owner, bool open, const char* key, const char* filte
     const bool ok = FileDialog(request, chosen) == IDOK && !chosen.empty();
     if (ok) {
         const std::string folder = chosen.front().substr(0, chosen.front().rfind('/'));
-        WritePrivateProfileString("Config", key, folder.c_str(), kEditProfile);
+        WritePrivateProfileString("Config", key, folder.c_str(), kEditorProfile);
     } else if (const std::string here = CurrentFolder(); !here.empty()) {
-        WritePrivateProfileString("Config", key, here.c_str(), kEditProfile);
+        WritePrivateProfileString("Config", key, here.c_str(), kEditorProfile);
     }
     return ok ? chosen.front() : std::string();
 }
@@ -81,9 +82,9 @@ std::vector<BYTE> FileBytes(const std::string& path)
 ProjectCommands::ProjectCommands(CMainFrame* frame, TimelineWindow* timeline, SiblingLink& link, CommonMem memory,
                                  bool pal)
     : frame_(frame), timeline_(timeline), link_(link), memory_(memory), pal_(pal), doc_(*this),
-      history_(GetPrivateProfileInt("Config", "UndoCount", static_cast<int>(kDefaultUndoCount), kEditProfile)),
+      history_(GetPrivateProfileInt("Config", "UndoCount", static_cast<int>(kDefaultUndoCount), kEditorProfile)),
       defaults_(LoadEditDefaults(pal)), filePlacement_(std::make_unique<FilePlacement>(timeline->Sequence())),
-      placement_(filePlacement_.get()), toggles_(kEditProfile)
+      placement_(filePlacement_.get()), toggles_(kEditorProfile)
 {
     ApplyTempFolders();
     Set16by9(toggles_.Get(kToggleWide));

@@ -2,6 +2,7 @@
 
 #include "binhost.h"
 #include "koedit/clipkind.h"
+#include "koedit/editorprofile.h"
 #include "koedit/inputroute.h"
 #include "kovacore/kovaapi.h"
 #include "koedit/overlaykey.h"
@@ -39,11 +40,9 @@ namespace koedit {
 
 namespace {
 
-const char* const kProfile = "KoEdit.ini";
-
 int ConfigInt(const char* key, int fallback)
 {
-    return static_cast<int>(GetPrivateProfileInt("Config", key, fallback, kProfile));
+    return static_cast<int>(GetPrivateProfileInt("Config", key, fallback, kEditorProfile));
 }
 
 int KovaInt(const char* key, int fallback)
@@ -230,8 +229,8 @@ CTrelmView::~CTrelmView()
 {
     DvAudioOutClose();
     Shutdown();
-    WritePrivateProfileString("Config", "SplitPointX", std::to_string(split_.x()).c_str(), kProfile);
-    WritePrivateProfileString("Config", "SplitPointY", std::to_string(split_.y()).c_str(), kProfile);
+    WritePrivateProfileString("Config", "SplitPointX", std::to_string(split_.x()).c_str(), kEditorProfile);
+    WritePrivateProfileString("Config", "SplitPointY", std::to_string(split_.y()).c_str(), kEditorProfile);
     // The timeline goes before the host it calls, and the deck work that
     // reaches it before both.
     deck_.reset();

@@ -3,6 +3,7 @@
 #include "binhost.h"
 #include "koedit/clipbinwindow.h"
 #include "koedit/clipkind.h"
+#include "koedit/editorprofile.h"
 #include "koedit/exportcommands.h"
 #include "koedit/jumpdialogs.h"
 #include "koedit/siblinglink.h"
@@ -26,8 +27,6 @@
 namespace koedit {
 
 namespace {
-
-const char* const kProfile = "KoEdit.ini";
 
 constexpr const char* kClearTimelineQuestion = "This will delete all Timeline data settings. Continue?";
 constexpr const char* kClearBinQuestion = "This will delete all Clips on Bin Window previous settings. Continue?";
@@ -350,17 +349,17 @@ void ViewEdit::Arrange(bool behind, int onlyItem)
 void ViewEdit::ColorClipCommand()
 {
     ColorClipSettings settings;
-    settings.count = static_cast<int>(GetPrivateProfileInt("Config", "ColorClip_Size", 1, kProfile));
-    settings.direction = static_cast<int>(GetPrivateProfileInt("Config", "ColorClip_Direction", 0, kProfile));
+    settings.count = static_cast<int>(GetPrivateProfileInt("Config", "ColorClip_Size", 1, kEditorProfile));
+    settings.direction = static_cast<int>(GetPrivateProfileInt("Config", "ColorClip_Direction", 0, kEditorProfile));
     for (int i = 0; i < 4; ++i)
         settings.colors[i] = static_cast<COLORREF>(
-            GetPrivateProfileInt("Config", ("ColorClip_UsedColor" + std::to_string(i)).c_str(), 0xFFFFFF, kProfile));
+            GetPrivateProfileInt("Config", ("ColorClip_UsedColor" + std::to_string(i)).c_str(), 0xFFFFFF, kEditorProfile));
     LONG duration = static_cast<LONG>(view_->Project().Defaults().values.stillImageDuration);
     if (!RunColorClipDialog(view_, settings, duration))
         return;
     view_->Bin()->AddColorClip(settings, duration, false);
     const auto write = [](const std::string& key, long value) {
-        WritePrivateProfileString("Config", key.c_str(), std::to_string(value).c_str(), kProfile);
+        WritePrivateProfileString("Config", key.c_str(), std::to_string(value).c_str(), kEditorProfile);
     };
     write("ColorClip_Size", settings.count);
     write("ColorClip_Direction", settings.direction);

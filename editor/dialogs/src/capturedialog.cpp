@@ -1,8 +1,7 @@
 #include "koedit/capturedialog.h"
 
-#include "editorprofile.h"
-
 #include "koedit/capturedrives.h"
+#include "koedit/editorprofile.h"
 #include "koedit/jumpdialogs.h"
 #include "koedit/numberedpath.h"
 #include "kovacore/kovaapi.h"
@@ -99,7 +98,7 @@ std::string WithAviExtension(const std::string& path)
 std::string ProfileText(const char* key)
 {
     char text[1024];
-    GetPrivateProfileString("Config", key, "", text, sizeof text, kProfile);
+    GetPrivateProfileString("Config", key, "", text, sizeof text, kEditorProfile);
     return text;
 }
 
@@ -146,7 +145,7 @@ bool CaptureDialog::OnInitDialog()
     flags_ = {KdvGetAdjustment(kAdjustPal) == 1, KdvGetAdjustment(kAdjustDropFrame) != 0};
     extended_ = BoardDeck::Extended();
     size_ = {flags_.pal, host_.capture.trackAudio, host_.capture.separateCapture,
-             static_cast<int>(GetPrivateProfileInt("Config", "CapLimit", 2, kProfile))};
+             static_cast<int>(GetPrivateProfileInt("Config", "CapLimit", 2, kEditorProfile))};
     limit_ = size_.PerFileLimit();
     list_ = ItemAs<ui::ListView>(IDC_LIST);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -172,8 +171,8 @@ bool CaptureDialog::OnInitDialog()
         for (const char* item : kOffsets)
             box->addItem(item);
     }
-    inOffset_ = std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "InOffset", 5, kProfile)), 0, 10);
-    outOffset_ = std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "OutOffset", 5, kProfile)), 0, 10);
+    inOffset_ = std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "InOffset", 5, kEditorProfile)), 0, 10);
+    outOffset_ = std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "OutOffset", 5, kEditorProfile)), 0, 10);
     ItemAs<QComboBox>(IDC_IN_OFFSET)->setCurrentIndex(inOffset_);
     ItemAs<QComboBox>(IDC_OUT_OFFSET)->setCurrentIndex(outOffset_);
 
@@ -526,7 +525,7 @@ void CaptureDialog::OnBrowse()
         if (row >= 0 && CheckPathLength(currentPath_))
             SetRowFile(row, false, false);
     }
-    WritePrivateProfileString("Config", "CapInitDir", FolderOf(currentPath_).c_str(), kProfile);
+    WritePrivateProfileString("Config", "CapInitDir", FolderOf(currentPath_).c_str(), kEditorProfile);
 }
 
 void CaptureDialog::OnModeSwitch(CaptureMode mode)
@@ -570,7 +569,7 @@ void CaptureDialog::OnSave()
     std::vector<std::string> chosen;
     if (FileDialog(request, chosen) == IDOK && !chosen.empty()) {
         SaveFile(chosen[0]);
-        WritePrivateProfileString("Config", "OpenDir4", FolderOf(chosen[0]).c_str(), kProfile);
+        WritePrivateProfileString("Config", "OpenDir4", FolderOf(chosen[0]).c_str(), kEditorProfile);
     }
 }
 
@@ -587,7 +586,7 @@ void CaptureDialog::OnLoad()
     if (FileDialog(request, chosen) != IDOK || chosen.empty())
         return;
     LoadFile(chosen[0]);
-    WritePrivateProfileString("Config", "OpenDir4", FolderOf(chosen[0]).c_str(), kProfile);
+    WritePrivateProfileString("Config", "OpenDir4", FolderOf(chosen[0]).c_str(), kEditorProfile);
 }
 
 void CaptureDialog::LoadFile(const std::string& path)
@@ -701,7 +700,7 @@ void CaptureDialog::OnOK()
 {
     if (!capturedOk_)
         return;
-    WritePrivateProfileString("Config", "CapDrive", SelectedDrive().c_str(), kProfile);
+    WritePrivateProfileString("Config", "CapDrive", SelectedDrive().c_str(), kEditorProfile);
     StopJogTimer();
     EndDialog(IDOK);
 }

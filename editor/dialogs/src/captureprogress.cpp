@@ -1,8 +1,8 @@
 #include "koedit/captureprogress.h"
 
-#include "editorprofile.h"
 
 #include "koedit/deckcodes.h"
+#include "koedit/editorprofile.h"
 #include "kovacore/kovaapi.h"
 #include "media/avithread.h"
 #include "media/deckstate.h"
@@ -123,7 +123,7 @@ bool CaptureProgressDialog::OnInitDialog()
     const int deckMode = info ? info[deck::kInfoDeckMode] : 0;
     if (seamless && followCamera_ && (deckMode == deck::kModeStopped || deckMode == deck::kModeRecordPause))
         engine_->RequestStartPaused();
-    engine_->SetCaptureLagLimit(BufferThreshold(GetPrivateProfileInt("Config", "BufferThreshold", 15, kProfile)));
+    engine_->SetCaptureLagLimit(BufferThreshold(GetPrivateProfileInt("Config", "BufferThreshold", 15, kEditorProfile)));
     g_dvEngine.videoOnly = settings_.withoutAudio;
     lastMonitored_ = 0;
     if (!engine_->StartJob(CMltAvi::kJobCaptureList, "", 0, Hwnd())) {
