@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -727,6 +728,11 @@ TEST_F(KoEditTest, TheViewsOwnPortRoutesTheFramesInputToItsWindows)
     QTest::mousePress(view_->Preview(), Qt::MiddleButton);
     QTest::mouseRelease(view_->Preview(), Qt::MiddleButton);
     EXPECT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }, 20s)) << KdvDeckStatus();
+    // The deck's function keys: F2 plays, F1 stops.
+    QTest::keyClick(view_, Qt::Key_F2);
+    EXPECT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }, 20s)) << KdvDeckStatus();
+    QTest::keyClick(view_, Qt::Key_F1);
+    EXPECT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 20s)) << KdvDeckStatus();
 
     PostMessage(frame_->Hwnd(), WM_ACTIVATEAPP, 1, 0);
     ASSERT_TRUE(PumpUntil([&] { return frame_->AppActive(); }));
@@ -919,6 +925,19 @@ TEST_F(KoEditTest, EditCommandsRunFromTheirKeysEachOneUndoStep)
     EXPECT_EQ(open->text(), "Open K&oAudio"); // the WAV is the first item
     EXPECT_FALSE(ui::FindMenuAction(menu.get(), 32947)->isEnabled());
     view_->Edit().EndContextMenu();
+    // A right click on the bin opens the menu over the view; Remove Clip
+    // chosen there takes the item away.
+    QTimer::singleShot(100, [&] {
+        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            Save(popup, "koedit_bin_menu.png");
+            popup->setActiveAction(ui::FindMenuAction(popup, 32847));
+            QTest::keyClick(popup, Qt::Key_Return);
+        }
+    });
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(20, 20), bin->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(bin, &rightClick);
+    ASSERT_EQ(bin->Items().size(), 1u);
+    EXPECT_EQ(bin->Items()[0]->path, c[0]);
     const TimelineGeometry& g = timeline->Geometry();
     const QPoint onMain(g.FrameToX(22), g.HitBand(kTrackMainAV).top + 2);
     menu = view_->Edit().ContextMenuAt(timeline->mapTo(view_, onMain));
