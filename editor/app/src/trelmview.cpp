@@ -93,6 +93,10 @@ public:
             titles->EditTitle(index);
     }
     bool TitleEditorOpen() const override { return titles && titles->EditorOpen(); }
+    void OpenInSibling(int clipType, const std::string& path, LONG index, DWORD in, DWORD out) override
+    {
+        view_->OpenClipInSibling(static_cast<DWORD>(clipType), path, index, in, out);
+    }
     void MarkModified() override { view_->Project().Document().SetModifiedFlag(); }
     void TakeUndoSnapshot() override { view_->Project().SaveUndo(); }
     void DropUndoSnapshot() override { view_->Project().DropLastUndo(); }
@@ -224,6 +228,20 @@ void CTrelmView::ConnectProject()
 }
 
 bool CTrelmView::TitleEditorOpen() const { return titles_->EditorOpen(); }
+
+void CTrelmView::OpenClipInSibling(DWORD clipType, const std::string& path, LONG index, DWORD in, DWORD out)
+{
+    // Stills have no sibling; a colour clip's colours are the bin's to edit.
+    const ClipKind kind = ClipKindOfPath(path);
+    if (kind == kClipKindStill || kind == kClipKindColor)
+        return;
+    const JobRequest request{clipType, static_cast<DWORD>(index), path, static_cast<LONG>(in), static_cast<LONG>(out),
+                             static_cast<LONG>(in)};
+    const bool audio = clipType == kClipExAudio1 || clipType == kClipExAudio2;
+    const JobStart start = link_->StartJob(audio ? "koaudio" : "kovideo", request);
+    if (start == JobStart::Started || start == JobStart::AlreadyServed)
+        ReleaseBoard();
+}
 
 CTrelmView::~CTrelmView()
 {

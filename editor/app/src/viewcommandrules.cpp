@@ -42,6 +42,7 @@ constexpr ViewCommandRule kRules[] = {
     {32941, 0},                              // bin: delete file
     {33018, 0},                              // bin: still duration
     {32918, 0},                              // bin: open in a sibling
+    {32917, 0},                              // clip: open in KoVideo
     {32776, kBoardIdle},                     // Open KoVideo
     {32843, kBoardIdle},                     // Open KoAudio
     {32862, kBoardIdle | kNeedNoTitleEditor}, // KOVA Properties

@@ -950,6 +950,23 @@ TEST_F(KoEditTest, EditCommandsRunFromTheirKeysEachOneUndoStep)
     EXPECT_EQ(path + " " + std::to_string(in) + "-" + std::to_string(out), c[0] + " 4-9");
     view_->Edit().EndContextMenu();
 
+    // Open KoVideo on the clip at the position: with no KoVideo beside the
+    // program nothing starts and the board stays; a sibling already serving
+    // the entry comes to the front and gets the board.
+    setenv("KOVA_PROBE_LOG", Folders().Path("probe.log").c_str(), 1);
+    engine.GoToFrame(2);
+    ASSERT_TRUE(frame_->RunCommand(32917));
+    EXPECT_FALSE(view_->Released());
+    EXPECT_EQ(memory_.Record(0).state, 0u);
+    ASSERT_EQ(view_->Link().StartJob("koedit_sibling_probe", {kClipMainAV, 0, c[1], 0, 19, -1}), JobStart::Started);
+    ASSERT_TRUE(PumpUntil([&] { return memory_.Record(0).Attached(); }));
+    EXPECT_TRUE(frame_->Commands().Update(32899).enabled);
+    ASSERT_TRUE(frame_->RunCommand(32917));
+    EXPECT_TRUE(view_->Released());
+    ASSERT_TRUE(frame_->RunCommand(32899)); // Close all edit windows
+    EXPECT_TRUE(WaitUntil([&] { return memory_.Record(0).state == 0; }, 5s));
+    unsetenv("KOVA_PROBE_LOG");
+
     ScriptDialogs(std::vector<DialogAnswer>{{IDYES, {}}});
     key(Qt::Key_Delete, Qt::AltModifier); // Clear bin
     EXPECT_TRUE(bin->Items().empty());

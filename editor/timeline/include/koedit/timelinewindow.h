@@ -193,6 +193,9 @@ public:
     // The Ex Audio entry the Ex Audio menu chose (row 0 or 1).
     void SetExAudioMenuEntry(int row, LONG entry);
     LONG MainEntryAtPosition();
+    // The entry the clip commands act on: the selected one, else Insert AV
+    // then Main AV under the position (track 0 Main AV, 1 Insert AV).
+    bool CommandEntry(int* track, LONG* index) { return TargetEntry(track, index); }
     void AfterArrange(LONG index);
 
     // ---- Clip commands (timelineclipcmds.cpp) ----
