@@ -4,7 +4,6 @@
 #include "koedit/clipbinwindow.h"
 #include "koedit/clipkind.h"
 #include "koedit/editorprofile.h"
-#include "koedit/exportcommands.h"
 #include "koedit/jumpdialogs.h"
 #include "koedit/siblinglink.h"
 #include "koedit/timelinewindow.h"
