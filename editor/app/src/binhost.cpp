@@ -2,13 +2,13 @@
 
 #include "koedit/clipkind.h"
 #include "koedit/colorclipdialog.h"
-#include "koedit/exportcommands.h"
 #include "koedit/jumpdialogs.h"
 #include "projectcommands.h"
 #include "platform/dialogs.h"
 #include "platform/ui/strings.h"
 #include "platform/window.h"
 #include "trelmview.h"
+#include "viewexports.h"
 
 namespace koedit {
 
@@ -22,8 +22,7 @@ void ViewBinHost::MarkModified() { view_->Project().Document().SetModifiedFlag()
 
 void ViewBinHost::ShowCurrentFrame()
 {
-    if (EditorPort* port = view_->Port(); port && port->Exports())
-        port->Exports()->RedisplayCurrentFrame();
+    view_->Exports().RedisplayCurrentFrame();
 }
 
 bool ViewBinHost::Loading() const { return view_->Project().Loading(); }
@@ -68,6 +67,11 @@ bool ViewBinHost::EditDuration(LONG& frames)
         return false;
     frames = dialog.duration;
     return true;
+}
+
+std::string ViewBinHost::SaveClipAs(const std::string& path, LONG in, LONG out, bool reference)
+{
+    return view_->Exports().SaveClipAs(path, in, out, reference);
 }
 
 bool EscapeStopsAdding(HWND owner)

@@ -32,6 +32,7 @@ class ViewTitles;
 class ViewPort;
 class ViewEdit;
 class ClipPlacement;
+class ViewExports;
 
 // Settings the view reads at construction (section "Config" of the
 // editor's profile, and "KOVA" of tirvane.ini).
@@ -119,6 +120,10 @@ public:
     void OpenClipInSibling(DWORD clipType, const std::string& path, LONG index, DWORD in, DWORD out);
     // A title editor opened from the timeline is open.
     bool TitleEditorOpen() const;
+    // The title commands and the title editor.
+    ViewTitles& Titles() const { return *titles_; }
+    // What the export and save-as-AVI commands reach of the editor.
+    ViewExports& Exports() const { return *exports_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -195,6 +200,7 @@ private:
     std::unique_ptr<ViewPort> ownPort_;
     std::unique_ptr<ViewEdit> edit_;
     std::unique_ptr<ClipPlacement> placement_;
+    std::unique_ptr<ViewExports> exports_;
 };
 
 } // namespace koedit

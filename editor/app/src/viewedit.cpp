@@ -218,8 +218,6 @@ void ViewEdit::Install(ui::CommandRouter& c)
     c.On(32941, [bin] { bin->DeleteClipFile(); });
     c.On(33018, [bin] { bin->SetStillDuration(); });
     c.On(32918, [bin] { bin->OpenSelectedClip(); });
-    c.On(32878, [bin] { bin->CreateAviFromClip(false); });
-    c.On(32921, [bin] { bin->CreateAviFromClip(true); });
     c.On(32776, [this] { StartSibling("kovideo"); });
     c.On(32843, [this] { StartSibling("koaudio"); });
     c.On(32899, [this] { view_->Link().CloseAttached(0); });
@@ -275,7 +273,7 @@ void ViewEdit::ClearTimeline()
     if (Playing() || !Ask(kClearTimelineQuestion))
         return;
     TimelineWindow* t = view_->Timeline();
-    t->StopWithRedisplay();
+    t->StopPlayback(true);
     view_->Project().SaveUndo();
     t->ClearTimeline();
     view_->Link().CloseAttached(1);
@@ -304,7 +302,7 @@ void ViewEdit::Separate()
 void ViewEdit::MainClipsToBin()
 {
     TimelineWindow* t = view_->Timeline();
-    t->StopWithRedisplay();
+    t->StopPlayback(true);
     CMltAvi& engine = t->Sequence();
     for (LONG i = 0; i < static_cast<LONG>(engine.GetMainCount()); ++i) {
         std::string path;
@@ -325,7 +323,7 @@ void ViewEdit::Arrange(bool behind, int onlyItem)
     if (Playing())
         return;
     TimelineWindow* t = view_->Timeline();
-    t->StopWithRedisplay();
+    t->StopPlayback(true);
     view_->Project().SaveUndo();
     const LONG here = t->MainEntryAtPosition();
     const LONG first = here < 0 ? 0 : here + (behind ? 1 : 0);

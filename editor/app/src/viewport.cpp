@@ -2,17 +2,13 @@
 
 #include "koedit/clipbinwindow.h"
 #include "koedit/timelinewindow.h"
-#include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "media/dvglobals.h"
-#include "platform/ownerword.h"
-#include "platform/profile.h"
 #include "platform/ui/controls.h"
 #include "projectcommands.h"
 #include "trelmview.h"
+#include "viewexports.h"
 #include "viewdeck.h"
-
-#include <unistd.h>
 
 namespace koedit {
 
@@ -33,7 +29,7 @@ bool ViewPort::Busy() const { return Sequence().IsBusy() != FALSE; }
 // The engine is idle but the worker of its last job still runs.
 bool ViewPort::WaitingForJobStop() const { return view_->Timeline()->GetJobState() == -1; }
 
-void ViewPort::StopPlayback() { view_->Timeline()->StopWithRedisplay(); }
+void ViewPort::StopPlayback() { view_->Timeline()->StopPlayback(true); }
 
 void ViewPort::LineStep(bool right)
 {
@@ -73,50 +69,6 @@ void ViewPort::DeckPlayPause() { view_->Deck().PlayPause(); }
 
 bool ViewPort::TitleEditorOpen() const { return view_->TitleEditorOpen(); }
 
-CMltAvi* ViewPort::Engine() { return &Sequence(); }
-
-bool ViewPort::Pal() const { return view_->Pal(); }
-
-bool ViewPort::Wide() const { return ProjectWideFlag != FALSE; }
-
-std::string ViewPort::ProjectPath() const { return view_->Project().Document().PathName(); }
-
-std::string ViewPort::CurrentFolder() const
-{
-    char folder[4096] = {};
-    return getcwd(folder, sizeof folder) ? std::string(folder) : std::string();
-}
-
-HWND ViewPort::MainWindow() const { return frame_->Hwnd(); }
-
-DWORD ViewPort::OverScanWidth() const { return GetPrivateProfileInt("KOVA", "OverScanX", 672, "tirvane.ini"); }
-
-DWORD ViewPort::OverScanHeight() const
-{
-    return GetPrivateProfileInt("KOVA", "OverScanY", view_->Pal() ? 538 : 452, "tirvane.ini");
-}
-
-void ViewPort::RedisplayCurrentFrame()
-{
-    CMltAvi& engine = Sequence();
-    if (engine.IsOpen())
-        engine.GoToFrame(engine.GetCurrentFrame());
-}
-
-void ViewPort::ShowFrame(const BYTE* dv) { Sequence().OutputRenderedFrame(dv, FALSE); }
-
-void ViewPort::SetCaptureBusy(bool on) { memory_.Store(KOVA_CAPTURE_BUSY_FLAG, on ? 1 : 0); }
-
-void ViewPort::SetStartLock(bool on)
-{
-    if (on)
-        OwnerWordClaim(memory_.Word(KOVA_START_LOCK_FLAG));
-    else
-        OwnerWordRelease(memory_.Word(KOVA_START_LOCK_FLAG));
-}
-
-HWND ViewPort::CallbackWindow() const { return GetCallbackWindowHandle(); }
-
-void ViewPort::SetCallbackWindow(HWND window) { SetCallbackWindowHandle(window); }
+ExportHost* ViewPort::Exports() { return &view_->Exports(); }
 
 } // namespace koedit

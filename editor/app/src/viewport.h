@@ -1,20 +1,20 @@
 // The view's windows behind the port the main frame reaches them through:
-// the timeline window and its engine, the clip bin, the project's commands
-// and the deck work; and what the export commands need of the editor.
+// the timeline window and its engine, the clip bin, the project's commands,
+// the deck work and what the export commands reach of the editor.
 #pragma once
 
-#include "koedit/commonmem.h"
 #include "koedit/editorport.h"
-#include "koedit/exportcommands.h"
+
+class CMltAvi;
 
 namespace koedit {
 
 class CMainFrame;
 class CTrelmView;
 
-class ViewPort : public EditorPort, public ExportHost {
+class ViewPort : public EditorPort {
 public:
-    ViewPort(CMainFrame* frame, CTrelmView* view, CommonMem memory) : frame_(frame), view_(view), memory_(memory) {}
+    ViewPort(CMainFrame* frame, CTrelmView* view) : frame_(frame), view_(view) {}
 
     // EditorPort
     bool TimelinePlaying() const override;
@@ -36,31 +36,14 @@ public:
     bool BatchCaptureRunning() const override;
     void DeckJog(int direction) override;
     void DeckPlayPause() override;
-    ExportHost* Exports() override { return this; }
+    ExportHost* Exports() override;
     bool TitleEditorOpen() const override;
-
-    // ExportHost
-    CMltAvi* Engine() override;
-    bool Pal() const override;
-    bool Wide() const override;
-    std::string ProjectPath() const override;
-    std::string CurrentFolder() const override;
-    HWND MainWindow() const override;
-    DWORD OverScanWidth() const override;
-    DWORD OverScanHeight() const override;
-    void RedisplayCurrentFrame() override;
-    void ShowFrame(const BYTE* dv) override;
-    void SetCaptureBusy(bool on) override;
-    void SetStartLock(bool on) override;
-    HWND CallbackWindow() const override;
-    void SetCallbackWindow(HWND window) override;
 
 private:
     CMltAvi& Sequence() const;
 
     CMainFrame* frame_;
     CTrelmView* view_;
-    CommonMem memory_;
 };
 
 } // namespace koedit

@@ -7,6 +7,7 @@
 #include "koedit/editorport.h"
 #include "koedit/exportcommands.h"
 #include "koedit/timelinewindow.h"
+#include "koedit/titleclipfile.h"
 #include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
@@ -782,7 +783,11 @@ TEST_F(KoEditTest, BinItemsOfEveryKindSurviveSaveAndOpenByteForByte)
     QImage still(320, 240, QImage::Format_RGB32);
     still.fill(QColor(200, 40, 40));
     ASSERT_TRUE(still.save(QString::fromStdString(png)));
-    kova::test::WriteFileBytes(title, "title");
+    TitleClip caption;
+    caption.total = 30;
+    caption.title = std::make_unique<CTitleObj>();
+    caption.title->AddTextObj()->m_strText = "KOVA";
+    ASSERT_EQ(WriteTitleClipFile(title, caption), TitleFileResult::ok);
     StartBoard("ntsc");
     OpenEditor("", true);
 
