@@ -3,6 +3,10 @@
 #include "koedit/clipkind.h"
 #include "koedit/colorclipdialog.h"
 #include "koedit/jumpdialogs.h"
+#include "projectcommands.h"
+#include "platform/dialogs.h"
+#include "platform/ui/strings.h"
+#include "platform/window.h"
 #include "trelmview.h"
 #include "viewexports.h"
 
@@ -12,6 +16,22 @@ void ViewBinHost::StopPlayback()
 {
     if (EditorPort* port = view_->Port(); port && port->TimelinePlaying())
         port->StopPlayback();
+}
+
+void ViewBinHost::MarkModified() { view_->Project().Document().SetModifiedFlag(); }
+
+void ViewBinHost::ShowCurrentFrame()
+{
+    view_->Exports().RedisplayCurrentFrame();
+}
+
+bool ViewBinHost::Loading() const { return view_->Project().Loading(); }
+
+bool ViewBinHost::JobRunning() const { return view_->Port() && view_->Port()->Busy(); }
+
+int ViewBinHost::StillDuration() const
+{
+    return static_cast<int>(view_->Project().Defaults().values.stillImageDuration);
 }
 
 SiblingLink* ViewBinHost::Link() { return &view_->Link(); }
@@ -24,7 +44,12 @@ void ViewBinHost::ReleaseBoard() { view_->ReleaseBoard(); }
 
 bool ViewBinHost::EditColorClip(ColorClipSettings& settings, LONG& duration)
 {
-    ColorClipDialog dialog(view_, GetVideoFlags());
+    return RunColorClipDialog(view_, settings, duration);
+}
+
+bool RunColorClipDialog(QWidget* parent, ColorClipSettings& settings, LONG& duration)
+{
+    ColorClipDialog dialog(parent, GetVideoFlags());
     dialog.settings = settings;
     dialog.duration = duration;
     if (dialog.DoModal() != IDOK)
@@ -47,6 +72,14 @@ bool ViewBinHost::EditDuration(LONG& frames)
 std::string ViewBinHost::SaveClipAs(const std::string& path, LONG in, LONG out, bool reference)
 {
     return view_->Exports().SaveClipAs(path, in, out, reference);
+}
+
+bool EscapeStopsAdding(HWND owner)
+{
+    static const UiString kStopQuestion[] = {{32944, "Stop adding clips?", nullptr}};
+    return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) &&
+           MessageBox(owner, ui::StringTable(kStopQuestion).Load(32944).toUtf8().constData(), nullptr,
+                      MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void AddTimelineClipToBin(ClipBinWindow& bin, const std::string& path, LONG in, LONG out)

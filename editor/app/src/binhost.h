@@ -13,6 +13,11 @@ class ViewBinHost : public ClipBinHost {
 public:
     explicit ViewBinHost(CTrelmView* view) : view_(view) {}
     void StopPlayback() override;
+    void MarkModified() override;
+    void ShowCurrentFrame() override;
+    bool Loading() const override;
+    bool JobRunning() const override;
+    int StillDuration() const override;
     SiblingLink* Link() override;
     bool BoardWaitRunning() const override;
     bool Wide() const override;
@@ -24,6 +29,13 @@ public:
 private:
     CTrelmView* view_;
 };
+
+// The colour clip dialog on the settings and duration: true on OK.
+bool RunColorClipDialog(QWidget* parent, ColorClipSettings& settings, LONG& duration);
+
+// While clips are added one by one: Esc held and the user's yes to "Stop
+// adding clips?" end the adding.
+bool EscapeStopsAdding(HWND owner);
 
 // A timeline clip to the bin: a colour clip as one of out - in + 1 frames.
 void AddTimelineClipToBin(ClipBinWindow& bin, const std::string& path, LONG in, LONG out);

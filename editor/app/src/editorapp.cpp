@@ -1,5 +1,6 @@
 #include "editorapp.h"
 
+#include "koedit/editorprofile.h"
 #include "mainframe.h"
 #include "media/dvglobals.h"
 #include "picio.h"
@@ -27,7 +28,7 @@ bool EditorApp::InitInstance()
         return false;
 
     recentFiles_ = std::make_unique<ui::RecentFileList>(
-        "KoEdit.ini", static_cast<int>(GetPrivateProfileInt("Config", "MRU", 8, "KoEdit.ini")));
+        kEditorProfile, static_cast<int>(GetPrivateProfileInt("Config", "MRU", 8, kEditorProfile)));
     recentFiles_->Load();
     const std::vector<std::string>& args = Arguments();
     frame_ = CreateMainWindow(start_.Memory(), args.size() > 1 ? args[1] : std::string());

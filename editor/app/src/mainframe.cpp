@@ -5,6 +5,7 @@
 
 #include "koedit/commonmem.h"
 #include "koedit/droppedfiles.h"
+#include "koedit/editorprofile.h"
 #include "koedit/siblinglink.h"
 #include "koedit/timecodetext.h"
 #include "koedit/timelinewindow.h"
@@ -33,8 +34,6 @@
 namespace koedit {
 
 namespace {
-
-const char* const kProfile = "KoEdit.ini";
 
 const UiToolButton kMainBar[] = {
     {57600, "New"}, {57601, "Open"}, {57603, "Save"}, {0, nullptr}, {32858, "Add clip to bin"},
@@ -128,6 +127,45 @@ const UiMenuItem kMenu[] = {
     {UI_END, 0, nullptr, nullptr},
 };
 
+// The editor's keys; arrows and Tab reach the view first, Ctrl+[ and Ctrl+]
+// are the fade keys of PreTranslateKey.
+constexpr int C = ui::FCONTROL, S = ui::FSHIFT, A = ui::FALT;
+const ui::UiAccel kAccelerators[] = {
+    // Transport of the timeline.
+    {Qt::Key_Escape, 0, 32778}, {Qt::Key_Return, 0, 32779}, {Qt::Key_Enter, 0, 32779}, {Qt::Key_Space, 0, 32779},
+    {Qt::Key_Home, 0, 32785}, {Qt::Key_End, 0, 32787}, {Qt::Key_Home, C, 32784}, {Qt::Key_End, C, 32786},
+    {Qt::Key_Left, 0, 32781}, {Qt::Key_Left, S, 32781}, {Qt::Key_Right, 0, 32782}, {Qt::Key_Right, S, 32782},
+    {Qt::Key_PageUp, 0, 32807}, {Qt::Key_PageDown, 0, 32806}, {Qt::Key_Left, C, 32833}, {Qt::Key_Right, C, 32832},
+    {Qt::Key_Home, S, 32834}, {Qt::Key_End, S, 32835}, {Qt::Key_Home, A, 32919}, {Qt::Key_End, A, 32920},
+    {Qt::Key_Backspace, 0, 32969}, {Qt::Key_J, C, 32902},
+    // The document, undo and the clipboard.
+    {Qt::Key_N, C, 57600}, {Qt::Key_S, C, 57603}, {Qt::Key_P, C | S, 33028}, {Qt::Key_Z, C, 57643},
+    {Qt::Key_Y, C, 57644}, {Qt::Key_C, C, 57634}, {Qt::Key_Insert, C, 57634}, {Qt::Key_X, C, 57635},
+    {Qt::Key_Delete, S, 57635}, {Qt::Key_V, C, 57637}, {Qt::Key_Insert, S, 57637}, {Qt::Key_B, C, 32904},
+    {Qt::Key_Delete, 0, 32780},
+    // Timeline and bin edits.
+    {Qt::Key_Delete, C, 32846}, {Qt::Key_Delete, A, 32876}, {Qt::Key_D, C, 32877}, {Qt::Key_U, C, 32953},
+    {Qt::Key_G, C, 32945}, {Qt::Key_H, C, 32949}, {Qt::Key_T, C, 32900}, {Qt::Key_I, C, 32830},
+    {Qt::Key_O, C, 32831}, {Qt::Key_A, C, 32858}, {Qt::Key_A, A, 32980}, {Qt::Key_N, A, 32984},
+    // Transitions, fades and titles.
+    {Qt::Key_0, A, 33003}, {Qt::Key_1, A, 32966}, {Qt::Key_2, A, 32967}, {Qt::Key_3, A, 32968},
+    {Qt::Key_P, C, 33000}, {Qt::Key_K, C, 32989}, {Qt::Key_L, C, 32990}, {Qt::Key_Z, C | A, 33022},
+    {Qt::Key_X, C | A, 33023}, {Qt::Key_T, A, 32970}, {Qt::Key_S, A, 32997}, {Qt::Key_D, A, 32994},
+    // The time scale.
+    {Qt::Key_1, C, 32820}, {Qt::Key_2, C, 32821}, {Qt::Key_3, C, 32823}, {Qt::Key_4, C, 32971},
+    {Qt::Key_5, C, 32828}, {Qt::Key_6, C, 32824}, {Qt::Key_7, C, 32829}, {Qt::Key_8, C, 32825},
+    {Qt::Key_9, C, 32826}, {Qt::Key_E, C, 32827},
+    // Settings toggles and batch capture.
+    {Qt::Key_Q, C, 32860}, {Qt::Key_R, A, 32965}, {Qt::Key_K, A, 33024}, {Qt::Key_B, A, 32811},
+    // The deck.
+    {Qt::Key_F1, 0, 32789}, {Qt::Key_F2, 0, 32790}, {Qt::Key_F3, 0, 32791}, {Qt::Key_F4, 0, 32792},
+    {Qt::Key_F5, 0, 32795}, {Qt::Key_F6, 0, 32793}, {Qt::Key_F7, 0, 32794}, {Qt::Key_F8, 0, 32797},
+    {Qt::Key_F9, 0, 32796}, {Qt::Key_F10, 0, 32800}, {Qt::Key_F11, 0, 32798}, {Qt::Key_F12, 0, 32799},
+    {Qt::Key_F10, C, 32813}, {Qt::Key_F2, C | A, 32890}, {Qt::Key_Period, C, 32887}, {Qt::Key_Comma, C, 32886},
+    {Qt::Key_Return, C | A, 32888}, {Qt::Key_Space, C | A, 32889}, {Qt::Key_F, C | S, 32905},
+    {Qt::Key_O, C | S, 32906}, {Qt::Key_E, C | S, 32907},
+};
+
 const UiControlTemplate kAboutControls[] = {
     {UI_STATIC, -1, 16, 14, 300, 20, "KoEdit  DV Editor", nullptr, 0, 0},
     {UI_STATIC, -1, 16, 44, 110, 20, "Memory:", nullptr, 0, 0},
@@ -162,7 +200,7 @@ std::atomic_ref<std::uint32_t> RestoreFlag(const SharedSection& section)
 
 void WriteConfigInt(const char* key, int value)
 {
-    WritePrivateProfileString("Config", key, std::to_string(value).c_str(), kProfile);
+    WritePrivateProfileString("Config", key, std::to_string(value).c_str(), kEditorProfile);
 }
 
 // The splash's bitmap, drawn here.
@@ -226,6 +264,7 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
 {
     setWindowTitle("KoEdit");
     SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
+    SetAccelerators(kAccelerators);
     BuildBars();
     Commands().On(57664, [this] { ShowAbout(); });
     Commands().On(57665, [this] { close(); });
@@ -239,14 +278,14 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
     RouteTimelineCommands();
     koedit::RegisterExportCommands(Commands(), [this] { return view_ ? view_->Port() : nullptr; });
     koedit::RegisterSaveAsCommands(Commands(), [this] { return view_; });
-    resize(static_cast<int>(GetPrivateProfileInt("Config", "WindowWidth", 1007, kProfile)),
-           static_cast<int>(GetPrivateProfileInt("Config", "WindowHeight", 736, kProfile)));
+    resize(static_cast<int>(GetPrivateProfileInt("Config", "WindowWidth", 1007, kEditorProfile)),
+           static_cast<int>(GetPrivateProfileInt("Config", "WindowHeight", 736, kEditorProfile)));
     restorePosition_ = OpenRestorePositionFlag();
     if (restorePosition_ && RestoreFlag(*restorePosition_).exchange(0) == 1)
-        move(static_cast<int>(GetPrivateProfileInt("Config", "WindowLeft", 5, kProfile)),
-             static_cast<int>(GetPrivateProfileInt("Config", "WindowTop", 4, kProfile)));
+        move(static_cast<int>(GetPrivateProfileInt("Config", "WindowLeft", 5, kEditorProfile)),
+             static_cast<int>(GetPrivateProfileInt("Config", "WindowTop", 4, kEditorProfile)));
     char state[4096] = {};
-    GetPrivateProfileString("BarState", "State", "", state, sizeof state, kProfile);
+    GetPrivateProfileString("BarState", "State", "", state, sizeof state, kEditorProfile);
     restoreState(QByteArray::fromBase64(state));
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
         if (!QueryEndSession())
@@ -309,7 +348,7 @@ void CMainFrame::BuildBars()
     slider_->setMinimumWidth(200);
     slider_->setMaximumWidth(5000);
     EmbedControl(avi, 17, slider_);
-    const bool lag = GetPrivateProfileInt("Config", "DspBehind", 0, kProfile) != 0;
+    const bool lag = GetPrivateProfileInt("Config", "DspBehind", 0, kEditorProfile) != 0;
     SetStatusPanes(kPanes, lag ? 9 : 8);
     SetPaneText(2, "STOP");
     SetPaneText(7, " ");
@@ -325,7 +364,7 @@ std::unique_ptr<CMainFrame> CreateMainWindow(CommonMem memory, const std::string
     if (!pendingPath.empty())
         view->SetPendingOpen(pendingPath);
     frame->DragAcceptFiles(true);
-    if (GetPrivateProfileInt("Config", "Maximize", 0, kProfile) != 0)
+    if (GetPrivateProfileInt("Config", "Maximize", 0, kEditorProfile) != 0)
         frame->showMaximized();
     else
         frame->show();
@@ -366,6 +405,15 @@ void CMainFrame::UpdatePosition(LONG frame)
     std::snprintf(count, sizeof count, "%08d", static_cast<int>(frame));
     SetPaneText(3, QString::fromStdString(FormatFrameTimecode(static_cast<DWORD>(frame))));
     SetPaneText(4, count);
+}
+
+void CMainFrame::ResetStatus()
+{
+    for (int pane = 3; pane <= 6; ++pane)
+        SetPaneText(pane, kPanes[pane].text);
+    if (PaneCount() > 8)
+        SetPaneText(8, "00");
+    lastPosition_ = 0;
 }
 
 bool CMainFrame::OnCommand(int id, LPARAM lParam)
@@ -615,7 +663,7 @@ bool CMainFrame::CloseSteps()
     SavePlacement();
     if (restorePosition_)
         RestoreFlag(*restorePosition_).store(1);
-    WritePrivateProfileString("BarState", "State", saveState().toBase64().constData(), kProfile);
+    WritePrivateProfileString("BarState", "State", saveState().toBase64().constData(), kEditorProfile);
     if (!(port ? port->SaveModified() : view_->Project().SaveModified())) {
         view_->SetReleaseSetting(release);
         return false;

@@ -34,6 +34,8 @@ public:
     void SetInputText(DWORD inputChannel);
     void SetModeText(const QString& text);
     void UpdatePosition(LONG frame);
+    // A new project: the position and total panes as at the start.
+    void ResetStatus();
     // The framework's open-document path: the project opens and goes to the
     // recent-file list.
     bool OpenDocumentFile(const std::string& path);

@@ -1,5 +1,6 @@
 #include "projectcommands.h"
 
+#include "koedit/editorprofile.h"
 #include "mainframe.h"
 
 #include "koedit/defsheet.h"
@@ -9,6 +10,7 @@
 #include "kovaconf/kovaconf.h"
 #include "editor/titleobj.h"
 #include "media/dvglobals.h"
+#include "media/tempfile.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/profile.h"
@@ -35,7 +37,7 @@ const char* const kClipFilter = "Clip Files|*.avi;*.wav;*.tdf;*.bmp;*.jpg;*.png;
 std::string ConfigString(const char* key)
 {
     char value[1024] = {};
-    GetPrivateProfileString("Config", key, "", value, sizeof value, kEditProfile);
+    GetPrivateProfileString("Config", key, "", value, sizeof value, kEditorProfile);
     return value;
 }
 
@@ -60,9 +62,9 @@ std::string AskForFile(HWND owner, bool open, const char* key, const char* filte
     const bool ok = FileDialog(request, chosen) == IDOK && !chosen.empty();
     if (ok) {
         const std::string folder = chosen.front().substr(0, chosen.front().rfind('/'));
-        WritePrivateProfileString("Config", key, folder.c_str(), kEditProfile);
+        WritePrivateProfileString("Config", key, folder.c_str(), kEditorProfile);
     } else if (const std::string here = CurrentFolder(); !here.empty()) {
-        WritePrivateProfileString("Config", key, here.c_str(), kEditProfile);
+        WritePrivateProfileString("Config", key, here.c_str(), kEditorProfile);
     }
     return ok ? chosen.front() : std::string();
 }
@@ -80,9 +82,9 @@ std::vector<BYTE> FileBytes(const std::string& path)
 ProjectCommands::ProjectCommands(CMainFrame* frame, TimelineWindow* timeline, SiblingLink& link, CommonMem memory,
                                  bool pal)
     : frame_(frame), timeline_(timeline), link_(link), memory_(memory), pal_(pal), doc_(*this),
-      history_(GetPrivateProfileInt("Config", "UndoCount", static_cast<int>(kDefaultUndoCount), kEditProfile)),
+      history_(GetPrivateProfileInt("Config", "UndoCount", static_cast<int>(kDefaultUndoCount), kEditorProfile)),
       defaults_(LoadEditDefaults(pal)), filePlacement_(std::make_unique<FilePlacement>(timeline->Sequence())),
-      placement_(filePlacement_.get()), toggles_(kEditProfile)
+      placement_(filePlacement_.get()), toggles_(kEditorProfile)
 {
     ApplyTempFolders();
     Set16by9(toggles_.Get(kToggleWide));
@@ -148,9 +150,7 @@ void ProjectCommands::Route(ui::CommandRouter& commands)
     }
     commands.On(32862, [this] { BoardProperties(); });
     commands.On(57634, [this] { CopyClip(); });
-    commands.OnUpdate(57634, [this](ui::CmdUi& cmd) { cmd.Enable(timeline_->Sequence().IsOpen() != FALSE); });
     commands.On(32904, [this] { PasteToBin(); });
-    commands.OnUpdate(32904, [this](ui::CmdUi& cmd) { cmd.Enable(!memory_.ClipboardClip().file.empty()); });
 }
 
 // ---- The document ----
@@ -267,9 +267,22 @@ void ProjectCommands::LoadProject(const ProjectFile& project)
     history_.ClearUndo();
     history_.ClearRedo();
     ClearTimeline();
-    ApplyTimeline(timeline_->Sequence(), *placement_, project.timeline, project.effects);
-    if (setBinItems)
-        setBinItems(project.bin.items);
+    frame_->ResetStatus();
+    {
+        // The windows draw again once everything is read, whatever ends it.
+        struct LoadingFlag {
+            bool& flag;
+            explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
+            ~LoadingFlag() { flag = false; }
+        } loading(loading_);
+        const bool timeline = !project.timeline.tracks[0].empty();
+        // Rendered files of an earlier session that no project kept.
+        if (timeline && project.version >= kProjectVersionEffects)
+            DeleteStaleTempFiles("tmp");
+        ApplyTimeline(timeline_->Sequence(), *placement_, project.timeline, project.effects);
+        if (setBinItems)
+            setBinItems(project.bin.items);
+    }
     for (const std::string& message : project.bin.messages)
         ShowMessage(message, false);
     SetPlaybackRateByValue(project.audioMode);
@@ -285,6 +298,9 @@ void ProjectCommands::ResetProject()
     ClearTimeline();
     if (setBinItems)
         setBinItems({});
+    link_.CloseAttached(0);
+    frame_->ResetStatus();
+    DeleteStaleTempFiles("tmp");
 }
 
 void ProjectCommands::ShowMessage(const std::string& text, bool stop)
@@ -470,15 +486,9 @@ bool ProjectCommands::LoadPlayList(const std::string& path)
 
 bool ProjectCommands::CopyClip()
 {
-    CMltAvi& engine = timeline_->Sequence();
-    if (!engine.IsOpen())
-        return false;
-    const LONG frame = engine.GetCurrentFrame();
     std::string path;
-    LONG index = -1;
     DWORD in = 0, out = 0;
-    if (!engine.GetInsertClipAt(frame, &path, &index, &in, &out) &&
-        !engine.GetMainClipAt(frame, &path, &index, &in, &out, TRUE))
+    if (!timeline_->Sequence().IsOpen() || !timeline_->GetSelectedClip(&path, &in, &out))
         return false;
     if (!memory_.SetClipboardClip(path, static_cast<LONG>(in), static_cast<LONG>(out))) {
         ShowMessage(kPathTooLongMessage, true);

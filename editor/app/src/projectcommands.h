@@ -53,6 +53,8 @@ public:
     // The placement by clip kind (the engine's own for files on disk until
     // the timeline window gives its own).
     void SetPlacement(ClipPlacement* placement) { placement_ = placement; }
+    // A project is being read into the bin and the timeline: they do not draw.
+    bool Loading() const { return loading_; }
 
     bool NewProject();
     bool OpenProject(const std::string& path);
@@ -72,7 +74,8 @@ public:
     void EditDefaultsCommand();
     void ImportSmartPlayList();
     bool LoadPlayList(const std::string& path);
-    // The clip under the current frame (Insert AV first) to the clipboard.
+    // The selected timeline entry, else the clip under the current frame
+    // (Insert AV first), to the clipboard.
     bool CopyClip();
     bool PasteToBin();
 
@@ -114,6 +117,7 @@ private:
     ClipPlacement* placement_;
     std::unique_ptr<MissingMediaResolver> resolver_;
     ViewToggles toggles_;
+    bool loading_ = false;
     // The engine's temporary folders, from the edit defaults' drives.
     std::vector<std::string> tempFolders_;
     void ApplyTempFolders();

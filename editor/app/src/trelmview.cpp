@@ -3,6 +3,7 @@
 
 #include "binhost.h"
 #include "koedit/clipkind.h"
+#include "koedit/editorprofile.h"
 #include "koedit/inputroute.h"
 #include "kovacore/kovaapi.h"
 #include "koedit/overlaykey.h"
@@ -22,12 +23,15 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/strings.h"
 #include "platform/window.h"
+#include "viewedit.h"
+#include "viewport.h"
 #include "viewtitles.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -37,11 +41,9 @@ namespace koedit {
 
 namespace {
 
-const char* const kProfile = "KoEdit.ini";
-
 int ConfigInt(const char* key, int fallback)
 {
-    return static_cast<int>(GetPrivateProfileInt("Config", key, fallback, kProfile));
+    return static_cast<int>(GetPrivateProfileInt("Config", key, fallback, kEditorProfile));
 }
 
 int KovaInt(const char* key, int fallback)
@@ -80,6 +82,7 @@ public:
     {
     }
     SiblingLink* Link() override { return &view_->Link(); }
+    bool Loading() const override { return view_->Project().Loading(); }
     bool EncodeGeneratedFrame(int kind, const std::string& path, BYTE* frame) override
     {
         return kind == kClipKindStill ? bin_->EncodeStillFrame(path, frame) : bin_->EncodeColorFrame(path, frame);
@@ -95,6 +98,10 @@ public:
             titles->EditTitle(index);
     }
     bool TitleEditorOpen() const override { return titles && titles->EditorOpen(); }
+    void OpenInSibling(int clipType, const std::string& path, LONG index, DWORD in, DWORD out) override
+    {
+        view_->OpenClipInSibling(static_cast<DWORD>(clipType), path, index, in, out);
+    }
     bool LoadTitleClipFile(const std::string& path) override { return titles && titles->LoadTitleClipFile(path); }
     void TitleTimingChanged(LONG index, LONG newIndex) override
     {
@@ -124,6 +131,25 @@ private:
     CMainFrame* frame_;
     CTrelmView* view_;
     ClipBinWindow* bin_;
+};
+
+// The timeline window's placement by clip kind, for projects and undo: stills
+// and colour clips get their frames from the bin.
+class WindowPlacement : public ClipPlacement {
+public:
+    explicit WindowPlacement(TimelineWindow& timeline) : timeline_(timeline) {}
+    BOOL AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated) override
+    {
+        return timeline_.AppendMainClipByKind(path, in, out, generated);
+    }
+    BOOL AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
+                                const std::string* generated) override
+    {
+        return timeline_.AppendInsertClipByKind(path, in, out, start, generated);
+    }
+
+private:
+    TimelineWindow& timeline_;
 };
 
 } // namespace
@@ -191,14 +217,51 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     project_ = std::make_unique<ProjectCommands>(frame, timeline_, *link_, memory_, pal_);
     titles_->Route(frame->Commands());
     exports_ = std::make_unique<ViewExports>(frame, this, memory_);
+    ownPort_ = std::make_unique<ViewPort>(frame, this);
+    port_ = ownPort_.get();
+    ConnectProject();
+    edit_ = std::make_unique<ViewEdit>(frame, this, memory_);
+    edit_->Install(frame->Commands());
+}
+
+void CTrelmView::ConnectProject()
+{
+    placement_ = std::make_unique<WindowPlacement>(*timeline_);
+    project_->SetPlacement(placement_.get());
+    project_->binItems = [this] { return bin_->Records(); };
+    project_->setBinItems = [this](const std::vector<BinItemRecord>& records) {
+        bin_->LoadRecords(records);
+        bin_->RebuildThumbnails();
+        bin_->RecalcLayout(false);
+        bin_->update();
+    };
+    project_->addToBin = [this](const std::string& path, LONG in, LONG out) {
+        return bin_->AddClip(path, in, out, true);
+    };
+}
+
+bool CTrelmView::TitleEditorOpen() const { return titles_->EditorOpen(); }
+
+void CTrelmView::OpenClipInSibling(DWORD clipType, const std::string& path, LONG index, DWORD in, DWORD out)
+{
+    // Stills have no sibling; a colour clip's colours are the bin's to edit.
+    const ClipKind kind = ClipKindOfPath(path);
+    if (kind == kClipKindStill || kind == kClipKindColor)
+        return;
+    const JobRequest request{clipType, static_cast<DWORD>(index), path, static_cast<LONG>(in), static_cast<LONG>(out),
+                             static_cast<LONG>(in)};
+    const bool audio = clipType == kClipExAudio1 || clipType == kClipExAudio2;
+    const JobStart start = link_->StartJob(audio ? "koaudio" : "kovideo", request);
+    if (start == JobStart::Started || start == JobStart::AlreadyServed)
+        ReleaseBoard();
 }
 
 CTrelmView::~CTrelmView()
 {
     DvAudioOutClose();
     Shutdown();
-    WritePrivateProfileString("Config", "SplitPointX", std::to_string(split_.x()).c_str(), kProfile);
-    WritePrivateProfileString("Config", "SplitPointY", std::to_string(split_.y()).c_str(), kProfile);
+    WritePrivateProfileString("Config", "SplitPointX", std::to_string(split_.x()).c_str(), kEditorProfile);
+    WritePrivateProfileString("Config", "SplitPointY", std::to_string(split_.y()).c_str(), kEditorProfile);
     // The timeline goes before the host it calls, and the deck work that
     // reaches it before both.
     deck_.reset();
@@ -614,15 +677,12 @@ void CTrelmView::TakeHeaderClip()
 
 void CTrelmView::AddQueuedFiles()
 {
-    static const UiString kStopQuestion[] = {{32944, "Stop adding clips?", nullptr}};
     while (!droppedFiles_.empty()) {
         const std::string path = droppedFiles_.front();
         droppedFiles_.pop_front();
         if (port_)
             port_->AddClipToBin(path, -1, -1);
-        if ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) &&
-            MessageBox(frame_->Hwnd(), ui::StringTable(kStopQuestion).Load(32944).toUtf8().constData(), nullptr,
-                       MB_YESNO | MB_ICONQUESTION) == IDYES)
+        if (EscapeStopsAdding(frame_->Hwnd()))
             droppedFiles_.clear();
     }
 }
@@ -666,7 +726,12 @@ void CTrelmView::contextMenuEvent(QContextMenuEvent* event)
         event->accept();
         return;
     }
-    QWidget::contextMenuEvent(event);
+    if (const std::unique_ptr<QMenu> menu = edit_->ContextMenuAt(event->pos())) {
+        if (const QAction* chosen = menu->exec(event->globalPos()))
+            frame_->RunCommand(chosen->data().toInt());
+        edit_->EndContextMenu();
+    }
+    event->accept();
 }
 
 void CTrelmView::Shutdown()

@@ -29,6 +29,9 @@ class TimelineHost;
 class ViewDeck;
 class TimelineWindow;
 class ViewTitles;
+class ViewPort;
+class ViewEdit;
+class ClipPlacement;
 class ViewExports;
 
 // Settings the view reads at construction (section "Config" of the
@@ -64,7 +67,8 @@ public:
     void SetPendingOpen(const std::string& path) { pendingPath_ = path; }
     // 32764: the pending path goes to the timeline, the bin or the project.
     void DeferredOpen();
-    // The windows built on the view (not owned; null until they exist).
+    // What the frame reaches of the windows built on the view: the view's
+    // own port unless another is set (not owned; null for none).
     void SetPort(EditorPort* port) { port_ = port; }
     EditorPort* Port() const { return port_; }
     // "ROVL": the frame suspends it while it closes.
@@ -108,6 +112,14 @@ public:
     bool Pal() const { return pal_; }
     // The deck commands, the deck bar's slider and the batch capture.
     ViewDeck& Deck() const { return *deck_; }
+    // The edit commands and the context menus.
+    ViewEdit& Edit() const { return *edit_; }
+    // A timeline clip (link clip type 1, 3, 4 or 5) opened in KoVideo or
+    // KoAudio at its in point, or the sibling serving it brought to the
+    // front; the board is given up to it.
+    void OpenClipInSibling(DWORD clipType, const std::string& path, LONG index, DWORD in, DWORD out);
+    // A title editor opened from the timeline is open.
+    bool TitleEditorOpen() const;
     // The title commands and the title editor.
     ViewTitles& Titles() const { return *titles_; }
     // What the export and save-as-AVI commands reach of the editor.
@@ -123,6 +135,8 @@ protected:
 
 private:
     void CompleteStart();
+    // The bin and the timeline's placement joined to the project's commands.
+    void ConnectProject();
     void Layout(bool force);
     int SplitterHit(QPoint p) const;
     void ShowInputFrame();
@@ -183,6 +197,9 @@ private:
     std::unique_ptr<ViewTitles> titles_;
     std::unique_ptr<ViewDeck> deck_;
     std::unique_ptr<ProjectCommands> project_;
+    std::unique_ptr<ViewPort> ownPort_;
+    std::unique_ptr<ViewEdit> edit_;
+    std::unique_ptr<ClipPlacement> placement_;
     std::unique_ptr<ViewExports> exports_;
 };
 

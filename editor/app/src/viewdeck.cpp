@@ -2,6 +2,7 @@
 
 #include "koedit/capturedialog.h"
 #include "koedit/editorport.h"
+#include "koedit/editorprofile.h"
 #include "koedit/timelinewindow.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
@@ -25,7 +26,6 @@ namespace koedit {
 
 namespace {
 
-const char* const kProfile = "KoEdit.ini";
 const char kNoDevice[] = "ＤＶ機器が接続されていません。";
 constexpr DWORD kAdjustPauseField = 261, kAdjustDropFrame = 260;
 constexpr int kJogSliderIndex = 5, kJogSliderWidth = 78;
@@ -207,8 +207,8 @@ void ViewDeck::BatchCapture()
     }
     CaptureDialogHost host;
     host.capture.separateCapture = view_->Settings().separateCapture != 0;
-    host.capture.syncCamcorder = GetPrivateProfileInt("Config", "SyncCamcoder", 0, kProfile) != 0;
-    host.capture.showLag = GetPrivateProfileInt("Config", "DspBehind", 0, kProfile) != 0;
+    host.capture.syncCamcorder = GetPrivateProfileInt("Config", "SyncCamcoder", 0, kEditorProfile) != 0;
+    host.capture.showLag = GetPrivateProfileInt("Config", "DspBehind", 0, kEditorProfile) != 0;
     host.capture.viewTimerWork = [this] { view_->TimerWork(); };
     host.capture.mainWindow = frame_->Hwnd();
     host.shuttleMode = &shuttle_;
@@ -228,7 +228,7 @@ void ViewDeck::BatchCapture()
     view_->SetReleaseSetting(release);
     const DWORD input = KdvGetInputChannel();
     frame_->SetInputText(input);
-    WritePrivateProfileString("Config", "InputChannel", std::to_string(input & 0xFFFF).c_str(), kProfile);
+    WritePrivateProfileString("Config", "InputChannel", std::to_string(input & 0xFFFF).c_str(), kEditorProfile);
     busy_ = false;
 }
 

@@ -7,6 +7,7 @@
 
 #include "koedit/clipbinwindow.h"
 #include "koedit/editdefaults.h"
+#include "koedit/editorprofile.h"
 #include "koedit/saveclipdialog.h"
 #include "koedit/timelinewindow.h"
 #include "kovacore/kovaapi.h"
@@ -114,7 +115,7 @@ std::string ViewExports::SaveClipAs(const std::string& source, LONG in, LONG out
     const bool wholeTimeline = source.empty();
     const char* folderKey = wholeTimeline ? "OpenDir5" : "OpenDir3";
     char folderSetting[1024] = {};
-    GetPrivateProfileString("Config", folderKey, "", folderSetting, sizeof folderSetting, kEditProfile);
+    GetPrivateProfileString("Config", folderKey, "", folderSetting, sizeof folderSetting, kEditorProfile);
     SaveClipRequest request{source, in, out, reference, folderSetting,
                             wholeTimeline ? view_->Project().Document().TimelineFileName() : std::string()};
     SaveClipDialog dialog(frame_, freeSpace_);
@@ -122,7 +123,7 @@ std::string ViewExports::SaveClipAs(const std::string& source, LONG in, LONG out
     std::string folder;
     const bool named = ChooseDestination(request, dialog.Job(), frame_->Hwnd(), &chosen, &folder);
     if (!folder.empty())
-        WritePrivateProfileString("Config", folderKey, folder.c_str(), kEditProfile);
+        WritePrivateProfileString("Config", folderKey, folder.c_str(), kEditorProfile);
     // The job was checked when its name was accepted.
     if (!named) {
         EndSave(paused, releaseSetting);

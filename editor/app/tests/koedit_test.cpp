@@ -2,9 +2,12 @@
 // windows built in this process (the live preview against ffmpeg's decode of
 // the same frame, the board hand-over with another process, the sibling
 // link with a stand-in for KoVideo), and the real program for the start lock.
+#include "koedit/clipbinwindow.h"
 #include "koedit/commonmem.h"
 #include "koedit/editorport.h"
+#include "koedit/exportcommands.h"
 #include "koedit/timelinewindow.h"
+#include "koedit/titleclipfile.h"
 #include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
@@ -19,8 +22,11 @@
 #include "platform/lasterror.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/dialogscript.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/recentfiles.h"
 #include "trelmview.h"
+#include "viewedit.h"
 
 #include "kova/picturecheck.h"
 #include "kova/qttestsupport.h"
@@ -31,7 +37,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
@@ -138,8 +146,9 @@ protected:
         ASSERT_TRUE(WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
     }
 
-    // The editor's windows as its start makes them, after the lock.
-    void OpenEditor(const std::string& pendingPath = "")
+    // The editor's windows as its start makes them, after the lock; the
+    // recording port in place of the view's own unless ownPort.
+    void OpenEditor(const std::string& pendingPath = "", bool ownPort = false)
     {
         BindEngineToDeviceLibrary();
         SelectDvStandard();
@@ -147,7 +156,8 @@ protected:
         frame_ = CreateMainWindow(memory_, pendingPath);
         view_ = frame_->View();
         port_ = RecordingPort();
-        view_->SetPort(&port_);
+        if (!ownPort)
+            view_->SetPort(&port_);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
         ASSERT_TRUE(PumpUntil([&] { return view_->FirstPaintDone(); }));
         EXPECT_FALSE(OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)));
@@ -676,4 +686,295 @@ TEST_F(KoEditTest, TheProjectSavesOpensAndUndoesThroughTheEditorsCommands)
         EXPECT_EQ(StateOf(engine), states[at]) << at;
     }
     EXPECT_TRUE(project.Document().IsModified());
+}
+
+namespace {
+
+// Clips cut from a made tape, written by the engine on its own before the
+// editor binds it to the board: count clips of frames frames each.
+std::vector<std::string> WriteClips(kova::test::PrivateFolders& folders, int count, int frames)
+{
+    mediatest::ResetEngine();
+    const auto tape =
+        mediatest::ReadFrames(mediatest::MakeTape(folders.Path("clips.dv"), false, 1 + count * frames / 30), 120000);
+    std::vector<std::string> paths;
+    for (int c = 0; c < count && static_cast<int>(tape.size()) >= (c + 1) * frames; ++c) {
+        paths.push_back(folders.Path("clip" + std::to_string(c) + ".avi"));
+        if (mediatest::WriteClipFile(paths.back(), {tape.begin() + c * frames, tape.begin() + (c + 1) * frames}) == 0)
+            paths.pop_back();
+    }
+    return paths;
+}
+
+} // namespace
+
+// The view's own port: the wheel jogs the simulated deck, the middle button
+// plays and pauses it, a dropped clip lands in the bin, a sibling's trim of a
+// bin record reaches the item, and the export commands see the timeline.
+TEST_F(KoEditTest, TheViewsOwnPortRoutesTheFramesInputToItsWindows)
+{
+    const std::vector<std::string> clips = WriteClips(Folders(), 2, 20);
+    ASSERT_EQ(clips.size(), 2u);
+    StartBoard("ntsc");
+    OpenEditor("", true);
+    EditorPort* port = view_->Port();
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 20s));
+
+    Wheel(view_->Preview(), true);
+    EXPECT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10 || KdvDeckStatus() == 11; }, 20s)) << KdvDeckStatus();
+    QTest::mousePress(view_->Preview(), Qt::MiddleButton);
+    QTest::mouseRelease(view_->Preview(), Qt::MiddleButton);
+    EXPECT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }, 20s)) << KdvDeckStatus();
+    QTest::mousePress(view_->Preview(), Qt::MiddleButton);
+    QTest::mouseRelease(view_->Preview(), Qt::MiddleButton);
+    EXPECT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }, 20s)) << KdvDeckStatus();
+    // The deck's function keys: F2 plays, F1 stops.
+    QTest::keyClick(view_, Qt::Key_F2);
+    EXPECT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }, 20s)) << KdvDeckStatus();
+    QTest::keyClick(view_, Qt::Key_F1);
+    EXPECT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 20s)) << KdvDeckStatus();
+
+    PostMessage(frame_->Hwnd(), WM_ACTIVATEAPP, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->AppActive(); }));
+    ASSERT_TRUE(view_->Overlay().Active());
+    Drop(frame_.get(), {clips[0]});
+    ClipBinWindow* bin = view_->Bin();
+    ASSERT_EQ(bin->Items().size(), 1u);
+    EXPECT_EQ(bin->Items()[0]->path, clips[0]);
+    EXPECT_EQ(bin->Items()[0]->out, 19);
+    LinkRecord trim;
+    trim.clipType = 2;
+    trim.clipIndex = 0;
+    trim.in = 3;
+    trim.out = 9;
+    port->ApplyLinkUpdate(trim);
+    EXPECT_EQ(bin->Items()[0]->in, 3);
+    EXPECT_EQ(bin->Items()[0]->out, 9);
+
+    // Under a second of timeline the export commands are off; with more on.
+    CMltAvi& engine = view_->Timeline()->Sequence();
+    ASSERT_EQ(port->Exports()->Engine(), &engine);
+    port->AddClipToMainTrack(clips[0], -1, -1);
+    ASSERT_EQ(engine.GetFrameCount(), 20);
+    EXPECT_FALSE(frame_->Commands().Update(ID_FILE_CREATE_QUICKTIME).enabled);
+    port->AddClipToMainTrack(clips[1], -1, -1);
+    ASSERT_EQ(engine.GetFrameCount(), 40);
+    EXPECT_TRUE(frame_->Commands().Update(ID_FILE_CREATE_QUICKTIME).enabled);
+    std::string first;
+    DWORD in = 0, out = 0;
+    engine.GetMainEntryInfo(0, &first, &in, &out);
+    EXPECT_EQ(first, clips[1]); // each goes in front, at index 0
+    const std::string project = Folders().Path("routed.dvc");
+    ASSERT_TRUE(view_->Project().Document().OnSaveDocument(project));
+    EXPECT_EQ(port->Exports()->ProjectPath(), project);
+}
+
+// The bin joined to the project: items of every kind (one pasted from the
+// clip clipboard) and a still and a colour clip placed on the timeline by
+// kind are saved by the editor, a new project empties the bin, the file
+// opens with the same items and entries, and saved again it is the same.
+TEST_F(KoEditTest, BinItemsOfEveryKindSurviveSaveAndOpenByteForByte)
+{
+    const std::vector<std::string> clips = WriteClips(Folders(), 1, 20);
+    ASSERT_EQ(clips.size(), 1u);
+    const std::string wave = timelinetest::WriteWaveFile(Folders().Path("w.wav"), 48000, 1000, -1000);
+    const std::string png = Folders().Path("still.png"), title = Folders().Path("caption.tdf");
+    QImage still(320, 240, QImage::Format_RGB32);
+    still.fill(QColor(200, 40, 40));
+    ASSERT_TRUE(still.save(QString::fromStdString(png)));
+    TitleClip caption;
+    caption.total = 30;
+    caption.title = std::make_unique<CTitleObj>();
+    caption.title->AddTextObj()->m_strText = "KOVA";
+    ASSERT_EQ(WriteTitleClipFile(title, caption), TitleFileResult::ok);
+    StartBoard("ntsc");
+    OpenEditor("", true);
+
+    ProjectCommands& project = view_->Project();
+    ClipBinWindow* bin = view_->Bin();
+    ASSERT_TRUE(memory_.SetClipboardClip(clips[0], 2, 9));
+    ASSERT_TRUE(frame_->RunCommand(32904)); // Paste to bin
+    for (const std::string& path : {wave, png, title})
+        ASSERT_TRUE(bin->AddClip(path, -1, -1, false)) << path;
+    ASSERT_TRUE(bin->AddColorClip({2, {0x0000FF, 0xFF0000}, 2}, 90, false));
+    const std::vector<BinItemRecord> items = bin->Records();
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0].path, clips[0]);
+    EXPECT_EQ(items[0].in, 2u);
+    EXPECT_EQ(items[0].out, 9u);
+    TimelineWindow* timeline = view_->Timeline();
+    CMltAvi& engine = timeline->Sequence();
+    ASSERT_TRUE(timeline->AppendMainClipByKind(clips[0], 0, 19, nullptr));
+    ASSERT_TRUE(timeline->AppendMainClipByKind(png, 0, 29, nullptr));
+    ASSERT_TRUE(timeline->AppendMainClipByKind(items[4].path, 0, 14, nullptr));
+    const std::string path = Folders().Path("bin.dvc");
+    ASSERT_TRUE(project.Document().OnSaveDocument(path));
+    // The generated frames now lie in the files the save kept.
+    const TimelineSection entries = CaptureTimeline(engine);
+    ASSERT_EQ(entries.tracks[kTrackMainAV].size(), 3u);
+    EXPECT_FALSE(entries.tracks[kTrackMainAV][1].generatedPath.empty());
+    const std::string bytes = kova::test::ReadFileBytes(path);
+    ASSERT_TRUE(frame_->RunCommand(57600)); // New
+    EXPECT_TRUE(bin->Items().empty());
+    EXPECT_EQ(engine.GetMainCount(), 0u);
+    EXPECT_EQ(frame_->PaneText(3), "00:00:00:00");
+
+    ASSERT_TRUE(frame_->OpenDocumentFile(path));
+    EXPECT_FALSE(project.Loading());
+    EXPECT_EQ(bin->Records(), items);
+    ASSERT_EQ(bin->Items().size(), 5u);
+    EXPECT_FALSE(bin->Items()[2]->large.isNull()); // the still's picture rebuilt
+    EXPECT_EQ(CaptureTimeline(engine), entries);
+    ASSERT_TRUE(frame_->RunCommand(57603)); // Save
+    EXPECT_EQ(kova::test::ReadFileBytes(path), bytes);
+}
+
+namespace {
+
+std::vector<std::string> MainPaths(CMltAvi& engine)
+{
+    std::vector<std::string> paths;
+    for (const TrackEntryRecord& e : CaptureTimeline(engine).tracks[kTrackMainAV])
+        paths.push_back(e.path + " " + std::to_string(e.in) + "-" + std::to_string(e.out));
+    return paths;
+}
+
+} // namespace
+
+// The view's edit commands from their keys in the running editor: each edit
+// is one undo step and marks the project; Clear asks first; auto-arrange
+// takes the bin's video items only; the context menus follow what lies under
+// the pointer.
+TEST_F(KoEditTest, EditCommandsRunFromTheirKeysEachOneUndoStep)
+{
+    const std::vector<std::string> c = WriteClips(Folders(), 3, 20);
+    ASSERT_EQ(c.size(), 3u);
+    const std::string wave = timelinetest::WriteWaveFile(Folders().Path("w.wav"), 48000, 1000, -1000);
+    StartBoard("ntsc");
+    OpenEditor("", true);
+    ScriptDialogs(std::vector<DialogAnswer>{});
+    ProjectCommands& project = view_->Project();
+    TimelineWindow* timeline = view_->Timeline();
+    CMltAvi& engine = timeline->Sequence();
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods) { QTest::keyClick(view_, k, mods); };
+    const auto whole = [&](int i) { return c[i] + " 0-19"; };
+
+    EXPECT_FALSE(frame_->Commands().Update(57635).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(32876).enabled);
+    for (const std::string& clip : c)
+        ASSERT_TRUE(timeline->AddClipToMainTrack(99, clip, -1, -1));
+    EXPECT_TRUE(frame_->Commands().Update(57635).enabled);
+    ASSERT_TRUE(project.Document().OnSaveDocument(Folders().Path("edits.dvc")));
+
+    engine.GoToFrame(25);
+    key(Qt::Key_X, Qt::ControlModifier); // Cut
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(0), whole(2)}));
+    EXPECT_EQ(memory_.ClipboardClip().file, c[1]);
+    EXPECT_TRUE(project.Document().IsModified());
+    engine.GoToFrame(0);
+    key(Qt::Key_V, Qt::ControlModifier); // Paste, in front of the clip at the position
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(1), whole(0), whole(2)}));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(0), whole(2)}));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(0), whole(1), whole(2)}));
+
+    engine.GoToFrame(5);
+    key(Qt::Key_Delete, Qt::NoModifier); // Delete leaves the clipboard as it was
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(1), whole(2)}));
+    EXPECT_EQ(memory_.ClipboardClip().file, c[1]);
+    engine.GoToFrame(8);
+    key(Qt::Key_D, Qt::ControlModifier); // Separate
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{c[1] + " 0-7", c[1] + " 8-19", whole(2)}));
+    engine.GoToFrame(3);
+    key(Qt::Key_O, Qt::ControlModifier); // Set out point
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{c[1] + " 0-3", c[1] + " 8-19", whole(2)}));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(1), whole(2)}));
+
+    // Clear asks; No keeps the timeline, Yes clears it as one undo step.
+    ScriptDialogs(std::vector<DialogAnswer>{{IDNO, {}}, {IDYES, {}}});
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(engine.GetMainCount(), 2u);
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(engine.GetMainCount(), 0u);
+    const auto asked = TakeDialogLog();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, "This will delete all Timeline data settings. Continue?");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(1), whole(2)}));
+
+    // Auto-arrange: the AVI of the bin in front of the clip at the position,
+    // not the WAV; with only the WAV nothing changes and no undo step stays.
+    ClipBinWindow* bin = view_->Bin();
+    ASSERT_TRUE(bin->AddClip(wave, -1, -1, false));
+    const std::size_t undoBefore = project.History().UndoCount();
+    key(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(engine.GetMainCount(), 2u);
+    EXPECT_EQ(project.History().UndoCount(), undoBefore);
+    ASSERT_TRUE(bin->AddClip(c[0], 4, 9, false));
+    engine.GoToFrame(25);
+    key(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(MainPaths(engine), (std::vector<std::string>{whole(1), c[0] + " 4-9", whole(2)}));
+
+    // The bin's menu by the item's kind; the timeline's for the entry under it.
+    QPoint onItem;
+    ASSERT_TRUE(bin->SelectAt(QPoint(20, 20)));
+    onItem = bin->mapTo(view_, QPoint(20, 20));
+    std::unique_ptr<QMenu> menu = view_->Edit().ContextMenuAt(onItem);
+    ASSERT_NE(menu, nullptr);
+    const QAction* open = ui::FindMenuAction(menu.get(), 32918);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), "Open K&oAudio"); // the WAV is the first item
+    EXPECT_FALSE(ui::FindMenuAction(menu.get(), 32947)->isEnabled());
+    view_->Edit().EndContextMenu();
+    // A right click on the bin opens the menu over the view; Remove Clip
+    // chosen there takes the item away.
+    QTimer::singleShot(100, [&] {
+        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            Save(popup, "koedit_bin_menu.png");
+            popup->setActiveAction(ui::FindMenuAction(popup, 32847));
+            QTest::keyClick(popup, Qt::Key_Return);
+        }
+    });
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(20, 20), bin->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(bin, &rightClick);
+    ASSERT_EQ(bin->Items().size(), 1u);
+    EXPECT_EQ(bin->Items()[0]->path, c[0]);
+    const TimelineGeometry& g = timeline->Geometry();
+    const QPoint onMain(g.FrameToX(22), g.HitBand(kTrackMainAV).top + 2);
+    menu = view_->Edit().ContextMenuAt(timeline->mapTo(view_, onMain));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(ui::FindMenuAction(menu.get(), 57635)->isEnabled());
+    EXPECT_TRUE(ui::FindMenuAction(menu.get(), 32900)->isEnabled());
+    std::string path;
+    DWORD in = 0, out = 0;
+    ASSERT_TRUE(timeline->GetSelectedClip(&path, &in, &out));
+    EXPECT_EQ(path + " " + std::to_string(in) + "-" + std::to_string(out), c[0] + " 4-9");
+    view_->Edit().EndContextMenu();
+
+    // Open KoVideo on the clip at the position: with no KoVideo beside the
+    // program nothing starts and the board stays; a sibling already serving
+    // the entry comes to the front and gets the board.
+    setenv("KOVA_PROBE_LOG", Folders().Path("probe.log").c_str(), 1);
+    engine.GoToFrame(2);
+    ASSERT_TRUE(frame_->RunCommand(32917));
+    EXPECT_FALSE(view_->Released());
+    EXPECT_EQ(memory_.Record(0).state, 0u);
+    ASSERT_EQ(view_->Link().StartJob("koedit_sibling_probe", {kClipMainAV, 0, c[1], 0, 19, -1}), JobStart::Started);
+    ASSERT_TRUE(PumpUntil([&] { return memory_.Record(0).Attached(); }));
+    EXPECT_TRUE(frame_->Commands().Update(32899).enabled);
+    ASSERT_TRUE(frame_->RunCommand(32917));
+    EXPECT_TRUE(view_->Released());
+    ASSERT_TRUE(frame_->RunCommand(32899)); // Close all edit windows
+    EXPECT_TRUE(WaitUntil([&] { return memory_.Record(0).state == 0; }, 5s));
+    unsetenv("KOVA_PROBE_LOG");
+
+    ScriptDialogs(std::vector<DialogAnswer>{{IDYES, {}}});
+    key(Qt::Key_Delete, Qt::AltModifier); // Clear bin
+    EXPECT_TRUE(bin->Items().empty());
+    EXPECT_FALSE(frame_->Commands().Update(32876).enabled);
+    EndDialogScript();
 }

@@ -5,6 +5,7 @@
 
 #include "binshared.h"
 #include "koedit/clipkind.h"
+#include "koedit/editorprofile.h"
 #include "koedit/siblinglink.h"
 #include "media/avithread.h"
 #include "media/dvclip.h"
@@ -180,7 +181,7 @@ void ClipBinWindow::AddClipsFromDialog()
                      "AVI Files (*.avi)|*.avi|WAVE Files (*.wav)|*.wav|" + ImageFilter(10) +
                      "Title Data Files (*.tdf)|*.tdf|All Files (*.*)|*.*||";
     char folder[1024] = {};
-    GetPrivateProfileString("Config", "OpenDir1", "", folder, sizeof folder, kBinProfile);
+    GetPrivateProfileString("Config", "OpenDir1", "", folder, sizeof folder, kEditorProfile);
     request.folder = folder;
     request.flags =
         OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_LONGNAMES | OFN_ENABLESIZING;
@@ -199,7 +200,7 @@ void ClipBinWindow::AddClipsFromDialog()
         if (!chosen.empty())
             request.folder = FolderOf(chosen.front());
     }
-    WritePrivateProfileString("Config", "OpenDir1", request.folder.c_str(), kBinProfile);
+    WritePrivateProfileString("Config", "OpenDir1", request.folder.c_str(), kEditorProfile);
 }
 
 void ClipBinWindow::RemoveAllClips()
@@ -296,7 +297,7 @@ void ClipBinWindow::OpenClip(int index)
     if (item.kind == kClipKindStill) {
         host_->ReleaseBoard();
         char program[1024] = {};
-        GetPrivateProfileString("Config", "BMP_EXE", "", program, sizeof program, kBinProfile);
+        GetPrivateProfileString("Config", "BMP_EXE", "", program, sizeof program, kEditorProfile);
         // The program and the picture go as separate arguments: no shell reads them.
         if (program[0])
             host_->StartProgram(program, {item.path});

@@ -1,4 +1,4 @@
-// What the bin's sources share: the profile and the system colours it paints with.
+// What the bin's sources share: the system colours it paints with.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -7,7 +7,6 @@
 
 namespace koedit {
 
-inline constexpr const char* kBinProfile = "KoEdit.ini";
 inline const QColor kBinFace(192, 192, 192);
 inline constexpr COLORREF kBinFaceRef = 0xC0C0C0;
 inline const QColor kBinShadow(128, 128, 128);

@@ -2,6 +2,7 @@
 
 #include "binshared.h"
 #include "koedit/clipkind.h"
+#include "koedit/editorprofile.h"
 #include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
 #include "media/avithread.h"
@@ -61,7 +62,7 @@ ClipBinWindow::ClipBinWindow(QWidget* parent, ClipBinHost* host)
     m_scrollBar = new QScrollBar(Qt::Vertical, this);
     m_scrollBar->setRange(0, 0);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int row) { ScrollTo(row); });
-    SetSmallThumbnails(GetPrivateProfileInt("Config", "ThumbnailSmallDsp", 0, kBinProfile) != 0);
+    SetSmallThumbnails(GetPrivateProfileInt("Config", "ThumbnailSmallDsp", 0, kEditorProfile) != 0);
 }
 
 ClipBinWindow::~ClipBinWindow()
@@ -75,7 +76,7 @@ void ClipBinWindow::SetSmallThumbnails(bool small)
 {
     small_ = small;
     metrics_ = BinMetrics::For(small, format_.pal);
-    WritePrivateProfileString("Config", "ThumbnailSmallDsp", small ? "1" : "0", kBinProfile);
+    WritePrivateProfileString("Config", "ThumbnailSmallDsp", small ? "1" : "0", kEditorProfile);
     RecalcLayout(false);
 }
 

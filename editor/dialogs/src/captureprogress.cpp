@@ -1,9 +1,9 @@
 #include "koedit/captureprogress.h"
 
-#include "editorprofile.h"
 #include "progresspump.h"
 
 #include "koedit/deckcodes.h"
+#include "koedit/editorprofile.h"
 #include "kovacore/kovaapi.h"
 #include "media/avithread.h"
 #include "media/deckstate.h"
@@ -72,7 +72,7 @@ std::string ProgressLine(LONG done, const std::string& planned, LONG plannedFram
     return text;
 }
 
-const char* CaptureSettings::Profile() const { return profile ? profile : kProfile; }
+const char* CaptureSettings::Profile() const { return profile ? profile : kEditorProfile; }
 
 DWORD BufferThreshold(int profileValue) { return static_cast<DWORD>(std::clamp(profileValue, 5, 25)); }
 

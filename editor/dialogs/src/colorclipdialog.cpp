@@ -1,7 +1,7 @@
 #include "koedit/colorclipdialog.h"
 
-#include "editorprofile.h"
 
+#include "koedit/editorprofile.h"
 #include "koedit/jumpdialogs.h"
 #include "platform/profile.h"
 #include "zrcommon.h"
@@ -76,7 +76,7 @@ ColorClipDialog::ColorClipDialog(QWidget* parent, VideoFlags flags) : Dialog(par
     for (int i = 0; i < 16; ++i) {
         char key[16];
         std::snprintf(key, sizeof key, "UsedColor%d", i);
-        customColors[i] = GetPrivateProfileInt("Config", key, kWhite, kProfile);
+        customColors[i] = GetPrivateProfileInt("Config", key, kWhite, kEditorProfile);
     }
 }
 
@@ -214,7 +214,7 @@ void ColorClipDialog::SaveCustomColors()
         char key[16], value[16];
         std::snprintf(key, sizeof key, "UsedColor%d", i);
         std::snprintf(value, sizeof value, "%lu", static_cast<unsigned long>(customColors[i]));
-        WritePrivateProfileString("Config", key, value, kProfile);
+        WritePrivateProfileString("Config", key, value, kEditorProfile);
     }
 }
 

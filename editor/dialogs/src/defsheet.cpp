@@ -1,5 +1,6 @@
 #include "koedit/defsheet.h"
 
+#include "koedit/editorprofile.h"
 #include "koedit/jumpdialogs.h"
 #include "platform/fs.h"
 #include "platform/profile.h"
@@ -250,7 +251,7 @@ CDefSheet::CDefSheet(QWidget* parent, const EditSettings& s, VideoFlags f, Trans
 {
     for (int i = 0; i < 16; ++i)
         customColors.push_back(ColorOf(static_cast<LONG>(
-            GetPrivateProfileInt("Config", ("UsedColor" + std::to_string(i)).c_str(), 0xFFFFFF, kEditProfile))));
+            GetPrivateProfileInt("Config", ("UsedColor" + std::to_string(i)).c_str(), 0xFFFFFF, kEditorProfile))));
     // The custom colours the dialog changes are not kept.
     chooseColor = [this](QColor current) {
         for (int i = 0; i < static_cast<int>(customColors.size()); ++i)

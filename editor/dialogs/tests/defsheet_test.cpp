@@ -2,6 +2,7 @@
 // value page's typed and spun durations, switches and colours, and the
 // sheet's pictures.
 #include "koedit/defsheet.h"
+#include "koedit/editorprofile.h"
 
 #include "media/effectengine.h"
 #include "platform/profile.h"
@@ -98,7 +99,7 @@ EditSettings Sample()
 TEST(DefSheet, ThePagesEditTheSheetsCopyAndShowIt)
 {
     kova::test::PrivateFolders folders;
-    WritePrivateProfileString("Config", "UsedColor3", "255", kEditProfile);
+    WritePrivateProfileString("Config", "UsedColor3", "255", kEditorProfile);
     const EditSettings start = Sample();
     CDefSheet sheet(
         nullptr, start, {true, false},

@@ -1,5 +1,6 @@
 #include "koedit/editdefaults.h"
 
+#include "koedit/editorprofile.h"
 #include "media/effectengine.h"
 #include "platform/archivestream.h"
 #include "platform/paths.h"
@@ -80,14 +81,14 @@ EditSettings LoadEditDefaults(bool pal)
     EditSettings s;
     for (std::size_t i = 0;; ++i) {
         char folder[1024] = {};
-        if (!GetPrivateProfileString(kEditSection, TempPathKey(i).c_str(), "", folder, sizeof folder, kEditProfile))
+        if (!GetPrivateProfileString(kEditSection, TempPathKey(i).c_str(), "", folder, sizeof folder, kEditorProfile))
             break;
         s.tempFolders.emplace_back(folder);
     }
     const LONG fps = pal ? 25 : 30;
     for (const ValueKey& v : kValueKeys)
         s.values.*v.field =
-            static_cast<LONG>(GetPrivateProfileInt(kEditSection, v.key, v.fps ? fps : s.values.*v.field, kEditProfile));
+            static_cast<LONG>(GetPrivateProfileInt(kEditSection, v.key, v.fps ? fps : s.values.*v.field, kEditorProfile));
     if (!LoadTransition(*s.transition))
         SetDissolve(*s.transition, pal, s.values.transitionDuration);
     return s;
@@ -98,12 +99,12 @@ bool SaveEditDefaults(const EditSettings& settings)
     bool ok = true;
     for (std::size_t i = 0; i < settings.tempFolders.size(); ++i)
         ok &= WritePrivateProfileString(kEditSection, TempPathKey(i).c_str(), settings.tempFolders[i].c_str(),
-                                        kEditProfile) != FALSE;
+                                        kEditorProfile) != FALSE;
     // A longer list saved before would come back through its later keys.
-    WritePrivateProfileString(kEditSection, TempPathKey(settings.tempFolders.size()).c_str(), nullptr, kEditProfile);
+    WritePrivateProfileString(kEditSection, TempPathKey(settings.tempFolders.size()).c_str(), nullptr, kEditorProfile);
     for (const ValueKey& v : kValueKeys)
         ok &= WritePrivateProfileString(kEditSection, v.key, std::to_string(settings.values.*v.field).c_str(),
-                                        kEditProfile) != FALSE;
+                                        kEditorProfile) != FALSE;
     const std::string path = DefaultTransitionPath();
     FileArchiveStream file;
     if (path.empty() || !file.Open(path, FileArchiveStream::OpenMode::create))

@@ -1,6 +1,7 @@
 // The edit defaults in the profile and the default transition file in the
 // user's configuration folder.
 #include "koedit/editdefaults.h"
+#include "koedit/editorprofile.h"
 
 #include "media/effectengine.h"
 #include "platform/profile.h"
@@ -72,8 +73,8 @@ TEST(EditDefaultsTest, ADamagedFileOrAGapInTheFoldersFallsBack)
 {
     kova::test::PrivateFolders folders;
     kova::test::WriteFileBytes(folders.WinDir() + "/TrfxDef.dat", "\x05Sli");
-    WritePrivateProfileString(kEditSection, "TempPath0", "", kEditProfile);
-    WritePrivateProfileString(kEditSection, "TempPath1", "D:\\Kova_Tmp\\", kEditProfile);
+    WritePrivateProfileString(kEditSection, "TempPath0", "", kEditorProfile);
+    WritePrivateProfileString(kEditSection, "TempPath1", "D:\\Kova_Tmp\\", kEditorProfile);
     const EditSettings s = LoadEditDefaults(false);
     EXPECT_EQ(s.transition->GetName(), DefaultTransitionName());
     EXPECT_TRUE(s.tempFolders.empty());

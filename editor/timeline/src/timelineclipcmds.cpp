@@ -415,4 +415,43 @@ int TimelineWindow::MenuClipKind()
     return TargetClip(&path, &in, &out) ? ClipKindOfPath(path) : 0;
 }
 
+void TimelineWindow::TrimClip()
+{
+    int track = 0;
+    LONG index = -1;
+    if (m_stopping || !HasTimeline() || !TargetEntry(&track, &index))
+        return;
+    StopPlayback(true);
+    const bool insert = track == kTrackInsertAV;
+    DWORD in = 0, out = 0, start = 0;
+    LONG length = 0;
+    const BOOL found = insert ? m_sequence.GetInsertEntryInfo(index, nullptr, &in, &out, &start, &length)
+                              : m_sequence.GetMainEntryInfo(index, nullptr, &in, &out, &length);
+    if (!found)
+        return;
+    if (!insert)
+        start = static_cast<DWORD>(m_sequence.GetMainEntryStart(index));
+    // A still or colour clip has no source frames: only its length.
+    const bool generated = insert ? m_sequence.IsInsertEntryGenerated(index) : m_sequence.IsMainEntryGenerated(index);
+    const LONG duration = static_cast<LONG>(out - in + 1);
+    TrimValues v{generated ? 0 : static_cast<LONG>(in), generated ? 0 : static_cast<LONG>(out), duration,
+                 generated ? duration : length, static_cast<LONG>(start), false};
+    if (!host_->EditTrim(v))
+        return;
+    const DWORD newIn = generated ? 0 : static_cast<DWORD>(v.in);
+    const DWORD newOut = generated ? static_cast<DWORD>(v.duration - 1) : static_cast<DWORD>(v.out);
+    host_->TakeUndoSnapshot();
+    const BOOL trimmed = insert ? m_sequence.SetInsertEntryTrim(index, newIn, newOut, -1, TRUE)
+                                : m_sequence.SetMainEntryTrim(index, newIn, newOut, 1);
+    if (!trimmed) {
+        host_->DropUndoSnapshot();
+        return;
+    }
+    NotifyLinkedSibling(index, insert ? kClipInsertAV : kClipMainAV);
+    host_->PositionChanged(FrameCount(), CurrentFrame());
+    m_sequence.GoToFrame(insert ? static_cast<LONG>(start) : m_sequence.GetMainEntryStart(index));
+    Refresh(0, static_cast<LONG>(geometry_.FirstFrame()));
+    host_->MarkModified();
+}
+
 } // namespace koedit

@@ -1,4 +1,5 @@
 // The timeline window: construction, layout, the time scale and painting.
+#include "koedit/editorprofile.h"
 #include "koedit/timelinewindow.h"
 
 #include "koedit/clipkind.h"
@@ -21,14 +22,13 @@ namespace koedit {
 
 namespace {
 
-constexpr const char* kProfile = "KoEdit.ini";
 constexpr DWORD kAdjustPal = 257;
 constexpr UINT kDeviceNotice = 0x7FFF;
 constexpr int kCellSlots = 60;
 
 int ConfigInt(const char* key, int fallback)
 {
-    return static_cast<int>(GetPrivateProfileInt("Config", key, fallback, kProfile));
+    return static_cast<int>(GetPrivateProfileInt("Config", key, fallback, kEditorProfile));
 }
 
 QFont LabelFont()
@@ -99,7 +99,7 @@ HWND TimelineWindow::Hwnd() const { return binding_->hwnd(); }
 void TimelineWindow::SetSmallDisplay(bool small)
 {
     geometry_.SetSmallDisplay(small);
-    WritePrivateProfileString("Config", "TimelineSmallDsp", small ? "1" : "0", kProfile);
+    WritePrivateProfileString("Config", "TimelineSmallDsp", small ? "1" : "0", kEditorProfile);
     // The thumbnails are rendered again at the new size by the next refresh.
     std::fill(m_cellBitmaps.begin(), m_cellBitmaps.end(), QImage());
     geometry_.UpdateVisibleCells(width(), m_trackScrollBar->sizeHint().width());
@@ -236,6 +236,8 @@ void TimelineWindow::UpdatePositionLine()
 
 void TimelineWindow::paintEvent(QPaintEvent*)
 {
+    if (host_->Loading())
+        return;
     QPainter p(this);
     p.setFont(LabelFont());
     DrawHeaders(p);

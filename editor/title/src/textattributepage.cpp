@@ -1,6 +1,7 @@
 #include "textattributepage.h"
 
 #include "editor/titleobj.h"
+#include "koedit/editorprofile.h"
 #include "koedit/textsetting.h"
 #include "koedit/titletiming.h"
 #include "platform/profile.h"

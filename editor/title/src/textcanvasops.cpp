@@ -6,6 +6,7 @@
 // Vertical faces ("@") are drawn turned on the canvas; while they are typed
 // the entry control shows the text across, since the rich text control has
 // no vertical writing mode.
+#include "koedit/editorprofile.h"
 #include "koedit/textsetting.h"
 #include "titlecolour.h"
 

@@ -1,6 +1,7 @@
 #include "textcolorpage.h"
 
 #include "editor/titleobj.h"
+#include "koedit/editorprofile.h"
 #include "koedit/textsetting.h"
 #include "titlecolour.h"
 #include "koedit/titletiming.h"

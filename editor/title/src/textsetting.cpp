@@ -1,6 +1,7 @@
 // The title editor's sheet: its working copy of the title and timing, its
 // pages, the settings it keeps, the object commands, OK and Cancel, and the
 // rendered preview over the video.
+#include "koedit/editorprofile.h"
 #include "koedit/textsetting.h"
 #include "titlecolour.h"
 

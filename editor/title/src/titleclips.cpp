@@ -1,5 +1,6 @@
 #include "koedit/titleclips.h"
 
+#include "koedit/editorprofile.h"
 #include "koedit/numberedname.h"
 #include "koedit/titledefaults.h"
 #include "platform/dialogs.h"

@@ -1,5 +1,6 @@
 #include "koedit/titledefaults.h"
 
+#include "koedit/editorprofile.h"
 #include "koedit/titletiming.h"
 #include "platform/archivestream.h"
 #include "platform/paths.h"

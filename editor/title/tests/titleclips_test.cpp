@@ -3,6 +3,7 @@
 // loaded onto the timeline.
 #include "mediatest.h"
 
+#include "koedit/editorprofile.h"
 #include "koedit/titleclips.h"
 #include "koedit/titledefaults.h"
 

@@ -3,6 +3,7 @@
 // their metrics differ from the raster renderer's a little, which only
 // moves the selection frame by a pixel or two.
 #include "editor/titleobj.h"
+#include "koedit/editorprofile.h"
 #include "platform/profile.h"
 #include "titlerender.h"
 
@@ -87,7 +88,7 @@ int Scaled(std::int64_t v, PixelAspect a) { return static_cast<int>(v * a.num / 
 
 } // namespace
 
-int titlerender::SlantSetting() { return static_cast<int>(GetPrivateProfileInt("Config", "Keisya", 0, "KoEdit.ini")); }
+int titlerender::SlantSetting() { return static_cast<int>(GetPrivateProfileInt("Config", "Keisya", 0, koedit::kEditorProfile)); }
 
 void CTextObj::Draw(QPainter* painter, BOOL measureOnly, BOOL wide, COLORREF, int lines)
 {

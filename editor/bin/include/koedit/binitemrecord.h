@@ -20,6 +20,7 @@ struct BinItemRecord {
     DWORD out = 0;
     DWORD audioRate = 0; // 32000, 44100, 48000, or 0 without audio
     DWORD audioBits = 16;
+    bool operator==(const BinItemRecord&) const = default;
 };
 
 void WriteBinItemRecord(CArchive& ar, const BinItemRecord& record);

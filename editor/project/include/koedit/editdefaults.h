@@ -13,7 +13,6 @@
 
 namespace koedit {
 
-inline constexpr const char* kEditProfile = "KoEdit.ini";
 inline constexpr const char* kEditSection = "EditInit";
 inline constexpr const char* kDefaultTransitionFile = "TrfxDef.dat";
 

@@ -44,6 +44,8 @@ public:
     virtual ~TimelineHost() = default;
     // The view holds the board's output (Refresh leaves it begun then).
     virtual bool HoldsOutput() const { return true; }
+    // A project is being loaded: the window does not draw its tracks.
+    virtual bool Loading() const { return false; }
     virtual void MarkModified() {}
     // The view's undo: a snapshot before an edit, dropped when it failed.
     virtual void TakeUndoSnapshot() {}
@@ -199,6 +201,9 @@ public:
     // The Ex Audio entry the Ex Audio menu chose (row 0 or 1).
     void SetExAudioMenuEntry(int row, LONG entry);
     LONG MainEntryAtPosition();
+    // The entry the clip commands act on: the selected one, else Insert AV
+    // then Main AV under the position (track 0 Main AV, 1 Insert AV).
+    bool CommandEntry(int* track, LONG* index) { return TargetEntry(track, index); }
     void AfterArrange(LONG index);
 
     // ---- Clip commands (timelineclipcmds.cpp) ----
@@ -210,6 +215,9 @@ public:
     void SeparateClip();
     void SeparateExAudioClip();
     void TrimExAudioClip();
+    // The trimming dialog for the selected entry, else the Insert AV then
+    // the Main AV entry under the position.
+    void TrimClip();
     void DeleteExAudioClip();
     // The level menu on point of entry of track (0 Main AV, 1 Insert AV,
     // 2 and 3 the Ex Audio rows); point -1 is the line itself.

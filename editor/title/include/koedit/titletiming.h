@@ -34,6 +34,5 @@ struct TitleTiming {
 
 // The editor's profile, which the title commands and the title editor read
 // and write (section "Config", and "EditInit" for the edit defaults).
-inline constexpr const char* kEditorProfile = "KoEdit.ini";
 
 } // namespace koedit

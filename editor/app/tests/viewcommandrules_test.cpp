@@ -1,0 +1,110 @@
+// The enable rules of the view's commands and the bin menu's shapes, without
+// a display.
+#include "koedit/viewcommandrules.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace koedit {
+namespace {
+
+bool Enabled(int id, const ViewCommandState& state)
+{
+    const auto rules = ViewCommandRules();
+    const auto rule = std::find_if(rules.begin(), rules.end(), [id](const ViewCommandRule& r) { return r.id == id; });
+    EXPECT_NE(rule, rules.end()) << id;
+    return rule != rules.end() && ViewCommandEnabled(*rule, state);
+}
+
+// A state where everything is offered, with one thing changed.
+ViewCommandState Ready(const std::function<void(ViewCommandState&)>& change = {})
+{
+    ViewCommandState s{true, false, false, false, true, true, true};
+    if (change)
+        change(s);
+    return s;
+}
+
+TEST(ViewCommandRules, EachCommandIsOffOnlyUnderItsOwnConditions)
+{
+    const auto noClips = [](ViewCommandState& s) { s.hasClips = false; };
+    const auto titleOpen = [](ViewCommandState& s) { s.titleEditorOpen = true; };
+    const auto syncRec = [](ViewCommandState& s) { s.syncRecArmed = true; };
+    const auto capturing = [](ViewCommandState& s) { s.driverCaptures = true; };
+    const auto emptyBin = [](ViewCommandState& s) { s.binHasItems = false; };
+    const auto emptyClipboard = [](ViewCommandState& s) { s.clipboardFull = false; };
+    const auto noSibling = [](ViewCommandState& s) { s.siblingAttached = false; };
+    const std::vector<std::function<void(ViewCommandState&)>> changes{
+        noClips, titleOpen, syncRec, capturing, emptyBin, emptyClipboard, noSibling};
+    // For each command: which of the changes above turn it off.
+    const struct {
+        int id;
+        std::vector<bool> off;
+    } cases[] = {
+        {57634, {true, false, false, false, false, false, false}},  // Copy
+        {57635, {true, true, false, false, false, false, false}},   // Cut
+        {57637, {false, true, false, false, false, true, false}},   // Paste
+        {32904, {false, false, false, false, false, true, false}},  // Paste to bin
+        {32780, {true, true, false, false, false, false, false}},   // Delete
+        {32846, {true, true, false, false, false, false, false}},   // Clear timeline
+        {32876, {false, false, false, false, true, false, false}},  // Clear bin
+        {32877, {true, false, false, false, false, false, false}},  // Separate
+        {32945, {false, true, false, false, true, false, false}},   // auto-arrange
+        {32900, {true, true, false, false, false, false, false}},   // Trim
+        {32830, {true, true, false, false, false, false, false}},   // Set in point
+        {32902, {true, false, false, false, false, false, false}},  // Jump
+        {32858, {false, false, true, true, false, false, false}},   // Add clip to bin
+        {32776, {false, false, true, true, false, false, false}},   // Open KoVideo
+        {32843, {false, false, true, true, false, false, false}},   // Open KoAudio
+        {32862, {false, true, true, true, false, false, false}},    // KOVA Properties
+        {32899, {false, false, false, false, false, false, true}},  // Close all edit windows
+        {32883, {false, false, false, false, false, false, false}}, // Ex Audio separate
+        {32947, {false, false, false, false, false, false, false}}, // arrange one clip
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Enabled(c.id, Ready())) << c.id;
+        for (std::size_t i = 0; i < changes.size(); ++i)
+            EXPECT_EQ(Enabled(c.id, Ready(changes[i])), !c.off[i]) << c.id << " change " << i;
+    }
+}
+
+TEST(ViewCommandRules, EveryCommandHasOneRule)
+{
+    const auto rules = ViewCommandRules();
+    for (const ViewCommandRule& r : rules)
+        EXPECT_EQ(std::count_if(rules.begin(), rules.end(), [&](const ViewCommandRule& o) { return o.id == r.id; }), 1)
+            << r.id;
+}
+
+TEST(ViewCommandRules, TheBinMenuFollowsTheItemsKind)
+{
+    const struct {
+        int kind;
+        bool capturing;
+        const char* open;
+        bool still;
+        std::vector<int> grayed;
+    } cases[] = {
+        {0, false, "Open K&oVideo", false, {}},
+        {0, true, "Open K&oVideo", false, {32878, 32921}},
+        {1, false, "Open K&oAudio", false, {32878, 32921, 32947, 32948}},
+        {5, false, "Open K&oAudio", false, {32878, 32921, 32947, 32948}},
+        {2, false, "&Open paint soft", true, {32872, 32878, 32921}},
+        {3, false, "Set color clip setting(&X)", false, {32941, 32872, 32878, 32921}},
+        {4, false, nullptr, false, {32878, 32921, 32947, 32948, 32872}},
+    };
+    for (const auto& c : cases) {
+        const BinMenuShape shape = BinMenuFor(c.kind, c.capturing);
+        if (c.open)
+            EXPECT_STREQ(shape.openText, c.open) << c.kind;
+        else
+            EXPECT_EQ(shape.openText, nullptr) << c.kind;
+        EXPECT_EQ(shape.stillDuration, c.still) << c.kind;
+        EXPECT_EQ(shape.grayed, c.grayed) << c.kind << " " << c.capturing;
+    }
+}
+
+} // namespace
+} // namespace koedit
