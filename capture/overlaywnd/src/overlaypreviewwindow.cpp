@@ -307,8 +307,11 @@ bool OverlayPreviewWindow::StartMonitor()
 
 void OverlayPreviewWindow::ClaimNotification()
 {
-    if (build_ != MonitorBuild::Capture)
-        SetCallbackWindowHandle(mainWindow_);
+    if (build_ == MonitorBuild::Capture)
+        return;
+    SetCallbackWindowHandle(mainWindow_);
+    if (monitoringStarted)
+        monitoringStarted();
 }
 
 bool OverlayPreviewWindow::StopMonitor()

@@ -1,6 +1,7 @@
 #include "koedit/captureprogress.h"
 
 #include "editorprofile.h"
+#include "progresspump.h"
 
 #include "koedit/deckcodes.h"
 #include "kovacore/kovaapi.h"
@@ -11,10 +12,7 @@
 #include "media/timecode.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
-#include "platform/window.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -24,7 +22,6 @@ namespace koedit {
 
 namespace {
 
-constexpr UINT kDeviceTimer = 0x7FFF;
 const char kStartFailed[] = "The capture could not be started.";
 
 const UiControlTemplate kProgressControls[] = {
@@ -54,14 +51,6 @@ const UiDialogTemplate kProgressTemplate = {CaptureProgressDialog::IDD,
                                             static_cast<int>(std::size(kProgressControls))};
 
 CaptureProgressDialog* g_running = nullptr;
-
-// The view's pump while Cancel waits for the worker: the wheel is dropped.
-void PumpMessages()
-{
-    while (PumpOneMessage())
-        ;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 } // namespace
 
