@@ -60,9 +60,11 @@ inline kova::test::ChildProcess HoldInProbe(const std::string& report)
 class DeviceTest : public kova::test::KovaTest {
 protected:
     // clockRate > 1 for tests that wait on the deck but measure no timing.
-    void StartBoard(int tapeSeconds, int clockRate = 1)
+    void StartBoard(int tapeSeconds, int clockRate = 1, const std::string& standard = "ntsc")
     {
         kova::test::BoardServiceOptions options;
+        options.standard = standard;
+        frameSize_ = standard == "pal" ? 144000 : kNtscFrame;
         options.tapeSeconds = tapeSeconds;
         options.clockRate = clockRate;
         options.arguments = {"--mode-change-delay-ms", "0"};
@@ -122,7 +124,7 @@ protected:
             30s);
     }
 
-    std::vector<Frame> ReadTape() const { return mediatest::ReadFrames(service_->TapePath(), kNtscFrame); }
+    std::vector<Frame> ReadTape() const { return mediatest::ReadFrames(service_->TapePath(), frameSize_); }
 
     // Where each clip frame first appears on the tape (-1 when it does not).
     std::vector<long> FindClipOnTape(const std::vector<Frame>& tape, std::size_t count) const
@@ -161,6 +163,7 @@ protected:
 
     std::unique_ptr<kova::test::BoardService> service_;
     std::vector<Frame> clip_;
+    std::size_t frameSize_ = kNtscFrame;
     HMODULE rthal_ = nullptr;
     HMODULE core_ = nullptr;
     HalDevice* (*create_)(int) = nullptr;

@@ -64,6 +64,8 @@ OverlayPreviewWindow::OverlayPreviewWindow(QWidget* parent, HWND mainWindow, Mon
     standard_.dropFrame = !standard_.pal && KdvGetAdjustment(kAdjustDropFrame) == 1;
     frameHeight_ = standard_.pal ? 576 : 480;
     info_ = static_cast<const BYTE*>(GetCordaxAddress());
+    stopped_ = build_ == MonitorBuild::DeckControl;
+    monitoring_ = !stopped_;
     skipFrame_ = static_cast<int>(GetPrivateProfileInt("KOVA", "SkipFrame", -1, "tirvane.ini"));
     if (skipFrame_ == -1)
         skipFrame_ = CCopyThread::MeasureCpuMhz() < 320 ? 2 : 0;
@@ -81,7 +83,9 @@ bool OverlayPreviewWindow::Create(const QRect& geometry)
 {
     setGeometry(geometry);
     BindWindow(this, "OverlayPreviewWindow");
-    if (!DDOpen(0))
+    // The deck dialog's overlay waits for its start timer.
+    const bool deferred = build_ == MonitorBuild::DeckControl;
+    if (!deferred && !DDOpen(0))
         return false;
     stretch_ = KovaKeyOrZero("OvlStretch");
     flipDD_ = KovaKeyOrZero("FlipDD");
@@ -90,6 +94,10 @@ bool OverlayPreviewWindow::Create(const QRect& geometry)
         stretch_ = DDGetMiniCaps(caps, 0) && caps[2] != 0 && caps[2] < 500 ? 1 : 0;
     }
     colorKey_ = FindColorKey();
+    if (deferred) {
+        show();
+        return true;
+    }
     libraryOpen_ = true;
     if (!CreateOverlaySurface()) {
         CloseOverlay();
@@ -260,6 +268,12 @@ void OverlayPreviewWindow::FollowMove()
 bool OverlayPreviewWindow::Reposition(bool moveOnly)
 {
     lastFrame_ = -1;
+    if (!shown_ && build_ == MonitorBuild::DeckControl) {
+        // The picture drawn in the window follows the stream's shape.
+        letterbox_ = IsWideFrame();
+        update();
+        return true;
+    }
     return shown_ && ShowOverlay(true, moveOnly);
 }
 
@@ -293,7 +307,7 @@ bool OverlayPreviewWindow::StartMonitor()
 
 void OverlayPreviewWindow::ClaimNotification()
 {
-    if (build_ != MonitorBuild::Navigator)
+    if (build_ == MonitorBuild::Capture)
         return;
     SetCallbackWindowHandle(mainWindow_);
     if (monitoringStarted)
@@ -308,7 +322,7 @@ bool OverlayPreviewWindow::StopMonitor()
         return true;
     if (GetCallbackWindowHandle() == mainWindow_) {
         monitoring_ = false;
-        if (build_ == MonitorBuild::Navigator)
+        if (build_ != MonitorBuild::Capture)
             SetCallbackWindowHandle(0);
     }
     if (retryTimer_) {
@@ -339,7 +353,10 @@ void OverlayPreviewWindow::RetryTick()
     }
     if (step == koedit::BoardWait::Step::Take) {
         memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 0);
-        if (!inUse_ && !OpenOverlay())
+        // The deck dialog leaves an overlay that another part of the
+        // process shows (the realtime layer's) alone.
+        const bool overlayFree = build_ != MonitorBuild::DeckControl || !DDGetOpenStatus();
+        if (!inUse_ && overlayFree && !OpenOverlay())
             CloseOverlay();
     }
     delete retryTimer_;
@@ -524,6 +541,13 @@ void OverlayPreviewWindow::paintEvent(QPaintEvent*)
             return;
         }
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (letterbox_ && build_ == MonitorBuild::DeckControl) {
+            const int band = PaintedPictureHeight(width()) & ~1, top = (height() - band) / 2;
+            painter.fillRect(0, 0, width(), top, Qt::black);
+            painter.fillRect(0, top + band, width(), height() - top - band, Qt::black);
+            painter.drawImage(QRect(0, top, width(), band), picture_);
+            return;
+        }
         painter.drawImage(rect(), picture_);
         return;
     }

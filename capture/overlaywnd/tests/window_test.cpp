@@ -9,6 +9,7 @@
 #include "media/corelink.h"
 #include "platform/lasterror.h"
 #include "platform/profile.h"
+#include "platform/qtwindow.h"
 #include "platform/window.h"
 
 #include "kova/picturecheck.h"
@@ -221,6 +222,52 @@ TEST_F(MonitorTest, GivesTheBoardUpAndTakesItBackOnceTheOtherUserFreesIt)
     EXPECT_EQ(memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG), 0u);
     EXPECT_TRUE(monitor_->OverlayInUse());
     EXPECT_TRUE(monitor_->Monitoring());
+}
+
+// The deck dialog's build opens nothing until its start timer takes the
+// board; an overlay another part of the process shows stays that part's,
+// and the monitor draws the picture itself, letterboxed when it is 16:9.
+TEST_F(MonitorTest, DeckControlBuildLeavesAHeldOverlayAndLetterboxesWhatItDraws)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(true, MonitorBuild::DeckControl));
+    EXPECT_FALSE(monitor_->Monitoring());
+    EXPECT_FALSE(monitor_->OverlayInUse());
+    EXPECT_EQ(DDGetOpenStatus(), 0);
+    QWidget other;
+    other.resize(100, 100);
+    auto* otherWindow = new QtWindowBinding(&other, "OtherOverlay", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
+    ASSERT_TRUE(DDOpen(0));
+    ASSERT_TRUE(DDCreateOverlay(otherWindow->hwnd(), 720, 480, 2));
+    memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
+    ASSERT_TRUE(monitor_->StartMonitor());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            return !monitor_->RetryRunning();
+        },
+        5s));
+    EXPECT_TRUE(monitor_->Monitoring());
+    EXPECT_FALSE(monitor_->OverlayInUse());
+    EXPECT_NE(DDGetOpenStatus(), 0); // the other overlay is still there
+    EXPECT_EQ(GetCallbackWindowHandle(), mainWindow_);
+
+    ASSERT_NO_FATAL_FAILURE(ShowPausedPicture());
+    EXPECT_LT(kova::test::PictureError(monitor_->Picture(), SaveMonitoredFrame(), Folders().Path("shown.rgb")), 10.0);
+    ASSERT_TRUE(monitor_->IsWideFrame());
+    ASSERT_TRUE(monitor_->Reposition(false));
+    EXPECT_TRUE(monitor_->Letterboxed());
+    QApplication::processEvents();
+    const QImage shot = monitor_->grab().toImage();
+    const int band = (360 * 9 / 16) & ~1, top = (240 - band) / 2;
+    for (int y : {0, top - 1, top + band, 239})
+        EXPECT_EQ(shot.pixel(180, y) & 0xFFFFFF, 0u) << "line " << y;
+    EXPECT_GT(qGray(shot.pixel(180, top + band / 2)) + qGray(shot.pixel(90, top + band / 2)), 0);
+    Save("overlaywnd_deckcontrol_wide.png");
+
+    ASSERT_TRUE(monitor_->StopMonitor());
+    EXPECT_EQ(GetCallbackWindowHandle(), HWND(0));
+    DDDestroyOverlay(0);
+    DDClose(0);
 }
 
 } // namespace

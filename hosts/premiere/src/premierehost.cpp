@@ -34,7 +34,7 @@ PremiereHost::PremiereHost(PlayEntry entry) : entry_(entry)
     timeline_.invalRTRanges = &InvalRtRanges;
     timeline_.getCurrentPos = &CurrentPos;
     services_ = {&memory_, nullptr, &windows_, &frames_, &project_, &timeline_};
-    clipRender_ = {&RenderClip, &DisposeFrame};
+    clipRender_ = {&RenderClip, &DisposeFrame, &ShowOwnPicture};
     utility_ = {&Register, nullptr, &audio_, &clipRender_};
     standard_ = {3, &utility_, &services_, nullptr};
     settings = {{1, 720}, {2, 480}, {6, 2}, {8, 1}, {9, 1}, {10, 48000}, {11, 100}, {12, 2997}, {13, 0x4001E}};
@@ -339,6 +339,15 @@ HostFrame PremiereHost::RenderClip(const HostMediaClip* clip, LONG flags, LONG w
 }
 
 void PremiereHost::DisposeFrame(HostFrame frame) { delete static_cast<Frame*>(frame); }
+
+void PremiereHost::ShowOwnPicture(void* clipReference, LONG time, const BYTE* displayRecord)
+{
+    if (!g_host || !displayRecord)
+        return;
+    DisplayCall call{clipReference, time, {}};
+    std::memcpy(&call.record, displayRecord, sizeof call.record);
+    g_host->displayCalls.push_back(call);
+}
 
 BYTE* PremiereHost::FramePixels(HostFrame frame) { return static_cast<Frame*>(frame)->pixels.data(); }
 

@@ -105,6 +105,16 @@ protected:
     void RunPlayJob() override { PlayWave(); }
     void ReopenCapturedClip() override { OpenWave(clipPath); }
 
+    // Capture building blocks, also for a capture loop of a derived class.
+    BOOL WriteCaptureHeader();
+    BOOL PrepareCapture(DWORD dataStartPosition, BOOL start);
+    // One frame's audio into the second being gathered; FALSE when it cannot
+    // be extracted or the gathered second cannot be written.
+    BOOL CaptureFrameAudio(const BYTE* frame);
+    BOOL FlushWaveAudio();
+    // Truncation after a write failure, the header, and the total-time message.
+    void FinishWaveCapture();
+
 private:
     BOOL ParseWaveFile();
     // The job bodies.
@@ -114,17 +124,10 @@ private:
     void PlayWave();
     BOOL StopDeckAnyMode();
 
-    // Capture building blocks.
     // Creates the WAVE file with its header and begins (with start also
     // starts) the board's capture; says what failed.
     BOOL BeginWaveCapture(BOOL start);
-    BOOL WriteCaptureHeader();
-    BOOL PrepareCapture(DWORD dataStartPosition, BOOL start);
-    BOOL CaptureFrameAudio(const BYTE* frame);
     LONG ExtractCapturedAudio(const BYTE* frame);
-    BOOL FlushWaveAudio();
-    // Truncation after a write failure, the header, and the total-time message.
-    void FinishWaveCapture();
 
     // Members the user-interface thread reads during a capture are atomics.
     std::atomic<DWORD> skippedFrames{0};

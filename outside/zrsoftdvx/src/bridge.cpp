@@ -9,11 +9,12 @@
 namespace {
 
 // The zrsoftdv form of a description: the extended form with a pitch is a
-// display surface, lines pitch bytes apart, top to bottom.
+// display surface, lines pitch bytes apart, top to bottom. The DVCPRO form
+// of an encode, which shares the extended bit, passes as it is.
 BITMAPINFOHEADER CodecFormat(const BITMAPINFOHEADER& description)
 {
     BITMAPINFOHEADER format = description;
-    if (description.biSize & kZrsoftdvxExtended) {
+    if ((description.biSize & kZrsoftdvxExtended) && description.biSize != ZRSOFTDV_DVCPRO_HEADER) {
         format.biSize = description.biSizeImage ? ZRSOFTDV_SURFACE_HEADER : 40;
         if (format.biPlanes == 0)
             format.biPlanes = 1;

@@ -110,6 +110,9 @@ public:
     // placed again.
     void SetPreviewWindow(const HostWindowRecord& record);
     void PlacePreview();
+    // A 5.x host shows its own picture of the current frame where the
+    // board's still is not ready.
+    void ShowHostPicture();
     // Selector 49: a frame the host rendered shown on the board; FALSE when
     // it is not (another size, or the board records to tape).
     BOOL ShowHostFrame(HostFrame frame);

@@ -170,6 +170,8 @@ void RtCutList::ShowStill(BOOL withAudio, BOOL backward)
     device_->CommitFrames(FALSE);
     if ((s && s->GetRootStatus() == 0) || ServicesVersion() >= 3)
         PlacePreview();
+    else
+        ShowHostPicture();
     device_->Mute(TRUE);
     if (stillCountdown_ == 1)
         stillCountdown_ = 2;
@@ -214,6 +216,13 @@ void RtCutList::PlacePreview()
 {
     if (device_)
         device_->SetVideoWindow(previewWindow_, &previewRect_);
+}
+
+void RtCutList::ShowHostPicture()
+{
+    const HostUtilityTable* utility = Utility();
+    if (utility && utility->clipRender && utility->clipRender->display)
+        utility->clipRender->display(clipReference_, currentFrame_ * timeUnit_, display_);
 }
 
 BOOL RtCutList::ShowHostFrame(HostFrame frame)

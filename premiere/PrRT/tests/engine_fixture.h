@@ -38,7 +38,7 @@ protected:
     {
         DeviceTest::SetUp();
         mediatest::ResetEngine();
-        ASSERT_NO_FATAL_FAILURE(StartBoard(4));
+        ASSERT_NO_FATAL_FAILURE(StartBoard(4, 1, standard));
         std::string folder = ProgramFolder();
         folder.pop_back();
         ASSERT_TRUE(WritePrivateProfileString("Install", "Folder", folder.c_str(), "bixapi.ini"));
@@ -122,6 +122,8 @@ protected:
                 << "sample " << s;
     }
 
+    // The board's and the tape's standard, set before SetUp.
+    std::string standard = "ntsc";
     std::unique_ptr<PremiereHost> host;
     void* list = nullptr;
     std::vector<Frame> expected;

@@ -4,6 +4,7 @@
 // DV frames (their video byte for byte) and the editor's audio on the tape;
 // seeks and steps show stills.
 #include "engine_fixture.h"
+#include "placeholder.h"
 
 namespace {
 
@@ -180,6 +181,59 @@ TEST_F(EngineTest, SeeksAndStepsShowStillsWithoutAPass)
     EXPECT_FALSE(PassRunning());
     EXPECT_EQ(RenderState(), kThreadStop);
     EXPECT_TRUE(TakeDialogs().empty());
+}
+
+// A PAL board whose DV format turns to DVCPRO and back while a timeline is
+// shown: the placeholder frames are encoded anew each time; a 6.0 editor
+// re-evaluates its whole timeline and is told once that it must rebuild it.
+class PalEngineTest : public EngineTest {
+protected:
+    PalEngineTest() { standard = "pal"; }
+};
+
+TEST_F(PalEngineTest, ADvFormatChangeReencodesThePlaceholdersAndAsksOnceForARebuild)
+{
+    host->SetVersion(3);
+    host->UsePal();
+    ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+    ASSERT_NO_FATAL_FAILURE(Show());
+    const auto setAdjustment = Core<BOOL (*)(DWORD, DWORD)>("KdvSetAdjustment");
+    const auto getAdjustment = Core<DWORD (*)(DWORD)>("KdvGetAdjustment");
+    constexpr DWORD kDvFormat = 264, kDvcpro = 258;
+    const DWORD initial = getAdjustment(kDvFormat);
+    ASSERT_NE(initial, kDvcpro);
+    std::vector<BYTE> error(144000);
+    ASSERT_EQ(CopyErrorDv(error.data()), error.size());
+    const std::vector<BYTE> asBefore = error;
+    TakeDialogs();
+
+    struct Step {
+        const char* name;
+        DWORD format;
+        bool dvcproFrames;
+        std::size_t messages;
+        std::size_t invalidations;
+    };
+    const Step steps[] = {
+        {"to DVCPRO", kDvcpro, true, 1, 1},
+        {"unchanged", kDvcpro, true, 0, 0},
+        {"back", initial, false, 0, 1}, // told once only
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        host->invalidated.clear();
+        ASSERT_TRUE(setAdjustment(kDvFormat, step.format));
+        ASSERT_EQ(host->Update(list), kPlayDone);
+        ASSERT_EQ(CopyErrorDv(error.data()), error.size());
+        EXPECT_EQ(error != asBefore, step.dvcproFrames);
+        const std::vector<DialogRecord> dialogs = TakeDialogs();
+        ASSERT_EQ(dialogs.size(), step.messages);
+        if (step.messages)
+            EXPECT_NE(dialogs[0].text.find("timelie needs to be rebuilt"), std::string::npos) << dialogs[0].text;
+        ASSERT_EQ(host->invalidated.size(), step.invalidations);
+        if (step.invalidations)
+            EXPECT_EQ(host->invalidated[0], (std::pair<LONG, LONG>(0, 0x0FFFFFFF)));
+    }
 }
 
 } // namespace

@@ -183,6 +183,32 @@ TEST_F(FilterClipTest, AboveTheBottomTrackTheFilterDrawsOverTheClipBelowWithItsA
     root.EndRender();
 }
 
+// A DV clip under the maker's video filter plays in real time: at each
+// frame the filter draws into the output from the clip's decoded picture
+// (the test filter draws its negative), the picture ffmpeg decodes.
+TEST_F(FilterClipTest, TheVideoFilterDrawsEachFrameFromTheClipsDecodedPicture)
+{
+    const std::string path = WriteClip("filtered.avi", kFrames);
+    auto segment = host->ClipSegment(0, kFrames - 1, path, 0);
+    host->Filter(*segment, "fl-Tirvane Video Filter", std::vector<BYTE>(16, 0));
+    ASSERT_EQ(host->Place(list, *segment), kPlayDone);
+    RtSegment* s = CutList().FindSegment(3);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->GetRootStatus(), kRtReady);
+    const std::vector<Frame> pictures = FfmpegPictures(path);
+    ASSERT_EQ(pictures.size(), std::size_t(kFrames));
+    RtObject& root = s->Shown();
+    root.BeginRender();
+    for (LONG n : {0, 7, kFrames - 1}) {
+        Frame expected = pictures[std::size_t(n)];
+        std::transform(expected.begin(), expected.end(), expected.begin(), [](BYTE b) { return BYTE(255 - b); });
+        Frame rendered(std::size_t(W) * H * 2);
+        root.RenderFrame(n, rendered.data(), nullptr);
+        EXPECT_TRUE(rendered == expected) << "frame " << n;
+    }
+    root.EndRender();
+}
+
 TEST_F(FilterClipTest, AFilterTheModuleDoesNotKnowLeavesTheClipToTheHost)
 {
     host->titles["title.ptl"] = TitlePicture();

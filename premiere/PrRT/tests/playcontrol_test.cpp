@@ -195,6 +195,53 @@ TEST_F(PlayControlTest, ThePreviewWindowIsTheHostsAndTheNextTimelineOpensInIt)
     DestroyWindow(window);
 }
 
+// Where the board's still of a segment is not ready (an offline clip), a
+// 5.x editor shows its own picture through its display function; a 6.0
+// editor, and any editor over a ready segment, sees the board's preview.
+TEST_F(PlayControlTest, AFiveHostShowsItsOwnPictureWhereTheStillIsNotReady)
+{
+    const HWND window = RegisterWindow("PreviewTest", "preview", [](HWND, UINT, WPARAM, LPARAM) { return 0; });
+    ASSERT_NE(window, 0u);
+    const std::string ready = WriteClip("ready.avi", 10);
+    struct Case {
+        const char* name;
+        LONG version;
+        bool offline;
+        bool hostShows;
+    };
+    const Case cases[] = {
+        {"5.0 offline", 1, true, true},
+        {"5.1 offline", 2, true, true},
+        {"5.1 ready", 2, false, false},
+        {"6.0 offline", 3, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->SetVersion(c.version);
+        ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+        ASSERT_EQ(host->SetPreviewWindow(list, window, 10, 20, 320, 240), kPlayDone);
+        auto segment = host->ClipSegment(0, 9, c.offline ? Folders().Path("offline.avi") : ready, 0);
+        ASSERT_EQ(host->Place(list, *segment), kPlayDone);
+        ASSERT_EQ(static_cast<RtCutList*>(list)->FindSegment(4)->GetRootStatus() != kRtReady, c.offline);
+        host->displayCalls.clear();
+        ASSERT_EQ(host->GoTo(list, 4), kPlayDone);
+        if (!c.hostShows) {
+            EXPECT_TRUE(host->displayCalls.empty());
+        } else {
+            ASSERT_EQ(host->displayCalls.size(), 1u);
+            const PremiereHost::DisplayCall& call = host->displayCalls[0];
+            EXPECT_EQ(call.clipReference, reinterpret_cast<void*>(PremiereHost::kTimelineReference));
+            EXPECT_EQ(call.time, 4 * host->TimeUnit());
+            EXPECT_EQ(call.record.window, static_cast<DWORD>(window));
+            EXPECT_EQ(std::vector<LONG>({call.record.left, call.record.top, call.record.width, call.record.height}),
+                      std::vector<LONG>({10, 20, 320, 240}));
+        }
+        host->Close(list);
+        list = nullptr;
+    }
+    DestroyWindow(window);
+}
+
 TEST_F(PlayControlTest, TheOutputSwitchShowsTheFirstObjectOnlyWhileNoneIsShown)
 {
     ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);

@@ -2,23 +2,21 @@
 
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
-#include "zrsoftdv.h"
+#include "overlaywnd/overlaypreviewwindow.h"
 #include "rthal/handover.h"
 
-#include <QImage>
+#include <QEvent>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
-#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
 
 using namespace DeckPanel;
 
-constexpr int kTickMs = 100;
 constexpr BYTE kDeckPaused = 10;
+constexpr UINT kDeviceNotice = 0x7FFF;
 
 const UiControlTemplate kControls[] = {
     {UI_DEFBUTTON, IDOK, 338, 4, 58, 20, "Tape Out", nullptr, 0, 0},
@@ -41,6 +39,9 @@ bool OverlayInUse() { return DDGetOpenStatus() != 0; }
 
 DeckControlDialog::DeckControlDialog(QWidget* parent, DeviceControlApp& app) : Dialog(parent, kTemplate), app_(app)
 {
+    BindWindow(this, "KOVA Deck Control Dialog");
+    monitor_ = new overlaywnd::OverlayPreviewWindow(Item(kPicture), Hwnd(), overlaywnd::MonitorBuild::DeckControl);
+    monitor_->displayMode = 0; // full size
     if (BYTE* common = app_.CommonMemory())
         handover::CountUser(common);
     auto* slider = ItemAs<QSlider>(kShuttleSlider);
@@ -50,13 +51,12 @@ DeckControlDialog::DeckControlDialog(QWidget* parent, DeviceControlApp& app) : D
     slider->setValue(0);
     connect(slider, &QSlider::sliderMoved, this, [this](int position) { OnShuttle(SB_THUMBTRACK, position); });
     connect(slider, &QSlider::sliderReleased, this, [this] { OnShuttle(SB_THUMBPOSITION, 0); });
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this] { Tick(); });
-    timer->start(kTickMs);
 }
 
 DeckControlDialog::~DeckControlDialog()
 {
+    if (GetCallbackWindowHandle() == Hwnd())
+        SetCallbackWindowHandle(0);
     if (BYTE* common = app_.CommonMemory())
         handover::UncountUser(common);
 }
@@ -66,6 +66,7 @@ bool DeckControlDialog::OnInitDialog()
     // The picture frame and the rows below it follow the standard's height.
     const int h = app_.IsPal() ? 576 : 480;
     Item(kPicture)->setGeometry(7, 28, 720, h);
+    monitor_->Create(QRect(0, 0, 720, h));
     const int row = h + 32;
     const int buttons[] = {kStop, kPlay, kPause, kReview, kFastForward};
     for (int i = 0; i < 5; ++i)
@@ -79,39 +80,45 @@ bool DeckControlDialog::OnInitDialog()
     dropFrame_ = !app_.IsPal() && KdvGetAdjustment(260) == 1;
     KdvSetInputChannel(KdvGetInputChannel());
     app_.DeckCommand(138);
-    Tick();
+    ShowDeckState();
+    monitor_->StartMonitor();
     return true;
 }
 
-void DeckControlDialog::ShowPicture()
+void DeckControlDialog::changeEvent(QEvent* event)
 {
-    // The deck's picture, drawn at full size from the frames the board takes
-    // in (the overlay stays with the program that holds the board).
-    if (!DeviceControlApp::DeviceConnected())
+    Dialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
         return;
-    const DWORD n = ZELGetMonitoredFrame();
-    if (n == 0xFFFFFFFFu || n == 0 || n == lastShown_)
-        return;
-    const BYTE* frame = ZELGetMonitoredFrameAddr(n - 1);
-    if (!frame)
-        return;
-    const int height = app_.IsPal() ? 576 : 480;
-    QImage picture(720, height, QImage::Format_RGB32);
-    BITMAPINFOHEADER target{};
-    target.biSize = sizeof target;
-    target.biWidth = 720;
-    target.biHeight = -height;
-    target.biPlanes = 1;
-    target.biBitCount = 32;
-    if (SoftCodecDecodeDV(frame, &target, picture.bits()) != 0)
-        return;
-    ItemAs<QLabel>(kPicture)->setPixmap(QPixmap::fromImage(picture));
-    lastShown_ = n;
+    if (isActiveWindow())
+        monitor_->StartMonitor();
+    else
+        monitor_->StopMonitor();
+}
+
+void DeckControlDialog::moveEvent(QMoveEvent* event)
+{
+    Dialog::moveEvent(event);
+    monitor_->FollowMove();
+}
+
+LRESULT DeckControlDialog::WindowProc(UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_COMMAND && LOWORD(static_cast<DWORD>(wParam)) == kDeviceNotice)
+        Tick();
+    return 0;
 }
 
 void DeckControlDialog::Tick()
 {
-    ShowPicture();
+    monitor_->UpdateMonitor();
+    if (monitor_->IsWideFrame() != monitor_->Letterboxed())
+        monitor_->Reposition(false);
+    ShowDeckState();
+}
+
+void DeckControlDialog::ShowDeckState()
+{
     DeckTimecode tc;
     const LONG frame = app_.CachedTimecode(&tc);
     const std::string text = TimecodeText(tc, frame != -1, dropFrame_);

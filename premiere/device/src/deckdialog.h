@@ -7,8 +7,13 @@
 #include "deviceapp.h"
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/frame.h"
 
 #include <string>
+
+namespace overlaywnd {
+class OverlayPreviewWindow;
+}
 
 constexpr int kDeckDialogTapeOut = 1;
 constexpr int kDeckDialogCancel = 2;
@@ -46,14 +51,19 @@ std::string TimecodeText(const DeckTimecode& tc, bool valid, bool dropFrame);
 
 } // namespace DeckPanel
 
-class DeckControlDialog : public ui::Dialog {
+// The deck's picture shows at full size in the picture frame through the
+// shared live monitor, which takes the board once its holder gives it up
+// (or after five seconds, then without the overlay) and then registers the
+// dialog for the device library's notification, the dialog's tick.
+class DeckControlDialog : public ui::Dialog, public ui::MessageTarget {
 public:
     enum { IDD = 130 };
     DeckControlDialog(QWidget* parent, DeviceControlApp& app);
     ~DeckControlDialog() override;
 
-    // One refresh of the time code and the lit button (the dialog's tick).
+    // One notification: the picture, the time code and the lit button.
     void Tick();
+    overlaywnd::OverlayPreviewWindow& Monitor() const { return *monitor_; }
 
 protected:
     bool OnInitDialog() override;
@@ -62,10 +72,13 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     void wheelEvent(QWheelEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void OnShuttle(int code, int position);
-    void ShowPicture();
+    void ShowDeckState();
 
     DeviceControlApp& app_;
     BOOL dropFrame_ = FALSE;
@@ -73,8 +86,7 @@ private:
     DWORD shuttleDevice_ = 0;
     std::string shownTimecode_;
     int highlight_ = -2;
-    DWORD lastShown_ = 0;
-    int timer_ = 0;
+    overlaywnd::OverlayPreviewWindow* monitor_; // a child of the picture frame
 };
 
 // Whether the overlay library's surface is held by someone in this process.

@@ -6,6 +6,9 @@
 #include "rthal_fixture.h"
 
 #include "deckdialog.h"
+#include "kovacore/kovaapi.h"
+#include "kovadd.h"
+#include "overlaywnd/overlaypreviewwindow.h"
 #include "prhost/recordhost.h"
 #include "transitiontest.h"
 
@@ -172,8 +175,12 @@ TEST_F(DeviceModuleTest, TapeOutInTheDeckDialogArmsTheOutput)
         SHORT result;
         BYTE deckMode;
         bool armed;
+        bool overlay; // the monitor shows through the overlay, else draws itself
     };
-    for (const Case& c : {Case{"cancel", -1, 2, false}, Case{"tapeout", 0, 10, true}}) {
+    // rthal holds the board: the first dialog takes it after five seconds,
+    // without the overlay. Its close gives the board back, and the second
+    // dialog's monitor takes it at once, with the overlay.
+    for (const Case& c : {Case{"cancel", -1, 2, false, false}, Case{"tapeout", 0, 10, true, true}}) {
         SCOPED_TRACE(c.name);
         SHORT result = 1;
         kova::transition_test::DriveModal(
@@ -188,26 +195,46 @@ TEST_F(DeviceModuleTest, TapeOutInTheDeckDialogArmsTheOutput)
                 EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
                     return label->text().contains(QRegularExpression("^\\d\\d;\\d\\d;\\d\\d;\\d\\d$"));
                 })) << label->text().toStdString();
-                // The paused deck's picture, as ffmpeg decodes its frame.
+                // The paused deck's picture at full size, as ffmpeg decodes
+                // the frame; the dialog gets the device's notifications.
                 SHORT mode = 0;
                 LONG at = -1;
                 deck_->Status(mode, at);
                 ASSERT_LT(static_cast<std::size_t>(at), clip_.size());
                 const std::vector<std::uint32_t> expected = mediatest::FfmpegPicture(Folders().Base(), clip_[at]);
+                auto* deckDialog = dynamic_cast<DeckControlDialog*>(dialog);
+                ASSERT_NE(deckDialog, nullptr);
                 double difference = 255;
+                KovaddShown shown;
+                const overlaywnd::OverlayPreviewWindow& monitor = deckDialog->Monitor();
+                std::vector<std::uint32_t> pixels(expected.size());
                 EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
-                    const QPixmap picture = panel->ItemAs<QLabel>(DeckPanel::kPicture)->pixmap();
-                    if (picture.isNull())
-                        return false;
-                    const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
-                    std::vector<std::uint32_t> shown(expected.size());
-                    for (int y = 0; y < image.height() && y < 480; ++y)
-                        for (int x = 0; x < image.width() && x < 720; ++x)
-                            shown[static_cast<std::size_t>(y) * 720 + x] = image.pixel(x, y) & 0xFFFFFF;
-                    difference = mediatest::MeanDifference(shown, expected);
+                    if (c.overlay) {
+                        if (!KovaddReadShown(shown) || shown.pixels.size() != expected.size())
+                            return false;
+                        std::transform(shown.pixels.begin(), shown.pixels.end(), pixels.begin(),
+                                       [](std::uint32_t p) { return p & 0xFFFFFF; });
+                    } else {
+                        const QImage& image = monitor.Picture();
+                        if (image.width() != 720 || image.height() != 480)
+                            return false;
+                        for (int y = 0; y < 480; ++y)
+                            for (int x = 0; x < 720; ++x)
+                                pixels[static_cast<std::size_t>(y) * 720 + x] = image.pixel(x, y) & 0xFFFFFF;
+                    }
+                    difference = mediatest::MeanDifference(pixels, expected);
                     return difference < 6.0;
                 })) << "difference "
                     << difference;
+                EXPECT_EQ(monitor.OverlayInUse(), c.overlay);
+                EXPECT_EQ(GetCallbackWindowHandle(), deckDialog->Hwnd());
+                if (c.overlay) {
+                    const QPoint origin = monitor.mapToGlobal(QPoint(0, 0));
+                    EXPECT_EQ(shown.destination.left, origin.x());
+                    EXPECT_EQ(shown.destination.top, origin.y());
+                    EXPECT_EQ(shown.destination.right - shown.destination.left, 720);
+                    EXPECT_EQ(shown.destination.bottom - shown.destination.top, 480);
+                }
                 kova::transition_test::SaveScreenshot(dialog, std::string("deck-dialog-") + c.name);
                 if (!c.armed) {
                     dialog->reject(); // Esc

@@ -137,5 +137,100 @@ BOOL CAudThread::StartCapture(LONG mode, const std::string& path)
 {
     if (IsBusy())
         return FALSE;
+    ThreadResult = kCaptureRunning;
     return StartJob(mode, path, 0, 0);
+}
+
+void CAudThread::RunCaptureJob()
+{
+    const LONG rate = g_dvEngine.outputAudioRate;
+    CaptureLoop();
+    g_dvEngine.outputAudioRate = rate;
+}
+
+void CAudThread::CaptureLoop()
+{
+    if (clipPath.empty())
+        return;
+    waveFile.Close();
+    wavePath = clipPath;
+    if (!waveFile.Open(wavePath, CNoBufferingFile::modeWrite)) {
+        ThreadResult = kCaptureFileFailed;
+        return;
+    }
+    waveOpen = TRUE;
+    if (!WriteCaptureHeader() || !PrepareCapture(kWaveCaptureHeaderSize, TRUE)) {
+        waveFile.Close();
+        waveOpen = FALSE;
+        unlink(wavePath.c_str());
+        jobState = kStateIdle;
+        ThreadResult = kCaptureNotPrepared;
+        return;
+    }
+
+    StartPositionGate gate(StartTapePosition, 20 * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond));
+    stopRequest = FALSE;
+    overflow = FALSE;
+    bool endedEarly = false; // by the frame limit or the start position's time-out
+    DWORD lastBoard = 0;
+    while (jobState == kStateCapturing) {
+        if (!PollCaptureBoard(lastBoard, kMaxCaptureLag)) {
+            if (overflow) {
+                ThreadResult = kCaptureEnded;
+                Stop();
+            }
+            break;
+        }
+        if (ringFramesDone >= boardFrame) {
+            JobWait();
+            continue;
+        }
+        const DWORD n = ringFramesDone;
+        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+        const auto verdict = frame ? gate.Check(frame) : StartPositionGate::Verdict::PassOver;
+        if (verdict == StartPositionGate::Verdict::TimedOut) {
+            ThreadResult = kCaptureNoStartFrame;
+            endedEarly = true;
+            Stop();
+            break;
+        }
+        if (verdict == StartPositionGate::Verdict::Write && !CaptureFrameAudio(frame)) {
+            Stop();
+            ThreadResult = kCaptureEnded;
+            writeFailed = TRUE;
+            break;
+        }
+        ringFramesDone = n + 1;
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
+        displayFrame = static_cast<LONG>(ringFramesDone - gate.PassedOver());
+        if (ringFramesDone - gate.PassedOver() >= frameLimit) {
+            ThreadResult = kCaptureEnded;
+            endedEarly = true;
+            Stop();
+            break;
+        }
+    }
+    DispatchPendingMessages();
+
+    // The second being gathered belongs to the recording whatever ended it,
+    // the frame limit too; only a failed write leaves the file as written.
+    if (!writeFailed && ((!endedEarly && !DrainRing(gate)) || !FlushWaveAudio())) {
+        ThreadResult = kCaptureEnded;
+        writeFailed = TRUE;
+    }
+    ringFramesDone = ringFramesDone - gate.PassedOver();
+    FinishWaveCapture();
+}
+
+BOOL CAudThread::DrainRing(StartPositionGate& gate)
+{
+    for (DWORD waiting = std::min(ringFrames, boardFrame - ringFramesDone); waiting > 0; --waiting) {
+        const DWORD n = ringFramesDone;
+        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+        if (!frame || (gate.Check(frame) == StartPositionGate::Verdict::Write && !CaptureFrameAudio(frame)))
+            return FALSE;
+        ringFramesDone = n + 1;
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
+    }
+    return TRUE;
 }

@@ -60,12 +60,20 @@ private:
     BOOL DrainRing(StartPositionGate& gate);
 };
 
-// The audio-only capture runs the WAVE engine's own capture job: it writes
-// from the first frame and ends at the frame limit or the host's stop.
+// The audio-only capture: the WAVE engine's per-frame audio from the
+// cued position on, with the video thread's result codes (its start
+// position waits a third as long).
 class CAudThread : public CSNDThread, public CaptureThreadState {
 public:
     virtual BOOL StartCapture(LONG mode, const std::string& path);
 
 protected:
+    void RunCaptureJob() override;
     void ReopenCapturedClip() override {}
+
+private:
+    void CaptureLoop();
+    // The frames still in the ring after a stop; FALSE when one's audio
+    // could not be written.
+    BOOL DrainRing(StartPositionGate& gate);
 };

@@ -7,8 +7,7 @@
 #include "kovadd.h"
 #include "media/audioplayer.h"
 #include "media/deckstate.h"
-#include "media/devicelink.h"
-#include "media/timecode.h"
+#include "overlaywnd/monitorframe.h"
 #include "platform/gdi.h"
 #include "platform/timer.h"
 #include "zrsoftdv.h"
@@ -368,9 +367,13 @@ void RecordPreview::Tick()
         sound.valid = valid;
         sound.streamRunning = ZELIsDVStreamRunning() != 0;
         sound.deckMode = app_.DeckMode();
-        sound.timecode = FrameTapePosition(frame, EngineGetAdjustment(kAdjustTapePosition) != 0);
+        // A frame without a time code of its own takes the deck's.
+        sound.timecode = overlaywnd::ReadSubcodeTimecode(frame, {app_.IsPal() != 0, app_.DropFrame() != 0});
+        if (sound.timecode == -1)
+            sound.timecode = static_cast<LONG>(KdvGetTimecodeNoWait());
         DrawFrame(frame, !PreviewSoundPlays(sound, lastPausedTimecode_));
-        if (noSignal_) {
+        // The signal is back once a time code is read, or the deck plays.
+        if (noSignal_ && (sound.timecode != -1 || (sound.deckMode == 1 && sound.streamRunning))) {
             noSignal_ = false;
             Repaint();
         }

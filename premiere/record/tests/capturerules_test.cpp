@@ -1,16 +1,20 @@
-// The capture thread's rules over a stand-in for the board's capture ring
+// The capture threads' rules over a stand-in for the board's capture ring
 // (no board service): frames before the cued tape position are passed over
 // and count toward neither the file nor the frame limit, a position never
 // reached ends the capture with 4, and a writer that falls more than 28
-// frames behind ends it with 10.
+// frames behind ends it with 10. The audio-only thread's WAVE holds the
+// samples ffmpeg decodes from the tape's frames, from the cued one on.
 #include "capturethreads.h"
 
+#include "avitest.h"
 #include "mediatest.h"
 
 #include "media/devicelink.h"
 #include "media/timecode.h"
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 
 using namespace std::chrono_literals;
 
@@ -58,11 +62,23 @@ protected:
     }
 
     // Runs a capture to its end; its result.
-    LONG Capture(CVidThread& thread, const std::string& path)
+    template <class Thread>
+    LONG Capture(Thread& thread, const std::string& path)
     {
         EXPECT_TRUE(thread.StartCapture(kJobCapture, path));
         EXPECT_TRUE(kova::test::WaitUntil([&] { return !thread.IsBusy(); }, 60s));
         return thread.ThreadResult;
+    }
+
+    // What ffmpeg decodes of the tape's frames [from, from + count).
+    std::vector<BYTE> TapeAudio(std::size_t from, std::size_t count)
+    {
+        const std::string path = Folders().Path("part.dv");
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (std::size_t n = from; n < from + count; ++n)
+            out.write(reinterpret_cast<const char*>(ring.tape[n].data()), static_cast<std::streamsize>(ring.tape[n].size()));
+        out.close();
+        return mediatest::FfmpegAudio(path);
     }
 
     FakeRing ring;
@@ -103,6 +119,42 @@ TEST_F(CaptureRulesTest, FramesBeforeTheStartPositionCountForNothing)
             ASSERT_TRUE(clip.ReadRawFrame(n, frame.data()));
             EXPECT_TRUE(frame == ring.tape[static_cast<std::size_t>(c.first + n)]) << "frame " << n;
         }
+    }
+}
+
+TEST_F(CaptureRulesTest, AnAudioCaptureBeginsWithTheCuedFramesSamples)
+{
+    struct Case {
+        const char* name;
+        LONG start;
+        DWORD limit;
+        LONG result;
+        LONG first; // tape frame whose samples open the file, -1 no file
+    };
+    const Case cases[] = {
+        // A whole second first: it decides the NTSC audio's rate.
+        {"from the first frame", -1, 30, kCaptureEnded, 0},
+        // Limited to 45 frames: the last second's 15 frames are in the file.
+        {"from the cued position", 50, 45, kCaptureEnded, 50},
+        {"never reached", 5000, 20, kCaptureNoStartFrame, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ring.released = 0;
+        CAudThread thread;
+        thread.SetFrameLimit(c.limit);
+        thread.StartTapePosition = c.start;
+        const std::string path = Folders().Path(std::string(c.name) + ".wav");
+        EXPECT_EQ(Capture(thread, path), c.result);
+        if (c.first == -1) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+            continue;
+        }
+        const std::vector<BYTE> expected = TapeAudio(static_cast<std::size_t>(c.first), c.limit);
+        ASSERT_FALSE(expected.empty());
+        const std::vector<BYTE> written = mediatest::FfmpegAudio(path);
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected);
     }
 }
 

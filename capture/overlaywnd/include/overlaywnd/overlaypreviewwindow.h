@@ -27,7 +27,11 @@ namespace overlaywnd {
 // KoNavi's monitor shows a fixed 260 x 195 reduction in fit mode, switches
 // display mode itself, fails without a first show and claims the device
 // library's timer notification for the main window while it monitors.
-enum class MonitorBuild { Capture, Navigator };
+// The deck dialog's monitor starts stopped, opens the overlay only when its
+// start timer takes the board and nobody holds the overlay, claims the
+// notification for its dialog (mainWindow), and letterboxes a 16:9 picture
+// it draws itself too.
+enum class MonitorBuild { Capture, Navigator, DeckControl };
 
 class OverlayPreviewWindow : public QWidget, public ui::MessageTarget {
 public:

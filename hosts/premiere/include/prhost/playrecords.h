@@ -96,10 +96,13 @@ struct HostAudioFuncs {
 
 // The host renders a clip (a title, a colour matte) into a new frame of the
 // given size (flags 0x3220 as the editor's clip render service takes them),
-// and disposes of such a frame.
+// and disposes of such a frame. The third entry is the host's own display:
+// it shows its picture of a position (the clip reference, the position in
+// host time, the display record of selector 5) where the module has none.
 struct HostClipRenderFuncs {
     HostFrame (*renderClip)(const HostMediaClip* clip, LONG flags, LONG width, LONG height);
     void (*dispose)(HostFrame frame);
+    void (*display)(void* clipReference, LONG time, const BYTE* displayRecord);
 };
 
 // The first entry registers a plug-in's block under its creator code; the

@@ -150,6 +150,13 @@ public:
     // the given transparency settings (none: no settings).
     void SuperimposeTitle(HostSegment& segment, const std::string& name, const HostTransparency* transparency,
                           const std::vector<std::pair<LONG, LONG>>& opacity = {}) const;
+    // What the module asked the host's own display to show.
+    struct DisplayCall {
+        void* clipReference;
+        LONG time;
+        HostWindowRecord record;
+    };
+    std::vector<DisplayCall> displayCalls;
     // Selector 11, which the editor sends again and again while it plays.
     LONG FeedAudio(void* object) { return Call(11, object); }
 
@@ -174,6 +181,7 @@ private:
     static BYTE* FramePixels(HostFrame frame);
     static HostFrame RenderClip(const HostMediaClip* clip, LONG flags, LONG width, LONG height);
     static void DisposeFrame(HostFrame frame);
+    static void ShowOwnPicture(void* clipReference, LONG time, const BYTE* displayRecord);
     static void FrameLayout(HostFrame frame, HostFrameLayout* layout);
     SegmentDescriptor* Descriptor(const HostSegment& segment) const;
 
