@@ -1,6 +1,7 @@
 #include "koedit/filepropsheet.h"
 
 #include "koedit/capturesize.h"
+#include "koedit/timecodetext.h"
 #include "media/avithread.h"
 #include "platform/ui/strings.h"
 
@@ -11,6 +12,7 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -85,6 +87,7 @@ class TextPage : public ui::PropertyPage {
 public:
     explicit TextPage(const UiDialogTemplate& t) : PropertyPage(t)
     {
+        setMinimumSize(t.width, t.height);
         for (int i = 0; i < t.controlCount; ++i)
             if (t.controls[i].kind == UI_EDIT) {
                 texts[t.controls[i].id];
@@ -208,11 +211,16 @@ void CFilePropertySheet::SetReferencePosition(const std::string& text)
     SetText(kReferencePage, IDC_REFERENCE_POSITION, text);
 }
 
-void CFilePropertySheet::RemoveRecPage()
+void CFilePropertySheet::RemoveSheetPage(PageId page)
 {
     for (int i = 0; i < PageCount(); ++i)
-        if (Page(i) == pages_[kRecPage])
+        if (Page(i) == pages_[page])
             RemovePage(i);
+}
+
+void CFilePropertySheet::RemoveRecPage()
+{
+    RemoveSheetPage(kRecPage);
     recPageRemoved_ = true;
 }
 
@@ -272,6 +280,14 @@ void CFilePropertySheet::showEvent(QShowEvent* event)
         close->setText("&Close");
         close->setDefault(true);
     }
+}
+
+std::string PropertyFrameText(LONG frame)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%s   [ %08ld frame ]", FormatFrameTimecode(static_cast<DWORD>(frame)).c_str(),
+                  static_cast<long>(frame));
+    return text;
 }
 
 void FillRecInformation(CFilePropertySheet* sheet, CAVIThread* clip, LONG in, LONG out, LONG position, bool refresh,

@@ -7,23 +7,11 @@
 #include "koedit/filepropsheet.h"
 #include "koedit/siblinglink.h"
 #include "koedit/timecodetext.h"
-#include "kovacore/kovaapi.h"
 #include "timelineids.h"
-
-#include <cstdio>
 
 namespace koedit {
 
 namespace {
-
-// "hh:mm:ss:ff   [ nnnnnnnn frame ]".
-std::string FrameText(LONG frame)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "%s   [ %08ld frame ]", FormatFrameTimecode(static_cast<DWORD>(frame)).c_str(),
-                  static_cast<long>(frame));
-    return text;
-}
 
 bool DropFrame() { return GetVideoFlags().dropFrame; }
 
@@ -154,16 +142,16 @@ void TimelineWindow::ShowClipProperties()
     sheet.SetFileName(path);
     // The timeline always plays 32 kHz as two channels of 16 bits.
     sheet.SetAudioFormat(rate, 16);
-    sheet.SetPlayTimeText(FrameText(length));
-    sheet.SetInPointText(FrameText(static_cast<LONG>(i)));
-    sheet.SetOutPointText(FrameText(static_cast<LONG>(o)));
-    sheet.SetDurationText(FrameText(static_cast<LONG>(o - i + 1)));
-    sheet.SetPositionText(FrameText(source));
-    sheet.SetEditPlayTimeText(FrameText(FrameCount()));
-    sheet.SetEditInPointText(FrameText(static_cast<LONG>(s)));
-    sheet.SetEditOutPointText(FrameText(static_cast<LONG>(s + o - i)));
-    sheet.SetEditDurationText(FrameText(static_cast<LONG>(o - i + 1)));
-    sheet.SetEditPositionText(FrameText(p));
+    sheet.SetPlayTimeText(PropertyFrameText(length));
+    sheet.SetInPointText(PropertyFrameText(static_cast<LONG>(i)));
+    sheet.SetOutPointText(PropertyFrameText(static_cast<LONG>(o)));
+    sheet.SetDurationText(PropertyFrameText(static_cast<LONG>(o - i + 1)));
+    sheet.SetPositionText(PropertyFrameText(source));
+    sheet.SetEditPlayTimeText(PropertyFrameText(FrameCount()));
+    sheet.SetEditInPointText(PropertyFrameText(static_cast<LONG>(s)));
+    sheet.SetEditOutPointText(PropertyFrameText(static_cast<LONG>(s + o - i)));
+    sheet.SetEditDurationText(PropertyFrameText(static_cast<LONG>(o - i + 1)));
+    sheet.SetEditPositionText(PropertyFrameText(p));
     FillRecInformation(&sheet, clip, static_cast<LONG>(i), static_cast<LONG>(o), source, false,
                        m_sequence.IsBusy() != 0, DropFrame());
     if (clip && !m_sequence.IsBusy()) {
@@ -172,7 +160,7 @@ void TimelineWindow::ShowClipProperties()
         if (offset >= 0) {
             sheet.AddReferencePage();
             sheet.SetReferenceFile(referenced);
-            sheet.SetReferencePosition(FrameText(offset));
+            sheet.SetReferencePosition(PropertyFrameText(offset));
         }
     }
     m_openPropertySheet = &sheet;
@@ -192,17 +180,17 @@ void TimelineWindow::ShowExAudioProperties()
     CFilePropertySheet sheet(this);
     sheet.SetFileName(path);
     sheet.SetAudioFormat(m_sequence.GetExAudioEntryAudioFormat(m_menuExRow, m_menuExEntry), 16);
-    sheet.SetPlayTimeText(FrameText(length));
-    sheet.SetInPointText(FrameText(static_cast<LONG>(i)));
-    sheet.SetOutPointText(FrameText(static_cast<LONG>(o)));
-    sheet.SetDurationText(FrameText(duration));
+    sheet.SetPlayTimeText(PropertyFrameText(length));
+    sheet.SetInPointText(PropertyFrameText(static_cast<LONG>(i)));
+    sheet.SetOutPointText(PropertyFrameText(static_cast<LONG>(o)));
+    sheet.SetDurationText(PropertyFrameText(duration));
     if (p >= static_cast<LONG>(s) && p < static_cast<LONG>(s) + duration)
-        sheet.SetPositionText(FrameText(p + static_cast<LONG>(i) - static_cast<LONG>(s)));
-    sheet.SetEditPlayTimeText(FrameText(FrameCount()));
-    sheet.SetEditInPointText(FrameText(static_cast<LONG>(s)));
-    sheet.SetEditOutPointText(FrameText(static_cast<LONG>(s + o - i)));
-    sheet.SetEditDurationText(FrameText(duration));
-    sheet.SetEditPositionText(FrameText(p));
+        sheet.SetPositionText(PropertyFrameText(p + static_cast<LONG>(i) - static_cast<LONG>(s)));
+    sheet.SetEditPlayTimeText(PropertyFrameText(FrameCount()));
+    sheet.SetEditInPointText(PropertyFrameText(static_cast<LONG>(s)));
+    sheet.SetEditOutPointText(PropertyFrameText(static_cast<LONG>(s + o - i)));
+    sheet.SetEditDurationText(PropertyFrameText(duration));
+    sheet.SetEditPositionText(PropertyFrameText(p));
     sheet.RemoveRecPage();
     host_->RunPropertySheet(sheet);
 }

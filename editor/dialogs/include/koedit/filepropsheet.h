@@ -77,6 +77,8 @@ public:
     // Takes the Rec Information page off and marks it removed; refreshes
     // then do nothing.
     void RemoveRecPage();
+    // Takes a page off the sheet (which keeps it).
+    void RemoveSheetPage(PageId page);
     bool RecPageRemoved() const { return recPageRemoved_; }
     void AddReferencePage();
     // Writes the recording page's edit boxes whose text differs from the
@@ -96,6 +98,9 @@ private:
     bool recPageRemoved_ = false;
     bool referenceAdded_ = false;
 };
+
+// A frame value of the sheet: "hh:mm:ss:ff   [ nnnnnnnn frame ]".
+std::string PropertyFrameText(LONG frame);
 
 // The Rec Information page of a clip from its in, out and position frames,
 // each read as the first kRecInfoBytes bytes of the frame. Without a clip
