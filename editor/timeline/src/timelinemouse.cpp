@@ -938,7 +938,7 @@ void TimelineWindow::OpenClipAt(const QPoint* point)
             : r.track == kTrackInsertAV ? m_sequence.GetInsertClipAt(f, &path, &index, &in, &out)
                                         : m_sequence.GetExAudioClipAt(ExRow(r.track), f, &path, &index, &in, &out);
         if (found)
-            OpenInSibling(static_cast<DWORD>(r.clipType), index, path, f, in, out);
+            host_->OpenInSibling(r.clipType, path, index, in, out);
         return;
     }
 }

@@ -7,7 +7,6 @@
 #include "decktest.h"
 #include "timelinetest.h"
 
-#include "koedit/siblinglink.h"
 #include "koedit/timelinewindow.h"
 #include "media/packedit.h"
 #include "zrsoftdv.h"
@@ -27,32 +26,31 @@ struct RecordingHost : TimelineHost {
     void TakeUndoSnapshot() override { ++snapshots; }
     void DropUndoSnapshot() override { ++dropped; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    // Siblings start on a link of the test's own: the programs started, and
-    // the records they were given.
-    SiblingLink* Link() override { return &siblingLink; }
+    void OpenInSibling(int clipType, const std::string& path, LONG index, DWORD in, DWORD out) override
+    {
+        siblings.push_back({clipType, path, index, in, out});
+    }
     void EditTransition(LONG index) override { transitions.push_back(index); }
     void EditTitle(LONG index) override { titles.push_back(index); }
 
+    struct Sibling {
+        int clipType;
+        std::string path;
+        LONG index;
+        DWORD in, out;
+    };
     int modified = 0, snapshots = 0, dropped = 0;
     std::vector<std::string> messages;
-    std::vector<std::vector<std::string>> started;
-    alignas(4) BYTE linkBlock[KOVA_COMMON_MEM_SIZE] = {};
-    CommonMem linkMemory{linkBlock};
-    SiblingLink siblingLink{linkMemory, 0x500,
-                            [this](const std::string& program, const std::vector<std::string>& args) {
-                                started.push_back(args);
-                                started.back().insert(started.back().begin(), program);
-                                return static_cast<pid_t>(1000 + started.size());
-                            },
-                            [](pid_t) { return false; }};
+    std::vector<Sibling> siblings;
     std::vector<LONG> transitions, titles;
 };
 
 class TimelineWindowTest : public mediatest::DeckTest {
 protected:
     static constexpr std::size_t kFrameSize = 120000; // NTSC
-    // Rows of the NTSC normal display with the film strip.
-    static constexpr int kMainY = 118 + 25, kBandY = 118 + 66, kInsertY = 195 + 20, kTitleY = 242 + 12,
+    // Rows of the NTSC normal display with the film strip; on Main AV below
+    // the level line of 100 % (a press on a level line edits the level).
+    static constexpr int kMainY = 118 + 40, kBandY = 118 + 66, kInsertY = 195 + 20, kTitleY = 242 + 12,
                          kExAudio1Y = 269 + 20;
 
     void SetUp() override

@@ -316,22 +316,18 @@ TEST_F(TimelineMouseTest, DoubleClicksOpenWhatLiesThere)
     QTest::mouseDClick(window.get(), Qt::LeftButton, {}, QPoint(X(70), kMainY));
     QTest::mouseDClick(window.get(), Qt::LeftButton, {}, QPoint(X(45), kInsertY));
     QTest::mouseDClick(window.get(), Qt::LeftButton, {}, QPoint(X(72), kExAudio1Y));
-    ASSERT_EQ(host.started.size(), 3u);
-    const LinkRecord main = host.linkMemory.Record(0), insert = host.linkMemory.Record(1),
-                     exAudio = host.linkMemory.Record(2);
-    EXPECT_EQ(main.clipType, kClipMainAV);
-    EXPECT_EQ(main.file, clipC);
-    EXPECT_EQ(main.clipIndex, 2u);
-    EXPECT_EQ(main.out, 29);
-    EXPECT_EQ(host.started[0][0], "kovideo");
-    EXPECT_EQ(insert.clipType, kClipInsertAV);
-    EXPECT_EQ(insert.file, clipD);
-    EXPECT_EQ(exAudio.clipType, kClipExAudio1);
-    EXPECT_EQ(exAudio.file, wave);
-    EXPECT_EQ(host.started[2][0], "koaudio");
+    ASSERT_EQ(host.siblings.size(), 3u);
+    EXPECT_EQ(host.siblings[0].clipType, kClipMainAV);
+    EXPECT_EQ(host.siblings[0].path, clipC);
+    EXPECT_EQ(host.siblings[0].index, 2);
+    EXPECT_EQ(host.siblings[0].out, 29u);
+    EXPECT_EQ(host.siblings[1].clipType, kClipInsertAV);
+    EXPECT_EQ(host.siblings[1].path, clipD);
+    EXPECT_EQ(host.siblings[2].clipType, kClipExAudio1);
+    EXPECT_EQ(host.siblings[2].path, wave);
     // The film strip opens nothing.
     QTest::mouseDClick(window.get(), Qt::LeftButton, {}, QPoint(X(5), 60));
-    EXPECT_EQ(host.started.size(), 3u);
+    EXPECT_EQ(host.siblings.size(), 3u);
 }
 
 TEST_F(TimelineMouseTest, HoverShowsTheCursorOfWhatAPressWouldDo)

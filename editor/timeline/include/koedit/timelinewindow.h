@@ -53,7 +53,10 @@ public:
     virtual void PositionChanged(LONG /*frameCount*/, LONG /*current*/) {}
     // A message box of the window.
     virtual void ShowMessage(const std::string& /*text*/) {}
-    // A double click: a transition's settings, a title's editor.
+    // A double click: a clip in its sibling (clip types 1, 3, 4, 5), a
+    // transition's settings, a title's editor.
+    virtual void OpenInSibling(int /*clipType*/, const std::string& /*path*/, LONG /*index*/, DWORD /*in*/,
+                               DWORD /*out*/) {}
     virtual void EditTransition(LONG /*index*/) {}
     virtual void EditTitle(LONG /*index*/) {}
     // The sibling link of the editor's main window, null without one.
