@@ -64,3 +64,22 @@ function(kova_add_test)
         TIMEOUT ${T_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;KOVA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KOVA_LIB_DIR=${CMAKE_BINARY_DIR}/lib;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0")
 endfunction()
+
+# kova_test_cases(NAME module.name FIRST filter CASES a b ...)
+# Each case of a test program runs in a process of its own, so that the cases
+# run side by side: the test keeps its name with the FIRST filter, and every
+# case becomes module.name.<case in lower case> with the filter *<case>*.
+function(kova_test_cases)
+    cmake_parse_arguments(C "" "NAME;FIRST" "CASES" ${ARGN})
+    string(REPLACE "." "_" exe "test_${C_NAME}")
+    get_test_property(${C_NAME} ENVIRONMENT env)
+    get_test_property(${C_NAME} LABELS labels)
+    get_test_property(${C_NAME} TIMEOUT timeout)
+    set_tests_properties(${C_NAME} PROPERTIES ENVIRONMENT "${env};GTEST_FILTER=${C_FIRST}")
+    foreach(case ${C_CASES})
+        string(TOLOWER "${case}" lower)
+        add_test(NAME ${C_NAME}.${lower} COMMAND ${exe})
+        set_tests_properties(${C_NAME}.${lower} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
+                             ENVIRONMENT "${env};GTEST_FILTER=*${case}*")
+    endforeach()
+endfunction()

@@ -300,7 +300,7 @@ BOOL CAVIThread::ClipPlayTurn(ClipPlay& play)
 BOOL CAVIThread::FollowBoardWithClip(ClipPlay& play)
 {
     play.lastBoard = boardFrame;
-    if (play.restartAt && boardFrame >= play.restartAt) {
+    if (play.restartAt && RingReached(boardFrame, play.restartAt)) {
         play.restartAt = 0;
         DvAudioOutRestart();
     }
@@ -324,11 +324,11 @@ BOOL CAVIThread::FollowBoardWithClip(ClipPlay& play)
 
 BOOL CAVIThread::FeedClipFrames(ClipPlay& play)
 {
-    if (ringFramesDone >= ringFrames + boardFrame - 1) {
+    if (RingReached(ringFramesDone, ringFrames + boardFrame - 1)) {
         JobWait();
         return TRUE;
     }
-    if (boardFrame >= ringFramesDone) {
+    if (RingReached(boardFrame, ringFramesDone)) {
         // The board caught up: skip to its position rather than show old frames.
         ringFramesDone = boardFrame + 1;
         nextSourceFrame = static_cast<DWORD>(play.firstSource) + (ringFramesDone - play.passStart - 1);

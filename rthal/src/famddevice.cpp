@@ -25,6 +25,7 @@ const DvRingBoard kFamilyDBoard = {
     .fillsRing = true,
     .watchdog = false,
     .workerMonitors = false,
+    .familyOverlay = true,
     .cue = [] { famdeck::Cue(kRecordFamilyD); },
     .cueUnderLocks = false,
     .deckStop =

@@ -49,7 +49,7 @@ void Settle(int record, DWORD delay, DWORD first, DWORD second, LONG timecode)
     Sleep(1000);
     famdeck::Send(record, second);
     Sleep(2000);
-    for (int i = 0; i < kSettleTries && famdeck::TapeTimecode(record) != timecode; ++i) {
+    for (int i = 0; i < kSettleTries && static_cast<LONG>(g_core.KdvGetTimecode()) != timecode; ++i) {
         famdeck::Send(record, second);
         Sleep(800);
     }
@@ -59,7 +59,7 @@ void Settle(int record, DWORD delay, DWORD first, DWORD second, LONG timecode)
 void CueByTimecode(int record, BYTE mode)
 {
     const auto preroll = static_cast<short>(Adjustment(record, 18, 272));
-    const LONG timecode = famdeck::TapeTimecode(record);
+    const auto timecode = static_cast<LONG>(g_core.KdvGetTimecode());
     if (preroll > 0) {
         if (mode == 14 && timecode != -1) {
             famdeck::Send(record, 149);
@@ -78,7 +78,7 @@ void CueByTimecode(int record, BYTE mode)
             famdeck::Send(record, 146);
             Sleep(800);
         }
-        const LONG after = famdeck::TapeTimecode(record);
+        const auto after = static_cast<LONG>(g_core.KdvGetTimecode());
         if (after != -1) {
             famdeck::Send(record, 149);
             Settle(record, 1000, 138, 139, after);

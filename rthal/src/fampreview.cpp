@@ -5,6 +5,7 @@
 #include "famdevice.h"
 
 #include "gdipaint.h"
+#include "picture.h"
 #include "rthal/handover.h"
 #include "platform/timer.h"
 #include "platform/window.h"
@@ -124,10 +125,7 @@ bool FamilyHalDevice::PlaceOverlay(HWND window, const RECT& rect)
         source.right -= source.right / 2;
         source.bottom -= source.bottom / 2;
     } else {
-        if (s.quality & 4)
-            source.right -= source.right / 2;
-        if (s.quality & 2)
-            source.bottom -= source.bottom / 2;
+        HalveByQuality(source, s.quality);
     }
     s.overlaySource = source;
     s.overlayDest = dest;

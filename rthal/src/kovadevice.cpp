@@ -150,6 +150,7 @@ const DvRingBoard kKovaBoard = {
     .fillsRing = false,
     .watchdog = true,
     .workerMonitors = true,
+    .familyOverlay = false,
     .cue =
         [] {
             CAVIThread deck;
@@ -283,6 +284,7 @@ BOOL KovaHalDevice::Initialize(HWND notifyWindow, int sampleRate, int mode)
         s.notifyWindow = notifyWindow;
     rate_ = sampleRate;
     wide_ = (mode & 1) != 0;
+    s.quality = mode & 6;
     return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "binding.h"
 #include "devicecommon.h"
 #include "dvaudioencoder.h"
+#include "haloperations.h"
 #include "media/deckstate.h"
 #include "media/devicelink.h"
 #include "platform/gdi.h"
@@ -60,6 +61,12 @@ struct DvRingBoard {
     bool fillsRing;      // Enable puts the stills into every slot but the shown one
     bool watchdog;       // the queue query's stall watchdog, underrun event and DV connection test
     bool workerMonitors; // the worker plays the audio and restarts on a newly connected DV device
+    // The overlay as board families A to C place it: the reduction level by
+    // the clipped width alone, then halved by the quality bits (not during
+    // output to tape); the surface is not filled (the worker is asked to
+    // refresh it instead), an empty rectangle is taken and a re-created
+    // overlay is placed without a pause.
+    bool familyOverlay;
     // Output to tape: the deck's cue before a run (under the operation's
     // locks, else after the ring's stop outside them) and its stop.
     void (*cue)();
@@ -102,6 +109,7 @@ struct KovaState {
     RECT overlayDest{};
     RECT overlaySource{};
     int level = 0;
+    int quality = 0; // the overlay quality bits of Initialize's mode
     COLORREF key = 0;
     HBRUSH keyBrush = nullptr;
     DWORD surfaceKey = 0;
@@ -157,46 +165,7 @@ public:
     explicit KovaHalDevice(const DvRingBoard& board);
     ~KovaHalDevice() override;
 
-    // HalDevice
-    void* GetInterface(int id) override;
-    BOOL Initialize(HWND notifyWindow, int sampleRate, int mode) override;
-    BOOL Enable(HWND window, BOOL on) override;
-    BOOL CommitFrames(BOOL repeatStill) override;
-    BOOL Release() override;
-    void Destroy() override;
-    BOOL SetVideoWindow(HWND window, const RECT* rect) override;
-    BOOL PaintStill() override;
-    BOOL Play(int in, int out, int start) override;
-    BOOL Stop() override;
-    BOOL Pause() override;
-    BOOL Mute(BOOL mute) override;
-    int GetQueuedFrames() override;
-    BOOL IsSyncRec() override;
-    int GetFramesPlayed() override;
-    void* NextFrameBuffer() override;
-    void* ResyncFrameBuffer() override;
-    void* GetStillBuffer() override;
-    int WriteAudio(const short* samples, int sampleCount, int frameIndex, BOOL intoLastFrame) override;
-    int ShowFrameCounter(BOOL on) override;
-    int GetVideoStandard() override;
-    int QueryReserved() override;
-    int GetFreeFrames() override;
-    int GetPauseFieldMode() override;
-    const BoardDescription* GetBoardDescription() override;
-    int AdvanceFrames(int n) override;
-    int GetLastFrameBuffers(void** picture, void** dvFrame) override;
-    int GetDVFormat() override;
-
-    // HalAudio
-    BOOL PumpAudio(HalBlockPull pull) override;
-    BOOL IsAudioReady(int a, int b, int c) override;
-    BOOL BeginAudio(int source, int frameIndex, HalBlockPull pull) override;
-    BOOL WriteFrameAudio(int source, int frameIndex, HalBlockPull pull) override;
-    BOOL PumpAudioBuffer(HalFramePull pull, int stride) override;
-    BOOL BeginAudioBuffer(int source, int frameIndex, HalFramePull pull, int stride) override;
-    BOOL WriteFrameAudioBuffer(int source, int frameIndex, HalFramePull pull, int stride) override;
-    int SetVolume(int percent) override;
-    int SetAudioRange(int in, int start, int out, int speed, int ignored) override;
+    RTHAL_HAL_OPERATIONS
 
     // For the worker thread and the hand-over timer.
     bool Enabled() const { return enabled_; }

@@ -112,7 +112,9 @@ static void WorkerMain(std::stop_token stop, KovaHalDevice* starter)
     LONG lastShown = -1;
     while (!stop.stop_requested()) {
         const LONG f = Played();
-        if (f <= lastShown && !s.refresh) {
+        // A request is taken once: one made while this pass runs is served
+        // by the next.
+        if (f <= lastShown && !s.refresh.exchange(false)) {
             monitor.Play(encoder);
             Sleep(1);
         } else {
@@ -126,7 +128,6 @@ static void WorkerMain(std::stop_token stop, KovaHalDevice* starter)
             else
                 Sleep(1);
         }
-        s.refresh = false;
         const bool now = monitors && g_core.KdvIsConnectedDV2() != 0;
         if (!s.TapeArmed() && now && !connected)
             RestartAfterReconnect(starter, f, stop);
@@ -301,7 +302,9 @@ bool KovaHalDevice::CreateOverlay(HWND window)
     }
     std::memcpy(&s.overlayActive, info + kInfoSurface, sizeof(void*));
     s.pitch = static_cast<int>(InfoWord(info, kInfoPitch));
-    if (auto* surface = static_cast<std::uint16_t*>(g_overlay.DDGetSurfaceLinearAddress()))
+    if (Board().familyOverlay)
+        s.refresh = true;
+    else if (auto* surface = static_cast<std::uint16_t*>(g_overlay.DDGetSurfaceLinearAddress()))
         std::fill_n(surface, static_cast<std::size_t>(InfoWord(info, kInfoWidth)) * InfoWord(info, kInfoHeight),
                     std::uint16_t{0x8080});
     return true;
@@ -314,8 +317,11 @@ bool KovaHalDevice::PlaceOverlay(HWND window, const RECT& rect)
     RECT dest;
     if (!s.playbackBegun || !ScreenRect(window, rect, dest))
         return false;
+    const bool family = Board().familyOverlay;
     RECT source;
-    OverlayReduction(dest.right - dest.left, dest.bottom - dest.top, s.height, s.level, source);
+    OverlayReduction(dest.right - dest.left, dest.bottom - dest.top, s.height, family, s.level, source);
+    if (family && !s.TapeArmed())
+        HalveByQuality(source, s.quality);
     s.overlaySource = source;
     s.overlayDest = dest;
     if (!s.overlayActive)
@@ -350,8 +356,8 @@ BOOL KovaHalDevice::SetVideoWindow(HWND window, const RECT* rect)
 {
     LayerLock hold(kDeviceLock | kOverlayLock);
     KovaState& s = Kova();
-    if (s.openCount == 0 || window == s.notifyWindow || !rect || rect->right == rect->left ||
-        rect->bottom == rect->top)
+    const bool empty = rect && (rect->right == rect->left || rect->bottom == rect->top);
+    if (s.openCount == 0 || window == s.notifyWindow || !rect || (empty && !Board().familyOverlay))
         return 0;
     if (!enabled_) {
         window_ = window;
@@ -380,7 +386,8 @@ BOOL KovaHalDevice::SetVideoWindow(HWND window, const RECT* rect)
     } else if (moved) {
         OverlayOff();
         if (CreateOverlay(window)) {
-            Sleep(10);
+            if (!Board().familyOverlay)
+                Sleep(10);
             rect_ = *rect;
             PlaceOverlay(window, *rect);
             window_ = window;
@@ -394,3 +401,4 @@ BOOL KovaHalDevice::SetVideoWindow(HWND window, const RECT* rect)
         commitPending_ = false;
     return 1;
 }
+

@@ -221,3 +221,23 @@ BOOL NullHalDevice::PumpAudio(HalBlockPull) { return Open() ? 1 : 0; }
 BOOL NullHalDevice::IsAudioReady(int, int, int) { return Open() ? 1 : 0; }
 BOOL NullHalDevice::BeginAudio(int, int, HalBlockPull) { return Open() ? 1 : 0; }
 BOOL NullHalDevice::WriteFrameAudio(int, int, HalBlockPull) { return Open() ? 1 : 0; }
+
+// No output: nothing plays, queues or is counted.
+BOOL NullHalDevice::Play(int, int, int) { return 0; }
+BOOL NullHalDevice::Stop() { return 0; }
+BOOL NullHalDevice::Pause() { return 0; }
+int NullHalDevice::GetQueuedFrames() { return 0; }
+BOOL NullHalDevice::IsSyncRec() { return 0; }
+int NullHalDevice::GetFramesPlayed() { return 0; }
+int NullHalDevice::WriteAudio(const short*, int, int, BOOL) { return 0; }
+int NullHalDevice::GetVideoStandard() { return 0; }
+int NullHalDevice::QueryReserved() { return 0; }
+int NullHalDevice::GetFreeFrames() { return 0; }
+int NullHalDevice::GetPauseFieldMode() { return 0; }
+int NullHalDevice::AdvanceFrames(int) { return 0; }
+int NullHalDevice::GetDVFormat() { return 0; }
+BOOL NullHalDevice::PumpAudioBuffer(HalFramePull, int) { return 0; }
+BOOL NullHalDevice::BeginAudioBuffer(int, int, HalFramePull, int) { return 0; }
+BOOL NullHalDevice::WriteFrameAudioBuffer(int, int, HalFramePull, int) { return 0; }
+int NullHalDevice::SetVolume(int) { return 0; }
+int NullHalDevice::SetAudioRange(int, int, int, int, int) { return 0; }

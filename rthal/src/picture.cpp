@@ -76,16 +76,24 @@ void CopyToOverlay(BYTE* surface, int pitch, const BYTE* source, int width, int 
                    width, width / factor, factor);
 }
 
-void OverlayReduction(LONG width, LONG height, int frameHeight, int& level, RECT& source)
+void OverlayReduction(LONG width, LONG height, int frameHeight, bool widthAlone, int& level, RECT& source)
 {
     source = {0, 0, std::min<LONG>(width, 720), std::min<LONG>(height, frameHeight)};
     for (int l = 0; l < 4; ++l) {
         const LONG columns = 360 >> l;
         const LONG lines = (frameHeight / 2) >> l;
-        if (width >= columns && height >= lines) {
+        if (width >= columns && (widthAlone || height >= lines)) {
             level = l;
             source = {0, 0, columns, lines};
             return;
         }
     }
+}
+
+void HalveByQuality(RECT& source, int quality)
+{
+    if (quality & 4)
+        source.right -= (source.right - source.left) / 2;
+    if (quality & 2)
+        source.bottom -= (source.bottom - source.top) / 2;
 }

@@ -15,7 +15,12 @@ void CopyToOverlay(BYTE* surface, int pitch, const BYTE* source, int width, int 
 
 // The overlay's reduction for a destination of width x height on a frame of
 // frameHeight lines: the largest level (0 to 3) whose source (360 columns
-// and half the lines, halved per level) the destination can show whole, and
-// that source at (0,0). A destination too small for level 3 keeps the
-// previous level and shows the clipped unreduced source.
-void OverlayReduction(LONG width, LONG height, int frameHeight, int& level, RECT& source);
+// and half the lines, halved per level) the destination can show whole (or,
+// widthAlone, as wide), and that source at (0,0). A destination too small
+// for level 3 keeps the previous level and shows the clipped unreduced
+// source.
+void OverlayReduction(LONG width, LONG height, int frameHeight, bool widthAlone, int& level, RECT& source);
+
+// The overlay quality bits of Initialize's mode halve the source: bit 2 its
+// width, bit 1 its height.
+void HalveByQuality(RECT& source, int quality);

@@ -200,7 +200,13 @@ protected:
         EXPECT_EQ(DeckMode(), 6) << "the deck is not in record pause";
         ASSERT_TRUE(audio_->BeginAudio(1, 0, PullSource));
         ASSERT_NO_FATAL_FAILURE(WriteToTape(frames, 10));
-        ASSERT_TRUE(kova::test::WaitUntil([&] { return device_->GetQueuedFrames() == 0; }, 10s));
+        // The audio thread goes on pumping while the ring drains.
+        ASSERT_TRUE(kova::test::WaitUntil(
+            [&] {
+                audio_->PumpAudio(PullSource);
+                return device_->GetQueuedFrames() == 0;
+            },
+            10s));
         ASSERT_EQ(device_->Stop(), 1);
         EXPECT_FALSE(device_->IsSyncRec());
         EXPECT_EQ(DriverState(), GetParam().playing) << "the still is not on the output again";
@@ -231,19 +237,55 @@ protected:
         }
     }
 
-    // The deck's cue takes seconds; meanwhile the device answers its other callers.
-    void ExpectCueOutsideTheLocks()
+    // Family A's tape: the audio of its DMA ring as one stream over the
+    // recorded frames, the source from its first sample on after the
+    // hardware's lead of silence.
+    void ExpectTapeHoldsTheAudioStream(int recorded)
+    {
+        const std::string tape = kova::test::ReadFileBytes(Folders().Path("tape.dv"));
+        ASSERT_EQ(tape.size(), static_cast<std::size_t>(recorded) * kNtscFrame);
+        DvAudioEncoder reader(48000, false, false, false, false);
+        std::vector<std::int16_t> stream, samples(2 * 2000);
+        for (int k = 0; k < recorded; ++k) {
+            const auto* frame = reinterpret_cast<const BYTE*>(tape.data()) + k * kNtscFrame;
+            const int count = reader.Extract(frame, samples.data(), nullptr);
+            ASSERT_GT(count, 0) << "tape frame " << k << " carries no audio";
+            stream.insert(stream.end(), samples.begin(), samples.begin() + 2 * count);
+        }
+        std::size_t from = 0;
+        while (from + 1 < stream.size() && !(stream[from] == SourceLeft(0) && stream[from + 1] == SourceRight(0)))
+            from += 2;
+        const std::size_t checked = 2 * FirstSampleOfFrame(false, 48000, recorded - 4);
+        ASSERT_LE(from + checked, stream.size()) << "the source's audio does not begin early enough";
+        for (std::size_t i = 0; i < checked; i += 2) {
+            ASSERT_EQ(stream[from + i], SourceLeft(static_cast<std::int64_t>(i / 2))) << "sample " << i / 2;
+            ASSERT_EQ(stream[from + i + 1], SourceRight(static_cast<std::int64_t>(i / 2))) << "sample " << i / 2;
+        }
+    }
+
+    // The deck's cue takes seconds; meanwhile the device answers its other
+    // callers. A deck in mode 14 with the deck's time-code control and a
+    // tape with time code, put into record pause (a 2.5 s settle); with one
+    // frame of pre-roll it is first settled on the time code and stepped
+    // once (4.5 s more: checked for each numbering of the adjustments).
+    void ExpectCueOutsideTheLocks(bool preroll)
     {
         ASSERT_NO_FATAL_FAILURE(Create());
-        // A deck positioned by its time code: the cue ends with a 2.5 s settle.
+        const bool a = GetParam().deckControl == 10; // family A's adjustment numbers
+        WritePrivateProfileString("Deck", "Log", Folders().Path("deck.log").c_str(), "tvboard.ini");
         Adjust(GetParam().deckControl, 1);
-        static_cast<BYTE*>(Core<void* (*)()>("GetCordaxAddress")())[kInfoDeckMode] = 10;
+        Adjust(a ? 18 : 272, preroll ? 1 : 0);
+        auto* info = static_cast<BYTE*>(Core<void* (*)()>("GetCordaxAddress")());
+        // The tape's subcode: 00:01:00:00 in the second pack.
+        const BYTE packs[15] = {0x13, 0x00, 0xFF, 0x01, 0x00, 0x13, 0x00, 0x00, 0x01, 0x00};
+        std::memcpy(info, packs, sizeof packs);
+        info[kInfoDeckMode] = 14;
         // Family A's professional board cues only for an input other than 0 and 1.
         Core<BOOL (*)(DWORD)>("KdvSetInputChannel")(2);
         Common(kTapeOutputArmed).store(1);
         ASSERT_EQ(device_->Enable(0, TRUE), 1);
         auto play = std::async(std::launch::async, [&] { return device_->Play(0, 30, 0); });
-        ASSERT_TRUE(kova::test::WaitUntil([&] { return DeckMode() == 6; }, 5s)) << "the cue did not begin";
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return DeckMode() == 6; }, 10s)) << "the cue did not end";
         const auto start = std::chrono::steady_clock::now();
         device_->GetQueuedFrames();
         device_->GetFreeFrames();
@@ -251,6 +293,7 @@ protected:
         EXPECT_EQ(play.wait_for(0ms), std::future_status::timeout) << "the cue ended early: nothing was measured";
         EXPECT_EQ(play.get(), 1);
         Common(kTapeOutputArmed).store(0);
+        EXPECT_EQ(kova::test::ReadFileBytes(Folders().Path("deck.log")), preroll ? "149\n138\n139\n139\n134\n" : "134\n");
     }
 
     HMODULE rthal_ = nullptr;
@@ -321,10 +364,13 @@ TEST_P(RthalFamilyTest, OutputToTapeRecordsTheRunOnTheDeckAndRestartsTheStill)
     constexpr int kFrames = 30;
     ASSERT_NO_FATAL_FAILURE(RunToTape(kFrames));
     EXPECT_EQ(DeckMode(), 2) << "the deck was not stopped";
-    // The run's frames as the board encoded them or (family C) as the run's
-    // own DV frames with their audio (family A records one frame less than
-    // the run).
-    ExpectTapeHoldsTheRun(GetParam().audioRing ? kFrames - 1 : kFrames, GetParam().dvTapeOutput);
+    // The run's frames as the board encoded them with the audio it sent
+    // (family A, whose audio is one stream, records one frame less than the
+    // run), or (family C) as the run's own DV frames with their audio.
+    const int recorded = GetParam().audioRing ? kFrames - 1 : kFrames;
+    ExpectTapeHoldsTheRun(recorded, !GetParam().audioRing);
+    if (GetParam().audioRing)
+        ExpectTapeHoldsTheAudioStream(recorded);
 }
 
 TEST_P(RthalFamilyTest, TheBoardPassesBetweenTwoProgramsThroughTheOwnerWord)
@@ -351,7 +397,11 @@ TEST_P(RthalFamilyTest, TheBoardPassesBetweenTwoProgramsThroughTheOwnerWord)
     EXPECT_TRUE(kova::test::WaitUntil([&] { return Common(kBoardOwner).load() == 0 && DriverState() == 0; }, 5s));
 }
 
-TEST_P(RthalFamilyTest, TheDecksCueDoesNotHoldTheDeviceFromItsOtherCallers) { ExpectCueOutsideTheLocks(); }
+// Families A and B number the adjustments apart; C shares B's numbers.
+TEST_P(RthalFamilyTest, TheDecksCueSettlesAndPrerollsOutsideTheLocks)
+{
+    ExpectCueOutsideTheLocks(!GetParam().dvTapeOutput);
+}
 
 TEST_P(RthalFamilyTest, AFrameWriterAndAnAudioThreadNeverWaitOnEachOther)
 {
@@ -402,6 +452,31 @@ TEST_P(RthalFamilyTest, ABoardThatStopsSendingEndsTheFrameWaitWithAnUnderrun)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_EQ(device_->GetQueuedFrames(), kHalQueueUnderrun);
     EXPECT_GE(device_->GetQueuedFrames(), 0) << "the underrun is reported once";
+}
+
+// A board that has sent nothing (its count -1) with ten frames queued:
+// AdvanceFrames (3) pulls the write count back to the hardware's frame + 3,
+// two frames past the run's start. Called again, family A keeps it; the
+// others step it back one frame (never below the hardware's next).
+void ExpectAdvanceBoundsTheLead(HalDevice* device, int ringFrames, bool familyA)
+{
+    ASSERT_EQ(device->Enable(0, TRUE), 1);
+    ASSERT_EQ(device->Play(0, 1000, 0), 1);
+    for (int k = 0; k < 10; ++k)
+        ASSERT_TRUE(device->NextFrameBuffer());
+    ASSERT_TRUE(device->CommitFrames(FALSE));
+    EXPECT_EQ(device->GetFreeFrames(), ringFrames - 13);
+    EXPECT_EQ(device->AdvanceFrames(3), 2) << "the run's start is frame 0, the hardware's next";
+    EXPECT_EQ(device->GetFreeFrames(), ringFrames - 5);
+    EXPECT_EQ(device->AdvanceFrames(3), familyA ? 0 : -1);
+    EXPECT_EQ(device->GetFreeFrames(), ringFrames - (familyA ? 5 : 4));
+}
+
+TEST_P(RthalFamilyTest, AdvanceFramesBoundsTheLeadToNFramesPastTheHardware)
+{
+    WritePrivateProfileString("Board", "FramePeriodMs", "100000", "tvboard.ini");
+    ASSERT_NO_FATAL_FAILURE(Create());
+    ExpectAdvanceBoundsTheLead(device_, 24, GetParam().audioRing);
 }
 
 TEST_P(RthalFamilyTest, SettingsQueriesReadTheFamilysOwnAdjustments)
@@ -516,7 +591,7 @@ TEST_P(RthalFamilyDTest, OutputToTapeRecordsTheRunsDvFramesWithTheirAudio)
     ExpectTapeHoldsTheRun(kFrames, true);
 }
 
-TEST_P(RthalFamilyDTest, TheDecksCueDoesNotHoldTheDeviceFromItsOtherCallers) { ExpectCueOutsideTheLocks(); }
+TEST_P(RthalFamilyDTest, TheDecksCueSettlesAndPrerollsOutsideTheLocks) { ExpectCueOutsideTheLocks(false); }
 
 // As on the KOVA board, a program that gave its device up keeps its still
 // on the output until another program takes the board.
@@ -559,6 +634,13 @@ TEST_P(RthalFamilyDTest, AStalledBoardEndsTheFrameWaitWithoutAnUnderrun)
     EXPECT_EQ(device_->GetQueuedFrames(), 29);
 }
 
+TEST_P(RthalFamilyDTest, AdvanceFramesBoundsTheLeadToNFramesPastTheHardware)
+{
+    WritePrivateProfileString("Board", "FramePeriodMs", "100000", "tvboard.ini");
+    ASSERT_NO_FATAL_FAILURE(Create());
+    ExpectAdvanceBoundsTheLead(device_, 32, false);
+}
+
 TEST_P(RthalFamilyDTest, SettingsQueriesReadFamilyAsAdjustments)
 {
     ASSERT_NO_FATAL_FAILURE(Create());
@@ -574,6 +656,7 @@ TEST_P(RthalFamilyDTest, SettingsQueriesReadFamilyAsAdjustments)
         EXPECT_EQ(device_->GetDVFormat(), c.format) << "DV format " << c.dvFormat;
         EXPECT_EQ(device_->GetPauseFieldMode(), c.pause);
         EXPECT_EQ(device_->GetVideoStandard(), c.video);
+        EXPECT_EQ(device_->QueryReserved(), 0);
     }
     Adjust(1, 0);
     // Another program's capture keeps the board.

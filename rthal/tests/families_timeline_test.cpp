@@ -1,7 +1,7 @@
 // The playback module's three-clip timeline through each board family's
 // device object: the family's board sends every timeline frame, in order,
-// as the uncompressed picture the module decoded (a frame held between
-// them at most repeats the one before).
+// as the uncompressed picture the module decoded (family D: as the DV frame
+// it wrote), a frame held between them at most repeating the one before.
 #include "engine.h"
 #include "module.h"
 
@@ -25,7 +25,7 @@ struct Family {
     const char* hardwareType;
 };
 
-const Family kFamilies[] = {{"TVA-PRO", "0"}, {"TVB", "2"}, {"TVC", "3"}};
+const Family kFamilies[] = {{"TVA-PRO", "0"}, {"TVB", "2"}, {"TVC", "3"}, {"TVD", "4"}};
 
 constexpr std::size_t kPicture = 720 * 2 * 480;
 
@@ -131,6 +131,6 @@ TEST_P(RthalFamilyTimelineTest, EveryTimelineFrameReachesTheBoardInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, RthalFamilyTimelineTest, ::testing::ValuesIn(kFamilies),
-                         [](const auto& info) { return std::string(1, "ABC"[info.index]); });
+                         [](const auto& info) { return std::string(1, "ABCD"[info.index]); });
 
 } // namespace

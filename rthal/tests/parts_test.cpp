@@ -130,23 +130,50 @@ TEST(RthalPicture, OverlayReductionFitsTheDestination)
     struct Case {
         LONG width, height;
         int frameHeight;
+        bool widthAlone; // family D's placement
         int level;
         RECT source;
     };
     const Case cases[] = {
-        {400, 300, 480, 0, {0, 0, 360, 240}},
-        {200, 100, 480, 2, {0, 0, 90, 60}}, // wide enough for level 1, too low for it
-        {180, 144, 576, 1, {0, 0, 180, 144}},
-        {45, 30, 480, 3, {0, 0, 45, 30}},
-        {40, 300, 480, 7, {0, 0, 40, 300}}, // narrower than 45: the previous level, unreduced
+        {400, 300, 480, false, 0, {0, 0, 360, 240}},
+        {200, 100, 480, false, 2, {0, 0, 90, 60}}, // wide enough for level 1, too low for it
+        {180, 144, 576, false, 1, {0, 0, 180, 144}},
+        {45, 30, 480, false, 3, {0, 0, 45, 30}},
+        {40, 300, 480, false, 7, {0, 0, 40, 300}}, // narrower than 45: the previous level, unreduced
+        {200, 100, 480, true, 1, {0, 0, 180, 120}},
+        {100, 300, 480, true, 2, {0, 0, 90, 60}}, // 100 wide: level 2 whatever the height
+        {100, 4, 480, true, 2, {0, 0, 90, 60}},
+        {800, 10, 576, true, 0, {0, 0, 360, 288}},
+        {44, 700, 576, true, 7, {0, 0, 44, 576}}, // clipped to the frame's lines
     };
     for (const Case& c : cases) {
         int level = 7;
         RECT source{};
-        OverlayReduction(c.width, c.height, c.frameHeight, level, source);
-        EXPECT_EQ(level, c.level) << c.width << "x" << c.height;
-        EXPECT_EQ(source.right, c.source.right) << c.width << "x" << c.height;
-        EXPECT_EQ(source.bottom, c.source.bottom) << c.width << "x" << c.height;
+        OverlayReduction(c.width, c.height, c.frameHeight, c.widthAlone, level, source);
+        EXPECT_EQ(level, c.level) << c.width << "x" << c.height << " alone " << c.widthAlone;
+        EXPECT_EQ(source.right, c.source.right) << c.width << "x" << c.height << " alone " << c.widthAlone;
+        EXPECT_EQ(source.bottom, c.source.bottom) << c.width << "x" << c.height << " alone " << c.widthAlone;
+    }
+}
+
+TEST(RthalPicture, TheQualityBitsHalveTheOverlaySource)
+{
+    struct Case {
+        int quality;
+        RECT source, halved;
+    };
+    const Case cases[] = {
+        {6, {0, 0, 720, 480}, {0, 0, 360, 240}},
+        {4, {0, 0, 181, 121}, {0, 0, 91, 121}}, // the odd column stays
+        {2, {0, 0, 180, 121}, {0, 0, 180, 61}},
+        {0, {0, 0, 90, 60}, {0, 0, 90, 60}},
+        {1, {0, 0, 90, 60}, {0, 0, 90, 60}}, // the wide-picture bit is no quality bit
+    };
+    for (const Case& c : cases) {
+        RECT source = c.source;
+        HalveByQuality(source, c.quality);
+        EXPECT_EQ(source.right, c.halved.right) << "quality " << c.quality;
+        EXPECT_EQ(source.bottom, c.halved.bottom) << "quality " << c.quality;
     }
 }
 

@@ -5,9 +5,12 @@
 // runs, the diagnostic text, and the fallback device's grey still.
 #include "rthal_fixture.h"
 
+#include "kova/picturecheck.h"
 #include "kovadd.h"
+#include "platform/gdi.h"
 #include "platform/profile.h"
 #include "platform/qtwindow.h"
+#include "zrsoftdv.h"
 
 #include <QApplication>
 #include <QTest>
@@ -202,6 +205,76 @@ TEST_F(RthalPreviewTest, TheOverlayShowsTheFramesTheBoardSendsAtTheWindowsPlaceO
     EXPECT_TRUE(device->Release());
 }
 
+// A DV frame of ramps (luma across, chroma down), decoded as the playback
+// module decodes its clips, played through the KOVA device: the window shows
+// it through kovadd's overlay where the device painted the key, as ffmpeg
+// decodes the frame.
+TEST_F(RthalPreviewTest, TheOverlayShowsAPlayedDvFrameAsFfmpegDecodesItWhereTheKeyIsPainted)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    BITMAPINFOHEADER format{};
+    format.biSize = 40;
+    format.biWidth = 720;
+    format.biHeight = kLines;
+    format.biPlanes = 1;
+    format.biBitCount = 16;
+    format.biCompression = ZRSOFTDV_YUY2;
+    std::vector<BYTE> ramps(720 * 2 * kLines), decoded(ramps.size());
+    for (int y = 0; y < kLines; ++y)
+        for (int x = 0; x < 720; x += 2) {
+            BYTE* p = ramps.data() + y * 1440 + 2 * x;
+            p[0] = p[2] = static_cast<BYTE>(16 + 219 * x / 719);
+            p[1] = static_cast<BYTE>(16 + 224 * y / (kLines - 1));
+            p[3] = static_cast<BYTE>(240 - 224 * y / (kLines - 1));
+        }
+    Frame dv(kNtscFrame);
+    ASSERT_NE(SoftCodecEncodeDV(&format, ramps.data(), dv.data()), 0);
+    ASSERT_EQ(SoftCodecDecodeDV(dv.data(), &format, decoded.data()), 0);
+    const std::string dvPath = Folders().Path("ramps.dv");
+    kova::test::WriteFileBytes(dvPath, std::string(dv.begin(), dv.end()));
+
+    Windows w;
+    HalDevice* device = create_(2);
+    ASSERT_TRUE(device && device->GetInterface(2)) << "not the KOVA device";
+    ASSERT_NO_FATAL_FAILURE(WaitForTheDeck());
+    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    const RECT rect{10, 10, 410, 310};
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+    ASSERT_TRUE(device->CommitFrames(FALSE));
+    for (int n = 0; n < 20; ++n)
+        std::memcpy(device->NextFrameBuffer(), decoded.data(), decoded.size());
+    ASSERT_TRUE(device->CommitFrames(FALSE));
+    // Shown once the bottom-right corner (bright, blue) is on the surface.
+    ASSERT_TRUE(kova::test::WaitUntil(
+        [&] {
+            KovaddShown shown;
+            return KovaddReadShown(shown) && shown.width == 360 && qBlue(shown.pixels[239 * 360 + 350]) > 200;
+        },
+        10s));
+    QTest::qWait(50); // the overlay's next repaint
+    const QPoint at = w.video->mapTo(&w.top, QPoint(10, 10));
+    const QImage shown = w.top.grab().toImage().copy(at.x(), at.y(), 400, 300);
+    EXPECT_LT(kova::test::PictureError(shown, dvPath, Folders().Path("ramps.rgb")), 6.0);
+    w.Save("rthal-overlay-ramps.png");
+
+    // Painted over the key, the right half of the rectangle shows the
+    // window's own paint: the overlay is seen through the key only.
+    HDC dc = GetDC(w.Video());
+    ASSERT_TRUE(dc);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    const RECT right{210, 10, 410, 310};
+    FillRect(dc, &right, white);
+    ReleaseDC(w.Video(), dc);
+    DeleteObject(white);
+    QTest::qWait(50);
+    const QImage covered = w.top.grab().toImage().copy(at.x(), at.y(), 400, 300);
+    EXPECT_EQ(covered.pixel(300, 150) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(covered.pixel(100, 150), shown.pixel(100, 150));
+    EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
+    EXPECT_TRUE(device->Release());
+}
+
 TEST_F(RthalPreviewTest, WithoutAnOverlayTheStillIsPaintedIntoTheRectangle)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(2));
@@ -316,8 +389,9 @@ TEST_F(RthalPreviewTest, TheFallbackDevicePaintsItsGreyStillAndSafeMode)
 }
 
 // Board families A, B and C: the overlay their core library fills itself
-// (family A in UYVY, B and C in the board's own YUY2) over the colour key,
-// and the frame it showed painted as the still once disabled.
+// (family A in UYVY, B and C in the board's own YUY2) at the size it is
+// told, over the colour key, and the frame it showed painted as the still
+// once disabled.
 TEST_F(RthalPreviewTest, TheFamiliesBoardsFillTheOverlayAndLeaveTheShownFrameAsTheStill)
 {
     struct Family {
@@ -356,8 +430,10 @@ TEST_F(RthalPreviewTest, TheFamiliesBoardsFillTheOverlayAndLeaveTheShownFrameAsT
         ASSERT_TRUE(surface);
         const int y = family.uyvy ? 1 : 0, u = family.uyvy ? 0 : 1;
         const auto pixel = [&](int x, int line) { return surface + line * 1440 + 2 * x; };
-        ASSERT_TRUE(kova::test::WaitUntil([&] { return pixel(600, 400)[y] == kQuarters[3].y; }, 10s));
-        const int at[4][2] = {{100, 100}, {600, 100}, {100, 400}, {600, 400}};
+        // The 400 x 300 rectangle's picture, in the surface's top-left corner.
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return pixel(300, 225)[y] == kQuarters[3].y; }, 10s));
+        EXPECT_EQ(pixel(500, 100)[y], 0) << "filled beyond the size told";
+        const int at[4][2] = {{100, 75}, {300, 75}, {100, 225}, {300, 225}};
         for (int q = 0; q < 4; ++q) {
             EXPECT_EQ(pixel(at[q][0], at[q][1])[y], kQuarters[q].y) << "quarter " << q;
             EXPECT_EQ(pixel(at[q][0], at[q][1])[u], kQuarters[q].u) << "quarter " << q;
@@ -368,6 +444,20 @@ TEST_F(RthalPreviewTest, TheFamiliesBoardsFillTheOverlayAndLeaveTheShownFrameAsT
         EXPECT_EQ(At(w.VideoShown(), 5, 5), 0u);
         w.Save(std::string("rthal-family-") + family.board + "-overlay.png");
 
+        // A 200 x 10 rectangle: the board is told at least 30 lines (and
+        // fills them from the frames it sends next).
+        const RECT flat{10, 10, 210, 20};
+        ASSERT_TRUE(device->SetVideoWindow(w.Video(), &flat));
+        for (int n = 0; n < 5; ++n)
+            FillQuarters(static_cast<BYTE*>(device->NextFrameBuffer()));
+        ASSERT_TRUE(device->CommitFrames(FALSE));
+        const auto flatSurface = [&] { return static_cast<const BYTE*>(address()); };
+        ASSERT_TRUE(kova::test::WaitUntil(
+            [&] { return flatSurface() && flatSurface()[29 * 1440 + 2 * 198 + y] == kQuarters[3].y; }, 10s));
+        EXPECT_EQ(flatSurface()[30 * 1440 + 2 * 100 + y], 0);
+        EXPECT_EQ(flatSurface()[2 * 202 + y], 0);
+        ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+
         EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
         const QImage still = w.VideoShown();
         EXPECT_EQ(At(still, 160, 100), Expected(kQuarters[0]));
@@ -377,6 +467,90 @@ TEST_F(RthalPreviewTest, TheFamiliesBoardsFillTheOverlayAndLeaveTheShownFrameAsT
         FreeLibrary(overlay);
         FreeLibrary(std::exchange(rthal_, nullptr));
     }
+}
+
+// Family D: the device's worker reduces each frame the board sends into the
+// overlay of family A's overlay library, at the level the rectangle's width
+// alone allows, halved further by the overlay quality bits.
+TEST_F(RthalPreviewTest, FamilyDsOverlayIsReducedByTheRectanglesWidthAndTheQualityBits)
+{
+    WritePrivateProfileString("Premiere", "HardwareType", "4", "tirvane.ini");
+    WritePrivateProfileString("Boards", "Count", "1", "bixapi.ini");
+    WritePrivateProfileString("Boards", "Board1", "TVD", "bixapi.ini");
+    WritePrivateProfileString("Board", "FramePeriodMs", "10", "tvboard.ini");
+    rthal_ = LoadLibrary("rthal.dll");
+    ASSERT_TRUE(rthal_);
+    create_ = reinterpret_cast<HalDevice* (*)(int)>(GetProcAddress(rthal_, "CreateDeviceObject"));
+    Windows w;
+    HalDevice* device = create_(2);
+    ASSERT_TRUE(device);
+    ASSERT_STREQ(device->GetBoardDescription()->name, "Tirvane TV-D");
+    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    const RECT rect{10, 10, 410, 310};
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+    ASSERT_TRUE(device->CommitFrames(FALSE)); // places the picture: the overlay starts
+    for (int n = 0; n < 20; ++n)
+        FillQuarters(static_cast<BYTE*>(device->NextFrameBuffer()));
+    ASSERT_TRUE(device->CommitFrames(FALSE));
+
+    HMODULE overlay = LoadLibrary("tvadd.dll");
+    ASSERT_TRUE(overlay);
+    const auto address = reinterpret_cast<void* (*)()>(GetProcAddress(overlay, "DDGetSurfaceLineraddress"));
+    ASSERT_TRUE(address);
+    // Surface pixel (x, y) of the reduced frame: its quarter's luma.
+    const auto luma = [&](int x, int y) {
+        const auto* surface = static_cast<const BYTE*>(address());
+        return surface ? surface[y * 1440 + 2 * x] : -1;
+    };
+    const auto reducedAs = [&](int x, int y, int quarter) {
+        return kova::test::WaitUntil([&] { return luma(x, y) == kQuarters[quarter].y; }, 10s);
+    };
+    // 400 wide: level 0, two by two pixels to one.
+    EXPECT_TRUE(reducedAs(300, 200, 3));
+    EXPECT_TRUE(reducedAs(100, 70, 0));
+    // The key under the overlay, painted once the overlay is shown.
+    EXPECT_EQ(At(w.VideoShown(), 200, 150), qRgb(0, 0, 1) & 0xFFFFFF);
+    EXPECT_EQ(At(w.VideoShown(), 5, 5), 0u);
+    w.Save("rthal-family-TVD-overlay.png");
+    const QImage whole = w.top.grab().toImage();
+
+    // Each size a new overlay, filled by the worker at once: 200 x 100 is wide
+    // enough for level 1 (four by four), however low; 100 wide gives level 2.
+    struct Case {
+        RECT rect;
+        int x, y;
+    };
+    const Case cases[] = {{{10, 10, 210, 110}, 100, 70}, {{10, 10, 110, 310}, 60, 40}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(device->SetVideoWindow(w.Video(), &c.rect));
+        EXPECT_TRUE(reducedAs(c.x, c.y, 3)) << "width " << c.rect.right - c.rect.left;
+    }
+
+    // Quality bits 6: the 360 x 240 source of a 400 x 300 rectangle is halved
+    // both ways, so the top-left quarter fills the rectangle.
+    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 6));
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+    ASSERT_TRUE(reducedAs(300, 200, 3));
+    QCoreApplication::processEvents();
+    const QImage halved = w.top.grab().toImage();
+    const QPoint topLeft = w.video->mapTo(&w.top, QPoint(60, 50)), bottomRight = w.video->mapTo(&w.top, QPoint(360, 270));
+    EXPECT_NE(At(whole, topLeft.x(), topLeft.y()), At(whole, bottomRight.x(), bottomRight.y()));
+    EXPECT_EQ(At(halved, topLeft.x(), topLeft.y()), At(halved, bottomRight.x(), bottomRight.y()));
+    w.Save("rthal-family-TVD-overlay-quality.png");
+
+    // An empty rectangle is taken (nothing can be shown in it).
+    const RECT empty{10, 10, 10, 10};
+    EXPECT_EQ(device->SetVideoWindow(w.Video(), &empty), 1);
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+
+    EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
+    const QImage still = w.VideoShown();
+    EXPECT_EQ(At(still, 160, 100), Expected(kQuarters[0]));
+    EXPECT_EQ(At(still, 360, 300), Expected(kQuarters[3]));
+    w.Save("rthal-family-TVD-still.png");
+    EXPECT_TRUE(device->Release());
+    FreeLibrary(overlay);
 }
 
 // Family C's output to tape: the board sends DV frames, and the preview

@@ -1,10 +1,20 @@
 #include "kovideo/statusdisplay.h"
 
+#include "media/dvaudio.h"
+#include "media/dvglobals.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 namespace kovideo {
 
 namespace {
+
+// A frame with more samples than any rate gives is not measured.
+constexpr LONG kMaxPeakSamples = 2000;
 
 // The peak values at which the segments light, one to thirty-two.
 constexpr int kLevelThresholds[kLevelSegments] = {
@@ -169,6 +179,37 @@ QRect PictureRect(const PreviewGeometry& g)
     }
     const int left = (g.width - w) / 2, top = (g.height - h) / 2;
     return QRect(QPoint(left, top), QPoint(g.width - left - 1, g.height - top - 1));
+}
+
+AudioPeaks FrameAudioPeaks(const BYTE* frame, bool pal)
+{
+    AudioPeaks peaks;
+    const DvFrameGeometry& geometry = StandardGeometry(pal);
+    const BYTE* pack = FirstAauxSourcePack(frame, geometry.sequences);
+    int code = 0;
+    LONG n = 0;
+    if (!pack || !DecodeAauxSource(pack, code, n, geometry) || n > kMaxPeakSamples)
+        return peaks;
+    const BYTE* first = AauxSourcePack(frame, 0);
+    const bool twelveBit = (first[0] == 0x50 && (first[4] & 0x07) == 1) || (code == 2 && (pack[4] & 0x07) == 1);
+    std::vector<BYTE> half1(3 * static_cast<std::size_t>(kMaxFrameSamples)), half2(half1.size());
+    DeshuffleFrameAudio(frame, geometry.sequences, twelveBit, n, twelveBit ? 0 : n, half1.data(), half2.data());
+    const auto take = [](int& peak, std::int16_t sample) {
+        if (sample != kInvalidSample)
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    };
+    for (LONG j = 0; j < n; ++j) {
+        if (twelveBit) {
+            WORD left = 0, right = 0;
+            GetPairSlot(half1.data() + 3 * j, left, right);
+            take(peaks.left, Expand12BitSample(left));
+            take(peaks.right, Expand12BitSample(right));
+        } else {
+            take(peaks.left, GetBigEndianSample(half1.data() + 2 * j));
+            take(peaks.right, GetBigEndianSample(half2.data() + 2 * j));
+        }
+    }
+    return peaks;
 }
 
 } // namespace kovideo

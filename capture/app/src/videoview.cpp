@@ -83,6 +83,9 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
     DvAudioOutOpen(0, 48000, 2, 16);
     CreateChildren();
 
+    RegisterSearchCommands();
+    RegisterDeckCommands();
+    commands_.On(32790, [this] { OnFileProperties(); });
     commands_.On(32813, [this] { OnCapture(); });
     commands_.On(32815, [this] { OnStop(); });
     commands_.On(32829, [this] { engine_->StepBackward(32814); });
@@ -94,6 +97,7 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
     commands_.On(32834, [this] { OnSetOut(); });
     commands_.On(32835, [this] { OnAnswerEditor(); });
     commands_.On(32803, [this] { OnCaptureTimeLimit(); });
+    commands_.On(32774, [this] { OnBatchCapture(); });
     commands_.On(57601, [this] { document_->ClipFileDialog(0); });
     commands_.On(57600, [this] { document_->OnNewDocument(); });
     auto toggle = [this](int command, const char* key, int& field) {

@@ -6,12 +6,17 @@
 
 #include "koedit/boardwait.h"
 #include "koedit/commonmem.h"
+#include "koedit/deckcodes.h"
+#include "koedit/deckslider.h"
 #include "koedit/previewrules.h"
 #include "koedit/timecodetext.h"
+#include "kovideo/clipsearch.h"
 #include "kovideo/commandline.h"
+#include "kovideo/commandrules.h"
 #include "kovideo/playlistfile.h"
 #include "kovideo/playlistengine.h"
 #include "kovideo/playlistwindow.h"
+#include "kovideo/saveclipdialog.h"
 #include "kovideo/statusdisplay.h"
 #include "media/avithread.h"
 #include "platform/ui/commands.h"
@@ -103,7 +108,8 @@ public:
     void WaitForJobEnd();
     bool WaitingForEngine() const { return waitingForEngine_; }
     void RequestClose();
-    bool SearchRunning() const { return false; }
+    bool SearchRunning() const { return searchState_ != 0; }
+    bool SearchCancelled() const { return searchState_ == 2; }
     bool BatchDialogOpen() const { return batchDialogOpen_; }
     void Shutdown();
 
@@ -115,6 +121,8 @@ public:
     void OnSetOut();
     void OnAnswerEditor();
     void OnCaptureTimeLimit();
+    // Batch or seamless capture of a list; the captured files join the play list.
+    void OnBatchCapture();
 
     // ---- The play list and its file (videoview_playlist.cpp) ----
     PlayListWindow* PlayList() const { return playList_; }
@@ -169,6 +177,31 @@ public:
     void TakeDroppedClip();
     const EntryClipboard& Clipboard() const { return clipboard_; }
 
+    // ---- Searches, saving a range, command enabling (videoview_search.cpp) ----
+    void OnSearchIndex(bool forward);
+    void OnSearchScene(bool forward);
+    void OnJump();
+    // Stop during a search: the search ends where it was.
+    void RequestSearchCancel();
+    void OnSaveClip(SaveKind kind);
+    // The range saved into a file the user names; its path in newPath.
+    bool SaveClip(const std::string& source, LONG in, LONG out, SaveKind kind, std::string& newPath);
+    // No capture or playback begun at the driver and no record to tape.
+    bool CanUseBoardJob() const;
+    ViewConditions Conditions() const;
+    // Frame n of the clip or sequence; partial: the engine-wide partial
+    // read of the first 480 bytes around it.
+    bool ReadEngineFrame(LONG n, BYTE* buffer, bool partial);
+    // The file property sheet of the clip, or of the sequence's entry
+    // under the current frame (32790).
+    void OnFileProperties();
+
+    // ---- The deck from keys, wheel and buttons (videoview_deck.cpp) ----
+    // One wheel notch or jog key: the deck jogs, or shuttles one step.
+    void JogDeck(bool forward, koedit::DeckJog::Keys keys);
+    bool ShuttleWheel() const { return shuttleWheel_; }
+    const koedit::DeckJog& Jog() const { return *jog_; }
+
     // What tests and the frame read.
     bool FirstPaintDone() const { return firstPaintDone_; }
     bool CallbackRegistered() const { return callbackRegistered_; }
@@ -193,6 +226,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void CompleteStart();
@@ -202,6 +238,17 @@ private:
     void CreatePlayList();
     void PlaceListControls();
     void RegisterPlayListCommands();
+    void RegisterSearchCommands();
+    void RegisterDeckCommands();
+    void KeyboardJog(bool forward);
+    // Scrubs a shown clip, or switches the wheel between jog and shuttle.
+    void MiddleButton();
+    void StartScrub();
+    void RightButton(DWORD pauseCode);
+    void RunSearch(const std::function<std::optional<LONG>(SearchIo&, const SearchStart&)>& search);
+    // The save dialog's target, asked until it passes the checks; empty when cancelled.
+    std::string ChooseSaveTarget(SaveClipDialog& dialog, const std::string& source, LONG in, LONG out,
+                                 SaveKind kind);
     void OnPlayListNotify(const PlayListNotify& notify);
     void MarkPlayListChanged();
     void RefreshPlayListPanes();
@@ -306,6 +353,14 @@ private:
     EntryClipboard clipboard_;
     std::unique_ptr<CPlayListEngine> sequence_;
     bool servingBridge_ = false;
+    // 0 idle, 1 a search runs, 2 Stop asked it to end.
+    int searchState_ = 0;
+    // The wheel drives the deck's shuttle rather than its jog.
+    bool shuttleWheel_ = false;
+    koedit::BoardDeck boardDeck_;
+    std::unique_ptr<koedit::DeckJog> jog_;
+    QTimer* jogTimer_ = nullptr;
+    bool suppressContextMenu_ = false;
 };
 
 } // namespace kovideo

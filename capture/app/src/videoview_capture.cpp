@@ -3,13 +3,15 @@
 // playback pause) and the end of the job.
 #include "videoview.h"
 
-#include "kovideo/capturelimitdialog.h"
+#include "koedit/capturedialog.h"
 #include "kovacore/kovaapi.h"
+#include "kovideo/capturelimitdialog.h"
 #include "kovideo/capturename.h"
 #include "kovideo/deckctrl.h"
 #include "mainframe.h"
 #include "media/deckstate.h"
 #include "platform/dialogs.h"
+#include "platform/fs.h"
 #include "platform/ui/controls.h"
 #include "platform/window.h"
 #include "settings.h"
@@ -125,7 +127,11 @@ void CMltVideoView::OnCapture()
 
 void CMltVideoView::OnStop()
 {
-    if (SearchRunning() || deckPanel_->Busy())
+    if (SearchRunning()) {
+        RequestSearchCancel();
+        return;
+    }
+    if (deckPanel_->Busy())
         return;
     if (engine_->IsBusy()) {
         engine_->Stop();
@@ -152,6 +158,33 @@ void CMltVideoView::OnCaptureTimeLimit()
     WriteConfigInt("EnableCapEndFrame", dialog.enabled);
     WriteConfigInt("CaptureEndFrame", dialog.endFrame);
     engine_->SetFrameLimit(dialog.enabled ? static_cast<DWORD>(dialog.endFrame) : 0xFFFFFFFFu);
+}
+
+void CMltVideoView::OnBatchCapture()
+{
+    if (!CommandEnabled(32774, Conditions()).value_or(false))
+        return;
+    OnStop();
+    const bool previewAllowed = previewAllowed_;
+    previewAllowed_ = false;
+    batchDialogOpen_ = true;
+    koedit::CaptureDialogHost host;
+    host.capture.separateCapture = settings_.separateCapture != 0;
+    host.capture.showLag = ConfigInt("DspBehind", 0) != 0;
+    host.capture.mainWindow = frame_->Hwnd();
+    host.capture.profile = KoVideoProfile();
+    host.capture.stopEndsClipNow = true;
+    host.shuttleMode = &shuttleWheel_;
+    host.freeBytes = [](const std::string& folder) { return GetDiskFreeBytes(folder); };
+    host.confirmCancel = false;
+    koedit::CaptureDialog dialog(frame_, host);
+    if (dialog.DoModal() == IDOK) {
+        AppendClips(dialog.CapturedPaths());
+        MarkPlayListChanged();
+    }
+    batchDialogOpen_ = false;
+    previewAllowed_ = previewAllowed;
+    SetCallbackWindowHandle(frame_->Hwnd());
 }
 
 } // namespace kovideo

@@ -6,7 +6,7 @@
 
 #include "kovacore/kovaapi.h"
 #include "kovideo/deckctrl.h"
-#include "kovideo/sequencefile.h"
+#include "kovideo/sequenceload.h"
 #include "mainframe.h"
 #include "media/deckstate.h"
 #include "media/dvglobals.h"
@@ -200,7 +200,9 @@ void CMltVideoView::OnPlayPause()
         }
     }
     if (ShiftHeld() || syncRec) {
-        const LONG start = syncRec ? (trimmed ? in_ : 0) : engine_->GetCurrentFrame();
+        // The bridge's recording starts where the bridge asked for.
+        const LONG start =
+            syncRec ? (trimmed ? in_ : servingBridge_ ? engine_->GetCurrentFrame() : 0) : engine_->GetCurrentFrame();
         if (sequence_)
             sequence_->PropagateModeToClips(kJobPlay, g_dvEngine.outputAudioRate);
         engine_->SetCurrentFrame(start);
@@ -297,6 +299,11 @@ void CMltVideoView::StartPlayer()
         return;
     engine_->GoToFrame(static_cast<LONG>(memory_.Load(kPlayerPositionWord)));
     servingBridge_ = true;
+    // The bridge plays its list to tape: recorded whenever a deck with a
+    // tape is there to take it, as Sync Rec would.
+    if (KdvIsConnectedDV2() && !(deckModeCheck_ && deckModeCheck_() != 0) &&
+        !(info_ && info_[deck::kInfoDeckMode] == deck::kModeNoTape))
+        engine_->SetSyncRec(TRUE);
     PostMessage(frame_->Hwnd(), WM_COMMAND, kPlayPause, 0);
 }
 

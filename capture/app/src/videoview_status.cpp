@@ -63,21 +63,6 @@ void DrawPanelFrame(QPainter& painter, const QPalette& palette, QRect r)
     painter.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
-// The loudest sample of each channel of a frame's sound.
-void FramePeaks(bool pal, const BYTE* frame, int& left, int& right)
-{
-    std::int16_t samples[2 * 2000];
-    LONG rate = 0;
-    const LONG count = ExtractDvFrameAudio(pal, frame, &rate, samples);
-    left = right = 0;
-    for (LONG i = 0; i < count; ++i) {
-        left = std::max(left, std::abs(static_cast<int>(samples[2 * i])));
-        right = std::max(right, std::abs(static_cast<int>(samples[2 * i + 1])));
-    }
-    left = std::min(left, 32767);
-    right = std::min(right, 32767);
-}
-
 } // namespace
 
 koedit::InputState CMltVideoView::ReadInput(DWORD monitored) const
@@ -118,9 +103,8 @@ void CMltVideoView::DecodePicture(const BYTE* frame)
     header.biPlanes = 1;
     header.biBitCount = 32;
     SoftCodecDecodeDV(frame, &header, picture_.bits());
-    int left = 0, right = 0;
-    FramePeaks(pal_, frame, left, right);
-    levels_.Add(left, right, timeGetTime());
+    const AudioPeaks peaks = FrameAudioPeaks(frame, pal_);
+    levels_.Add(peaks.left, peaks.right, timeGetTime());
     update(PictureArea());
 }
 

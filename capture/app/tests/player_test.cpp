@@ -1,7 +1,7 @@
 // KoVideo as the smart playback bridge's player, end to end: the bridge's
 // host stand-in hands two clips to KovaSP, which writes msp.dvc and starts
 // the real kovideo with "/345" from its own folder; KoVideo plays the list
-// to the board and reports its position until the host stops it.
+// to tape (Sync Rec) and reports its position until the host stops it.
 #include "avitest.h"
 #include "mediatest.h"
 
@@ -29,7 +29,7 @@ protected:
 TEST_F(PlayerTest, TheBridgeHandsItsListToKoVideo)
 {
     kova::test::BoardServiceOptions options;
-    options.tapeSeconds = 4;
+    options.tapeSeconds = 12;
     service_.emplace(Folders(), options);
     ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
     const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
@@ -46,7 +46,7 @@ TEST_F(PlayerTest, TheBridgeHandsItsListToKoVideo)
     std::string output;
     ASSERT_EQ(mediatest::Run(
                   folder + "kovasp_host",
-                  {"--start", "2", "--wait-ms", "15000", "--clip", "3", a, "0", "20", "--clip", "3", b, "10", "20"},
+                  {"--start", "2", "--wait-ms", "45000", "--clip", "3", a, "0", "20", "--clip", "3", b, "10", "20"},
                   &output),
               0)
         << output;

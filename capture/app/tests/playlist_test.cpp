@@ -303,9 +303,10 @@ TEST_F(PlayListTest, TheListRecordedToTapeWithSyncRec)
     }
 }
 
-TEST_F(PlayListTest, TheBridgesListPlaysInPlayerMode)
+TEST_F(PlayListTest, TheBridgesListIsRecordedToTapeInPlayerMode)
 {
-    ASSERT_NO_FATAL_FAILURE(StartBoard(3));
+    ASSERT_NO_FATAL_FAILURE(StartBoard(12));
+    ASSERT_TRUE(KdvSetAdjustment(270, 10));
     SelectDvStandard();
     ASSERT_NO_FATAL_FAILURE(MakeClips());
     const std::string bytes = kovasp::EncodePlayList({{clips[1], 2, 9, 100, 100}, {clips[0], 10, 14, 100, 100}}, {});
@@ -317,6 +318,7 @@ TEST_F(PlayListTest, TheBridgesListPlaysInPlayerMode)
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo(line));
     ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetState() == kStatePlaying; }, 30s));
     ASSERT_NE(view_->Sequence(), nullptr);
+    EXPECT_TRUE(view_->Engine().GetSyncRec());
     std::string path;
     DWORD in = 0, out = 0;
     ASSERT_TRUE(view_->Sequence()->GetMainEntryInfo(0, &path, &in, &out));
@@ -325,12 +327,32 @@ TEST_F(PlayListTest, TheBridgesListPlaysInPlayerMode)
     ASSERT_TRUE(view_->Sequence()->GetMainEntryInfo(1, &path, &in, &out));
     EXPECT_EQ(path, clips[0]);
     EXPECT_EQ(memory_.Load(kPlayerWindowWord), frame_->Hwnd());
+    ASSERT_TRUE(PumpUntil([&] { return KdvIsSyncRec() != 0; }, 60s));
     // The bridge follows the position to the list's last frame.
-    ASSERT_TRUE(PumpUntil([&] { return !view_->Engine().IsBusy(); }, 60s));
+    ASSERT_TRUE(PumpUntil([&] { return !view_->Engine().IsBusy(); }, 120s));
     EXPECT_TRUE(PumpUntil([&] { return memory_.Load(kPlayerPositionWord) == 12; }, 5s))
         << memory_.Load(kPlayerPositionWord);
     app_.reset();
     EXPECT_EQ(memory_.Load(kPlayerSessionWord), 0u);
+    ASSERT_NO_FATAL_FAILURE(Deck(130));
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 60s));
+    VPClose();
+    opened_ = false;
+    ASSERT_TRUE(service_->Stop());
+
+    // The tape holds the list from the bridge's position 3 on: frames 5-9
+    // of the first clip (source 35-39), then 10-14 of the second.
+    std::vector<std::vector<BYTE>> expected;
+    for (std::size_t n : {35, 36, 37, 38, 39, 10, 11, 12, 13, 14})
+        expected.push_back(mediatest::NtscVideoPayload(source[n]));
+    const std::vector<Frame> tape = mediatest::ReadFrames(service_->TapePath(), kFrameSize);
+    std::size_t start = 0;
+    while (start + 1 < tape.size() && (mediatest::NtscVideoPayload(tape[start]) != expected[0] ||
+                                       mediatest::NtscVideoPayload(tape[start + 1]) != expected[1]))
+        ++start;
+    ASSERT_LE(start + expected.size(), tape.size()) << "the deck did not record the list from the bridge's frame";
+    for (std::size_t f = 0; f < expected.size(); ++f)
+        EXPECT_TRUE(mediatest::NtscVideoPayload(tape[start + f]) == expected[f]) << "frame " << f;
 }
 
 // A damaged project is refused with its name; the editor's projects load

@@ -154,9 +154,9 @@ TEST_F(PlayListOutputTest, AnEmptyListEndsAtOnceAndAShortRangeEndsOnItsLastFrame
     engine.StopOutput(FALSE, 0);
 }
 
-// Off while the repeat play stalls on its first frame (the display frame
-// stays 0 and the play never ends) on the merged tree.
-TEST_F(PlayListOutputTest, DISABLED_RepeatPlaysOnPauseHoldsAndResumeGoesOn)
+// After an earlier output the board reports the position before 0 until the
+// first frame shows; the play must not take that for a board far ahead.
+TEST_F(PlayListOutputTest, RepeatPlaysOnPauseHoldsAndResumeGoesOn)
 {
     StartBoard();
     CPlayListEngine engine;

@@ -293,8 +293,11 @@ bool OverlayPreviewWindow::StartMonitor()
 
 void OverlayPreviewWindow::ClaimNotification()
 {
-    if (build_ == MonitorBuild::Navigator)
-        SetCallbackWindowHandle(mainWindow_);
+    if (build_ != MonitorBuild::Navigator)
+        return;
+    SetCallbackWindowHandle(mainWindow_);
+    if (monitoringStarted)
+        monitoringStarted();
 }
 
 bool OverlayPreviewWindow::StopMonitor()

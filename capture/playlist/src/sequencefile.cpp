@@ -1,10 +1,6 @@
 #include "kovideo/sequencefile.h"
 
-#include "koedit/projectfile.h"
-#include "koedit/timelinerecords.h"
 #include "kovideo/lebytes.h"
-#include "media/dvglobals.h"
-#include "media/mltavi.h"
 
 #include <filesystem>
 #include <strings.h>
@@ -90,58 +86,6 @@ std::optional<SequenceFile> ReadSequenceFile(const std::string& path)
     if (!bytes)
         return std::nullopt;
     return DecodeSequenceFile(*bytes);
-}
-
-DWORD LoadSequenceIntoEngine(const SequenceFile& file, CMltAvi& engine)
-{
-    if (file.audioRate)
-        SetOutputAudioMode(static_cast<LONG>(*file.audioRate));
-    LONG loaded = 0;
-    for (const SequenceClip& c : file.main) {
-        if (!engine.LoadMainEntry(c.path, c.in, c.out, FALSE))
-            continue;
-        engine.SetMainEdgeLevels(loaded, c.startLevel, c.endLevel);
-        for (const SequenceLevelKey& k : c.keys)
-            engine.SetMainLevelAtFrame(static_cast<LONG>(k.frame), k.level);
-        ++loaded;
-    }
-    LONG inserted = 0;
-    for (const SequenceClip& c : file.insert) {
-        if (!engine.LoadInsertEntry(c.path, c.in, c.out, c.start))
-            continue;
-        engine.SetInsertEdgeLevels(inserted, c.startLevel, c.endLevel);
-        for (const SequenceLevelKey& k : c.keys)
-            engine.SetInsertLevelAtFrame(static_cast<LONG>(k.frame), k.level);
-        ++inserted;
-    }
-    for (LONG row = 0; row < 2; ++row) {
-        LONG added = 0;
-        for (const SequenceClip& c : file.exAudio[static_cast<std::size_t>(row)]) {
-            if (!engine.LoadExAudioEntry(row, c.path, c.in, c.out, c.start))
-                continue;
-            engine.SetExAudioEdgeLevels(row, added, c.startLevel, c.endLevel);
-            for (const SequenceLevelKey& k : c.keys)
-                engine.SetExAudioLevelAtFrame(row, static_cast<LONG>(k.frame), k.level);
-            ++added;
-        }
-    }
-    return static_cast<DWORD>(loaded);
-}
-
-bool LoadProjectIntoEngine(const std::string& path, CMltAvi& engine, std::string& reason)
-{
-    // The editor's own reader: its projects hold length-prefixed names, a
-    // 16:9 word and generated clips that the bridge's plain form lacks.
-    try {
-        const koedit::ProjectFile project = koedit::ReadProjectTimeline(path);
-        SetOutputAudioMode(static_cast<LONG>(project.audioMode));
-        koedit::FilePlacement placement(engine);
-        koedit::ApplyTimeline(engine, placement, project.timeline, {});
-        return true;
-    } catch (const std::runtime_error&) {
-        reason = "このプロジェクトファイルは読み込めません。\n\n" + path;
-        return false;
-    }
 }
 
 } // namespace kovideo

@@ -1,7 +1,7 @@
 // The bridge's msp.dvc as KoVideo reads it: the file KovaSP writes, a later
 // version with its rate and level keys, a file cut short; the names that
 // count as sequences; and the clips loaded into the engine in order.
-#include "kovideo/sequencefile.h"
+#include "kovideo/sequenceload.h"
 
 #include "avitest.h"
 #include "koedit/projectfile.h"

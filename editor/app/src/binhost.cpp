@@ -4,6 +4,7 @@
 #include "koedit/colorclipdialog.h"
 #include "koedit/jumpdialogs.h"
 #include "trelmview.h"
+#include "viewexports.h"
 
 namespace koedit {
 
@@ -41,6 +42,11 @@ bool ViewBinHost::EditDuration(LONG& frames)
         return false;
     frames = dialog.duration;
     return true;
+}
+
+std::string ViewBinHost::SaveClipAs(const std::string& path, LONG in, LONG out, bool reference)
+{
+    return view_->Exports().SaveClipAs(path, in, out, reference);
 }
 
 void AddTimelineClipToBin(ClipBinWindow& bin, const std::string& path, LONG in, LONG out)

@@ -19,6 +19,7 @@ public:
     void ReleaseBoard() override;
     bool EditColorClip(ColorClipSettings& settings, LONG& duration) override;
     bool EditDuration(LONG& frames) override;
+    std::string SaveClipAs(const std::string& path, LONG in, LONG out, bool reference) override;
 
 private:
     CTrelmView* view_;

@@ -1,19 +1,24 @@
 #include "exportmenu.h"
 
+#include "trelmview.h"
+#include "viewexports.h"
+
+#include "koedit/clipbinwindow.h"
 #include "koedit/exportcommands.h"
+#include "koedit/saveclip.h"
+#include "koedit/timelinewindow.h"
 #include "kovacore/kovaapi.h"
 #include "media/mltavi.h"
 
 namespace koedit {
 
-namespace {
-
-// No capture states and no synchronous recording.
 bool DriverIdleForExport()
 {
     const DWORD state = KdvGetDriverState();
     return state != 256 && state != 257 && state != 258 && !KdvIsSyncRec();
 }
+
+namespace {
 
 ExportMenu MenuState(EditorPort* port, const ExportPresence& presence)
 {
@@ -57,6 +62,39 @@ void RegisterExportCommands(ui::CommandRouter& commands, std::function<EditorPor
                       [port, presence](ui::CmdUi& cmd) { cmd.Enable(MenuState(port(), presence).asf); });
     commands.OnUpdate(ID_FILE_CREATE_QUICKTIME,
                       [port, presence](ui::CmdUi& cmd) { cmd.Enable(MenuState(port(), presence).quickTime); });
+}
+
+void RegisterSaveAsCommands(ui::CommandRouter& commands, std::function<CTrelmView*()> view)
+{
+    // Nothing is saved while the timeline plays.
+    const auto idleView = [view]() -> CTrelmView* {
+        CTrelmView* v = view();
+        return v && !v->Timeline()->PlayJobRunning() ? v : nullptr;
+    };
+    for (const bool reference : {false, true}) {
+        commands.On(reference ? ID_TIMELINE_CREATE_REF_AVI : ID_TIMELINE_CREATE_AVI, [view, reference] {
+            if (CTrelmView* v = view())
+                v->Exports().SaveTimelineAs(reference);
+        });
+        commands.On(reference ? ID_BIN_CREATE_REF_AVI : ID_BIN_CREATE_AVI, [idleView, reference] {
+            if (CTrelmView* v = idleView())
+                v->Bin()->CreateAviFromClip(reference);
+        });
+        commands.On(reference ? ID_CLIP_CREATE_REF_AVI : ID_CLIP_CREATE_AVI, [idleView, reference] {
+            if (CTrelmView* v = idleView())
+                v->Timeline()->SaveClipAsFile(reference ? 1 : 0);
+        });
+    }
+    const auto timelineReady = [view](ui::CmdUi& cmd) {
+        CTrelmView* v = view();
+        const EditorPort* port = v ? v->Port() : nullptr;
+        cmd.Enable(v && v->Timeline()->Sequence().IsOpen() && DriverIdleForExport() &&
+                   !(port && port->TitleEditorOpen()));
+    };
+    commands.OnUpdate(ID_TIMELINE_CREATE_AVI, timelineReady);
+    commands.OnUpdate(ID_TIMELINE_CREATE_REF_AVI, timelineReady);
+    for (const int id : {ID_BIN_CREATE_AVI, ID_BIN_CREATE_REF_AVI, ID_CLIP_CREATE_AVI, ID_CLIP_CREATE_REF_AVI})
+        commands.OnUpdate(id, [](ui::CmdUi& cmd) { cmd.Enable(DriverIdleForExport()); });
 }
 
 } // namespace koedit

@@ -1,5 +1,7 @@
 // The File menu's three timeline export commands, routed by the main frame
-// to the export front ends through the view's port.
+// to the export front ends through the view's port, and the six commands
+// that save a clip of the bin or the timeline, or the whole timeline, as an
+// AVI or reference AVI.
 #pragma once
 
 #include "koedit/editorport.h"
@@ -9,7 +11,16 @@
 
 namespace koedit {
 
+class CTrelmView;
+
+// No capture runs on the board and no synchronous recording.
+bool DriverIdleForExport();
+
 // Which converters are present is decided once, when this is called.
 void RegisterExportCommands(ui::CommandRouter& commands, std::function<EditorPort*()> port);
+
+// 32956 and 32955 (the timeline), 32878 and 32921 (the bin's context
+// item), 32923 and 32924 (the timeline clip its menu chose).
+void RegisterSaveAsCommands(ui::CommandRouter& commands, std::function<CTrelmView*()> view);
 
 } // namespace koedit

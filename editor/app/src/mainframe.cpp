@@ -76,6 +76,12 @@ const UiMenuItem kMenu[] = {
     {0, 57604, "Save &As...", nullptr},
     {0, 33028, "Load the &playlist file...\tCtrl+Shift+P", nullptr},
     {0, 0, nullptr, nullptr},
+    {0, 32956, "Create AVI file from timeline(&Q)...", nullptr},
+    {0, 32955, "Create ref. AVI file from timeline(&Z)...", nullptr},
+    {0, 33055, "Create &MPEG file from timeline...", nullptr},
+    {0, 33066, "Create &ASF file from timeline...", nullptr},
+    {0, 33069, "Create Quick&Time file from timeline...", nullptr},
+    {0, 0, nullptr, nullptr},
     {0, 57616, "Recent File", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 57665, "E&xit", nullptr},
@@ -233,6 +239,7 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
     Commands().OnRange(32861, 32861, previewSize);
     RouteTimelineCommands();
     koedit::RegisterExportCommands(Commands(), [this] { return view_ ? view_->Port() : nullptr; });
+    koedit::RegisterSaveAsCommands(Commands(), [this] { return view_; });
     resize(static_cast<int>(GetPrivateProfileInt("Config", "WindowWidth", 1007, kProfile)),
            static_cast<int>(GetPrivateProfileInt("Config", "WindowHeight", 736, kProfile)));
     restorePosition_ = OpenRestorePositionFlag();

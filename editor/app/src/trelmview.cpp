@@ -1,4 +1,5 @@
 #include "trelmview.h"
+#include "viewexports.h"
 
 #include "binhost.h"
 #include "koedit/clipkind.h"
@@ -84,12 +85,22 @@ public:
         return kind == kClipKindStill ? bin_->EncodeStillFrame(path, frame) : bin_->EncodeColorFrame(path, frame);
     }
     void AddToBin(const std::string& path, LONG in, LONG out) override { AddTimelineClipToBin(*bin_, path, in, out); }
+    std::string SaveClipAs(const std::string& path, LONG in, LONG out, bool reference) override
+    {
+        return view_->Exports().SaveClipAs(path, in, out, reference);
+    }
     void EditTitle(LONG index) override
     {
         if (titles)
             titles->EditTitle(index);
     }
     bool TitleEditorOpen() const override { return titles && titles->EditorOpen(); }
+    bool LoadTitleClipFile(const std::string& path) override { return titles && titles->LoadTitleClipFile(path); }
+    void TitleTimingChanged(LONG index, LONG newIndex) override
+    {
+        if (titles)
+            titles->Editing().SyncEditorTiming(index, newIndex);
+    }
     void MarkModified() override { view_->Project().Document().SetModifiedFlag(); }
     void TakeUndoSnapshot() override { view_->Project().SaveUndo(); }
     void DropUndoSnapshot() override { view_->Project().DropLastUndo(); }
@@ -174,12 +185,14 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     bin_ = new ClipBinWindow(this, binHost_.get());
     auto host = std::make_unique<ViewTimelineHost>(frame, this, bin_);
     timeline_ = new TimelineWindow(this, host.get());
-    titles_ = std::make_unique<ViewTitles>(*this, *timeline_, *preview_);
+    titles_ = std::make_unique<ViewTitles>(*this, *frame, *timeline_, *preview_);
     host->titles = titles_.get();
     timelineHost_ = std::move(host);
     deck_ = std::make_unique<ViewDeck>(frame, this);
     deck_->Install();
     project_ = std::make_unique<ProjectCommands>(frame, timeline_, *link_, memory_, pal_);
+    titles_->Route(frame->Commands());
+    exports_ = std::make_unique<ViewExports>(frame, this, memory_);
 }
 
 CTrelmView::~CTrelmView()
@@ -648,6 +661,10 @@ void CTrelmView::contextMenuEvent(QContextMenuEvent* event)
     // The turn of the wheel with the right button held ends in no menu.
     if (rightWheel_) {
         rightWheel_ = false;
+        event->accept();
+        return;
+    }
+    if (titles_->ContextMenu(event->globalPos())) {
         event->accept();
         return;
     }

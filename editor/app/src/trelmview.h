@@ -29,6 +29,7 @@ class TimelineHost;
 class ViewDeck;
 class TimelineWindow;
 class ViewTitles;
+class ViewExports;
 
 // Settings the view reads at construction (section "Config" of the
 // editor's profile, and "KOVA" of tirvane.ini).
@@ -107,6 +108,10 @@ public:
     bool Pal() const { return pal_; }
     // The deck commands, the deck bar's slider and the batch capture.
     ViewDeck& Deck() const { return *deck_; }
+    // The title commands and the title editor.
+    ViewTitles& Titles() const { return *titles_; }
+    // What the export and save-as-AVI commands reach of the editor.
+    ViewExports& Exports() const { return *exports_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -178,6 +183,7 @@ private:
     std::unique_ptr<ViewTitles> titles_;
     std::unique_ptr<ViewDeck> deck_;
     std::unique_ptr<ProjectCommands> project_;
+    std::unique_ptr<ViewExports> exports_;
 };
 
 } // namespace koedit

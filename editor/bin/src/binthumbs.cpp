@@ -1,10 +1,13 @@
 // The bin items' pictures: a DV clip's decoded frame, a still fitted into
-// the box, a colour clip's fill; and the rebuild after a project load.
+// the box, a title drawn and reduced, a colour clip's fill; and the rebuild
+// after a project load.
 #include "koedit/clipbinwindow.h"
 
 #include "binshared.h"
 #include "koedit/clipkind.h"
 #include "koedit/dib.h"
+#include "koedit/titleclipfile.h"
+#include "koedit/titlethumbnail.h"
 #include "media/avithread.h"
 #include "media/sndthread.h"
 #include "platform/dialogs.h"
@@ -13,8 +16,6 @@
 
 #include <QPainter>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace koedit {
 
@@ -117,14 +118,14 @@ void ClipBinWindow::DrawColorThumbnails(BinItem& item)
 
 bool ClipBinWindow::DrawTitleThumbnails(BinItem& item)
 {
-    const int fd = ::open(item.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        Message(CantFindMessage(item.path), MB_OK);
+    TitleClip clip;
+    const TitleFileResult read = ReadTitleClipFile(item.path, clip);
+    if (read != TitleFileResult::ok) {
+        Message(read == TitleFileResult::cannotOpen ? CantFindMessage(item.path) : CantReadMessage(item.path), MB_OK);
         return false;
     }
-    ::close(fd);
-    item.large = NewBitmap(true);
-    item.small = NewBitmap(false);
+    item.large = DrawTitleThumbnail(*clip.title, 120, metrics_.largeHeight, kBinFace, format_.Lines());
+    item.small = DrawTitleThumbnail(*clip.title, 60, metrics_.smallHeight, kBinFace, format_.Lines());
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "koedit/clipkind.h"
 #include "koedit/filepropsheet.h"
 #include "koedit/recinfo.h"
+#include "koedit/titleclipfile.h"
 #include "media/dvclip.h"
 #include "media/sndthread.h"
 #include "platform/profile.h"
@@ -16,14 +17,40 @@ namespace {
 
 QColor At(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
+// A title clip file with one line of large red text at (x, y).
+std::string WriteTitle(const std::string& path, LONG x, LONG y)
+{
+    TitleClip clip;
+    clip.total = 30;
+    clip.inEffect = clip.outEffect = "Dissolve";
+    clip.title = std::make_unique<CTitleObj>();
+    CTextObj* text = clip.title->AddTextObj();
+    text->m_strText = "KOVA";
+    text->m_nPointSize = 72;
+    text->m_bodySolid.colour = 0x0000FF;
+    text->m_nX = x;
+    text->m_nY = y;
+    EXPECT_EQ(WriteTitleClipFile(path, clip), TitleFileResult::ok);
+    return path;
+}
+
+// Pixels of a rectangle that are mostly red.
+int RedPixels(const QImage& image, QRect r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += At(image, x, y).red() > 150 && At(image, x, y).green() < 100;
+    return n;
+}
+
 TEST_F(ClipBinTest, ItemsOfEveryKindShowPicturesFromTheirSource)
 {
     StartBoard();
     OpenBin();
     const std::string png = WriteStill("bands.png", 640, 480);
     const std::string bmp = WriteStill("bands.bmp", 320, 240);
-    const std::string title = Folders().Path("caption.tdf");
-    kova::test::WriteFileBytes(title, "title");
+    const std::string title = WriteTitle(Folders().Path("caption.tdf"), 72, 50);
     const std::string mpeg = Folders().Path("movie.mpg");
     kova::test::WriteFileBytes(mpeg, "mpeg");
 
@@ -74,6 +101,17 @@ TEST_F(ClipBinTest, ItemsOfEveryKindShowPicturesFromTheirSource)
         EXPECT_EQ(items[i]->out, 149) << i; // the still duration
     }
 
+    // The title is drawn at its frame place on a 640 x 480 picture reduced
+    // into the box (106 x 80 from x 7): the text at 72 / 6 + 7 = 19, 50 / 6 =
+    // 8; nothing right of the text but the face colour.
+    const BinItem& caption = *items[4];
+    EXPECT_EQ(caption.in, 0);
+    EXPECT_EQ(caption.out, 0);
+    EXPECT_GT(RedPixels(caption.large, QRect(17, 6, 40, 20)), 20);
+    EXPECT_EQ(RedPixels(caption.large, QRect(0, 30, 120, 50)), 0);
+    EXPECT_EQ(At(caption.large, 3, 40), QColor(192, 192, 192));
+    EXPECT_GT(RedPixels(caption.small, QRect(8, 3, 20, 10)), 4);
+
     // The colour clip: red on the left, blue on the right, three seconds.
     const BinItem& colour = *items[5];
     EXPECT_EQ(colour.name, "022000000FF00FF00000000000000000000.clr");
@@ -89,6 +127,31 @@ TEST_F(ClipBinTest, ItemsOfEveryKindShowPicturesFromTheirSource)
     const QImage shot = bin->grab().toImage();
     // The first small picture sits at (3 + 6, 3 + 6).
     EXPECT_LT(Distance(Mean(shot.copy(9, 9, 60, 40)), Mean(avi.small)), 10);
+}
+
+TEST_F(ClipBinTest, TitlesAreCutAt640AndADamagedTitleFileIsRefused)
+{
+    StartBoard();
+    OpenBin();
+    // Text that starts right of x = 640 is not in the picture.
+    const std::string right = WriteTitle(Folders().Path("right.tdf"), 650, 50);
+    ASSERT_TRUE(bin->AddClip(right, -1, -1, false));
+    ASSERT_EQ(bin->Items().size(), 1u);
+    EXPECT_EQ(RedPixels(bin->Items()[0]->large, QRect(0, 0, 120, 80)), 0);
+
+    // A file cut short, and one that is missing: the user is told, nothing
+    // is added.
+    const std::string whole = WriteTitle(Folders().Path("whole.tdf"), 72, 50);
+    std::string bytes = kova::test::ReadFileBytes(whole);
+    const std::string cut = Folders().Path("cut.tdf");
+    kova::test::WriteFileBytes(cut, bytes.substr(0, bytes.size() - 9));
+    EXPECT_FALSE(bin->AddClip(cut, -1, -1, false));
+    EXPECT_FALSE(bin->AddClip(Folders().Path("gone.tdf"), -1, -1, false));
+    const auto dialogs = TakeDialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].text, CantReadMessage(cut));
+    EXPECT_EQ(dialogs[1].text, CantFindMessage(Folders().Path("gone.tdf")));
+    EXPECT_EQ(bin->Items().size(), 1u);
 }
 
 TEST_F(ClipBinTest, ProjectRecordsReloadWithTheirLimitsAndColours)

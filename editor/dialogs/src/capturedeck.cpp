@@ -1,8 +1,6 @@
 // The capture dialog's commands, keys, wheel and deck control.
 #include "koedit/capturedialog.h"
 
-#include "editorprofile.h"
-
 #include "koedit/jumpdialogs.h"
 #include "kovacore/kovaapi.h"
 #include "media/deckstate.h"
@@ -62,7 +60,7 @@ bool CaptureDialog::OnCommand(int id, int code)
         const int index = ItemAs<QComboBox>(id)->currentIndex();
         (id == IDC_IN_OFFSET ? inOffset_ : outOffset_) = index;
         WritePrivateProfileString("Config", id == IDC_IN_OFFSET ? "InOffset" : "OutOffset",
-                                  std::to_string(index).c_str(), kProfile);
+                                  std::to_string(index).c_str(), host_.capture.Profile());
         return true;
     }
     case kJogCommand: RefreshDeckCaption(); return true;

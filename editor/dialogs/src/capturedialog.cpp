@@ -1,7 +1,5 @@
 #include "koedit/capturedialog.h"
 
-#include "editorprofile.h"
-
 #include "koedit/capturedrives.h"
 #include "koedit/jumpdialogs.h"
 #include "koedit/numberedpath.h"
@@ -96,10 +94,10 @@ std::string WithAviExtension(const std::string& path)
     return p.string();
 }
 
-std::string ProfileText(const char* key)
+std::string ProfileText(const char* key, const char* profile)
 {
     char text[1024];
-    GetPrivateProfileString("Config", key, "", text, sizeof text, kProfile);
+    GetPrivateProfileString("Config", key, "", text, sizeof text, profile);
     return text;
 }
 
@@ -146,7 +144,7 @@ bool CaptureDialog::OnInitDialog()
     flags_ = {KdvGetAdjustment(kAdjustPal) == 1, KdvGetAdjustment(kAdjustDropFrame) != 0};
     extended_ = BoardDeck::Extended();
     size_ = {flags_.pal, host_.capture.trackAudio, host_.capture.separateCapture,
-             static_cast<int>(GetPrivateProfileInt("Config", "CapLimit", 2, kProfile))};
+             static_cast<int>(GetPrivateProfileInt("Config", "CapLimit", 2, host_.capture.Profile()))};
     limit_ = size_.PerFileLimit();
     list_ = ItemAs<ui::ListView>(IDC_LIST);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -157,7 +155,7 @@ bool CaptureDialog::OnInitDialog()
     QObject::connect(list_, &QTreeWidget::itemClicked, this, [this] { OnListClick(); });
     ItemAs<QRadioButton>(IDC_BATCH)->setChecked(true);
 
-    const std::string initDir = ProfileText("CapInitDir");
+    const std::string initDir = ProfileText("CapInitDir", host_.capture.Profile());
     const std::string folder = initDir.empty() ? CurrentFolder() : initDir;
     drives_ = ListCaptureDrives(folder);
     FillDrives();
@@ -172,8 +170,8 @@ bool CaptureDialog::OnInitDialog()
         for (const char* item : kOffsets)
             box->addItem(item);
     }
-    inOffset_ = std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "InOffset", 5, kProfile)), 0, 10);
-    outOffset_ = std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "OutOffset", 5, kProfile)), 0, 10);
+    inOffset_ = std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "InOffset", 5, host_.capture.Profile())), 0, 10);
+    outOffset_ = std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "OutOffset", 5, host_.capture.Profile())), 0, 10);
     ItemAs<QComboBox>(IDC_IN_OFFSET)->setCurrentIndex(inOffset_);
     ItemAs<QComboBox>(IDC_OUT_OFFSET)->setCurrentIndex(outOffset_);
 
@@ -526,7 +524,7 @@ void CaptureDialog::OnBrowse()
         if (row >= 0 && CheckPathLength(currentPath_))
             SetRowFile(row, false, false);
     }
-    WritePrivateProfileString("Config", "CapInitDir", FolderOf(currentPath_).c_str(), kProfile);
+    WritePrivateProfileString("Config", "CapInitDir", FolderOf(currentPath_).c_str(), host_.capture.Profile());
 }
 
 void CaptureDialog::OnModeSwitch(CaptureMode mode)
@@ -565,12 +563,12 @@ void CaptureDialog::OnSave()
     request.defaultExt = "cbl";
     request.fileName = "capture.cbl";
     request.filter = "Batch List File (*.cbl)|*.cbl|All Files (*.*)|*.*||";
-    request.folder = ProfileText("OpenDir4");
+    request.folder = ProfileText("OpenDir4", host_.capture.Profile());
     request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     std::vector<std::string> chosen;
     if (FileDialog(request, chosen) == IDOK && !chosen.empty()) {
         SaveFile(chosen[0]);
-        WritePrivateProfileString("Config", "OpenDir4", FolderOf(chosen[0]).c_str(), kProfile);
+        WritePrivateProfileString("Config", "OpenDir4", FolderOf(chosen[0]).c_str(), host_.capture.Profile());
     }
 }
 
@@ -581,13 +579,13 @@ void CaptureDialog::OnLoad()
     request.defaultExt = "cbl";
     request.fileName = "capture.cbl";
     request.filter = "Batch List File (*.cbl;*.rnl)|*.cbl; *.rnl|All Files (*.*)|*.*||";
-    request.folder = ProfileText("OpenDir4");
+    request.folder = ProfileText("OpenDir4", host_.capture.Profile());
     request.flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
     std::vector<std::string> chosen;
     if (FileDialog(request, chosen) != IDOK || chosen.empty())
         return;
     LoadFile(chosen[0]);
-    WritePrivateProfileString("Config", "OpenDir4", FolderOf(chosen[0]).c_str(), kProfile);
+    WritePrivateProfileString("Config", "OpenDir4", FolderOf(chosen[0]).c_str(), host_.capture.Profile());
 }
 
 void CaptureDialog::LoadFile(const std::string& path)
@@ -701,14 +699,14 @@ void CaptureDialog::OnOK()
 {
     if (!capturedOk_)
         return;
-    WritePrivateProfileString("Config", "CapDrive", SelectedDrive().c_str(), kProfile);
+    WritePrivateProfileString("Config", "CapDrive", SelectedDrive().c_str(), host_.capture.Profile());
     StopJogTimer();
     EndDialog(IDOK);
 }
 
 void CaptureDialog::OnCancel()
 {
-    if (MessageBox(0, kEndSettings, "Capture", MB_YESNO | MB_ICONQUESTION) == IDNO)
+    if (host_.confirmCancel && MessageBox(0, kEndSettings, "Capture", MB_YESNO | MB_ICONQUESTION) == IDNO)
         return;
     StopJogTimer();
     EndDialog(IDCANCEL);

@@ -1,6 +1,7 @@
 #include "koedit/captureprogress.h"
 
 #include "editorprofile.h"
+#include "progresspump.h"
 
 #include "koedit/deckcodes.h"
 #include "kovacore/kovaapi.h"
@@ -11,10 +12,7 @@
 #include "media/timecode.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
-#include "platform/window.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -24,7 +22,6 @@ namespace koedit {
 
 namespace {
 
-constexpr UINT kDeviceTimer = 0x7FFF;
 const char kStartFailed[] = "The capture could not be started.";
 
 const UiControlTemplate kProgressControls[] = {
@@ -55,14 +52,6 @@ const UiDialogTemplate kProgressTemplate = {CaptureProgressDialog::IDD,
 
 CaptureProgressDialog* g_running = nullptr;
 
-// The view's pump while Cancel waits for the worker: the wheel is dropped.
-void PumpMessages()
-{
-    while (PumpOneMessage())
-        ;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 } // namespace
 
 std::string ProgressTimecode(LONG frame, VideoFlags flags)
@@ -82,6 +71,8 @@ std::string ProgressLine(LONG done, const std::string& planned, LONG plannedFram
         std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " %d", static_cast<int>(*lag));
     return text;
 }
+
+const char* CaptureSettings::Profile() const { return profile ? profile : kProfile; }
 
 DWORD BufferThreshold(int profileValue) { return static_cast<DWORD>(std::clamp(profileValue, 5, 25)); }
 
@@ -123,7 +114,7 @@ bool CaptureProgressDialog::OnInitDialog()
     const int deckMode = info ? info[deck::kInfoDeckMode] : 0;
     if (seamless && followCamera_ && (deckMode == deck::kModeStopped || deckMode == deck::kModeRecordPause))
         engine_->RequestStartPaused();
-    engine_->SetCaptureLagLimit(BufferThreshold(GetPrivateProfileInt("Config", "BufferThreshold", 15, kProfile)));
+    engine_->SetCaptureLagLimit(BufferThreshold(GetPrivateProfileInt("Config", "BufferThreshold", 15, settings_.Profile())));
     g_dvEngine.videoOnly = settings_.withoutAudio;
     lastMonitored_ = 0;
     if (!engine_->StartJob(CMltAvi::kJobCaptureList, "", 0, Hwnd())) {
@@ -177,7 +168,12 @@ void CaptureProgressDialog::JobEnded()
 bool CaptureProgressDialog::OnCommand(int id, int)
 {
     switch (id) {
-    case IDC_STOP: engine_->RequestEndList(); return true;
+    case IDC_STOP:
+        // The list ends first, so that the clip's end never lets the next begin.
+        engine_->RequestEndList();
+        if (settings_.stopEndsClipNow)
+            engine_->RequestEndItem();
+        return true;
     case IDC_PAUSE: engine_->TogglePause(); return true;
     case IDC_SKIP: engine_->RequestEndItem(); return true;
     default: return false;

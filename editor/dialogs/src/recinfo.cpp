@@ -56,9 +56,18 @@ std::string Source(const BYTE* p)
     }
 }
 
-RecInfoTexts ReadPacks(const BYTE* timecode, const BYTE* source, const BYTE* d, const BYTE* c, bool dropFrame)
+} // namespace
+
+RecInfoTexts ReadRecInfo(const BYTE* block, bool dropFrame)
 {
-    RecInfoTexts t{Position(timecode, dropFrame), Source(source), kNoInformation, kNoInformation};
+    return ReadRecInfoPacks({block, block + kSourcePack, block + kDatePack, block + kTimePack}, dropFrame);
+}
+
+RecInfoTexts ReadRecInfoPacks(const RecInfoPacks& packs, bool dropFrame)
+{
+    RecInfoTexts t{Position(packs.timecode, dropFrame), Source(packs.source), kNoInformation, kNoInformation};
+    const BYTE* d = packs.date;
+    const BYTE* c = packs.time;
     bool allFF = true;
     for (int i = 1; i <= 4; ++i)
         allFF = allFF && d[i] == 0xFF && c[i] == 0xFF;
@@ -80,16 +89,10 @@ RecInfoTexts ReadPacks(const BYTE* timecode, const BYTE* source, const BYTE* d, 
     return t;
 }
 
-} // namespace
-
-RecInfoTexts ReadRecInfo(const BYTE* block, bool dropFrame)
-{
-    return ReadPacks(block, block + kSourcePack, block + kDatePack, block + kTimePack, dropFrame);
-}
-
 RecInfoTexts ReadFrameRecInfo(const BYTE* frame, bool dropFrame)
 {
-    return ReadPacks(frame + kFrameTimecode, frame + kFrameSource, frame + kFrameDate, frame + kFrameTime, dropFrame);
+    return ReadRecInfoPacks({frame + kFrameTimecode, frame + kFrameSource, frame + kFrameDate, frame + kFrameTime},
+                            dropFrame);
 }
 
 } // namespace koedit

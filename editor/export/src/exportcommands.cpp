@@ -4,6 +4,7 @@
 #include "koedit/exportstate.h"
 #include "media/enginemessages.h"
 #include "media/mltavi.h"
+#include "media/packedit.h"
 #include "mpgout.h"
 #include "platform/dialogs.h"
 #include "platform/module.h"
@@ -83,6 +84,7 @@ int EncoderVideo(DWORD frame, DWORD, DWORD, BYTE* picture, DWORD)
     const BYTE* p = s ? s->Picture(frame) : nullptr;
     if (!p)
         return 0;
+    g_host->ShowFrame(s->RenderedFrame());
     std::memcpy(picture, p, 1440 * (g_host->Pal() ? 576 : 480));
     return 1;
 }
@@ -93,11 +95,12 @@ DWORD EncoderAudio(DWORD position, DWORD count, std::int16_t* samples)
     return s ? s->ReadAudio(position, count, samples) : 0;
 }
 
-BOOL MpgoutVideo(DWORD frame, BYTE* picture, BYTE* dv, int)
+BOOL MpgoutVideo(DWORD frame, BYTE* picture, BYTE* dv, int fieldMode)
 {
     ExportState* s = ExportState::Current();
     if (!s || !s->HalfPicture(frame, picture, dv))
         return FALSE;
+    SetPauseFieldMode(dv, fieldMode);
     g_host->ShowFrame(dv);
     return TRUE;
 }
@@ -113,7 +116,10 @@ std::int16_t g_pluginAudio[2 * kExportAudioChunk];
 const void* PluginVideo(unsigned frame)
 {
     ExportState* s = ExportState::Current();
-    return s ? s->Picture(frame) : nullptr;
+    const BYTE* picture = s ? s->Picture(frame) : nullptr;
+    if (picture)
+        g_host->ShowFrame(s->RenderedFrame());
+    return picture;
 }
 
 const void* PluginAudio(int firstSample, unsigned* count)

@@ -180,6 +180,7 @@ TEST_F(ExportCommandsTest, QuickTimeWritesTheTimelineAsAMovie)
     EXPECT_TRUE(host.busyEver);
     EXPECT_EQ(host.callback, 77u);
     EXPECT_NE(access(Folders().Path("project.mov.part").c_str(), F_OK), 0);
+    EXPECT_EQ(host.shown, frameCount);
     // Component video, stored whole: the middle frame is the timeline's.
     ExpectFile(result.file, "rawvideo", 720, 480, "2997/100", "pcm_s16le", 48000, 50);
     setenv("KOVA_SHELL_OPEN", "0", 1);
@@ -206,6 +207,9 @@ TEST_F(ExportCommandsTest, MpegThroughTheEncoderAndThroughMpgout)
     ExportResult result = ExportMpeg(host, encoder);
     ASSERT_EQ(result.outcome, ExportOutcome::Written);
     EXPECT_EQ(result.file, Folders().Path("project.mpg"));
+    // Each frame the encoder took was shown on the board.
+    EXPECT_EQ(host.shown, frameCount);
+    host.shown = 0;
     ExpectFile(result.file, "mpeg2video", 720, 480, "30000/1001", "mp2", 48000, 28);
 
     ExportPresence converter;

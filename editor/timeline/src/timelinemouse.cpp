@@ -592,8 +592,11 @@ bool TimelineWindow::UpdateTitleTrim()
     const auto next = UpdateTitleTiming(m_dragMode, m_dragFrame, now);
     if (!next)
         return false;
-    return m_sequence.SetTitleTiming(i, static_cast<DWORD>(next->start), static_cast<DWORD>(next->duration),
-                                     static_cast<DWORD>(next->inDuration), static_cast<DWORD>(next->outDuration)) != 0;
+    if (!m_sequence.SetTitleTiming(i, static_cast<DWORD>(next->start), static_cast<DWORD>(next->duration),
+                                   static_cast<DWORD>(next->inDuration), static_cast<DWORD>(next->outDuration)))
+        return false;
+    host_->TitleTimingChanged(i, i);
+    return true;
 }
 
 // ---- Moves ----
@@ -776,7 +779,9 @@ void TimelineWindow::MoveTitle(LONG f, bool drop, Qt::KeyboardModifiers mods)
     const LONG s = MoveStart(f, static_cast<LONG>(s0), m_moveStartFrame, ctrl);
     if (m_dragChanged) {
         m_sequence.DiscardRenderedTitle(m_moveEntry);
+        const LONG moved = m_moveEntry;
         m_moveEntry = m_sequence.MoveTitle(m_moveEntry, static_cast<DWORD>(s));
+        host_->TitleTimingChanged(moved, m_moveEntry);
     }
     if (!drop) {
         DWORD ns = 0, ne = 0;
@@ -799,7 +804,9 @@ void TimelineWindow::MoveTitle(LONG f, bool drop, Qt::KeyboardModifiers mods)
     }
     // A title dropped onto another goes back, and leaves no undo step.
     if (!m_sequence.IsTitlePlacementFree(m_moveEntry, static_cast<DWORD>(s))) {
+        const LONG moved = m_moveEntry;
         m_moveEntry = m_sequence.MoveTitle(m_moveEntry, static_cast<DWORD>(m_moveTitle));
+        host_->TitleTimingChanged(moved, m_moveEntry);
         host_->DropUndoSnapshot();
     } else {
         m_sequence.DiscardRenderedTitle(m_moveEntry);

@@ -253,7 +253,10 @@ void TimelineWindow::DropClip(const std::string& path, LONG in, LONG out, const 
                 return;
         }
         if (HasTimeline() && kind == kClipKindTitle && y >= titleTop && y <= titleTop + 27) {
-            // Titles are placed by the title editor's file loader.
+            // The title file's loader places it at the position.
+            snap();
+            m_sequence.GoToFrame(f);
+            host_->LoadTitleClipFile(path);
             return;
         }
         if (HasTimeline() && kind == kClipKindWave && y >= ex1Top + 3 && y <= ex2Top + 50) {

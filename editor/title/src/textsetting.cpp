@@ -110,16 +110,25 @@ void CTextSetting::SaveSettings()
     WriteConfig("EditRectTransparent", m_entryOpaque);
 }
 
+std::optional<QPoint> SheetPosition(int savedLeft, int savedTop, std::optional<QPoint> previewCorner,
+                                    const QRect& desktop)
+{
+    if (savedLeft == -1)
+        return previewCorner ? std::optional<QPoint>(*previewCorner + QPoint(644, 0)) : std::nullopt;
+    const QPoint saved(savedLeft, savedTop);
+    return desktop.contains(saved) ? std::optional<QPoint>(saved) : std::nullopt;
+}
+
 void CTextSetting::Create()
 {
-    const int left = ReadConfig("TtlWindowLeft", -1), top = ReadConfig("TtlWindowTop", -1);
-    if (left == -1 && m_previewWindow) {
-        const QPoint corner = m_previewWindow->mapToGlobal(QPoint(0, 0));
-        move(corner.x() + 644, corner.y());
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen();
-               screen && QRect(QPoint(0, 0), screen->size()).contains(QPoint(left, top))) {
-        move(left, top);
-    }
+    std::optional<QPoint> corner;
+    if (m_previewWindow)
+        corner = m_previewWindow->mapToGlobal(QPoint(0, 0));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (const std::optional<QPoint> place = SheetPosition(ReadConfig("TtlWindowLeft", -1),
+                                                          ReadConfig("TtlWindowTop", -1), corner,
+                                                          screen ? screen->virtualGeometry() : QRect()))
+        move(*place);
     show();
     CompleteLayout();
 }

@@ -1,5 +1,6 @@
 #include "titlecanvas.h"
 
+#include "koedit/clipkind.h"
 #include "koedit/textsetting.h"
 
 #include <QDragEnterEvent>
@@ -60,18 +61,35 @@ void TitleCanvas::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
 }
 
+namespace {
+
+// A dragged still image becomes a picture of the title; nothing else is
+// taken while the editor is open.
+std::string DraggedStill(const QMimeData* data)
+{
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty())
+        return {};
+    std::string path = urls.front().toLocalFile().toStdString();
+    return ClipKindOfPath(path) == kClipKindStill ? path : std::string();
+}
+
+} // namespace
+
 void TitleCanvas::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    if (!DraggedStill(event->mimeData()).empty())
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TitleCanvas::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty())
+    const std::string path = DraggedStill(event->mimeData());
+    if (path.empty())
         return;
-    editor_->DropImage(urls.front().toLocalFile().toStdString(), editor_->ClientToCanvas(event->position().toPoint()));
+    editor_->DropImage(path, editor_->ClientToCanvas(event->position().toPoint()));
     event->acceptProposedAction();
 }
 

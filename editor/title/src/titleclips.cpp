@@ -118,11 +118,7 @@ LONG TitleClips::ApplyTiming(LONG index, TitleTiming& timing)
         WriteTiming(index, *saved);
         index = sequence_.ResortTitle(index);
     }
-    const TitleTiming now = *TimingOf(index);
-    timing.start = now.start;
-    timing.inDuration = now.inDuration;
-    timing.hold = now.hold;
-    timing.outDuration = now.outDuration;
+    timing.TakeTimes(*TimingOf(index));
     host_.RedrawTracks();
     return index;
 }
@@ -176,6 +172,9 @@ bool TitleClips::Copy(LONG index)
 
 LONG TitleClips::AddClip(LONG p, TitleClip clip)
 {
+    // Titles never overlap: a clip is not placed inside another.
+    if (sequence_.FindTitleAt(p, nullptr))
+        return -1;
     host_.TakeUndoSnapshot();
     const LONG index =
         sequence_.AddTitle(static_cast<DWORD>(p), clip.inDuration, clip.inEffect, std::move(clip.inParams), clip.total,
@@ -187,8 +186,7 @@ LONG TitleClips::AddClip(LONG p, TitleClip clip)
 
 bool TitleClips::Paste(LONG p)
 {
-    if (!ClipboardValid() || p < 0 || sequence_.FindTitleAt(p, nullptr) ||
-        !sequence_.IsTitleSpanFree(-1, static_cast<DWORD>(p), clipboard_.total))
+    if (!ClipboardValid() || p < 0 || !sequence_.IsTitleSpanFree(-1, static_cast<DWORD>(p), clipboard_.total))
         return false;
     TitleClip copy;
     copy.total = clipboard_.total;

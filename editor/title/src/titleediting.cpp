@@ -65,6 +65,13 @@ bool TitleEditing::EditTitle(LONG index, bool motion)
     return true;
 }
 
+bool TitleEditing::EditMenuTitle(LONG menuTitle)
+{
+    if (menuTitle >= 0 && sequence_.GetTitleView(menuTitle))
+        return EditTitle(menuTitle, false);
+    return EditTitleAtPosition();
+}
+
 void TitleEditing::Open(const TitleTiming& timing, bool isNew, bool textMode)
 {
     editor_ = std::make_unique<CTextSetting>(*sequence_.GetTitleObject(m_editTitle), timing, this);
@@ -82,6 +89,8 @@ void TitleEditing::Open(const TitleTiming& timing, bool isNew, bool textMode)
     if (textMode && view_.fullPreviewSize)
         view_.fullPreviewSize();
     editor_->Create();
+    if (view_.editorOpened)
+        view_.editorOpened(isNew);
 }
 
 void TitleEditing::CloseTitleEditor(bool renderNow)
@@ -99,6 +108,8 @@ void TitleEditing::CloseTitleEditor(bool renderNow)
     if (index >= 0 && accepted && renderNow && m_editIsNew)
         JumpToFrame(m_editTitleFrame);
     m_editTitle = -1;
+    if (view_.editorClosed)
+        view_.editorClosed();
 }
 
 void TitleEditing::StopPlayback(bool restore)
@@ -125,6 +136,19 @@ void TitleEditing::ApplyEditorTiming()
         return;
     m_editTitle = clips_.ApplyTiming(m_editTitle, editor_->m_timing);
     editor_->m_titleIndex = m_editTitle;
+    editor_->RefreshTimes();
+}
+
+void TitleEditing::SyncEditorTiming(LONG index, LONG newIndex)
+{
+    if (!editor_ || index != m_editTitle)
+        return;
+    m_editTitle = newIndex;
+    editor_->m_titleIndex = newIndex;
+    const std::optional<TitleTiming> now = clips_.TimingOf(newIndex);
+    if (!now)
+        return;
+    editor_->m_timing.TakeTimes(*now);
     editor_->RefreshTimes();
 }
 

@@ -176,6 +176,10 @@ TEST_F(TitleClipsTest, FilesLoadAtThePositionWhenThereIsRoom)
     EXPECT_EQ(clips.LoadFromFile(path, 400, &added), TitleFileResult::ok);
     EXPECT_FALSE(added);
     EXPECT_EQ(host.dropped, dropped + 1);
+    // Inside another title: refused before the engine is asked.
+    EXPECT_EQ(clips.LoadFromFile(path, 15, &added), TitleFileResult::ok);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(host.dropped, dropped + 1);
     EXPECT_EQ(clips.LoadFromFile(Folders().Path("none.tdf"), 250, &added), TitleFileResult::cannotOpen);
     EXPECT_EQ(sequence.GetTitleCount(), 2u);
     EXPECT_EQ(clips.ProposedFileName(Folders().Base()), "ttl0002.tdf");

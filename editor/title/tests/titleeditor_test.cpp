@@ -259,6 +259,25 @@ TEST_F(TitleEditorTest, TitleIsComposedOnTheCanvasAndRenderedOnTheTimeline)
 
 // The canvas's plain drawing measures what it draws: the box of a
 // horizontal text and of a vertical one (columns, turned).
+TEST(TitleSheetPlacement, BesideThePreviewFirstThenWhereItWasUnlessOffTheDesktop)
+{
+    const QRect desktop(0, 0, 2560, 1024); // two screens side by side
+    const QPoint corner(10, 20);
+    const struct {
+        int left, top;
+        std::optional<QPoint> preview, place;
+    } cases[] = {
+        {-1, -1, corner, QPoint(654, 20)},
+        {-1, -1, std::nullopt, std::nullopt},
+        {300, 200, corner, QPoint(300, 200)},
+        {2000, 500, corner, QPoint(2000, 500)}, // on the second screen
+        {2600, 500, corner, std::nullopt},      // after the second screen went
+        {300, -40, corner, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SheetPosition(c.left, c.top, c.preview, desktop), c.place) << c.left << "," << c.top;
+}
+
 TEST(TitleCanvasDrawing, BoxesOfHorizontalAndVerticalText)
 {
     CTextObj text;

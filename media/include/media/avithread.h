@@ -190,6 +190,9 @@ public:
     BOOL AddCaptureRange(DWORD start, DWORD end);
 
 protected:
+    // The board's ring positions wrap, and a fresh output reports the one
+    // before 0 until its first frame shows: positions compare by distance.
+    static bool RingReached(DWORD position, DWORD target) { return static_cast<LONG>(position - target) >= 0; }
     // The run rate of this object's own reads alone: outputRate for job
     // types 2 and 4 (returned), else none (kNoAudioRun).
     LONG SelectAudioRun(LONG jobType, LONG outputRate);

@@ -16,6 +16,10 @@ public:
     WORD GetMinutes() const { return m_minutes; }
     WORD GetSeconds() const { return m_seconds; }
     WORD GetFrames() const { return m_frames; }
+    void SetHours(WORD hours) { m_hours = hours; }
+    void SetMinutes(WORD minutes) { m_minutes = minutes; }
+    void SetSeconds(WORD seconds) { m_seconds = seconds; }
+    void SetFrames(WORD frames) { m_frames = frames; }
     // Hours, minutes, seconds and frames, 16 bits each.
     void Serialize(CArchive& ar) override;
 

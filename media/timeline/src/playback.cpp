@@ -157,12 +157,12 @@ BOOL CMltAvi::PrepareOutputSlot(DWORD driverState, BOOL requeue)
         return TRUE;
     }
     DWORD board = BoardFrame();
-    if (board >= nextOutputFrame) {
+    if (RingReached(board, nextOutputFrame)) {
         nextOutputFrame = board + 1;
         return TRUE;
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (board + ringFrames - 1 < nextOutputFrame) {
+    while (!RingReached(board + ringFrames - 1, nextOutputFrame)) {
         if (std::chrono::steady_clock::now() >= until)
             return FALSE;
         if (requeue) {
@@ -295,7 +295,7 @@ struct CMltAvi::SequencePlay {
 
     void DropShownPasses(DWORD board)
     {
-        while (passes.size() > 1 && board >= passes[1].ring)
+        while (passes.size() > 1 && RingReached(board, passes[1].ring))
             passes.pop_front();
     }
 };
@@ -454,8 +454,8 @@ BOOL CMltAvi::FollowBoardWithSequence(SequencePlay& play)
 
 BOOL CMltAvi::FeedSequenceFrames(SequencePlay& play)
 {
-    while (play.remaining > 0 && ringFramesDone < boardFrame + ringFrames - 1) {
-        if (boardFrame >= ringFramesDone) {
+    while (play.remaining > 0 && !RingReached(ringFramesDone, boardFrame + ringFrames - 1)) {
+        if (RingReached(boardFrame, ringFramesDone)) {
             // The board caught up: go on from its position rather than
             // show frames it should already have shown.
             ringFramesDone = boardFrame + 1;

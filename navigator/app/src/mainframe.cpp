@@ -10,13 +10,16 @@
 #include "navicontrols/navitexts.h"
 #include "navicontrols/naviprofile.h"
 #include "platform/ui/dialog.h"
+#include "navitoolbar.h"
 #include "smalldialogs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
+#include <QSessionManager>
 #include <QWindow>
 
 #include <filesystem>
@@ -87,14 +90,6 @@ const UiMenuItem kContextMenu[] = {
     {0, 3050, "Co&mments...\tCtrl+M", nullptr},
 };
 
-const UiToolButton kToolBar[] = {
-    {57600, "New"},     {57601, "Open"},     {57603, "Save"},      {0, nullptr},
-    {3000, "Add"},      {3030, "Delete"},    {3010, "Delete all"}, {0, nullptr},
-    {57635, "Cut"},     {57634, "Copy"},     {57637, "Paste"},     {0, nullptr},
-    {3050, "Comments"}, {3020, "Thumbnail"}, {0, nullptr},         {57607, "Print list"},
-    {4000, "KOVA properties"},
-};
-
 const UiStatusPane kPanes[] = {{0, ""}, {3500, "000000/-000000"}, {8071, "          --:--:--:--"}};
 
 const ui::UiAccel kAccelerators[] = {
@@ -147,7 +142,10 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* insta
     setWindowTitle("Untitled - KoNavi");
     setMinimumSize(272, 500);
     SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
-    AddToolBar("Tool bar", kToolBar, static_cast<int>(std::size(kToolBar)), Qt::TopToolBarArea);
+    toolBar_ = new NaviToolBar(this, Hwnd());
+    toolBar_->enabled = [this](int command) { return Commands().Update(command).enabled; };
+    toolBar_->prompt = [this](const QString& text) { SetPaneText(0, text); };
+    addToolBar(Qt::TopToolBarArea, toolBar_);
     SetStatusPanes(kPanes, static_cast<int>(std::size(kPanes)));
     SetAccelerators(ui::AcceleratorTable(kAccelerators));
     thumbnailShown_ = GetPrivateProfileInt("Thumbnail", "Thumbnail", 1, kNaviProfile) != 0;
@@ -171,6 +169,7 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* insta
     };
     document_.rejected = [this] { PostMessage(Hwnd(), WM_COMMAND, 57600, 0); };
     BuildCommands();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
     RestorePlacement();
     view_->List()->SetThumbnailMode(thumbnailShown_);
 }
@@ -431,8 +430,16 @@ void CMainFrame::PrintPreview()
         resize(575, height());
     IndexListPrinter printer = ListPrinter();
     IndexPrintPreview preview(this, printer);
+    preview.message = [this](const QString& text) { SetPaneText(0, text); };
     preview.exec();
     view_->Monitor().StartMonitor();
+}
+
+void CMainFrame::EndSession()
+{
+    view_->StopWorkers();
+    if (GetCallbackWindowHandle() == Hwnd())
+        SetCallbackWindowHandle(0);
 }
 
 void CMainFrame::Comments()

@@ -18,6 +18,7 @@ class QMenu;
 namespace navi {
 
 class NavigatorInstanceSection;
+class NaviToolBar;
 
 class CMainFrame : public ui::FrameWindow {
 public:
@@ -26,11 +27,15 @@ public:
 
     CTapeNaviDoc& Document() { return document_; }
     CTapeNaviView* View() const { return view_; }
+    NaviToolBar* ToolBar() const { return toolBar_; }
     // The framework's open: the document reads the file; false when it could not.
     bool OpenDocumentFile(const std::string& path);
     void NewDocument();
     // "Maximize" of the saved placement asks the frame to be shown maximized.
     bool StartMaximized() const { return startMaximized_; }
+    // The session ends: the view's workers stop and the device library's
+    // timer notification is given up.
+    void EndSession();
 
 protected:
     bool OnCommand(int id, LPARAM lParam) override;
@@ -62,6 +67,7 @@ private:
     NavigatorInstanceSection* instance_;
     CTapeNaviDoc document_;
     CTapeNaviView* view_ = nullptr;
+    NaviToolBar* toolBar_ = nullptr;
     bool timerToggle_ = false;
     bool followingMoves_ = false;
     bool thumbnailShown_ = true;

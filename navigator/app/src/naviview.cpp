@@ -6,7 +6,6 @@
 #include "navicontrols/boardformat.h"
 #include "navicontrols/dvframeinfo.h"
 #include "jumpdialogs.h"
-#include "navicontrols/naviprofile.h"
 #include "searchdialogs.h"
 #include "tapeindex/thumbcodec.h"
 #include "navicontrols/decktable.h"
@@ -28,6 +27,7 @@ using koedit::KOVA_START_LOCK_FLAG;
 namespace {
 
 constexpr int kListLeft = 266;
+constexpr std::int16_t kDvcamFormat = 257;
 
 } // namespace
 
@@ -39,9 +39,7 @@ CTapeNaviView::CTapeNaviView(QWidget* parent, HWND mainWindow, CTapeNaviDoc& doc
       searchDeck_(BoardSearchDeck(memory.Valid() ? memory.Word(koedit::KOVA_CAPTURE_BUSY_FLAG) : nullptr)),
       jump_(std::make_unique<CJumpSearchThread>(*searchDeck_, BoardPal(), BoardDropFrame())),
       search_(std::make_unique<CIndexSearchThread>(*searchDeck_, BoardPal(), BoardDropFrame())),
-      searchMode_(NaviProfileInt("IndexSearch", "AccurateRadio", 2)),
-      intervalIndex_(NaviProfileInt("IndexSearch", "ComboCurSelNum", 2)),
-      sensitivityIndex_(NaviProfileInt("IndexSearch", "SceneComboCurSelNum", 1)),
+      choice_(LoadSearchChoice()),
       deviceCheck_(deviceCheck),
       avcCommands_(static_cast<std::int16_t>(KdvGetAdjustment(deck::kAdjustAvcCommands)) != 0), pal_(BoardPal()),
       dropFrame_(BoardDropFrame())
@@ -53,6 +51,8 @@ CTapeNaviView::CTapeNaviView(QWidget* parent, HWND mainWindow, CTapeNaviDoc& doc
     setAutoFillBackground(true);
     setPalette(QPalette(palette().color(QPalette::Button)));
     monitor_ = std::make_unique<PreviewMonitorWindow>(this, mainWindow);
+    monitor_->Window().monitoringStarted = [this] { ReadDvFormat(); };
+    ReadDvFormat();
     panel_ = new DeckPanel(this, std::move(deviceCheck));
     panel_->move(0, 305);
     // The button under the mouse tells what it does in the message pane.
@@ -286,9 +286,12 @@ void CTapeNaviView::OnJogCommand(int id)
     }
 }
 
-bool CTapeNaviView::Dvcpro() const
+// The deck's DV format as the board was set when the monitor last started.
+void CTapeNaviView::ReadDvFormat()
 {
-    return static_cast<std::int16_t>(KdvGetAdjustment(kAdjustDvFormat)) == static_cast<std::int16_t>(deck::kDvcproFormat);
+    const auto format = static_cast<std::int16_t>(KdvGetAdjustment(kAdjustDvFormat));
+    dvcpro_ = format == static_cast<std::int16_t>(deck::kDvcproFormat);
+    dvcam_ = format == kDvcamFormat;
 }
 
 void CTapeNaviView::JumpTo(LONG frame)
@@ -296,52 +299,71 @@ void CTapeNaviView::JumpTo(LONG frame)
     if (frame < 0 || jump_->Running())
         return;
     jump_->target = frame;
-    JumpSearchDialog(nullptr, *jump_, Dvcpro(), [this](bool on) { jumpInProgress_ = on; }).DoModal();
+    JumpSearchDialog(nullptr, *jump_, dvcpro_, [this](bool on) { jumpInProgress_ = on; }).DoModal();
 }
 
 void CTapeNaviView::SearchSettings()
 {
-    IndexSearchSettingsDialog dialog(window(), searchMode_, intervalIndex_, sensitivityIndex_);
+    IndexSearchSettingsDialog dialog(window(), choice_.mode, choice_.intervalIndex, choice_.sensitivityIndex);
     if (dialog.DoModal() != IDOK)
         return;
-    searchMode_ = dialog.mode;
-    intervalIndex_ = dialog.intervalIndex;
-    sensitivityIndex_ = dialog.sensitivityIndex;
-    WriteNaviProfileInt("IndexSearch", "AccurateRadio", searchMode_);
-    WriteNaviProfileInt("IndexSearch", "InterbalCheck", dialog.interval ? 1 : 0);
-    WriteNaviProfileInt("IndexSearch", "RecDataCheck", dialog.slow ? 1 : 0);
-    WriteNaviProfileInt("IndexSearch", "ComboCurSelNum", intervalIndex_);
-    WriteNaviProfileInt("IndexSearch", "SceneComboCurSelNum", sensitivityIndex_);
+    choice_ = {dialog.mode, dialog.interval ? 1 : 0, dialog.slow ? 1 : 0, dialog.intervalIndex, dialog.sensitivityIndex};
+    SaveSearchChoice(choice_);
 }
 
 void CTapeNaviView::StartIndexSearch(int job, bool startHere)
 {
-    const SearchModeRow* row = SearchMode(searchMode_);
+    const SearchModeRow* row = SearchMode(choice_.mode);
     if (!row || deviceCheck_() != 0 || search_->IsBusy() || !SearchAllowedInMode(panel_->DeckMode()))
         return;
     IndexSearchSettings& s = search_->settings;
-    s.mode = searchMode_;
+    s.mode = choice_.mode;
     s.interval = row->interval;
     s.slow = row->slow;
-    s.intervalMinutes = intervalIndex_ + 1;
-    s.sensitivity = sensitivityIndex_ + 1;
-    const auto format = static_cast<std::int16_t>(KdvGetAdjustment(kAdjustDvFormat));
-    s.dvcpro = format == 258;
-    s.dvcam = format == 257;
+    s.intervalMinutes = choice_.intervalIndex + 1;
+    s.sensitivity = choice_.sensitivityIndex + 1;
+    s.dvcpro = dvcpro_;
+    s.dvcam = dvcam_;
     search_->startHere.store(startHere);
     IndexSearchDialog(*this, *search_, jpeg_, job).DoModal();
 }
 
+void CTapeNaviView::StopWorkers()
+{
+    auto pumpWhile = [](const std::function<bool()>& running) {
+        while (running())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    if (jump_->Running()) {
+        jump_->Cancel();
+        pumpWhile([this] { return jump_->Running(); });
+    }
+    if (search_->IsBusy()) {
+        search_->Cancel();
+        pumpWhile([this] { return search_->IsBusy(); });
+    }
+    if (jpeg_.Busy()) {
+        pumpWhile([this] { return jpeg_.Busy() && jpeg_.Window() == 0; });
+        PostMessage(jpeg_.Window(), WM_CLOSE, 0, 0);
+        pumpWhile([this] { return jpeg_.Busy(); });
+    }
+    jpeg_.Stop();
+}
+
 void CTapeNaviView::OnIndexCommand(int id)
 {
-    if (id == 500) {
+    if (id == kJobIndexSearch) {
         StartIndexSearch(id, (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
+        return;
+    }
+    if (id == kJobPreviousStart || id == kJobNextStart) {
+        StartIndexSearch(id, false);
         return;
     }
     if (id == 502) {
         if (deviceCheck_() != 0 || !SearchAllowedInMode(panel_->DeckMode()) || jump_->Running())
             return;
-        NaviJumpDialog dialog(panel_, {pal_, dropFrame_}, *jump_, Dvcpro(), [this](bool on) { jumpInProgress_ = on; });
+        NaviJumpDialog dialog(panel_, {pal_, dropFrame_}, *jump_, dvcpro_, [this](bool on) { jumpInProgress_ = on; });
         dialog.currentFrame = 0;
         dialog.DoModal();
         return;

@@ -15,6 +15,7 @@
 #include "navidoc.h"
 #include "navisearch/indexsearch.h"
 #include "navisearch/jumpsearch.h"
+#include "searchdialogs.h"
 #include "previewmonitor.h"
 
 #include <QTimer>
@@ -47,7 +48,15 @@ public:
     // The index search (job 500) through its progress dialog; startHere:
     // from the tape's current position.
     void StartIndexSearch(int job, bool startHere);
+    // At the session's end: the jump, the index search and the JPEG thread
+    // are told to stop, and messages run until they have.
+    void StopWorkers();
     CJumpSearchThread& Jump() { return *jump_; }
+    // Whether IN/OUT command id (504-507) is running.
+    // The DV format indicators (adjustment 264 when the monitor started).
+    bool DvcproDeck() const { return dvcpro_; }
+    bool DvcamDeck() const { return dvcam_; }
+    bool InOutBusy(int id) const { return id >= 504 && id <= 507 && inOutBusy_[id - 504]; }
     bool JumpInProgress() const { return jumpInProgress_; }
     // The deck panel's index commands: 502 jump to a time code, 504-507 the
     // IN and OUT editing.
@@ -95,7 +104,7 @@ private:
     void SendDeckCodes(const std::vector<DWORD>& codes);
     void FollowWheelTimer();
     void RunInOutCommand(int id);
-    bool Dvcpro() const;
+    void ReadDvFormat();
 
     CTapeNaviDoc& document_;
     koedit::CommonMem memory_;
@@ -110,8 +119,10 @@ private:
     std::unique_ptr<CJumpSearchThread> jump_;
     std::unique_ptr<CIndexSearchThread> search_;
     CCreateJpegThread jpeg_;
-    int searchMode_, intervalIndex_, sensitivityIndex_;
+    SearchChoice choice_;
     bool jumpInProgress_ = false;
+    // The DV format indicators, read when the monitor starts.
+    bool dvcpro_ = false, dvcam_ = false;
     bool inOutBusy_[4] = {};
     QTimer idle_;
     std::function<int()> deviceCheck_;

@@ -47,6 +47,14 @@ const UiControlTemplate kProgressControls[] = {
 const UiDialogTemplate kProgressTemplate = {IndexSearchDialog::IDD, 240, 92, "Index Search", nullptr,
                                             kProgressControls, 2};
 
+const NaviProfileKey<SearchChoice> kChoiceKeys[] = {
+    {"InterbalCheck", &SearchChoice::interval, 0},
+    {"RecDataCheck", &SearchChoice::slow, 1},
+    {"AccurateRadio", &SearchChoice::mode, 2},
+    {"ComboCurSelNum", &SearchChoice::intervalIndex, 2},
+    {"SceneComboCurSelNum", &SearchChoice::sensitivityIndex, 1},
+};
+
 // A wait on the user-interface thread lets its messages run.
 void PumpWhile(const std::function<bool()>& condition)
 {
@@ -55,6 +63,10 @@ void PumpWhile(const std::function<bool()>& condition)
 }
 
 } // namespace
+
+SearchChoice LoadSearchChoice() { return LoadNaviProfileKeys("IndexSearch", kChoiceKeys); }
+
+void SaveSearchChoice(const SearchChoice& choice) { SaveNaviProfileKeys("IndexSearch", kChoiceKeys, choice); }
 
 const SearchModeRow* SearchMode(int mode) { return mode >= 0 && mode <= 5 ? &kModes[mode] : nullptr; }
 
@@ -129,11 +141,13 @@ HWND IndexSearchDialog::Hwnd() const { return binding_->hwnd(); }
 
 bool IndexSearchDialog::OnInitDialog()
 {
+    if (job_ != kJobIndexSearch)
+        setWindowTitle(NaviStrings().Load(6100));
     rowsAtOpen_ = view_.List()->Model().Count();
     view_.Monitor().StopMonitor();
     search_.progressWindow = Hwnd();
     search_.jpegWindow = 0;
-    if (search_.settings.mode == 5) {
+    if (job_ == kJobIndexSearch && search_.settings.mode == 5) {
         jpeg_.Start(Hwnd(), view_.Panel()->Pal(), NaviProfileInt("QualitySetting", "Quality", 50),
                     tapeindex::kStillCodecLibrary);
         PumpWhile([this] { return jpeg_.Busy() && jpeg_.Window() == 0; });
@@ -152,7 +166,7 @@ LRESULT IndexSearchDialog::Procedure(UINT message, WPARAM wParam, LPARAM lParam)
     case kSearchFirstEntry: EntryHere(false); return 0;
     case kSearchNewEntry: EntryHere(true); return 0;
     case kSearchBlank: EndLastAt(search_.LastGood(), false); return 0;
-    case kSearchStopped:
+    case kSearchStopped: EndLastAt(search_.StopPosition(), true); return 0;
     case kSearchCaptureEnded: EndLastAt(search_.LastSeen(), true); return 0;
     case kSearchHit: {
         std::unique_ptr<IndexSearchHit> hit(reinterpret_cast<IndexSearchHit*>(lParam));
@@ -247,6 +261,8 @@ void IndexSearchDialog::End(LPARAM outOfMemory)
         PumpWhile([this] { return jpeg_.Busy(); });
     }
     jpeg_.Stop();
+    const DWORD paused = timeGetTime();
+    PumpWhile([&] { return timeGetTime() - paused < endPauseMs; });
     view_.Monitor().StartMonitor();
     view_.UpdateStatusPanes();
     if (outOfMemory)

@@ -21,6 +21,13 @@ struct SearchModeRow {
 };
 const SearchModeRow* SearchMode(int mode); // null outside 0-5
 
+// The frame's index-search choices, kept in profile section "IndexSearch".
+struct SearchChoice {
+    int mode = 2, interval = 0, slow = 1, intervalIndex = 2, sensitivityIndex = 1;
+};
+SearchChoice LoadSearchChoice();
+void SaveSearchChoice(const SearchChoice& choice);
+
 class IndexSearchSettingsDialog : public ui::Dialog {
 public:
     enum { IDD = 211, IDC_INTERVAL = 1018, IDC_SENSITIVITY = 1082 };
@@ -42,9 +49,13 @@ private:
 class IndexSearchDialog : public ui::Dialog {
 public:
     enum { IDD = 209, IDC_SEARCHING = 1003 };
-    // job: 500 (the index search); the worker's settings are set by the caller.
+    // job: 500 (the index search), 501 or 503 (the previous or next
+    // recording start); the worker's settings are set by the caller.
     IndexSearchDialog(CTapeNaviView& view, CIndexSearchThread& search, CCreateJpegThread& jpeg, int job);
     HWND Hwnd() const;
+    // The pause before the preview comes back once the run has ended, so
+    // that the deck settles first.
+    DWORD endPauseMs = 1000;
 
 protected:
     bool OnInitDialog() override;

@@ -293,6 +293,20 @@ TEST_F(KoNaviTest, TheMonitorLetterboxesAWideTapeOnTheFramesTicks)
     ASSERT_TRUE(KovaddReadShown(shown));
     EXPECT_EQ(shown.destination.bottom - shown.destination.top, 144); // (260 / 16) x 9
     EXPECT_EQ(shown.destination.top, window.mapToGlobal(QPoint(0, 0)).y() + (195 - 144) / 2);
+
+    // The DV format indicators follow the board's setting each time the
+    // monitor starts.
+    const LONG format = KdvGetAdjustment(kAdjustDvFormat);
+    EXPECT_FALSE(frame_->View()->DvcproDeck() || frame_->View()->DvcamDeck());
+    for (const LONG set : {258, 257}) {
+        ASSERT_TRUE(KdvSetAdjustment(kAdjustDvFormat, set));
+        frame_->View()->Monitor().StopMonitor();
+        frame_->View()->Monitor().StartMonitor();
+        ASSERT_TRUE(PumpUntil([&] { return frame_->View()->Monitor().Monitoring(); }, 10s)) << set;
+        EXPECT_EQ(frame_->View()->DvcproDeck(), set == 258);
+        EXPECT_EQ(frame_->View()->DvcamDeck(), set == 257);
+    }
+    KdvSetAdjustment(kAdjustDvFormat, format);
 }
 
 TEST_F(KoNaviTest, ASecondStartHandsItsFileToTheFirst)

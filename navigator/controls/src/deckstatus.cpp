@@ -78,10 +78,10 @@ LONG DeckStatusWindow::Position(int mode) const
     if (h < 0 || m < 0 || s < 0 || f < 0)
         return -1;
     CTimeCode tc;
-    tc.m_hours = static_cast<WORD>(h);
-    tc.m_minutes = static_cast<WORD>(m);
-    tc.m_seconds = static_cast<WORD>(s);
-    tc.m_frames = static_cast<WORD>(f);
+    tc.SetHours(static_cast<WORD>(h));
+    tc.SetMinutes(static_cast<WORD>(m));
+    tc.SetSeconds(static_cast<WORD>(s));
+    tc.SetFrames(static_cast<WORD>(f));
     return TimecodeToFrameNumber(tc, pal_, dropFrame_);
 }
 

@@ -15,12 +15,29 @@ constexpr int kPacksPerBlock = 6;
 constexpr BYTE kTimecodePack = 0x13;
 constexpr BYTE kDatePack = 0x62;
 constexpr BYTE kTimePack = 0x63;
+constexpr BYTE kSourcePack = 0x60;
+constexpr DWORD kSourceSignatureMask = 0xFFC00FFFu;
+constexpr DWORD kInfoSourcePack = 85;
+constexpr DWORD kInfoDatePairs[] = {95, 15, 5};
 
 int Sequences(bool pal) { return pal ? 12 : 10; }
 
 const BYTE* SubcodePack(const BYTE* sequence, int block, int k) { return sequence + kSubcodeBlocks[block] + 6 + 8 * k; }
 
 bool AllDataFF(const BYTE* pack) { return pack[1] == 0xFF && pack[2] == 0xFF && pack[3] == 0xFF && pack[4] == 0xFF; }
+
+bool AllFF(const BYTE* bytes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (bytes[i] != 0xFF)
+            return false;
+    return true;
+}
+
+DWORD SourceSignature(const BYTE* pack)
+{
+    return (DWORD{pack[1]} | DWORD{pack[2]} << 8 | DWORD{pack[3]} << 16 | DWORD{pack[4]} << 24) & kSourceSignatureMask;
+}
 
 CTimeCode TimecodeOfPack(const BYTE* pack)
 {
@@ -99,6 +116,16 @@ std::optional<tapeindex::RecordingDate> FrameRecordingDate(const BYTE* frame, bo
     return std::nullopt;
 }
 
+std::optional<DWORD> FrameSourceSignature(const BYTE* frame, bool pal)
+{
+    for (int s = 0; s < Sequences(pal); ++s) {
+        const BYTE* pack = frame + s * kSequenceBytes + (s % 2 ? 243 : 448);
+        if (pack[0] == kSourcePack && !AllDataFF(pack))
+            return SourceSignature(pack);
+    }
+    return std::nullopt;
+}
+
 void PatchSourceControl(BYTE* frame, bool pal)
 {
     for (int s = 0; s < Sequences(pal); ++s)
@@ -113,6 +140,25 @@ std::optional<CTimeCode> InfoBlockTimecode(const BYTE* infoBlock)
             return TimecodeOfPack(pack);
     }
     return std::nullopt;
+}
+
+std::optional<tapeindex::RecordingDate> InfoBlockRecordingDate(const BYTE* infoBlock)
+{
+    for (DWORD at : kInfoDatePairs) {
+        if (AllFF(infoBlock + at, 10))
+            continue;
+        DateSearch search;
+        if (search.Take(infoBlock + at) || search.Take(infoBlock + at + 5))
+            return search.Result();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+DWORD InfoBlockSourceSignature(const BYTE* infoBlock)
+{
+    const BYTE* pack = infoBlock + kInfoSourcePack;
+    return pack[0] == kSourcePack && !AllDataFF(pack) ? SourceSignature(pack) : 0;
 }
 
 LONG TimecodeToFrameNumber(const CTimeCode& tc, bool pal, bool dropFrame)

@@ -125,4 +125,15 @@ void IndexListModel::Renumber()
         rows_[static_cast<std::size_t>(i)]->index = i;
 }
 
+std::vector<int> ScrollSteps(int from, int to, int divisor)
+{
+    std::vector<int> steps;
+    for (int at = from; at != to;) {
+        const int step = (to - at) / divisor;
+        at += step != 0 ? step : (to > at ? 1 : -1);
+        steps.push_back(at);
+    }
+    return steps;
+}
+
 } // namespace navi

@@ -127,10 +127,20 @@ void IndexListWindow::ScrollTo(int offset)
     update();
 }
 
+// The contents move toward the target in steps, each drawn.
+void IndexListWindow::SmoothScrollTo(int offset, int divisor)
+{
+    const int maximum = std::max(0, ContentHeight() - (height() - HeaderHeight()));
+    for (int at : ScrollSteps(scroll_, std::clamp(offset, 0, maximum), divisor)) {
+        ScrollTo(at);
+        repaint();
+    }
+}
+
 void IndexListWindow::EnsureVisible(IndexListItem* row)
 {
     if (model_.IndexOf(row) >= 0)
-        ScrollTo(row->top - 1);
+        SmoothScrollTo(row->top - 1, 16);
 }
 
 bool IndexListWindow::HandleWheel(const QPoint& global, int delta)
@@ -140,7 +150,7 @@ bool IndexListWindow::HandleWheel(const QPoint& global, int delta)
     if (model_.Count() == 0)
         return true;
     const int n = delta / 120;
-    ScrollTo(scroll_ - kWheelStep * n * std::abs(n) * std::abs(n) * std::abs(n));
+    SmoothScrollTo(scroll_ - kWheelStep * n * std::abs(n) * std::abs(n) * std::abs(n), 8);
     return true;
 }
 

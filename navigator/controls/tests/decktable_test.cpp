@@ -1,6 +1,7 @@
 // The deck panel's hit test, shuttle and transport codes, and the status
-// display's texts.
+// display's texts; the index list's stepped scroll.
 #include "navicontrols/decktable.h"
+#include "navicontrols/indexlistmodel.h"
 #include "media/deckstate.h"
 
 #include <gtest/gtest.h>
@@ -89,3 +90,23 @@ TEST(DeckTable, TransportCommandsAndStatusTexts)
 }
 
 } // namespace
+
+// The list's stepped scroll: an eighth (or sixteenth) of the distance left
+// each step, at least a pixel, ending on the target either way.
+TEST(IndexListScroll, StepsTowardTheTarget)
+{
+    const struct {
+        int from, to, divisor;
+        std::vector<int> steps;
+    } cases[] = {
+        {0, 64, 8, {8, 15, 21, 26, 30, 34, 37, 40, 43, 45, 47, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61,
+                    62, 63, 64}},
+        {10, 7, 8, {9, 8, 7}},
+        {100, 0, 16, {94, 89, 84, 79, 75, 71, 67, 63, 60, 57, 54, 51, 48, 45, 43, 41, 39, 37, 35, 33, 31, 30, 29,
+                      28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
+                      3, 2, 1, 0}},
+        {5, 5, 8, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(navi::ScrollSteps(c.from, c.to, c.divisor), c.steps) << c.from << " to " << c.to;
+}

@@ -157,3 +157,54 @@ TEST(DvFrameInfo, FrameNumbersAndTimeCodes)
 }
 
 } // namespace
+
+// The source pack's signature: masked so that the fields a camera changes
+// within one recording do not count; found in the first sequence that has one.
+TEST(DvFrameInfo, SourceSignatures)
+{
+    auto frame = BlankFrame(false);
+    EXPECT_FALSE(navi::FrameSourceSignature(frame.data(), false));
+    PutPack(frame, 3 * 12000 + 243, 0x60, 0x12, 0x34, 0x56, 0x78);
+    ASSERT_TRUE(navi::FrameSourceSignature(frame.data(), false));
+    EXPECT_EQ(*navi::FrameSourceSignature(frame.data(), false), 0x78400412u);
+    PutPack(frame, 2 * 12000 + 448, 0x60, 0xFF, 0xFF, 0xFF, 0xFF); // no data: not a plausible pack
+    EXPECT_EQ(*navi::FrameSourceSignature(frame.data(), false), 0x78400412u);
+    PutPack(frame, 448, 0x60, 0x01, 0x02, 0x3F, 0xC0);
+    EXPECT_EQ(*navi::FrameSourceSignature(frame.data(), false), 0xC0000201u);
+
+    std::vector<BYTE> info(120, 0xFF);
+    EXPECT_EQ(navi::InfoBlockSourceSignature(info.data()), 0u);
+    PutPack(info, 85, 0x60, 0x12, 0x34, 0x56, 0x78);
+    EXPECT_EQ(navi::InfoBlockSourceSignature(info.data()), 0x78400412u);
+}
+
+// The information block's recording date: the first pair of its three
+// places that is not all 0xFF, checked like a frame's.
+TEST(DvFrameInfo, InformationBlockDates)
+{
+    const struct {
+        const char* name;
+        std::size_t datePlace;
+        BYTE month;
+        std::optional<RecordingDate> date;
+    } cases[] = {
+        {"VAUX pair at +95", 95, 0x04, RecordingDate{2006, 4, 2, 11, 22, 33}},
+        {"second subcode pair at +15", 15, 0x04, RecordingDate{2006, 4, 2, 11, 22, 33}},
+        {"first subcode pair at +5", 5, 0x04, RecordingDate{2006, 4, 2, 11, 22, 33}},
+        {"month 13 is no data", 95, 0x13, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> info(120, 0xFF);
+        EXPECT_FALSE(navi::InfoBlockRecordingDate(info.data()));
+        PutPack(info, c.datePlace, 0x62, 0xFF, 0x02, c.month, 0x06);
+        PutPack(info, c.datePlace + 5, 0x63, 0xFF, 0x33, 0x22, 0x11);
+        EXPECT_EQ(navi::InfoBlockRecordingDate(info.data()), c.date);
+    }
+    // An earlier place that holds anything decides, even when it is no date.
+    std::vector<BYTE> info(120, 0xFF);
+    PutPack(info, 5, 0x62, 0xFF, 0x02, 0x04, 0x06);
+    PutPack(info, 10, 0x63, 0xFF, 0x33, 0x22, 0x11);
+    PutPack(info, 95, 0x00, 0, 0, 0, 0);
+    EXPECT_FALSE(navi::InfoBlockRecordingDate(info.data()));
+}

@@ -3,12 +3,15 @@
 #include "navicontrols/dvframeinfo.h"
 #include "tapeindex/recdate.h"
 
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -184,6 +187,8 @@ IndexPrintPreview::IndexPrintPreview(QWidget* parent, IndexListPrinter& printer)
         printer_.Print(*target);
     });
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, [this] { ShowStatus(); });
+    if (auto* view = preview_->findChild<QAbstractScrollArea*>())
+        view->viewport()->installEventFilter(this);
     layout->addWidget(preview_, 1);
     status_ = new QLabel(this);
     layout->addWidget(status_);
@@ -200,6 +205,21 @@ QString IndexPrintPreview::StatusText() const { return status_->text(); }
 void IndexPrintPreview::ShowStatus()
 {
     status_->setText(QString::fromStdString(PreviewPageText(CurrentPage(), PagesShown(), preview_->pageCount())));
+    if (message)
+        message(status_->text());
+}
+
+void IndexPrintPreview::ScrollToTop()
+{
+    if (auto* view = preview_->findChild<QAbstractScrollArea*>())
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+}
+
+bool IndexPrintPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        ScrollToTop();
+    return QDialog::eventFilter(watched, event);
 }
 
 void IndexPrintPreview::ShowPage(int page)
@@ -221,7 +241,10 @@ void IndexPrintPreview::RunCommand(int id)
     case 58114: ShowPage(PreviewNextPage(current_, PagesShown(), preview_->pageCount())); break;
     case 58115: ShowPage(PreviewPreviousPage(current_, PagesShown())); break;
     case 58117: preview_->zoomIn(); break;
-    case 58118: preview_->zoomOut(); break;
+    case 58118:
+        ScrollToTop();
+        preview_->zoomOut();
+        break;
     case 58112: reject(); return;
     default: return;
     }

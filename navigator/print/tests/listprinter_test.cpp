@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTest>
 
 #include <filesystem>
@@ -145,6 +147,8 @@ TEST_F(ListPrinterTest, PreviewStepsThroughThePages)
     AddEntries(RowsForPages(3));
     IndexListPrinter printer = Printer();
     IndexPrintPreview preview(nullptr, printer);
+    QString message;
+    preview.message = [&](const QString& text) { message = text; };
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     ASSERT_TRUE(kova::test::PumpUntil([&] { return preview.Preview()->pageCount() == 3; }));
@@ -152,6 +156,7 @@ TEST_F(ListPrinterTest, PreviewStepsThroughThePages)
     preview.RunCommand(58114);
     EXPECT_EQ(preview.CurrentPage(), 2);
     EXPECT_EQ(preview.StatusText(), "Page 2/3");
+    EXPECT_EQ(message, "Page 2/3") << "the frame's message pane shows it too";
     EXPECT_TRUE(kova::test::SaveScreenshot(&preview, kOutput, "konavi-print-preview.png"));
     QTest::keyClick(&preview, Qt::Key_PageDown);
     EXPECT_EQ(preview.CurrentPage(), 3);
@@ -165,6 +170,19 @@ TEST_F(ListPrinterTest, PreviewStepsThroughThePages)
     EXPECT_EQ(preview.CurrentPage(), 3) << "two pages shown: next moves by two";
     preview.RunCommand(58115);
     EXPECT_EQ(preview.CurrentPage(), 1);
+
+    // Zooming out, and a press on the pages, start from the top.
+    QScrollBar* bar = preview.Preview()->findChild<QAbstractScrollArea*>()->verticalScrollBar();
+    preview.RunCommand(58117);
+    preview.RunCommand(58117);
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    preview.RunCommand(58118);
+    EXPECT_EQ(bar->value(), bar->minimum());
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), bar->minimum());
+    QTest::mousePress(preview.Preview()->findChild<QAbstractScrollArea*>()->viewport(), Qt::LeftButton);
+    EXPECT_EQ(bar->value(), bar->minimum());
 }
 
 int main(int argc, char** argv)

@@ -22,29 +22,21 @@ constexpr int kMaxFlips = 6;
 
 constexpr const char* kSection = "IndexSearch";
 
+const NaviProfileKey<IndexSearchProfile> kProfileKeys[] = {
+    {"NextPrevPreRollSec", &IndexSearchProfile::nextPrevPreRollSec, 2},
+    {"NextPrevPreRollFrame", &IndexSearchProfile::nextPrevPreRollFrame, 0},
+    {"RecDataDurationSec", &IndexSearchProfile::recDataDurationSec, 3},
+    {"FrameStepSec", &IndexSearchProfile::frameStepSec, 1},
+    {"FrameStepFrame", &IndexSearchProfile::frameStepFrame, 0},
+    {"Vr", &IndexSearchProfile::vr, 0, false},
+    {"Sp", &IndexSearchProfile::sp, 0, false},
+};
+
 } // namespace
 
-IndexSearchProfile LoadIndexSearchProfile()
-{
-    IndexSearchProfile p;
-    p.nextPrevPreRollSec = NaviProfileInt(kSection, "NextPrevPreRollSec", 2);
-    p.nextPrevPreRollFrame = NaviProfileInt(kSection, "NextPrevPreRollFrame", 0);
-    p.recDataDurationSec = NaviProfileInt(kSection, "RecDataDurationSec", 3);
-    p.frameStepSec = NaviProfileInt(kSection, "FrameStepSec", 1);
-    p.frameStepFrame = NaviProfileInt(kSection, "FrameStepFrame", 0);
-    p.vr = NaviProfileInt(kSection, "Vr", 0);
-    p.sp = NaviProfileInt(kSection, "Sp", 0);
-    return p;
-}
+IndexSearchProfile LoadIndexSearchProfile() { return LoadNaviProfileKeys(kSection, kProfileKeys); }
 
-void SaveIndexSearchProfile(const IndexSearchProfile& p)
-{
-    WriteNaviProfileInt(kSection, "NextPrevPreRollSec", p.nextPrevPreRollSec);
-    WriteNaviProfileInt(kSection, "NextPrevPreRollFrame", p.nextPrevPreRollFrame);
-    WriteNaviProfileInt(kSection, "RecDataDurationSec", p.recDataDurationSec);
-    WriteNaviProfileInt(kSection, "FrameStepSec", p.frameStepSec);
-    WriteNaviProfileInt(kSection, "FrameStepFrame", p.frameStepFrame);
-}
+void SaveIndexSearchProfile(const IndexSearchProfile& p) { SaveNaviProfileKeys(kSection, kProfileKeys, p); }
 
 CIndexSearchThread::CIndexSearchThread(SearchDeck& deck, bool pal, bool dropFrame)
     : DeckDriver(deck, pal, dropFrame), profile_(LoadIndexSearchProfile())
@@ -66,9 +58,11 @@ void CIndexSearchThread::Join()
 
 bool CIndexSearchThread::StartJob(int job)
 {
-    if (busy_.load() || job != 500 || settings.mode < 2 || settings.mode > 5)
+    const bool indexSearch = job == kJobIndexSearch && settings.mode >= 0 && settings.mode <= 5;
+    if (busy_.load() || !(indexSearch || job == kJobPreviousStart || job == kJobNextStart))
         return false;
     Join();
+    job_ = job;
     busy_.store(true);
     run_.store(true);
     cancel_.store(false);
@@ -92,10 +86,18 @@ void CIndexSearchThread::Run()
     outOfMemory_.store(false);
     lastGood_.store(-1);
     lastSeen_.store(-1);
+    lastStop_.store(-1);
     bool reportEnd = false;
-    if (StartSequence()) {
+    if (job_ != kJobIndexSearch) {
+        JumpToRecording(job_ == kJobPreviousStart);
+    } else if (StartSequence()) {
         reportEnd = true;
-        CaptureRun();
+        if (settings.mode == 0)
+            FastRun();
+        else if (settings.mode == 1)
+            StandardRun();
+        else
+            CaptureRun();
     }
     Finish();
     deck_.SetCaptureBusy(false);
@@ -104,6 +106,7 @@ void CIndexSearchThread::Run()
     run_.store(false);
     startHere.store(false);
     cancel_.store(false);
+    job_ = -1;
     busy_.store(false);
 }
 
@@ -165,22 +168,10 @@ bool CIndexSearchThread::LocateToFrame(LONG target)
     }
     const LONG reach = target - (profile_.frameStepSec * rate_ + profile_.frameStepFrame);
     if (position != -1 && (target - position > rate_ || position - target > rate_)) {
-        const bool forward = target > position;
-        const DWORD code = forward ? deck::kAvcPlay : deck::kAvcReversePlay;
-        SendCommand(code);
-        LONG last = position;
-        int repeats = 0;
-        const DWORD start = timeGetTime();
-        while (timeGetTime() - start < kLocateLimitMs && CanContinue()) {
-            position = GetTapePosition();
-            if (position != -1 && (forward ? position >= reach : position < target))
-                break;
-            repeats = position == last ? repeats + 1 : 0;
-            if (repeats > 5)
-                SendCommand(code);
-            last = position;
-            WaitOneFrame();
-        }
+        if (target > position)
+            PlayUntil(deck::kAvcPlay, [&](LONG p) { return p >= reach; });
+        else
+            PlayUntil(deck::kAvcReversePlay, [&](LONG p) { return p < target; });
         CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
     }
     int unreadable = 0, flips = 0, changes = 0, lastDirection = 0;
@@ -203,7 +194,7 @@ bool CIndexSearchThread::LocateToFrame(LONG target)
             return false;
         lastDirection = direction;
         SendCommand(direction > 0 ? deck::kAvcNextFrame : deck::kAvcPreviousFrame);
-        if (!Wait(settings.dvcpro ? 800 : 500))
+        if (!Wait(StepMs()))
             return false;
         const LONG now = GetTapePosition();
         if (now != last && ++changes >= kMaxLocateChanges)
@@ -211,6 +202,24 @@ bool CIndexSearchThread::LocateToFrame(LONG target)
         last = now;
     }
     return false;
+}
+
+void CIndexSearchThread::PlayUntil(DWORD code, const std::function<bool(LONG)>& reached)
+{
+    SendCommand(code);
+    LONG last = GetTapePosition();
+    int repeats = 0;
+    const DWORD start = timeGetTime();
+    while (timeGetTime() - start < kLocateLimitMs && CanContinue()) {
+        const LONG position = GetTapePosition();
+        if (position != -1 && reached(position))
+            return;
+        repeats = position == last ? repeats + 1 : 0;
+        if (repeats > 5)
+            SendCommand(code);
+        last = position;
+        WaitOneFrame();
+    }
 }
 
 void CIndexSearchThread::CaptureRun()
@@ -222,6 +231,7 @@ void CIndexSearchThread::CaptureRun()
         return;
     SendCommand(deck::kAvcPlay);
     dated_ = Dated::unknown;
+    previousSource_.reset();
     scenes_.Reset();
     scenePrimed_ = false;
     restartMarks_ = false;
@@ -247,6 +257,7 @@ void CIndexSearchThread::Inspect(const BYTE* frame)
     const std::optional<CTimeCode> tc = FrameTimecode(frame, pal_);
     const std::optional<tapeindex::RecordingDate> date = FrameRecordingDate(frame, pal_);
     const LONG recordingTime = date ? tapeindex::RecordingDateToTime(*date) : 0;
+    const std::optional<DWORD> source = FrameSourceSignature(frame, pal_);
     bool reported = false;
     if (settings.mode == 5 && tc) {
         // The detector is primed with the run's first frame.
@@ -258,25 +269,9 @@ void CIndexSearchThread::Inspect(const BYTE* frame)
         scenePrimed_ = true;
     }
     if (settings.slow && !reported) {
-        if (date) {
-            const bool breakHere = dated_ == Dated::no ||
-                                   (dated_ == Dated::yes &&
-                                    IsDateBreak(previousDate_, recordingTime, CaptureBreakRule(profile_.vr, profile_.sp)));
-            if (breakHere && tc) {
-                Hit(frame, *tc, recordingTime, true, false);
-                reported = true;
-                if (marks_)
-                    marks_->StartAt(*tc);
-            }
-        } else if (dated_ == Dated::yes) {
-            if (GetTapePosition() == -1) {
-                lastGood_.store(lastSeen_.load());
-                Report(kSearchBlank);
-            } else if (tc) {
-                Hit(frame, *tc, 0, false, false);
-                reported = true;
-            }
-        }
+        reported = DateRule(frame, tc, date.has_value(), recordingTime, source);
+        if (reported && date && marks_)
+            marks_->StartAt(*tc);
     }
     if (settings.mode == 3) {
         if (!date && dated_ == Dated::yes) {
@@ -296,14 +291,49 @@ void CIndexSearchThread::Inspect(const BYTE* frame)
         keepPrevious_.store(false);
         Hit(frame, *tc, recordingTime, date.has_value(), false);
     }
-    if (date) {
-        dated_ = Dated::yes;
-        previousDate_ = recordingTime;
-    } else {
-        dated_ = Dated::no;
-    }
+    RememberDate(date.has_value(), recordingTime, source);
     if (tc)
         lastSeen_.store(TimecodeToFrameNumber(*tc, pal_, dropFrame_));
+}
+
+// A dated frame after undated ones, or whose date or source breaks from the
+// frame before, starts a recording; an undated frame after dated ones ends
+// one: at a blank stretch (no time code either) the last entry ends at the
+// last good time code, else the frame starts an undated entry.
+bool CIndexSearchThread::DateRule(const BYTE* frame, const std::optional<CTimeCode>& tc, bool dated,
+                                  LONG recordingTime, std::optional<DWORD> source)
+{
+    if (dated) {
+        const bool sourceChanged = source && previousSource_ && *source != *previousSource_;
+        const bool breakHere =
+            dated_ == Dated::no ||
+            (dated_ == Dated::yes &&
+             (sourceChanged || IsDateBreak(previousDate_, recordingTime, CaptureBreakRule(profile_.vr, profile_.sp))));
+        if (!breakHere || !tc)
+            return false;
+        Hit(frame, *tc, recordingTime, true, false);
+        return true;
+    }
+    if (dated_ != Dated::yes)
+        return false;
+    if (GetTapePosition() == -1) {
+        lastGood_.store(lastSeen_.load());
+        Report(kSearchBlank);
+        return false;
+    }
+    if (!tc)
+        return false;
+    Hit(frame, *tc, 0, false, false);
+    return true;
+}
+
+void CIndexSearchThread::RememberDate(bool dated, LONG recordingTime, std::optional<DWORD> source)
+{
+    dated_ = dated ? Dated::yes : Dated::no;
+    if (dated) {
+        previousDate_ = recordingTime;
+        previousSource_ = source;
+    }
 }
 
 void CIndexSearchThread::Hit(const BYTE* frame, const CTimeCode& tc, LONG recordingTime, bool dateValid, bool scene)
@@ -342,9 +372,10 @@ void CIndexSearchThread::Finish()
     if (finishing_.load()) {
         CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
         const LONG here = GetTapePosition();
-        if (here != -1 || lastSeen_.load() == -1)
-            lastSeen_.store(here);
-        Report(kSearchCaptureEnded);
+        std::atomic<LONG>& kept = settings.mode == 1 ? lastStop_ : lastSeen_;
+        if (here != -1 || kept.load() == -1)
+            kept.store(here);
+        Report(settings.mode == 1 ? kSearchStopped : kSearchCaptureEnded);
     }
     if (DeckMode() != deck::kModeStopped)
         CommandAndWait(deck::kAvcStop, deck::kModeStopped, true);

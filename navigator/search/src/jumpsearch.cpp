@@ -35,25 +35,19 @@ CTimeCode UnpackTimecode(DWORD packed)
 
 constexpr const char* kJumpSection = "Jump";
 
+const NaviProfileKey<JumpSettings> kJumpKeys[] = {
+    {"Pre-roll", &JumpSettings::preroll, 8},
+    {"FrameStepSec", &JumpSettings::frameStepSec, 1},
+    {"FrameStepFrame", &JumpSettings::frameStepFrame, 0},
+    {"Vr", &JumpSettings::vr, 0, false},
+    {"Sp", &JumpSettings::sp, 0, false},
+};
+
 } // namespace
 
-JumpSettings LoadJumpSettings()
-{
-    JumpSettings s;
-    s.preroll = NaviProfileInt(kJumpSection, "Pre-roll", 8);
-    s.frameStepSec = NaviProfileInt(kJumpSection, "FrameStepSec", 1);
-    s.frameStepFrame = NaviProfileInt(kJumpSection, "FrameStepFrame", 0);
-    s.vr = NaviProfileInt(kJumpSection, "Vr", 0);
-    s.sp = NaviProfileInt(kJumpSection, "Sp", 0);
-    return s;
-}
+JumpSettings LoadJumpSettings() { return LoadNaviProfileKeys(kJumpSection, kJumpKeys); }
 
-void SaveJumpSettings(const JumpSettings& s)
-{
-    WriteNaviProfileInt(kJumpSection, "Pre-roll", s.preroll);
-    WriteNaviProfileInt(kJumpSection, "FrameStepSec", s.frameStepSec);
-    WriteNaviProfileInt(kJumpSection, "FrameStepFrame", s.frameStepFrame);
-}
+void SaveJumpSettings(const JumpSettings& s) { SaveNaviProfileKeys(kJumpSection, kJumpKeys, s); }
 
 CJumpSearchThread::CJumpSearchThread(SearchDeck& deck, bool pal, bool dropFrame)
     : DeckDriver(deck, pal, dropFrame), settings_(LoadJumpSettings())

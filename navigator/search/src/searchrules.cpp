@@ -11,11 +11,13 @@ constexpr LONG kCheckAt = 101;
 
 } // namespace
 
-DateBreakRule CaptureBreakRule(bool vr, bool sp)
+DateBreakRule CaptureBreakRule(bool vr, bool sp) { return PollBreakRule(3, vr, sp, false); }
+
+DateBreakRule PollBreakRule(int forwardSeconds, bool vr, bool sp, bool dvcpro)
 {
     if (sp)
         return {9, 9};
-    return {3, vr ? 3 : 1};
+    return {dvcpro ? 5 : forwardSeconds, vr ? 3 : 1};
 }
 
 bool IsDateBreak(LONG previous, LONG current, const DateBreakRule& rule)

@@ -35,6 +35,35 @@ TEST(SearchRules, RecordingDateBreaks)
         EXPECT_EQ(IsDateBreak(1000000, 1000000 + c.step, CaptureBreakRule(c.vr, c.sp)), c.isBreak) << c.what;
 }
 
+// The polling searches: their own forward span, 5 s on a DVCPRO deck; "Sp"
+// over both; a reverse travel is judged with the two dates swapped.
+TEST(SearchRules, PolledDateBreaks)
+{
+    struct Case {
+        const char* what;
+        int forward;
+        bool sp, dvcpro;
+        LONG step;
+        bool isBreak;
+    } const cases[] = {
+        {"span 3, four on", 3, false, false, 4, true},
+        {"span 6, six on", 6, false, false, 6, false},
+        {"span 6, seven on", 6, false, false, 7, true},
+        {"DVCPRO, five on", 3, false, true, 5, false},
+        {"DVCPRO, six on", 3, false, true, 6, true},
+        {"DVCPRO and Sp, nine on", 3, true, true, 9, false},
+        {"two back", 6, false, false, -2, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsDateBreak(500, 500 + c.step, PollBreakRule(c.forward, false, c.sp, c.dvcpro)), c.isBreak)
+            << c.what;
+    // Travelling back: a day back is a break, a second forward is not.
+    const DateBreakRule rule = PollBreakRule(3, false, false, false);
+    EXPECT_TRUE(IsDateBreak(500 - 86400, 500, rule));
+    EXPECT_FALSE(IsDateBreak(501, 500, rule));
+    EXPECT_FALSE(IsDateBreak(499, 500, rule)) << "one second back, the direction of travel";
+}
+
 // Every frame of two hours of drop-frame time code: the marks fall on the
 // first frame of every interval's minute, none drifts and none is missed.
 TEST(SearchRules, IntervalMarksStayOnWholeMinutesOfDropFrame)

@@ -1,7 +1,6 @@
 // kovadd: the video overlay library. One overlay surface per process, in
 // memory, shown by a Qt widget over the destination rectangle of the window
-// it was made for; the window paints the colour key where the overlay is to
-// be seen. Every call but DDGetSurfaceLinearAddress returns non-zero on
+// it was made for, only where the window paints the colour key. Every call but DDGetSurfaceLinearAddress returns non-zero on
 // success; the trailing argument is always 0.
 //
 // Surface formats of DDCreateOverlay: 0 YUY2 and 2 UYVY (packed 4:2:2), 1

@@ -1,4 +1,5 @@
-// The overlay: a surface in memory and a widget that shows it.
+// The overlay: a surface in memory and a widget that shows it over the
+// window's key colour.
 #include "kovadd.h"
 
 #include "platform/gdi.h"
@@ -83,36 +84,87 @@ std::vector<std::uint32_t> Convert(const Overlay& o, int& width, int& height)
     return pixels;
 }
 
+// The overlay as the display shows it: the picture scaled to the widget,
+// seen only where the window beneath is painted in the key colour. Composed
+// at each refresh, so that painting (also into another's grab) only copies.
 class OverlayWidget : public QWidget {
 public:
     explicit OverlayWidget(QWidget* parent) : QWidget(parent)
     {
+        // Not opaque: what lies beneath is read through it.
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_OpaquePaintEvent);
         // The surface is written behind the widget's back: show what it
-        // holds as often as a display refreshes.
+        // holds as often as a display refreshes, over what the window
+        // paints (its painting layer may come later).
         auto* refresh = new QTimer(this);
-        connect(refresh, &QTimer::timeout, this, [this] { update(); });
+        connect(refresh, &QTimer::timeout, this, [this] {
+            raise();
+            Compose();
+            update();
+        });
         refresh->start(kRefreshMs);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // Reading the window beneath paints this widget too when it lies
+        // in that window: it then adds nothing.
+        if (!reading_ && composed_.size() == size())
+            QPainter(this).drawImage(0, 0, composed_);
+    }
+
+private:
+    void Compose()
+    {
         Overlay& o = State();
         int width = 0, height = 0;
         std::vector<std::uint32_t> pixels;
+        HWND window;
+        DWORD key;
         {
             std::lock_guard guard(o.lock);
             if (!o.shown)
                 return;
             pixels = Convert(o, width, height);
+            window = o.window;
+            key = o.key & 0xFFFFFF;
         }
-        const QImage image(reinterpret_cast<const uchar*>(pixels.data()), width, height, QImage::Format_ARGB32);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), image);
+        const QImage picture =
+            QImage(reinterpret_cast<const uchar*>(pixels.data()), width, height, QImage::Format_ARGB32)
+                .scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage shown = Beneath(window);
+        for (int y = 0; y < shown.height(); ++y) {
+            auto* out = reinterpret_cast<QRgb*>(shown.scanLine(y));
+            const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < shown.width(); ++x)
+                if ((out[x] & 0xFFFFFF) == key)
+                    out[x] = in[x];
+        }
+        composed_ = std::move(shown);
     }
+
+    // What the window shows under this widget (black beyond its edges).
+    QImage Beneath(HWND window)
+    {
+        QImage beneath(size(), QImage::Format_RGB32);
+        beneath.fill(Qt::black);
+        QWidget* bound = QtWindowBinding::WidgetOf(window);
+        if (!bound)
+            return beneath;
+        const QRect area(bound->mapFromGlobal(mapToGlobal(QPoint(0, 0))), size());
+        const QRect inside = area.intersected(bound->rect());
+        if (inside.isEmpty())
+            return beneath;
+        reading_ = true;
+        const QImage seen = bound->grab(inside).toImage();
+        reading_ = false;
+        QPainter(&beneath).drawImage(inside.topLeft() - area.topLeft(), seen);
+        return beneath;
+    }
+
+    bool reading_ = false;
+    QImage composed_;
 };
 
 // Work on the widget: at once on the GUI thread, else queued to it.
@@ -316,3 +368,5 @@ bool KovaddReadShown(KovaddShown& shown)
     shown.colorKey = o.key;
     return true;
 }
+
+

@@ -55,6 +55,20 @@ void FillHalves(BYTE* surface, DWORD pitch, int width, int height, int format)
         }
 }
 
+// The widget's picture once the pixel shows the colour, waiting up to 2 s
+// of refreshes (the key painted through GDI reaches the window queued).
+QImage ShownOnceAt(QWidget& widget, QPoint at, QRgb color)
+{
+    QImage shown;
+    for (int i = 0; i < 100; ++i) {
+        QTest::qWait(20);
+        shown = widget.grab().toImage();
+        if ((shown.pixel(at) & 0xFFFFFF) == color)
+            break;
+    }
+    return shown;
+}
+
 class KovaddFormats : public ::testing::TestWithParam<int> {};
 
 TEST_P(KovaddFormats, TheSurfaceShowsWhatWasWrittenAtTheDestination)
@@ -93,14 +107,27 @@ TEST_P(KovaddFormats, TheSurfaceShowsWhatWasWrittenAtTheDestination)
     EXPECT_EQ(shown.pixels[0], 0xFFFFFFFFu);
     EXPECT_EQ(shown.pixels[359], 0xFFFFFFFFu); // the source is the surface's left half: all white
 
-    // The widget covers the destination and paints the picture.
+    // The widget covers the destination and shows the picture where the
+    // window paints the key (0x100000, red 16): here the destination's left half.
     QWidget* overlay = nullptr;
     for (QWidget* w : window.widget.findChildren<QWidget*>())
-        overlay = w;
+        if (w->objectName() != "GdiLayer")
+            overlay = w;
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->geometry(), QRect(10, 20, 360, 240));
-    const QImage painted = window.widget.grab().toImage();
+    const QRgb background = window.widget.grab().toImage().pixel(300, 30) & 0xFFFFFF;
+    ASSERT_NE(background, 0xFFFFFFu);
+    HDC dc = GetDC(window.binding->hwnd());
+    ASSERT_TRUE(dc);
+    HBRUSH key = CreateSolidBrush(RGB(16, 0, 0));
+    const RECT keyed{10, 20, 190, 260};
+    FillRect(dc, &keyed, key);
+    ReleaseDC(window.binding->hwnd(), dc);
+    DeleteObject(key);
+    const QImage painted = ShownOnceAt(window.widget, QPoint(20, 30), 0xFFFFFF);
     EXPECT_EQ(painted.pixel(20, 30) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(painted.pixel(180, 250) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(painted.pixel(300, 30) & 0xFFFFFF, background) << "the overlay shows where no key is";
 
     const RECT whole{0, 0, 720, 480};
     ASSERT_TRUE(DDEnableOverlay(&whole, &destination, 0));
@@ -147,15 +174,24 @@ TEST(Kovadd, AnotherThreadShowsTheOverlayThroughTheGuiThread)
         ASSERT_TRUE(DDCreateOverlay(window.binding->hwnd(), 720, 480, 0));
         FillHalves(static_cast<BYTE*>(DDGetSurfaceLinearAddress()), 1440, 720, 480, 0);
         ASSERT_TRUE(DDEnableOverlay(&source, &destination, 0));
+        // The window under it painted in the display's default key, magenta.
+        HDC dc = GetDC(window.binding->hwnd());
+        ASSERT_TRUE(dc);
+        HBRUSH key = CreateSolidBrush(RGB(255, 0, 255));
+        const RECT keyed{100, 50, 280, 170};
+        FillRect(dc, &keyed, key);
+        ReleaseDC(window.binding->hwnd(), dc);
+        DeleteObject(key);
     }).join();
     EXPECT_TRUE(DDGetOpenStatus());
-    QCoreApplication::processEvents();
+    const QImage shown = ShownOnceAt(window.widget, QPoint(150, 100), 0xFFFFFF);
     QWidget* overlay = nullptr;
     for (QWidget* w : window.widget.findChildren<QWidget*>())
-        overlay = w;
+        if (w->objectName() != "GdiLayer")
+            overlay = w;
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->geometry(), QRect(100, 50, 180, 120));
-    EXPECT_EQ(window.widget.grab().toImage().pixel(150, 100) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(shown.pixel(150, 100) & 0xFFFFFF, 0xFFFFFFu);
 
     std::thread([&] {
         DDDisableOverlay(&source, &destination, 0);
@@ -164,7 +200,8 @@ TEST(Kovadd, AnotherThreadShowsTheOverlayThroughTheGuiThread)
     }).join();
     EXPECT_FALSE(DDGetOpenStatus());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window.widget.findChildren<QWidget*>().isEmpty());
+    for (QWidget* w : window.widget.findChildren<QWidget*>())
+        EXPECT_EQ(w->objectName(), "GdiLayer") << "the overlay's widget outlived it";
 
     // A window the GUI thread never used cannot be given an overlay elsewhere.
     Window unused;

@@ -5,16 +5,18 @@
 // sees one board. A hardware clock in the program that began the playback
 // sends one ring frame per frame period: it records what it sent (see
 // family_capture.h), fills an overlay it was told to fill, and records to
-// the deck's tape while synchronous recording runs.
+// the deck's tape (each picture encoded with the audio sent beside it)
+// while synchronous recording runs.
 //
 // Its settings, in "tvboard.ini": section "Board", keys "Standard" (1 PAL),
 // "FramePeriodMs" (the hardware's frame period, for tests that need no real
 // time) and "SerialKind" (byte 5 of the serial record); "Capture", "File"
 // (where the sent frames are recorded); "Deck", "Tape" (the deck's tape, raw
-// DV frames).
+// DV frames) and "Log" (the deck command codes it took, one a line).
 //
 // Compiled once per family: TV_FAMILY 0 (A), 1 (B) or 2 (C).
 #include "sim/family_capture.h"
+#include "sim/tape.h"
 
 #include "platform/profile.h"
 #include "platform/shm.h"
@@ -66,8 +68,9 @@ constexpr std::uint32_t no_position = 0x7FFFFF;
 
 struct board_words {
     std::int32_t state, played, queued, error, sync_left, rate, channel, audio_read, block_bytes, begun_by;
-    std::int32_t overlay_pitch, overlay_format, tape_position;
+    std::int32_t overlay_pitch, overlay_format, overlay_width, overlay_height, tape_position;
     std::int32_t dv_ring; // 1 while the playback runs on the DV ring
+    std::int32_t fetched; // the DV ring's frame fetched for the next period (-1 none)
     std::int32_t adjustments[512];
 };
 
@@ -195,9 +198,32 @@ void write_capture(const sim::families::sent_frame& f)
     std::fflush(p.capture);
 }
 
+BITMAPINFOHEADER yuy2_format()
+{
+    BITMAPINFOHEADER format{};
+    format.biSize = 40;
+    format.biWidth = 720;
+    format.biHeight = height();
+    format.biPlanes = 1;
+    format.biBitCount = 16;
+    format.biCompression = ZRSOFTDV_YUY2;
+    return format;
+}
+
+// Y of the middle pixel of a DV frame's picture (0 when it does not decode,
+// as the all-zero still does not).
+std::int32_t decoded_centre_luma(const BYTE* dv)
+{
+    const BITMAPINFOHEADER format = yuy2_format();
+    std::vector<BYTE> decoded(picture_bytes());
+    if (SoftCodecDecodeDV(dv, &format, decoded.data()) != 0)
+        return 0;
+    return decoded[static_cast<std::size_t>(height() / 2) * 1440 + 720];
+}
+
 // The deck records a DV frame: the one sent from the DV ring, or the
-// picture as the hardware encodes it.
-void record_to_tape(const BYTE* shown, bool dv)
+// picture as the hardware encodes it with the audio it sent beside it.
+void record_to_tape(const BYTE* shown, bool dv, const std::vector<std::int16_t>& samples)
 {
     process_side& p = side();
     if (!p.tape) {
@@ -210,38 +236,35 @@ void record_to_tape(const BYTE* shown, bool dv)
         std::fflush(p.tape);
         return;
     }
-    BITMAPINFOHEADER format{};
-    format.biSize = 40;
-    format.biWidth = 720;
-    format.biHeight = height();
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
+    const BITMAPINFOHEADER format = yuy2_format();
     std::vector<BYTE> frame(pal() ? 144000 : 120000);
     SoftCodecEncodeDV(&format, shown, frame.data());
+    sim::write_audio(frame.data(), pal() ? sim::VideoStandard::PAL : sim::VideoStandard::NTSC,
+                     word(words().rate).load(), samples.data(), static_cast<int>(samples.size() / 2));
     std::fwrite(frame.data(), 1, frame.size(), p.tape);
     std::fflush(p.tape);
 }
 
 // The board fills the overlay surface it was given with the shown picture
-// (UYVY when the core was told so, else YUY2).
+// scaled to the size it was told (UYVY when the core was told so, else YUY2).
 void fill_overlay(const BYTE* shown)
 {
     BYTE* surface = side().overlay.load();
     const std::int32_t pitch = word(words().overlay_pitch).load();
-    if (!surface || pitch < 1440)
+    const int width = std::min<int>(word(words().overlay_width).load(), 720) & ~1;
+    const int lines = std::min<int>(word(words().overlay_height).load(), height());
+    if (!surface || pitch < 2 * width)
         return;
     const bool uyvy = word(words().overlay_format).load() == 2;
-    for (int y = 0; y < height(); ++y) {
-        const BYTE* from = shown + static_cast<std::size_t>(y) * 1440;
+    for (int y = 0; y < lines; ++y) {
+        const BYTE* from = shown + static_cast<std::size_t>(y * height() / lines) * 1440;
         BYTE* to = surface + static_cast<std::size_t>(y) * pitch;
-        if (!uyvy) {
-            std::memcpy(to, from, 1440);
-            continue;
-        }
-        for (int x = 0; x < 1440; x += 2) {
-            to[x] = from[x + 1];
-            to[x + 1] = from[x];
+        for (int x = 0; x < width; x += 2) {
+            const BYTE* pair = from + 4 * (x * 720 / width / 2);
+            const BYTE yuy2[4] = {from[2 * (x * 720 / width)], pair[1], from[2 * ((x + 1) * 720 / width)], pair[3]};
+            const BYTE out[4] = {uyvy ? yuy2[1] : yuy2[0], uyvy ? yuy2[0] : yuy2[1], uyvy ? yuy2[3] : yuy2[2],
+                                 uyvy ? yuy2[2] : yuy2[3]};
+            std::memcpy(to + 2 * x, out, 4);
         }
     }
 }
@@ -254,9 +277,10 @@ void send(std::int32_t frame)
     f.frame = frame;
     if (dv) {
         f.picture_hash = sim::families::picture_hash(shown, dv_frame_bytes());
+        f.centre_luma = decoded_centre_luma(shown);
         write_capture(f);
         if (word(words().sync_left).load() > 0) {
-            record_to_tape(shown, true);
+            record_to_tape(shown, true, f.samples);
             word(words().sync_left).fetch_sub(1);
         }
         return;
@@ -270,9 +294,28 @@ void send(std::int32_t frame)
     write_capture(f);
     fill_overlay(shown);
     if (word(words().sync_left).load() > 0) {
-        record_to_tape(shown, false);
+        record_to_tape(shown, false, f.samples);
         word(words().sync_left).fetch_sub(1);
     }
+}
+
+// The DV ring's hardware fetches each frame one period before it sends it
+// and counts the frame it sends: a frame fetched before a pause is still
+// sent, and the count stays one behind the frames on their way.
+void dv_tick()
+{
+    board_words& w = words();
+    const std::int32_t state = word(w.state).load();
+    if (state != state_playing && state != state_paused)
+        return;
+    const std::int32_t fetched = word(w.fetched).exchange(-1);
+    if (fetched >= 0) {
+        send(fetched);
+        word(w.played).store(fetched);
+    }
+    const std::int32_t next = word(w.played).load() + 1;
+    if (state == state_playing && next < word(w.queued).load())
+        word(w.fetched).store(next);
 }
 
 // One frame period of the board's hardware, in the program that began the playback.
@@ -285,7 +328,13 @@ void tick()
         std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(info + info_tape_position))
             .store(static_cast<std::uint32_t>(position) << 1);
     }
-    if (word(w.begun_by).load() != getpid() || word(w.state).load() != state_playing)
+    if (word(w.begun_by).load() != getpid())
+        return;
+    if (word(w.dv_ring).load() != 0) {
+        dv_tick();
+        return;
+    }
+    if (word(w.state).load() != state_playing)
         return;
     const std::int32_t played = word(w.played).load();
     // A queue that runs dry while frames flow is a playback error; the
@@ -325,6 +374,7 @@ void init_board(void* data)
     b->words.block_bytes = 4800 * 4;
     b->words.overlay_format = -1;
     b->words.tape_position = 1000;
+    b->words.fetched = -1;
     b->words.adjustments[adjust_standard] =
         static_cast<std::int32_t>(GetPrivateProfileInt("Board", "Standard", 0, settings_file));
     b->info[info_deck_mode] = 2;
@@ -408,17 +458,21 @@ TV_EXPORT void KdvGetHardwareSerial(BYTE* record)
 
 // The overlay the board fills: family A's overlay format is told by
 // adjustment 2 (1: UYVY), families B and C pass it.
-TV_EXPORT BOOL KdvStartOverlay(HWND, BYTE* surface, int, int, int)
+TV_EXPORT BOOL KdvStartOverlay(HWND, BYTE* surface, int width, int height, int)
 {
     word(words().overlay_format).store(KdvGetAdjustment(adjust_overlay_format) == 1 ? 2 : 0);
     word(words().overlay_pitch).store(1440);
+    word(words().overlay_width).store(width);
+    word(words().overlay_height).store(height);
     side().overlay = surface;
     return TRUE;
 }
-TV_EXPORT BOOL KdvStartOverlay2(HWND, BYTE* surface, int, int, int format, int pitch)
+TV_EXPORT BOOL KdvStartOverlay2(HWND, BYTE* surface, int width, int height, int format, int pitch)
 {
     word(words().overlay_format).store(format);
     word(words().overlay_pitch).store(pitch);
+    word(words().overlay_width).store(width);
+    word(words().overlay_height).store(height);
     side().overlay = surface;
     return TRUE;
 }
@@ -432,6 +486,11 @@ TV_EXPORT BOOL KdvStopOverlay()
 // position runs) and record pause (6).
 TV_EXPORT BOOL KdvDeckControl(DWORD code)
 {
+    const std::string log = setting("Deck", "Log");
+    if (FILE* file = log.empty() ? nullptr : std::fopen(log.c_str(), "a")) {
+        std::fprintf(file, "%u\n", static_cast<unsigned>(code));
+        std::fclose(file);
+    }
     BYTE& mode = board().info[info_deck_mode];
     switch (code) {
     case 2:
@@ -450,7 +509,21 @@ TV_EXPORT BOOL KdvDeckControl(DWORD code)
     }
     return TRUE;
 }
-TV_EXPORT DWORD KdvGetTimecode() { return 0xFFFFFFFF; }
+// The deck's time code: the first subcode pack of the DV information block
+// that carries one (0x13, no byte 0xFF), counted at 30 frames a second.
+TV_EXPORT DWORD KdvGetTimecode()
+{
+    const BYTE* info = board().info;
+    for (int i = 0; i < 3; ++i) {
+        const BYTE* pack = info + 5 * i;
+        if (pack[0] != 0x13 || std::find(pack + 1, pack + 5, 0xFF) != pack + 5)
+            continue;
+        const auto bcd = [](BYTE v, int tens) { return ((v >> 4) & tens) * 10 + (v & 0x0F); };
+        return static_cast<DWORD>(((bcd(pack[4], 3) * 60 + bcd(pack[3], 7)) * 60 + bcd(pack[2], 7)) * 30 +
+                                  bcd(pack[1], 3));
+    }
+    return 0xFFFFFFFF;
+}
 // The recording begins with the next frames: a begun playback starts with
 // the first frame queued.
 TV_EXPORT BOOL KdvSyncRecStart(DWORD frames)
@@ -488,6 +561,7 @@ TV_EXPORT BOOL MavBeginPlayback()
     // Nothing shown yet: the first frame queued is ring frame 0.
     word(w.played).store(-1);
     word(w.queued).store(0);
+    word(w.fetched).store(-1);
     word(w.error).store(0);
     word(w.state).store(state_begun);
     return TRUE;
@@ -562,7 +636,12 @@ TV_EXPORT BOOL KdvBeginPlayback()
     return TRUE;
 }
 TV_EXPORT BOOL KdvStartPlayback() { return MavStartPlayback(); }
-TV_EXPORT BOOL KdvStopPlayback() { return MavStopPlayback(); }
+// A stop drops the frame fetched for the next period.
+TV_EXPORT BOOL KdvStopPlayback()
+{
+    word(words().fetched).store(-1);
+    return MavStopPlayback();
+}
 TV_EXPORT BOOL KdvEndPlayback() { return MavEndPlayback(); }
 TV_EXPORT BOOL KdvPausePlayback(BOOL pause) { return MavPausePlayback(pause); }
 TV_EXPORT void KdvSetPlaybackFrame(DWORD frames) { MavSetPlaybackFrame(frames); }

@@ -42,6 +42,14 @@ inline constexpr int kLevelSegments = 32;
 int LevelSegments(int peak);
 QColor SegmentColour(int segment, bool lit); // segment 1 to 32
 
+// The loudest sample of each channel of a DV frame's sound (the invalid
+// sample passed over, 12-bit sound expanded), the level meter's input.
+struct AudioPeaks {
+    int left = 0, right = 0;
+    bool operator==(const AudioPeaks&) const = default;
+};
+AudioPeaks FrameAudioPeaks(const BYTE* frame, bool pal);
+
 // The last second of levels: each entry holds for 1000 ms; the held peak of
 // a channel is the highest level among the entries still holding.
 class LevelHistory {

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QTimer;
@@ -62,6 +63,9 @@ public:
     int displayMode = 1;
     // Cleared while a search drives the deck.
     bool monitorEnabled = true;
+    // KoNavi: the monitor took the timer notification for the main window
+    // (the main frame reads the board's DV format then).
+    std::function<void()> monitoringStarted;
 
     bool OverlayInUse() const { return inUse_; }
     bool Placeholder() const { return placeholder_; }

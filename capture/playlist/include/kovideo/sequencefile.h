@@ -1,7 +1,7 @@
-// Sequence files KoVideo plays as one list: the smart playback bridge's
-// msp.dvc, read in its plain layout (version, a skipped word, Main AV with
-// its level keys, Insert AV, the two Ex Audio rows), and the editor's .dvc
-// projects, which only the editor's project reader understands.
+// The smart playback bridge's list msp.dvc in its plain layout (version, a
+// skipped word, Main AV with its level keys, Insert AV, the two Ex Audio
+// rows), as KoVideo and the editor read it: a file cut short gives what
+// came before the cut and says so; each reader decides what a cut means.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -10,8 +10,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class CMltAvi;
 
 namespace kovideo {
 
@@ -42,14 +40,5 @@ bool IsSmartPlayListFile(const std::string& path);
 // Nothing when the file does not open or is shorter than its head.
 std::optional<SequenceFile> DecodeSequenceFile(const std::string& bytes);
 std::optional<SequenceFile> ReadSequenceFile(const std::string& path);
-
-// The clips into a cleared engine: entries that do not load are passed
-// over, and the level calls count only those that loaded. The number of
-// Main AV entries loaded.
-DWORD LoadSequenceIntoEngine(const SequenceFile& file, CMltAvi& engine);
-
-// The editor's own project (.dvc but not msp.dvc) into the engine through
-// the editor's project reader. False with reason set when it cannot be read.
-bool LoadProjectIntoEngine(const std::string& path, CMltAvi& engine, std::string& reason);
 
 } // namespace kovideo

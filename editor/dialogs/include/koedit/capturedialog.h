@@ -30,6 +30,8 @@ struct CaptureDialogHost {
     std::function<std::uint64_t(const std::string& folder)> freeBytes;
     // The application has a mouse wheel: the jog caption is shown.
     bool wheel = true;
+    // Cancel asks before the list is given up.
+    bool confirmCancel = true;
 };
 
 class CaptureDialog : public ui::Dialog {

@@ -29,6 +29,13 @@ struct CaptureSettings {
     std::function<void()> viewTimerWork;
     // The window that gets the device notifications back afterwards.
     HWND mainWindow = 0;
+    // The program's settings file ("Config" section); null: the editor's.
+    const char* profile = nullptr;
+    // Stop ends the running clip with the frames it has (KoVideo's rule);
+    // otherwise the running clip is finished first.
+    bool stopEndsClipNow = false;
+
+    const char* Profile() const;
 };
 
 // "%02d:%02d:%02d;%02d / %s ( %08ld / %08ld )" with the lag appended when

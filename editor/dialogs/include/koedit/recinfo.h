@@ -23,4 +23,11 @@ inline constexpr DWORD kRecInfoBytes = 480;
 // From the first kRecInfoBytes bytes of a DV frame.
 RecInfoTexts ReadFrameRecInfo(const BYTE* frame, bool dropFrame);
 
+// The four 5-byte packs wherever they lie (a stored DV frame keeps them in
+// its subcode and video auxiliary blocks).
+struct RecInfoPacks {
+    const BYTE *timecode, *source, *date, *time;
+};
+RecInfoTexts ReadRecInfoPacks(const RecInfoPacks& packs, bool dropFrame);
+
 } // namespace koedit

@@ -43,6 +43,8 @@ public:
     // The frame rendered as DV into the frame buffer and decoded as YUY2
     // 720 x lines; null when the engine cannot render it.
     const BYTE* Picture(DWORD frame);
+    // The DV frame Picture rendered last.
+    const BYTE* RenderedFrame() const { return dv_.data(); }
     // mpgout's form: rendered into dv, its audio collected, decoded at half
     // size as UYVY into picture (720 bytes a line).
     bool HalfPicture(DWORD frame, BYTE* picture, BYTE* dv);

@@ -78,6 +78,7 @@ public:
     // "hh:mm:ss;ff  ( nnnnnnnn )" (':' without drop frame).
     std::string PositionText(LONG frame) const;
 
+    const std::string& Source() const { return source_; }
     LONG In() const { return in_; }
     LONG Out() const { return out_; }
     LONG Duration() const { return duration_; }

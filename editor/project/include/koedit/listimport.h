@@ -1,8 +1,7 @@
 // The two clip lists the editor imports: the smart playback list msp.dvc
 // that KovaSP writes into the user's temporary folder, and KoVideo's play
-// lists (.pls). Both keep a path as an 8-bit length and its bytes, without
-// terminator, and integers little-endian. A list whose counts or lengths
-// run past its end is refused whole.
+// lists (.pls), read by the format module KoVideo reads them with; a list
+// whose counts or lengths run past its end is refused whole here.
 #pragma once
 
 #include "platform/wintypes.h"

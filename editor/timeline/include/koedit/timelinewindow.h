@@ -77,6 +77,12 @@ public:
     virtual bool EditTrim(TrimValues& values);
     // The title editor opened from the timeline is open: nothing is placed.
     virtual bool TitleEditorOpen() const { return false; }
+    // A title clip file dropped on the Title row goes onto the timeline at
+    // the current position; false when nothing was added.
+    virtual bool LoadTitleClipFile(const std::string& /*path*/) { return false; }
+    // A title was moved or its motion edges dragged on the Title row;
+    // newIndex is its index after the move.
+    virtual void TitleTimingChanged(LONG /*index*/, LONG /*newIndex*/) {}
     // The transition dialog on transition index of the engine: the chosen
     // variant and length on OK.
     virtual bool RunTransitionDialog(const std::vector<std::string>& names, CMltAvi& engine, LONG index,
@@ -151,11 +157,16 @@ public:
     // The position line's x (0: none) and the inverted rectangle.
     int CursorX() const { return cursorX_; }
     QRect DragRect() const { return m_dragRect; }
+    // The clip a context menu acts on shown inverted (empty: none).
+    void ShowMenuTarget(const QRect& rect) { SetDragRect(rect); }
 
     // ---- Transport ----
     void Play();
     // Stop: the deck flag releases the output for the deck.
     void StopCommand(bool deck = false);
+    // Stops a running play or scrub job where it is; restore shows the
+    // current frame on the board again.
+    void StopPlayback(bool restore);
     void StepPrevFrame();
     void StepNextFrame();
     void ScrollLeft();
@@ -368,7 +379,6 @@ private:
     void RotateCells(bool forward);
 
     // ---- Transport (timelinetransport.cpp) ----
-    void StopPlayback(bool restore);
     void ShowPosition();
     void ScrollByCells(bool forward, DWORD delayMs);
     void ScrollByFrames(bool forward);

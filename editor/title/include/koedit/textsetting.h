@@ -38,6 +38,13 @@ class TitleEntry;
 // Screen modes of the canvas: the video through the key colour, black, white.
 enum TitleBackground : int { kBackgroundImage = 0, kBackgroundBlack = 1, kBackgroundWhite = 2 };
 
+// Where the sheet opens: right of the preview window's corner the first
+// time (saved left -1); then where it was last closed when that point lies
+// on the desktop (all screens); otherwise where the window system puts it
+// (nothing).
+std::optional<QPoint> SheetPosition(int savedLeft, int savedTop, std::optional<QPoint> previewCorner,
+                                    const QRect& desktop);
+
 class CTextSetting : public ui::PropertySheet {
 public:
     // The title must hold at least one object; timing is copied.

@@ -88,7 +88,8 @@ public:
 
 private:
     TitleClip ClipOf(LONG index) const;
-    // Adds the clip at p under an undo snapshot, dropped when refused.
+    // Adds the clip at p under an undo snapshot, dropped when refused; a p
+    // inside another title is refused before.
     LONG AddClip(LONG p, TitleClip clip);
     void WriteTiming(LONG index, const TitleTiming& timing);
 

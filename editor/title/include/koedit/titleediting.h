@@ -26,6 +26,10 @@ struct TitleEditingView {
     std::function<void()> restorePreviewSize;
     std::function<void(const BYTE* frame)> showDvFrame;
     std::function<void()> dropDvFrame;
+    // The editor window is up (isNew: on a clip made for it), and it has
+    // closed and its result is taken: the view's square pixels and keys.
+    std::function<void(bool isNew)> editorOpened;
+    std::function<void()> editorClosed;
 };
 
 class TitleEditing : public TitleEditorOwner {
@@ -38,12 +42,19 @@ public:
     bool EditTitleAtPosition();
     // An existing clip; motion opens on the Motion page without text entry.
     bool EditTitle(LONG index, bool motion);
+    // "Edit title" of the title menu: the clip it was opened on, else as at
+    // the position.
+    bool EditMenuTitle(LONG menuTitle);
     bool IsTitleEditorFinished() const { return editor_ && editor_->m_finished; }
     // The editor's result goes to the clip; renderNow (Ctrl held) renders it.
     void CloseTitleEditor(bool renderNow);
     CTextSetting* Editor() const { return editor_.get(); }
     TitleClips& Clips() { return clips_; }
+    const TitleClips& Clips() const { return clips_; }
     LONG EditedTitle() const { return m_editTitle; }
+    // Clip index was moved or its motion edges dragged on the timeline (its
+    // index is newIndex now): the open editor on it shows the new times.
+    void SyncEditorTiming(LONG index, LONG newIndex);
     // The effect manager's title effects, in its order.
     static std::vector<std::string> TitleEffectNames();
 

@@ -22,6 +22,14 @@ struct TitleTiming {
     std::vector<BYTE> outParams;
 
     DWORD Total() const { return inDuration + hold + outDuration; }
+    // The start and the lengths of another, its effects left as they are.
+    void TakeTimes(const TitleTiming& other)
+    {
+        start = other.start;
+        inDuration = other.inDuration;
+        hold = other.hold;
+        outDuration = other.outDuration;
+    }
 };
 
 // The editor's profile, which the title commands and the title editor read

@@ -22,11 +22,22 @@ std::optional<CTimeCode> FrameTimecode(const BYTE* frame, bool pal);
 // the subcode's packs, sequence by sequence); none without a pair or when
 // the pair is out of range (year above 2038, month 1-12, day 1-31...).
 std::optional<tapeindex::RecordingDate> FrameRecordingDate(const BYTE* frame, bool pal);
+// The VAUX source pack (header 0x60) of the first sequence that has one, its
+// four data bytes as a little-endian word masked with 0xFFC00FFF: two
+// recordings of one source give the same signature.
+std::optional<DWORD> FrameSourceSignature(const BYTE* frame, bool pal);
 // Sets the VAUX source control pack's fourth byte to 0xFC in every sequence.
 void PatchSourceControl(BYTE* frame, bool pal);
 // The time code of the first of the information block's three subcode
 // packs with header 0x13 and not all data bytes 0xFF.
 std::optional<CTimeCode> InfoBlockTimecode(const BYTE* infoBlock);
+
+// The recording date and time of the information block: the first pair of
+// +95/+100, +15/+20 and +5/+10 whose bytes are not all 0xFF; none when no
+// pair is there or its values are out of range.
+std::optional<tapeindex::RecordingDate> InfoBlockRecordingDate(const BYTE* infoBlock);
+// The signature of the information block's source pack (+85); 0 for none.
+DWORD InfoBlockSourceSignature(const BYTE* infoBlock);
 
 // Frame numbers of time codes and back: 25 frames a second on PAL, 30 on
 // NTSC, drop-frame numbering when dropFrame on NTSC; -1 when it cannot be.

@@ -60,4 +60,8 @@ private:
     IndexListItem* anchor_ = nullptr;
 };
 
+// The positions a stepped scroll passes from `from` to `to`: each step a
+// divisor-th of the distance left, at least one pixel; the last is `to`.
+std::vector<int> ScrollSteps(int from, int to, int divisor);
+
 } // namespace navi

@@ -86,6 +86,7 @@ private:
     IndexListItem* RowAtPoint(const QPoint& p) const;
     void DrawCell(QPainter& p, const IndexColumn& column, const QRect& cell, IndexListItem* row);
     void ScrollTo(int offset);
+    void SmoothScrollTo(int offset, int divisor);
     int ContentHeight() const;
 
     IndexListModel& model_;

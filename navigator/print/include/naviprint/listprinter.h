@@ -66,13 +66,18 @@ public:
     int PagesShown() const;
     QString StatusText() const;
     QPrintPreviewWidget* Preview() const { return preview_; }
+    // The page of pages also goes to the frame's message pane.
+    std::function<void(const QString& text)> message;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A press on the pages starts from their top, as zooming out does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowStatus();
     void ShowPage(int page);
+    void ScrollToTop();
 
     IndexListPrinter& printer_;
     QPrintPreviewWidget* preview_;

@@ -1,9 +1,13 @@
-// The index search worker: it rewinds the tape (or starts where it stands),
-// plays it at normal speed capturing every frame, and reports where a new
-// recording starts (the recording date jumps), where an interval mark of
-// the time code falls, or where the scene changes, to its progress window
-// as WM_COMMAND reports (their numbers below). Hits carry a copy of their
-// frame for the thumbnail; scene hits go to the JPEG thread's window.
+// The index search worker: it rewinds the tape (or starts where it stands)
+// and reports where a new recording starts (the recording date jumps),
+// where an interval mark of the time code falls, or where the scene
+// changes, to its progress window as WM_COMMAND reports (their numbers
+// below): the fast search inspects frames captured at speed, the standard
+// search polls the deck's date at speed and finds each break again at
+// normal speed, the other searches capture every frame at normal speed.
+// Hits carry a copy of their frame for the thumbnail; scene hits go to the
+// JPEG thread's window. The same worker moves the tape to the previous or
+// the next recording start.
 #pragma once
 
 #include "media/scenescore.h"
@@ -12,6 +16,7 @@
 #include "navisearch/searchrules.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -26,6 +31,18 @@ inline constexpr WORD kSearchHit = 5000;           // sent: lParam an IndexSearc
 inline constexpr WORD kSearchCannotStart = 8030;   // sent
 inline constexpr WORD kSearchCaptureEnded = 8040;  // sent: the last entry ends at the last time code seen
 inline constexpr WORD kSearchEnded = kSearchNoMemory; // posted, lParam 1 when memory ran out
+
+// Jobs.
+inline constexpr int kJobIndexSearch = 500;
+inline constexpr int kJobPreviousStart = 501;
+inline constexpr int kJobNextStart = 503;
+
+// How long the deck runs at speed before its frames or dates count, in
+// milliseconds (the tape's first seconds at speed are passed over).
+struct SearchLeadIns {
+    DWORD forward = 2000;
+    DWORD reverse = 3000; // the jump to the previous recording start
+};
 
 // Profile section "IndexSearch".
 struct IndexSearchProfile {
@@ -58,10 +75,12 @@ public:
     HWND progressWindow = 0;
     HWND jpegWindow = 0;
     std::atomic<bool> startHere{false};
+    SearchLeadIns leadIns;
     IndexSearchProfile& Profile() { return profile_; }
 
-    // Job 500, the index search (the capturing modes 2 to 5); false while
-    // a job runs or for a job or mode this worker does not run.
+    // Job 500, the index search in the settings' mode, or the jump to the
+    // previous (501) or next (503) recording start; false while a job runs
+    // or for another job or mode.
     bool StartJob(int job);
     bool IsBusy() const { return busy_.load(); }
     void Cancel() { cancel_.store(true); }
@@ -73,16 +92,53 @@ public:
     // The positions the reports name (frame numbers, -1 for none).
     LONG LastGood() const { return lastGood_.load(); }
     LONG LastSeen() const { return lastSeen_.load(); }
+    LONG StopPosition() const { return lastStop_.load(); }
 
     using DeckDriver::GetTapePosition;
 
 private:
+    // What the information block tells of the frame the deck shows.
+    struct LiveFacts {
+        bool dated = false;
+        LONG time = 0;      // the recording date and time
+        LONG position = -1; // the time code's frame number
+        DWORD source = 0;   // the source signature
+    };
+    enum class Dated { unknown, yes, no };
+
     bool CanContinue() override;
     void Run();
     bool StartSequence();
     bool LocateToFrame(LONG target);
+    // Sends code and polls the position until reached says so, at most
+    // 40 s, sending the code again while the position stands still.
+    void PlayUntil(DWORD code, const std::function<bool(LONG)>& reached);
+    bool DeckStands();
+    // Whether the deck reports that it stands within a moment.
+    bool StandsSoon();
+    // The deck runs in this mode (or its alternative), its block answered.
+    bool AtSpeed(int mode);
+    LiveFacts ReadLiveDate();
+    DWORD StepMs() const { return settings.dvcpro ? 800 : 500; }
+    // Mode 0.
+    void FastRun();
+    void ReportNewest(LONG recordingTime, bool dateValid);
+    // Mode 1.
+    void StandardRun();
+    bool FindBreakByStepping(LONG target, bool withTimecode, LONG until);
+    bool CaptureFirstAfterBreak(LONG until);
+    void FindRecordingEnd();
+    void FindRecordingStart(bool resumedInBlank);
+    // Jobs 501 and 503.
+    void JumpToRecording(bool previous);
+    void StepOntoRecordingStart(LONG target);
     void CaptureRun();
     void Inspect(const BYTE* frame);
+    // The recording-date rule of the capturing searches on one frame; true
+    // when it reported the frame.
+    bool DateRule(const BYTE* frame, const std::optional<CTimeCode>& tc, bool dated, LONG recordingTime,
+                  std::optional<DWORD> source);
+    void RememberDate(bool dated, LONG recordingTime, std::optional<DWORD> source);
     void Hit(const BYTE* frame, const CTimeCode& tc, LONG recordingTime, bool dateValid, bool scene);
     void Report(WORD code, LPARAM lParam = 0);
     void Finish();
@@ -91,11 +147,12 @@ private:
     std::thread thread_;
     std::atomic<bool> busy_{false}, cancel_{false}, run_{false}, finishing_{false};
     std::atomic<bool> keepPrevious_{false}, outOfMemory_{false};
-    std::atomic<LONG> lastGood_{-1}, lastSeen_{-1};
+    std::atomic<LONG> lastGood_{-1}, lastSeen_{-1}, lastStop_{-1};
+    int job_ = -1;
     // Per run: what the frames before told.
-    enum class Dated { unknown, yes, no };
     Dated dated_ = Dated::unknown;
     LONG previousDate_ = 0;
+    std::optional<DWORD> previousSource_;
     std::optional<IntervalMarks> marks_;
     media::SceneDetector scenes_;
     bool scenePrimed_ = false;

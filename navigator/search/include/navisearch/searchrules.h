@@ -15,6 +15,9 @@ struct DateBreakRule {
 // The rule of the capturing searches: 3 s forward (9 with "Sp"), one second
 // back allowed (1-3 with "Vr", 1-9 with "Sp").
 DateBreakRule CaptureBreakRule(bool vr, bool sp);
+// The rule of the searches that poll the deck at speed: forwardSeconds on
+// (5 on a DVCPRO deck, 9 with "Sp"), the same allowance back.
+DateBreakRule PollBreakRule(int forwardSeconds, bool vr, bool sp, bool dvcpro);
 bool IsDateBreak(LONG previous, LONG current, const DateBreakRule& rule);
 
 // The countdown of frames to the next interval mark, which falls a whole

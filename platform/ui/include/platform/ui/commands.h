@@ -84,6 +84,7 @@ public:
     // The command of the key with exactly these modifiers; 0 when none.
     int Find(int key, int modifiers) const;
     bool Empty() const { return entries_.empty(); }
+    const std::vector<UiAccel>& Entries() const { return entries_; }
 
 private:
     std::vector<UiAccel> entries_;

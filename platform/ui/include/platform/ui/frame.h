@@ -94,6 +94,7 @@ public:
 
     void SetMenu(const UiMenuItem* items, int count);
     void SetAccelerators(const AcceleratorTable& table) { accelerators_ = table; }
+    const AcceleratorTable& Accelerators() const { return accelerators_; }
     QToolBar* AddToolBar(const QString& title, const UiToolButton* buttons, int count, Qt::ToolBarArea area);
     // Puts a control in place of the button at index (counting separators).
     void EmbedControl(QToolBar* bar, int index, QWidget* control);

@@ -1,0 +1,281 @@
+// KoVideo's batch capture on a private board service whose deck holds a
+// tape of known frames: a list of a row from a tape index list and two
+// typed rows, saved as .cbl and loaded again, captures exactly its ranges
+// into files that join the play list; Stop during the second of three rows
+// keeps the first whole and the second shortened.
+#include "kovideotest.h"
+
+#include "koedit/capturedialog.h"
+#include "koedit/captureprogress.h"
+#include "media/mltavi.h"
+#include "platform/dialogscript.h"
+#include "tapeindex/tapeindex.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace kovideo;
+using koedit::CaptureDialog;
+using koedit::CaptureProgressDialog;
+using kova::test::PumpUntil;
+using kovideo::test::KoVideoTest;
+using namespace std::chrono_literals;
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
+
+namespace {
+
+constexpr std::size_t kFrameSize = 120000;
+
+struct Range {
+    LONG in, frames;
+};
+
+class BatchTest : public KoVideoTest {
+protected:
+    void SetUp() override
+    {
+        KoVideoTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartBoard(16));
+        ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+        tape_ = mediatest::ReadFrames(service_->TapePath(), kFrameSize);
+        std::filesystem::current_path(Folders().Base());
+        ScriptDialogs([](const DialogRecord&) { return DialogAnswer{IDYES, {}}; });
+    }
+    void TearDown() override
+    {
+        EndDialogScript();
+        KoVideoTest::TearDown();
+    }
+
+    static void Type(CaptureDialog& d, int id, const std::string& text)
+    {
+        auto* edit = d.ItemAs<QLineEdit>(id);
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromStdString(text));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+    }
+    static void Click(ui::Dialog& d, int id) { QTest::mouseClick(d.ItemAs<QAbstractButton>(id), Qt::LeftButton); }
+    void AddRow(CaptureDialog& d, Range r, const std::string& name)
+    {
+        Type(d, CaptureDialog::IDC_IN, std::to_string(r.in));
+        Type(d, CaptureDialog::IDC_OUT, std::to_string(r.in + r.frames - 1));
+        Type(d, CaptureDialog::IDC_FILE, Folders().Path(name));
+        Click(d, CaptureDialog::IDC_ADD);
+    }
+
+    // Runs the batch command; `prepare` fills the dialog and `during` sees
+    // the progress dialog every 20 ms (true: done with it).
+    void RunBatch(const std::function<void(CaptureDialog&)>& prepare,
+                  const std::function<bool(CaptureProgressDialog&)>& during = {})
+    {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<CaptureDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            prepare(*dialog);
+            auto* timer = new QTimer(qApp);
+            QObject::connect(timer, &QTimer::timeout, [timer, during] {
+                if (CaptureProgressDialog* p = CaptureProgressDialog::Running(); p && (!during || during(*p)))
+                    timer->deleteLater();
+            });
+            timer->start(20);
+            Click(*dialog, CaptureDialog::IDC_CAPTURE);
+        });
+        ASSERT_TRUE(frame_->RunCommand(32774));
+    }
+
+    // The file's frames are the tape's from `in` on, byte for byte; their
+    // count. A board starved by a loaded machine may drop a frame now and
+    // then: each frame is then still a tape frame, in order, and the file
+    // ends at most three frames further on.
+    LONG ExpectTapeRange(const std::string& name, LONG in)
+    {
+        const std::string path = Folders().Path(name);
+        CAVIThread clip;
+        EXPECT_TRUE(clip.Open(path, FALSE)) << path;
+        const LONG count = clip.GetFrameCount();
+        const auto streams = mediatest::FfprobeStreams(path);
+        EXPECT_FALSE(streams.empty()) << path;
+        if (!streams.empty())
+            EXPECT_NE(streams[0].find("nb_read_packets=" + std::to_string(count)), std::string::npos) << streams[0];
+        mediatest::Frame frame(kFrameSize);
+        auto at = tape_.begin() + in;
+        for (LONG n = 0; n < count; ++n) {
+            EXPECT_TRUE(clip.ReadRawFrame(n, frame.data()));
+            const auto found = std::find(at, std::min(at + 4, tape_.end()), frame);
+            if (found == std::min(at + 4, tape_.end()) || (n == 0 && found != at)) {
+                ADD_FAILURE() << path << " frame " << n << " is not tape frame " << at - tape_.begin();
+                break;
+            }
+            at = found + 1;
+        }
+        EXPECT_LE(at - tape_.begin(), in + count + 3) << path;
+        return count;
+    }
+
+    std::vector<std::string> ListPaths() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < view_->PlayList()->GetCount(); ++i)
+            out.push_back(std::filesystem::path(view_->PlayList()->GetClipAt(i)->Path()).filename().string());
+        return out;
+    }
+
+    std::vector<mediatest::Frame> tape_;
+};
+
+TEST_F(BatchTest, IndexListAndTypedRowsThroughCblCaptureTheirRanges)
+{
+    // A tape index list with one entry, tape frames 60 to 89.
+    tapeindex::TapeIndex index(nullptr);
+    index.Entries().push_back({tapeindex::NewIndexData(nullptr), {}});
+    index.Entries()[0].data->m_in.m_seconds = 2;
+    index.Entries()[0].data->m_out.m_seconds = 2;
+    index.Entries()[0].data->m_out.m_frames = 29;
+    index.Entries()[0].data->m_dropFrame = 0;
+    ASSERT_TRUE(index.Write(Folders().Path("tape.rnl")));
+    const std::string cbl = Folders().Path("list.cbl");
+    std::vector<koedit::BatchEntry> loaded;
+    RunBatch([&](CaptureDialog& d) {
+        Type(d, CaptureDialog::IDC_FILE, Folders().Path("b1.avi"));
+        d.LoadFile(Folders().Path("tape.rnl"));
+        AddRow(d, {150, 30}, "b2.avi");
+        AddRow(d, {240, 45}, "b3.avi");
+        ASSERT_TRUE(d.SaveFile(cbl));
+        Click(d, CaptureDialog::IDC_DELETE_ALL);
+        ASSERT_TRUE(d.Rows().empty());
+        d.LoadFile(cbl);
+        loaded = d.Rows();
+        kova::test::SaveScreenshot(&d, kovideo::test::kOutput, "kovideo_batch.png");
+    });
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[0].fileName, "b1.avi");
+    EXPECT_EQ(loaded[0].in, 60);
+    EXPECT_EQ(loaded[0].out, 89);
+    EXPECT_EQ(ExpectTapeRange("b1.avi", 60), 30);
+    EXPECT_EQ(ExpectTapeRange("b2.avi", 150), 30);
+    EXPECT_EQ(ExpectTapeRange("b3.avi", 240), 45);
+    EXPECT_EQ(ListPaths(), (std::vector<std::string>{"b1.avi", "b2.avi", "b3.avi"}));
+}
+
+TEST_F(BatchTest, StopInTheSecondRowKeepsTheFirstWholeAndTheSecondShortened)
+{
+    bool stopped = false, shot = false;
+    RunBatch(
+        [&](CaptureDialog& d) {
+            AddRow(d, {60, 30}, "s1.avi");
+            AddRow(d, {150, 60}, "s2.avi");
+            AddRow(d, {300, 30}, "s3.avi");
+        },
+        [&](CaptureProgressDialog& p) {
+            if (p.Engine().GetCaptureItem() != 1 || p.Engine().GetDisplayFrame() < 10)
+                return false;
+            p.UpdateDisplay(true);
+            shot = kova::test::SaveScreenshot(&p, kovideo::test::kOutput, "kovideo_batch_progress.png");
+            Click(p, CaptureProgressDialog::IDC_STOP);
+            stopped = true;
+            return true;
+        });
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(ExpectTapeRange("s1.avi", 60), 30);
+    const LONG second = ExpectTapeRange("s2.avi", 150);
+    EXPECT_GE(second, 10);
+    EXPECT_LT(second, 60);
+    CAVIThread third;
+    EXPECT_FALSE(third.Open(Folders().Path("s3.avi"), FALSE) && third.GetFrameCount() > 0);
+    EXPECT_EQ(ListPaths(), (std::vector<std::string>{"s1.avi", "s2.avi"}));
+}
+
+// Cancel fails the capture: the dialog stays; with KeepCapFiles the rows up
+// to the cut one stay, the cut one shortened; nothing joins the play list.
+TEST_F(BatchTest, CancelWithKeepCapFilesKeepsTheRowsUpToTheCutOne)
+{
+    WritePrivateProfileString("KOVA", "KeepCapFiles", "1", "tirvane.ini");
+    bool cancelled = false, reopened = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CaptureDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        AddRow(*dialog, {60, 30}, "k1.avi");
+        AddRow(*dialog, {150, 60}, "k2.avi");
+        AddRow(*dialog, {300, 30}, "k3.avi");
+        auto* timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            CaptureProgressDialog* p = CaptureProgressDialog::Running();
+            if (!p || p->Engine().GetCaptureItem() != 1 || p->Engine().GetDisplayFrame() < 10)
+                return;
+            Click(*p, IDCANCEL);
+            cancelled = true;
+            timer->deleteLater();
+        });
+        timer->start(20);
+        Click(*dialog, CaptureDialog::IDC_CAPTURE);
+        reopened = dialog->isVisible();
+        Click(*dialog, IDCANCEL);
+    });
+    ASSERT_TRUE(frame_->RunCommand(32774));
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(ExpectTapeRange("k1.avi", 60), 30);
+    const LONG cut = ExpectTapeRange("k2.avi", 150);
+    EXPECT_GE(cut, 10);
+    EXPECT_LT(cut, 60);
+    EXPECT_FALSE(std::filesystem::exists(Folders().Path("k3.avi")));
+    EXPECT_TRUE(ListPaths().empty());
+}
+
+TEST_F(BatchTest, SeamlessAddSplitsTheFreeSpaceAndTypedTimecodesAreRead)
+{
+    WritePrivateProfileString("Config", "CapLimit", "2", KoVideoProfile());
+    koedit::CaptureDialogHost host;
+    host.capture.profile = KoVideoProfile();
+    const std::uint64_t gib = std::uint64_t{1} << 30;
+    host.freeBytes = [gib](const std::string&) { return gib * 19 / 2; }; // 9.5 GB
+    CaptureDialog dialog(frame_, host);
+    dialog.Start();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    // The board counts NTSC drop-frame: the dropped labels of a minute are
+    // its first frame.
+    const std::pair<const char*, const char*> typed[] = {
+        {"1234", "00:00:41;04"},        {"1:2", "00:00:01;02"},         {"00:01:00;00", "00:01:00;02"},
+        {"00:01:00;01", "00:01:00;02"}, {"00:10:00;00", "00:10:00;00"}, {"--:--:--:--", "--:--:--:--"},
+        {"99999999999", "00:00:00;00"}};
+    for (const auto& [text, shown] : typed) {
+        Type(dialog, CaptureDialog::IDC_IN, text);
+        EXPECT_EQ(dialog.ItemAs<QLineEdit>(CaptureDialog::IDC_IN)->text().toStdString(), shown) << text;
+    }
+    Type(dialog, CaptureDialog::IDC_IN, "00:01:00;01");
+    EXPECT_EQ(dialog.CurrentIn(), 1800);
+
+    Click(dialog, CaptureDialog::IDC_SEAMLESS);
+    ASSERT_EQ(dialog.Mode(), koedit::CaptureMode::Seamless);
+    Type(dialog, CaptureDialog::IDC_FILE, Folders().Path("seam.avi"));
+    Click(dialog, CaptureDialog::IDC_ADD);
+    const koedit::CaptureSizeModel model{false, false, false, 2};
+    const LONG full = model.BytesToFrames(2 * gib), rest = model.BytesToFrames(gib * 3 / 2);
+    std::vector<LONG> durations;
+    for (const koedit::BatchEntry& row : dialog.Rows())
+        durations.push_back(row.duration);
+    EXPECT_EQ(durations, (std::vector<LONG>{full, full, full, full, rest}));
+    kova::test::SaveScreenshot(&dialog, kovideo::test::kOutput, "kovideo_batch_seamless.png");
+    dialog.close();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

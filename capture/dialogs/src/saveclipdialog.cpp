@@ -1,0 +1,208 @@
+#include "kovideo/saveclipdialog.h"
+
+#include "koedit/numberedpath.h"
+#include "kovacore/kovaapi.h"
+#include "media/mltavi.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/window.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace kovideo {
+
+namespace saveclipui {
+
+constexpr UINT kDeviceTimer = 0x7FFF;
+constexpr std::uint64_t kAllocationUnit = 65536, kHeaderBytes = 2056;
+constexpr std::uint64_t kCopyFrameBytes = 126448, kReferenceFrameBytes = 6724;
+constexpr LONG kMaxCopyFrames = 16983, kMaxReferenceFrames = 319370;
+
+const UiControlTemplate kControls[] = {
+    {UI_STATIC, -1, 12, 12, 80, 20, "From :", nullptr, 0, 0},
+    {UI_STATIC, SaveClipDialog::IDC_SOURCE, 96, 12, 380, 20, nullptr, nullptr, 0, 0},
+    {UI_STATIC, -1, 12, 36, 80, 20, "in :", nullptr, 0, 0},
+    {UI_STATIC, SaveClipDialog::IDC_IN, 96, 36, 380, 20, nullptr, nullptr, 0, 0},
+    {UI_STATIC, -1, 12, 60, 80, 20, "out :", nullptr, 0, 0},
+    {UI_STATIC, SaveClipDialog::IDC_OUT, 96, 60, 380, 20, nullptr, nullptr, 0, 0},
+    {UI_STATIC, -1, 12, 84, 80, 20, "duration :", nullptr, 0, 0},
+    {UI_STATIC, SaveClipDialog::IDC_DURATION, 96, 84, 380, 20, nullptr, nullptr, 0, 0},
+    {UI_STATIC, -1, 12, 108, 80, 20, "To :", nullptr, 0, 0},
+    {UI_STATIC, SaveClipDialog::IDC_DESTINATION, 96, 108, 380, 20, nullptr, nullptr, 0, 0},
+    {UI_STATIC, -1, 12, 132, 80, 20, "Status :", nullptr, 0, 0},
+    {UI_STATIC, SaveClipDialog::IDC_POSITION, 96, 132, 380, 20, nullptr, nullptr, 0, 0},
+    {UI_PROGRESS, SaveClipDialog::IDC_PROGRESS, 12, 160, 464, 20, nullptr, nullptr, 0, 0},
+    {UI_BUTTON, IDCANCEL, 386, 192, 90, 26, "Cancel", nullptr, 0, 0},
+};
+const UiDialogTemplate kTemplate = {SaveClipDialog::IDD, 488, 230, "Save clip", nullptr, kControls,
+                                    static_cast<int>(std::size(kControls))};
+
+std::uint64_t FolderFreeBytes(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return GetDiskFreeBytes(folder.empty() ? "." : folder);
+}
+
+} // namespace saveclipui
+
+using namespace saveclipui;
+
+std::string MakeCopyName(const std::string& folder, const std::string& source, SaveKind kind)
+{
+    const std::string base = std::filesystem::path(source).stem().string() + (kind == SaveKind::Copy ? "_CPY" : "_REF");
+    const std::set<std::string> present = koedit::FolderFileNames(folder);
+    for (unsigned long long n = 0;; ++n) {
+        const std::string name = base + std::to_string(n) + ".avi";
+        if (!present.count(koedit::LowerCase(name)))
+            return name;
+    }
+}
+
+LONG MaxSaveFrames(SaveKind kind) { return kind == SaveKind::Copy ? kMaxCopyFrames : kMaxReferenceFrames; }
+
+std::optional<LONG> FitSaveRange(LONG in, LONG out, SaveKind kind, std::uint64_t freeBytes, std::uint64_t replacedBytes)
+{
+    const std::uint64_t free = (freeBytes + replacedBytes) / kAllocationUnit * kAllocationUnit;
+    const std::uint64_t fits =
+        free < kHeaderBytes ? 0 : (free - kHeaderBytes) / (kind == SaveKind::Copy ? kCopyFrameBytes : kReferenceFrameBytes);
+    const LONG duration = std::min<LONG>(out - in + 1, MaxSaveFrames(kind));
+    if (fits < static_cast<std::uint64_t>(std::max<LONG>(duration, 0)))
+        return std::nullopt;
+    return in + duration - 1;
+}
+
+SaveClipDialog::SaveClipDialog(QWidget* parent, koedit::VideoFlags flags)
+    : Dialog(parent, saveclipui::kTemplate), flags_(flags), freeBytes_(FolderFreeBytes)
+{
+    BindWindow(this, "SaveClip");
+}
+
+SaveClipDialog::~SaveClipDialog()
+{
+    if (job_.IsBusy()) {
+        job_.Stop();
+        while (job_.IsBusy())
+            PumpOneMessage();
+    }
+    if (GetCallbackWindowHandle() == Hwnd())
+        SetCallbackWindowHandle(0);
+}
+
+void SaveClipDialog::SetFreeBytes(std::function<std::uint64_t(const std::string& path)> freeBytes)
+{
+    freeBytes_ = std::move(freeBytes);
+}
+
+bool SaveClipDialog::Prepare(const std::string& source, LONG in, LONG out, const std::string& destination,
+                             SaveKind kind)
+{
+    source_ = source;
+    destination_ = destination;
+    kind_ = kind;
+    std::error_code error;
+    const std::uint64_t replaced =
+        std::filesystem::is_regular_file(destination, error) ? std::filesystem::file_size(destination, error) : 0;
+    const std::optional<LONG> fitted = FitSaveRange(in, out, kind, freeBytes_(destination), error ? 0 : replaced);
+    if (!fitted) {
+        MessageBox(Hwnd(), kNoSpace, "KoVideo", MB_OK | MB_ICONHAND);
+        return false;
+    }
+    in_ = in;
+    out_ = *fitted;
+    duration_ = out_ - in_ + 1;
+    return true;
+}
+
+std::string SaveClipDialog::PositionText(LONG frame) const
+{
+    const koedit::TimecodeParts t = koedit::FrameToTimecode(static_cast<DWORD>(std::max<LONG>(frame, 0)), flags_);
+    char text[64];
+    std::snprintf(text, sizeof text, "%02lld:%02d:%02d%c%02d  ( %08ld )", t.hours, t.minutes, t.seconds,
+                  flags_.dropFrame ? ';' : ':', t.frames, static_cast<long>(frame));
+    return text;
+}
+
+bool SaveClipDialog::OnInitDialog()
+{
+    if (auto* bar = ItemAs<QProgressBar>(IDC_PROGRESS))
+        bar->setValue(0);
+    shownSource_ = source_;
+    SetItemText(IDC_SOURCE, QString::fromStdString(source_));
+    SetItemText(IDC_IN, QString::fromStdString(PositionText(in_)));
+    SetItemText(IDC_OUT, QString::fromStdString(PositionText(out_)));
+    SetItemText(IDC_DURATION, QString::fromStdString(PositionText(duration_)));
+    shownPosition_ = PositionText(0);
+    SetItemText(IDC_POSITION, QString::fromStdString(shownPosition_));
+    SetItemText(IDC_DESTINATION, QString::fromStdString(destination_));
+    if (QWidget* cancel = Item(IDCANCEL))
+        cancel->setFocus();
+    job_.SetSource(source_, in_, out_);
+    job_.SetTimelineSource(list_);
+    const LONG mode = kind_ == SaveKind::Reference ? kJobReferenceCopy : kJobCopy;
+    if (!job_.StartJob(mode, destination_, 0, Hwnd())) {
+        QMetaObject::invokeMethod(this, [this] { EndDialog(IDCANCEL); }, Qt::QueuedConnection);
+        return true;
+    }
+    SetCallbackWindowHandle(Hwnd());
+    return true;
+}
+
+void SaveClipDialog::UpdateProgress()
+{
+    if (!isVisible())
+        return;
+    const LONG f = job_.GetCurrentFrame();
+    if (list_ && f < list_->GetFrameCount()) {
+        if (const std::string* path = list_->GetClipPathAt(f); path && *path != shownSource_) {
+            shownSource_ = *path;
+            SetItemText(IDC_SOURCE, QString::fromStdString(shownSource_));
+        }
+    }
+    const LONG p = f - in_;
+    const std::string text = PositionText(p);
+    if (text != shownPosition_) {
+        shownPosition_ = text;
+        SetItemText(IDC_POSITION, QString::fromStdString(text));
+    }
+    const int percent = duration_ > 0 ? static_cast<int>(static_cast<long long>(p) * 100 / duration_) : 0;
+    if (percent != lastPercent_) {
+        lastPercent_ = percent;
+        if (auto* bar = ItemAs<QProgressBar>(IDC_PROGRESS))
+            bar->setValue(std::clamp(percent, 0, 100));
+    }
+}
+
+LRESULT SaveClipDialog::WindowProc(UINT message, WPARAM wParam, LPARAM)
+{
+    if (message != WM_COMMAND)
+        return 0;
+    if (LOWORD(static_cast<DWORD>(wParam)) == kDeviceTimer) {
+        UpdateProgress();
+    } else if (wParam == kCaptureEndedCommand) {
+        if (GetCallbackWindowHandle() == Hwnd())
+            SetCallbackWindowHandle(0);
+        EndDialog(cancelled_ || job_.GetWriteFailed() ? IDCANCEL : IDOK);
+    }
+    return 0;
+}
+
+void SaveClipDialog::OnCancel()
+{
+    cancelled_ = true;
+    if (!job_.IsBusy())
+        return;
+    job_.RequestStop();
+    job_.Stop();
+    while (job_.IsBusy()) {
+        PumpOneMessage();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+} // namespace kovideo

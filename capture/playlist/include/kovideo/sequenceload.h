@@ -1,0 +1,23 @@
+// KoVideo's sequences into its engine: the bridge's msp.dvc as read by
+// the list format, and the editor's .dvc projects through the editor's own
+// project reader.
+#pragma once
+
+#include "kovideo/sequencefile.h"
+
+#include <string>
+
+class CMltAvi;
+
+namespace kovideo {
+
+// The clips into a cleared engine: entries that do not load are passed
+// over, and the level calls count only those that loaded. The number of
+// Main AV entries loaded.
+DWORD LoadSequenceIntoEngine(const SequenceFile& file, CMltAvi& engine);
+
+// The editor's own project (.dvc but not msp.dvc) into the engine through
+// the editor's project reader. False with reason set when it cannot be read.
+bool LoadProjectIntoEngine(const std::string& path, CMltAvi& engine, std::string& reason);
+
+} // namespace kovideo

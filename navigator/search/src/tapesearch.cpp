@@ -1,0 +1,457 @@
+// The searches that run the tape at speed: the fast search (mode 0) that
+// inspects the frames captured at speed, the standard search (mode 1) that
+// polls the deck's date at speed and finds each break again at normal
+// speed, and the jumps to the previous or next recording start.
+#include "navisearch/indexsearch.h"
+
+#include "media/deckstate.h"
+#include "navicontrols/decktable.h"
+#include "navicontrols/dvframeinfo.h"
+#include "tapeindex/recdate.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace navi {
+
+namespace {
+
+// Polls in a row without data that make a blank stretch.
+constexpr int kNoDataPolls = 30;
+constexpr int kMaxFrameSteps = 300;
+// Frame steps that read the deck's date wait this long for it.
+constexpr DWORD kDateStepMs = 800;
+// A break is searched again from this far before the poll that saw it.
+constexpr LONG kBreakBackSeconds = 5;
+// The reverse play past a recording's first date runs on this long.
+constexpr DWORD kRunOnMs = 5000;
+constexpr DWORD kDvcproResumeMs = 500;
+// The tape's first frames count as its start.
+constexpr LONG kTapeStartFrames = 30;
+constexpr DWORD kTapeStartSettleMs = 1000;
+// At the tape's ends the block empties a moment before the deck reports
+// that it stands.
+constexpr DWORD kStandsWithinMs = 500;
+// The bytes of the information block that hold the packs.
+constexpr std::size_t kLivePackBytes = 105;
+
+} // namespace
+
+bool CIndexSearchThread::DeckStands()
+{
+    const int mode = DeckMode();
+    return mode == deck::kModeStopped || mode == deck::kModeRewind;
+}
+
+bool CIndexSearchThread::StandsSoon() { return WaitFor([this] { return DeckStands(); }, kStandsWithinMs); }
+
+// While the deck changes speed the block holds no frame for a moment: its
+// polls tell nothing yet.
+bool CIndexSearchThread::AtSpeed(int mode) { return StatusValid() && DeckModeMatches(DeckMode(), mode); }
+
+// A copy first: the board rewrites the block with every frame.
+CIndexSearchThread::LiveFacts CIndexSearchThread::ReadLiveDate()
+{
+    LiveFacts facts;
+    const BYTE* info = deck_.InfoBlock();
+    if (!info)
+        return facts;
+    BYTE packs[kLivePackBytes];
+    std::memcpy(packs, info, sizeof packs);
+    if (const auto date = InfoBlockRecordingDate(packs)) {
+        facts.dated = true;
+        facts.time = tapeindex::RecordingDateToTime(*date);
+    }
+    if (const auto tc = InfoBlockTimecode(packs))
+        facts.position = TimecodeToFrameNumber(*tc, pal_, dropFrame_);
+    facts.source = InfoBlockSourceSignature(packs);
+    return facts;
+}
+
+void CIndexSearchThread::FastRun()
+{
+    if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true) ||
+        !Wait(leadIns.forward) || !deck_.BeginCapture())
+        return;
+    const DateBreakRule rule = PollBreakRule(3, profile_.vr, profile_.sp, settings.dvcpro);
+    Dated dated = Dated::unknown;
+    LONG previous = 0;
+    DWORD next = 0;
+    while (CanContinue() && !cancel_.load() && !outOfMemory_.load()) {
+        if (next >= deck_.CapturedFrames()) {
+            if (DeckStands())
+                break;
+            Yield();
+            continue;
+        }
+        if (const BYTE* frame = deck_.CapturedFrame(next)) {
+            const std::optional<CTimeCode> tc = FrameTimecode(frame, pal_);
+            const std::optional<tapeindex::RecordingDate> date = FrameRecordingDate(frame, pal_);
+            if (date) {
+                const LONG time = tapeindex::RecordingDateToTime(*date);
+                if (dated == Dated::no || (dated == Dated::yes && IsDateBreak(previous, time, rule)))
+                    ReportNewest(time, true);
+                previous = time;
+            } else if (dated == Dated::yes) {
+                if (GetTapePosition() == -1) {
+                    lastGood_.store(lastSeen_.load());
+                    Report(kSearchBlank);
+                } else {
+                    ReportNewest(0, false);
+                }
+            }
+            dated = date ? Dated::yes : Dated::no;
+            if (tc)
+                lastSeen_.store(TimecodeToFrameNumber(*tc, pal_, dropFrame_));
+        }
+        deck_.ReleaseFrames(++next);
+    }
+    deck_.EndCapture();
+    if (!cancel_.load())
+        Report(kSearchCaptureEnded);
+}
+
+// At speed the newest frame captured is the nearest to where the deck is:
+// it becomes the entry, with the inspected frame's date; without a time
+// code (or, for a dated report, a date) of its own, the deck is sent fast
+// play again instead.
+void CIndexSearchThread::ReportNewest(LONG recordingTime, bool dateValid)
+{
+    const DWORD captured = deck_.CapturedFrames();
+    const BYTE* newest = captured ? deck_.CapturedFrame(captured - 1) : nullptr;
+    const std::optional<CTimeCode> tc = newest ? FrameTimecode(newest, pal_) : std::nullopt;
+    if (!tc || (dateValid && !FrameRecordingDate(newest, pal_))) {
+        SendCommand(deck::kAvcSearchForwardSlower);
+        return;
+    }
+    Hit(newest, *tc, recordingTime, dateValid, false);
+}
+
+void CIndexSearchThread::StandardRun()
+{
+    if ((settings.dvcpro || profile_.vr) && !Wait(leadIns.forward))
+        return;
+    if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true))
+        return;
+    const DateBreakRule rule = PollBreakRule(3, profile_.vr, profile_.sp, settings.dvcpro);
+    const LONG back = kBreakBackSeconds * rate_ + profile_.nextPrevPreRollFrame;
+    Dated dated = Dated::unknown;
+    LONG previous = 0, foundUpTo = -1;
+    int noData = 0;
+    bool resumeFast = false, resumedInBlank = false;
+    while (CanContinue() && !cancel_.load() && !outOfMemory_.load()) {
+        if (DeckStands()) {
+            Report(kSearchStopped);
+            return;
+        }
+        if (resumeFast) {
+            resumeFast = false;
+            resumedInBlank = GetTapePosition() == -1;
+            SendCommand(deck::kAvcSearchForwardSlower);
+        }
+        if (!AtSpeed(deck::kModeSearchForwardSlower)) {
+            Yield();
+            continue;
+        }
+        const LiveFacts live = ReadLiveDate();
+        // Until the deck is past the break just found, the block may still
+        // show a frame before it.
+        if (live.position != -1 && live.position <= foundUpTo) {
+            Yield();
+            continue;
+        }
+        if (live.dated) {
+            if (live.position != -1)
+                lastStop_.store(live.position);
+            const bool afterBlank = dated == Dated::no;
+            const bool breakHere = dated == Dated::yes && IsDateBreak(previous, live.time, rule);
+            if (afterBlank) {
+                FindRecordingStart(resumedInBlank);
+            } else if (breakHere) {
+                if (settings.dvcpro)
+                    SendCommand(deck::kAvcForwardPause);
+                CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+                const LONG seen = lastStop_.load();
+                FindBreakByStepping(seen - back, GetTapePosition() != -1, seen + 2 * rate_);
+            }
+            if (afterBlank || breakHere) {
+                foundUpTo = std::max(foundUpTo, lastSeen_.load());
+                dated = Dated::unknown;
+                noData = 0;
+                SendCommand(deck::kAvcSearchForwardSlower);
+                if (settings.dvcpro)
+                    Wait(kDvcproResumeMs);
+                continue;
+            }
+            dated = Dated::yes;
+            previous = live.time;
+            noData = 0;
+        } else if (dated == Dated::yes || ++noData > kNoDataPolls) {
+            if (StandsSoon())
+                continue;
+            // A blank stretch has begun: the recording's end is found, then
+            // the tape goes on at normal speed and, at the next poll, fast.
+            CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+            if (GetTapePosition() == -1) {
+                FindRecordingEnd();
+            } else {
+                const LONG seen = lastStop_.load();
+                FindBreakByStepping(seen - back, true, seen + 2 * rate_);
+            }
+            SendCommand(deck::kAvcPlay);
+            resumeFast = true;
+            dated = Dated::no;
+            noData = 0;
+        }
+        Yield();
+    }
+}
+
+// Winds back before the break the polls passed at speed and finds its
+// first frame: by capturing at normal speed when the tape gives a time
+// code, else by frame steps reading the deck's date (the entry is then
+// made where the deck stands).
+bool CIndexSearchThread::FindBreakByStepping(LONG target, bool withTimecode, LONG until)
+{
+    target = std::max<LONG>(target, 0);
+    LONG position = GetTapePosition();
+    if (position == -1) {
+        SendCommand(withTimecode ? deck::kAvcPlay : deck::kAvcReversePlay);
+        if (!WaitFor([&] { return (position = GetTapePosition()) != -1; }, kDeckWaitLimitMs))
+            return false;
+    }
+    if (position - target > rate_)
+        PlayUntil(deck::kAvcReversePlay, [&](LONG p) { return p - target <= rate_; });
+    if (!CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true))
+        return false;
+    if (withTimecode)
+        return CaptureFirstAfterBreak(until);
+    const DateBreakRule rule = CaptureBreakRule(profile_.vr, profile_.sp);
+    LiveFacts before = ReadLiveDate();
+    for (int step = 0; step < kMaxFrameSteps; ++step) {
+        SendCommand(deck::kAvcNextFrame);
+        if (!Wait(kDateStepMs))
+            return false;
+        const LiveFacts now = ReadLiveDate();
+        if (now.dated && (!before.dated || IsDateBreak(before.time, now.time, rule))) {
+            Report(kSearchNewEntry);
+            return true;
+        }
+        before = now;
+    }
+    return false;
+}
+
+// Plays, and reports the first captured frame that starts a recording (or
+// the blank stretch met first); frames past until end the search.
+bool CIndexSearchThread::CaptureFirstAfterBreak(LONG until)
+{
+    SendCommand(deck::kAvcPlay);
+    if (!Wait(leadIns.forward) || !deck_.BeginCapture())
+        return false;
+    dated_ = Dated::unknown;
+    previousSource_.reset();
+    bool found = false;
+    DWORD next = 0;
+    while (!found && CanContinue() && !cancel_.load() && !outOfMemory_.load()) {
+        if (next >= deck_.CapturedFrames()) {
+            if (DeckStands())
+                break;
+            Yield();
+            continue;
+        }
+        if (const BYTE* frame = deck_.CapturedFrame(next)) {
+            const std::optional<CTimeCode> tc = FrameTimecode(frame, pal_);
+            const std::optional<tapeindex::RecordingDate> date = FrameRecordingDate(frame, pal_);
+            const LONG time = date ? tapeindex::RecordingDateToTime(*date) : 0;
+            const std::optional<DWORD> source = FrameSourceSignature(frame, pal_);
+            const bool endsRecording = !date && dated_ == Dated::yes;
+            found = DateRule(frame, tc, date.has_value(), time, source) || endsRecording;
+            RememberDate(date.has_value(), time, source);
+            if (tc) {
+                const LONG n = TimecodeToFrameNumber(*tc, pal_, dropFrame_);
+                lastSeen_.store(n);
+                if (n > until)
+                    break;
+            }
+        }
+        deck_.ReleaseFrames(++next);
+    }
+    deck_.EndCapture();
+    return found;
+}
+
+// The polls ran into tape without time code: back to where it can be read,
+// then frame by frame while the dates go on; the last dated frame is where
+// the recording ends.
+void CIndexSearchThread::FindRecordingEnd()
+{
+    SendCommand(deck::kAvcReversePlay);
+    WaitFor([&] { return GetTapePosition() != -1; }, kDeckWaitLimitMs);
+    CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+    LONG lastDated = -1;
+    for (int step = 0; step < kMaxFrameSteps && CanContinue(); ++step) {
+        const LiveFacts live = ReadLiveDate();
+        if (!live.dated && lastDated != -1)
+            break;
+        if (live.dated)
+            lastDated = live.position;
+        SendCommand(deck::kAvcNextFrame);
+        if (!Wait(kDateStepMs))
+            break;
+    }
+    if (lastDated != -1)
+        lastStop_.store(lastDated);
+    Report(kSearchStopped);
+}
+
+// A recording after a blank stretch: back in reverse to its first dates,
+// then its first frame is captured (at the tape's start, the entry is made
+// at frame 0; DVCAM and DVCPRO decks are not located there).
+void CIndexSearchThread::FindRecordingStart(bool resumedInBlank)
+{
+    CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+    const bool locatesToZero = !settings.dvcam && !settings.dvcpro;
+    if (resumedInBlank) {
+        if (locatesToZero)
+            LocateToFrame(0);
+        Report(kSearchFirstEntry);
+        return;
+    }
+    SendCommand(deck::kAvcReversePlay);
+    LONG earliest = -1;
+    int failed = 0;
+    while (CanContinue() && !DeckStands()) {
+        const LiveFacts live = ReadLiveDate();
+        if (live.dated) {
+            failed = 0;
+            if (live.position != -1)
+                earliest = live.position;
+        } else if (earliest != -1 || ++failed > kNoDataPolls) {
+            break;
+        }
+        WaitOneFrame();
+    }
+    Wait(kRunOnMs);
+    CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+    if (earliest == -1)
+        return;
+    if (earliest <= 1) {
+        if (locatesToZero && LocateToFrame(0))
+            Report(kSearchNewEntry);
+        return;
+    }
+    CaptureFirstAfterBreak(earliest + 2 * rate_);
+}
+
+void CIndexSearchThread::JumpToRecording(bool previous)
+{
+    if (settings.dvcpro)
+        CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+    if (!CommandAndWait(deck::kAvcPlay, deck::kModePlaying, true) ||
+        !CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true))
+        return;
+    if (GetTapePosition() == -1) {
+        Report(kSearchCannotStart);
+        return;
+    }
+    SendCommand(previous ? deck::kAvcSearchReverseSlower : deck::kAvcSearchForwardSlower);
+    if (!Wait(previous ? leadIns.reverse : leadIns.forward))
+        return;
+    const DateBreakRule rule =
+        PollBreakRule(profile_.recDataDurationSec, profile_.vr, profile_.sp, settings.dvcpro);
+    LiveFacts before;
+    LONG breakAt = -1, lastPosition = GetTapePosition();
+    int unreadable = 0;
+    bool stands = false;
+    while (CanContinue()) {
+        if (DeckStands()) {
+            stands = true;
+            break;
+        }
+        if (!AtSpeed(previous ? deck::kModeSearchReverseSlower : deck::kModeSearchForwardSlower)) {
+            Yield();
+            continue;
+        }
+        const LiveFacts live = ReadLiveDate();
+        if (!live.dated) {
+            // A blank stretch after dates, or no dates at all.
+            if (before.dated || ++unreadable > kNoDataPolls) {
+                stands = StandsSoon();
+                break;
+            }
+        } else {
+            if (live.position != -1)
+                lastPosition = live.position;
+            // Travelling back, a step back is the way of travel.
+            const bool breakHere = before.dated && (previous ? IsDateBreak(live.time, before.time, rule)
+                                                             : IsDateBreak(before.time, live.time, rule));
+            if (breakHere) {
+                breakAt = live.position;
+                break;
+            }
+            before = live;
+            unreadable = 0;
+        }
+        Yield();
+    }
+    if (!CanContinue())
+        return;
+    if (stands) {
+        // At the tape's end the next start is not there; at its beginning
+        // the previous start is the tape's first frame.
+        if (!previous)
+            return;
+        CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+        const LONG here = GetTapePosition();
+        if (here == -1 || here < kTapeStartFrames) {
+            LocateToFrame(0);
+            Wait(kTapeStartSettleMs);
+            CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+        }
+        return;
+    }
+    CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+    const LONG preRoll = profile_.nextPrevPreRollSec * rate_;
+    LONG target = (breakAt != -1 ? breakAt : lastPosition) - preRoll - rate_ - profile_.nextPrevPreRollFrame;
+    if (breakAt == -1 && !previous)
+        target = lastPosition - preRoll;
+    StepOntoRecordingStart(std::max<LONG>(target, 0));
+}
+
+// Winds to the target before a recording start, then steps frame by frame
+// onto the start: the first frame whose date breaks from the frame before
+// (later by more than "RecDataDurationSec", or any step back) or whose
+// source differs; the deck pauses there.
+void CIndexSearchThread::StepOntoRecordingStart(LONG target)
+{
+    const LONG reach = target - (profile_.frameStepSec * rate_ + profile_.frameStepFrame);
+    LONG position = GetTapePosition();
+    if (position != -1 && position < reach) {
+        PlayUntil(deck::kAvcPlay, [&](LONG p) { return p >= reach; });
+        CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+    } else if (position > target) {
+        PlayUntil(deck::kAvcReversePlay, [&](LONG p) { return p < target; });
+        CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+    }
+    position = GetTapePosition();
+    if (position > target) {
+        SendCommand(deck::kAvcPreviousFrame);
+        if (!Wait(StepMs()))
+            return;
+    }
+    const DateBreakRule rule{profile_.recDataDurationSec, 0};
+    LiveFacts before = ReadLiveDate();
+    for (int step = 0; step < kMaxFrameSteps; ++step) {
+        SendCommand(deck::kAvcNextFrame);
+        if (!Wait(StepMs()))
+            return;
+        const LiveFacts now = ReadLiveDate();
+        if (before.dated && now.dated && (IsDateBreak(before.time, now.time, rule) || now.source != before.source))
+            break;
+        before = now;
+    }
+    CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+}
+
+} // namespace navi
