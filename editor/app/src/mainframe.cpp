@@ -16,6 +16,7 @@
 #include "platform/ui/recentfiles.h"
 #include "platform/ui/splash.h"
 #include "trelmview.h"
+#include "viewtransitions.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -361,6 +362,7 @@ std::unique_ptr<CMainFrame> CreateMainWindow(CommonMem memory, const std::string
     frame->setCentralWidget(view);
     frame->SetView(view);
     view->Project().Route(frame->Commands());
+    RouteTimelineEditCommands(frame.get(), frame->Commands(), *view->Timeline(), view->Project());
     if (!pendingPath.empty())
         view->SetPendingOpen(pendingPath);
     frame->DragAcceptFiles(true);

@@ -2,6 +2,7 @@
 
 #include "koedit/editorprofile.h"
 #include "mainframe.h"
+#include "viewtransitions.h"
 
 #include "koedit/defsheet.h"
 #include "koedit/siblinglink.h"
@@ -428,9 +429,7 @@ void ProjectCommands::EditDefaultsCommand()
     CMltAvi& engine = timeline_->Sequence();
     CDefSheet sheet(
         frame_, defaults_, GetVideoFlags(),
-        [this, &engine](CEffectParam& record, LONG& duration) {
-            return engine.SetupTransitionRecord(&record, duration, record.GetName(), frame_->Hwnd()) == IDOK;
-        },
+        [&engine](CEffectParam& record, LONG& duration) { return EditDefaultTransition(engine, record, duration); },
         [](char letter) { return GetDiskFreeBytes(std::string(1, letter) + ":\\"); });
     if (sheet.DoModal() != IDOK)
         return;

@@ -124,6 +124,8 @@ public:
     {
         MessageBox(frame_->Hwnd(), text.c_str(), "KoEdit", MB_OK | MB_ICONEXCLAMATION);
     }
+    void SetStatusText(const std::string& text) override { frame_->SetPaneText(0, QString::fromStdString(text)); }
+    void ReleaseBoard() override { view_->ReleaseBoard(); }
 
     ViewTitles* titles = nullptr;
 

@@ -585,6 +585,38 @@ TEST_F(KoEditTest, AStartLockHeldByALiveProgramEndsTheStartSilentlyAndADeadOnesD
     EXPECT_TRUE(ChildDialogs().empty());
 }
 
+// The timeline's transition commands run from the frame's commands with
+// the edit defaults of the moment, each one undo step.
+TEST_F(KoEditTest, TransitionCommandsRunFromTheFrameWithTheEditDefaults)
+{
+    mediatest::ResetEngine();
+    const auto tape = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("clips.dv"), false, 2), 120000);
+    ASSERT_GE(tape.size(), 60u);
+    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
+    ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 30}), 0u);
+    ASSERT_NE(mediatest::WriteClipFile(b, {tape.begin() + 30, tape.begin() + 60}), 0u);
+    StartBoard("ntsc");
+    OpenEditor();
+    view_->SetPort(nullptr);
+    CMltAvi& engine = view_->Timeline()->Sequence();
+    ASSERT_TRUE(engine.LoadMainEntry(a, 0, 29, FALSE));
+    ASSERT_TRUE(engine.LoadMainEntry(b, 0, 29, FALSE));
+    EXPECT_FALSE(frame_->Commands().Update(32997).enabled); // nothing copied yet
+    // "Set all clips" with the default duration.
+    ASSERT_TRUE(frame_->RunCommand(33026));
+    ASSERT_EQ(engine.GetTransitionCount(), 1);
+    EXPECT_EQ(engine.GetTransitionLength(0),
+              static_cast<DWORD>(view_->Project().Defaults().values.transitionDuration));
+    EXPECT_TRUE(frame_->Commands().Update(57643).enabled);
+    ASSERT_TRUE(frame_->RunCommand(57643));
+    EXPECT_EQ(engine.GetTransitionCount(), 0);
+    // A one-second transition at the cut nearest the position.
+    engine.GoToFrame(40);
+    ASSERT_TRUE(frame_->RunCommand(32966));
+    ASSERT_EQ(engine.GetTransitionCount(), 1);
+    EXPECT_EQ(engine.GetTransitionLength(0), 30u);
+}
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -36,6 +36,11 @@ struct RecordingBinHost : ClipBinHost {
         opened.push_back(path);
         return true;
     }
+    void RunPropertySheet(CFilePropertySheet& sheet) override
+    {
+        if (onSheet)
+            onSheet(sheet);
+    }
 
     int modified = 0;
     bool wide = false;
@@ -44,6 +49,7 @@ struct RecordingBinHost : ClipBinHost {
     LONG colorDuration = 0;
     std::vector<std::pair<std::string, std::vector<std::string>>> started;
     std::vector<std::string> opened;
+    std::function<void(CFilePropertySheet&)> onSheet;
 };
 
 class ClipBinTest : public TimelineWindowTest {

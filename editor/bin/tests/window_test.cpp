@@ -3,6 +3,8 @@
 #include "clipbintest.h"
 
 #include "koedit/clipkind.h"
+#include "koedit/filepropsheet.h"
+#include "koedit/recinfo.h"
 #include "koedit/titleclipfile.h"
 #include "media/dvclip.h"
 #include "media/sndthread.h"
@@ -257,6 +259,57 @@ TEST_F(ClipBinTest, DeletingAReferenceAviRemovesExactlyTheFilesItsListNames)
     bin->DeleteClipFile();
     EXPECT_TRUE(std::filesystem::exists(clipA));
     EXPECT_EQ(bin->Items().size(), 1u);
+}
+
+// Properties of a reference AVI item and of a WAV item: the File page's
+// frames, the recording page of the AVI's in frame, the reference file, and
+// no Edit page.
+TEST_F(ClipBinTest, PropertiesOfAnAviAndAWaveItem)
+{
+    StartBoard();
+    OpenBin();
+    g_dvEngine.separateCapture = TRUE;
+    DvClip clip;
+    clip.clipPath = Folders().Path("ref.avi");
+    ASSERT_NE(mediatest::WriteClip(clip, {source.begin(), source.begin() + 30}, 12), 0u);
+    g_dvEngine.separateCapture = FALSE;
+    ASSERT_TRUE(bin->AddClip(clip.clipPath, 5, 20, false));
+    ASSERT_TRUE(bin->AddClip(wave, -1, -1, false));
+    using S = CFilePropertySheet;
+    std::map<std::string, std::string> shown;
+    bool editPage = true, recRemoved = false;
+    binHost.onSheet = [&](CFilePropertySheet& s) {
+        shown = {{"name", s.Text(S::kFilePage, S::IDC_NAME)},
+                 {"play", s.Text(S::kFilePage, S::IDC_PLAY_TIME)},
+                 {"duration", s.Text(S::kFilePage, S::IDC_DURATION)},
+                 {"position", s.Text(S::kFilePage, S::IDC_POSITION)},
+                 {"audio", s.Text(S::kFilePage, S::IDC_AUDIO)},
+                 {"rec position", s.Text(S::kRecPage, S::IDC_REC_POSITION)},
+                 {"reference", s.Text(S::kReferencePage, S::IDC_REFERENCE_FILE)},
+                 {"reference position", s.Text(S::kReferencePage, S::IDC_REFERENCE_POSITION)}};
+        editPage = false;
+        for (int i = 0; i < s.PageCount(); ++i)
+            editPage = editPage || s.Page(i) == s.PageOf(S::kEditPage);
+        recRemoved = s.RecPageRemoved();
+    };
+    ASSERT_TRUE(bin->SelectAt(ItemPoint(0)));
+    bin->ShowClipProperties();
+    EXPECT_EQ(shown["name"], "ref.avi");
+    EXPECT_EQ(shown["play"], "00:00:01:00   [ 00000030 frame ]");
+    EXPECT_EQ(shown["duration"], "00:00:00:16   [ 00000016 frame ]");
+    EXPECT_EQ(shown["position"], "00:00:00:05   [ 00000005 frame ]");
+    EXPECT_EQ(shown["audio"], "48kHz, 16bit");
+    EXPECT_EQ(shown["rec position"], ReadFrameRecInfo(source[5].data(), false).position);
+    EXPECT_EQ(shown["reference"], "ref.000");
+    EXPECT_EQ(shown["reference position"], "00:00:00:05   [ 00000005 frame ]");
+    EXPECT_FALSE(editPage);
+    EXPECT_FALSE(recRemoved);
+
+    ASSERT_TRUE(bin->SelectAt(ItemPoint(1)));
+    bin->ShowClipProperties();
+    EXPECT_EQ(shown["name"], "row.wav");
+    EXPECT_EQ(shown["play"], "00:00:04:00   [ 00000120 frame ]");
+    EXPECT_TRUE(recRemoved);
 }
 
 TEST_F(ClipBinTest, StillsOpenInThePaintProgramAsArgumentsAndColourClipsInTheirDialog)

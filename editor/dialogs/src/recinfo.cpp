@@ -1,5 +1,7 @@
 #include "koedit/recinfo.h"
 
+#include "dv/dvformat.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -8,12 +10,18 @@ namespace koedit {
 namespace {
 
 constexpr std::size_t kSourcePack = 85, kDatePack = 95, kTimePack = 100;
+// The same packs inside a DV frame: the subcode time code of sync block 3,
+// then the VAUX source, recording date and recording time packs of the
+// first sequence.
+constexpr std::size_t kFrameTimecode = dvformat::SyncPackOffset(3), kFrameSource = dvformat::VauxMainPackOffset(0, 0),
+                      kFrameDate = dvformat::VauxMainPackOffset(0, 2), kFrameTime = dvformat::VauxMainPackOffset(0, 3);
+static_assert(kFrameTimecode == 110 && kFrameSource == 448 && kFrameTime + 5 <= kRecInfoBytes);
 
 int Bcd(BYTE b, BYTE tensMask) { return (b & 0x0F) + ((b >> 4) & tensMask) * 10; }
 
 std::string Position(const BYTE* p, bool dropFrame)
 {
-    if (p[0] != 0x13)
+    if (p[0] != 0x13 || (p[1] == 0xFF && p[2] == 0xFF && p[3] == 0xFF && p[4] == 0xFF))
         return kNoInformation;
     char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", Bcd(p[4], 3), Bcd(p[3], 7), Bcd(p[2], 7),
@@ -79,6 +87,12 @@ RecInfoTexts ReadRecInfoPacks(const RecInfoPacks& packs, bool dropFrame)
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", Bcd(c[4], 3), Bcd(c[3], 7), Bcd(c[2], 7));
     t.time = text;
     return t;
+}
+
+RecInfoTexts ReadFrameRecInfo(const BYTE* frame, bool dropFrame)
+{
+    return ReadRecInfoPacks({frame + kFrameTimecode, frame + kFrameSource, frame + kFrameDate, frame + kFrameTime},
+                            dropFrame);
 }
 
 } // namespace koedit

@@ -1,5 +1,5 @@
 // The recording information texts from the packs of the DV information
-// block.
+// block and of a DV frame.
 #include "koedit/recinfo.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +61,27 @@ TEST(RecInfo, SourceByItsPack)
         Pack(b, 85, c.pack);
         EXPECT_EQ(ReadRecInfo(b.data(), false).source, c.text);
     }
+}
+
+// A frame holds the same packs at its own offsets; a time code of four
+// 0xFF bytes is no time code.
+TEST(RecInfo, FramePacksAtTheirOffsets)
+{
+    std::array<BYTE, kRecInfoBytes> frame;
+    frame.fill(0xFF);
+    const auto put = [&frame](std::size_t at, std::array<BYTE, 5> pack) {
+        std::copy(pack.begin(), pack.end(), frame.begin() + at);
+    };
+    put(110, {0x13, 0x29, 0x59, 0x59, 0x23});
+    put(448, {0x60, 0xFF, 0xFF, 0x40, 0xFF});
+    put(458, {0x62, 0xFF, 0x01, 0x01, 0x05}); // 2005/01/01, a Saturday
+    put(463, {0x63, 0xFF, 0x00, 0x00, 0x10});
+    EXPECT_EQ(ReadFrameRecInfo(frame.data(), false),
+              (RecInfoTexts{"23:59:59:29", "Line", "2005/01/01  土曜日", "10:00:00"}));
+    put(110, {0x13, 0xFF, 0xFF, 0xFF, 0xFF});
+    put(458, {0x00, 0xFF, 0xFF, 0xFF, 0xFF});
+    EXPECT_EQ(ReadFrameRecInfo(frame.data(), true),
+              (RecInfoTexts{kNoInformation, "Line", kNoInformation, kNoInformation}));
 }
 
 } // namespace

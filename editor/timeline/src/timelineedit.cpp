@@ -154,4 +154,22 @@ LONG MoveStart(LONG f, LONG currentStart, LONG& moveStartFrame, bool ctrl)
     return s;
 }
 
+LONG TransitionCutAt(LONG entry, LONG entryCount, LONG position, LONG start, LONG duration)
+{
+    const bool firstHalf = position <= start + (duration + 1) / 2;
+    if (firstHalf || entry == entryCount - 1) {
+        if (entry > 0)
+            return entry - 1;
+        return entryCount < 2 ? -1 : 0;
+    }
+    return entry;
+}
+
+int LevelAtY(int top, int y, bool clamped)
+{
+    const int level = (top + 41 - y) * 5;
+    return clamped ? std::clamp(level, 0, 200) : level;
+}
+
 } // namespace koedit
+

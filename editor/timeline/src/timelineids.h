@@ -4,6 +4,7 @@
 #pragma once
 
 #include "koedit/commonmem.h"
+#include "koedit/timelinegeometry.h"
 #include "platform/wintypes.h"
 
 namespace koedit {
@@ -16,6 +17,9 @@ inline constexpr DWORD kDriverPaused = 514;
 inline constexpr WPARAM kPlayDoneCommand = 32770;
 inline constexpr WPARAM kScrubDoneCommand = 32771;
 inline constexpr WPARAM kPlayCommand = 32779;
+
+// The Ex Audio row (0 or 1) of an Ex Audio track id.
+inline LONG ExRow(int track) { return track - kTrackExAudio1; }
 
 // The link clip type of an Ex Audio row (0 or 1).
 inline DWORD ExAudioClipType(int row) { return row == 1 ? kClipExAudio2 : kClipExAudio1; }

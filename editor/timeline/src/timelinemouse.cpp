@@ -4,6 +4,7 @@
 #include "koedit/timelinewindow.h"
 
 #include "platform/ownerword.h"
+#include "timelineids.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -49,8 +50,6 @@ Qt::CursorShape QtShapeOf(int id)
     default: return Qt::ArrowCursor;
     }
 }
-
-LONG ExRow(int track) { return track - kTrackExAudio1; }
 
 } // namespace
 
@@ -150,12 +149,15 @@ void TimelineWindow::mousePressEvent(QMouseEvent* event)
     }
 }
 
-void TimelineWindow::BeginTrackPress(int x, int, int track, Qt::KeyboardModifiers mods)
+void TimelineWindow::BeginTrackPress(int x, int y, int track, Qt::KeyboardModifiers mods)
 {
     StopPlayback(true);
     const auto f = static_cast<LONG>(geometry_.XToFrame(x));
     m_dragChanged = false;
     host_->TakeUndoSnapshot();
+    if (track <= kTrackExAudio2)
+        if (const LONG entry = EntryAt(track, f); entry >= 0 && BeginLevelPress(x, y, track, entry, mods))
+            return;
     if (!(mods & Qt::ShiftModifier)) {
         const bool trim = track == kTrackMainAV ? BeginMainTrim(x, f) : BeginTrackTrim(x, f, track, mods);
         if (trim) {
@@ -376,6 +378,10 @@ void TimelineWindow::mouseMoveEvent(QMouseEvent* event)
 void TimelineWindow::DragMove(int x, int y, Qt::KeyboardModifiers mods)
 {
     TimelineGeometry& g = geometry_;
+    if (m_dragMode == kDragLevelPoint || m_dragMode == kDragLevelOffset) {
+        LevelDragMove(x, y, mods);
+        return;
+    }
     if (EdgeMode(m_dragMode)) {
         m_dragChanged = true;
         const auto raw = static_cast<LONG>(g.XToFrame(x));
@@ -473,6 +479,7 @@ void TimelineWindow::EndPress(int x, int y, Qt::KeyboardModifiers mods)
                 host_->DropUndoSnapshot();
         }
         m_dragMode = kDragNone;
+        FreeLevelSnapshots();
         SetCursorId(kCursorArrow);
         m_cursorShape = 0;
         m_autoScroll = 0;

@@ -94,7 +94,7 @@ void TimelineWindow::StopPlayback(bool restore)
 
 void TimelineWindow::Play()
 {
-    if (m_stopping)
+    if (m_stopping || m_searchState != 0)
         return;
     if (m_sequence.GetScrubMode())
         StopPlayback(true);
@@ -108,6 +108,7 @@ void TimelineWindow::Play()
         m_sequence.RenderPendingEffects();
     if (!m_sequence.StartJob(kJobPlay, "", 0, Hwnd()))
         return;
+    m_playStart = CurrentFrame();
     m_playJobRunning = true;
     jobEndPending_ = true;
 }
@@ -125,6 +126,11 @@ void TimelineWindow::AfterPlay()
 
 void TimelineWindow::StopCommand(bool deck)
 {
+    // During a search Stop only asks it to end.
+    if (m_searchState != 0) {
+        m_searchState = 2;
+        return;
+    }
     if (m_stopping)
         return;
     const bool wasBusy = m_sequence.IsBusy();
@@ -329,6 +335,7 @@ void TimelineWindow::OnPositionScroll(int code, LONG position, bool restart)
     case 7: NextClip(); break;
     default: return;
     }
+    UpdateRecInfoAtPosition();
     if (restart && a == kStatePlaying && !b)
         PostMessage(Hwnd(), WM_COMMAND, kPlayCommand, 0);
 }

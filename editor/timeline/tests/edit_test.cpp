@@ -1,6 +1,7 @@
 // The trim, move and title rules of the timeline as tables: what a press
 // opens, what a release commits, and the limits between neighbours.
 #include "koedit/timelineedit.h"
+#include "koedit/timelinegeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,47 @@ TEST(TimelineEditTest, MovedEntriesFollowThePointer)
         LONG moveStart = c.moveStart;
         EXPECT_EQ(MoveStart(c.f, c.start, moveStart, c.ctrl), c.wantStart) << c.f;
         EXPECT_EQ(moveStart, c.wantMoveStart) << c.f;
+    }
+}
+
+} // namespace
+} // namespace koedit
+
+namespace koedit {
+namespace {
+
+// Which cut a transition command takes: entries of 40 frames at 0, 40, 80.
+TEST(TransitionCut, ByTheHalfOfTheEntryUnderThePosition)
+{
+    struct Case {
+        const char* what;
+        LONG entry, count, position;
+        LONG cut;
+    } const cases[] = {
+        {"first half of the first entry: the cut after it", 0, 3, 5, 0},
+        {"second half of the first entry", 0, 3, 30, 0},
+        {"first half of a later entry: the cut before it", 1, 3, 45, 0},
+        {"the middle frame counts as the first half", 1, 3, 40 + 20, 0},
+        {"second half of a later entry: the cut after it", 1, 3, 61, 1},
+        {"second half of the last entry: the cut before it", 2, 3, 110, 1},
+        {"a single entry has no cut", 0, 1, 5, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TransitionCutAt(c.entry, c.count, c.position, c.entry * 40, 40), c.cut) << c.what;
+}
+
+TEST(LevelBand, YToLevel)
+{
+    const int top = 100;
+    struct Case {
+        int y, clamped, raw;
+    } const cases[] = {{top + 21, 100, 100}, {top + 41, 0, 0},   {top + 1, 200, 200},
+                       {top - 5, 200, 230},  {top + 50, 0, -45}, {top + 31, 50, 50}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(LevelAtY(top, c.y, true), c.clamped) << c.y;
+        EXPECT_EQ(LevelAtY(top, c.y, false), c.raw) << c.y;
+        if (c.clamped == c.raw)
+            EXPECT_EQ(TimelineGeometry::LevelY(top, c.clamped), c.y);
     }
 }
 

@@ -48,8 +48,9 @@ struct RecordingHost : TimelineHost {
 class TimelineWindowTest : public mediatest::DeckTest {
 protected:
     static constexpr std::size_t kFrameSize = 120000; // NTSC
-    // Rows of the NTSC normal display with the film strip.
-    static constexpr int kMainY = 118 + 25, kBandY = 118 + 66, kInsertY = 195 + 20, kTitleY = 242 + 12,
+    // Rows of the NTSC normal display with the film strip; on Main AV below
+    // the level line of 100 % (a press on a level line edits the level).
+    static constexpr int kMainY = 118 + 40, kBandY = 118 + 66, kInsertY = 195 + 20, kTitleY = 242 + 12,
                          kExAudio1Y = 269 + 20;
 
     void SetUp() override

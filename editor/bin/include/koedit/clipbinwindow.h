@@ -25,6 +25,7 @@ class QScrollBar;
 namespace koedit {
 
 class SiblingLink;
+class CFilePropertySheet;
 
 // What the bin asks of the view that holds it; the defaults serve a bin on
 // its own.
@@ -67,6 +68,8 @@ public:
     virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args);
     // Opens a file with the desktop's handler.
     virtual bool OpenWithDesktop(const std::string& path);
+    // Runs the property sheet of an item.
+    virtual void RunPropertySheet(CFilePropertySheet& sheet);
 };
 
 // One item of the bin.
@@ -114,6 +117,8 @@ public:
     void SetStillDuration();
     void CreateAviFromClip(bool reference);
     void DeleteClipFile();
+    // The property sheet of the context item (binproperties.cpp).
+    void ShowClipProperties();
 
     // ---- Project ----
     std::vector<BinItemRecord> Records() const;

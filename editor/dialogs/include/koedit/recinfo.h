@@ -1,6 +1,6 @@
-// The recording information of the DV stream the board receives: the
-// position (subcode time code), the source and the recording date and time,
-// as texts of the Rec Information page.
+// The recording information of the DV stream the board receives, or of a
+// clip's frames: the position (subcode time code), the source and the
+// recording date and time, as texts of the Rec Information page.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -18,6 +18,10 @@ struct RecInfoTexts {
 
 // From the board's DV information block (at least 105 bytes).
 RecInfoTexts ReadRecInfo(const BYTE* block, bool dropFrame);
+// The bytes of a DV frame that hold every pack read here.
+inline constexpr DWORD kRecInfoBytes = 480;
+// From the first kRecInfoBytes bytes of a DV frame.
+RecInfoTexts ReadFrameRecInfo(const BYTE* frame, bool dropFrame);
 
 // The four 5-byte packs wherever they lie (a stored DV frame keeps them in
 // its subcode and video auxiliary blocks).

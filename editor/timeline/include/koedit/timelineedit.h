@@ -80,4 +80,15 @@ std::optional<TitleSpan> UpdateTitleTiming(int mode, LONG dragFrame, const Title
 // or jumps to the pointer with Ctrl; moveStartFrame follows.
 LONG MoveStart(LONG f, LONG currentStart, LONG& moveStartFrame, bool ctrl);
 
+// The cut a transition command uses for Main AV entry `entry` (of count)
+// that starts at start, lasts duration and holds the position: the cut
+// before it in its first half or on the last entry, else the cut after it;
+// the first entry takes the cut after it. The A entry, -1 for none.
+LONG TransitionCutAt(LONG entry, LONG entryCount, LONG position, LONG start, LONG duration);
+
+// The level of y in a level band whose top is top (100 at top + 21): 0 to
+// 200 when clamped, else the straight line through them.
+int LevelAtY(int top, int y, bool clamped);
+
 } // namespace koedit
+

@@ -30,6 +30,7 @@ class Trackbar;
 namespace koedit {
 
 class SiblingLink;
+class CFilePropertySheet;
 
 // The values of the trimming dialog.
 struct TrimValues {
@@ -84,6 +85,26 @@ public:
     // A title was moved or its motion edges dragged on the Title row;
     // newIndex is its index after the move.
     virtual void TitleTimingChanged(LONG /*index*/, LONG /*newIndex*/) {}
+    // The transition dialog on transition index of the engine: the chosen
+    // variant and length on OK.
+    virtual bool RunTransitionDialog(const std::vector<std::string>& names, CMltAvi& engine, LONG index,
+                                     const std::string& current, std::string& chosen, LONG& length);
+    // The first pane of the main frame's status bar.
+    virtual void SetStatusText(const std::string& /*text*/) {}
+    // The view lets a sibling have the board.
+    virtual void ReleaseBoard() {}
+    // Runs the property sheet of a clip; the timeline refreshes it while it runs.
+    virtual void RunPropertySheet(CFilePropertySheet& sheet);
+    // The colour clip dialog on a colour clip of duration frames: the new
+    // clip's name, empty when cancelled.
+    virtual std::string EditColorClip(const std::string& /*name*/, LONG /*duration*/) { return {}; }
+};
+
+// The edit defaults the transition and fade commands follow.
+struct TransitionDefaults {
+    LONG audioFadeOutFromA = 1, audioFadeInToB = 1;
+    LONG fadeInColor = 0, audioFadeIn = 1;
+    LONG fadeOutColor = 0, audioFadeOut = 1;
 };
 
 // Cursors by the roles the window shows.
@@ -231,6 +252,49 @@ public:
     // The kind of the clip the timeline menu acts on.
     int MenuClipKind();
 
+    // ---- Transitions and fades (timelinetransitions.cpp) ----
+    void SetTransitionDefaults(const TransitionDefaults& defaults) { transitionDefaults_ = defaults; }
+    // At the cut nearest the position; with Ctrl the dialog follows and an
+    // accepted transition is rendered at once.
+    void AddTransitionHere(DWORD length, const CEffectParam* effect, Qt::KeyboardModifiers mods = Qt::NoModifier);
+    void TransitionFromHere();
+    void TransitionToHere();
+    // Length -1: up to (fade in) or from (fade out) the position.
+    void FadeIn(LONG length);
+    void FadeOut(LONG length);
+    // On the transition the menu or a double click chose.
+    void SetMenuTransition(LONG k) { m_menuTransition = k; }
+    LONG MenuTransition() const { return m_menuTransition; }
+    bool HitTransitionForMenu(QPoint point);
+    bool EditTransitionSettings();
+    void RenderMenuTransition();
+    void RenderAllEffects();
+    void DeleteMenuTransition();
+    void CopyMenuTransition();
+    bool CanPasteTransition();
+    void PasteTransition();
+    void SetTransitionOnAllCuts(DWORD length, const CEffectParam* effect);
+
+    // ---- Scene and index search (timelinesearch.cpp) ----
+    void JumpToPreviousScene();
+    void JumpToNextScene();
+    // direction 0 backward, 1 forward.
+    void JumpToIndex(int direction);
+    void JumpToFrame(LONG frame);
+    void ReturnToPlayStart();
+    // 0 idle, 1 searching, 2 cancel asked.
+    int SearchState() const { return m_searchState; }
+
+    // ---- Siblings and properties (timelinesibling.cpp) ----
+    // Starts or finds the sibling of an entry (clip types 1, 3, 4, 5) at
+    // timeline frame f; false when nothing was done.
+    bool OpenInSibling(DWORD clipType, LONG index, const std::string& path, LONG f, DWORD in, DWORD out);
+    void OpenClipInKoVideo();
+    void OpenExAudioInKoAudio();
+    void ShowClipProperties();
+    void ShowExAudioProperties();
+    void UpdateRecInfoAtPosition();
+
     // ---- Mouse state the tests and the view read ----
     int DragMode() const { return m_dragMode; }
     int CursorId() const { return cursorId_; }
@@ -272,6 +336,25 @@ private:
     void LinksInserted(DWORD clipType, LONG index);
     void LinksRemoved(DWORD clipType, LONG index);
     void AfterEdit();
+
+    // ---- Transitions (timelinetransitions.cpp) ----
+    bool TransitionCommandAllowed() const;
+    void AfterTransitionEdit(LONG position);
+    void SetCrossFadeLevels(LONG k, bool onA, bool onB);
+
+    // ---- Level rubber band (timelinelevels.cpp) ----
+    int LevelBandTop(int track, LONG entry) const;
+    // Handle code under (x, y): a point index, -1 the line, -2 the start
+    // handle, -3 the end handle; -4 none.
+    int HitLevelHandle(int x, int y, LONG entry, int track);
+    bool BeginLevelPress(int x, int y, int track, LONG entry, Qt::KeyboardModifiers mods);
+    void LevelDragMove(int x, int y, Qt::KeyboardModifiers mods);
+    void SnapshotLevels();
+    void FreeLevelSnapshots() { m_levelSnapshots.clear(); }
+
+    // ---- Search (timelinesearch.cpp) ----
+    // One round of events; false when the search was cancelled.
+    bool PumpSearch();
 
     // ---- Drawing (timelinewindow.cpp) ----
     void DrawHeaders(QPainter& p);
@@ -378,6 +461,28 @@ private:
     int m_headerDrag = 0;
     bool captured_ = false;
     bool snapshotTaken_ = false;
+
+    // Transitions: the one the menu chose, and the transition clipboard.
+    LONG m_menuTransition = -1;
+    bool m_transitionClipValid = false;
+    DWORD m_transitionClipLength = 0;
+    CEffectParam m_defaultTransition;
+    TransitionDefaults transitionDefaults_;
+
+    // Level drag: entry, point (-1 line, -2 start, -3 end), the frames
+    // between its neighbours, the level at the press and each entry's
+    // levels at the press (start, end, then the points).
+    LONG m_levelEntry = -1;
+    LONG m_levelPoint = -1;
+    LONG m_levelMin = 0, m_levelMax = 0;
+    int m_levelAtPress = 0;
+    bool m_offsetAll = false;
+    std::vector<std::vector<WORD>> m_levelSnapshots;
+
+    // Search and the property sheet that follows the position.
+    int m_searchState = 0;
+    LONG m_playStart = -1;
+    CFilePropertySheet* m_openPropertySheet = nullptr;
 
     // Playback state.
     bool m_playJobRunning = false;

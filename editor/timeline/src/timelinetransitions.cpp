@@ -1,0 +1,367 @@
+// The transition and fade commands of the timeline: a transition at the
+// cut nearest the position, from or to the position, fades to and from a
+// colour clip, the transition menu (settings, render, copy, paste, delete),
+// rendering every effect, and one transition on every cut.
+#include "koedit/timelinewindow.h"
+
+#include "koedit/colorclip.h"
+#include "koedit/transitiondialog.h"
+#include "timelineids.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <memory>
+
+namespace koedit {
+
+namespace {
+
+// The wait cursor for the length of a render.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+std::unique_ptr<CEffectParam> CopyOf(const CEffectParam* effect)
+{
+    if (!effect)
+        return nullptr;
+    auto copy = std::make_unique<CEffectParam>();
+    copy->CopyFrom(*effect);
+    return copy;
+}
+
+std::string SolidColorName(LONG color)
+{
+    ColorClipSettings settings;
+    settings.colors[0] = static_cast<COLORREF>(color);
+    return FormatColorClipName(settings);
+}
+
+} // namespace
+
+bool TimelineWindow::TransitionCommandAllowed() const { return !m_stopping && !host_->TitleEditorOpen(); }
+
+void TimelineWindow::AfterTransitionEdit(LONG position)
+{
+    m_sequence.GoToFrame(position);
+    Refresh(0, static_cast<LONG>(geometry_.FirstFrame()));
+    AfterEdit();
+}
+
+void TimelineWindow::SetCrossFadeLevels(LONG k, bool onA, bool onB)
+{
+    m_sequence.RestoreTransitionLevelPoints(k, onA, onB, 0xFFFF, 0xFFFF);
+}
+
+void TimelineWindow::AddTransitionHere(DWORD length, const CEffectParam* effect, Qt::KeyboardModifiers mods)
+{
+    if (!TransitionCommandAllowed())
+        return;
+    StopPlayback(false);
+    const LONG p = CurrentFrame();
+    const LONG k = MainEntryAtPosition();
+    if (k < 0)
+        return;
+    DWORD d = 0;
+    const LONG s = m_sequence.GetMainEntryStart(k, &d);
+    const LONG a = TransitionCutAt(k, static_cast<LONG>(m_sequence.GetMainCount()), p, s, static_cast<LONG>(d));
+    if (a < 0)
+        return;
+    host_->TakeUndoSnapshot();
+    std::unique_ptr<CEffectParam> copy = CopyOf(effect);
+    const LONG t = m_sequence.AddTransition(a, -1, length, copy.get());
+    if (t < 0) {
+        host_->DropUndoSnapshot();
+        return;
+    }
+    copy.release(); // the timeline holds it now
+    SetCrossFadeLevels(t, transitionDefaults_.audioFadeOutFromA != 0, transitionDefaults_.audioFadeInToB != 0);
+    if (mods & Qt::ControlModifier) {
+        m_menuTransition = t;
+        if (EditTransitionSettings()) {
+            WaitCursor wait;
+            m_sequence.RenderTransition(t, TRUE);
+        }
+    }
+    LONG start = 0, end = 0;
+    m_sequence.GetTransitionRange(t, &start, &end);
+    AfterTransitionEdit(start);
+}
+
+void TimelineWindow::TransitionFromHere()
+{
+    if (m_stopping)
+        return;
+    StopPlayback(false);
+    const LONG p = CurrentFrame();
+    const LONG k = MainEntryAtPosition();
+    if (k < 0 || k >= static_cast<LONG>(m_sequence.GetMainCount()) - 1)
+        return;
+    const LONG s = m_sequence.GetMainEntryStart(k);
+    host_->TakeUndoSnapshot();
+    const LONG t = m_sequence.AddTransition(k, p - s, 0, nullptr);
+    if (t < 0) {
+        host_->DropUndoSnapshot();
+        return;
+    }
+    SetCrossFadeLevels(t, transitionDefaults_.audioFadeOutFromA != 0, transitionDefaults_.audioFadeInToB != 0);
+    LONG start = 0, end = 0;
+    m_sequence.GetTransitionRange(t, &start, &end);
+    AfterTransitionEdit(start);
+}
+
+void TimelineWindow::TransitionToHere()
+{
+    if (m_stopping)
+        return;
+    StopPlayback(false);
+    const LONG p = CurrentFrame();
+    const LONG k = MainEntryAtPosition();
+    if (k <= 0)
+        return;
+    const LONG s = m_sequence.GetMainEntryStart(k);
+    if (p == s)
+        return;
+    DWORD previous = 0;
+    m_sequence.GetMainEntryStart(k - 1, &previous);
+    const LONG d = p - s, l = static_cast<LONG>(previous);
+    host_->TakeUndoSnapshot();
+    const LONG t = m_sequence.AddTransition(k - 1, d > l ? 0 : l - d, 0, nullptr);
+    if (t < 0) {
+        host_->DropUndoSnapshot();
+        return;
+    }
+    SetCrossFadeLevels(t, transitionDefaults_.audioFadeOutFromA != 0, transitionDefaults_.audioFadeInToB != 0);
+    LONG start = 0, end = 0;
+    m_sequence.GetTransitionRange(t, &start, &end);
+    AfterTransitionEdit(end);
+}
+
+void TimelineWindow::FadeIn(LONG length)
+{
+    if (!TransitionCommandAllowed())
+        return;
+    StopPlayback(false);
+    const LONG p = CurrentFrame();
+    const LONG k = MainEntryAtPosition();
+    if (k < 0)
+        return;
+    DWORD d = 0;
+    const LONG s = m_sequence.GetMainEntryStart(k, &d);
+    const bool toPosition = length == -1;
+    LONG n = toPosition ? p - s : length;
+    if (n <= 0)
+        return;
+    n = std::min(n, static_cast<LONG>(d));
+    host_->TakeUndoSnapshot();
+    if (!InsertMainClipByKind(k, SolidColorName(transitionDefaults_.fadeInColor), 0, static_cast<DWORD>(n))) {
+        host_->DropUndoSnapshot();
+        return;
+    }
+    const LONG t = m_sequence.AddTransition(k, -1, static_cast<DWORD>(n), nullptr);
+    if (t < 0) {
+        m_sequence.RemoveMainEntry(k);
+        host_->DropUndoSnapshot();
+        return;
+    }
+    LinksInserted(kClipMainAV, k);
+    SetCrossFadeLevels(t, false, transitionDefaults_.audioFadeIn != 0);
+    AfterTransitionEdit(toPosition ? p + 1 : m_sequence.GetMainEntryStart(k + 1));
+}
+
+void TimelineWindow::FadeOut(LONG length)
+{
+    if (!TransitionCommandAllowed())
+        return;
+    StopPlayback(false);
+    const LONG p = CurrentFrame();
+    const LONG k = MainEntryAtPosition();
+    if (k < 0)
+        return;
+    DWORD d = 0;
+    const LONG s = m_sequence.GetMainEntryStart(k, &d);
+    const bool fromPosition = length == -1;
+    LONG n = fromPosition ? s + static_cast<LONG>(d) - p : length;
+    if (n <= 0)
+        return;
+    n = std::min(n, static_cast<LONG>(d));
+    const std::string name = SolidColorName(transitionDefaults_.fadeOutColor);
+    host_->TakeUndoSnapshot();
+    const bool last = k == static_cast<LONG>(m_sequence.GetMainCount()) - 1;
+    const BOOL placed = last ? AppendMainClipByKind(name, 0, static_cast<DWORD>(n), nullptr)
+                             : InsertMainClipByKind(k + 1, name, 0, static_cast<DWORD>(n));
+    if (!placed) {
+        host_->DropUndoSnapshot();
+        return;
+    }
+    const LONG t = m_sequence.AddTransition(k, -1, static_cast<DWORD>(n), nullptr);
+    if (t < 0) {
+        m_sequence.RemoveMainEntry(k + 1);
+        host_->DropUndoSnapshot();
+        return;
+    }
+    if (!last)
+        LinksInserted(kClipMainAV, k + 1);
+    SetCrossFadeLevels(t, transitionDefaults_.audioFadeOut != 0, false);
+    DWORD in = 0, out = 0;
+    m_sequence.GetMainEntryInfo(k, nullptr, &in, &out);
+    AfterTransitionEdit(fromPosition ? p : s + static_cast<LONG>(out - in));
+}
+
+bool TimelineWindow::EditTransitionSettings()
+{
+    const LONG t = m_menuTransition;
+    if (m_stopping || t < 0 || t >= m_sequence.GetTransitionCount())
+        return false;
+    std::vector<std::string> names;
+    m_sequence.GetTransitionEffectNames(names);
+    const DWORD oldLength = m_sequence.GetTransitionLength(t);
+    std::string chosen;
+    LONG length = static_cast<LONG>(oldLength);
+    if (!host_->RunTransitionDialog(names, m_sequence, t, m_sequence.GetTransitionEffectName(t), chosen, length))
+        return false;
+    host_->TakeUndoSnapshot();
+    m_sequence.DiscardRenderedTransition(t);
+    m_sequence.SetTransitionEffectName(t, chosen);
+    LONG start = 0, end = 0;
+    m_sequence.GetTransitionRange(t, &start, &end);
+    m_sequence.InvalidateTitlesInRange(start, end, 0, 0, 0, 0);
+    if (static_cast<DWORD>(length) != oldLength) {
+        m_sequence.SetTransitionLength(t, static_cast<DWORD>(length));
+        m_sequence.GetTransitionRange(t, &start, &end);
+        m_sequence.InvalidateTitlesInRange(start, end, 0, 0, 0, 0);
+    }
+    m_sequence.GoToFrame(CurrentFrame());
+    RedrawAll();
+    AfterEdit();
+    return true;
+}
+
+bool TimelineHost::RunTransitionDialog(const std::vector<std::string>& names, CMltAvi& engine, LONG index,
+                                       const std::string& current, std::string& chosen, LONG& length)
+{
+    TransitionDialog dialog(nullptr, GetVideoFlags());
+    dialog.names = &names;
+    dialog.chosenName = current;
+    dialog.index = index;
+    dialog.engine = &engine;
+    dialog.duration = length;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    chosen = dialog.chosenName;
+    length = dialog.duration;
+    return true;
+}
+
+void TimelineWindow::RenderMenuTransition()
+{
+    if (m_stopping || m_menuTransition < 0)
+        return;
+    StopPlayback(false);
+    {
+        WaitCursor wait;
+        if (m_sequence.RenderTransition(m_menuTransition, TRUE))
+            host_->MarkModified();
+    }
+    LONG start = 0, end = 0;
+    m_sequence.GetTransitionRange(m_menuTransition, &start, &end);
+    m_sequence.GoToFrame(start);
+    Refresh(0, static_cast<LONG>(geometry_.FirstFrame()));
+}
+
+void TimelineWindow::RenderAllEffects()
+{
+    if (m_stopping || !HasTimeline())
+        return;
+    StopPlayback(false);
+    {
+        WaitCursor wait;
+        m_sequence.RenderPendingEffects();
+    }
+    AfterTransitionEdit(CurrentFrame());
+}
+
+void TimelineWindow::DeleteMenuTransition()
+{
+    if (m_stopping || m_menuTransition < 0)
+        return;
+    StopPlayback(false);
+    host_->TakeUndoSnapshot();
+    if (!m_sequence.RemoveTransition(m_menuTransition)) {
+        host_->DropUndoSnapshot();
+        return;
+    }
+    m_menuTransition = -1;
+    AfterTransitionEdit(CurrentFrame());
+}
+
+void TimelineWindow::CopyMenuTransition()
+{
+    const auto view = m_sequence.GetTransitionView(m_menuTransition);
+    if (!view || !view->record)
+        return;
+    m_transitionClipValid = true;
+    m_transitionClipLength = view->length;
+    m_defaultTransition.CopyFrom(*view->record);
+}
+
+bool TimelineWindow::CanPasteTransition()
+{
+    return m_transitionClipValid && m_sequence.IsCurrentClipFreeOfTransitions();
+}
+
+void TimelineWindow::PasteTransition()
+{
+    if (m_transitionClipValid)
+        AddTransitionHere(m_transitionClipLength, &m_defaultTransition);
+}
+
+void TimelineWindow::SetTransitionOnAllCuts(DWORD length, const CEffectParam* effect)
+{
+    if (!TransitionCommandAllowed())
+        return;
+    const LONG count = static_cast<LONG>(m_sequence.GetMainCount());
+    if (count < 2)
+        return;
+    StopPlayback(false);
+    host_->TakeUndoSnapshot();
+    int added = 0;
+    for (LONG a = 0; a <= count - 2; ++a) {
+        std::unique_ptr<CEffectParam> copy = CopyOf(effect);
+        const LONG t = m_sequence.AddTransition(a, -1, length, copy.get());
+        if (t < 0)
+            continue;
+        copy.release();
+        SetCrossFadeLevels(t, transitionDefaults_.audioFadeOutFromA != 0, transitionDefaults_.audioFadeInToB != 0);
+        ++added;
+    }
+    if (added == 0) {
+        host_->DropUndoSnapshot();
+        return;
+    }
+    AfterTransitionEdit(CurrentFrame());
+}
+
+bool TimelineWindow::HitTransitionForMenu(QPoint point)
+{
+    if (point.x() <= kHeaderWidth || !HasTimeline())
+        return false;
+    const RowBand band = geometry_.EntryBand(kTrackTransitions);
+    if (point.y() < band.top || point.y() > band.bottom)
+        return false;
+    LONG k = -1;
+    const auto f = static_cast<LONG>(geometry_.XToFrame(point.x()));
+    if (!m_sequence.FindTransitionAt(f, &k))
+        return false;
+    m_menuTransition = k;
+    LONG start = 0, end = 0;
+    m_sequence.GetTransitionRange(k, &start, &end);
+    const int left = geometry_.ItemLeft(static_cast<DWORD>(start));
+    SetDragRect(QRect(QPoint(left, band.top),
+                      QPoint(std::max(left + 1, geometry_.ItemRight(static_cast<DWORD>(end) + 1)) - 1, band.bottom)));
+    return true;
+}
+
+} // namespace koedit
