@@ -3,6 +3,7 @@
 
 #include "binhost.h"
 #include "koedit/clipkind.h"
+#include "koedit/colorclip.h"
 #include "koedit/editorprofile.h"
 #include "koedit/inputroute.h"
 #include "kovacore/kovaapi.h"
@@ -98,9 +99,20 @@ public:
             titles->EditTitle(index);
     }
     bool TitleEditorOpen() const override { return titles && titles->EditorOpen(); }
+    // A double click opens the entry at its in point.
     void OpenInSibling(int clipType, const std::string& path, LONG index, DWORD in, DWORD out) override
     {
-        view_->OpenClipInSibling(static_cast<DWORD>(clipType), path, index, in, out);
+        TimelineWindow& timeline = *view_->Timeline();
+        const auto type = static_cast<DWORD>(clipType);
+        timeline.OpenInSibling(type, index, path, timeline.EntryStart(type, index), in, out);
+    }
+    // The entry keeps its length whatever the dialog's duration says.
+    std::string EditColorClip(const std::string& name, LONG duration) override
+    {
+        ColorClipSettings settings;
+        if (!ParseColorClipName(name, settings) || !RunColorClipDialog(view_, settings, duration))
+            return {};
+        return FormatColorClipName(settings);
     }
     bool LoadTitleClipFile(const std::string& path) override { return titles && titles->LoadTitleClipFile(path); }
     void TitleTimingChanged(LONG index, LONG newIndex) override
@@ -243,20 +255,6 @@ void CTrelmView::ConnectProject()
 }
 
 bool CTrelmView::TitleEditorOpen() const { return titles_->EditorOpen(); }
-
-void CTrelmView::OpenClipInSibling(DWORD clipType, const std::string& path, LONG index, DWORD in, DWORD out)
-{
-    // Stills have no sibling; a colour clip's colours are the bin's to edit.
-    const ClipKind kind = ClipKindOfPath(path);
-    if (kind == kClipKindStill || kind == kClipKindColor)
-        return;
-    const JobRequest request{clipType, static_cast<DWORD>(index), path, static_cast<LONG>(in), static_cast<LONG>(out),
-                             static_cast<LONG>(in)};
-    const bool audio = clipType == kClipExAudio1 || clipType == kClipExAudio2;
-    const JobStart start = link_->StartJob(audio ? "koaudio" : "kovideo", request);
-    if (start == JobStart::Started || start == JobStart::AlreadyServed)
-        ReleaseBoard();
-}
 
 CTrelmView::~CTrelmView()
 {

@@ -114,10 +114,6 @@ public:
     ViewDeck& Deck() const { return *deck_; }
     // The edit commands and the context menus.
     ViewEdit& Edit() const { return *edit_; }
-    // A timeline clip (link clip type 1, 3, 4 or 5) opened in KoVideo or
-    // KoAudio at its in point, or the sibling serving it brought to the
-    // front; the board is given up to it.
-    void OpenClipInSibling(DWORD clipType, const std::string& path, LONG index, DWORD in, DWORD out);
     // A title editor opened from the timeline is open.
     bool TitleEditorOpen() const;
     // The title commands and the title editor.

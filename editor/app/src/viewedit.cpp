@@ -206,7 +206,6 @@ void ViewEdit::Install(ui::CommandRouter& c)
     c.On(32850, [t] { t->SetExAudioOutHere(); });
     c.On(32844, [t] { t->DeleteExAudioClip(); });
     c.On(32902, [this] { Jump(); });
-    c.On(32917, [this] { OpenClipInKoVideo(); });
     c.On(32858, [bin] { bin->AddClipsFromDialog(); });
     c.On(32980, [this] { ColorClipCommand(); });
     c.On(32984, [bin] {
@@ -382,23 +381,7 @@ void ViewEdit::Jump()
     dialog.currentFrame = engine.GetCurrentFrame();
     dialog.maximumFrame = engine.GetFrameCount() - 1;
     if (dialog.DoModal() == IDOK)
-        engine.GoToFrame(dialog.currentFrame);
-}
-
-void ViewEdit::OpenClipInKoVideo()
-{
-    TimelineWindow* t = view_->Timeline();
-    CMltAvi& engine = t->Sequence();
-    int track = 0;
-    LONG index = -1;
-    std::string path;
-    DWORD in = 0, out = 0;
-    if (!engine.IsOpen() || !t->CommandEntry(&track, &index))
-        return;
-    const bool insert = track == kTrackInsertAV;
-    if (insert ? engine.GetInsertEntryInfo(index, &path, &in, &out, nullptr)
-               : engine.GetMainEntryInfo(index, &path, &in, &out))
-        view_->OpenClipInSibling(insert ? kClipInsertAV : kClipMainAV, path, index, in, out);
+        view_->Timeline()->JumpToFrame(dialog.currentFrame);
 }
 
 std::unique_ptr<QMenu> ViewEdit::ContextMenuAt(QPoint viewPoint)

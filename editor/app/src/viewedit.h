@@ -55,7 +55,6 @@ private:
     void ColorClipCommand();
     void StartSibling(const char* program);
     void Jump();
-    void OpenClipInKoVideo();
     bool Ask(const char* question) const;
     std::unique_ptr<QMenu> BinMenu(int item);
     std::unique_ptr<QMenu> TimelineMenu(QPoint timelinePoint);

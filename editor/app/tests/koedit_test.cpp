@@ -3,6 +3,9 @@
 // the same frame, the board hand-over with another process, the sibling
 // link with a stand-in for KoVideo), and the real program for the start lock.
 #include "koedit/clipbinwindow.h"
+#include "koedit/colorclip.h"
+#include "koedit/colorclipdialog.h"
+#include "koedit/jumpdialogs.h"
 #include "koedit/commonmem.h"
 #include "koedit/editorport.h"
 #include "koedit/exportcommands.h"
@@ -13,6 +16,7 @@
 #include "kovadd.h"
 #include "mainframe.h"
 #include "projectcommands.h"
+#include "rendertest.h"
 #include "timelinetest.h"
 #include "media/audioplayer.h"
 #include "media/corelink.h"
@@ -1009,4 +1013,154 @@ TEST_F(KoEditTest, EditCommandsRunFromTheirKeysEachOneUndoStep)
     EXPECT_TRUE(bin->Items().empty());
     EXPECT_FALSE(frame_->Commands().Update(32876).enabled);
     EndDialogScript();
+}
+
+namespace {
+
+// Answers the next modal dialog of type D once it shows: change runs on it,
+// then it closes with button.
+template <typename D>
+void AnswerNextDialog(int button, std::function<void(D&)> change = {})
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, button, change] {
+        auto* dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (change)
+            change(*dialog);
+        dialog->done(button);
+    });
+    poll->start(20);
+}
+
+// The red and blue differences at the middle of timeline frame f as ffmpeg
+// decodes it.
+std::pair<int, int> MiddleChroma(CMltAvi& engine, LONG f, const std::string& folder)
+{
+    engine.PrepareSequenceRun();
+    mediatest::Frame frame(120000);
+    EXPECT_TRUE(engine.ReadTimelineFrame(f, frame.data())) << f;
+    const std::vector<BYTE> picture = rendertest::DecodeWithFfmpeg({frame}, folder);
+    const std::size_t at = 240 * 1440 + 360 * 2; // 720 x 480, two bytes a pixel
+    if (picture.size() < at + 4)
+        return {-1, -1};
+    return {picture[at + 3], picture[at + 1]};
+}
+
+} // namespace
+
+// A double click on a timeline entry in the running editor: a video entry
+// starts the stand-in KoVideo at the entry's in point on one record, a
+// second double click while it starts or once it attached takes no other; a
+// colour clip entry opens the colour dialog instead, whose new colours reach
+// the rendered frames as one undo step, and Cancel changes nothing.
+TEST_F(KoEditTest, TimelineSiblingOrColourDialogFromADoubleClick)
+{
+    const std::vector<std::string> c = WriteClips(Folders(), 1, 20);
+    ASSERT_EQ(c.size(), 1u);
+    StartBoard("ntsc");
+    OpenEditor("", true);
+    TimelineWindow* timeline = view_->Timeline();
+    CMltAvi& engine = timeline->Sequence();
+    const std::string red = FormatColorClipName({1, {0x0000FF}, 0});
+    const std::string blue = FormatColorClipName({1, {0xFF0000}, 0});
+    ASSERT_TRUE(timeline->AppendMainClipByKind(c[0], 3, 19, nullptr));
+    ASSERT_TRUE(timeline->AppendMainClipByKind(red, 0, 14, nullptr));
+    ASSERT_EQ(engine.GetFrameCount(), 32);
+    timeline->FitScale(); // both entries in sight
+    const TimelineGeometry& g = timeline->Geometry();
+    const auto doubleClick = [&](LONG f) {
+        QTest::mouseDClick(timeline, Qt::LeftButton, {}, QPoint(g.FrameToX(f) + 1, g.TrackTop(kTrackMainAV) + 40));
+    };
+
+    // The view's link starts the probe in KoVideo's place.
+    std::vector<std::string> programs;
+    view_->Link() = SiblingLink(memory_, frame_->Hwnd(),
+                                [&programs](const std::string& program, const std::vector<std::string>& args) {
+                                    programs.push_back(program);
+                                    return StartSiblingProgram("koedit_sibling_probe", args);
+                                });
+    setenv("KOVA_PROBE_LOG", Folders().Path("probe.log").c_str(), 1);
+    doubleClick(5);
+    ASSERT_EQ(programs, std::vector<std::string>{"kovideo"});
+    EXPECT_TRUE(view_->Released());
+    const LinkRecord started = memory_.Record(0);
+    EXPECT_EQ(started.clipType, static_cast<DWORD>(kClipMainAV));
+    EXPECT_EQ(started.clipIndex, 0u);
+    EXPECT_EQ(started.file, c[0]);
+    EXPECT_EQ(started.in, 3);
+    EXPECT_EQ(started.out, 19);
+    doubleClick(6);
+    ASSERT_TRUE(PumpUntil([&] { return memory_.Record(0).Attached(); }));
+    doubleClick(7);
+    EXPECT_EQ(programs.size(), 1u);
+    EXPECT_EQ(memory_.Record(1).state, 0u);
+    EXPECT_EQ(ProbeLog().front(), "args /335 3");
+    unsetenv("KOVA_PROBE_LOG");
+
+    // The colour clip entry: frames 17 to 31.
+    const std::string scratch = Folders().Path("decode");
+    std::filesystem::create_directories(scratch);
+    const auto [redV, redU] = MiddleChroma(engine, 24, scratch);
+    ASSERT_GT(redV, 200);
+    ProjectCommands& project = view_->Project();
+    const std::size_t undoBefore = project.History().UndoCount();
+    AnswerNextDialog<ColorClipDialog>(IDCANCEL);
+    doubleClick(24);
+    EXPECT_EQ(project.History().UndoCount(), undoBefore);
+    EXPECT_EQ(MiddleChroma(engine, 24, scratch), std::make_pair(redV, redU));
+
+    LONG shownDuration = 0;
+    AnswerNextDialog<ColorClipDialog>(IDOK, [&](ColorClipDialog& d) {
+        shownDuration = d.duration;
+        d.settings.colors[0] = 0xFF0000;
+        d.duration = 3; // the entry keeps its own length
+    });
+    doubleClick(24);
+    EXPECT_EQ(shownDuration, 15);
+    EXPECT_EQ(project.History().UndoCount(), undoBefore + 1);
+    EXPECT_TRUE(project.Document().IsModified());
+    EXPECT_EQ(MainPaths(engine)[1].substr(0, blue.size() + 1), blue + " ");
+    EXPECT_EQ(engine.GetCurrentFrame(), 17);
+    const auto [blueV, blueU] = MiddleChroma(engine, 24, scratch);
+    EXPECT_LT(blueV, 160);
+    EXPECT_GT(blueU, 200);
+
+    QTest::keyClick(view_, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MainPaths(engine)[1].substr(0, red.size() + 1), red + " ");
+    EXPECT_EQ(MiddleChroma(engine, 24, scratch), std::make_pair(redV, redU));
+}
+
+// Ctrl+J: off with an empty timeline; on OK the jump dialog's frame becomes
+// the timeline's position, shown on the position slider and in the visible
+// range.
+TEST_F(KoEditTest, JumpKeyMovesTheTimelineToTheDialogsFrame)
+{
+    const std::vector<std::string> c = WriteClips(Folders(), 3, 20);
+    ASSERT_EQ(c.size(), 3u);
+    StartBoard("ntsc");
+    OpenEditor("", true);
+    EXPECT_FALSE(frame_->Commands().Update(32902).enabled);
+    TimelineWindow* timeline = view_->Timeline();
+    for (const std::string& clip : c)
+        ASSERT_TRUE(timeline->AddClipToMainTrack(99, clip, -1, -1));
+    ASSERT_TRUE(frame_->Commands().Update(32902).enabled);
+    timeline->SetScale(1); // one frame a cell: the far end lies out of sight
+
+    const TimelineGeometry& g = timeline->Geometry();
+    ASSERT_LT(g.VisibleCells(), 57);
+    LONG offered = -1;
+    AnswerNextDialog<JumpDialog>(IDOK, [&](JumpDialog& d) {
+        offered = d.maximumFrame;
+        d.currentFrame = 57;
+    });
+    QTest::keyClick(view_, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(offered, 59);
+    EXPECT_EQ(timeline->Sequence().GetCurrentFrame(), 57);
+    EXPECT_EQ(frame_->PositionSlider()->value(), 57);
+    EXPECT_LE(g.FirstFrame(), 57u);
+    EXPECT_GT(g.FirstFrame() + static_cast<DWORD>(g.VisibleCells()) * g.FramesPerCell(), 57u);
 }

@@ -48,8 +48,7 @@ bool TimelineWindow::OpenInSibling(DWORD clipType, LONG index, const std::string
             host_->DropUndoSnapshot();
             return true;
         }
-        m_sequence.GoToFrame(main ? m_sequence.GetMainEntryStart(index)
-                                  : m_sequence.GetInsertEntryPlacement(index, nullptr, nullptr));
+        m_sequence.GoToFrame(EntryStart(clipType, index));
         Refresh();
         AfterEdit();
         return true;
@@ -57,20 +56,13 @@ bool TimelineWindow::OpenInSibling(DWORD clipType, LONG index, const std::string
     SiblingLink* link = host_->Link();
     if (!link)
         return false;
-    LONG start = 0;
-    if (main)
-        start = m_sequence.GetMainEntryStart(index);
-    else if (clipType == kClipInsertAV)
-        start = m_sequence.GetInsertEntryPlacement(index, nullptr, nullptr);
-    else
-        start = m_sequence.GetExAudioEntryPlacement(clipType == kClipExAudio2 ? 1 : 0, index, nullptr, nullptr);
     JobRequest request;
     request.clipType = clipType;
     request.clipIndex = static_cast<DWORD>(index);
     request.file = path;
     request.in = static_cast<LONG>(in);
     request.out = static_cast<LONG>(out);
-    request.sourceFrame = f + static_cast<LONG>(in) - start;
+    request.sourceFrame = f + static_cast<LONG>(in) - EntryStart(clipType, index);
     const bool audio = clipType == kClipExAudio1 || clipType == kClipExAudio2;
     switch (link->StartJob(audio ? "koaudio" : "kovideo", request)) {
     case JobStart::Started:
@@ -78,6 +70,15 @@ bool TimelineWindow::OpenInSibling(DWORD clipType, LONG index, const std::string
     case JobStart::StillStarting: return true;
     default: return false;
     }
+}
+
+LONG TimelineWindow::EntryStart(DWORD clipType, LONG index)
+{
+    if (clipType == kClipMainAV)
+        return m_sequence.GetMainEntryStart(index);
+    if (clipType == kClipInsertAV)
+        return m_sequence.GetInsertEntryPlacement(index, nullptr, nullptr);
+    return m_sequence.GetExAudioEntryPlacement(clipType == kClipExAudio2 ? 1 : 0, index, nullptr, nullptr);
 }
 
 void TimelineWindow::OpenClipInKoVideo()

@@ -289,6 +289,8 @@ public:
     // Starts or finds the sibling of an entry (clip types 1, 3, 4, 5) at
     // timeline frame f; false when nothing was done.
     bool OpenInSibling(DWORD clipType, LONG index, const std::string& path, LONG f, DWORD in, DWORD out);
+    // The timeline frame where entry index of a clip type's track starts.
+    LONG EntryStart(DWORD clipType, LONG index);
     void OpenClipInKoVideo();
     void OpenExAudioInKoAudio();
     void ShowClipProperties();
