@@ -88,8 +88,16 @@ std::string MakeTape(const std::string& path, bool pal, double seconds, const st
 
 std::vector<BYTE> ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Whole tapes come through here: one read of the file's size, not a byte
+    // at a time (which cost the capture tests a fifth of their time).
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    std::vector<BYTE> bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 std::vector<Frame> ReadFrames(const std::string& path, std::size_t frameSize)
