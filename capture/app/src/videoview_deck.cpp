@@ -76,18 +76,7 @@ void CMltVideoView::JogDeck(bool forward, koedit::DeckJog::Keys keys)
 {
     if (captureRunning_ || !KdvIsConnectedDV2())
         return;
-    int mode = boardDeck_.Mode();
-    if (mode == deck::kModeNoTape || mode == deck::kModeRecording || mode == deck::kModeRecordPause)
-        return;
-    const koedit::DeckProgram start = koedit::JogStartProgram(mode, true);
-    if (!start.empty()) {
-        koedit::RunDeckProgram(boardDeck_, start);
-        mode = boardDeck_.Mode();
-    }
-    if (shuttleWheel_)
-        koedit::RunDeckProgram(boardDeck_, koedit::ShuttleProgram(mode, forward, true).codes);
-    else
-        jog_->Step(forward, keys);
+    koedit::JogOrShuttleStep(boardDeck_, *jog_, forward, shuttleWheel_, true, keys);
 }
 
 void CMltVideoView::MiddleButton()

@@ -127,20 +127,7 @@ void ViewDeck::Jog(bool forward)
 {
     if (busy_ || !KdvIsConnectedDV2())
         return;
-    int mode = deck_.Mode();
-    if (mode == deck::kModeNoTape || mode == deck::kModeRecording || mode == deck::kModeRecordPause)
-        return;
-    const bool extended = BoardDeck::Extended();
-    const DeckProgram start = JogStartProgram(mode, extended);
-    if (!start.empty()) {
-        RunDeckProgram(deck_, start);
-        mode = deck_.Mode();
-    }
-    if (shuttle_) {
-        RunDeckProgram(deck_, ShuttleProgram(mode, forward, extended).codes);
-        return;
-    }
-    jog_.Step(forward, {false, false, true});
+    JogOrShuttleStep(deck_, jog_, forward, shuttle_, BoardDeck::Extended(), {false, false, true});
 }
 
 void ViewDeck::PlayPause() { Transport(32890); }

@@ -156,14 +156,9 @@ void CaptureDialog::JogStep(bool forward, DeckJog::Keys keys)
 {
     if (captureRunning_ || !Connected())
         return;
-    int mode = deck_.Mode();
-    if (mode == deck::kModeNoTape || mode == deck::kModeRecording || mode == deck::kModeRecordPause)
+    const int mode = StartJogNotch(deck_, extended_);
+    if (mode < 0)
         return;
-    const DeckProgram start = JogStartProgram(mode, extended_);
-    if (!start.empty()) {
-        RunDeckProgram(deck_, start);
-        mode = deck_.Mode();
-    }
     if (!*host_.shuttleMode) {
         jog_.Step(forward, keys);
         return;

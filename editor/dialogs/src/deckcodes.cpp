@@ -317,6 +317,29 @@ void DeckJog::Stop()
     SetTimer(false);
 }
 
+int StartJogNotch(DeckIo& board, bool extended)
+{
+    const int mode = board.Mode();
+    if (mode == deck::kModeNoTape || mode == deck::kModeRecording || mode == deck::kModeRecordPause)
+        return -1;
+    const DeckProgram start = JogStartProgram(mode, extended);
+    if (start.empty())
+        return mode;
+    RunDeckProgram(board, start);
+    return board.Mode();
+}
+
+void JogOrShuttleStep(DeckIo& board, DeckJog& jog, bool forward, bool shuttle, bool extended, DeckJog::Keys keys)
+{
+    const int mode = StartJogNotch(board, extended);
+    if (mode < 0)
+        return;
+    if (shuttle)
+        RunDeckProgram(board, ShuttleProgram(mode, forward, extended).codes);
+    else
+        jog.Step(forward, keys);
+}
+
 const char* DeckStatusText(int status, bool shuttling)
 {
     if (status == deck::kModeForwardPause)

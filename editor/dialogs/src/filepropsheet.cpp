@@ -24,61 +24,57 @@ namespace {
 
 using S = CFilePropertySheet;
 
-constexpr int kLabelX = 12, kTextX = 120, kTextWidth = 330, kRowHeight = 26;
+constexpr PropertyRowLayout kRowLayout = {12, 104, 20, 120, 330, 22, 26};
 
-// A label and its read-only edit box on row r.
-#define PROP_ROW(r, label, labelId, id)                                                                                \
-    {UI_STATIC, labelId, kLabelX, 14 + (r) * kRowHeight, 104, 20, label, nullptr, 0, 0},                               \
-    {                                                                                                                  \
-        UI_EDIT, id, kTextX, 12 + (r) * kRowHeight, kTextWidth, 22, nullptr, nullptr, 0, 0                             \
-    }
-
-const UiControlTemplate kFileControls[] = {
-    PROP_ROW(0, "File Name :", -1, S::IDC_NAME),
-    PROP_ROW(1, "Location :", -1, S::IDC_LOCATION),
-    PROP_ROW(2, "Size :", -1, S::IDC_SIZE),
-    PROP_ROW(3, "Created :", -1, S::IDC_CREATED),
-    PROP_ROW(4, "Modified :", -1, S::IDC_MODIFIED),
-    PROP_ROW(5, "Audio  :", -1, S::IDC_AUDIO),
-    PROP_ROW(6, "Play Time :", -1, S::IDC_PLAY_TIME),
-    PROP_ROW(7, "in :", S::IDC_IN_LABEL, S::IDC_IN),
-    PROP_ROW(8, "out :", S::IDC_OUT_LABEL, S::IDC_OUT),
-    PROP_ROW(9, "duration :", S::IDC_DURATION_LABEL, S::IDC_DURATION),
-    PROP_ROW(10, "Position :", -1, S::IDC_POSITION),
+constexpr PropertyRow kFileRows[] = {
+    {"File Name :", -1, S::IDC_NAME},
+    {"Location :", -1, S::IDC_LOCATION},
+    {"Size :", -1, S::IDC_SIZE},
+    {"Created :", -1, S::IDC_CREATED},
+    {"Modified :", -1, S::IDC_MODIFIED},
+    {"Audio  :", -1, S::IDC_AUDIO},
+    {"Play Time :", -1, S::IDC_PLAY_TIME},
+    {"in :", S::IDC_IN_LABEL, S::IDC_IN},
+    {"out :", S::IDC_OUT_LABEL, S::IDC_OUT},
+    {"duration :", S::IDC_DURATION_LABEL, S::IDC_DURATION},
+    {"Position :", -1, S::IDC_POSITION},
 };
-const UiControlTemplate kEditControls[] = {
-    PROP_ROW(0, "Play Time :", -1, S::IDC_PLAY_TIME),
-    PROP_ROW(1, "in :", S::IDC_IN_LABEL, S::IDC_IN),
-    PROP_ROW(2, "out :", S::IDC_OUT_LABEL, S::IDC_OUT),
-    PROP_ROW(3, "duration :", S::IDC_DURATION_LABEL, S::IDC_DURATION),
-    PROP_ROW(4, "Position :", -1, S::IDC_POSITION),
+constexpr PropertyRow kEditRows[] = {
+    {"Play Time :", -1, S::IDC_PLAY_TIME},
+    {"in :", S::IDC_IN_LABEL, S::IDC_IN},
+    {"out :", S::IDC_OUT_LABEL, S::IDC_OUT},
+    {"duration :", S::IDC_DURATION_LABEL, S::IDC_DURATION},
+    {"Position :", -1, S::IDC_POSITION},
 };
-const UiControlTemplate kRecControls[] = {
-    PROP_ROW(0, "Date :", -1, S::IDC_REC_DATE),
-    PROP_ROW(1, "Time :", -1, S::IDC_REC_TIME),
-    PROP_ROW(2, "Position :", -1, S::IDC_REC_POSITION),
-    PROP_ROW(3, "in :", S::IDC_REC_IN_LABEL, S::IDC_REC_IN),
-    PROP_ROW(4, "out :", S::IDC_REC_OUT_LABEL, S::IDC_REC_OUT),
-    PROP_ROW(5, "Source :", -1, S::IDC_REC_SOURCE),
+constexpr PropertyRow kRecRows[] = {
+    {"Date :", -1, S::IDC_REC_DATE},
+    {"Time :", -1, S::IDC_REC_TIME},
+    {"Position :", -1, S::IDC_REC_POSITION},
+    {"in :", S::IDC_REC_IN_LABEL, S::IDC_REC_IN},
+    {"out :", S::IDC_REC_OUT_LABEL, S::IDC_REC_OUT},
+    {"Source :", -1, S::IDC_REC_SOURCE},
 };
-const UiControlTemplate kReferenceControls[] = {
-    PROP_ROW(0, "Reference File :", -1, S::IDC_REFERENCE_FILE),
-    PROP_ROW(1, "Location :", -1, S::IDC_REFERENCE_LOCATION),
-    PROP_ROW(2, "Position :", -1, S::IDC_REFERENCE_POSITION),
+constexpr PropertyRow kReferenceRows[] = {
+    {"Reference File :", -1, S::IDC_REFERENCE_FILE},
+    {"Location :", -1, S::IDC_REFERENCE_LOCATION},
+    {"Position :", -1, S::IDC_REFERENCE_POSITION},
 };
-#undef PROP_ROW
+constexpr auto kFileControls = PropertyRowControls(kFileRows, kRowLayout);
+constexpr auto kEditControls = PropertyRowControls(kEditRows, kRowLayout);
+constexpr auto kRecControls = PropertyRowControls(kRecRows, kRowLayout);
+constexpr auto kReferenceControls = PropertyRowControls(kReferenceRows, kRowLayout);
 
 constexpr int kPageWidth = 470, kPageHeight = 300;
 
 const UiDialogTemplate kPageTemplates[] = {
-    {S::IDD_FILE, kPageWidth, kPageHeight, "File Information", nullptr, kFileControls,
-     static_cast<int>(std::size(kFileControls))},
-    {S::IDD_EDIT, kPageWidth, kPageHeight, "Edit Information", nullptr, kEditControls,
-     static_cast<int>(std::size(kEditControls))},
-    {S::IDD_REC, kPageWidth, kPageHeight, "Rec Information", nullptr, kRecControls,
-     static_cast<int>(std::size(kRecControls))},
-    {S::IDD_REFERENCE, kPageWidth, kPageHeight, "Reference AVI Information", nullptr, kReferenceControls,
-     static_cast<int>(std::size(kReferenceControls))},
+    {S::IDD_FILE, kPageWidth, kPageHeight, "File Information", nullptr, kFileControls.data(),
+     static_cast<int>(kFileControls.size())},
+    {S::IDD_EDIT, kPageWidth, kPageHeight, "Edit Information", nullptr, kEditControls.data(),
+     static_cast<int>(kEditControls.size())},
+    {S::IDD_REC, kPageWidth, kPageHeight, "Rec Information", nullptr, kRecControls.data(),
+     static_cast<int>(kRecControls.size())},
+    {S::IDD_REFERENCE, kPageWidth, kPageHeight, "Reference AVI Information", nullptr, kReferenceControls.data(),
+     static_cast<int>(kReferenceControls.size())},
 };
 
 // A page of texts, each the member text of one read-only edit box, written
@@ -107,9 +103,6 @@ public:
 
 TextPage* AsText(ui::PropertyPage* page) { return static_cast<TextPage*>(page); }
 
-// "%1 Properties" with the name.
-QString Caption(const std::string& name) { return QString::fromStdString(name + " Properties"); }
-
 std::string LocalTimeText(const timespec& t)
 {
     std::tm local{};
@@ -122,7 +115,7 @@ std::string LocalTimeText(const timespec& t)
 
 } // namespace
 
-CFilePropertySheet::CFilePropertySheet(QWidget* parent) : ui::PropertySheet(parent, Caption(""))
+CFilePropertySheet::CFilePropertySheet(QWidget* parent) : ui::PropertySheet(parent, PropertiesCaption(""))
 {
     for (int p = 0; p < kPageCount; ++p)
         pages_[p] = new TextPage(kPageTemplates[p]);
@@ -144,39 +137,24 @@ std::string CFilePropertySheet::Text(PageId page, int id) const
 
 void CFilePropertySheet::SetText(PageId page, int id, const std::string& text) { AsText(pages_[page])->texts[id] = text; }
 
-void CFilePropertySheet::SetCaptionName(const std::string& name) { setWindowTitle(Caption(name)); }
+void CFilePropertySheet::SetCaptionName(const std::string& name) { setWindowTitle(PropertiesCaption(name)); }
 
 void CFilePropertySheet::SetFileName(const std::string& path)
 {
-    const std::filesystem::path p(path);
-    const std::string name = p.filename().string();
-    std::string folder = p.parent_path().string();
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    SetText(kFilePage, IDC_NAME, name);
-    SetText(kFilePage, IDC_LOCATION, folder);
-    struct statx st{};
-    const bool found = statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) == 0;
-    if (found) {
-        SetText(kFilePage, IDC_SIZE, FormatByteSize(st.stx_size));
-        // Without a birth time the file system's last status change stands in.
-        const statx_timestamp born = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime;
-        SetText(kFilePage, IDC_CREATED, LocalTimeText({born.tv_sec, born.tv_nsec}));
-        SetText(kFilePage, IDC_MODIFIED, LocalTimeText({st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec}));
+    const FilePathTexts texts = ReadFilePathTexts(path);
+    SetText(kFilePage, IDC_NAME, texts.name);
+    SetText(kFilePage, IDC_LOCATION, texts.location);
+    if (texts.found) {
+        SetText(kFilePage, IDC_SIZE, texts.size);
+        SetText(kFilePage, IDC_CREATED, texts.created);
+        SetText(kFilePage, IDC_MODIFIED, texts.modified);
     }
-    SetCaptionName(found ? name : std::string());
+    SetCaptionName(texts.found ? texts.name : std::string());
 }
 
 void CFilePropertySheet::SetAudioFormat(DWORD sampleRate, int bits)
 {
-    const char* text = "None";
-    if (sampleRate == 32000)
-        text = bits == 12 ? "32kHz, 12bit, 4ch" : "32kHz, 16bit";
-    else if (sampleRate == 44100)
-        text = "44.1kHz, 16bit";
-    else if (sampleRate == 48000)
-        text = "48kHz, 16bit";
-    SetText(kFilePage, IDC_AUDIO, text);
+    SetText(kFilePage, IDC_AUDIO, AudioFormatText(sampleRate, bits));
 }
 
 void CFilePropertySheet::SetPlayTimeText(const std::string& text) { SetText(kFilePage, IDC_PLAY_TIME, text); }
@@ -198,12 +176,9 @@ void CFilePropertySheet::SetRecSource(const std::string& text) { SetText(kRecPag
 
 void CFilePropertySheet::SetReferenceFile(const std::string& path)
 {
-    const std::filesystem::path p(path);
-    std::string folder = p.parent_path().string();
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    SetText(kReferencePage, IDC_REFERENCE_FILE, p.filename().string());
-    SetText(kReferencePage, IDC_REFERENCE_LOCATION, folder);
+    const FilePathTexts texts = ReadFilePathTexts(path);
+    SetText(kReferencePage, IDC_REFERENCE_FILE, texts.name);
+    SetText(kReferencePage, IDC_REFERENCE_LOCATION, texts.location);
 }
 
 void CFilePropertySheet::SetReferencePosition(const std::string& text)
@@ -255,23 +230,14 @@ void CFilePropertySheet::showEvent(QShowEvent* event)
     for (auto* page : pages_)
         AsText(page)->Exchange();
     // Fields without a value are shown disabled with their labels.
-    for (PageId p : {kFilePage, kEditPage}) {
-        const std::pair<int, int> fields[] = {
-            {IDC_IN, IDC_IN_LABEL}, {IDC_OUT, IDC_OUT_LABEL}, {IDC_DURATION, IDC_DURATION_LABEL}};
-        for (const auto& [id, label] : fields) {
-            const bool on = !Text(p, id).empty();
-            pages_[p]->EnableItem(id, on);
-            pages_[p]->EnableItem(label, on);
-        }
-    }
+    for (PageId p : {kFilePage, kEditPage})
+        for (const auto& [id, label] : {std::pair{int(IDC_IN), int(IDC_IN_LABEL)},
+                                        std::pair{int(IDC_OUT), int(IDC_OUT_LABEL)},
+                                        std::pair{int(IDC_DURATION), int(IDC_DURATION_LABEL)}})
+            ShowRangeRow(pages_[p], id, label, Text(p, id));
     for (const auto& [id, label] : {std::pair{int(IDC_REC_IN), int(IDC_REC_IN_LABEL)},
-                                    std::pair{int(IDC_REC_OUT), int(IDC_REC_OUT_LABEL)}}) {
-        const bool on = !Text(kRecPage, id).empty();
-        if (!on)
-            pages_[kRecPage]->SetItemText(id, kNoInformation);
-        pages_[kRecPage]->EnableItem(id, on);
-        pages_[kRecPage]->EnableItem(label, on);
-    }
+                                    std::pair{int(IDC_REC_OUT), int(IDC_REC_OUT_LABEL)}})
+        ShowRangeRow(pages_[kRecPage], id, label, Text(kRecPage, id), kNoInformation);
     // A single Close button where Apply stood.
     if (auto* box = findChild<QDialogButtonBox*>()) {
         box->button(QDialogButtonBox::Ok)->hide();
@@ -282,12 +248,56 @@ void CFilePropertySheet::showEvent(QShowEvent* event)
     }
 }
 
-std::string PropertyFrameText(LONG frame)
+std::string PropertyFrameText(LONG frame) { return PropertyFrameText(frame, FormatFrameTimecode(static_cast<DWORD>(frame))); }
+
+std::string PropertyFrameText(LONG frame, const std::string& timecode)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "%s   [ %08ld frame ]", FormatFrameTimecode(static_cast<DWORD>(frame)).c_str(),
-                  static_cast<long>(frame));
+    std::snprintf(text, sizeof text, "%s   [ %08ld frame ]", timecode.c_str(), static_cast<long>(frame));
     return text;
+}
+
+std::string AudioFormatText(DWORD sampleRate, int bits)
+{
+    if (sampleRate == 32000)
+        return bits == 12 ? "32kHz, 12bit, 4ch" : "32kHz, 16bit";
+    if (sampleRate == 44100)
+        return "44.1kHz, 16bit";
+    if (sampleRate == 48000)
+        return "48kHz, 16bit";
+    return "None";
+}
+
+QString PropertiesCaption(const std::string& name) { return QString::fromStdString(name + " Properties"); }
+
+FilePathTexts ReadFilePathTexts(const std::string& path)
+{
+    const std::filesystem::path p(path);
+    FilePathTexts texts;
+    texts.name = p.filename().string();
+    texts.location = p.parent_path().string();
+    if (!texts.location.empty() && texts.location.back() != '/')
+        texts.location += '/';
+    struct statx st{};
+    texts.found = statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) == 0;
+    if (texts.found) {
+        texts.size = FormatByteSize(st.stx_size);
+        // Without a birth time the file system's last status change stands in.
+        const statx_timestamp born = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime;
+        texts.created = LocalTimeText({born.tv_sec, born.tv_nsec});
+        texts.modified = LocalTimeText({st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec});
+    }
+    return texts;
+}
+
+void ShowRangeRow(ui::PropertyPage* page, int id, int labelId, const std::string& text, const char* emptyText)
+{
+    const bool on = !text.empty();
+    const QString shown = QString::fromStdString(on ? text : std::string(emptyText));
+    if (page->ItemText(id) != shown)
+        page->SetItemText(id, shown);
+    page->EnableItem(id, on);
+    page->EnableItem(labelId, on);
 }
 
 void FillRecInformation(CFilePropertySheet* sheet, CAVIThread* clip, LONG in, LONG out, LONG position, bool refresh,

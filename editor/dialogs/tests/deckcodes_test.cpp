@@ -259,6 +259,40 @@ TEST_F(JogTest, TheFirstNotchPausesAPlayingDeckFirst)
     EXPECT_EQ(deck_.sent, (std::vector<DWORD>{5, 9}));
 }
 
+// A view's wheel notch: no motion without a tape or while recording, a
+// stopped deck paused before the step, and the shuttle by the mode the
+// deck is in once started.
+TEST_F(JogTest, AWheelNotchStartsTheDeckThenJogsOrShuttles)
+{
+    const struct {
+        int mode;
+        bool shuttle;
+        std::vector<DWORD> codes;
+    } cases[] = {
+        {deck::kModeNoTape, false, {}},
+        {deck::kModeRecording, true, {}},
+        {deck::kModeRecordPause, false, {}},
+        {deck::kModeForwardPause, false, {139}},
+        {deck::kModeForwardPause, true, SentBy(ShuttleProgram(deck::kModeForwardPause, true, true).codes)},
+        {deck::kModeStopped, false, {138, 139}},
+        {deck::kModeStopped, true,
+         [] {
+             std::vector<DWORD> codes = {138};
+             for (DWORD c : SentBy(ShuttleProgram(deck::kModeForwardPause, true, true).codes))
+                 codes.push_back(c);
+             return codes;
+         }()},
+    };
+    for (const auto& c : cases) {
+        deck_.sent.clear();
+        deck_.SetMode(c.mode);
+        DeckJog jog = Jog();
+        JogOrShuttleStep(deck_, jog, true, c.shuttle, true, {false, false, true});
+        EXPECT_EQ(deck_.sent, c.codes) << c.mode << " " << c.shuttle;
+        EXPECT_EQ(jog.TimerRunning(), !c.shuttle && !c.codes.empty()) << c.mode; // only a jog step times its pause
+    }
+}
+
 struct SliderCase {
     bool extended;
     int mode;

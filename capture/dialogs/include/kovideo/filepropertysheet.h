@@ -1,9 +1,10 @@
 // KoVideo's file property sheet: "File Information", "Edit Information",
 // "Rec Information" and "Reference AVI Information" pages of read-only
-// texts; the view fills them. The recording texts of a stored DV frame come
-// from the editor's recording information reader.
+// texts; the view fills them. Its pages are built, and its texts made, by
+// the editor's file property sheet's pieces, with KoVideo's own templates.
 #pragma once
 
+#include "koedit/filepropsheet.h"
 #include "koedit/recinfo.h"
 #include "koedit/timecodetext.h"
 #include "platform/ui/dialog.h"
@@ -17,7 +18,10 @@ inline constexpr const char* kNoInformationText = koedit::kNoInformation;
 
 // The recording texts of a stored DV frame: its subcode time code, source,
 // date and time packs.
-koedit::RecInfoTexts FrameRecInfo(const BYTE* frame, bool dropFrame);
+inline koedit::RecInfoTexts FrameRecInfo(const BYTE* frame, bool dropFrame)
+{
+    return koedit::ReadFrameRecInfo(frame, dropFrame);
+}
 // "%s   [ %08ld frame ]" with the frame's time code.
 std::string FramePositionText(LONG frame, koedit::VideoFlags flags);
 // "48kHz, 16bit" ... "None"; 12 bits only at 32 kHz.

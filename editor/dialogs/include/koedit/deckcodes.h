@@ -126,6 +126,14 @@ private:
     bool timerRunning_ = false;
 };
 
+// Before a jog or shuttle notch: -1 (no motion) without a tape or while
+// recording; a stopped or winding deck is paused first. The mode the
+// notch steps from.
+int StartJogNotch(DeckIo& board, bool extended);
+// A notch of a view's jog or shuttle wheel: the start above, then a
+// shuttle step by the mode the deck is in, or a jog step.
+void JogOrShuttleStep(DeckIo& board, DeckJog& jog, bool forward, bool shuttle, bool extended, DeckJog::Keys keys);
+
 // The status bar's deck status text ("PLAY", "PLAY PAUSE", "PAUSE" while
 // shuttling ...); empty for unknown values.
 const char* DeckStatusText(int status, bool shuttling);

@@ -7,6 +7,8 @@
 #include "koedit/recinfo.h"
 #include "platform/ui/dialog.h"
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 class CAVIThread;
@@ -101,6 +103,54 @@ private:
 
 // A frame value of the sheet: "hh:mm:ss:ff   [ nnnnnnnn frame ]".
 std::string PropertyFrameText(LONG frame);
+// The same form with the program's own time code text of the frame.
+std::string PropertyFrameText(LONG frame, const std::string& timecode);
+
+// The audio text of the File Information page; any rate but 32, 44.1 and
+// 48 kHz is "None".
+std::string AudioFormatText(DWORD sampleRate, int bits);
+
+// "<name> Properties": the title of a property sheet.
+QString PropertiesCaption(const std::string& name);
+
+// What a file's property page shows of its path: name and folder (ending
+// in '/'), and the size and local times of the file when it exists.
+struct FilePathTexts {
+    std::string name, location, size, created, modified;
+    bool found = false;
+};
+FilePathTexts ReadFilePathTexts(const std::string& path);
+
+// A row of a property page: a label and the read-only edit box beside it.
+struct PropertyRow {
+    const char* label;
+    int labelId; // -1: a label nobody addresses
+    int editId;
+};
+// Where a program's property pages put their rows (pixels); row r's edit
+// box lies at y 12 + r * step, its label 2 pixels lower.
+struct PropertyRowLayout {
+    int labelX, labelWidth, labelHeight, editX, editWidth, editHeight, step;
+};
+// The controls of a page of rows: each row's label, then its edit box.
+template <std::size_t N>
+constexpr std::array<UiControlTemplate, 2 * N> PropertyRowControls(const PropertyRow (&rows)[N],
+                                                                    const PropertyRowLayout& l)
+{
+    std::array<UiControlTemplate, 2 * N> controls{};
+    for (std::size_t r = 0; r < N; ++r) {
+        const int y = 12 + static_cast<int>(r) * l.step;
+        controls[2 * r] = {UI_STATIC, rows[r].labelId, l.labelX, y + 2, l.labelWidth, l.labelHeight, rows[r].label,
+                           nullptr, 0, 0};
+        controls[2 * r + 1] = {UI_EDIT, rows[r].editId, l.editX, y, l.editWidth, l.editHeight, nullptr, nullptr, 0, 0};
+    }
+    return controls;
+}
+
+// A range row (in, out, duration) of a page: its edit box shows the text,
+// or emptyText without one, and without one the box and its label are
+// disabled. A box is written only when its text differs.
+void ShowRangeRow(ui::PropertyPage* page, int id, int labelId, const std::string& text, const char* emptyText = "");
 
 // The Rec Information page of a clip from its in, out and position frames,
 // each read as the first kRecInfoBytes bytes of the frame. Without a clip
