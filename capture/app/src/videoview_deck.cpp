@@ -4,6 +4,7 @@
 #include "videoview.h"
 
 #include "mainframe.h"
+#include "videodoc.h"
 
 #include "koedit/deckcodes.h"
 #include "kovacore/kovaapi.h"
