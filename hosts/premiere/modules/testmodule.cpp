@@ -9,7 +9,8 @@
 //   over the destination as their parameter blocks (prhost/playrecords.h)
 //   say, pixel pair by pixel pair;
 // - the video filter draws the negative of its source: every byte 255 -
-//   the source's.
+//   the source's; it answers the filter query (-2) with its parameter
+//   block's first byte.
 #include "prhost/filterrecords.h"
 #include "prhost/playrecords.h"
 
@@ -104,6 +105,10 @@ void Negate(const FilterCallRecord& call)
 extern "C" __attribute__((visibility("default"))) short TEST_MODULE_ENTRY(short selector, void* record)
 {
     g_calls.push_back(selector);
+    if (TEST_MODULE_KIND == kNegative && selector == -2 && record) {
+        const auto* params = static_cast<const BYTE*>(static_cast<FilterCallRecord*>(record)->params);
+        return params ? params[0] : 0;
+    }
     if (selector == -1 && record) {
         if (TEST_MODULE_KIND == kNegative)
             Negate(*static_cast<FilterCallRecord*>(record));
