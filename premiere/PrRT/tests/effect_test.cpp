@@ -78,12 +78,6 @@ TEST_F(EffectTest, AMappedTransitionPlaysThroughTheTransitionModuleEitherWay)
     }
 }
 
-template <class T> std::vector<BYTE> Block(const T& params)
-{
-    const auto* bytes = reinterpret_cast<const BYTE*>(&params);
-    return {bytes, bytes + sizeof params};
-}
-
 // What each key module makes of the first source's picture (under) and the
 // second's (over), pair of pixels by pair (Y0 U Y1 V), from the module's
 // parameter block.
@@ -127,18 +121,18 @@ TEST_F(EffectTest, PictureInPictureAndKeysDrawTheSecondSourceOverTheFirst)
         std::function<Frame(const Frame& under, const Frame& over, const std::vector<BYTE>& params)> draw;
     } cases[] = {
         {"fx-Tirvane Picture in Picture",
-         [](const Frame&) { return Block(HostInsetParams{401, 300}); }, // cut at the right and the bottom
+         [](const Frame&) { return ParamBlock(HostInsetParams{401, 300}); }, // cut at the right and the bottom
          [](const Frame& under, const Frame& over, const std::vector<BYTE>&) {
              return InsetOver(under, over, 400, 300);
          }},
-        {"fx-Tirvane Chromakey", [&](const Frame& over) { return Block(keyColour(over)); },
+        {"fx-Tirvane Chromakey", [&](const Frame& over) { return ParamBlock(keyColour(over)); },
          [](const Frame& under, const Frame& over, const std::vector<BYTE>& params) {
              const auto& key = *reinterpret_cast<const HostChromaKeyParams*>(params.data());
              return KeyedOver(under, over, [&](int, int u, int, int v) {
                  return std::abs(u - key.u) + std::abs(v - key.v) > key.tolerance;
              });
          }},
-        {"fx-Tirvane Luminancekey", [&](const Frame&) { return Block(luma); },
+        {"fx-Tirvane Luminancekey", [&](const Frame&) { return ParamBlock(luma); },
          [&](const Frame& under, const Frame& over, const std::vector<BYTE>&) {
              return KeyedOver(under, over, [&](int y0, int, int y1, int) { return (y0 + y1) / 2 >= luma.threshold; });
          }},
