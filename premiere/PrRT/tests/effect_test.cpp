@@ -87,7 +87,8 @@ Frame InsetOver(Frame under, const Frame& over, LONG left, LONG top)
         for (LONG x = 0; x < 360; x += 2)
             if (top + y < 480 && left + x + 2 <= 720)
                 for (int i = 0; i < 4; ++i)
-                    under[std::size_t((top + y) * 720 + left + x) * 2 + i] = over[std::size_t(2 * y * 720 + 2 * x) * 2 + i];
+                    under[std::size_t((top + y) * 720 + left + x) * 2 + i] =
+                        over[std::size_t(2 * y * 720 + 2 * x) * 2 + i];
     return under;
 }
 
@@ -120,8 +121,11 @@ TEST_F(EffectTest, PictureInPictureAndKeysDrawTheSecondSourceOverTheFirst)
         std::function<std::vector<BYTE>(const Frame& over)> params;
         std::function<Frame(const Frame& under, const Frame& over, const std::vector<BYTE>& params)> draw;
     } cases[] = {
+        // The inset cut at the right and the bottom.
         {"fx-Tirvane Picture in Picture",
-         [](const Frame&) { return ParamBlock(HostInsetParams{401, 300}); }, // cut at the right and the bottom
+         [](const Frame&) {
+             return ParamBlock(HostInsetParams{401, 300});
+         },
          [](const Frame& under, const Frame& over, const std::vector<BYTE>&) {
              return InsetOver(under, over, 400, 300);
          }},

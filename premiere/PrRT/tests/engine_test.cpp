@@ -48,9 +48,10 @@ void ExpectLastPicture(RtCutList& list, const std::string& clip, LONG last, bool
         return;
     }
     const std::string raw = clip + ".half.yuy2";
-    ASSERT_EQ(mediatest::Run("ffmpeg", {"-v", "error", "-nostdin", "-y", "-c:v", "dvvideo", "-i", clip, "-map", "0:v",
-                                        "-vf", "scale=360:240:flags=area", "-pix_fmt", "yuyv422", "-f", "rawvideo", raw}),
-              0);
+    ASSERT_EQ(
+        mediatest::Run("ffmpeg", {"-v", "error", "-nostdin", "-y", "-c:v", "dvvideo", "-i", clip, "-map", "0:v", "-vf",
+                                  "scale=360:240:flags=area", "-pix_fmt", "yuyv422", "-f", "rawvideo", raw}),
+        0);
     const Frame half = mediatest::ReadFrames(raw, line / 2 * 240).back();
     int worst = 0;
     for (std::size_t y = 0; y < 240; ++y)

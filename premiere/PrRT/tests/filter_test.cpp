@@ -249,8 +249,8 @@ TEST_F(FilterClipTest, TheCompositeDrawsAFilterClipByItsFilterItsQueryAndTheTran
     RtPrefs prefs = before;
     prefs.tagged = TRUE; // a block the module takes
     for (const auto& c : cases) {
-        const std::string what = std::to_string(int(c.filter)) + " kind " + std::to_string(c.kind) +
-                                 (c.quick ? " quick" : "");
+        const std::string what =
+            std::to_string(int(c.filter)) + " kind " + std::to_string(c.kind) + (c.quick ? " quick" : "");
         prefs.quickTransparency = c.quick;
         ASSERT_TRUE(AdoptPrefs(EncodePrefs(prefs).data()));
         const HostTransparency settings{c.kind, 0, 0};
