@@ -169,8 +169,15 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
         ASSERT_EQ(Recorder().Stop(context), kRecDone);
         ASSERT_EQ(Recorder().End(context), kRecDone);
         ASSERT_FALSE(Recorder().statusCalls.empty());
-        for (const auto& call : Recorder().statusCalls)
+        // The status tells the frames written so far.
+        LONG shown = 0;
+        for (const auto& call : Recorder().statusCalls) {
             EXPECT_EQ(call.text, "");
+            EXPECT_GE(call.frame, shown);
+            shown = call.frame;
+        }
+        EXPECT_GT(shown, 0);
+        EXPECT_LE(shown, c.expected);
 
         const auto streams = mediatest::FfprobeStreams(path);
         ASSERT_EQ(streams.size(), 2u);
