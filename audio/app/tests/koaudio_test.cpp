@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMimeData>
 #include <QTest>
 
 #include <filesystem>
@@ -180,6 +181,7 @@ protected:
         if (screenshot) {
             ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetDisplayFrame() > 20; }));
             Save(frame_.get(), screenshot);
+            EXPECT_EQ(view_->FileDragData(), nullptr); // no drag out of a running capture
             // The panels follow the deck and the input while it records.
             EXPECT_EQ(view_->Panels().deckState, "PLAY BACK");
             EXPECT_EQ(view_->Panels().inputLine.rfind("input:  DV  48 kHz  16 Bit", 0), 0u) << view_->Panels().inputLine;
@@ -208,10 +210,16 @@ TEST_F(KoAudioTest, RecordsTheTapeIntoNumberedFilesAndPlaysThemBackToTape)
     Config("DrawSMPTE", "0");
     std::ofstream(Folders().Path("Clip0001.wav")) << "taken";
     OpenKoAudio();
+    EXPECT_EQ(view_->FileDragData(), nullptr); // no file yet
     Deck(135, 7);
     Record(32830, 100, "koaudio-recording.png");
     const std::string path = Folders().Path("Clip0002.wav");
     EXPECT_EQ(doc_->PathName(), path);
+    // Dragged out of the view, the recording goes as a file drop.
+    const std::unique_ptr<QMimeData> drag = view_->FileDragData();
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(drag->hasFormat("text/uri-list"));
+    EXPECT_EQ(drag->urls(), QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(path))});
     Deck(130, 2);
 
     const auto streams = mediatest::FfprobeStreams(path);
