@@ -9,6 +9,7 @@
 #include "audioview.h"
 #include "avitest.h"
 #include "koedit/commonmem.h"
+#include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "mediatest.h"
@@ -36,6 +37,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace koaudio;
 using namespace std::chrono_literals;
@@ -475,6 +477,69 @@ TEST_F(KoAudioTest, TheProgramHonoursTheStartLockAndServesAJob)
     EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 0u);
     EXPECT_EQ(memory_.RecordState(5), 0u);
     EXPECT_TRUE(ChildDialogs().empty());
+}
+
+// The editor's own link starts the real program on an Ex Audio clip with
+// "/335 50": KoAudio serves the record, takes the editor's trim, and its
+// In at the job frame and In/Out message come back into the record with
+// 32765 to the editor's window; the editor's close ends it.
+TEST_F(KoAudioTest, TheEditorsLinkStartsTheProgramAndTrimsGoBothWays)
+{
+    OpenKoAudio();
+    Deck(135, 7);
+    const std::string clip = Folders().Path("exaudio.wav");
+    doc_->OnOpenDocument(clip);
+    Record(32830, 120);
+    Deck(130, 2);
+    frame_.reset();
+    doc_.reset();
+
+    std::vector<WPARAM> received;
+    const HWND editor = RegisterWindow("KoEditStandIn", "", [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_COMMAND)
+            received.push_back(wParam);
+        return 0;
+    });
+    memory_.SetTargetWindow(editor);
+    const std::vector<std::string> env = ChildDialogEnvironment({});
+    std::optional<kova::test::ChildProcess> koaudio;
+    std::vector<std::string> started;
+    koedit::SiblingLink link(memory_, editor, [&](const std::string& program, const std::vector<std::string>& args) {
+        started = args;
+        koaudio.emplace(kova::test::ChildProcess::Spawn(program, args, env));
+        return koaudio->Pid();
+    });
+    ASSERT_EQ(link.StartJob("koaudio", {koedit::kClipExAudio1, 3, clip, 10, 80, 50}), koedit::JobStart::Started);
+    EXPECT_EQ(started, (std::vector<std::string>{"/335", "50"}));
+    int index = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (int i = 0; i < koedit::kLinkRecordCount; ++i)
+                if (memory_.Record(i).file == clip && memory_.Record(i).Attached())
+                    index = i;
+            return index != -1;
+        },
+        60s));
+    const HWND served = memory_.Record(index).state;
+
+    // The editor trims the clip; KoAudio sets its In at the job frame and
+    // sends the points: In 50 from its position, Out 90 from the editor.
+    ASSERT_TRUE(link.SendTrim(koedit::kClipExAudio1, 3, clip, 20, 90));
+    ASSERT_TRUE(PostMessage(served, WM_COMMAND, 32838, 0));
+    ASSERT_TRUE(PostMessage(served, WM_COMMAND, 32840, 0));
+    ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }, 30s));
+    EXPECT_EQ(received.back(), 32765u);
+    std::vector<std::pair<LONG, LONG>> applied;
+    EXPECT_EQ(link.ApplyUpdates([&](const koedit::LinkRecord& r) { applied.emplace_back(r.in, r.out); }), 1);
+    EXPECT_EQ(applied, (std::vector<std::pair<LONG, LONG>>{{50, 90}}));
+
+    EXPECT_EQ(link.CloseAttached(0), 1);
+    int code = -1;
+    ASSERT_TRUE(koaudio->Wait(20s, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(memory_.RecordState(index), 0u);
+    EXPECT_TRUE(ChildDialogs().empty());
+    DestroyWindow(editor);
 }
 
 // A file name that is no WAVE name is refused with "Wrong File" and the
