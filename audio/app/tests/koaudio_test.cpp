@@ -427,11 +427,12 @@ TEST_F(KoAudioTest, HandsTheBoardOverAndDrivesTheDeck)
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }));
 }
 
-// The board between KoAudio and the real KoVideo: released, KoVideo takes
-// it (its window gets the device's notification); KoAudio's wait holds off
-// while KoVideo holds it and takes it once KoVideo is deactivated; released
-// again, KoVideo takes it back, and its close gives its share back.
-TEST_F(KoAudioTest, HandsTheBoardToTheRealKoVideoAndBack)
+// The board between KoAudio and the real KoVideo and KoEdit: released, the
+// other program takes it (its window gets the device's notification);
+// KoAudio's wait holds off while the other holds it and takes it once the
+// other is deactivated; released again, the other takes it back, and its
+// close gives its share back.
+TEST_F(KoAudioTest, HandsTheBoardToTheRealKoVideoAndKoEdit)
 {
     OpenKoAudio();
     doc_->OnOpenDocument(Folders().Path("hand.wav"));
@@ -439,47 +440,54 @@ TEST_F(KoAudioTest, HandsTheBoardToTheRealKoVideoAndBack)
     Record(32830, 40);
     Deck(130, 2);
     ASSERT_TRUE(doc_->OnOpenDocument(Folders().Path("hand.wav")));
-    ASSERT_TRUE(view_->OutputOn());
-    EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
-
-    view_->ReleaseBoard();
-    ASSERT_TRUE(view_->Released());
     std::vector<std::string> env = ChildDialogEnvironment({});
     env.push_back("QT_QPA_PLATFORM=offscreen");
-    kova::test::ChildProcess kovideo = kova::test::ChildProcess::Spawn("kovideo", {}, env);
-    HWND other = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            other = GetCallbackWindowHandle();
-            return other != 0 && other != frame_->Hwnd() && memory_.Load(koedit::KOVA_USER_COUNT) == 2 &&
-                   memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG) == 0;
-        },
-        60s));
+    for (const char* program : {"kovideo", "koedit"}) {
+        SCOPED_TRACE(program);
+        if (view_->Released()) {
+            view_->ReacquireBoard();
+            ASSERT_TRUE(PumpUntil([&] { return !view_->ReacquireTimerRunning(); }, 10s));
+        }
+        ASSERT_TRUE(view_->OutputOn());
+        EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
 
-    // KoVideo holds the board: KoAudio's wait goes on.
-    view_->ReacquireBoard();
-    QTest::qWait(1000);
-    EXPECT_TRUE(view_->ReacquireTimerRunning());
-    EXPECT_FALSE(view_->OutputOn());
-    EXPECT_EQ(GetCallbackWindowHandle(), other);
-    // Deactivated, KoVideo lets go and KoAudio takes the board well before
-    // its wait would give up.
-    ASSERT_TRUE(PostMessage(other, WM_ACTIVATEAPP, 0, 0));
-    ASSERT_TRUE(PumpUntil([&] { return !view_->ReacquireTimerRunning(); }, 3s));
-    EXPECT_TRUE(view_->OutputOn());
-    EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
-    EXPECT_EQ(memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG), 0u);
+        view_->ReleaseBoard();
+        ASSERT_TRUE(view_->Released());
+        kova::test::ChildProcess child = kova::test::ChildProcess::Spawn(program, {}, env);
+        HWND other = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                other = GetCallbackWindowHandle();
+                return other != 0 && other != frame_->Hwnd() && memory_.Load(koedit::KOVA_USER_COUNT) == 2 &&
+                       memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG) == 0;
+            },
+            60s));
 
-    // And back to KoVideo.
-    view_->ReleaseBoard();
-    ASSERT_TRUE(PostMessage(other, WM_ACTIVATEAPP, 1, 0));
-    EXPECT_TRUE(WaitUntil([&] { return GetCallbackWindowHandle() == other; }, 20s));
-    EXPECT_TRUE(PostMessage(other, WM_CLOSE, 0, 0));
-    int code = -1;
-    ASSERT_TRUE(kovideo.Wait(20s, &code));
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 1u);
-    EXPECT_TRUE(ChildDialogs().empty());
+        // The other holds the board: KoAudio's wait goes on.
+        view_->ReacquireBoard();
+        QTest::qWait(1000);
+        EXPECT_TRUE(view_->ReacquireTimerRunning());
+        EXPECT_FALSE(view_->OutputOn());
+        EXPECT_EQ(GetCallbackWindowHandle(), other);
+        // Deactivated, the other lets go and KoAudio takes the board well
+        // before its wait would give up.
+        ASSERT_TRUE(PostMessage(other, WM_ACTIVATEAPP, 0, 0));
+        ASSERT_TRUE(PumpUntil([&] { return !view_->ReacquireTimerRunning(); }, 3s));
+        EXPECT_TRUE(view_->OutputOn());
+        EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
+        EXPECT_EQ(memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG), 0u);
+
+        // And back to the other.
+        view_->ReleaseBoard();
+        ASSERT_TRUE(PostMessage(other, WM_ACTIVATEAPP, 1, 0));
+        EXPECT_TRUE(WaitUntil([&] { return GetCallbackWindowHandle() == other; }, 20s));
+        EXPECT_TRUE(PostMessage(other, WM_CLOSE, 0, 0));
+        int code = -1;
+        ASSERT_TRUE(child.Wait(20s, &code));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 1u);
+        EXPECT_TRUE(ChildDialogs().empty());
+    }
 }
 
 // The end search of a tape recorded to its end stops with its message when
