@@ -379,7 +379,8 @@ TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameLetterboxedForWidePictures)
 
 // With the deck stopped the placement shows the no-signal navy; a paused
 // frame whose own subcode holds no time code takes the deck's, and the
-// picture shows in the window (navy without the deck's time code).
+// picture shows in the window (navy without the deck's time code);
+// switched off, the placement is painted in the button face.
 TEST_F(RecordModuleTest, PreviewShowsNoSignalInNavyAndTakesTheDecksTimeCode)
 {
     mediatest::MakeTape(TapePath(), false, 8);
@@ -438,7 +439,12 @@ TEST_F(RecordModuleTest, PreviewShowsNoSignalInNavyAndTakesTheDecksTimeCode)
         << difference;
     kova::transition_test::SaveScreenshot(&Widget(), "record-preview-deck-timecode");
 
+    // Switched off with a signal, the placement takes the button face.
     ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
+    EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
+        area = areaOf();
+        return area.pixel(360, 240) == qRgb(0xF0, 0xF0, 0xF0) && area.pixel(5, 5) == qRgb(0xF0, 0xF0, 0xF0);
+    })) << std::hex << area.pixel(360, 240);
     EXPECT_EQ(Recorder().Close(context), kRecDone);
     DvAudioOutClose();
     VPClose();
