@@ -207,17 +207,13 @@ bool CIndexSearchThread::LocateToFrame(LONG target)
 void CIndexSearchThread::PlayUntil(DWORD code, const std::function<bool(LONG)>& reached)
 {
     SendCommand(code);
-    LONG last = GetTapePosition();
-    int repeats = 0;
+    StillWatch watch{GetTapePosition()};
     const DWORD start = timeGetTime();
     while (timeGetTime() - start < kLocateLimitMs && CanContinue()) {
         const LONG position = GetTapePosition();
         if (position != -1 && reached(position))
             return;
-        repeats = position == last ? repeats + 1 : 0;
-        if (repeats > 5)
-            SendCommand(code);
-        last = position;
+        ResendWhenStill(code, position, watch);
         WaitOneFrame();
     }
 }
@@ -300,8 +296,8 @@ void CIndexSearchThread::Inspect(const BYTE* frame)
 // frame before, starts a recording; an undated frame after dated ones ends
 // one: at a blank stretch (no time code either) the last entry ends at the
 // last good time code, else the frame starts an undated entry.
-bool CIndexSearchThread::DateRule(const BYTE* frame, const std::optional<CTimeCode>& tc, bool dated,
-                                  LONG recordingTime, std::optional<DWORD> source)
+bool CIndexSearchThread::DateRule(const BYTE* frame, const std::optional<CTimeCode>& tc, bool dated, LONG recordingTime,
+                                  std::optional<DWORD> source)
 {
     if (dated) {
         const bool sourceChanged = source && previousSource_ && *source != *previousSource_;

@@ -19,8 +19,6 @@ namespace {
 // Polls in a row without data that make a blank stretch.
 constexpr int kNoDataPolls = 30;
 constexpr int kMaxFrameSteps = 300;
-// Frame steps that read the deck's date wait this long for it.
-constexpr DWORD kDateStepMs = 800;
 // A break is searched again from this far before the poll that saw it.
 constexpr LONG kBreakBackSeconds = 5;
 // The reverse play past a recording's first date runs on this long.
@@ -43,7 +41,10 @@ bool CIndexSearchThread::DeckStands()
     return mode == deck::kModeStopped || mode == deck::kModeRewind;
 }
 
-bool CIndexSearchThread::StandsSoon() { return WaitFor([this] { return DeckStands(); }, kStandsWithinMs); }
+bool CIndexSearchThread::StandsSoon()
+{
+    return WaitFor([this] { return DeckStands(); }, kStandsWithinMs);
+}
 
 // While the deck changes speed the block holds no frame for a moment: its
 // polls tell nothing yet.
@@ -68,10 +69,22 @@ CIndexSearchThread::LiveFacts CIndexSearchThread::ReadLiveDate()
     return facts;
 }
 
+// Within one recording the date runs on with the tape: the later poll's
+// date is taken back by the whole seconds of tape between the two, so that
+// polls far apart (the frame the deck stood on and its first poll at speed)
+// are judged as if they were neighbours.
+bool CIndexSearchThread::PollBreak(const LiveFacts& earlier, const LiveFacts& later, const DateBreakRule& rule) const
+{
+    LONG passed = 0;
+    if (earlier.position != -1 && later.position > earlier.position)
+        passed = (later.position - earlier.position) / rate_;
+    return IsDateBreak(earlier.time, later.time - passed, rule);
+}
+
 void CIndexSearchThread::FastRun()
 {
-    if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true) ||
-        !Wait(leadIns.forward) || !deck_.BeginCapture())
+    if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true) || !Wait(waits.forward) ||
+        !deck_.BeginCapture())
         return;
     const DateBreakRule rule = PollBreakRule(3, profile_.vr, profile_.sp, settings.dvcpro);
     Dated dated = Dated::unknown;
@@ -129,14 +142,24 @@ void CIndexSearchThread::ReportNewest(LONG recordingTime, bool dateValid)
 
 void CIndexSearchThread::StandardRun()
 {
-    if ((settings.dvcpro || profile_.vr) && !Wait(leadIns.forward))
-        return;
-    if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true))
+    if ((settings.dvcpro || profile_.vr) && !Wait(waits.forward))
         return;
     const DateBreakRule rule = PollBreakRule(3, profile_.vr, profile_.sp, settings.dvcpro);
     const LONG back = kBreakBackSeconds * rate_ + profile_.nextPrevPreRollFrame;
     Dated dated = Dated::unknown;
-    LONG previous = 0, foundUpTo = -1;
+    LiveFacts previous;
+    LONG foundUpTo = -1;
+    // The frame the deck stands on counts as the first poll, so that a break
+    // passed while the deck comes up to speed is found too; a block that
+    // still shows a frame before the break just found tells nothing.
+    const auto startFrom = [&](const LiveFacts& here) {
+        const bool usable = here.dated && here.position > foundUpTo;
+        dated = usable ? Dated::yes : Dated::unknown;
+        previous = usable ? here : LiveFacts{};
+    };
+    startFrom(ReadLiveDate());
+    if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true))
+        return;
     int noData = 0;
     bool resumeFast = false, resumedInBlank = false;
     while (CanContinue() && !cancel_.load() && !outOfMemory_.load()) {
@@ -164,19 +187,22 @@ void CIndexSearchThread::StandardRun()
             if (live.position != -1)
                 lastStop_.store(live.position);
             const bool afterBlank = dated == Dated::no;
-            const bool breakHere = dated == Dated::yes && IsDateBreak(previous, live.time, rule);
+            const bool breakHere = dated == Dated::yes && PollBreak(previous, live, rule);
             if (afterBlank) {
                 FindRecordingStart(resumedInBlank);
             } else if (breakHere) {
                 if (settings.dvcpro)
                     SendCommand(deck::kAvcForwardPause);
                 CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+                // The break lies after the last poll of the recording before
+                // it, however far apart the polls came.
                 const LONG seen = lastStop_.load();
-                FindBreakByStepping(seen - back, GetTapePosition() != -1, seen + 2 * rate_);
+                const LONG from = previous.position != -1 ? std::min(previous.position, seen) : seen;
+                FindBreakByStepping(from - back, GetTapePosition() != -1, seen + 2 * rate_);
             }
             if (afterBlank || breakHere) {
                 foundUpTo = std::max(foundUpTo, lastSeen_.load());
-                dated = Dated::unknown;
+                startFrom(ReadLiveDate());
                 noData = 0;
                 SendCommand(deck::kAvcSearchForwardSlower);
                 if (settings.dvcpro)
@@ -184,7 +210,7 @@ void CIndexSearchThread::StandardRun()
                 continue;
             }
             dated = Dated::yes;
-            previous = live.time;
+            previous = live;
             noData = 0;
         } else if (dated == Dated::yes || ++noData > kNoDataPolls) {
             if (StandsSoon())
@@ -230,7 +256,7 @@ bool CIndexSearchThread::FindBreakByStepping(LONG target, bool withTimecode, LON
     LiveFacts before = ReadLiveDate();
     for (int step = 0; step < kMaxFrameSteps; ++step) {
         SendCommand(deck::kAvcNextFrame);
-        if (!Wait(kDateStepMs))
+        if (!Wait(waits.dateStep))
             return false;
         const LiveFacts now = ReadLiveDate();
         if (now.dated && (!before.dated || IsDateBreak(before.time, now.time, rule))) {
@@ -247,7 +273,7 @@ bool CIndexSearchThread::FindBreakByStepping(LONG target, bool withTimecode, LON
 bool CIndexSearchThread::CaptureFirstAfterBreak(LONG until)
 {
     SendCommand(deck::kAvcPlay);
-    if (!Wait(leadIns.forward) || !deck_.BeginCapture())
+    if (!Wait(waits.forward) || !deck_.BeginCapture())
         return false;
     dated_ = Dated::unknown;
     previousSource_.reset();
@@ -297,7 +323,7 @@ void CIndexSearchThread::FindRecordingEnd()
         if (live.dated)
             lastDated = live.position;
         SendCommand(deck::kAvcNextFrame);
-        if (!Wait(kDateStepMs))
+        if (!Wait(waits.dateStep))
             break;
     }
     if (lastDated != -1)
@@ -355,12 +381,14 @@ void CIndexSearchThread::JumpToRecording(bool previous)
         Report(kSearchCannotStart);
         return;
     }
+    // Going forward the paused frame is the first poll, so that a start
+    // passed during the lead-in is still the next one; going back the
+    // lead-in passes over the start of the recording the tape stands in.
+    LiveFacts before = previous ? LiveFacts{} : ReadLiveDate();
     SendCommand(previous ? deck::kAvcSearchReverseSlower : deck::kAvcSearchForwardSlower);
-    if (!Wait(previous ? leadIns.reverse : leadIns.forward))
+    if (!Wait(previous ? waits.reverse : waits.forward))
         return;
-    const DateBreakRule rule =
-        PollBreakRule(profile_.recDataDurationSec, profile_.vr, profile_.sp, settings.dvcpro);
-    LiveFacts before;
+    const DateBreakRule rule = PollBreakRule(profile_.recDataDurationSec, profile_.vr, profile_.sp, settings.dvcpro);
     LONG breakAt = -1, lastPosition = GetTapePosition();
     int unreadable = 0;
     bool stands = false;
@@ -384,8 +412,8 @@ void CIndexSearchThread::JumpToRecording(bool previous)
             if (live.position != -1)
                 lastPosition = live.position;
             // Travelling back, a step back is the way of travel.
-            const bool breakHere = before.dated && (previous ? IsDateBreak(live.time, before.time, rule)
-                                                             : IsDateBreak(before.time, live.time, rule));
+            const bool breakHere =
+                before.dated && (previous ? PollBreak(live, before, rule) : PollBreak(before, live, rule));
             if (breakHere) {
                 breakAt = live.position;
                 break;
@@ -416,6 +444,10 @@ void CIndexSearchThread::JumpToRecording(bool previous)
     LONG target = (breakAt != -1 ? breakAt : lastPosition) - preRoll - rate_ - profile_.nextPrevPreRollFrame;
     if (breakAt == -1 && !previous)
         target = lastPosition - preRoll;
+    // Going forward the start lies after the last poll before the break,
+    // however far apart the polls came.
+    if (breakAt != -1 && !previous && before.position != -1)
+        target = std::min(target, before.position);
     StepOntoRecordingStart(std::max<LONG>(target, 0));
 }
 

@@ -23,13 +23,13 @@
 namespace navi {
 
 // Reports (wParam) to the progress window.
-inline constexpr WORD kSearchNewEntry = 4200;      // sent: an entry at the current position
-inline constexpr WORD kSearchFirstEntry = 4210;    // sent: the first entry at the current position
-inline constexpr WORD kSearchBlank = 4220;         // sent: the last entry ends at the last good time code
-inline constexpr WORD kSearchStopped = 4230;       // sent: the last entry ends at the stop position
-inline constexpr WORD kSearchHit = 5000;           // sent: lParam an IndexSearchHit the receiver takes
-inline constexpr WORD kSearchCannotStart = 8030;   // sent
-inline constexpr WORD kSearchCaptureEnded = 8040;  // sent: the last entry ends at the last time code seen
+inline constexpr WORD kSearchNewEntry = 4200;         // sent: an entry at the current position
+inline constexpr WORD kSearchFirstEntry = 4210;       // sent: the first entry at the current position
+inline constexpr WORD kSearchBlank = 4220;            // sent: the last entry ends at the last good time code
+inline constexpr WORD kSearchStopped = 4230;          // sent: the last entry ends at the stop position
+inline constexpr WORD kSearchHit = 5000;              // sent: lParam an IndexSearchHit the receiver takes
+inline constexpr WORD kSearchCannotStart = 8030;      // sent
+inline constexpr WORD kSearchCaptureEnded = 8040;     // sent: the last entry ends at the last time code seen
 inline constexpr WORD kSearchEnded = kSearchNoMemory; // posted, lParam 1 when memory ran out
 
 // Jobs.
@@ -37,11 +37,14 @@ inline constexpr int kJobIndexSearch = 500;
 inline constexpr int kJobPreviousStart = 501;
 inline constexpr int kJobNextStart = 503;
 
-// How long the deck runs at speed before its frames or dates count, in
-// milliseconds (the tape's first seconds at speed are passed over).
-struct SearchLeadIns {
+// The worker's waits on the deck, in milliseconds: how long it runs at speed
+// before its frames or dates count (the tape's first seconds at speed are
+// passed over), and how long a frame step is given before the block is read.
+struct SearchWaits {
     DWORD forward = 2000;
     DWORD reverse = 3000; // the jump to the previous recording start
+    DWORD frameStep = 500, dvcproFrameStep = 800;
+    DWORD dateStep = 800; // the steps that read the deck's date
 };
 
 // Profile section "IndexSearch".
@@ -75,7 +78,7 @@ public:
     HWND progressWindow = 0;
     HWND jpegWindow = 0;
     std::atomic<bool> startHere{false};
-    SearchLeadIns leadIns;
+    SearchWaits waits;
     IndexSearchProfile& Profile() { return profile_; }
 
     // Job 500, the index search in the settings' mode, or the jump to the
@@ -119,7 +122,9 @@ private:
     // The deck runs in this mode (or its alternative), its block answered.
     bool AtSpeed(int mode);
     LiveFacts ReadLiveDate();
-    DWORD StepMs() const { return settings.dvcpro ? 800 : 500; }
+    // The date rule between two polls in the tape's order.
+    bool PollBreak(const LiveFacts& earlier, const LiveFacts& later, const DateBreakRule& rule) const;
+    DWORD StepMs() const { return settings.dvcpro ? waits.dvcproFrameStep : waits.frameStep; }
     // Mode 0.
     void FastRun();
     void ReportNewest(LONG recordingTime, bool dateValid);
