@@ -9,6 +9,7 @@
 #include "navicontrols/dvframeinfo.h"
 #include "navicontrols/navitexts.h"
 #include "navicontrols/naviprofile.h"
+#include "navicontrols/thumbnail.h"
 #include "platform/ui/dialog.h"
 #include "navitoolbar.h"
 #include "smalldialogs.h"
@@ -421,6 +422,7 @@ IndexListPrinter CMainFrame::ListPrinter()
         view_->List()->Model(), [view](CIndexData* entry) { return view->RowData(entry); }, thumbnailShown_,
         view_->Panel()->DropFrame());
     printer.SetColumns(view_->List()->Columns());
+    printer.paperPicture = [](CIndexData* entry) { return ThumbnailPicture(entry->m_thumbnail); };
     return printer;
 }
 

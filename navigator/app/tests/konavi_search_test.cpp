@@ -198,8 +198,8 @@ TEST_F(KoNaviSearchTest, FastSearchFindsEachBreakAtSpeed)
 // The jumps to the next and previous recording start land on the
 // recordings' first frames. Without its lead-in the jump back finds the
 // start of the recording the tape stands in (a deck given its 3 s at speed
-// passes it first); given a second at speed from the second recording it
-// reaches the tape's start, and the first frame is its previous start. A
+// passes it first); given those 3 s from the second recording it reaches
+// the tape's start, and the first frame is its previous start. A
 // start passed while the deck comes up to speed is still the next one.
 TEST_F(KoNaviSearchTest, NextAndPreviousRecordingStart)
 {
@@ -218,7 +218,7 @@ TEST_F(KoNaviSearchTest, NextAndPreviousRecordingStart)
     ShortLeadIns(0);
     frame_->View()->Search().Profile().nextPrevPreRollFrame = -28;
     EXPECT_EQ(RunJob(kJobPreviousStart), "00:00:07:00");
-    ShortLeadIns(1000);
+    ShortLeadIns(SearchWaits{}.reverse);
     EXPECT_EQ(RunJob(kJobPreviousStart), "00:00:00:00");
     // A second at speed from 00:00:05:00 passes 00:00:07:00 before the
     // first poll.

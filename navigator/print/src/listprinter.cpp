@@ -105,7 +105,16 @@ void IndexListPrinter::PrintPage(QPainter& painter, int page)
     int top = 0;
     for (int row = band.firstRow; row < band.firstRow + band.rowCount; ++row) {
         const int height = heights_[static_cast<std::size_t>(row)];
-        DrawRow(painter, rows_[static_cast<std::size_t>(row)], row + 1, top, height);
+        const IndexRowData& data = rows_[static_cast<std::size_t>(row)];
+        if (onPaper_ && paperPicture) {
+            // Decoded for its page only: a whole list of full pictures
+            // would not fit in memory.
+            IndexRowData paper = data;
+            paper.thumbnail = paperPicture(model_.RowAt(row)->entry);
+            DrawRow(painter, paper, row + 1, top, height);
+        } else {
+            DrawRow(painter, data, row + 1, top, height);
+        }
         top += height + 1;
     }
     painter.restore();
@@ -162,11 +171,13 @@ int IndexListPrinter::Print(QPrinter& printer)
     QPainter painter;
     if (!painter.begin(&printer))
         return 0;
+    onPaper_ = true;
     for (int page = 1; page <= pages; ++page) {
         if (page > 1)
             printer.newPage();
         PrintPage(painter, page);
     }
+    onPaper_ = false;
     painter.end();
     return pages;
 }
