@@ -222,6 +222,7 @@ TEST_F(KoNaviSearchTest, NextAndPreviousRecordingStart)
     EXPECT_EQ(RunJob(kJobPreviousStart), "00:00:00:00");
     // A second at speed from 00:00:05:00 passes 00:00:07:00 before the
     // first poll.
+    ShortLeadIns(1000);
     frame_->View()->JumpTo(150);
     ASSERT_EQ(frame_->View()->Jump().GetTapePosition(), 150);
     EXPECT_EQ(RunJob(kJobNextStart), "00:00:07:00");

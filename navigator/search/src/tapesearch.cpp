@@ -83,12 +83,14 @@ bool CIndexSearchThread::PollBreak(const LiveFacts& earlier, const LiveFacts& la
 
 void CIndexSearchThread::FastRun()
 {
+    // The frame the deck stands on is the first one inspected: a recording
+    // that begins before the capture does still makes an entry.
+    LiveFacts previous = ReadLiveDate();
+    Dated dated = previous.dated ? Dated::yes : Dated::unknown;
     if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true) || !Wait(waits.forward) ||
         !deck_.BeginCapture())
         return;
     const DateBreakRule rule = PollBreakRule(3, profile_.vr, profile_.sp, settings.dvcpro);
-    Dated dated = Dated::unknown;
-    LONG previous = 0;
     DWORD next = 0;
     while (CanContinue() && !cancel_.load() && !outOfMemory_.load()) {
         if (next >= deck_.CapturedFrames()) {
@@ -101,10 +103,11 @@ void CIndexSearchThread::FastRun()
             const std::optional<CTimeCode> tc = FrameTimecode(frame, pal_);
             const std::optional<tapeindex::RecordingDate> date = FrameRecordingDate(frame, pal_);
             if (date) {
-                const LONG time = tapeindex::RecordingDateToTime(*date);
-                if (dated == Dated::no || (dated == Dated::yes && IsDateBreak(previous, time, rule)))
-                    ReportNewest(time, true);
-                previous = time;
+                const LiveFacts now{true, tapeindex::RecordingDateToTime(*date),
+                                    tc ? TimecodeToFrameNumber(*tc, pal_, dropFrame_) : -1};
+                if (dated == Dated::no || (dated == Dated::yes && PollBreak(previous, now, rule)))
+                    ReportNewest(now.time, true);
+                previous = now;
             } else if (dated == Dated::yes) {
                 if (GetTapePosition() == -1) {
                     lastGood_.store(lastSeen_.load());
