@@ -178,7 +178,7 @@ TEST_F(KoNaviTest, AGrabWhilePlayingMakesAnEntryOfTheTapesFrameAndDate)
     unsetenv("TZ");
     tzset();
     EXPECT_TRUE(frame_->Document().IsModified());
-    EXPECT_EQ(frame_->View()->List()->Model().Count(), 2);
+    ASSERT_EQ(frame_->View()->List()->Model().Count(), 2);
 
     // The rows show thumbnails, time codes, dates and comments.
     frame_->View()->List()->Model().SetCurrent(frame_->View()->List()->Model().RowAt(0));

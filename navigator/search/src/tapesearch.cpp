@@ -87,6 +87,7 @@ void CIndexSearchThread::FastRun()
     // that begins before the capture does still makes an entry.
     LiveFacts previous = ReadLiveDate();
     Dated dated = previous.dated ? Dated::yes : Dated::unknown;
+    bool inspected = false; // a dated frame of the capture came
     if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true) || !Wait(waits.forward) ||
         !deck_.BeginCapture())
         return;
@@ -108,7 +109,8 @@ void CIndexSearchThread::FastRun()
                 if (dated == Dated::no || (dated == Dated::yes && PollBreak(previous, now, rule)))
                     ReportNewest(now.time, true);
                 previous = now;
-            } else if (dated == Dated::yes) {
+                inspected = true;
+            } else if (dated == Dated::yes && inspected) {
                 if (GetTapePosition() == -1) {
                     lastGood_.store(lastSeen_.load());
                     Report(kSearchBlank);
@@ -155,10 +157,14 @@ void CIndexSearchThread::StandardRun()
     // The frame the deck stands on counts as the first poll, so that a break
     // passed while the deck comes up to speed is found too; a block that
     // still shows a frame before the break just found tells nothing.
+    // Only dates polled at speed make a following gap a blank stretch: the
+    // block may read empty for a moment as the deck comes up to speed.
+    bool polled = false;
     const auto startFrom = [&](const LiveFacts& here) {
         const bool usable = here.dated && here.position > foundUpTo;
         dated = usable ? Dated::yes : Dated::unknown;
         previous = usable ? here : LiveFacts{};
+        polled = false;
     };
     startFrom(ReadLiveDate());
     if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true))
@@ -214,8 +220,9 @@ void CIndexSearchThread::StandardRun()
             }
             dated = Dated::yes;
             previous = live;
+            polled = true;
             noData = 0;
-        } else if (dated == Dated::yes || ++noData > kNoDataPolls) {
+        } else if ((dated == Dated::yes && polled) || ++noData > kNoDataPolls) {
             if (StandsSoon())
                 continue;
             // A blank stretch has begun: the recording's end is found, then
@@ -394,7 +401,8 @@ void CIndexSearchThread::JumpToRecording(bool previous)
     const DateBreakRule rule = PollBreakRule(profile_.recDataDurationSec, profile_.vr, profile_.sp, settings.dvcpro);
     LONG breakAt = -1, lastPosition = GetTapePosition();
     int unreadable = 0;
-    bool stands = false;
+    // Only dates polled at speed make a following gap a blank stretch.
+    bool stands = false, polled = false;
     while (CanContinue()) {
         if (DeckStands()) {
             stands = true;
@@ -407,7 +415,7 @@ void CIndexSearchThread::JumpToRecording(bool previous)
         const LiveFacts live = ReadLiveDate();
         if (!live.dated) {
             // A blank stretch after dates, or no dates at all.
-            if (before.dated || ++unreadable > kNoDataPolls) {
+            if (polled || ++unreadable > kNoDataPolls) {
                 stands = StandsSoon();
                 break;
             }
@@ -422,6 +430,7 @@ void CIndexSearchThread::JumpToRecording(bool previous)
                 break;
             }
             before = live;
+            polled = true;
             unreadable = 0;
         }
         Yield();
