@@ -72,18 +72,11 @@ protected:
 
     // The deck's lead-ins at speed shortened: at 14 times normal speed the
     // 2 s the deck is given would pass over a short tape's recordings.
-    void ShortLeadIns(DWORD ms)
-    {
-        frame_->View()->Search().waits.forward = ms;
-        frame_->View()->Search().waits.reverse = ms;
-    }
+    void ShortLeadIns(DWORD ms) { frame_->View()->Search().leadIns = {ms, ms}; }
 
-    // The simulated deck shows a stepped frame within a few frame periods;
-    // the jump winds to 8 frames before its target.
-    void QuickSteps()
+    // The jump winds to 8 frames before its target.
+    void JumpWindsClose()
     {
-        frame_->View()->Search().waits.frameStep = 200;
-        frame_->View()->Search().waits.dateStep = 200;
         frame_->View()->Jump().Settings().frameStepSec = 0;
         frame_->View()->Jump().Settings().frameStepFrame = 8;
     }
@@ -146,7 +139,6 @@ TEST_F(KoNaviSearchTest, StandardSearchFindsEachBreakExactly)
     StartLongRecordings();
     WriteNaviProfileInt("IndexSearch", "AccurateRadio", 1);
     OpenNavigator();
-    QuickSteps();
     RunSearch(1);
     ASSERT_EQ(Entries().size(), 3u) << Found();
     const char* in[] = {"00:00:00:00", "00:00:07:00", "00:00:14:00"};
@@ -209,7 +201,7 @@ TEST_F(KoNaviSearchTest, NextAndPreviousRecordingStart)
     WriteNaviProfileInt("IndexSearch", "NextPrevPreRollSec", 0);
     WriteNaviProfileInt("IndexSearch", "NextPrevPreRollFrame", -15);
     OpenNavigator();
-    QuickSteps();
+    JumpWindsClose();
     ShortLeadIns(300);
     ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
     EXPECT_EQ(RunJob(kJobNextStart), "00:00:07:00");
@@ -218,13 +210,13 @@ TEST_F(KoNaviSearchTest, NextAndPreviousRecordingStart)
     ShortLeadIns(0);
     frame_->View()->Search().Profile().nextPrevPreRollFrame = -28;
     EXPECT_EQ(RunJob(kJobPreviousStart), "00:00:07:00");
-    ShortLeadIns(SearchWaits{}.reverse);
+    ShortLeadIns(SearchLeadIns{}.reverse);
     EXPECT_EQ(RunJob(kJobPreviousStart), "00:00:00:00");
-    // A second at speed from 00:00:05:00 passes 00:00:07:00 before the
+    // A second at speed from 00:00:06:00 passes 00:00:07:00 before the
     // first poll.
     ShortLeadIns(1000);
-    frame_->View()->JumpTo(150);
-    ASSERT_EQ(frame_->View()->Jump().GetTapePosition(), 150);
+    frame_->View()->JumpTo(180);
+    ASSERT_EQ(frame_->View()->Jump().GetTapePosition(), 180);
     EXPECT_EQ(RunJob(kJobNextStart), "00:00:07:00");
     EXPECT_TRUE(Entries().empty());
 }

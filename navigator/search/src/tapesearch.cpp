@@ -19,6 +19,8 @@ namespace {
 // Polls in a row without data that make a blank stretch.
 constexpr int kNoDataPolls = 30;
 constexpr int kMaxFrameSteps = 300;
+// Frame steps that read the deck's date wait this long for it.
+constexpr DWORD kDateStepMs = 800;
 // A break is searched again from this far before the poll that saw it.
 constexpr LONG kBreakBackSeconds = 5;
 // The reverse play past a recording's first date runs on this long.
@@ -88,8 +90,8 @@ void CIndexSearchThread::FastRun()
     LiveFacts previous = ReadLiveDate();
     Dated dated = previous.dated ? Dated::yes : Dated::unknown;
     bool inspected = false; // a dated frame of the capture came
-    if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true) || !Wait(waits.forward) ||
-        !deck_.BeginCapture())
+    if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true) ||
+        !Wait(leadIns.forward) || !deck_.BeginCapture())
         return;
     const DateBreakRule rule = PollBreakRule(3, profile_.vr, profile_.sp, settings.dvcpro);
     DWORD next = 0;
@@ -147,7 +149,7 @@ void CIndexSearchThread::ReportNewest(LONG recordingTime, bool dateValid)
 
 void CIndexSearchThread::StandardRun()
 {
-    if ((settings.dvcpro || profile_.vr) && !Wait(waits.forward))
+    if ((settings.dvcpro || profile_.vr) && !Wait(leadIns.forward))
         return;
     const DateBreakRule rule = PollBreakRule(3, profile_.vr, profile_.sp, settings.dvcpro);
     const LONG back = kBreakBackSeconds * rate_ + profile_.nextPrevPreRollFrame;
@@ -266,7 +268,7 @@ bool CIndexSearchThread::FindBreakByStepping(LONG target, bool withTimecode, LON
     LiveFacts before = ReadLiveDate();
     for (int step = 0; step < kMaxFrameSteps; ++step) {
         SendCommand(deck::kAvcNextFrame);
-        if (!Wait(waits.dateStep))
+        if (!Wait(kDateStepMs))
             return false;
         const LiveFacts now = ReadLiveDate();
         if (now.dated && (!before.dated || IsDateBreak(before.time, now.time, rule))) {
@@ -283,7 +285,7 @@ bool CIndexSearchThread::FindBreakByStepping(LONG target, bool withTimecode, LON
 bool CIndexSearchThread::CaptureFirstAfterBreak(LONG until)
 {
     SendCommand(deck::kAvcPlay);
-    if (!Wait(waits.forward) || !deck_.BeginCapture())
+    if (!Wait(leadIns.forward) || !deck_.BeginCapture())
         return false;
     dated_ = Dated::unknown;
     previousSource_.reset();
@@ -333,7 +335,7 @@ void CIndexSearchThread::FindRecordingEnd()
         if (live.dated)
             lastDated = live.position;
         SendCommand(deck::kAvcNextFrame);
-        if (!Wait(waits.dateStep))
+        if (!Wait(kDateStepMs))
             break;
     }
     if (lastDated != -1)
@@ -396,7 +398,7 @@ void CIndexSearchThread::JumpToRecording(bool previous)
     // lead-in passes over the start of the recording the tape stands in.
     LiveFacts before = previous ? LiveFacts{} : ReadLiveDate();
     SendCommand(previous ? deck::kAvcSearchReverseSlower : deck::kAvcSearchForwardSlower);
-    if (!Wait(previous ? waits.reverse : waits.forward))
+    if (!Wait(previous ? leadIns.reverse : leadIns.forward))
         return;
     const DateBreakRule rule = PollBreakRule(profile_.recDataDurationSec, profile_.vr, profile_.sp, settings.dvcpro);
     LONG breakAt = -1, lastPosition = GetTapePosition();

@@ -37,14 +37,11 @@ inline constexpr int kJobIndexSearch = 500;
 inline constexpr int kJobPreviousStart = 501;
 inline constexpr int kJobNextStart = 503;
 
-// The worker's waits on the deck, in milliseconds: how long it runs at speed
-// before its frames or dates count (the tape's first seconds at speed are
-// passed over), and how long a frame step is given before the block is read.
-struct SearchWaits {
+// How long the deck runs at speed before its frames or dates count, in
+// milliseconds (the tape's first seconds at speed are passed over).
+struct SearchLeadIns {
     DWORD forward = 2000;
     DWORD reverse = 3000; // the jump to the previous recording start
-    DWORD frameStep = 500, dvcproFrameStep = 800;
-    DWORD dateStep = 800; // the steps that read the deck's date
 };
 
 // Profile section "IndexSearch".
@@ -78,7 +75,7 @@ public:
     HWND progressWindow = 0;
     HWND jpegWindow = 0;
     std::atomic<bool> startHere{false};
-    SearchWaits waits;
+    SearchLeadIns leadIns;
     IndexSearchProfile& Profile() { return profile_; }
 
     // Job 500, the index search in the settings' mode, or the jump to the
@@ -124,7 +121,7 @@ private:
     LiveFacts ReadLiveDate();
     // The date rule between two polls in the tape's order.
     bool PollBreak(const LiveFacts& earlier, const LiveFacts& later, const DateBreakRule& rule) const;
-    DWORD StepMs() const { return settings.dvcpro ? waits.dvcproFrameStep : waits.frameStep; }
+    DWORD StepMs() const { return settings.dvcpro ? 800 : 500; }
     // Mode 0.
     void FastRun();
     void ReportNewest(LONG recordingTime, bool dateValid);
