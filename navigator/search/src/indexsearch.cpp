@@ -296,8 +296,8 @@ void CIndexSearchThread::Inspect(const BYTE* frame)
 // frame before, starts a recording; an undated frame after dated ones ends
 // one: at a blank stretch (no time code either) the last entry ends at the
 // last good time code, else the frame starts an undated entry.
-bool CIndexSearchThread::DateRule(const BYTE* frame, const std::optional<CTimeCode>& tc, bool dated, LONG recordingTime,
-                                  std::optional<DWORD> source)
+bool CIndexSearchThread::DateRule(const BYTE* frame, const std::optional<CTimeCode>& tc, bool dated,
+                                  LONG recordingTime, std::optional<DWORD> source)
 {
     if (dated) {
         const bool sourceChanged = source && previousSource_ && *source != *previousSource_;

@@ -43,10 +43,7 @@ bool CIndexSearchThread::DeckStands()
     return mode == deck::kModeStopped || mode == deck::kModeRewind;
 }
 
-bool CIndexSearchThread::StandsSoon()
-{
-    return WaitFor([this] { return DeckStands(); }, kStandsWithinMs);
-}
+bool CIndexSearchThread::StandsSoon() { return WaitFor([this] { return DeckStands(); }, kStandsWithinMs); }
 
 // While the deck changes speed the block holds no frame for a moment: its
 // polls tell nothing yet.
@@ -158,9 +155,9 @@ void CIndexSearchThread::StandardRun()
     LONG foundUpTo = -1;
     // The frame the deck stands on counts as the first poll, so that a break
     // passed while the deck comes up to speed is found too; a block that
-    // still shows a frame before the break just found tells nothing.
-    // Only dates polled at speed make a following gap a blank stretch: the
-    // block may read empty for a moment as the deck comes up to speed.
+    // still shows a frame before the break just found tells nothing. Only
+    // dates polled at speed make a following gap a blank stretch: the block
+    // may read empty for a moment as the deck comes up to speed.
     bool polled = false;
     const auto startFrom = [&](const LiveFacts& here) {
         const bool usable = here.dated && here.position > foundUpTo;
@@ -400,7 +397,8 @@ void CIndexSearchThread::JumpToRecording(bool previous)
     SendCommand(previous ? deck::kAvcSearchReverseSlower : deck::kAvcSearchForwardSlower);
     if (!Wait(previous ? leadIns.reverse : leadIns.forward))
         return;
-    const DateBreakRule rule = PollBreakRule(profile_.recDataDurationSec, profile_.vr, profile_.sp, settings.dvcpro);
+    const DateBreakRule rule =
+        PollBreakRule(profile_.recDataDurationSec, profile_.vr, profile_.sp, settings.dvcpro);
     LONG breakAt = -1, lastPosition = GetTapePosition();
     int unreadable = 0;
     // Only dates polled at speed make a following gap a blank stretch.

@@ -23,13 +23,13 @@
 namespace navi {
 
 // Reports (wParam) to the progress window.
-inline constexpr WORD kSearchNewEntry = 4200;         // sent: an entry at the current position
-inline constexpr WORD kSearchFirstEntry = 4210;       // sent: the first entry at the current position
-inline constexpr WORD kSearchBlank = 4220;            // sent: the last entry ends at the last good time code
-inline constexpr WORD kSearchStopped = 4230;          // sent: the last entry ends at the stop position
-inline constexpr WORD kSearchHit = 5000;              // sent: lParam an IndexSearchHit the receiver takes
-inline constexpr WORD kSearchCannotStart = 8030;      // sent
-inline constexpr WORD kSearchCaptureEnded = 8040;     // sent: the last entry ends at the last time code seen
+inline constexpr WORD kSearchNewEntry = 4200;      // sent: an entry at the current position
+inline constexpr WORD kSearchFirstEntry = 4210;    // sent: the first entry at the current position
+inline constexpr WORD kSearchBlank = 4220;         // sent: the last entry ends at the last good time code
+inline constexpr WORD kSearchStopped = 4230;       // sent: the last entry ends at the stop position
+inline constexpr WORD kSearchHit = 5000;           // sent: lParam an IndexSearchHit the receiver takes
+inline constexpr WORD kSearchCannotStart = 8030;   // sent
+inline constexpr WORD kSearchCaptureEnded = 8040;  // sent: the last entry ends at the last time code seen
 inline constexpr WORD kSearchEnded = kSearchNoMemory; // posted, lParam 1 when memory ran out
 
 // Jobs.
