@@ -212,9 +212,9 @@ TEST_F(KoNaviSearchTest, NextAndPreviousRecordingStart)
     EXPECT_EQ(RunJob(kJobPreviousStart), "00:00:07:00");
     ShortLeadIns(SearchLeadIns{}.reverse);
     EXPECT_EQ(RunJob(kJobPreviousStart), "00:00:00:00");
-    // A second at speed from 00:00:06:00 passes 00:00:07:00 before the
-    // first poll.
-    ShortLeadIns(1000);
+    // 0.4 s at speed from 00:00:06:00 passes 00:00:07:00 before the first
+    // poll (and stops well before the tape's end).
+    ShortLeadIns(400);
     frame_->View()->JumpTo(180);
     ASSERT_EQ(frame_->View()->Jump().GetTapePosition(), 180);
     EXPECT_EQ(RunJob(kJobNextStart), "00:00:07:00");
