@@ -16,10 +16,12 @@ file(CONFIGURE OUTPUT "${kova_pch_main}" CONTENT "int main() { return 0; }\n")
 # without the undefined-behaviour checks (another third: their code is checked
 # for memory errors only), while the libraries they drive keep the build's
 # level and both sanitizers, and every test still runs with both runtimes. The
-# headers follow, or the compiler would refuse them.
+# headers follow, or the compiler would refuse them. Nor do they carry
+# debug information (a tenth of their compile time): a failure names its
+# file and line itself, and the sanitizers' reports still name functions.
 set(kova_test_options "")
 if(KOVA_SANITIZE)
-    set(kova_test_options -O0 -fno-sanitize=undefined)
+    set(kova_test_options -O0 -g0 -fno-sanitize=undefined)
 endif()
 set(kova_test_headers <gtest/gtest.h> <algorithm> <array> <atomic> <chrono>
     <cstdint> <cstring> <functional> <map> <memory> <mutex> <string> <thread> <vector>)
@@ -64,7 +66,7 @@ function(kova_add_test)
     set_tests_properties(${T_NAME} PROPERTIES
         LABELS "${T_LABELS}"
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;KOVA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KOVA_LIB_DIR=${CMAKE_BINARY_DIR}/lib;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;KOVA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KOVA_LIB_DIR=${CMAKE_BINARY_DIR}/lib;KOVA_TAPE_CACHE=${CMAKE_BINARY_DIR}/tape-cache;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0")
 endfunction()
 
 # kova_test_cases(NAME module.name FIRST filter CASES a b ...)

@@ -43,11 +43,7 @@ TEST_F(KovaDvcproTest, TheFormatReaderGives258ForADvcproStream)
 {
     // The service's tape, made first and marked as DVCPRO in every header.
     const std::string tapePath = Folders().Path("board-tape-ntsc.dv");
-    kova::test::ChildProcess maker =
-        kova::test::ChildProcess::Spawn("mkdvtape", {"--standard", "ntsc", "--seconds", "2", "--out", tapePath});
-    int code = -1;
-    ASSERT_TRUE(maker.Wait(120s, &code));
-    ASSERT_EQ(code, 0);
+    ASSERT_EQ(kova::test::MakeDvTape({"--standard", "ntsc", "--seconds", "2", "--out", tapePath}), 0);
     std::string bytes = kova::test::ReadFileBytes(tapePath);
     ASSERT_EQ(bytes.size() % kFrameSize, 0u);
     for (std::size_t at = 0; at < bytes.size(); at += KOVA_DIF_SEQUENCE_BYTES)

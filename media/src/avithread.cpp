@@ -42,6 +42,9 @@ BOOL CAVIThread::StartJob(LONG mode, const std::string& path, LONG, HWND ownerWi
     clipPath = path;
     owner = ownerWindow;
     displayFrame = currentFrame;
+    // Cleared here, not on the job's thread: a stop asked for before that
+    // thread starts must still stop the job.
+    stopRequest = FALSE;
     onOwnThread = TRUE;
     thread_ = std::thread(&CAVIThread::RunJob, this);
     return TRUE;
@@ -49,7 +52,6 @@ BOOL CAVIThread::StartJob(LONG mode, const std::string& path, LONG, HWND ownerWi
 
 void CAVIThread::RunJob()
 {
-    stopRequest = FALSE;
     switch (jobMode) {
     case kJobCapture:
     case kJobDeckCapture:

@@ -280,7 +280,6 @@ void CAVIThread::CaptureToAvi()
         return;
 
     pausedFrames = 0;
-    stopRequest = FALSE;
     overflow = FALSE;
     DWORD lastBoard = 0;
     // One ring slot into the file (or dropped while paused) and back to the board.

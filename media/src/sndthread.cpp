@@ -36,6 +36,9 @@ BOOL CSNDThread::StartJob(LONG mode, const std::string& path, LONG, HWND ownerWi
     clipPath = path;
     displayFrame = currentFrame;
     owner = ownerWindow;
+    // Cleared here, not on the job's thread: a stop asked for before that
+    // thread starts must still stop the job.
+    stopRequest = FALSE;
     onOwnThread = TRUE;
     jobThread = std::thread([this] { RunJob(); });
     return TRUE;

@@ -79,10 +79,7 @@ std::string MakeTape(const std::string& path, bool pal, double seconds, const st
     std::vector<std::string> args = {"--standard", pal ? "pal" : "ntsc", "--seconds", std::to_string(seconds), "--out",
                                      path};
     args.insert(args.end(), extra.begin(), extra.end());
-    auto child = kova::test::ChildProcess::Spawn(kova::test::BinDir() + "/mkdvtape", args);
-    int code = -1;
-    EXPECT_TRUE(child.Wait(std::chrono::seconds(120), &code));
-    EXPECT_EQ(code, 0) << "mkdvtape failed";
+    EXPECT_EQ(kova::test::MakeDvTape(args), 0) << "mkdvtape failed";
     return path;
 }
 
@@ -102,11 +99,16 @@ std::vector<BYTE> ReadFile(const std::string& path)
 
 std::vector<Frame> ReadFrames(const std::string& path, std::size_t frameSize)
 {
-    const std::vector<BYTE> bytes = ReadFile(path);
+    // Read straight into each frame: a copy out of a whole-file buffer moves
+    // every byte through the sanitizer's slow memmove.
+    std::ifstream in(path, std::ios::binary);
     std::vector<Frame> frames;
-    for (std::size_t at = 0; at + frameSize <= bytes.size(); at += frameSize)
-        frames.emplace_back(bytes.begin() + at, bytes.begin() + at + frameSize);
-    return frames;
+    for (;;) {
+        Frame frame(frameSize);
+        if (!in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frameSize)))
+            return frames;
+        frames.push_back(std::move(frame));
+    }
 }
 
 int Run(const std::string& program, const std::vector<std::string>& args, std::string* output)

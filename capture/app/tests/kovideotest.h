@@ -43,10 +43,7 @@ protected:
         std::vector<std::string> args{"--standard", "ntsc", "--seconds", std::to_string(seconds),
                                       "--scenes",   "5",    "--out",     Folders().Path("board-tape-ntsc.dv")};
         args.insert(args.end(), tapeOptions.begin(), tapeOptions.end());
-        kova::test::ChildProcess maker = kova::test::ChildProcess::Spawn("mkdvtape", args);
-        int code = -1;
-        ASSERT_TRUE(maker.Wait(60s, &code));
-        ASSERT_EQ(code, 0);
+        ASSERT_EQ(kova::test::MakeDvTape(args), 0);
         kova::test::BoardServiceOptions options;
         options.tapeSeconds = seconds;
         service_.emplace(Folders(), options);

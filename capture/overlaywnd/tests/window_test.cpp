@@ -40,10 +40,7 @@ protected:
                                       "--scenes",   "4",    "--out",     Folders().Path("board-tape-ntsc.dv")};
         if (wide)
             args.push_back("--wide");
-        kova::test::ChildProcess maker = kova::test::ChildProcess::Spawn("mkdvtape", args);
-        int code = -1;
-        ASSERT_TRUE(maker.Wait(60s, &code));
-        ASSERT_EQ(code, 0);
+        ASSERT_EQ(kova::test::MakeDvTape(args), 0);
         kova::test::BoardServiceOptions options;
         options.tapeSeconds = 4;
         service_.emplace(Folders(), options);

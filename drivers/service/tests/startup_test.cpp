@@ -41,13 +41,7 @@ protected:
 TEST_F(Startup, TapesThatAreNoTapesAreSaidOnStandardErrorAndInTheLog)
 {
     const std::string run = Folders().RuntimeDir();
-    {
-        ChildProcess maker = ChildProcess::Spawn("mkdvtape", {"--standard", "pal", "--seconds", "0.2", "--out",
-                                                              Folders().Path("pal.dv")});
-        int code = -1;
-        ASSERT_TRUE(maker.Wait(std::chrono::seconds(60), &code));
-        ASSERT_EQ(code, 0);
-    }
+    ASSERT_EQ(kova::test::MakeDvTape({"--standard", "pal", "--seconds", "0.2", "--out", Folders().Path("pal.dv")}), 0);
     const std::string frame = kova::test::ReadFileBytes(Folders().Path("pal.dv")).substr(0, 144000);
     std::string noise(200000, '\0');
     for (std::size_t i = 0; i < noise.size(); ++i)

@@ -136,10 +136,7 @@ protected:
             std::vector<std::string> args{"--standard", standard, "--seconds", "3", "--out",
                                           Folders().Path("board-tape-" + standard + ".dv")};
             args.insert(args.end(), tapeOptions.begin(), tapeOptions.end());
-            ChildProcess maker = ChildProcess::Spawn("mkdvtape", args);
-            int code = -1;
-            ASSERT_TRUE(maker.Wait(60s, &code));
-            ASSERT_EQ(code, 0);
+            ASSERT_EQ(kova::test::MakeDvTape(args), 0);
         }
         service_.emplace(Folders(), options);
         ASSERT_TRUE(service_->Ready()) << service_->ReadLog();

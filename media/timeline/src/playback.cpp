@@ -50,6 +50,9 @@ BOOL CMltAvi::StartJob(LONG mode, const std::string&, LONG, HWND ownerWindow)
     owner = ownerWindow;
     SetState(kStateIdle);
     displayFrame = currentFrame;
+    // Cleared here, not on the job's thread: a stop asked for before that
+    // thread starts must still stop the job.
+    stopRequest = FALSE;
     onOwnThread = TRUE;
     jobThread = std::jthread([this] { RunJob(); });
     return TRUE;
@@ -60,7 +63,6 @@ BOOL CMltAvi::OnJobThread() const { return jobThreadId.load() == std::this_threa
 void CMltAvi::RunJob()
 {
     jobThreadId = std::this_thread::get_id();
-    stopRequest = FALSE;
     switch (jobMode) {
     case kJobPlay:
         PlaySequence();

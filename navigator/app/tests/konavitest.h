@@ -55,10 +55,7 @@ protected:
     {
         const std::string tape = Folders().Path("board-tape-" + standard + ".dv");
         args.insert(args.end(), {"--standard", standard, "--out", tape});
-        ChildProcess maker = ChildProcess::Spawn("mkdvtape", args);
-        int code = -1;
-        ASSERT_TRUE(maker.Wait(60s, &code));
-        ASSERT_EQ(code, 0);
+        ASSERT_EQ(kova::test::MakeDvTape(args), 0);
         kova::test::BoardServiceOptions options;
         options.standard = standard;
         options.clockRate = clockRate;

@@ -103,10 +103,7 @@ protected:
         std::vector<std::string> args{"--standard", standard, "--seconds", std::to_string(seconds), "--out", tape};
         if (jumpSeconds)
             args.insert(args.end(), {"--recordings", "2", "--timecode-jump", std::to_string(jumpSeconds)});
-        kova::test::ChildProcess maker = kova::test::ChildProcess::Spawn("mkdvtape", args);
-        int code = -1;
-        ASSERT_TRUE(maker.Wait(60s, &code));
-        ASSERT_EQ(code, 0);
+        ASSERT_EQ(kova::test::MakeDvTape(args), 0);
         kova::test::BoardServiceOptions options;
         options.standard = standard;
         options.tapeSeconds = seconds;

@@ -21,10 +21,7 @@ protected:
     {
         KovaTest::SetUp();
         const std::string tape = Folders().Path("clip.dv");
-        auto maker = kova::test::ChildProcess::Spawn("mkdvtape", {"--standard", "ntsc", "--seconds", "1", "--out", tape});
-        int code = -1;
-        ASSERT_TRUE(maker.Wait(120s, &code));
-        ASSERT_EQ(code, 0);
+        ASSERT_EQ(kova::test::MakeDvTape({"--standard", "ntsc", "--seconds", "1", "--out", tape}), 0);
         const std::string bytes = kova::test::ReadFileBytes(tape);
         ASSERT_GE(bytes.size(), 120000u);
         frame_.assign(bytes.begin(), bytes.begin() + 120000);

@@ -6,6 +6,7 @@
 #include "avc_unit.h"
 #include "config_rom.h"
 #include "sim/bus.h"
+#include "sim/bytes.h"
 #include "tape_transport.h"
 
 namespace sim {
@@ -124,7 +125,7 @@ void DvDeck::Impl::tick()
         std::lock_guard lock(mutex);
         const auto* out = transport->period();
         if (out && plugged) {
-            frame = *out;
+            copy_bytes(frame, out->data(), out->size());
             ++sent;
         }
         ++tick_index;

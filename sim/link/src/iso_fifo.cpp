@@ -1,5 +1,7 @@
 #include "iso_fifo.h"
 
+#include "sim/bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -51,7 +53,9 @@ std::vector<std::vector<std::uint8_t>> IsoFifo::write(const std::uint8_t* src, s
         outgoing_.clear();
     while (n > 0) {
         std::size_t take = std::min(n, frame_size - outgoing_.size());
-        outgoing_.insert(outgoing_.end(), src, src + take);
+        if (outgoing_.empty())
+            outgoing_.reserve(frame_size);
+        append_bytes(outgoing_, src, take);
         src += take;
         n -= take;
         if (outgoing_.size() == frame_size) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/bytes.h"
 #include "sim/tape.h"
 #include "zrsoftdv.h"
 
@@ -317,6 +318,7 @@ int main(int argc, char** argv)
         const double tone = 440.0 + 220.0 * r;
         std::int64_t sample = 0;
         std::vector<std::uint8_t> picture;
+        std::vector<std::uint8_t> frame;
         int scene = -1;
         for (std::int64_t n = 0; n < length; ++n, ++at, ++tc_frame) {
             const int want = static_cast<int>(n * o.scenes / length);
@@ -324,7 +326,7 @@ int main(int argc, char** argv)
                 scene = want;
                 picture = encode_scene(encoder, r * o.scenes + scene, s);
             }
-            std::vector<std::uint8_t> frame = picture;
+            sim::copy_bytes(frame, picture.data(), picture.size());
             sim::write_video_source(frame.data(), s, o.wide);
             sim::write_subcode_timecode(frame.data(), s, sim::timecode_from_frame(tc_frame, s, o.drop_frame));
             sim::write_track_number(frame.data(), s, static_cast<std::uint32_t>(at) * sim::dv_tracks_per_frame(s));

@@ -44,11 +44,8 @@ BoardService::BoardService(const PrivateFolders& folders, const BoardServiceOpti
     tapePath_ = folders.Path("board-tape-" + options.standard + ".dv");
 
     if (access(tapePath_.c_str(), R_OK) != 0) {
-        ChildProcess maker = ChildProcess::Spawn(
-            "mkdvtape", {"--standard", options.standard, "--seconds", std::to_string(options.tapeSeconds), "--out",
-                         tapePath_});
-        int code = -1;
-        if (!maker.Wait(kStartTimeout, &code) || code != 0)
+        if (MakeDvTape({"--standard", options.standard, "--seconds", std::to_string(options.tapeSeconds), "--out",
+                        tapePath_}) != 0)
             return;
     }
 

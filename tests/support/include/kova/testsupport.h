@@ -57,6 +57,11 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
+// Runs mkdvtape with these arguments (which name the tape with --out) and
+// gives its exit status, -1 when it did not end in time. With KOVA_TAPE_CACHE
+// set the tape comes from that cache when the same options made it before.
+int MakeDvTape(const std::vector<std::string>& args);
+
 // A program started by a test; killed and reaped when the object goes.
 class ChildProcess {
 public:
