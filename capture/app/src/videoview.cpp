@@ -13,6 +13,7 @@
 #include "platform/ui/controls.h"
 #include "platform/window.h"
 #include "settings.h"
+#include "stillcapturedialog.h"
 #include "videodoc.h"
 
 #include <QPainter>
@@ -85,6 +86,7 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
 
     RegisterSearchCommands();
     RegisterDeckCommands();
+    RegisterStillCommands();
     commands_.On(32790, [this] { OnFileProperties(); });
     commands_.On(32813, [this] { OnCapture(); });
     commands_.On(32815, [this] { OnStop(); });

@@ -46,6 +46,11 @@ class CMainFrame;
 class DVDeckCtrl;
 class MyBitmapBtn;
 class CMltVideoDoc;
+class StillCaptureDialog;
+
+// Frames 0 and, when second is given, 1 of a fresh capture of the board's
+// input; false when they did not arrive within a second.
+bool TakeLiveFrames(std::size_t bytes, BYTE* first, BYTE* second);
 
 // The four looks of a view's button with the label drawn on it.
 std::array<QImage, 4> ButtonBitmaps(const char* label);
@@ -196,6 +201,14 @@ public:
     // under the current frame (32790).
     void OnFileProperties();
 
+    // ---- Still pictures (videoview_still.cpp) ----
+    // Save as still image (32776).
+    void OnSaveStill();
+    // Two consecutive frames of the shown clip, or of the board's input
+    // (a paused deck is stepped one frame for the second).
+    bool GrabFramePair(BYTE* first, BYTE* second);
+    StillCaptureDialog& StillCapture() const { return *still_; }
+
     // ---- The deck from keys, wheel and buttons (videoview_deck.cpp) ----
     // One wheel notch or jog key: the deck jogs, or shuttles one step.
     void JogDeck(bool forward, koedit::DeckJog::Keys keys);
@@ -240,6 +253,7 @@ private:
     void RegisterPlayListCommands();
     void RegisterSearchCommands();
     void RegisterDeckCommands();
+    void RegisterStillCommands();
     void KeyboardJog(bool forward);
     // Scrubs a shown clip, or switches the wheel between jog and shuttle.
     void MiddleButton();
@@ -361,6 +375,7 @@ private:
     std::unique_ptr<koedit::DeckJog> jog_;
     QTimer* jogTimer_ = nullptr;
     bool suppressContextMenu_ = false;
+    std::unique_ptr<StillCaptureDialog> still_;
 };
 
 } // namespace kovideo
