@@ -51,6 +51,8 @@ class StillCaptureDialog;
 // Frames 0 and, when second is given, 1 of a fresh capture of the board's
 // input; false when they did not arrive within a second.
 bool TakeLiveFrames(std::size_t bytes, BYTE* first, BYTE* second);
+// The board's DV format is DVCPRO (adjustment 264 is 258).
+bool DvcproBoard();
 
 // The four looks of a view's button with the label drawn on it.
 std::array<QImage, 4> ButtonBitmaps(const char* label);

@@ -177,6 +177,7 @@ void CMltVideoView::OnBatchCapture()
     host.shuttleMode = &shuttleWheel_;
     host.freeBytes = [](const std::string& folder) { return GetDiskFreeBytes(folder); };
     host.confirmCancel = false;
+    host.dvcproJogTiming = DvcproBoard;
     koedit::CaptureDialog dialog(frame_, host);
     if (dialog.DoModal() == IDOK) {
         AppendClips(dialog.CapturedPaths());

@@ -128,6 +128,7 @@ CaptureDialog::CaptureDialog(QWidget* parent, CaptureDialogHost host)
 {
     if (!host_.shuttleMode)
         host_.shuttleMode = &localShuttle_;
+    jog_.SetDvcproTiming(host_.dvcproJogTiming);
 }
 
 CaptureDialog::~CaptureDialog() = default;

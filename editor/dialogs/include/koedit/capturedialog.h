@@ -32,6 +32,8 @@ struct CaptureDialogHost {
     bool wheel = true;
     // Cancel asks before the list is given up.
     bool confirmCancel = true;
+    // The board records DVCPRO: the jog's notch intervals are longer.
+    std::function<bool()> dvcproJogTiming;
 };
 
 class CaptureDialog : public ui::Dialog {
