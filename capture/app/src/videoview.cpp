@@ -192,6 +192,7 @@ void CMltVideoView::CreateChildren()
     slider_->setPageStep(300);
     slider_->setRange(0, 0);
     slider_->setGeometry(0, previewHeight_ + kPanelHeight + 34, fullSize_ ? 577 : 337, 26);
+    slider_->scrolled = [this](WORD code, int position) { OnPositionScroll(code, position, true); };
     for (const ButtonRow& b : kListButtons)
         AddButton(b.command, b.label, 0, 0);
     for (const ButtonRow& b : kListButtons2)

@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QTimer;
@@ -47,6 +48,7 @@ class DVDeckCtrl;
 class MyBitmapBtn;
 class CMltVideoDoc;
 class StillCaptureDialog;
+class FilePropertySheet;
 
 // Frames 0 and, when second is given, 1 of a fresh capture of the board's
 // input; false when they did not arrive within a second.
@@ -202,6 +204,12 @@ public:
     // The file property sheet of the clip, or of the sequence's entry
     // under the current frame (32790).
     void OnFileProperties();
+    // The open sheet's "Rec Information" page for the frame; taken off the
+    // sheet while a job runs.
+    void UpdateRecordingInfo(LONG position, bool refresh);
+    // The position slider's scroll codes (SB_*); fromSlider: the slider sent
+    // it, and a playback it interrupted resumes.
+    void OnPositionScroll(WORD code, int position, bool fromSlider);
 
     // ---- Still pictures (videoview_still.cpp) ----
     // Save as still image (32776).
@@ -378,6 +386,14 @@ private:
     QTimer* jogTimer_ = nullptr;
     bool suppressContextMenu_ = false;
     std::unique_ptr<StillCaptureDialog> still_;
+    // The property sheet while it is shown, with its recording range.
+    struct OpenSheet {
+        FilePropertySheet* sheet = nullptr;
+        LONG in = 0, out = 0;
+        bool hasRange = false, recRemoved = false;
+    } sheet_;
+    // Engine state and pause flag when a slider drag began.
+    std::optional<std::pair<LONG, bool>> sliderDrag_;
 };
 
 } // namespace kovideo
