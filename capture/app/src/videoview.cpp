@@ -87,6 +87,7 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
     RegisterSearchCommands();
     RegisterDeckCommands();
     RegisterStillCommands();
+    RegisterSettingsCommands();
     commands_.On(32790, [this] { OnFileProperties(); });
     commands_.On(32813, [this] { OnCapture(); });
     commands_.On(32815, [this] { OnStop(); });

@@ -219,6 +219,16 @@ public:
     bool GrabFramePair(BYTE* first, BYTE* second);
     StillCaptureDialog& StillCapture() const { return *still_; }
 
+    // ---- Buttons and settings commands (videoview_buttons.cpp) ----
+    // The position slider's colour.
+    static constexpr QColor kSliderColour{0, 20, 85};
+    // The view's buttons enabled by its state (the periodic step).
+    void UpdateButtons();
+    // Board properties (32812): the board's configuration sheet, then the
+    // settings it may have changed read again.
+    void OnBoardProperties();
+    bool BoardPropertiesOpen() const { return boardPropertiesOpen_; }
+
     // ---- The deck from keys, wheel and buttons (videoview_deck.cpp) ----
     // One wheel notch or jog key: the deck jogs, or shuttles one step.
     void JogDeck(bool forward, koedit::DeckJog::Keys keys);
@@ -264,6 +274,7 @@ private:
     void RegisterSearchCommands();
     void RegisterDeckCommands();
     void RegisterStillCommands();
+    void RegisterSettingsCommands();
     void KeyboardJog(bool forward);
     // Scrubs a shown clip, or switches the wheel between jog and shuttle.
     void MiddleButton();
@@ -386,6 +397,7 @@ private:
     QTimer* jogTimer_ = nullptr;
     bool suppressContextMenu_ = false;
     std::unique_ptr<StillCaptureDialog> still_;
+    bool boardPropertiesOpen_ = false;
     // The property sheet while it is shown, with its recording range.
     struct OpenSheet {
         FilePropertySheet* sheet = nullptr;

@@ -217,6 +217,7 @@ void CMltVideoView::UpdateStatus(bool redraw)
         return;
     inStatus_ = true;
     halfRate_ = !halfRate_;
+    UpdateButtons();
     if (callbackRegistered_ && !batchDialogOpen_) {
         if (engine_->GetOutputState() != 0)
             ShowOutputFrame();
