@@ -11,12 +11,14 @@
 #include "platform/window.h"
 #include "videodoc.h"
 
+#include <QCursor>
 #include <QLineEdit>
 #include <QWheelEvent>
 #include <QTimer>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 using namespace kovideo;
 using kova::test::PumpUntil;
@@ -76,6 +78,28 @@ TEST_F(SearchViewTest, SearchCommandsMoveTheClipAndStopCancels)
         EXPECT_EQ(Current(), s.target) << "after " << s.command;
         EXPECT_EQ(frame_->PaneText(0), "");
         EXPECT_FALSE(view_->SearchRunning());
+    }
+
+    // The searches' keys, with the wait cursor while each runs.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        LONG target;
+    } keys[] = {{Qt::Key_End, Qt::AltModifier, 30},
+                {Qt::Key_End, Qt::ShiftModifier, 45},
+                {Qt::Key_Home, Qt::AltModifier, 30},
+                {Qt::Key_Home, Qt::AltModifier, 0}};
+    for (const auto& k : keys) {
+        std::optional<Qt::CursorShape> during;
+        QTimer::singleShot(0, [&] {
+            if (const QCursor* cursor = QApplication::overrideCursor())
+                during = cursor->shape();
+        });
+        QTest::keyClick(view_, k.key, k.modifiers);
+        EXPECT_TRUE(PumpUntil([&] { return Current() == k.target && !view_->SearchRunning(); }, 10s))
+            << k.key << " " << Current();
+        EXPECT_EQ(during, Qt::WaitCursor) << k.key;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 
     // Stop waiting in the queue reaches the search at its first frame.
