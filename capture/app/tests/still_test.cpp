@@ -74,6 +74,8 @@ protected:
     void SaveStill(const std::string& expected)
     {
         std::filesystem::remove(expected);
+        // The command is ignored while the preview waits to take the board back.
+        ASSERT_TRUE(PumpUntil([&] { return !view_->RestartPending(); }, 10s));
         ASSERT_TRUE(frame_->RunCommand(32776));
         ASSERT_TRUE(std::filesystem::exists(expected)) << expected;
     }
