@@ -13,6 +13,7 @@
 #include "platform/ui/controls.h"
 #include "platform/window.h"
 #include "settings.h"
+#include "stillcapturedialog.h"
 #include "videodoc.h"
 
 #include <QPainter>
@@ -85,6 +86,8 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
 
     RegisterSearchCommands();
     RegisterDeckCommands();
+    RegisterStillCommands();
+    RegisterSettingsCommands();
     commands_.On(32790, [this] { OnFileProperties(); });
     commands_.On(32813, [this] { OnCapture(); });
     commands_.On(32815, [this] { OnStop(); });
@@ -190,6 +193,7 @@ void CMltVideoView::CreateChildren()
     slider_->setPageStep(300);
     slider_->setRange(0, 0);
     slider_->setGeometry(0, previewHeight_ + kPanelHeight + 34, fullSize_ ? 577 : 337, 26);
+    slider_->scrolled = [this](WORD code, int position) { OnPositionScroll(code, position, true); };
     for (const ButtonRow& b : kListButtons)
         AddButton(b.command, b.label, 0, 0);
     for (const ButtonRow& b : kListButtons2)

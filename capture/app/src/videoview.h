@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QTimer;
@@ -46,6 +47,14 @@ class CMainFrame;
 class DVDeckCtrl;
 class MyBitmapBtn;
 class CMltVideoDoc;
+class StillCaptureDialog;
+class FilePropertySheet;
+
+// Frames 0 and, when second is given, 1 of a fresh capture of the board's
+// input; false when they did not arrive within a second.
+bool TakeLiveFrames(std::size_t bytes, BYTE* first, BYTE* second);
+// The board's DV format is DVCPRO (adjustment 264 is 258).
+bool DvcproBoard();
 
 // The four looks of a view's button with the label drawn on it.
 std::array<QImage, 4> ButtonBitmaps(const char* label);
@@ -195,6 +204,30 @@ public:
     // The file property sheet of the clip, or of the sequence's entry
     // under the current frame (32790).
     void OnFileProperties();
+    // The open sheet's "Rec Information" page for the frame; taken off the
+    // sheet while a job runs.
+    void UpdateRecordingInfo(LONG position, bool refresh);
+    // The position slider's scroll codes (SB_*); fromSlider: the slider sent
+    // it, and a playback it interrupted resumes.
+    void OnPositionScroll(WORD code, int position, bool fromSlider);
+
+    // ---- Still pictures (videoview_still.cpp) ----
+    // Save as still image (32776).
+    void OnSaveStill();
+    // Two consecutive frames of the shown clip, or of the board's input
+    // (a paused deck is stepped one frame for the second).
+    bool GrabFramePair(BYTE* first, BYTE* second);
+    StillCaptureDialog& StillCapture() const { return *still_; }
+
+    // ---- Buttons and settings commands (videoview_buttons.cpp) ----
+    // The position slider's colour.
+    static constexpr QColor kSliderColour{0, 20, 85};
+    // The view's buttons enabled by its state (the periodic step).
+    void UpdateButtons();
+    // Board properties (32812): the board's configuration sheet, then the
+    // settings it may have changed read again.
+    void OnBoardProperties();
+    bool BoardPropertiesOpen() const { return boardPropertiesOpen_; }
 
     // ---- The deck from keys, wheel and buttons (videoview_deck.cpp) ----
     // One wheel notch or jog key: the deck jogs, or shuttles one step.
@@ -240,6 +273,8 @@ private:
     void RegisterPlayListCommands();
     void RegisterSearchCommands();
     void RegisterDeckCommands();
+    void RegisterStillCommands();
+    void RegisterSettingsCommands();
     void KeyboardJog(bool forward);
     // Scrubs a shown clip, or switches the wheel between jog and shuttle.
     void MiddleButton();
@@ -361,6 +396,16 @@ private:
     std::unique_ptr<koedit::DeckJog> jog_;
     QTimer* jogTimer_ = nullptr;
     bool suppressContextMenu_ = false;
+    std::unique_ptr<StillCaptureDialog> still_;
+    bool boardPropertiesOpen_ = false;
+    // The property sheet while it is shown, with its recording range.
+    struct OpenSheet {
+        FilePropertySheet* sheet = nullptr;
+        LONG in = 0, out = 0;
+        bool hasRange = false, recRemoved = false;
+    } sheet_;
+    // Engine state and pause flag when a slider drag began.
+    std::optional<std::pair<LONG, bool>> sliderDrag_;
 };
 
 } // namespace kovideo

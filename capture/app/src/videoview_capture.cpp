@@ -12,6 +12,7 @@
 #include "media/deckstate.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
+#include "tapeindex/thumbcodec.h"
 #include "platform/ui/controls.h"
 #include "platform/window.h"
 #include "settings.h"
@@ -177,6 +178,8 @@ void CMltVideoView::OnBatchCapture()
     host.shuttleMode = &shuttleWheel_;
     host.freeBytes = [](const std::string& folder) { return GetDiskFreeBytes(folder); };
     host.confirmCancel = false;
+    host.dvcproJogTiming = DvcproBoard;
+    host.requiredCodec = tapeindex::kStillCodecLibrary;
     koedit::CaptureDialog dialog(frame_, host);
     if (dialog.DoModal() == IDOK) {
         AppendClips(dialog.CapturedPaths());

@@ -35,6 +35,8 @@ constexpr DWORD kPauseCode = 69, kDeckPauseCode = 5, kPlayCode = 70;
 
 } // namespace
 
+bool DvcproBoard() { return KdvGetAdjustment(264) == 258; }
+
 void CMltVideoView::RegisterDeckCommands()
 {
     jog_ = std::make_unique<koedit::DeckJog>(
@@ -47,6 +49,7 @@ void CMltVideoView::RegisterDeckCommands()
             }
             run ? jogTimer_->start() : jogTimer_->stop();
         });
+    jog_->SetDvcproTiming(DvcproBoard);
     for (const DeckKey& key : kDeckKeys)
         commands_.On(key.command, [this, key] {
             if (key.guarded && deckModeCheck_ && deckModeCheck_() != 0)

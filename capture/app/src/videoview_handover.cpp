@@ -6,7 +6,6 @@
 #include "kovideo/deckctrl.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
-#include "platform/timer.h"
 #include "platform/window.h"
 #include "zrsoftdv.h"
 
@@ -14,16 +13,13 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace kovideo {
 
 namespace {
 
-constexpr DWORD kStillWaitMs = 1000;
 constexpr DWORD kDriverPlaybackFirst = 512, kDriverPlaybackLast = 514;
 
 } // namespace
@@ -116,18 +112,10 @@ void CMltVideoView::ShowStillFrame(bool repaint)
     bool taken = false;
     if (showingFile_) {
         taken = engine_->ReadFrame(engine_->GetCurrentFrame(), frame.data()) != 0;
-    } else if (KdvBeginCapture() && KdvStartCapture()) {
-        const DWORD start = timeGetTime();
-        while (KdvGetCapturedFrame() == 0 && timeGetTime() - start < kStillWaitMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
         // A grab that timed out keeps the picture shown before: the ring's
         // first slot may hold a frame of long ago.
-        if (KdvGetCapturedFrame() != 0) {
-            std::memcpy(frame.data(), KdvGetCapturedFrameAddr(0), frameBytes & ~std::size_t{3});
-            taken = true;
-        }
-        KdvStopCapture();
-        KdvEndCapture();
+        taken = TakeLiveFrames(frameBytes & ~std::size_t{3}, frame.data(), nullptr);
     }
     if (taken)
         DecodePicture(frame.data());

@@ -65,22 +65,9 @@ void CMltVideoView::OnFileProperties()
     sheet.SetFileName(path);
     sheet.PageOf(FilePropertySheet::FileInfo)->SetText(FilePropertySheet::IDC_AUDIO, AudioText(engine_->GetAudioRate()));
 
-    if (engine_->IsBusy()) {
-        sheet.ShowPage(FilePropertySheet::RecInfo, false);
-    } else {
-        std::vector<BYTE> frame(pal_ ? kFrameBytesPal : kFrameBytesNtsc);
-        const auto timecodeAt = [&](LONG n) {
-            if (!ReadEngineFrame(n, frame.data(), true))
-                return std::string();
-            const std::string tc = FrameRecInfo(frame.data(), dropFrame_).position;
-            return tc == kNoInformationText ? std::string() : tc;
-        };
-        const std::string in = hasRange ? timecodeAt(recIn) : std::string();
-        const std::string out = hasRange ? timecodeAt(recOut) : std::string();
-        koedit::RecInfoTexts texts{kNoInformationText, kNoInformationText, kNoInformationText, kNoInformationText};
-        if (ReadEngineFrame(position, frame.data(), true))
-            texts = FrameRecInfo(frame.data(), dropFrame_);
-        sheet.SetRecInfo(texts, in, out);
+    sheet_ = {&sheet, recIn, recOut, hasRange, false};
+    UpdateRecordingInfo(position, false);
+    if (!engine_->IsBusy()) {
         std::string referenced;
         const LONG offset = engine_->GetFrameReference(position, referenced);
         if (offset >= 0) {
@@ -89,6 +76,33 @@ void CMltVideoView::OnFileProperties()
         }
     }
     sheet.exec();
+    sheet_ = {};
+}
+
+void CMltVideoView::UpdateRecordingInfo(LONG position, bool refresh)
+{
+    if (!sheet_.sheet || sheet_.recRemoved)
+        return;
+    if (jobKind_ != 0 || engine_->IsBusy()) {
+        sheet_.sheet->ShowPage(FilePropertySheet::RecInfo, false);
+        sheet_.recRemoved = true;
+        return;
+    }
+    std::vector<BYTE> frame(pal_ ? kFrameBytesPal : kFrameBytesNtsc);
+    const auto timecodeAt = [&](LONG n) {
+        if (!ReadEngineFrame(n, frame.data(), true))
+            return std::string();
+        const std::string tc = FrameRecInfo(frame.data(), dropFrame_).position;
+        return tc == kNoInformationText ? std::string() : tc;
+    };
+    const std::string in = sheet_.hasRange ? timecodeAt(sheet_.in) : std::string();
+    const std::string out = sheet_.hasRange ? timecodeAt(sheet_.out) : std::string();
+    koedit::RecInfoTexts texts{kNoInformationText, kNoInformationText, kNoInformationText, kNoInformationText};
+    if (ReadEngineFrame(position, frame.data(), true))
+        texts = FrameRecInfo(frame.data(), dropFrame_);
+    sheet_.sheet->SetRecInfo(texts, in, out);
+    if (refresh)
+        sheet_.sheet->PageOf(FilePropertySheet::RecInfo)->update();
 }
 
 } // namespace kovideo

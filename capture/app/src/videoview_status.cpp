@@ -217,6 +217,7 @@ void CMltVideoView::UpdateStatus(bool redraw)
         return;
     inStatus_ = true;
     halfRate_ = !halfRate_;
+    UpdateButtons();
     if (callbackRegistered_ && !batchDialogOpen_) {
         if (engine_->GetOutputState() != 0)
             ShowOutputFrame();
@@ -348,7 +349,7 @@ StatusTexts CMltVideoView::ComputeStatus()
     t.tapeTime = GetTapeTimecode(h, m, s, f) >= 0 ? TapeTimecodeText(h, m, s, f, dropFrame_) : DashTimecode(dropFrame_);
     if (info_ && (info_[deck::kInfoDeckStatus] & deck::kStatusAnswered)) {
         const int mode = info_[deck::kInfoDeckMode];
-        t.deckMode = DeckModeText(mode, false, KdvGetAdjustment(264) == 258);
+        t.deckMode = DeckModeText(mode, false, DvcproBoard());
         if (DeckModeShowsFormat(mode)) {
             t.deckAudio = DeckAudioText(info_[kInfoAudioMode]);
             t.dvFormat = DvFormatText(KdvGetDvFormat());

@@ -38,14 +38,15 @@ inline const QString kOutput = KOVA_TEST_OUTPUT;
 
 class KoVideoTest : public kova::test::KovaTest {
 protected:
-    void StartBoard(int seconds, const std::vector<std::string>& tapeOptions = {})
+    void StartBoard(int seconds, const std::vector<std::string>& tapeOptions = {}, const std::string& standard = "ntsc")
     {
-        std::vector<std::string> args{"--standard", "ntsc", "--seconds", std::to_string(seconds),
-                                      "--scenes",   "5",    "--out",     Folders().Path("board-tape-ntsc.dv")};
+        std::vector<std::string> args{"--standard", standard, "--seconds", std::to_string(seconds), "--scenes", "5",
+                                      "--out",      Folders().Path("board-tape-" + standard + ".dv")};
         args.insert(args.end(), tapeOptions.begin(), tapeOptions.end());
         ASSERT_EQ(kova::test::MakeDvTape(args), 0);
         kova::test::BoardServiceOptions options;
         options.tapeSeconds = seconds;
+        options.standard = standard;
         service_.emplace(Folders(), options);
         ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
         ASSERT_TRUE(VPOpen(1)) << std::hex << GetLastError();

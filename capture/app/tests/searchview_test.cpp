@@ -11,12 +11,14 @@
 #include "platform/window.h"
 #include "videodoc.h"
 
+#include <QCursor>
 #include <QLineEdit>
 #include <QWheelEvent>
 #include <QTimer>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 using namespace kovideo;
 using kova::test::PumpUntil;
@@ -76,6 +78,28 @@ TEST_F(SearchViewTest, SearchCommandsMoveTheClipAndStopCancels)
         EXPECT_EQ(Current(), s.target) << "after " << s.command;
         EXPECT_EQ(frame_->PaneText(0), "");
         EXPECT_FALSE(view_->SearchRunning());
+    }
+
+    // The searches' keys, with the wait cursor while each runs.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        LONG target;
+    } keys[] = {{Qt::Key_End, Qt::AltModifier, 30},
+                {Qt::Key_End, Qt::ShiftModifier, 45},
+                {Qt::Key_Home, Qt::AltModifier, 30},
+                {Qt::Key_Home, Qt::AltModifier, 0}};
+    for (const auto& k : keys) {
+        std::optional<Qt::CursorShape> during;
+        QTimer::singleShot(0, [&] {
+            if (const QCursor* cursor = QApplication::overrideCursor())
+                during = cursor->shape();
+        });
+        QTest::keyClick(view_, k.key, k.modifiers);
+        EXPECT_TRUE(PumpUntil([&] { return Current() == k.target && !view_->SearchRunning(); }, 10s))
+            << k.key << " " << Current();
+        EXPECT_EQ(during, Qt::WaitCursor) << k.key;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 
     // Stop waiting in the queue reaches the search at its first frame.
@@ -196,6 +220,7 @@ TEST_F(SearchViewTest, FilePropertiesShowTheClipAndItsRecording)
     ASSERT_TRUE(app_->Document()->OnOpenDocument(MakeClip()));
     view_->Engine().GoToFrame(45);
     std::map<int, std::string> file, rec;
+    std::string stepped;
     int pages = 0;
     QString title;
     QTimer::singleShot(0, [&] {
@@ -214,6 +239,9 @@ TEST_F(SearchViewTest, FilePropertiesShowTheClipAndItsRecording)
         kova::test::SaveScreenshot(sheet, kovideo::test::kOutput, "kovideo_properties.png");
         sheet->SetActivePage(1);
         kova::test::SaveScreenshot(sheet, kovideo::test::kOutput, "kovideo_properties_rec.png");
+        // A step of the position slider while the sheet is open follows on its page.
+        view_->Slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        stepped = sheet->PageOf(FilePropertySheet::RecInfo)->Text(FilePropertySheet::IDC_REC_POSITION);
         sheet->PressCancel();
     });
     ASSERT_TRUE(frame_->RunCommand(32790));
@@ -232,6 +260,20 @@ TEST_F(SearchViewTest, FilePropertiesShowTheClipAndItsRecording)
     EXPECT_EQ(rec[FilePropertySheet::IDC_REC_POSITION], "00:00:01;15");
     EXPECT_EQ(rec[FilePropertySheet::IDC_REC_IN], "00:00:00;00");
     EXPECT_EQ(rec[FilePropertySheet::IDC_REC_OUT], "00:00:02;29");
+    EXPECT_EQ(stepped, "00:00:01;16");
+
+    // The slider's other actions, from frame 46.
+    const struct {
+        QAbstractSlider::SliderAction action;
+        LONG frame;
+    } moves[] = {{QAbstractSlider::SliderSingleStepSub, 45}, {QAbstractSlider::SliderToMinimum, 0},
+                 {QAbstractSlider::SliderPageStepAdd, 89},   {QAbstractSlider::SliderSingleStepSub, 88},
+                 {QAbstractSlider::SliderPageStepSub, 0},    {QAbstractSlider::SliderToMaximum, 89}};
+    for (const auto& m : moves) {
+        view_->Slider()->triggerAction(m.action);
+        EXPECT_TRUE(PumpUntil([&] { return view_->Engine().GetCurrentFrame() == m.frame; }, 5s))
+            << m.action << " " << view_->Engine().GetCurrentFrame();
+    }
 }
 
 // The deck's tape position as the device answers it.

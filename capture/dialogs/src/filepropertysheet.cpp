@@ -90,6 +90,9 @@ FilePropertySheet::FilePropertySheet(QWidget* parent) : PropertySheet(parent, "P
     }
     for (int i = 0; i < 3; ++i)
         AddPage(pages_[i], kPages[i].caption);
+    // Off the sheet until shown, owned by it as a removed page is.
+    pages_[ReferenceInfo]->hide();
+    pages_[ReferenceInfo]->setParent(this);
 }
 
 void FilePropertySheet::SetFileName(const std::string& path)

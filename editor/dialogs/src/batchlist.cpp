@@ -161,11 +161,17 @@ std::optional<BatchListContents> LoadBatchList(const std::string& path, VideoFla
     return contents;
 }
 
-std::optional<std::vector<TapeRange>> ReadIndexListRanges(const std::string& path, VideoFlags flags)
+std::optional<std::vector<TapeRange>> ReadIndexListRanges(const std::string& path, VideoFlags flags,
+                                                          const char* requiredCodec, std::string* failure)
 {
-    // Only IN and OUT are taken: no thumbnail codec is bound.
-    tapeindex::TapeIndex list(nullptr);
+    // Only IN and OUT are taken: the codec is never called.
+    tapeindex::TapeIndex list(requiredCodec, tapeindex::RequireStillCodec);
     const tapeindex::ReadResult result = list.Read(path);
+    if (result == tapeindex::ReadResult::codecMissing) {
+        if (failure)
+            *failure = std::string(requiredCodec) + " was not found.";
+        return std::nullopt;
+    }
     if (result != tapeindex::ReadResult::ok && list.Entries().empty())
         return std::nullopt;
     std::vector<TapeRange> ranges;

@@ -128,6 +128,7 @@ CaptureDialog::CaptureDialog(QWidget* parent, CaptureDialogHost host)
 {
     if (!host_.shuttleMode)
         host_.shuttleMode = &localShuttle_;
+    jog_.SetDvcproTiming(host_.dvcproJogTiming);
 }
 
 CaptureDialog::~CaptureDialog() = default;
@@ -638,8 +639,11 @@ void CaptureDialog::ImportIndexList(const std::string& path)
     mode_ = CaptureMode::Batch;
     OnModeSwitch(mode_);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto ranges = ReadIndexListRanges(path, flags_);
+    std::string failure;
+    const auto ranges = ReadIndexListRanges(path, flags_, host_.requiredCodec, &failure);
     QApplication::restoreOverrideCursor();
+    if (!failure.empty())
+        Warn(failure.c_str());
     if (!ranges)
         return;
     // The folder is read once: every name taken is known before numbering.

@@ -263,12 +263,14 @@ void DeckJog::Step(bool forward, Keys keys)
     } else if (state_ == Idle) {
         state_ = Moving;
         const DWORD interval = deck_.Now() - lastNotch_;
-        if (interval < 50 && !shift && !ctrl)
+        const bool dvcpro = dvcpro_ && dvcpro_();
+        const DWORD fast = dvcpro ? 70 : 50, slow = dvcpro ? 120 : 100;
+        if (interval < fast && !shift && !ctrl)
             next = 2;
-        else if (interval >= 100 && !ctrl) {
+        else if (interval >= slow && !ctrl) {
             state_ = Idle;
             next = 0;
-        } else if (interval >= 100)
+        } else if (interval >= slow)
             next = 1;
         else
             next = keys.shift ? 3 : 1;

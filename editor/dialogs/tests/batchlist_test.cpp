@@ -4,6 +4,7 @@
 #include "koedit/batchlist.h"
 #include "koedit/capturesize.h"
 #include "koedit/numberedpath.h"
+#include "tapeindex/thumbcodec.h"
 
 #include "kova/testsupport.h"
 
@@ -251,6 +252,24 @@ TEST_F(BatchListTest, ATapeIndexListGivesItsInAndOutRanges)
     EXPECT_EQ((*ranges)[0].out, 194);
     EXPECT_EQ((*ranges)[1].in, 770);
     EXPECT_EQ((*ranges)[1].out, 789);
+
+    // The capture program's rule: the list is read only with the codec
+    // library present, which stays loaded while entries live; one without
+    // the codec's entries is let go and the list read all the same.
+    struct Codec {
+        const char* library;
+        bool read;
+    };
+    for (const Codec c : {Codec{"nostillcodec.dll", false}, Codec{tapeindex::kStillCodecLibrary, true},
+                          Codec{"zrsoftdv.dll", true}}) {
+        std::string failure;
+        const auto required = ReadIndexListRanges(path, kNtsc, c.library, &failure);
+        EXPECT_EQ(required.has_value(), c.read) << c.library;
+        EXPECT_EQ(failure, c.read ? "" : std::string(c.library) + " was not found.");
+        if (required)
+            EXPECT_EQ(required->size(), 2u) << c.library;
+        EXPECT_FALSE(tapeindex::StillCodecBound()) << c.library;
+    }
 
     kova::test::WriteFileBytes(path, b.s.substr(0, 40)); // cut inside the first entry
     EXPECT_FALSE(ReadIndexListRanges(path, kNtsc));

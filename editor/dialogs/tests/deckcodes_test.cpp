@@ -234,6 +234,27 @@ TEST_F(JogTest, NotchIntervalsChooseTheSpeedClass)
     }
 }
 
+TEST_F(JogTest, DvcproNotchIntervalsAreLonger)
+{
+    const struct {
+        bool dvcpro;
+        DWORD interval;
+        int speedClass;
+    } cases[] = {
+        {false, 49, 2}, {false, 50, 1}, {false, 99, 1}, {false, 100, 0},
+        {true, 69, 2},  {true, 70, 1},  {true, 119, 1}, {true, 120, 0},
+    };
+    for (const auto& c : cases) {
+        deck_.SetMode(deck::kModeForwardPause);
+        DeckJog jog = Jog();
+        jog.SetDvcproTiming([&] { return c.dvcpro; });
+        jog.Step(true, {});
+        deck_.Advance(c.interval);
+        jog.Step(true, {});
+        EXPECT_EQ(jog.SpeedClass(), c.speedClass) << c.dvcpro << " " << c.interval;
+    }
+}
+
 TEST_F(JogTest, AReversingNotchPausesAndTheNextStartsWithOneFrame)
 {
     DeckJog jog = Jog();

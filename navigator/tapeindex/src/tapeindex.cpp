@@ -62,7 +62,7 @@ ReadResult TapeIndex::Load(CArchive& ar)
     for (DWORD i = 0; i < count; ++i) {
         try {
             if (codecLibrary_)
-                BindStillCodec(codecLibrary_);
+                bind_(codecLibrary_);
             CIndexData* data = nullptr;
             ar >> data;
             entries_.push_back({std::unique_ptr<CIndexData>(data), {}});

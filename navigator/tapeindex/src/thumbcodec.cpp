@@ -98,19 +98,40 @@ BITMAPINFOHEADER Header24(LONG width, LONG height)
 
 } // namespace
 
-void BindStillCodec(const char* library)
+namespace {
+
+// Loads the library unless it is bound: the module when it has both entry
+// points, else null with *error set; throws when it cannot be loaded.
+HMODULE LoadStillCodec(const char* library, LONG* error)
 {
-    if (JpegCodec::CodecLibrary())
-        return;
     HMODULE module = LoadLibrary(library);
     if (!module)
         throw CFileException{CFileException::fileNotFound, static_cast<LONG>(GetLastError()), library};
     if (!GetProcAddress(module, "JpegEncode") || !GetProcAddress(module, "JpegDecode")) {
-        const LONG error = static_cast<LONG>(GetLastError());
+        *error = static_cast<LONG>(GetLastError());
         FreeLibrary(module);
-        throw CFileException{CFileException::genericException, error, library};
+        return nullptr;
     }
-    JpegCodec::CodecLibrary() = module;
+    return module;
+}
+
+} // namespace
+
+void BindStillCodec(const char* library)
+{
+    if (JpegCodec::CodecLibrary())
+        return;
+    LONG error = 0;
+    JpegCodec::CodecLibrary() = LoadStillCodec(library, &error);
+    if (!JpegCodec::CodecLibrary())
+        throw CFileException{CFileException::genericException, error, library};
+}
+
+void RequireStillCodec(const char* library)
+{
+    LONG error = 0;
+    if (!JpegCodec::CodecLibrary())
+        JpegCodec::CodecLibrary() = LoadStillCodec(library, &error);
 }
 
 bool StillCodecBound() { return JpegCodec::CodecLibrary() != nullptr; }

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -173,10 +174,13 @@ Trackbar::Trackbar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
     setTickPosition(QSlider::TicksBelow);
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
-        static const WORD codes[] = {SB_ENDSCROLL, SB_LINERIGHT, SB_LINELEFT, SB_PAGERIGHT,
-                                     SB_PAGELEFT,  SB_THUMBTRACK, SB_LEFT,    SB_RIGHT};
-        if (scrolled && action > 0 && action < 8)
-            scrolled(codes[action], sliderPosition());
+        static const std::pair<int, WORD> codes[] = {
+            {SliderSingleStepAdd, SB_LINERIGHT}, {SliderSingleStepSub, SB_LINELEFT}, {SliderPageStepAdd, SB_PAGERIGHT},
+            {SliderPageStepSub, SB_PAGELEFT},    {SliderToMinimum, SB_LEFT},         {SliderToMaximum, SB_RIGHT},
+            {SliderMove, SB_THUMBTRACK}};
+        for (const auto& [kind, code] : codes)
+            if (scrolled && kind == action)
+                scrolled(code, sliderPosition());
     });
     connect(this, &QAbstractSlider::sliderReleased, this, [this] {
         if (scrolled)

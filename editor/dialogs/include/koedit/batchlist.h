@@ -59,6 +59,11 @@ std::optional<BatchListContents> LoadBatchList(const std::string& path, VideoFla
 struct TapeRange {
     LONG in, out;
 };
-std::optional<std::vector<TapeRange>> ReadIndexListRanges(const std::string& path, VideoFlags flags);
+// requiredCodec: the thumbnail codec library the entries need loaded (the
+// capture program's rule); when it is missing nothing is read and *failure
+// names it.
+std::optional<std::vector<TapeRange>> ReadIndexListRanges(const std::string& path, VideoFlags flags,
+                                                          const char* requiredCodec = nullptr,
+                                                          std::string* failure = nullptr);
 
 } // namespace koedit

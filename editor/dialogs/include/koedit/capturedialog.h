@@ -32,6 +32,10 @@ struct CaptureDialogHost {
     bool wheel = true;
     // Cancel asks before the list is given up.
     bool confirmCancel = true;
+    // The board records DVCPRO: the jog's notch intervals are longer.
+    std::function<bool()> dvcproJogTiming;
+    // A tape index list is read only with this thumbnail codec library present.
+    const char* requiredCodec = nullptr;
 };
 
 class CaptureDialog : public ui::Dialog {

@@ -105,6 +105,9 @@ public:
         : deck_(deck), extended_(std::move(extended)), timer_(std::move(timer))
     {
     }
+    // On a DVCPRO board (true) a fast notch is one under 70 ms rather than
+    // 50, and a slow one 120 ms or more rather than 100.
+    void SetDvcproTiming(std::function<bool()> dvcpro) { dvcpro_ = std::move(dvcpro); }
     void Step(bool forward, Keys keys);
     void Tick();
     // The right button: the motion stops and the timer ends.
@@ -120,6 +123,7 @@ private:
     DeckIo& deck_;
     std::function<bool()> extended_;
     std::function<void(bool run)> timer_;
+    std::function<bool()> dvcpro_;
     State state_ = Idle;
     int class_ = 0;
     DWORD lastNotch_ = 0;

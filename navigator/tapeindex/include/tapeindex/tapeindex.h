@@ -11,6 +11,7 @@
 #pragma once
 
 #include "media/indexdata.h"
+#include "tapeindex/thumbcodec.h"
 
 #include <memory>
 #include <string>
@@ -63,6 +64,8 @@ public:
     // first, as KoNavi's entries do (kStillCodecLibrary); importers that take
     // only IN and OUT pass null.
     explicit TapeIndex(const char* codecLibrary) : codecLibrary_(codecLibrary) {}
+    // bind: how each entry's codec is bound (BindStillCodec or RequireStillCodec).
+    TapeIndex(const char* codecLibrary, void (*bind)(const char*)) : codecLibrary_(codecLibrary), bind_(bind) {}
 
     std::vector<IndexEntry>& Entries() { return entries_; }
     const std::vector<IndexEntry>& Entries() const { return entries_; }
@@ -88,6 +91,7 @@ public:
 
 private:
     const char* codecLibrary_;
+    void (*bind_)(const char*) = BindStillCodec;
     std::vector<IndexEntry> entries_;
     std::vector<std::unique_ptr<CIndexData>> undo_;
     LONG version_ = kFileVersion;

@@ -27,6 +27,10 @@ struct CFileException {
 // naming the library, or genericException when an entry point is missing).
 // library: the name to load; the programs use kStillCodecLibrary.
 void BindStillCodec(const char* library = kStillCodecLibrary);
+// The capture program's binding: the library must load (CFileException
+// fileNotFound naming it otherwise); one without both entry points is let
+// go again without a word, and the holders keep their bytes without it.
+void RequireStillCodec(const char* library = kStillCodecLibrary);
 bool StillCodecBound();
 
 // The codec's scale for a quality index 0-10; any other index as it stands.
