@@ -4,7 +4,9 @@
 #include "kovideo/bitmapbutton.h"
 #include "kovideo/capturename.h"
 #include "koedit/siblinglink.h"
+#include "kovideo/clipdrag.h"
 #include "kovideo/deckctrl.h"
+#include "kovideo/videotexts.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
 #include "media/copythread.h"
@@ -16,6 +18,7 @@
 #include "videodoc.h"
 
 #include <QPainter>
+#include <QTimer>
 
 namespace kovideo {
 
@@ -69,6 +72,7 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
     : QWidget(frame), frame_(frame), memory_(memory), line_(line), document_(document),
       settings_(VideoViewSettings::Read())
 {
+    colorKey_ = static_cast<COLORREF>(ConfigInt("KeyColor", -1));
     setObjectName("KoVideoView");
     setAttribute(Qt::WA_OpaquePaintEvent);
     engine_->Open("", TRUE);
@@ -82,19 +86,20 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
     g_dvEngine.separateCapture = settings_.separateCapture ? TRUE : FALSE;
     DvAudioOutOpen(0, 48000, 2, 16);
     CreateChildren();
+    clipDrag_ = new ClipDragSource(this, memory_);
+    // Timer 6: the deck-mode check runs once, two seconds on; its answer is not used.
+    QTimer::singleShot(2000, this, [this] {
+        if (deckModeCheck_)
+            deckModeCheck_();
+    });
 
     RegisterSearchCommands();
     RegisterDeckCommands();
     commands_.On(32790, [this] { OnFileProperties(); });
     commands_.On(32813, [this] { OnCapture(); });
     commands_.On(32815, [this] { OnStop(); });
-    commands_.On(32829, [this] { engine_->StepBackward(32814); });
-    commands_.On(32830, [this] { engine_->StepForward(32814); });
-    commands_.On(32827, [this] { engine_->GoToFrame(0); });
-    commands_.On(32832, [this] { engine_->GoToFrame(engine_->GetFrameCount() - 1); });
+    RegisterTransportCommands();
     RegisterPlayListCommands();
-    commands_.On(32833, [this] { OnSetIn(); });
-    commands_.On(32834, [this] { OnSetOut(); });
     commands_.On(32835, [this] { OnAnswerEditor(); });
     commands_.On(32803, [this] { OnCaptureTimeLimit(); });
     commands_.On(32774, [this] { OnBatchCapture(); });
@@ -137,6 +142,7 @@ void CMltVideoView::SetFullSize(bool on)
         deckPanel_->move(previewWidth_ - 143, previewHeight_ + 7);
         PlaceListControls();
     }
+    PlaceOverlay();
     update();
 }
 
@@ -170,6 +176,7 @@ std::array<QImage, 4> ButtonBitmaps(const char* label)
 void CMltVideoView::AddButton(int command, const char* label, int x, int y)
 {
     buttons_[command] = new MyBitmapBtn(this, {x, y}, ButtonBitmaps(label), QImage(), command, frame_->Hwnd());
+    buttons_[command]->setToolTip(CommandTip(command));
 }
 
 void CMltVideoView::CreateChildren()
@@ -236,6 +243,8 @@ void CMltVideoView::CompleteStart()
 {
     firstPaintDone_ = true;
     memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 0);
+    if (OverlayOn())
+        ReselectInput();
     OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
     SetCallbackWindowHandle(frame_->Hwnd());
     SetEngineMainWindow(frame_->Hwnd());
@@ -244,6 +253,9 @@ void CMltVideoView::CompleteStart()
         StartJobFromCommandLine();
     else if (line_.mode == StartMode::Player)
         StartPlayer();
+    // A file named on the command line is shown from its first mark.
+    if (!line_.file.empty() && engine_->IsOpen())
+        PostMessage(frame_->Hwnd(), WM_COMMAND, 32828, 0);
 }
 
 void CMltVideoView::StartJobFromCommandLine()
@@ -317,20 +329,6 @@ void CMltVideoView::OnAnswerEditor()
         SetForegroundWindow(target);
 }
 
-void CMltVideoView::OnSetIn()
-{
-    in_ = engine_->GetCurrentFrame();
-    slider_->SetSelection(in_ < out_ ? in_ : 0, in_ < out_ ? out_ : 0);
-    UpdateStatus(true);
-}
-
-void CMltVideoView::OnSetOut()
-{
-    out_ = engine_->GetCurrentFrame();
-    slider_->SetSelection(in_ < out_ ? in_ : 0, in_ < out_ ? out_ : 0);
-    UpdateStatus(true);
-}
-
 void CMltVideoView::paintEvent(QPaintEvent*)
 {
     if (!firstPaintDone_)
@@ -339,8 +337,12 @@ void CMltVideoView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().button());
     const QRect picture = PictureArea();
     painter.fillRect(0, 0, previewWidth_, previewHeight_, Qt::black);
-    if (needsClearing_ || picture_.isNull()) {
+    if (needsClearing_) {
         painter.fillRect(picture, QColor(0, 0, 128));
+    } else if (overlay_.Active()) {
+        painter.fillRect(picture, OverlayKeyColour());
+    } else if (picture_.isNull()) {
+        painter.fillRect(picture, palette().button());
     } else {
         // Stretched as a halftone stretch smooths it.
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

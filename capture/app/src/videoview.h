@@ -8,6 +8,7 @@
 #include "koedit/commonmem.h"
 #include "koedit/deckcodes.h"
 #include "koedit/deckslider.h"
+#include "koedit/overlaypreview.h"
 #include "koedit/previewrules.h"
 #include "koedit/timecodetext.h"
 #include "kovideo/clipsearch.h"
@@ -46,6 +47,7 @@ class CMainFrame;
 class DVDeckCtrl;
 class MyBitmapBtn;
 class CMltVideoDoc;
+class ClipDragSource;
 
 // The four looks of a view's button with the label drawn on it.
 std::array<QImage, 4> ButtonBitmaps(const char* label);
@@ -93,7 +95,9 @@ public:
     void EndJobDisplay();
     void SetPlayButtonRunning(bool running);
     void SetFullSize(bool on);
-    void PlaceOverlay() {}
+    // The overlay placed again after the frame or view moved.
+    void PlaceOverlay();
+    const koedit::OverlayPreview& Overlay() const { return overlay_; }
 
     // The editor's clip job: the record re-read (32765), and given up.
     void LinkUpdate();
@@ -176,6 +180,8 @@ public:
     // link header's in and out.
     void TakeDroppedClip();
     const EntryClipboard& Clipboard() const { return clipboard_; }
+    // The drag of the loaded clip (videoview_drag.cpp).
+    ClipDragSource& ClipDrag() { return *clipDrag_; }
 
     // ---- Searches, saving a range, command enabling (videoview_search.cpp) ----
     void OnSearchIndex(bool forward);
@@ -214,7 +220,10 @@ public:
     CAVIThread& Engine() { return *engine_; }
     const QImage& Picture() const { return picture_; }
     // The preview shows a picture rather than its no-picture colour.
-    bool PreviewShowing() const { return !needsClearing_ && !picture_.isNull(); }
+    bool PreviewShowing() const
+    {
+        return !needsClearing_ && (overlay_.Active() ? overlayFrameShown_ : !picture_.isNull());
+    }
     QRect PictureArea() const;
     const StatusTexts& Status() const { return status_; }
     ui::Trackbar* Slider() const { return slider_; }
@@ -240,9 +249,14 @@ private:
     void RegisterPlayListCommands();
     void RegisterSearchCommands();
     void RegisterDeckCommands();
+    void RegisterTransportCommands();
+    // In or out set to the current frame; a play in a range goes on in the new one.
+    void SetPoint(LONG& point);
     void KeyboardJog(bool forward);
     // Scrubs a shown clip, or switches the wheel between jog and shuttle.
     void MiddleButton();
+    // Drags the loaded clip out, or stops the shuttle.
+    void LeftButton();
     void StartScrub();
     void RightButton(DWORD pauseCode);
     void RunSearch(const std::function<std::optional<LONG>(SearchIo&, const SearchStart&)>& search);
@@ -261,14 +275,14 @@ private:
     // view's in and out, the engine on its in frame.
     void OpenEntry(CClipObject* cell);
     void SetInOut(LONG in, LONG out);
-    // Sequences. The engine made (true) or emptied.
-    bool ResetSequenceEngine();
+    // Sequences. The engine made (taking over the clip engine's output) or emptied.
+    void ResetSequenceEngine();
     bool OpenSequenceFile(const std::string& path);
     void CloseSequenceEngine();
     // The play list into the sequence engine; the selected entry's first
     // frame, -1 when nothing opened.
     LONG BuildPlayListEngine();
-    void MakeSequenceCurrent(bool fresh);
+    void MakeSequenceCurrent();
     void StopDeckAndWait();
     void StartJobFromCommandLine();
     void CreateChildren();
@@ -278,9 +292,18 @@ private:
     void ShowOutputFrame();
     bool ShowFrame(const BYTE* frame, bool noAudio);
     void DecodePicture(const BYTE* frame);
+    void AddLevels(const BYTE* frame);
     koedit::InputState ReadInput(DWORD monitored) const;
     void CheckConnection();
     void ClearPreview();
+    // The overlay (videoview_overlay.cpp): on with the colour key, else
+    // the software picture; false when it could not be used.
+    bool OverlayOn();
+    void OverlayOff();
+    QRect ScreenPictureRect() const;
+    QColor OverlayKeyColour() const;
+    // The frame decoded into the overlay; false when none runs.
+    bool ShowOnOverlay(const BYTE* frame);
     // The status panel.
     StatusTexts ComputeStatus();
     void PaintStatusPanel(QPainter& painter, QPoint origin);
@@ -294,6 +317,8 @@ private:
     // Hand-over.
     void RestartTick();
     void RestartPreview(bool late);
+    // The input channel set again, unless the driver plays to the board.
+    void ReselectInput();
     void ShowStillFrame(bool repaint);
     koedit::VideoFlags Flags() const { return {pal_, dropFrame_}; }
 
@@ -337,6 +362,9 @@ private:
     QTimer* restartTimer_ = nullptr;
     LevelHistory levels_;
     QImage picture_;
+    koedit::OverlayPreview overlay_;
+    COLORREF colorKey_ = 0xFFFFFFFF; // "KeyColor"; a bit in 0xFF000000: probed at the first paint
+    bool overlayFrameShown_ = false;
     StatusTexts status_;
     std::map<int, MyBitmapBtn*> buttons_;
     DVDeckCtrl* deckPanel_ = nullptr;
@@ -351,6 +379,7 @@ private:
     LONG playSampleRate_ = 48000;
     int repeat_ = 0, sphere_ = 0;
     EntryClipboard clipboard_;
+    ClipDragSource* clipDrag_ = nullptr;
     std::unique_ptr<CPlayListEngine> sequence_;
     bool servingBridge_ = false;
     // 0 idle, 1 a search runs, 2 Stop asked it to end.

@@ -149,7 +149,9 @@ void CMltVideoView::wheelEvent(QWheelEvent* event)
 
 void CMltVideoView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton)
+    if (event->button() == Qt::LeftButton)
+        LeftButton();
+    else if (event->button() == Qt::MiddleButton)
         MiddleButton();
     else if (event->button() == Qt::RightButton)
         RightButton(kPauseCode);

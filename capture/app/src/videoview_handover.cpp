@@ -4,6 +4,7 @@
 
 #include "kovacore/kovaapi.h"
 #include "kovideo/deckctrl.h"
+#include "kovideo/sequenceload.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
 #include "platform/timer.h"
@@ -55,6 +56,7 @@ void CMltVideoView::SuspendPreview()
             picture_ = QImage();
     }
     DvAudioOutClose();
+    OverlayOff();
     suspended_ = true;
     memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
     update();
@@ -97,16 +99,22 @@ void CMltVideoView::RestartPreview(bool late)
         engine_->AdvanceOutputFrame();
         engine_->GoToFrame(engine_->GetCurrentFrame());
     } else {
-        const DWORD state = KdvGetDriverState();
-        if (state < kDriverPlaybackFirst || state > kDriverPlaybackLast)
-            KdvSetInputChannel(KdvGetInputChannel());
+        ReselectInput();
     }
     dropFrame_ = !pal_ && KdvGetAdjustment(260) == 1;
     lastOutputFrame_ = lastMonitoredFrame_ = -1;
+    OverlayOn();
     SetCallbackWindowHandle(frame_->Hwnd());
     callbackRegistered_ = true;
     DvAudioOutOpen(0, 0, 2, 16);
     update();
+}
+
+void CMltVideoView::ReselectInput()
+{
+    const DWORD state = KdvGetDriverState();
+    if (state < kDriverPlaybackFirst || state > kDriverPlaybackLast)
+        KdvSetInputChannel(KdvGetInputChannel());
 }
 
 void CMltVideoView::ShowStillFrame(bool repaint)
@@ -173,6 +181,9 @@ void CMltVideoView::Shutdown()
         WaitForJobEnd();
     }
     engine_->StopOutput(TRUE, KdvGetInputChannel());
+    OverlayOff();
+    if (sequence_)
+        DeleteRenderedTempFiles(*sequence_);
     EndLinkedClip();
     if (line_.mode == StartMode::Player)
         EndBridgeSession();
