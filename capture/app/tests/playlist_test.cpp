@@ -433,6 +433,8 @@ TEST_F(PlayListTest, AnEditorsProjectPlaysItsDissolve)
     ASSERT_TRUE(editor.RenderPendingEffects());
     Frame blended(kFrameSize);
     ASSERT_TRUE(editor.ReadTimelineFrame(25, blended.data()));
+    // The editor's render showed its frames on the board: its output ends.
+    editor.StopOutput(TRUE, KdvGetInputChannel());
 
     ASSERT_TRUE(app_->Document()->OnOpenDocument(film));
     ASSERT_NE(view_->Sequence(), nullptr);
