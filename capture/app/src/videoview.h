@@ -331,6 +331,8 @@ private:
     // The clip engine, or the sequence engine while a list or sequence plays.
     CAVIThread clipEngine_;
     CAVIThread* engine_ = &clipEngine_;
+    // The clip engine was given a play range (until it opens another file).
+    bool playRangeSet_ = false;
     bool pal_ = false, dropFrame_ = false, fullSize_ = false;
     int previewWidth_ = 480, previewHeight_ = 360;
     const BYTE* info_ = nullptr;

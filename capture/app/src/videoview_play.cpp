@@ -61,6 +61,7 @@ bool CMltVideoView::LoadDocumentFile(const std::string& path, bool displayUpdate
     } else {
         CloseSequenceEngine();
         result = clipEngine_.Open(path, TRUE) && (clipEngine_.IsOpen() || path.empty());
+        playRangeSet_ = false;
         if (clipEngine_.IsOpen())
             out_ = std::max<LONG>(clipEngine_.GetFrameCount() - 1, 0);
     }
@@ -96,6 +97,7 @@ bool CMltVideoView::LoadDocumentFile(const std::string& path, bool displayUpdate
 void CMltVideoView::MakeSequenceCurrent()
 {
     clipEngine_.Open("", TRUE);
+    playRangeSet_ = false;
     engine_ = sequence_.get();
 }
 
@@ -194,6 +196,7 @@ void CMltVideoView::OnPlayPause()
     if (!sequence_ && ((sphere_ != 0) != CtrlHeld())) {
         if (in_ <= out_) {
             engine_->SetPlayRange(in_, out_);
+            playRangeSet_ = true;
             const LONG now = engine_->GetCurrentFrame();
             engine_->SetCurrentFrame(now >= in_ && now < out_ ? now : in_);
             trimmed = true;

@@ -53,7 +53,8 @@ void CMltVideoView::RegisterTransportCommands()
 void CMltVideoView::SetPoint(LONG& point)
 {
     point = engine_->GetCurrentFrame();
-    const PointSetSteps steps = StepsForNewPoint(engine_->HasPlayRange(), engine_->GetState(), engine_->IsPaused());
+    const PointSetSteps steps =
+        StepsForNewPoint(playRangeSet_ && engine_ == &clipEngine_, engine_->GetState(), engine_->IsPaused());
     if (steps.goToPoint)
         engine_->GoToFrame(point);
     if (steps.resetRange)

@@ -4,12 +4,10 @@
 // bridge's msp.dvc played in player mode ("/345").
 #include "kovideotest.h"
 
-#include "editor/titleobj.h"
-#include "koedit/timelinerecords.h"
+#include "editorproject.h"
 #include "kovasp/playlist.h"
 #include "kovideo/playlistfile.h"
 #include "kovideo/sequenceload.h"
-#include "media/effectengine.h"
 #include "media/dvaudio.h"
 #include "media/packedit.h"
 #include "platform/dialogscript.h"
@@ -414,22 +412,9 @@ TEST_F(PlayListTest, AnEditorsProjectPlaysItsDissolve)
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
     ASSERT_NO_FATAL_FAILURE(MakeClips());
     CMltAvi editor;
-    ASSERT_TRUE(editor.LoadMainEntry(clips[0], 0, 29, FALSE));
-    ASSERT_TRUE(editor.LoadMainEntry(clips[1], 0, 29, FALSE));
-    auto* record = new CEffectParam;
-    record->Set(kDissolveName, FALSE, 10, 720, 480, 24, 14, 672, 452);
-    if (const int size = editor.GetTransitionParamSize(kDissolveName); size > 0) {
-        auto* block = new BYTE[size];
-        ASSERT_TRUE(editor.GetTransitionParams(kDissolveName, block));
-        record->SetParamBlock(block, static_cast<DWORD>(size));
-    }
-    ASSERT_EQ(editor.AddTransition(0, -1, 10, record), 0);
-    koedit::ProjectFile project;
-    project.timeline = koedit::CaptureTimeline(editor);
-    project.effects = koedit::CaptureEffects(editor);
-    const std::vector<BYTE> bytes = koedit::EncodeProject(project);
+    ASSERT_NO_FATAL_FAILURE(test::LoadDissolve(editor, clips[0], clips[1], 10));
     const std::string film = Folders().Path("film.dvc");
-    kova::test::WriteFileBytes(film, std::string(bytes.begin(), bytes.end()));
+    test::SaveProject(editor, film);
     ASSERT_TRUE(editor.RenderPendingEffects());
     Frame blended(kFrameSize);
     ASSERT_TRUE(editor.ReadTimelineFrame(25, blended.data()));

@@ -6,12 +6,11 @@
 
 #include "avitest.h"
 #include "editor/titleobj.h"
+#include "editorproject.h"
 #include "koedit/projectfile.h"
-#include "koedit/timelinerecords.h"
 #include "kovasp/playlist.h"
 #include "kovideo/lebytes.h"
 #include "media/dvglobals.h"
-#include "media/effectengine.h"
 #include "media/mltavi.h"
 
 #include <gtest/gtest.h>
@@ -194,28 +193,15 @@ TEST_F(SequenceLoad, AProjectsTransitionAndTitlePlayAsTheEditorRendersThem)
     // A 0-29 and B 0-29 joined by a 10-frame dissolve from A's frame 20; a
     // title of two words over timeline frames 35 to 44 (B's 15 to 24).
     CMltAvi editor;
-    ASSERT_TRUE(editor.LoadMainEntry(a, 0, 29, FALSE));
-    ASSERT_TRUE(editor.LoadMainEntry(b, 0, 29, FALSE));
-    auto* record = new CEffectParam;
-    record->Set(kDissolveName, FALSE, 10, 720, 480, 24, 14, 672, 452);
-    if (const int size = editor.GetTransitionParamSize(kDissolveName); size > 0) {
-        auto* block = new BYTE[size];
-        ASSERT_TRUE(editor.GetTransitionParams(kDissolveName, block));
-        record->SetParamBlock(block, static_cast<DWORD>(size));
-    }
-    ASSERT_EQ(editor.AddTransition(0, -1, 10, record), 0);
+    ASSERT_NO_FATAL_FAILURE(test::LoadDissolve(editor, a, b, 10));
     auto title = std::make_unique<CTitleObj>();
     CTextObj* text = title->AddTextObj();
     text->m_strText = "KOVA";
     text->m_nX = 200;
     text->m_nY = 200;
     ASSERT_EQ(editor.AddTitle(35, 0, "", {}, 10, 0, "", {}, std::move(title)), 0);
-    koedit::ProjectFile project;
-    project.timeline = koedit::CaptureTimeline(editor);
-    project.effects = koedit::CaptureEffects(editor);
-    const std::vector<BYTE> bytes = koedit::EncodeProject(project);
     const std::string film = Folders().Path("film.dvc");
-    kova::test::WriteFileBytes(film, std::string(bytes.begin(), bytes.end()));
+    test::SaveProject(editor, film);
     ASSERT_TRUE(editor.RenderPendingEffects());
 
     CMltAvi kovideo;

@@ -94,7 +94,6 @@ public:
     virtual LONG GetDisplayFrame() const { return displayFrame; }
     // Returns the first frame of the range (see the source).
     LONG SetPlayRange(LONG in, LONG out);
-    BOOL HasPlayRange() const { return playRangeSet; }
 
     // ---- Options and state the owner reads and writes ----
 
