@@ -2,7 +2,6 @@
 // software DV codec and stretched onto the pane, or the no-signal picture.
 #pragma once
 
-#include "koedit/previewrules.h"
 #include "platform/wintypes.h"
 
 #include <QImage>
@@ -35,5 +34,8 @@ private:
     bool overlay_ = false;
     QColor key_;
 };
+
+// The decoded size of a frame for "HalfDecode".
+QSize DecodeSize(bool pal, int halfDecode);
 
 } // namespace koedit
