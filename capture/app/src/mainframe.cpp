@@ -7,8 +7,10 @@
 #include "videodoc.h"
 #include "videoview.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
+#include <QSessionManager>
 #include <QToolBar>
 
 #include <cstdio>
@@ -180,6 +182,8 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, const CommandLine& line, CMltVi
         ui.SetCheck(modes_.fullSize);
     });
     Commands().On(57665, [this] { close(); });
+    Commands().On(57664, [this] { ShowAbout(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
 }
 
 CMainFrame::~CMainFrame()

@@ -36,6 +36,10 @@ public:
     void AdjustToView();
     // The view's wait for the engine ended: a close that came meanwhile runs.
     void JobWaitEnded();
+    // The About box (57664), modal.
+    void ShowAbout();
+    // The user's session ends: the view stops and shuts down.
+    void EndSession();
 
 protected:
     bool OnCommand(int id, LPARAM lParam) override;

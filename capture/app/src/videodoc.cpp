@@ -1,6 +1,7 @@
 #include "videodoc.h"
 
 #include "kovideo/commandline.h"
+#include "kovideo/videotexts.h"
 #include "mainframe.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
@@ -36,7 +37,7 @@ bool CMltVideoDoc::OnOpenDocument(const std::string& path)
     if (view_ && view_->EngineState() == 1)
         return false;
     if (!IsClipDocumentName(path)) {
-        MessageBox(Owner(), "Wrong File", "KoVideo", MB_OK);
+        MessageBox(Owner(), VideoText(1004).c_str(), "KoVideo", MB_OK);
         return false;
     }
     if (!std::filesystem::is_regular_file(path))
@@ -86,7 +87,7 @@ bool CMltVideoDoc::ClipFileDialog(DWORD flags)
     }
     const std::string& path = chosen.front();
     if (!IsClipDocumentName(path)) {
-        MessageBox(Owner(), "Wrong File", "KoVideo", MB_OK);
+        MessageBox(Owner(), VideoText(1004).c_str(), "KoVideo", MB_OK);
         return false;
     }
     SetPathWithRecent(path);

@@ -4,7 +4,9 @@
 #include "kovideo/bitmapbutton.h"
 #include "kovideo/capturename.h"
 #include "koedit/siblinglink.h"
+#include "kovideo/clipdrag.h"
 #include "kovideo/deckctrl.h"
+#include "kovideo/videotexts.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
 #include "media/copythread.h"
@@ -17,6 +19,7 @@
 #include "videodoc.h"
 
 #include <QPainter>
+#include <QTimer>
 
 namespace kovideo {
 
@@ -83,6 +86,12 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
     g_dvEngine.separateCapture = settings_.separateCapture ? TRUE : FALSE;
     DvAudioOutOpen(0, 48000, 2, 16);
     CreateChildren();
+    clipDrag_ = new ClipDragSource(this, memory_);
+    // Timer 6: the deck-mode check runs once, two seconds on; its answer is not used.
+    QTimer::singleShot(2000, this, [this] {
+        if (deckModeCheck_)
+            deckModeCheck_();
+    });
 
     RegisterSearchCommands();
     RegisterDeckCommands();
@@ -91,13 +100,8 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
     commands_.On(32790, [this] { OnFileProperties(); });
     commands_.On(32813, [this] { OnCapture(); });
     commands_.On(32815, [this] { OnStop(); });
-    commands_.On(32829, [this] { engine_->StepBackward(32814); });
-    commands_.On(32830, [this] { engine_->StepForward(32814); });
-    commands_.On(32827, [this] { engine_->GoToFrame(0); });
-    commands_.On(32832, [this] { engine_->GoToFrame(engine_->GetFrameCount() - 1); });
+    RegisterTransportCommands();
     RegisterPlayListCommands();
-    commands_.On(32833, [this] { OnSetIn(); });
-    commands_.On(32834, [this] { OnSetOut(); });
     commands_.On(32835, [this] { OnAnswerEditor(); });
     commands_.On(32803, [this] { OnCaptureTimeLimit(); });
     commands_.On(32774, [this] { OnBatchCapture(); });
@@ -173,6 +177,7 @@ std::array<QImage, 4> ButtonBitmaps(const char* label)
 void CMltVideoView::AddButton(int command, const char* label, int x, int y)
 {
     buttons_[command] = new MyBitmapBtn(this, {x, y}, ButtonBitmaps(label), QImage(), command, frame_->Hwnd());
+    buttons_[command]->setToolTip(CommandTip(command));
 }
 
 void CMltVideoView::CreateChildren()
@@ -248,6 +253,9 @@ void CMltVideoView::CompleteStart()
         StartJobFromCommandLine();
     else if (line_.mode == StartMode::Player)
         StartPlayer();
+    // A file named on the command line is shown from its first mark.
+    if (!line_.file.empty() && engine_->IsOpen())
+        PostMessage(frame_->Hwnd(), WM_COMMAND, 32828, 0);
 }
 
 void CMltVideoView::StartJobFromCommandLine()
@@ -319,20 +327,6 @@ void CMltVideoView::OnAnswerEditor()
     PostMessage(target, WM_COMMAND, koedit::KovaLinkUpdateNotify, 0);
     if (linked_)
         SetForegroundWindow(target);
-}
-
-void CMltVideoView::OnSetIn()
-{
-    in_ = engine_->GetCurrentFrame();
-    slider_->SetSelection(in_ < out_ ? in_ : 0, in_ < out_ ? out_ : 0);
-    UpdateStatus(true);
-}
-
-void CMltVideoView::OnSetOut()
-{
-    out_ = engine_->GetCurrentFrame();
-    slider_->SetSelection(in_ < out_ ? in_ : 0, in_ < out_ ? out_ : 0);
-    UpdateStatus(true);
 }
 
 void CMltVideoView::paintEvent(QPaintEvent*)

@@ -49,6 +49,7 @@ class MyBitmapBtn;
 class CMltVideoDoc;
 class StillCaptureDialog;
 class FilePropertySheet;
+class ClipDragSource;
 
 // Frames 0 and, when second is given, 1 of a fresh capture of the board's
 // input; false when they did not arrive within a second.
@@ -185,6 +186,8 @@ public:
     // link header's in and out.
     void TakeDroppedClip();
     const EntryClipboard& Clipboard() const { return clipboard_; }
+    // The drag of the loaded clip (videoview_drag.cpp).
+    ClipDragSource& ClipDrag() { return *clipDrag_; }
 
     // ---- Searches, saving a range, command enabling (videoview_search.cpp) ----
     void OnSearchIndex(bool forward);
@@ -275,9 +278,14 @@ private:
     void RegisterDeckCommands();
     void RegisterStillCommands();
     void RegisterSettingsCommands();
+    void RegisterTransportCommands();
+    // In or out set to the current frame; a play in a range goes on in the new one.
+    void SetPoint(LONG& point);
     void KeyboardJog(bool forward);
     // Scrubs a shown clip, or switches the wheel between jog and shuttle.
     void MiddleButton();
+    // Drags the loaded clip out, or stops the shuttle.
+    void LeftButton();
     void StartScrub();
     void RightButton(DWORD pauseCode);
     void RunSearch(const std::function<std::optional<LONG>(SearchIo&, const SearchStart&)>& search);
@@ -296,14 +304,14 @@ private:
     // view's in and out, the engine on its in frame.
     void OpenEntry(CClipObject* cell);
     void SetInOut(LONG in, LONG out);
-    // Sequences. The engine made (true) or emptied.
-    bool ResetSequenceEngine();
+    // Sequences. The engine made (taking over the clip engine's output) or emptied.
+    void ResetSequenceEngine();
     bool OpenSequenceFile(const std::string& path);
     void CloseSequenceEngine();
     // The play list into the sequence engine; the selected entry's first
     // frame, -1 when nothing opened.
     LONG BuildPlayListEngine();
-    void MakeSequenceCurrent(bool fresh);
+    void MakeSequenceCurrent();
     void StopDeckAndWait();
     void StartJobFromCommandLine();
     void CreateChildren();
@@ -329,6 +337,8 @@ private:
     // Hand-over.
     void RestartTick();
     void RestartPreview(bool late);
+    // The input channel set again, unless the driver plays to the board.
+    void ReselectInput();
     void ShowStillFrame(bool repaint);
     koedit::VideoFlags Flags() const { return {pal_, dropFrame_}; }
 
@@ -341,6 +351,8 @@ private:
     // The clip engine, or the sequence engine while a list or sequence plays.
     CAVIThread clipEngine_;
     CAVIThread* engine_ = &clipEngine_;
+    // The clip engine was given a play range (until it opens another file).
+    bool playRangeSet_ = false;
     bool pal_ = false, dropFrame_ = false, fullSize_ = false;
     int previewWidth_ = 480, previewHeight_ = 360;
     const BYTE* info_ = nullptr;
@@ -386,6 +398,7 @@ private:
     LONG playSampleRate_ = 48000;
     int repeat_ = 0, sphere_ = 0;
     EntryClipboard clipboard_;
+    ClipDragSource* clipDrag_ = nullptr;
     std::unique_ptr<CPlayListEngine> sequence_;
     bool servingBridge_ = false;
     // 0 idle, 1 a search runs, 2 Stop asked it to end.

@@ -152,7 +152,10 @@ void CMltVideoView::wheelEvent(QWheelEvent* event)
 
 void CMltVideoView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::MiddleButton)
+    // A press that a child button let through is not the view's own.
+    if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint()))
+        LeftButton();
+    else if (event->button() == Qt::MiddleButton)
         MiddleButton();
     else if (event->button() == Qt::RightButton)
         RightButton(kPauseCode);

@@ -4,6 +4,7 @@
 
 #include "kovacore/kovaapi.h"
 #include "kovideo/deckctrl.h"
+#include "kovideo/sequenceload.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
 #include "platform/window.h"
@@ -93,9 +94,7 @@ void CMltVideoView::RestartPreview(bool late)
         engine_->AdvanceOutputFrame();
         engine_->GoToFrame(engine_->GetCurrentFrame());
     } else {
-        const DWORD state = KdvGetDriverState();
-        if (state < kDriverPlaybackFirst || state > kDriverPlaybackLast)
-            KdvSetInputChannel(KdvGetInputChannel());
+        ReselectInput();
     }
     dropFrame_ = !pal_ && KdvGetAdjustment(260) == 1;
     lastOutputFrame_ = lastMonitoredFrame_ = -1;
@@ -103,6 +102,13 @@ void CMltVideoView::RestartPreview(bool late)
     callbackRegistered_ = true;
     DvAudioOutOpen(0, 0, 2, 16);
     update();
+}
+
+void CMltVideoView::ReselectInput()
+{
+    const DWORD state = KdvGetDriverState();
+    if (state < kDriverPlaybackFirst || state > kDriverPlaybackLast)
+        KdvSetInputChannel(KdvGetInputChannel());
 }
 
 void CMltVideoView::ShowStillFrame(bool repaint)
@@ -161,6 +167,8 @@ void CMltVideoView::Shutdown()
         WaitForJobEnd();
     }
     engine_->StopOutput(TRUE, KdvGetInputChannel());
+    if (sequence_)
+        DeleteRenderedTempFiles(*sequence_);
     EndLinkedClip();
     if (line_.mode == StartMode::Player)
         EndBridgeSession();

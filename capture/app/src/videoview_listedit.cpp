@@ -3,7 +3,9 @@
 // files), adding files, and a clip dropped back from a drag.
 #include "videoview.h"
 
+#include "kovideo/clipdrag.h"
 #include "kovideo/deckctrl.h"
+#include "kovideo/videotexts.h"
 #include "mainframe.h"
 #include "media/dvclip.h"
 #include "platform/dialogs.h"
@@ -18,9 +20,7 @@ namespace kovideo {
 
 namespace {
 
-constexpr const char* kDeleteQuestion = "The file will be deleted completely. Continue?";
-constexpr const char* kFileInUse = "Can't delete. This file is used.";
-constexpr const char* kDeleteOriginals = "Original files will be deleted completely. Continue?";
+constexpr int kDeleteQuestion = 1005, kFileInUse = 1006, kDeleteOriginals = 1007;
 
 bool RemoveFile(const std::string& path)
 {
@@ -92,7 +92,7 @@ void CMltVideoView::OnDeleteFile()
     CClipObject* selected = playList_->GetSelection();
     if (!selected)
         return;
-    if (MessageBox(frame_->Hwnd(), kDeleteQuestion, "KoVideo", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+    if (MessageBox(frame_->Hwnd(), VideoText(kDeleteQuestion).c_str(), "KoVideo", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
     const std::string path = selected->Path();
     // Only the files the reference AVI's own lists name are its data files.
@@ -100,7 +100,7 @@ void CMltVideoView::OnDeleteFile()
     // The entries go only once the file is gone, so that a refused delete
     // loses nothing.
     if (!RemoveFile(path)) {
-        MessageBox(frame_->Hwnd(), kFileInUse, "KoVideo", MB_OK | MB_ICONSTOP);
+        MessageBox(frame_->Hwnd(), VideoText(kFileInUse).c_str(), "KoVideo", MB_OK | MB_ICONSTOP);
         return;
     }
     playList_->Select(nullptr);
@@ -117,13 +117,13 @@ void CMltVideoView::OnDeleteFile()
         if (!std::filesystem::exists(data))
             continue;
         if (!asked) {
-            if (MessageBox(frame_->Hwnd(), kDeleteOriginals, "KoVideo", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            if (MessageBox(frame_->Hwnd(), VideoText(kDeleteOriginals).c_str(), "KoVideo", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
                 return;
             asked = true;
             QApplication::setOverrideCursor(Qt::WaitCursor);
         }
         if (!RemoveFile(data))
-            MessageBox(frame_->Hwnd(), kFileInUse, "KoVideo", MB_OK | MB_ICONSTOP);
+            MessageBox(frame_->Hwnd(), VideoText(kFileInUse).c_str(), "KoVideo", MB_OK | MB_ICONSTOP);
     }
     if (asked)
         QApplication::restoreOverrideCursor();
@@ -145,6 +145,11 @@ void CMltVideoView::AppendClips(const std::vector<std::string>& paths)
 void CMltVideoView::TakeDroppedClip()
 {
     memory_.Store(koedit::KOVA_DRAG_FLAG, 0);
+    // The view's own clip dropped on its own window: nothing to load.
+    if (clipDrag_->Active()) {
+        clipDrag_->EndAtDrop();
+        return;
+    }
     const koedit::LinkHeaderClip clip = memory_.HeaderClip();
     if (clip.file.empty())
         return;

@@ -7,6 +7,7 @@
 #include "kovacore/kovaapi.h"
 #include "kovideo/deckctrl.h"
 #include "kovideo/sequenceload.h"
+#include "kovideo/videotexts.h"
 #include "mainframe.h"
 #include "media/deckstate.h"
 #include "media/dvglobals.h"
@@ -54,12 +55,13 @@ bool CMltVideoView::LoadDocumentFile(const std::string& path, bool displayUpdate
         if (std::filesystem::is_regular_file(path)) {
             result = OpenSequenceFile(path);
         } else {
-            MessageBox(frame_->Hwnd(), "File not found", "KoVideo", MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(frame_->Hwnd(), VideoText(1022).c_str(), "KoVideo", MB_OK | MB_ICONEXCLAMATION);
             document_->SetPathName("");
         }
     } else {
         CloseSequenceEngine();
         result = clipEngine_.Open(path, TRUE) && (clipEngine_.IsOpen() || path.empty());
+        playRangeSet_ = false;
         if (clipEngine_.IsOpen())
             out_ = std::max<LONG>(clipEngine_.GetFrameCount() - 1, 0);
     }
@@ -92,37 +94,38 @@ bool CMltVideoView::LoadDocumentFile(const std::string& path, bool displayUpdate
 
 // ---- Sequences ----
 
-void CMltVideoView::MakeSequenceCurrent(bool fresh)
+void CMltVideoView::MakeSequenceCurrent()
 {
     clipEngine_.Open("", TRUE);
-    if (fresh) {
-        sequence_->SetOutputState(clipEngine_.GetOutputState());
-        sequence_->SetPaused(clipEngine_.IsPaused());
-        sequence_->SetNextOutputFrame(clipEngine_.GetNextOutputFrame());
-        sequence_->SetRepeat(repeat_);
-    }
+    playRangeSet_ = false;
     engine_ = sequence_.get();
 }
 
-bool CMltVideoView::ResetSequenceEngine()
+void CMltVideoView::ResetSequenceEngine()
 {
     if (sequence_) {
+        DeleteRenderedTempFiles(*sequence_);
         sequence_->ClearTimeline();
-        return false;
+        return;
     }
+    // A new engine carries on the board's output from the clip engine at
+    // once: loading a project may render its effects through the output.
     sequence_ = std::make_unique<CPlayListEngine>();
-    return true;
+    sequence_->SetOutputState(clipEngine_.GetOutputState());
+    sequence_->SetPaused(clipEngine_.IsPaused());
+    sequence_->SetNextOutputFrame(clipEngine_.GetNextOutputFrame());
+    sequence_->SetRepeat(repeat_);
 }
 
 bool CMltVideoView::OpenSequenceFile(const std::string& path)
 {
-    const bool fresh = ResetSequenceEngine();
+    ResetSequenceEngine();
     DWORD loaded = 0;
     bool read = false;
     if (IsSmartPlayListFile(path)) {
         const std::optional<SequenceFile> file = ReadSequenceFile(path);
         if (file && file->main.empty()) {
-            MessageBox(frame_->Hwnd(), "Frame not exist", "KoVideo", MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(frame_->Hwnd(), VideoText(1023).c_str(), "KoVideo", MB_OK | MB_ICONEXCLAMATION);
             document_->SetPathName("");
         } else if (file) {
             loaded = LoadSequenceIntoEngine(*file, *sequence_);
@@ -141,7 +144,7 @@ bool CMltVideoView::OpenSequenceFile(const std::string& path)
         sequence_.reset();
         return false;
     }
-    MakeSequenceCurrent(fresh);
+    MakeSequenceCurrent();
     return sequence_->IsOpen();
 }
 
@@ -155,12 +158,13 @@ void CMltVideoView::CloseSequenceEngine()
     sequence_->SetOutputState(0);
     clipEngine_.SetRepeat(repeat_);
     engine_ = &clipEngine_;
+    DeleteRenderedTempFiles(*sequence_);
     sequence_.reset();
 }
 
 LONG CMltVideoView::BuildPlayListEngine()
 {
-    const bool fresh = ResetSequenceEngine();
+    ResetSequenceEngine();
     LONG start = 0;
     const int selected = playList_->IndexOf(playList_->GetSelection());
     for (int i = 0; i < playList_->GetCount(); ++i) {
@@ -170,7 +174,7 @@ LONG CMltVideoView::BuildPlayListEngine()
             start += cell->out - cell->in + 1;
     }
     SetOutputAudioMode(playSampleRate_);
-    MakeSequenceCurrent(fresh);
+    MakeSequenceCurrent();
     return sequence_->IsOpen() ? start : -1;
 }
 
@@ -192,6 +196,7 @@ void CMltVideoView::OnPlayPause()
     if (!sequence_ && ((sphere_ != 0) != CtrlHeld())) {
         if (in_ <= out_) {
             engine_->SetPlayRange(in_, out_);
+            playRangeSet_ = true;
             const LONG now = engine_->GetCurrentFrame();
             engine_->SetCurrentFrame(now >= in_ && now < out_ ? now : in_);
             trimmed = true;

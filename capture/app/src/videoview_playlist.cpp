@@ -5,6 +5,7 @@
 
 #include "kovideo/bitmapbutton.h"
 #include "kovideo/deckctrl.h"
+#include "kovideo/transportrules.h"
 #include "mainframe.h"
 #include "media/dvglobals.h"
 #include "platform/dialogs.h"
@@ -324,9 +325,7 @@ void CMltVideoView::OnDeleteEntry()
     const int index = playList_->IndexOf(cell);
     if (!cell)
         return;
-    CClipObject* next = playList_->GetClipAt(index + 1);
-    if (!next)
-        next = playList_->GetClipAt(index - 1);
+    CClipObject* next = playList_->GetClipAt(NeighbourAfterDelete(index, playList_->GetCount()));
     playList_->RemoveClip(cell);
     playList_->Select(next);
     MarkPlayListChanged();

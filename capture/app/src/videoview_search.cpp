@@ -2,6 +2,7 @@
 // entry's range as a new file, and the enabling of the view's commands.
 #include "videoview.h"
 
+#include "kovideo/videotexts.h"
 #include "mainframe.h"
 #include "settings.h"
 #include "videodoc.h"
@@ -28,8 +29,7 @@ namespace {
 
 constexpr DWORD kAdjustDvFormat = 264, kDvcam = 257;
 constexpr int kStopCommand = 32815;
-const char kSameName[] =
-    "Can't save file. The new file name has to be different from the original file name.";
+constexpr int kSameName = 1008;
 
 // The view's reads for a search: the engine-wide partial read around
 // each index read, one waiting message (the wheel dropped) per frame.
@@ -137,7 +137,7 @@ std::string CMltVideoView::ChooseSaveTarget(SaveClipDialog& dialog, const std::s
         request.folder = std::filesystem::path(path).parent_path().string();
         request.fileName = std::filesystem::path(path).filename().string();
         if (strcasecmp(path.c_str(), source.c_str()) == 0) {
-            MessageBox(frame_->Hwnd(), kSameName, "KoVideo", MB_OK | MB_ICONSTOP);
+            MessageBox(frame_->Hwnd(), VideoText(kSameName).c_str(), "KoVideo", MB_OK | MB_ICONSTOP);
             continue;
         }
         if (dialog.Prepare(source, in, out, path, kind)) {

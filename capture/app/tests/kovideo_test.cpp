@@ -10,6 +10,7 @@
 #include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
 #include "kovideo/bitmapbutton.h"
+#include "kovideo/deckctrl.h"
 #include "mainframe.h"
 #include "media/corelink.h"
 #include "media/dvglobals.h"
@@ -18,6 +19,7 @@
 #include "platform/lasterror.h"
 #include "platform/profile.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
 #include "platform/window.h"
 #include "settings.h"
 #include "videoapp.h"
@@ -32,7 +34,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <optional>
@@ -116,6 +120,22 @@ TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
     EXPECT_EQ(view_->OutPoint(), 9);
     EXPECT_EQ(view_->Slider()->SelectionStart(), 5);
     EXPECT_EQ(view_->Engine().GetFrameCount(), 45);
+
+    // The transport buttons around in 5 and out 9 of the 45 frames.
+    struct Step {
+        LONG from;
+        int command;
+        LONG to;
+    };
+    const Step steps[] = {{7, 32831, 9},  {9, 32831, 44}, {3, 32831, 5},  {44, 32828, 9},
+                          {7, 32828, 5},  {5, 32828, 0},  {20, 32827, 0}, {20, 32832, 44},
+                          {20, 32830, 21}, {20, 32829, 19}};
+    for (const Step& s : steps) {
+        view_->Engine().SetCurrentFrame(s.from);
+        ASSERT_NO_FATAL_FAILURE(Click(s.command));
+        EXPECT_TRUE(PumpUntil([&] { return view_->Engine().GetCurrentFrame() == s.to; }, 5s))
+            << s.command << " from " << s.from << " reached " << view_->Engine().GetCurrentFrame();
+    }
 }
 
 TEST_F(KoVideoTest, CaptureFromAPausedDeckStartsAtTheDecksFrame)
@@ -294,6 +314,41 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
     EXPECT_LT(kova::test::PictureError(view_->Picture(), Folders().Path("shown.dv"), Folders().Path("shown.rgb")), 6.0);
     EXPECT_EQ(view_->PictureArea(), QRect(0, 45, 480, 270));
     Save(frame_, "kovideo_preview_wide.png");
+
+    // Tool tips: a view button's, and the deck panel's button under the pointer.
+    EXPECT_EQ(view_->Button(32813)->toolTip(), "Capture");
+    EXPECT_EQ(view_->Button(32831)->toolTip(), "Next clip");
+    const auto hover = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, view_->DeckPanel()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view_->DeckPanel(), &move);
+        return view_->DeckPanel()->toolTip();
+    };
+    EXPECT_EQ(hover(QPoint(55, 71)), "Play");
+    EXPECT_EQ(hover(QPoint(10, 90)), "Sync Rec");
+
+    // The About box's values, read while it shows.
+    std::vector<QString> about;
+    QTimer::singleShot(100, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "AboutBox" && w->isVisible()) {
+                auto* box = static_cast<ui::Dialog*>(w);
+                about = {box->windowTitle(), box->ItemText(1074), box->ItemText(1072), box->ItemText(1073)};
+                Save(w, "kovideo_about.png");
+                box->done(IDOK);
+            }
+    });
+    EXPECT_TRUE(frame_->RunCommand(57664));
+    ASSERT_EQ(about.size(), 4u);
+    EXPECT_EQ(about[0], "Version Information");
+    EXPECT_TRUE(about[1].endsWith(" KB")) << about[1].toStdString();
+    EXPECT_TRUE(about[2].endsWith(" KB (" + QDir::currentPath() + ")")) << about[2].toStdString();
+    EXPECT_TRUE(about[3].endsWith(" frame ]")) << about[3].toStdString();
+
+    // The session ends: the view stops and gives the board up.
+    frame_->EndSession();
+    EXPECT_NE(GetCallbackWindowHandle(), frame_->Hwnd());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 0u);
 }
 
 TEST_F(KoVideoTest, StartLockRefusesASecondStartWithoutAMessage)

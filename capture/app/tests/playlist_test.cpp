@@ -4,13 +4,18 @@
 // bridge's msp.dvc played in player mode ("/345").
 #include "kovideotest.h"
 
+#include "editorproject.h"
 #include "kovasp/playlist.h"
 #include "kovideo/playlistfile.h"
+#include "kovideo/sequenceload.h"
 #include "media/dvaudio.h"
 #include "media/packedit.h"
 #include "platform/dialogscript.h"
 #include "platform/fs.h"
 #include "videodoc.h"
+
+#include <QMimeData>
+#include <QUrl>
 
 #include <filesystem>
 #include <fstream>
@@ -209,6 +214,47 @@ TEST_F(PlayListTest, SeparateCutCopyPasteAndDeleteFile)
     view_->OnPasteEntry();
     EXPECT_EQ(Entries(), (std::vector<std::string>{"clip0 18-25", "clip0 18-25", "clip0 12-17"}));
 
+    // The loaded clip dragged out of the view: the link header names it with
+    // in and out while the drag flag is up; nobody takes it, so the flag
+    // drops half a second later.
+    koedit::LinkHeaderClip offered;
+    DWORD flagDuringDrag = 0;
+    QList<QUrl> urls;
+    view_->ClipDrag().SetDragLoop([&](QMimeData* mime) {
+        offered = memory_.HeaderClip();
+        flagDuringDrag = memory_.Load(koedit::KOVA_DRAG_FLAG);
+        urls = mime->urls();
+    });
+    QTest::mousePress(view_, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(flagDuringDrag, 1u);
+    EXPECT_EQ(offered.file, clips[0]);
+    EXPECT_EQ(std::make_pair(offered.in, offered.out), std::make_pair(LONG{18}, LONG{25}));
+    EXPECT_EQ(offered.sender, frame_->Hwnd());
+    EXPECT_EQ(urls, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(clips[0]))});
+    EXPECT_TRUE(view_->ClipDrag().Active());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_DRAG_FLAG), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return memory_.Load(koedit::KOVA_DRAG_FLAG) == 0; }, 3s));
+    EXPECT_FALSE(view_->ClipDrag().Active());
+    // Dropped on its own window, the drag ends and nothing is loaded.
+    view_->ClipDrag().SetDragLoop([&](QMimeData*) {
+        memory_.SetHeaderClip({clips[1], 1, 2, frame_->Hwnd()});
+        view_->TakeDroppedClip();
+    });
+    QTest::mousePress(view_, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::qWait(600);
+    EXPECT_FALSE(view_->ClipDrag().Active());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_DRAG_FLAG), 0u);
+    EXPECT_EQ(app_->Document()->PathName(), clips[0]);
+    EXPECT_EQ(view_->InPoint(), 18);
+    // The editor's clip dropped on KoVideo loads with its range.
+    memory_.SetHeaderClip({clips[1], 3, 9, 0});
+    memory_.Store(koedit::KOVA_DRAG_FLAG, 1);
+    view_->TakeDroppedClip();
+    EXPECT_EQ(memory_.Load(koedit::KOVA_DRAG_FLAG), 0u);
+    EXPECT_EQ(app_->Document()->PathName(), clips[1]);
+    EXPECT_EQ(std::make_pair(view_->InPoint(), view_->OutPoint()), std::make_pair(LONG{3}, LONG{9}));
+    EXPECT_EQ(view_->Engine().GetCurrentFrame(), 3);
+
     // Deleting the file removes all three of its entries and the clipboard.
     ASSERT_NE(view_->PlayList()->AddClip(clips[1]), nullptr);
     view_->PlayList()->Select(view_->PlayList()->GetClipAt(1));
@@ -357,6 +403,46 @@ TEST_F(PlayListTest, TheBridgesListIsRecordedToTapeInPlayerMode)
 
 // A damaged project is refused with its name; the editor's projects load
 // through its own reader (tested with the reader).
+// An editor's project with a dissolve plays in KoVideo as the editor
+// renders it: the board shows the editor's blended frame, and the file
+// KoVideo rendered goes when another file is opened.
+TEST_F(PlayListTest, AnEditorsProjectPlaysItsDissolve)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(3));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    ASSERT_NO_FATAL_FAILURE(MakeClips());
+    CMltAvi editor;
+    ASSERT_NO_FATAL_FAILURE(test::LoadDissolve(editor, clips[0], clips[1], 10));
+    const std::string film = Folders().Path("film.dvc");
+    test::SaveProject(editor, film);
+    ASSERT_TRUE(editor.RenderPendingEffects());
+    Frame blended(kFrameSize);
+    ASSERT_TRUE(editor.ReadTimelineFrame(25, blended.data()));
+    // The editor's render showed its frames on the board: its output ends.
+    editor.StopOutput(TRUE, KdvGetInputChannel());
+
+    ASSERT_TRUE(app_->Document()->OnOpenDocument(film));
+    ASSERT_NE(view_->Sequence(), nullptr);
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 50);
+    const std::string rendered = view_->Sequence()->GetTransitionView(0)->fileName;
+    EXPECT_TRUE(std::filesystem::exists(rendered)) << rendered;
+    // The board shows the editor's blended picture.
+    view_->Engine().GoToFrame(25);
+    const std::vector<BYTE> expected = mediatest::NtscVideoPayload(blended);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const BYTE* shown = KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame());
+            return shown && mediatest::NtscVideoPayload(Frame(shown, shown + kFrameSize)) == expected;
+        },
+        5s));
+    EXPECT_NE(expected, mediatest::NtscVideoPayload(source[25]));
+
+    ASSERT_TRUE(app_->Document()->OnOpenDocument(clips[2]));
+    EXPECT_EQ(view_->Sequence(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(rendered));
+    DeleteRenderedTempFiles(editor);
+}
+
 TEST_F(PlayListTest, ADamagedEditorProjectIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(3));

@@ -1,6 +1,7 @@
 #include "kovideo/deckctrl.h"
 
 #include "kovacore/kovaapi.h"
+#include "kovideo/videotexts.h"
 #include "platform/window.h"
 
 #include <QCoreApplication>
@@ -162,6 +163,7 @@ void DVDeckCtrl::mouseMoveEvent(QMouseEvent* event)
     const int hit = Hit(event->position().toPoint());
     if (hit != hot_) {
         hot_ = hit;
+        setToolTip(hit >= 0 ? CommandTip(DeckButtonTable()[static_cast<std::size_t>(hit)].command) : QString());
         update();
     }
 }

@@ -4,7 +4,6 @@
 #include "zrsoftdv.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -28,7 +27,6 @@ const QRect kTimeRects[3] = {{118, 23, 100, 18}, {118, 38, 100, 18}, {118, 53, 1
 const char* const kIconLetters[3] = {"I", "O", "D"};
 // The window's own drop mark colour, 0x7F0000 as the system stores colours.
 const QColor kDropMarkColour(0, 0, 0x7F);
-constexpr int kDragSettleMs = 500;
 constexpr int kAutoScrollMargin = 32;
 // The double-click rectangle's size around the first press.
 constexpr int kDoubleClickSize = 4;
@@ -69,7 +67,7 @@ bool CClipObject::Open(const std::string& path)
 
 PlayListWindow::PlayListWindow(QWidget* parent, koedit::CommonMem memory, HWND parentWindow)
     : QAbstractScrollArea(parent), memory_(memory), parentWindow_(parentWindow), deselectTimer_(new QTimer(this)),
-      dragTimer_(new QTimer(this)), thumbnailTimer_(new QTimer(this))
+      drag_(new ClipDragSource(this, memory)), thumbnailTimer_(new QTimer(this))
 {
     setObjectName("PlayListWindow");
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -84,9 +82,6 @@ PlayListWindow::PlayListWindow(QWidget* parent, koedit::CommonMem memory, HWND p
         SetSelected(nullptr);
         Send(kListSelection, nullptr);
     });
-    dragTimer_->setSingleShot(true);
-    dragTimer_->setInterval(kDragSettleMs);
-    connect(dragTimer_, &QTimer::timeout, this, [this] { ClearOwnDrag(); });
     thumbnailTimer_->setSingleShot(true);
     thumbnailTimer_->setInterval(0);
     connect(thumbnailTimer_, &QTimer::timeout, this, [this] {
@@ -98,7 +93,7 @@ PlayListWindow::PlayListWindow(QWidget* parent, koedit::CommonMem memory, HWND p
 
 PlayListWindow::~PlayListWindow()
 {
-    ClearOwnDrag();
+    drag_->Clear();
     for (const auto& cell : cells_)
         Thumbnails().Remove(cell.get());
 }
@@ -528,7 +523,7 @@ void PlayListWindow::mouseMoveEvent(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     if (CellRect(pressed_).contains(p) && pressTime_.elapsed() < QApplication::startDragTime())
         return;
-    if (ownDrag_ || memory_.Load(koedit::KOVA_DRAG_FLAG) != 0)
+    if (drag_->Active() || memory_.Load(koedit::KOVA_DRAG_FLAG) != 0)
         return;
     StartDrag(pressed_);
     buttonDown_ = false;
@@ -565,29 +560,7 @@ void PlayListWindow::mouseReleaseEvent(QMouseEvent* event)
 
 void PlayListWindow::StartDrag(CClipObject* cell)
 {
-    ownDrag_ = true;
-    memory_.Store(koedit::KOVA_DRAG_FLAG, 1);
-    memory_.SetHeaderClip({cell->Path(), cell->in, cell->out, parentWindow_});
-    auto* mime = new QMimeData;
-    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(cell->Path()))});
-    if (dragLoop_) {
-        dragLoop_(mime);
-        delete mime;
-    } else {
-        auto* drag = new QDrag(this);
-        drag->setMimeData(mime);
-        drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
-    }
-    if (ownDrag_)
-        dragTimer_->start();
-}
-
-void PlayListWindow::ClearOwnDrag()
-{
-    if (!ownDrag_)
-        return;
-    ownDrag_ = false;
-    memory_.Store(koedit::KOVA_DRAG_FLAG, 0);
+    drag_->Start(this, {cell->Path(), cell->in, cell->out, parentWindow_});
 }
 
 // ---- Dropping in ----
@@ -598,7 +571,7 @@ PlayListWindow::DropTarget PlayListWindow::FindDropTarget(QPoint client, bool sk
     t.cell = CellAtPoint(client);
     if (!t.cell && !cells_.empty())
         t.cell = cells_.back().get();
-    if (skipPressed && ownDrag_ && t.cell == pressed_)
+    if (skipPressed && drag_->Active() && t.cell == pressed_)
         t.cell = nullptr;
     if (t.cell)
         t.leading = InLeadingHalf(ToContent(client), t.cell->position, grid_.singleColumn);
@@ -632,7 +605,7 @@ void PlayListWindow::dragMoveEvent(QDragMoveEvent* event)
         verticalScrollBar()->setValue(verticalScrollBar()->value() + dy / 8);
     }
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
-    event->setDropAction(ownDrag_ && !ctrl ? Qt::MoveAction : Qt::CopyAction);
+    event->setDropAction(drag_->Active() && !ctrl ? Qt::MoveAction : Qt::CopyAction);
     event->accept();
 }
 
@@ -663,9 +636,8 @@ void PlayListWindow::DropHeaderClip(QDropEvent* event)
     memory_.Store(koedit::KOVA_DRAG_FLAG, 0);
     const DropTarget target = FindDropTarget(event->position().toPoint(), false);
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
-    if (ownDrag_) {
-        ownDrag_ = false;
-        dragTimer_->stop();
+    if (drag_->Active()) {
+        drag_->EndAtDrop();
         if (target.cell == pressed_)
             return;
         if (!ctrl) {

@@ -5,7 +5,11 @@
 #include "media/dvglobals.h"
 #include "media/mltavi.h"
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace kovideo {
 
@@ -50,15 +54,44 @@ bool LoadProjectIntoEngine(const std::string& path, CMltAvi& engine, std::string
     // The editor's own reader: its projects hold length-prefixed names, a
     // 16:9 word and generated clips that the bridge's plain form lacks.
     try {
-        const koedit::ProjectFile project = koedit::ReadProjectTimeline(path);
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            throw std::runtime_error(path);
+        const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        const koedit::ProjectFile project = koedit::DecodeProject(bytes);
         SetOutputAudioMode(static_cast<LONG>(project.audioMode));
         koedit::FilePlacement placement(engine);
-        koedit::ApplyTimeline(engine, placement, project.timeline, {});
+        koedit::ApplyTimeline(engine, placement, project.timeline, project.effects);
+        if (engine.HasUnrenderedEffects())
+            engine.RenderPendingEffects();
         return true;
     } catch (const std::runtime_error&) {
         reason = "このプロジェクトファイルは読み込めません。\n\n" + path;
         return false;
     }
+}
+
+namespace {
+
+bool IsTempFile(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0; }
+
+} // namespace
+
+void DeleteRenderedTempFiles(CMltAvi& engine)
+{
+    std::vector<std::string> files;
+    for (LONG k = 0; k < engine.GetTransitionCount(); ++k)
+        if (const auto view = engine.GetTransitionView(k); view && view->rendered && IsTempFile(view->fileName)) {
+            files.push_back(view->fileName);
+            engine.DiscardRenderedTransition(k);
+        }
+    for (LONG i = 0; i < static_cast<LONG>(engine.GetTitleCount()); ++i)
+        if (const auto view = engine.GetTitleView(i); view && view->rendered && IsTempFile(view->fileName)) {
+            files.push_back(view->fileName);
+            engine.DiscardRenderedTitle(i);
+        }
+    for (const std::string& name : files)
+        std::remove(name.c_str());
 }
 
 } // namespace kovideo

@@ -1,9 +1,12 @@
 // The bridge's msp.dvc as KoVideo reads it: the file KovaSP writes, a later
 // version with its rate and level keys, a file cut short; the names that
-// count as sequences; and the clips loaded into the engine in order.
+// count as sequences; the clips loaded into the engine in order; and an
+// editor's project with its transitions and titles.
 #include "kovideo/sequenceload.h"
 
 #include "avitest.h"
+#include "editor/titleobj.h"
+#include "editorproject.h"
 #include "koedit/projectfile.h"
 #include "kovasp/playlist.h"
 #include "kovideo/lebytes.h"
@@ -11,6 +14,9 @@
 #include "media/mltavi.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
 
 using namespace kovideo;
 
@@ -169,6 +175,69 @@ TEST_F(SequenceLoad, AnEditorsProjectLoadsThroughItsReader)
     CMltAvi other;
     EXPECT_FALSE(LoadProjectIntoEngine(film, other, reason));
     EXPECT_NE(reason.find("film.dvc"), std::string::npos);
+}
+
+// A project's dissolve and title play as the editor renders them: every
+// frame of KoVideo's engine equals the editor engine's own, the blended and
+// titled frames are neither source's, and the files the load rendered go
+// when the sequence is let go, those of the editor stay.
+TEST_F(SequenceLoad, AProjectsTransitionAndTitlePlayAsTheEditorRendersThem)
+{
+    const std::vector<mediatest::Frame> frames = mediatest::ReadFrames(
+        mediatest::MakeTape(Folders().Path("t.dv"), false, 2, {"--scenes", "2"}), 120000);
+    ASSERT_EQ(frames.size(), 60u);
+    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
+    ASSERT_NE(mediatest::WriteClipFile(a, {frames.begin(), frames.begin() + 30}), 0u);
+    ASSERT_NE(mediatest::WriteClipFile(b, {frames.begin() + 30, frames.end()}), 0u);
+
+    // A 0-29 and B 0-29 joined by a 10-frame dissolve from A's frame 20; a
+    // title of two words over timeline frames 35 to 44 (B's 15 to 24).
+    CMltAvi editor;
+    ASSERT_NO_FATAL_FAILURE(test::LoadDissolve(editor, a, b, 10));
+    auto title = std::make_unique<CTitleObj>();
+    CTextObj* text = title->AddTextObj();
+    text->m_strText = "KOVA";
+    text->m_nX = 200;
+    text->m_nY = 200;
+    ASSERT_EQ(editor.AddTitle(35, 0, "", {}, 10, 0, "", {}, std::move(title)), 0);
+    const std::string film = Folders().Path("film.dvc");
+    test::SaveProject(editor, film);
+    ASSERT_TRUE(editor.RenderPendingEffects());
+
+    CMltAvi kovideo;
+    std::string reason;
+    ASSERT_TRUE(LoadProjectIntoEngine(film, kovideo, reason)) << reason;
+    ASSERT_EQ(kovideo.GetFrameCount(), 50);
+    ASSERT_EQ(kovideo.GetTransitionCount(), 1);
+    ASSERT_EQ(kovideo.GetTitleCount(), 1u);
+    const std::string transitionFile = kovideo.GetTransitionView(0)->fileName;
+    const std::string titleFile = kovideo.GetTitleView(0)->fileName;
+    EXPECT_TRUE(kovideo.GetTransitionView(0)->rendered);
+    EXPECT_TRUE(kovideo.GetTitleView(0)->rendered);
+    EXPECT_NE(transitionFile, editor.GetTransitionView(0)->fileName);
+
+    mediatest::Frame mine(120000), theirs(120000);
+    for (LONG n = 0; n < 50; ++n) {
+        ASSERT_TRUE(kovideo.ReadTimelineFrame(n, mine.data())) << n;
+        ASSERT_TRUE(editor.ReadTimelineFrame(n, theirs.data())) << n;
+        EXPECT_TRUE(mine == theirs) << "frame " << n;
+    }
+    // By their pictures: timeline frame 25 blends A's 25 with B's 5; 40 is
+    // B's 20 under the title; 46, past the title, is B's 26 itself.
+    const auto picture = [&](LONG n) {
+        EXPECT_TRUE(kovideo.ReadTimelineFrame(n, mine.data())) << n;
+        return mediatest::NtscVideoPayload(mine);
+    };
+    EXPECT_NE(picture(25), mediatest::NtscVideoPayload(frames[25]));
+    EXPECT_NE(picture(25), mediatest::NtscVideoPayload(frames[35]));
+    EXPECT_NE(picture(40), mediatest::NtscVideoPayload(frames[50]));
+    EXPECT_EQ(picture(46), mediatest::NtscVideoPayload(frames[56]));
+
+    DeleteRenderedTempFiles(kovideo);
+    EXPECT_FALSE(std::filesystem::exists(transitionFile));
+    EXPECT_FALSE(std::filesystem::exists(titleFile));
+    EXPECT_TRUE(std::filesystem::exists(editor.GetTransitionView(0)->fileName));
+    DeleteRenderedTempFiles(editor);
 }
 
 } // namespace

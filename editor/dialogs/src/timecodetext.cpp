@@ -93,4 +93,10 @@ std::string FormatFrameTimecode(DWORD n)
     return text;
 }
 
+LONG CaptureFramesThatFit(unsigned long long freeBytes, bool pal)
+{
+    const long long usable = static_cast<long long>(freeBytes & ~0xFFFFull) - 2056;
+    return usable < 0 ? 0 : static_cast<LONG>(usable / (pal ? 150448 : 126448));
+}
+
 } // namespace koedit

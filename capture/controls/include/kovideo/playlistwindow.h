@@ -7,6 +7,7 @@
 #pragma once
 
 #include "koedit/commonmem.h"
+#include "kovideo/clipdrag.h"
 #include "kovideo/playlistgrid.h"
 #include "media/avithread.h"
 
@@ -93,13 +94,13 @@ public:
     QRect CellRect(const CClipObject* cell) const; // in viewport coordinates
     int Columns() const { return grid_.columns; }
     bool SingleColumn() const { return grid_.singleColumn; }
-    bool OwnDrag() const { return ownDrag_; }
+    bool OwnDrag() const { return drag_->Active(); }
     // The cell this window's unsettled drag carries, or null.
-    CClipObject* DraggedClip() const { return ownDrag_ ? pressed_ : nullptr; }
+    CClipObject* DraggedClip() const { return drag_->Active() ? pressed_ : nullptr; }
     QRect DropMark() const { return dropMark_; }
     // The drag runs here; tests put their own loop in place of the
     // platform's, which blocks until the button is released.
-    void SetDragLoop(std::function<void(QMimeData*)> loop) { dragLoop_ = std::move(loop); }
+    void SetDragLoop(std::function<void(QMimeData*)> loop) { drag_->SetDragLoop(std::move(loop)); }
     // Cells with a thumbnail in the whole process.
     static int ThumbnailCount();
 
@@ -137,7 +138,6 @@ private:
     void Place(CClipObject* cell, const DropTarget& target);
     void DropHeaderClip(QDropEvent* event);
     void DropFiles(const std::vector<std::string>& paths, QPoint client);
-    void ClearOwnDrag();
     void ScrollSmoothly(QScrollBar* bar, int target);
     QPoint ToContent(QPoint client) const;
     std::vector<std::unique_ptr<CClipObject>>::iterator Find(const CClipObject* cell);
@@ -154,12 +154,10 @@ private:
     bool pendingDeselect_ = false;
     QElapsedTimer pressTime_;
     bool buttonDown_ = false, rightDown_ = false;
-    bool ownDrag_ = false;
     QTimer* deselectTimer_;
-    QTimer* dragTimer_;
+    ClipDragSource* drag_;
     QTimer* thumbnailTimer_;
     std::function<void(const PlayListNotify&)> notify_;
-    std::function<void(QMimeData*)> dragLoop_;
 };
 
 } // namespace kovideo

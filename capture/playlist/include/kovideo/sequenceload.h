@@ -17,7 +17,13 @@ namespace kovideo {
 DWORD LoadSequenceIntoEngine(const SequenceFile& file, CMltAvi& engine);
 
 // The editor's own project (.dvc but not msp.dvc) into the engine through
-// the editor's project reader. False with reason set when it cannot be read.
+// the editor's project reader, with its transitions and titles: those whose
+// rendered file the project names take it, the others are rendered now.
+// False with reason set when it cannot be read.
 bool LoadProjectIntoEngine(const std::string& path, CMltAvi& engine, std::string& reason);
+
+// The transitions and titles the load rendered let go and their temporary
+// files deleted; files the project named stay.
+void DeleteRenderedTempFiles(CMltAvi& engine);
 
 } // namespace kovideo

@@ -33,6 +33,10 @@ LONG TimecodeToFrame(long long hours, long long minutes, long long seconds, long
 // result overflows, or for a text without digits.
 DWORD ParseTimecodeText(const std::string& text, VideoFlags flags);
 
+// The DV AVI frames that fit in freeBytes: rounded down to 64 KB, less 2056
+// bytes, at 150448 bytes a frame (PAL) or 126448 (NTSC); 0 when less is free.
+LONG CaptureFramesThatFit(unsigned long long freeBytes, bool pal);
+
 // The editor's process-wide flags, set by the main view from the device and
 // refreshed when it takes the board back; FormatFrameTimecode reads them.
 void SetVideoFlags(VideoFlags flags);

@@ -1,0 +1,67 @@
+// The main frame's About box (57664) and the end of the user's session.
+#include "kovacore/kovaapi.h"
+#include "kovideo/abouttexts.h"
+#include "mainframe.h"
+#include "platform/fs.h"
+#include "platform/ui/dialog.h"
+#include "settings.h"
+#include "videoview.h"
+
+#include <QApplication>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace kovideo {
+
+namespace {
+
+const UiControlTemplate kAboutControls[] = {
+    {UI_STATIC, -1, 16, 14, 300, 20, "KoVideo  DV Capture", nullptr, 0, 0},
+    {UI_STATIC, -1, 16, 44, 110, 20, "Memory:", nullptr, 0, 0},
+    {UI_STATIC, 1074, 130, 44, 260, 20, nullptr, nullptr, 0, 0},
+    {UI_STATIC, -1, 16, 68, 110, 20, "Free disk:", nullptr, 0, 0},
+    {UI_STATIC, 1072, 130, 68, 260, 20, nullptr, nullptr, 0, 0},
+    {UI_STATIC, -1, 16, 92, 110, 20, "Capture time:", nullptr, 0, 0},
+    {UI_STATIC, 1073, 130, 92, 260, 20, nullptr, nullptr, 0, 0},
+    {UI_DEFBUTTON, IDOK, 160, 126, 80, 26, "OK", nullptr, 0, 0},
+};
+const UiDialogTemplate kAboutTemplate = {100, 400, 164, "Version Information", nullptr, kAboutControls, 8};
+
+} // namespace
+
+void CMainFrame::ShowAbout()
+{
+    // The capture folder, or the current one when none is set.
+    std::string folder = ConfigText("OpenDir", "");
+    std::error_code ec;
+    if (folder.empty())
+        folder = std::filesystem::current_path(ec).string();
+    std::optional<unsigned long long> free;
+    if (std::filesystem::is_directory(folder, ec))
+        free = GetDiskFreeBytes(folder);
+    const unsigned long long memory =
+        static_cast<unsigned long long>(sysconf(_SC_PHYS_PAGES)) * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+    const bool pal = KdvGetAdjustment(257) == 1;
+    const AboutTexts texts = MakeAboutTexts(memory, free, folder, {pal, !pal && KdvGetAdjustment(260) == 1});
+    ui::Dialog about(this, kAboutTemplate);
+    about.setObjectName("AboutBox");
+    about.SetItemText(1074, QString::fromStdString(texts.memory));
+    about.SetItemText(1072, QString::fromStdString(texts.disk));
+    about.SetItemText(1073, QString::fromStdString(texts.captureTime));
+    about.DoModal();
+}
+
+void CMainFrame::EndSession()
+{
+    // The session's end question agrees: a held mouse is let go and the
+    // view stops; then the view ends as at a close.
+    if (QWidget* grabber = QWidget::mouseGrabber(); grabber && isAncestorOf(grabber))
+        grabber->releaseMouse();
+    if (!view_)
+        return;
+    view_->OnStop();
+    view_->Shutdown();
+}
+
+} // namespace kovideo
