@@ -90,7 +90,8 @@ ProjectCommands::ProjectCommands(CMainFrame* frame, TimelineWindow* timeline, Si
     ApplyTempFolders();
     Set16by9(toggles_.Get(kToggleWide));
     timeline_->Sequence().SetRepeat(toggles_.Get(kToggleRepeat));
-    timeline_->Sequence().SetFourChannelMode(toggles_.Get(kToggleTracks34));
+    timeline_->SetRecordExAudio2(toggles_.Get(kToggleTracks34));
+    timeline_->SetFilmStripShown(toggles_.Get(kToggleFilmStrip));
     g_dvEngine.separateCapture = toggles_.Get(kToggleSeparate);
     resolver_ = std::make_unique<MissingMediaResolver>([this](const std::string& path) -> std::optional<std::string> {
         const std::string question = MissingMediaQuestion(path, ui::JapaneseTexts());
@@ -327,7 +328,7 @@ void ProjectCommands::FlipToggle(ViewToggle toggle)
     CMltAvi& engine = timeline_->Sequence();
     switch (toggle) {
     case kToggleRepeat: engine.SetRepeat(on); break;
-    case kToggleTracks34: engine.SetFourChannelMode(on); break;
+    case kToggleTracks34: timeline_->SetRecordExAudio2(on); break;
     case kToggleNoAudio: g_dvEngine.videoOnly = on; break;
     case kToggleSeparate: g_dvEngine.separateCapture = on; break;
     case kToggleRipple: engine.SetRippleMode(on); break;
@@ -335,6 +336,13 @@ void ProjectCommands::FlipToggle(ViewToggle toggle)
         if (Playing())
             timeline_->StopCommand(false);
         timeline_->SetFilmStripShown(on);
+        timeline_->RelayoutTrackScrollBar();
+        if (engine.IsOpen())
+            timeline_->Refresh(0, static_cast<LONG>(timeline_->Geometry().FirstFrame()));
+        break;
+    case kToggleSquarePixel:
+        if (previewChanged)
+            previewChanged();
         break;
     case kToggleWide:
         Set16by9(on);
