@@ -10,7 +10,9 @@
 #include "kovacore/kovaapi.h"
 #include "kovaconf/kovaconf.h"
 #include "editor/titleobj.h"
+#include "koedit/timecodetext.h"
 #include "media/dvglobals.h"
+#include "media/packedit.h"
 #include "media/tempfile.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -27,7 +29,7 @@ namespace koedit {
 
 namespace {
 
-constexpr DWORD kAdjustDvFormat = 264;
+constexpr DWORD kAdjustDvFormat = 264, kAdjustDropFrame = 260;
 
 // The smart playback session of KovaSP is running.
 constexpr std::size_t KOVA_SMART_PLAY_FLAG = 4832;
@@ -372,14 +374,21 @@ void ProjectCommands::BoardProperties()
     if (Playing())
         timeline_->StopCommand(false);
     const DWORD format = KdvGetAdjustment(kAdjustDvFormat);
-    if (const HWND sheet = KDVConfigConstruct(nullptr, frame_->Hwnd())) {
-        KDVConfigDoModal(sheet);
-        KDVConfigDestruct(sheet);
-    }
+    // The sheet's handle is 0 until it runs: it is passed on as it is.
+    const HWND sheet = KDVConfigConstruct(nullptr, frame_->Hwnd());
+    KDVConfigDoModal(sheet);
+    KDVConfigDestruct(sheet);
     KdvSetInputChannel(KdvGetInputChannel());
     const DWORD now = KdvGetAdjustment(kAdjustDvFormat);
     if ((format == kDvFormatDvcpro) != (now == kDvFormatDvcpro))
         SetPlaybackRateByValue(now == kDvFormatDvcpro ? 48000 : toggles_.PlaybackRate());
+    // The timeline's time codes change form with the drop-frame setting.
+    const bool dropFrame = KdvGetAdjustment(kAdjustDropFrame) != 0;
+    if (dropFrame != GetVideoFlags().dropFrame) {
+        SetVideoFlags({pal_, dropFrame});
+        timeline_->RedrawAll();
+    }
+    LoadPauseFieldMode();
 }
 
 void ProjectCommands::ApplyTempFolders()

@@ -4,9 +4,11 @@
 // split points, the timeline's thumbnail size and film strip, Ex Audio 2 to
 // tape and the keyboard's context menu.
 #include "koedit/clipbinwindow.h"
+#include "koedit/colorclip.h"
 #include "koedit/filepropsheet.h"
 #include "koedit/timelinewindow.h"
 #include "koedit/editorprofile.h"
+#include "koedit/timecodetext.h"
 #include "media/tempfile.h"
 #include "platform/dialogscript.h"
 #include "platform/profile.h"
@@ -281,6 +283,20 @@ TEST_F(KoEditTest, ViewSettingsSplitPointsThumbnailsAndFilmStrip)
     ASSERT_TRUE(frame_->RunCommand(32845));
     EXPECT_TRUE(t->GetRecordExAudio2());
     EXPECT_EQ(ConfigValue("TransitChnnel34"), 1);
+    // An undo clears and reloads the timeline; the engine keeps the setting.
+    view_->Project().SaveUndo();
+    ASSERT_TRUE(frame_->RunCommand(57643));
+    EXPECT_TRUE(t->GetRecordExAudio2());
+
+    // KOVA Properties: the board's drop-frame setting, switched since the
+    // editor read it, reaches the editor's time codes once the sheet closes.
+    const bool dropFrame = GetVideoFlags().dropFrame;
+    ASSERT_TRUE(KdvSetAdjustment(260, dropFrame ? 0 : 1));
+    bool sheetShown = false;
+    AnswerNextDialog<QDialog>(IDCANCEL, [&](QDialog&) { sheetShown = true; });
+    ASSERT_TRUE(frame_->RunCommand(32862));
+    EXPECT_TRUE(sheetShown);
+    EXPECT_NE(GetVideoFlags().dropFrame, dropFrame);
 
     // Shift+F10 asks the view for the menu of its corner, from the keyboard.
     struct MenuSpy : QObject {
@@ -300,4 +316,95 @@ TEST_F(KoEditTest, ViewSettingsSplitPointsThumbnailsAndFilmStrip)
     view_->removeEventFilter(&spy);
     ASSERT_TRUE(spy.asked.has_value());
     EXPECT_EQ(*spy.asked, QPoint(5, 5));
+}
+
+// The scene and index searches from their keys, and Open KoAudio from the
+// Ex Audio menu, reach the timeline window: on a clip of two recordings of
+// 30 frames the searches meet the second recording's start, and the index
+// search past it ends on the last frame; the Ex Audio entry under the click
+// starts KoAudio.
+TEST_F(KoEditTest, SearchKeysAndTheExAudioSiblingReachTheTimeline)
+{
+    mediatest::ResetEngine();
+    const auto tape = mediatest::ReadFrames(
+        mediatest::MakeTape(Folders().Path("breaks.dv"), false, 2,
+                            {"--recordings", "2", "--scenes", "1", "--timecode-jump", "10"}),
+        120000);
+    ASSERT_EQ(tape.size(), 60u);
+    const std::string clip = Folders().Path("breaks.avi");
+    ASSERT_NE(mediatest::WriteClipFile(clip, tape), 0u);
+    const std::string wave = timelinetest::WriteWaveFile(Folders().Path("w.wav"), 48000, 1000, -1000);
+    StartBoard("ntsc");
+    OpenEditor("", true);
+    TimelineWindow* t = view_->Timeline();
+    CMltAvi& engine = t->Sequence();
+    ASSERT_TRUE(t->AddClipToMainTrack(0, clip, -1, -1));
+    ASSERT_TRUE(engine.LoadExAudioEntry(0, wave, 0, 19, 5));
+    t->FitScale();
+
+    struct Jump {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        LONG from, to;
+    };
+    const Jump jumps[] = {
+        {Qt::Key_End, Qt::ShiftModifier, 5, 30},  // next scene
+        {Qt::Key_Home, Qt::ShiftModifier, 45, 30}, // previous scene
+        {Qt::Key_End, Qt::AltModifier, 35, 59},   // next index: none, the last frame
+        {Qt::Key_Home, Qt::AltModifier, 45, 30},  // previous index
+    };
+    for (const Jump& j : jumps) {
+        engine.GoToFrame(j.from);
+        QTest::keyClick(view_, j.key, j.mods);
+        EXPECT_EQ(engine.GetCurrentFrame(), j.to) << j.key << " " << j.mods;
+    }
+
+    std::vector<std::string> programs;
+    view_->Link() = SiblingLink(memory_, frame_->Hwnd(),
+                                [&programs](const std::string& program, const std::vector<std::string>&) {
+                                    programs.push_back(program);
+                                    return pid_t(-1); // nothing started: the record is freed again
+                                });
+    const TimelineGeometry& g = t->Geometry();
+    const QPoint onWave(g.FrameToX(12), g.HitBand(kTrackExAudio1).top + 2);
+    std::unique_ptr<QMenu> menu = view_->Edit().ContextMenuAt(t->mapTo(view_, onWave));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(ui::FindMenuAction(menu.get(), 32916), nullptr);
+    EXPECT_TRUE(ui::FindMenuAction(menu.get(), 32916)->isEnabled());
+    ASSERT_TRUE(frame_->RunCommand(32916));
+    view_->Edit().EndContextMenu();
+    EXPECT_EQ(programs, std::vector<std::string>{"koaudio"});
+}
+
+// The film strip's thumbnails: a red colour clip fills its cell with a
+// black line along the picture's first and last rows; in 16:9 the picture
+// is letterboxed between black bands and the lines follow it.
+TEST_F(KoEditTest, FilmStripThumbnailsAreLinedAndLetterboxed)
+{
+    StartBoard("ntsc");
+    OpenEditor("", true);
+    TimelineWindow* t = view_->Timeline();
+    const std::string red = FormatColorClipName({1, {0x0000FF}, 0});
+    struct Case {
+        bool wide;
+        int top, height; // the picture's rows in the 120 x 80 cell
+    };
+    for (const Case& k : {Case{false, 0, 80}, Case{true, 6, 67}}) {
+        t->Sequence().ClearTimeline();
+        if (k.wide)
+            ASSERT_TRUE(frame_->RunCommand(33027));
+        ASSERT_TRUE(t->AppendMainClipByKind(red, 0, 14, nullptr));
+        t->Refresh();
+        const QImage cell = t->CellThumbnail(0);
+        ASSERT_EQ(cell.size(), QSize(120, 80));
+        const auto at = [&](int y) { return QColor(cell.pixel(60, y)); };
+        for (int y = 0; y < k.top; ++y)
+            EXPECT_EQ(at(y), QColor(Qt::black)) << k.wide << " band " << y;
+        EXPECT_EQ(at(k.top), QColor(Qt::black)) << k.wide;
+        EXPECT_EQ(at(k.top + k.height - 1), QColor(Qt::black)) << k.wide;
+        for (int y : {k.top + 1, k.top + k.height / 2, k.top + k.height - 2}) {
+            EXPECT_GT(at(y).red(), 200) << k.wide << " row " << y;
+            EXPECT_LT(at(y).green(), 60) << k.wide << " row " << y;
+        }
+    }
 }

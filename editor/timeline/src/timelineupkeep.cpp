@@ -11,7 +11,8 @@ namespace koedit {
 
 void TimelineWindow::RefreshChangedClipsIfOpen()
 {
-    if (!HasTimeline())
+    // A running job reads the clips' files: they stay open.
+    if (!HasTimeline() || m_sequence.IsBusy())
         return;
     m_sequence.RefreshChangedClips();
     revalidationSeen_ = false;
