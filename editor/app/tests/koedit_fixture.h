@@ -10,6 +10,7 @@
 #include "media/corelink.h"
 #include "media/dvglobals.h"
 #include "mediatest.h"
+#include "platform/lasterror.h"
 #include "platform/ownerword.h"
 #include "platform/process.h"
 #include "trelmview.h"
@@ -42,7 +43,7 @@ using kova::test::WaitUntil;
 
 const QString kOutput = KOEDIT_TEST_OUTPUT;
 
-void Save(QWidget* widget, const QString& name)
+inline void Save(QWidget* widget, const QString& name)
 {
     EXPECT_TRUE(kova::test::SaveScreenshot(widget, kOutput, name)) << name.toStdString();
 }
