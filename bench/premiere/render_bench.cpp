@@ -1,16 +1,21 @@
 // bench_prrt_render [--frames N]
 //
 // Starts a private board service, loads the playback module as the editor's
-// stand-in does and builds a timeline of N frames (300 by default) of two DV
-// clips: its first half dissolves from one clip to the other (the upper
-// clip's opacity keyed from 0 to full), its second half holds a title with
-// an alpha channel over a clip. The engine then renders the whole range as
+// stand-in does, with the maker's effect modules of the plug-in folder
+// beside it, and builds a timeline of N frames (300 by default) of two DV
+// clips: its first half is a cross dissolve from one clip to the other,
+// which a realtime effect plug-in of the install folder maps to the
+// transition module (the stand-in module mixes the two pictures by the
+// effect's position), its second half holds a title with an alpha channel
+// over a clip. The engine then renders the whole range as
 // fast as it can through the frame services (the render thread with the
 // reader and the board's decode threads, the output to the board left out),
 // and the bench prints the frames per second of each half and of the whole
 // against the board's frame rate, and the headroom.
+#include "cutlist.h"
 #include "engine.h"
 #include "module.h"
+#include "rtsegment.h"
 #include "services.h"
 
 #include "avitest.h"
@@ -85,7 +90,7 @@ int main(int argc, char** argv)
     std::string folder = ProgramFolder();
     folder.pop_back();
     WritePrivateProfileString("Install", "Folder", folder.c_str(), "bixapi.ini");
-    RtModuleLoad(ProgramFolder());
+    RtModuleLoad(ProgramFolder() + "Plug-ins/");
     {
         PremiereHost host(&RtPlayEntry);
         void* list = nullptr;
@@ -95,14 +100,16 @@ int main(int argc, char** argv)
         mediatest::WriteClipFile(lower, {tape.begin(), tape.begin() + frames});
         mediatest::WriteClipFile(upper, {tape.rbegin(), tape.rbegin() + frames});
         const LONG half = frames / 2;
-        auto dissolve = host.ClipSegment(0, half - 1, lower, 0);
-        host.Superimpose(*dissolve, upper, 0, {{0, 0}, {half - 1, 256}});
+        auto dissolve = host.EffectSegment(0, half - 1, "Cross Dissolve", lower, 0, upper, 0);
         auto titled = host.ClipSegment(half, frames - 1, lower, half);
         host.titles["bench.ptl"] = TitlePicture();
         const HostTransparency alphaChannel{4, 0, 0};
         host.SuperimposeTitle(*titled, "bench.ptl", &alphaChannel);
         host.Place(list, *dissolve);
         host.Place(list, *titled);
+        const RtSegment* first = static_cast<RtCutList*>(list)->FindSegment(0);
+        if (!first || first->GetRootStatus() != kRtReady)
+            Fail("the dissolve does not play through the transition module");
         host.Update(list);
         host.Display(list, true);
         if (host.RenderFrame(list, 0, *dissolve, host.NewFrame(720, 480)) != kPlayDone)

@@ -15,6 +15,7 @@
 #include "media/sndthread.h"
 #include "settings.h"
 
+#include <QMimeData>
 #include <QWidget>
 
 #include <array>
@@ -129,6 +130,9 @@ public:
     const TimeBase& Base() const { return base_; }
     DeckInfo Deck() const { return DeckInfo{info_}; }
     void MarkSheetOpen(bool open) { sheetOpen_ = open; }
+    // What a drag out of the view carries: the document's file as a file
+    // drop (null without a file and while a capture runs).
+    std::unique_ptr<QMimeData> FileDragData() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -10,8 +10,10 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QUrl>
 
 namespace koaudio {
 
@@ -192,12 +194,28 @@ void CAudioRecView::StopShuttleOrStep()
     }
 }
 
+std::unique_ptr<QMimeData> CAudioRecView::FileDragData() const
+{
+    if (doc_->PathName().empty() || Capturing())
+        return nullptr;
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdString(doc_->PathName()))});
+    return data;
+}
+
 void CAudioRecView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && engine_.GetScrubMode())
+    if (event->button() == Qt::LeftButton && engine_.GetScrubMode()) {
         engine_.AdjustShuttleSpeed(-engine_.GetShuttleSpeed());
-    else if (event->button() == Qt::RightButton)
+    } else if (event->button() == Qt::LeftButton) {
+        if (std::unique_ptr<QMimeData> data = FileDragData()) {
+            auto* drag = new QDrag(this);
+            drag->setMimeData(data.release());
+            drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+        }
+    } else if (event->button() == Qt::RightButton) {
         StopShuttleOrStep();
+    }
 }
 
 void CAudioRecView::contextMenuEvent(QContextMenuEvent* event)

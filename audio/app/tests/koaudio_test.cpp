@@ -9,6 +9,7 @@
 #include "audioview.h"
 #include "avitest.h"
 #include "koedit/commonmem.h"
+#include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "mediatest.h"
@@ -31,10 +32,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMimeData>
 #include <QTest>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace koaudio;
 using namespace std::chrono_literals;
@@ -180,6 +183,7 @@ protected:
         if (screenshot) {
             ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetDisplayFrame() > 20; }));
             Save(frame_.get(), screenshot);
+            EXPECT_EQ(view_->FileDragData(), nullptr); // no drag out of a running capture
             // The panels follow the deck and the input while it records.
             EXPECT_EQ(view_->Panels().deckState, "PLAY BACK");
             EXPECT_EQ(view_->Panels().inputLine.rfind("input:  DV  48 kHz  16 Bit", 0), 0u) << view_->Panels().inputLine;
@@ -208,10 +212,16 @@ TEST_F(KoAudioTest, RecordsTheTapeIntoNumberedFilesAndPlaysThemBackToTape)
     Config("DrawSMPTE", "0");
     std::ofstream(Folders().Path("Clip0001.wav")) << "taken";
     OpenKoAudio();
+    EXPECT_EQ(view_->FileDragData(), nullptr); // no file yet
     Deck(135, 7);
     Record(32830, 100, "koaudio-recording.png");
     const std::string path = Folders().Path("Clip0002.wav");
     EXPECT_EQ(doc_->PathName(), path);
+    // Dragged out of the view, the recording goes as a file drop.
+    const std::unique_ptr<QMimeData> drag = view_->FileDragData();
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(drag->hasFormat("text/uri-list"));
+    EXPECT_EQ(drag->urls(), QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(path))});
     Deck(130, 2);
 
     const auto streams = mediatest::FfprobeStreams(path);
@@ -417,6 +427,69 @@ TEST_F(KoAudioTest, HandsTheBoardOverAndDrivesTheDeck)
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }));
 }
 
+// The board between KoAudio and the real KoVideo and KoEdit: released, the
+// other program takes it (its window gets the device's notification);
+// KoAudio's wait holds off while the other holds it and takes it once the
+// other is deactivated; released again, the other takes it back, and its
+// close gives its share back.
+TEST_F(KoAudioTest, HandsTheBoardToTheRealKoVideoAndKoEdit)
+{
+    OpenKoAudio();
+    doc_->OnOpenDocument(Folders().Path("hand.wav"));
+    Deck(135, 7);
+    Record(32830, 40);
+    Deck(130, 2);
+    ASSERT_TRUE(doc_->OnOpenDocument(Folders().Path("hand.wav")));
+    std::vector<std::string> env = ChildDialogEnvironment({});
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    for (const char* program : {"kovideo", "koedit"}) {
+        SCOPED_TRACE(program);
+        if (view_->Released()) {
+            view_->ReacquireBoard();
+            ASSERT_TRUE(PumpUntil([&] { return !view_->ReacquireTimerRunning(); }, 10s));
+        }
+        ASSERT_TRUE(view_->OutputOn());
+        EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
+
+        view_->ReleaseBoard();
+        ASSERT_TRUE(view_->Released());
+        kova::test::ChildProcess child = kova::test::ChildProcess::Spawn(program, {}, env);
+        HWND other = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                other = GetCallbackWindowHandle();
+                return other != 0 && other != frame_->Hwnd() && memory_.Load(koedit::KOVA_USER_COUNT) == 2 &&
+                       memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG) == 0;
+            },
+            60s));
+
+        // The other holds the board: KoAudio's wait goes on.
+        view_->ReacquireBoard();
+        QTest::qWait(1000);
+        EXPECT_TRUE(view_->ReacquireTimerRunning());
+        EXPECT_FALSE(view_->OutputOn());
+        EXPECT_EQ(GetCallbackWindowHandle(), other);
+        // Deactivated, the other lets go and KoAudio takes the board well
+        // before its wait would give up.
+        ASSERT_TRUE(PostMessage(other, WM_ACTIVATEAPP, 0, 0));
+        ASSERT_TRUE(PumpUntil([&] { return !view_->ReacquireTimerRunning(); }, 3s));
+        EXPECT_TRUE(view_->OutputOn());
+        EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
+        EXPECT_EQ(memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG), 0u);
+
+        // And back to the other.
+        view_->ReleaseBoard();
+        ASSERT_TRUE(PostMessage(other, WM_ACTIVATEAPP, 1, 0));
+        EXPECT_TRUE(WaitUntil([&] { return GetCallbackWindowHandle() == other; }, 20s));
+        EXPECT_TRUE(PostMessage(other, WM_CLOSE, 0, 0));
+        int code = -1;
+        ASSERT_TRUE(child.Wait(20s, &code));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 1u);
+        EXPECT_TRUE(ChildDialogs().empty());
+    }
+}
+
 // The end search of a tape recorded to its end stops with its message when
 // the deck stops (the board's clock runs fast: the search only winds).
 TEST_F(KoAudioTest, EndSearchOfAFullTapeEndsWhenTheDeckStops)
@@ -467,6 +540,69 @@ TEST_F(KoAudioTest, TheProgramHonoursTheStartLockAndServesAJob)
     EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 0u);
     EXPECT_EQ(memory_.RecordState(5), 0u);
     EXPECT_TRUE(ChildDialogs().empty());
+}
+
+// The editor's own link starts the real program on an Ex Audio clip with
+// "/335 50": KoAudio serves the record, takes the editor's trim, and its
+// In at the job frame and In/Out message come back into the record with
+// 32765 to the editor's window; the editor's close ends it.
+TEST_F(KoAudioTest, TheEditorsLinkStartsTheProgramAndTrimsGoBothWays)
+{
+    OpenKoAudio();
+    Deck(135, 7);
+    const std::string clip = Folders().Path("exaudio.wav");
+    doc_->OnOpenDocument(clip);
+    Record(32830, 120);
+    Deck(130, 2);
+    frame_.reset();
+    doc_.reset();
+
+    std::vector<WPARAM> received;
+    const HWND editor = RegisterWindow("KoEditStandIn", "", [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_COMMAND)
+            received.push_back(wParam);
+        return 0;
+    });
+    memory_.SetTargetWindow(editor);
+    const std::vector<std::string> env = ChildDialogEnvironment({});
+    std::optional<kova::test::ChildProcess> koaudio;
+    std::vector<std::string> started;
+    koedit::SiblingLink link(memory_, editor, [&](const std::string& program, const std::vector<std::string>& args) {
+        started = args;
+        koaudio.emplace(kova::test::ChildProcess::Spawn(program, args, env));
+        return koaudio->Pid();
+    });
+    ASSERT_EQ(link.StartJob("koaudio", {koedit::kClipExAudio1, 3, clip, 10, 80, 50}), koedit::JobStart::Started);
+    EXPECT_EQ(started, (std::vector<std::string>{"/335", "50"}));
+    int index = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (int i = 0; i < koedit::kLinkRecordCount; ++i)
+                if (memory_.Record(i).file == clip && memory_.Record(i).Attached())
+                    index = i;
+            return index != -1;
+        },
+        60s));
+    const HWND served = memory_.Record(index).state;
+
+    // The editor trims the clip; KoAudio sets its In at the job frame and
+    // sends the points: In 50 from its position, Out 90 from the editor.
+    ASSERT_TRUE(link.SendTrim(koedit::kClipExAudio1, 3, clip, 20, 90));
+    ASSERT_TRUE(PostMessage(served, WM_COMMAND, 32838, 0));
+    ASSERT_TRUE(PostMessage(served, WM_COMMAND, 32840, 0));
+    ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }, 30s));
+    EXPECT_EQ(received.back(), 32765u);
+    std::vector<std::pair<LONG, LONG>> applied;
+    EXPECT_EQ(link.ApplyUpdates([&](const koedit::LinkRecord& r) { applied.emplace_back(r.in, r.out); }), 1);
+    EXPECT_EQ(applied, (std::vector<std::pair<LONG, LONG>>{{50, 90}}));
+
+    EXPECT_EQ(link.CloseAttached(0), 1);
+    int code = -1;
+    ASSERT_TRUE(koaudio->Wait(20s, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(memory_.RecordState(index), 0u);
+    EXPECT_TRUE(ChildDialogs().empty());
+    DestroyWindow(editor);
 }
 
 // A file name that is no WAVE name is refused with "Wrong File" and the

@@ -199,7 +199,7 @@ void PremiereHost::Filter(HostSegment& segment, const std::string& filterName, s
 
 std::unique_ptr<HostSegment> PremiereHost::EffectSegment(LONG first, LONG last, const std::string& name,
                                                          const std::string& a, LONG inA, const std::string& b, LONG inB,
-                                                         bool reverse) const
+                                                         bool reverse, std::vector<BYTE> params) const
 {
     auto segment = ClipSegment(first, last, a, inA);
     segment->sourceA = segment->clip;
@@ -212,6 +212,11 @@ std::unique_ptr<HostSegment> PremiereHost::EffectSegment(LONG first, LONG last, 
     effect.duration = (last - first + 1) * TimeUnit();
     effect.sourceA = reinterpret_cast<HostClip*>(&segment->sourceA);
     effect.sourceB = reinterpret_cast<HostClip*>(&segment->sourceB);
+    segment->effectParams = std::move(params);
+    if (!segment->effectParams.empty()) {
+        effect.params = segment->effectParams.data();
+        effect.paramSize = static_cast<LONG>(segment->effectParams.size());
+    }
     segment->node.clip = reinterpret_cast<HostClip*>(&effect);
     return segment;
 }

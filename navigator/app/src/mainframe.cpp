@@ -9,6 +9,7 @@
 #include "navicontrols/dvframeinfo.h"
 #include "navicontrols/navitexts.h"
 #include "navicontrols/naviprofile.h"
+#include "navicontrols/thumbnail.h"
 #include "platform/ui/dialog.h"
 #include "navitoolbar.h"
 #include "smalldialogs.h"
@@ -29,6 +30,7 @@ namespace navi {
 namespace {
 
 constexpr int kTimerNotify = 0x7FFF;
+constexpr const char* kBarStateSection = "BarState";
 
 const UiMenuItem kMenu[] = {
     {UI_POPUP, 0, "&File", nullptr},
@@ -146,6 +148,11 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* insta
     toolBar_->enabled = [this](int command) { return Commands().Update(command).enabled; };
     toolBar_->prompt = [this](const QString& text) { SetPaneText(0, text); };
     addToolBar(Qt::TopToolBarArea, toolBar_);
+    // The bar docks where it was left at the last close.
+    toolBar_->setObjectName("NaviToolBar");
+    char barState[4096] = {};
+    GetPrivateProfileString(kBarStateSection, "State", "", barState, sizeof barState, kNaviProfile);
+    restoreState(QByteArray::fromBase64(barState));
     SetStatusPanes(kPanes, static_cast<int>(std::size(kPanes)));
     SetAccelerators(ui::AcceleratorTable(kAccelerators));
     thumbnailShown_ = GetPrivateProfileInt("Thumbnail", "Thumbnail", 1, kNaviProfile) != 0;
@@ -411,8 +418,12 @@ void CMainFrame::Add()
 IndexListPrinter CMainFrame::ListPrinter()
 {
     CTapeNaviView* view = view_;
-    return IndexListPrinter(view_->List()->Model(), [view](CIndexData* entry) { return view->RowData(entry); },
-                            thumbnailShown_, view_->Panel()->DropFrame());
+    IndexListPrinter printer(
+        view_->List()->Model(), [view](CIndexData* entry) { return view->RowData(entry); }, thumbnailShown_,
+        view_->Panel()->DropFrame());
+    printer.SetColumns(view_->List()->Columns());
+    printer.paperPicture = [](CIndexData* entry) { return ThumbnailPicture(entry->m_thumbnail); };
+    return printer;
 }
 
 void CMainFrame::Print()
@@ -514,6 +525,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     // The settings are written; a failed write never keeps the frame open,
     // it only leaves the next start at the default position.
     WritePrivateProfileString("Thumbnail", "Thumbnail", thumbnailShown_ ? "1" : "0", kNaviProfile);
+    WritePrivateProfileString(kBarStateSection, "State", saveState().toBase64().constData(), kNaviProfile);
     recentFiles_.Save();
     if (SavePlacement() && instance_)
         instance_->SetPlacementFlag();

@@ -74,6 +74,13 @@ protected:
     // 2 s the deck is given would pass over a short tape's recordings.
     void ShortLeadIns(DWORD ms) { frame_->View()->Search().leadIns = {ms, ms}; }
 
+    // The jump winds to 8 frames before its target.
+    void JumpWindsClose()
+    {
+        frame_->View()->Jump().Settings().frameStepSec = 0;
+        frame_->View()->Jump().Settings().frameStepFrame = 8;
+    }
+
     // A jump to the previous or next recording start through its dialog.
     std::string RunJob(int job)
     {
@@ -127,13 +134,11 @@ TEST_F(KoNaviSearchTest, SlowSearchFindsEveryRecording)
 // goes back and finds the recording's first frame at normal speed, so the
 // entries start exactly on the recordings; the last ends where the polls
 // last saw a date, within one poll (14 frames) of the tape's end.
-// Off for now: on a heavily loaded machine the first break is sometimes not
-// found again (the entry list then starts 0 and 14 s); it passes on a quiet
-// one. The likely cause is the reverse play's position standing still in
-// the information block, which the jump tests meet under load too.
-TEST_F(KoNaviSearchTest, DISABLED_StandardSearchFindsEachBreakExactly)
+TEST_F(KoNaviSearchTest, StandardSearchFindsEachBreakExactly)
 {
     StartLongRecordings();
+    WriteNaviProfileInt("IndexSearch", "AccurateRadio", 1);
+    OpenNavigator();
     RunSearch(1);
     ASSERT_EQ(Entries().size(), 3u) << Found();
     const char* in[] = {"00:00:00:00", "00:00:07:00", "00:00:14:00"};
@@ -185,11 +190,10 @@ TEST_F(KoNaviSearchTest, FastSearchFindsEachBreakAtSpeed)
 // The jumps to the next and previous recording start land on the
 // recordings' first frames. Without its lead-in the jump back finds the
 // start of the recording the tape stands in (a deck given its 3 s at speed
-// passes it first); given a second at speed from the second recording it
-// reaches the tape's start, and the first frame is its previous start.
-// Off while the merged tree's jump to the next start passes the first
-// recording's start and lands on the second's (00:00:14:00).
-TEST_F(KoNaviSearchTest, DISABLED_NextAndPreviousRecordingStart)
+// passes it first); given those 3 s from the second recording it reaches
+// the tape's start, and the first frame is its previous start. A
+// start passed while the deck comes up to speed is still the next one.
+TEST_F(KoNaviSearchTest, NextAndPreviousRecordingStart)
 {
     StartLongRecordings();
     // The frame steps onto the start begin a few frames before it (the
@@ -197,6 +201,7 @@ TEST_F(KoNaviSearchTest, DISABLED_NextAndPreviousRecordingStart)
     WriteNaviProfileInt("IndexSearch", "NextPrevPreRollSec", 0);
     WriteNaviProfileInt("IndexSearch", "NextPrevPreRollFrame", -15);
     OpenNavigator();
+    JumpWindsClose();
     ShortLeadIns(300);
     ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
     EXPECT_EQ(RunJob(kJobNextStart), "00:00:07:00");
@@ -205,8 +210,14 @@ TEST_F(KoNaviSearchTest, DISABLED_NextAndPreviousRecordingStart)
     ShortLeadIns(0);
     frame_->View()->Search().Profile().nextPrevPreRollFrame = -28;
     EXPECT_EQ(RunJob(kJobPreviousStart), "00:00:07:00");
-    ShortLeadIns(1000);
+    ShortLeadIns(SearchLeadIns{}.reverse);
     EXPECT_EQ(RunJob(kJobPreviousStart), "00:00:00:00");
+    // 0.4 s at speed from 00:00:06:00 passes 00:00:07:00 before the first
+    // poll (and stops well before the tape's end).
+    ShortLeadIns(400);
+    frame_->View()->JumpTo(180);
+    ASSERT_EQ(frame_->View()->Jump().GetTapePosition(), 180);
+    EXPECT_EQ(RunJob(kJobNextStart), "00:00:07:00");
     EXPECT_TRUE(Entries().empty());
 }
 

@@ -12,6 +12,7 @@
 #include "media/deckstate.h"
 #include "naviapp.h"
 #include "navicontrols/dvframeinfo.h"
+#include "navitoolbar.h"
 #include "platform/ownerword.h"
 #include "platform/profile.h"
 #include "platform/timer.h"
@@ -177,7 +178,7 @@ TEST_F(KoNaviTest, AGrabWhilePlayingMakesAnEntryOfTheTapesFrameAndDate)
     unsetenv("TZ");
     tzset();
     EXPECT_TRUE(frame_->Document().IsModified());
-    EXPECT_EQ(frame_->View()->List()->Model().Count(), 2);
+    ASSERT_EQ(frame_->View()->List()->Model().Count(), 2);
 
     // The rows show thumbnails, time codes, dates and comments.
     frame_->View()->List()->Model().SetCurrent(frame_->View()->List()->Model().RowAt(0));
@@ -336,8 +337,10 @@ TEST_F(KoNaviTest, ASecondStartHandsItsFileToTheFirst)
     EXPECT_TRUE(ChildDialogs().empty());
     EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), users); // it never opened the board
 
-    // A normal close keeps the placement for the next frame.
+    // A normal close keeps the placement and the tool bar's docking for
+    // the next frame.
     frame_->move(40, 30);
+    frame_->addToolBar(Qt::LeftToolBarArea, frame_->ToolBar());
     ASSERT_TRUE(frame_->close());
     EXPECT_EQ(GetPrivateProfileInt("WindowStyles", "Left", -1, "KoNavi.ini"), 40u);
     EXPECT_EQ(GetPrivateProfileInt("WindowStyles", "Top", -1, "KoNavi.ini"), 30u);
@@ -347,6 +350,8 @@ TEST_F(KoNaviTest, ASecondStartHandsItsFileToTheFirst)
     {
         CMainFrame restored(memory_, instance_.get(), [] { return 0; });
         EXPECT_EQ(restored.pos(), QPoint(40, 30));
+        EXPECT_EQ(restored.toolBarArea(restored.ToolBar()), Qt::LeftToolBarArea);
+        EXPECT_EQ(restored.ToolBar()->orientation(), Qt::Vertical);
         // A frame made while that one is open keeps the default position.
         CMainFrame another(memory_, instance_.get(), [] { return 0; });
         EXPECT_NE(another.pos(), QPoint(40, 30));

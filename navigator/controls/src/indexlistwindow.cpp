@@ -4,11 +4,13 @@
 #include "tapeindex/recdate.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScrollBar>
-#include <QTimer>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +33,8 @@ enum Kind {
 
 constexpr int kMaxScreenLines = 5;
 constexpr int kWheelStep = 61;
+constexpr int kLineStepX = 210;
+constexpr int kLineStepY = 76;
 
 QString Tc(const CTimeCode& tc, bool dropFrame) { return QString::fromStdString(TimecodeText(tc, dropFrame)); }
 
@@ -68,24 +72,66 @@ std::vector<QString> WrapComment(const QString& comment, const QFontMetrics& met
     return lines;
 }
 
-IndexListWindow::IndexListWindow(QWidget* parent, IndexListModel& model) : QWidget(parent), model_(model)
+IndexListWindow::IndexListWindow(QWidget* parent, IndexListModel& model)
+    : QWidget(parent), model_(model), columns_(IndexColumns(true))
 {
     font_ = QFont("Arial");
     font_.setPointSize(9);
     setAutoFillBackground(false);
+    headerItems_ = new QStandardItemModel(this);
+    header_ = new QHeaderView(Qt::Horizontal, this);
+    header_->setModel(headerItems_);
+    header_->setSectionsClickable(false);
+    header_->setStretchLastSection(false);
+    header_->setSectionResizeMode(QHeaderView::Interactive);
+    header_->setMinimumSectionSize(0);
+    header_->setFixedHeight(HeaderHeight());
+    SyncHeader();
+    // A column dragged wider or narrower: the rows are measured again.
+    connect(header_, &QHeaderView::sectionResized, this, [this](int index, int, int size) {
+        if (index < static_cast<int>(columns_.size()) && columns_[static_cast<std::size_t>(index)].width != size) {
+            columns_[static_cast<std::size_t>(index)].width = size;
+            Relayout();
+        }
+    });
     vertical_ = new QScrollBar(Qt::Vertical, this);
-    vertical_->setSingleStep(76);
+    vertical_->setSingleStep(kLineStepY);
     connect(vertical_, &QScrollBar::valueChanged, this, [this](int value) {
         if (value != scroll_)
             ScrollTo(value);
+    });
+    horizontal_ = new QScrollBar(Qt::Horizontal, this);
+    horizontal_->setSingleStep(kLineStepX);
+    connect(horizontal_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != hscroll_)
+            ScrollHorzTo(value);
     });
 }
 
 int IndexListWindow::HeaderHeight() const { return QFontMetrics(font_).height() + 4; }
 
+void IndexListWindow::SyncHeader()
+{
+    const QSignalBlocker quiet(header_);
+    headerItems_->setColumnCount(static_cast<int>(columns_.size()));
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const int section = static_cast<int>(i);
+        headerItems_->setHeaderData(section, Qt::Horizontal, QString(columns_[i].title));
+        header_->resizeSection(section, columns_[i].width);
+    }
+}
+
 void IndexListWindow::SetThumbnailMode(bool shown)
 {
+    // The columns both modes show keep the width they were given.
+    std::vector<IndexColumn> next = IndexColumns(shown);
+    for (IndexColumn& column : next)
+        for (const IndexColumn& old : columns_)
+            if (old.kind == column.kind)
+                column.width = old.width;
+    columns_ = std::move(next);
     thumbnails_ = shown;
+    SyncHeader();
     Relayout();
     if (notify)
         notify(kListRefresh, nullptr);
@@ -101,7 +147,9 @@ void IndexListWindow::Relayout()
 {
     for (int i = 0; i < model_.Count(); ++i)
         model_.RowAt(i)->top = 1 + i * (RowHeight() + 1);
+    PlaceBars();
     ScrollTo(scroll_);
+    ScrollHorzTo(hscroll_);
     update();
 }
 
@@ -114,23 +162,57 @@ void IndexListWindow::RefreshRow(IndexListItem* row)
 
 int IndexListWindow::ContentHeight() const { return model_.Count() ? model_.Count() * (RowHeight() + 1) + 1 : 0; }
 
+int IndexListWindow::ContentWidth() const
+{
+    int sum = 0;
+    for (const IndexColumn& column : columns_)
+        sum += column.width;
+    return sum;
+}
+
+// Each bar shows only when its contents do not fit, the other bar taken off.
+void IndexListWindow::PlaceBars()
+{
+    const int barWidth = vertical_->sizeHint().width(), barHeight = horizontal_->sizeHint().height();
+    const int rowsHeight = height() - HeaderHeight();
+    bool horizontal = ContentWidth() > width();
+    const bool vertical = ContentHeight() > rowsHeight - (horizontal ? barHeight : 0);
+    horizontal = ContentWidth() > width() - (vertical ? barWidth : 0);
+    vertical_->setVisible(vertical);
+    horizontal_->setVisible(horizontal);
+    visible_ = QSize(width() - (vertical ? barWidth : 0), std::max(0, rowsHeight - (horizontal ? barHeight : 0)));
+    header_->setGeometry(0, 0, width(), HeaderHeight());
+    vertical_->setGeometry(visible_.width(), HeaderHeight(), barWidth, visible_.height());
+    horizontal_->setGeometry(0, height() - barHeight, visible_.width(), barHeight);
+}
+
 void IndexListWindow::ScrollTo(int offset)
 {
-    const int visible = height() - HeaderHeight();
-    const int maximum = std::max(0, ContentHeight() - visible);
+    const int maximum = std::max(0, ContentHeight() - visible_.height());
     scroll_ = std::clamp(offset, 0, maximum);
     const QSignalBlocker quiet(vertical_);
     vertical_->setRange(0, maximum);
-    vertical_->setPageStep(std::max(1, visible));
+    vertical_->setPageStep(std::max(1, visible_.height()));
     vertical_->setValue(scroll_);
-    vertical_->setVisible(maximum > 0);
+    update();
+}
+
+void IndexListWindow::ScrollHorzTo(int offset)
+{
+    const int maximum = std::max(0, ContentWidth() - visible_.width());
+    hscroll_ = std::clamp(offset, 0, maximum);
+    const QSignalBlocker quiet(horizontal_);
+    horizontal_->setRange(0, maximum);
+    horizontal_->setPageStep(std::max(1, std::min(visible_.width(), ContentWidth())));
+    horizontal_->setValue(hscroll_);
+    header_->setOffset(hscroll_);
     update();
 }
 
 // The contents move toward the target in steps, each drawn.
 void IndexListWindow::SmoothScrollTo(int offset, int divisor)
 {
-    const int maximum = std::max(0, ContentHeight() - (height() - HeaderHeight()));
+    const int maximum = std::max(0, ContentHeight() - visible_.height());
     for (int at : ScrollSteps(scroll_, std::clamp(offset, 0, maximum), divisor)) {
         ScrollTo(at);
         repaint();
@@ -245,18 +327,17 @@ void IndexListWindow::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setFont(font_);
     p.fillRect(rect(), Qt::white);
-    const std::vector<IndexColumn> columns = IndexColumns(thumbnails_);
     const int header = HeaderHeight();
-    p.save();
-    p.setClipRect(0, header, width(), height() - header);
+    p.setClipRect(0, header, visible_.width(), visible_.height());
     for (int i = 0; i < model_.Count(); ++i) {
         IndexListItem* row = model_.RowAt(i);
         const int y = header + row->top - scroll_;
         if (y + RowHeight() < header || y > height())
             continue;
-        int x = 0;
-        for (const IndexColumn& column : columns) {
-            DrawCell(p, column, QRect(x, y, column.width, RowHeight()), row);
+        int x = -hscroll_;
+        for (const IndexColumn& column : columns_) {
+            if (x + column.width > 0 && x < visible_.width())
+                DrawCell(p, column, QRect(x, y, column.width, RowHeight()), row);
             x += column.width;
         }
     }
@@ -265,18 +346,6 @@ void IndexListWindow::paintEvent(QPaintEvent*)
         const int top = dropMark_ ? dropMark_->top - 1 : ContentHeight() - 1;
         p.fillRect(0, header + top - scroll_, width(), 1, palette().color(QPalette::Highlight));
     }
-    p.restore();
-    int x = 0;
-    for (const IndexColumn& column : columns) {
-        const QRect cell(x, 0, column.width, header);
-        p.fillRect(cell, palette().color(QPalette::Button));
-        p.setPen(palette().color(QPalette::Dark));
-        p.drawRect(cell.adjusted(0, 0, -1, -1));
-        p.setPen(Qt::black);
-        p.drawText(cell.adjusted(4, 0, 0, 0), Qt::AlignVCenter, column.title);
-        x += column.width;
-    }
-    p.fillRect(x, 0, width() - x, header, palette().color(QPalette::Button));
 }
 
 void IndexListWindow::mousePressEvent(QMouseEvent* event)
@@ -367,20 +436,13 @@ void IndexListWindow::mouseDoubleClickEvent(QMouseEvent* event)
 {
     pendingDeselect_ = false;
     const QPoint p = event->position().toPoint();
-    const std::vector<IndexColumn> columns = IndexColumns(thumbnails_);
-    int lastStart = 0;
-    for (std::size_t i = 0; i + 1 < columns.size(); ++i)
-        lastStart += columns[i].width;
-    const bool inComment = p.x() >= lastStart && p.x() < lastStart + columns.back().width;
+    const int x = p.x() + hscroll_;
+    const int lastStart = ContentWidth() - columns_.back().width;
+    const bool inComment = x >= lastStart && x < lastStart + columns_.back().width;
     if (notify)
         notify(inComment ? kListDoubleClickComment : kListDoubleClick, RowAtPoint(p));
 }
 
-void IndexListWindow::resizeEvent(QResizeEvent*)
-{
-    const int barWidth = vertical_->sizeHint().width();
-    vertical_->setGeometry(width() - barWidth, HeaderHeight(), barWidth, std::max(0, height() - HeaderHeight()));
-    Relayout();
-}
+void IndexListWindow::resizeEvent(QResizeEvent*) { Relayout(); }
 
 } // namespace navi

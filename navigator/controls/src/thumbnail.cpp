@@ -35,16 +35,23 @@ int MakeEntryThumbnail(tapeindex::IndexEntry& entry, BYTE* frame, bool pal, int 
     }
 }
 
-bool MakeDisplayBitmap(tapeindex::IndexEntry& entry)
+QImage ThumbnailPicture(const JpegCodec& holder)
 {
     tapeindex::BottomUpPicture picture;
-    if (!tapeindex::DecodeThumbnail(entry.data->m_thumbnail, picture))
-        return false;
+    if (!tapeindex::DecodeThumbnail(holder, picture))
+        return {};
     const int width = picture.header.biWidth, height = picture.header.biHeight;
     const QImage bottomUp(picture.bits.data(), width, height, tapeindex::BottomUpPicture::Stride(width),
                           QImage::Format_BGR888);
-    const QImage small = bottomUp.mirrored(false, true)
-                             .scaled(kDisplayWidth, kDisplayHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+    return bottomUp.mirrored(false, true);
+}
+
+bool MakeDisplayBitmap(tapeindex::IndexEntry& entry)
+{
+    const QImage picture = ThumbnailPicture(entry.data->m_thumbnail);
+    if (picture.isNull())
+        return false;
+    const QImage small = picture.scaled(kDisplayWidth, kDisplayHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                              .convertToFormat(QImage::Format_RGB32);
     tapeindex::DisplayBitmap& display = entry.display;
     display.width = kDisplayWidth;

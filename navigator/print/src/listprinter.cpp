@@ -36,7 +36,8 @@ QString Tc(const CTimeCode& tc, bool dropFrame) { return QString::fromStdString(
 } // namespace
 
 IndexListPrinter::IndexListPrinter(const IndexListModel& model, Request request, bool thumbnails, bool dropFrame)
-    : model_(model), request_(std::move(request)), thumbnails_(thumbnails), dropFrame_(dropFrame), font_("Arial")
+    : model_(model), request_(std::move(request)), thumbnails_(thumbnails), dropFrame_(dropFrame),
+      columns_(IndexColumns(thumbnails)), font_("Arial")
 {
     font_.setPixelSize(kFontHeight);
 }
@@ -44,7 +45,7 @@ IndexListPrinter::IndexListPrinter(const IndexListModel& model, Request request,
 int IndexListPrinter::TextHeight(const IndexRowData& data) const
 {
     // The comment, the last column, reaches to the page's edge on paper.
-    const std::vector<IndexColumn> columns = IndexColumns(thumbnails_);
+    const std::vector<IndexColumn>& columns = columns_;
     int left = 0;
     for (std::size_t i = 0; i + 1 < columns.size(); ++i)
         left += columns[i].width;
@@ -90,7 +91,7 @@ void IndexListPrinter::PrintPage(QPainter& painter, int page)
     painter.setFont(font_);
     painter.setPen(Qt::black);
     // The column titles.
-    const std::vector<IndexColumn> columns = IndexColumns(thumbnails_);
+    const std::vector<IndexColumn>& columns = columns_;
     int x = 0;
     for (const IndexColumn& column : columns) {
         const QRect title(x + 4, -32, column.width, 18);
@@ -104,7 +105,16 @@ void IndexListPrinter::PrintPage(QPainter& painter, int page)
     int top = 0;
     for (int row = band.firstRow; row < band.firstRow + band.rowCount; ++row) {
         const int height = heights_[static_cast<std::size_t>(row)];
-        DrawRow(painter, rows_[static_cast<std::size_t>(row)], row + 1, top, height);
+        const IndexRowData& data = rows_[static_cast<std::size_t>(row)];
+        if (onPaper_ && paperPicture) {
+            // Decoded for its page only: a whole list of full pictures
+            // would not fit in memory.
+            IndexRowData paper = data;
+            paper.thumbnail = paperPicture(model_.RowAt(row)->entry);
+            DrawRow(painter, paper, row + 1, top, height);
+        } else {
+            DrawRow(painter, data, row + 1, top, height);
+        }
         top += height + 1;
     }
     painter.restore();
@@ -112,7 +122,7 @@ void IndexListPrinter::PrintPage(QPainter& painter, int page)
 
 void IndexListPrinter::DrawRow(QPainter& p, const IndexRowData& d, int number, int top, int height) const
 {
-    const std::vector<IndexColumn> columns = IndexColumns(thumbnails_);
+    const std::vector<IndexColumn>& columns = columns_;
     p.setPen(QPen(Qt::black, 1));
     int x = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -161,31 +171,30 @@ int IndexListPrinter::Print(QPrinter& printer)
     QPainter painter;
     if (!painter.begin(&printer))
         return 0;
+    onPaper_ = true;
     for (int page = 1; page <= pages; ++page) {
         if (page > 1)
             printer.newPage();
         PrintPage(painter, page);
     }
+    onPaper_ = false;
     painter.end();
     return pages;
 }
 
-IndexPrintPreview::IndexPrintPreview(QWidget* parent, IndexListPrinter& printer)
-    : QDialog(parent), printer_(printer)
+IndexPrintPreview::IndexPrintPreview(QWidget* parent, IndexListPrinter& printer) : QDialog(parent), printer_(printer)
 {
     setWindowTitle("Print preview");
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
-    const std::pair<int, const char*> buttons[] = {{58116, "&Print..."}, {58114, "&Next Page"},
-                                                   {58115, "Pre&v Page"}, {58117, "Zoom &In"},
-                                                   {58118, "Zoom &Out"},  {58112, "&Close"}};
+    const std::pair<int, const char*> buttons[] = {{58116, "&Print..."}, {58114, "&Next Page"}, {58115, "Pre&v Page"},
+                                                   {58117, "Zoom &In"},  {58118, "Zoom &Out"},  {58112, "&Close"}};
     for (const auto& [id, text] : buttons)
         bar->addAction(text, this, [this, id = id] { RunCommand(id); });
     layout->addWidget(bar);
     preview_ = new QPrintPreviewWidget(this);
-    connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* target) {
-        printer_.Print(*target);
-    });
+    connect(preview_, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter* target) { printer_.Print(*target); });
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, [this] { ShowStatus(); });
     if (auto* view = preview_->findChild<QAbstractScrollArea*>())
         view->viewport()->installEventFilter(this);

@@ -65,13 +65,16 @@ protected:
 
     IndexListPrinter Printer(bool thumbnails = true)
     {
-        return IndexListPrinter(model_, [](CIndexData* e) {
-            IndexRowData d;
-            d.in = e->m_in;
-            d.out = e->m_out;
-            d.comment = e->m_comment;
-            return d;
-        }, thumbnails, false);
+        return IndexListPrinter(
+            model_,
+            [](CIndexData* e) {
+                IndexRowData d;
+                d.in = e->m_in;
+                d.out = e->m_out;
+                d.comment = e->m_comment;
+                return d;
+            },
+            thumbnails, false);
     }
 
     std::unique_ptr<QPrinter> PdfPrinter(const std::string& name)
@@ -140,6 +143,47 @@ TEST_F(ListPrinterTest, TallCommentRowGetsAPageOfItsOwn)
     EXPECT_TRUE(middle.contains("line0 of a long")) << middle.left(400).toStdString();
     EXPECT_FALSE(middle.contains("line399")) << "the row is clipped at the page's end";
     EXPECT_TRUE(PdfPageText(path, 3).contains("after the tall row"));
+}
+
+// On paper the Contents cell holds the stored thumbnail decoded whole (here
+// red on the left, blue on the right), not the screen's drawing copy
+// (green); the second row's picture cannot be decoded and its cell stays
+// blank.
+TEST_F(ListPrinterTest, PaperThumbnailsAreTheWholeStoredPictures)
+{
+    AddEntries(2);
+    QImage whole(720, 480, QImage::Format_RGB32);
+    whole.fill(Qt::red);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 360; x < 720; ++x)
+            whole.setPixel(x, y, qRgb(0, 0, 255));
+    IndexListPrinter printer(
+        model_,
+        [](CIndexData*) {
+            IndexRowData d;
+            d.thumbnail = QImage(80, 60, QImage::Format_RGB32);
+            d.thumbnail.fill(Qt::green);
+            return d;
+        },
+        true, false);
+    printer.paperPicture = [&](CIndexData* e) { return e == entries_[0].get() ? whole : QImage(); };
+    ASSERT_EQ(printer.Print(*PdfPrinter("pictures.pdf")), 1);
+    const std::string png = Folders().Path("pictures");
+    ::Run("pdftoppm", {"-r", "60", "-png", "-singlefile", QString::fromStdString(Folders().Path("pictures.pdf")),
+                       QString::fromStdString(png)});
+    const QImage page(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(page.isNull());
+    int red = 0, blue = 0, green = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            green += c.green() > 200 && c.red() < 60 && c.blue() < 60;
+        }
+    EXPECT_GT(red, 20);
+    EXPECT_GT(blue, 20);
+    EXPECT_EQ(green, 0) << "no drawing copy on paper";
 }
 
 TEST_F(ListPrinterTest, PreviewStepsThroughThePages)

@@ -12,6 +12,8 @@ namespace {
 constexpr DWORD kSendLimitMs = 10000;
 constexpr DWORD kSettleMs = 500;
 constexpr int kMovingChanges = 10;
+constexpr int kStillPolls = 5;
+constexpr DWORD kResendGapMs = 1000;
 
 } // namespace
 
@@ -22,6 +24,17 @@ void DeckDriver::WaitOneFrame() const { Sleep(static_cast<DWORD>(1000 / rate_));
 DeckDriver::DeckDriver(SearchDeck& deck, bool pal, bool dropFrame)
     : deck_(deck), pal_(pal), dropFrame_(dropFrame && !pal), rate_(pal ? 25 : 30)
 {
+}
+
+void DeckDriver::ResendWhenStill(DWORD code, LONG position, StillWatch& watch)
+{
+    watch.polls = position == watch.last ? watch.polls + 1 : 0;
+    watch.last = position;
+    if (watch.polls > kStillPolls && timeGetTime() - watch.sentAt > kResendGapMs) {
+        SendCommand(code);
+        watch.polls = 0;
+        watch.sentAt = timeGetTime();
+    }
 }
 
 int DeckDriver::DeckMode()

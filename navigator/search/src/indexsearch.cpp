@@ -207,17 +207,13 @@ bool CIndexSearchThread::LocateToFrame(LONG target)
 void CIndexSearchThread::PlayUntil(DWORD code, const std::function<bool(LONG)>& reached)
 {
     SendCommand(code);
-    LONG last = GetTapePosition();
-    int repeats = 0;
+    StillWatch watch{GetTapePosition()};
     const DWORD start = timeGetTime();
     while (timeGetTime() - start < kLocateLimitMs && CanContinue()) {
         const LONG position = GetTapePosition();
         if (position != -1 && reached(position))
             return;
-        repeats = position == last ? repeats + 1 : 0;
-        if (repeats > 5)
-            SendCommand(code);
-        last = position;
+        ResendWhenStill(code, position, watch);
         WaitOneFrame();
     }
 }

@@ -68,14 +68,29 @@ CIndexSearchThread::LiveFacts CIndexSearchThread::ReadLiveDate()
     return facts;
 }
 
+// Within one recording the date runs on with the tape: the later poll's
+// date is taken back by the whole seconds of tape between the two, so that
+// polls far apart (the frame the deck stood on and its first poll at speed)
+// are judged as if they were neighbours.
+bool CIndexSearchThread::PollBreak(const LiveFacts& earlier, const LiveFacts& later, const DateBreakRule& rule) const
+{
+    LONG passed = 0;
+    if (earlier.position != -1 && later.position > earlier.position)
+        passed = (later.position - earlier.position) / rate_;
+    return IsDateBreak(earlier.time, later.time - passed, rule);
+}
+
 void CIndexSearchThread::FastRun()
 {
+    // The frame the deck stands on is the first one inspected: a recording
+    // that begins before the capture does still makes an entry.
+    LiveFacts previous = ReadLiveDate();
+    Dated dated = previous.dated ? Dated::yes : Dated::unknown;
+    bool inspected = false; // a dated frame of the capture came
     if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true) ||
         !Wait(leadIns.forward) || !deck_.BeginCapture())
         return;
     const DateBreakRule rule = PollBreakRule(3, profile_.vr, profile_.sp, settings.dvcpro);
-    Dated dated = Dated::unknown;
-    LONG previous = 0;
     DWORD next = 0;
     while (CanContinue() && !cancel_.load() && !outOfMemory_.load()) {
         if (next >= deck_.CapturedFrames()) {
@@ -88,11 +103,13 @@ void CIndexSearchThread::FastRun()
             const std::optional<CTimeCode> tc = FrameTimecode(frame, pal_);
             const std::optional<tapeindex::RecordingDate> date = FrameRecordingDate(frame, pal_);
             if (date) {
-                const LONG time = tapeindex::RecordingDateToTime(*date);
-                if (dated == Dated::no || (dated == Dated::yes && IsDateBreak(previous, time, rule)))
-                    ReportNewest(time, true);
-                previous = time;
-            } else if (dated == Dated::yes) {
+                const LiveFacts now{true, tapeindex::RecordingDateToTime(*date),
+                                    tc ? TimecodeToFrameNumber(*tc, pal_, dropFrame_) : -1};
+                if (dated == Dated::no || (dated == Dated::yes && PollBreak(previous, now, rule)))
+                    ReportNewest(now.time, true);
+                previous = now;
+                inspected = true;
+            } else if (dated == Dated::yes && inspected) {
                 if (GetTapePosition() == -1) {
                     lastGood_.store(lastSeen_.load());
                     Report(kSearchBlank);
@@ -131,12 +148,26 @@ void CIndexSearchThread::StandardRun()
 {
     if ((settings.dvcpro || profile_.vr) && !Wait(leadIns.forward))
         return;
-    if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true))
-        return;
     const DateBreakRule rule = PollBreakRule(3, profile_.vr, profile_.sp, settings.dvcpro);
     const LONG back = kBreakBackSeconds * rate_ + profile_.nextPrevPreRollFrame;
     Dated dated = Dated::unknown;
-    LONG previous = 0, foundUpTo = -1;
+    LiveFacts previous;
+    LONG foundUpTo = -1;
+    // The frame the deck stands on counts as the first poll, so that a break
+    // passed while the deck comes up to speed is found too; a block that
+    // still shows a frame before the break just found tells nothing. Only
+    // dates polled at speed make a following gap a blank stretch: the block
+    // may read empty for a moment as the deck comes up to speed.
+    bool polled = false;
+    const auto startFrom = [&](const LiveFacts& here) {
+        const bool usable = here.dated && here.position > foundUpTo;
+        dated = usable ? Dated::yes : Dated::unknown;
+        previous = usable ? here : LiveFacts{};
+        polled = false;
+    };
+    startFrom(ReadLiveDate());
+    if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true))
+        return;
     int noData = 0;
     bool resumeFast = false, resumedInBlank = false;
     while (CanContinue() && !cancel_.load() && !outOfMemory_.load()) {
@@ -164,19 +195,22 @@ void CIndexSearchThread::StandardRun()
             if (live.position != -1)
                 lastStop_.store(live.position);
             const bool afterBlank = dated == Dated::no;
-            const bool breakHere = dated == Dated::yes && IsDateBreak(previous, live.time, rule);
+            const bool breakHere = dated == Dated::yes && PollBreak(previous, live, rule);
             if (afterBlank) {
                 FindRecordingStart(resumedInBlank);
             } else if (breakHere) {
                 if (settings.dvcpro)
                     SendCommand(deck::kAvcForwardPause);
                 CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+                // The break lies after the last poll of the recording before
+                // it, however far apart the polls came.
                 const LONG seen = lastStop_.load();
-                FindBreakByStepping(seen - back, GetTapePosition() != -1, seen + 2 * rate_);
+                const LONG from = previous.position != -1 ? std::min(previous.position, seen) : seen;
+                FindBreakByStepping(from - back, GetTapePosition() != -1, seen + 2 * rate_);
             }
             if (afterBlank || breakHere) {
                 foundUpTo = std::max(foundUpTo, lastSeen_.load());
-                dated = Dated::unknown;
+                startFrom(ReadLiveDate());
                 noData = 0;
                 SendCommand(deck::kAvcSearchForwardSlower);
                 if (settings.dvcpro)
@@ -184,9 +218,10 @@ void CIndexSearchThread::StandardRun()
                 continue;
             }
             dated = Dated::yes;
-            previous = live.time;
+            previous = live;
+            polled = true;
             noData = 0;
-        } else if (dated == Dated::yes || ++noData > kNoDataPolls) {
+        } else if ((dated == Dated::yes && polled) || ++noData > kNoDataPolls) {
             if (StandsSoon())
                 continue;
             // A blank stretch has begun: the recording's end is found, then
@@ -355,15 +390,19 @@ void CIndexSearchThread::JumpToRecording(bool previous)
         Report(kSearchCannotStart);
         return;
     }
+    // Going forward the paused frame is the first poll, so that a start
+    // passed during the lead-in is still the next one; going back the
+    // lead-in passes over the start of the recording the tape stands in.
+    LiveFacts before = previous ? LiveFacts{} : ReadLiveDate();
     SendCommand(previous ? deck::kAvcSearchReverseSlower : deck::kAvcSearchForwardSlower);
     if (!Wait(previous ? leadIns.reverse : leadIns.forward))
         return;
     const DateBreakRule rule =
         PollBreakRule(profile_.recDataDurationSec, profile_.vr, profile_.sp, settings.dvcpro);
-    LiveFacts before;
     LONG breakAt = -1, lastPosition = GetTapePosition();
     int unreadable = 0;
-    bool stands = false;
+    // Only dates polled at speed make a following gap a blank stretch.
+    bool stands = false, polled = false;
     while (CanContinue()) {
         if (DeckStands()) {
             stands = true;
@@ -376,7 +415,7 @@ void CIndexSearchThread::JumpToRecording(bool previous)
         const LiveFacts live = ReadLiveDate();
         if (!live.dated) {
             // A blank stretch after dates, or no dates at all.
-            if (before.dated || ++unreadable > kNoDataPolls) {
+            if (polled || ++unreadable > kNoDataPolls) {
                 stands = StandsSoon();
                 break;
             }
@@ -384,13 +423,14 @@ void CIndexSearchThread::JumpToRecording(bool previous)
             if (live.position != -1)
                 lastPosition = live.position;
             // Travelling back, a step back is the way of travel.
-            const bool breakHere = before.dated && (previous ? IsDateBreak(live.time, before.time, rule)
-                                                             : IsDateBreak(before.time, live.time, rule));
+            const bool breakHere =
+                before.dated && (previous ? PollBreak(live, before, rule) : PollBreak(before, live, rule));
             if (breakHere) {
                 breakAt = live.position;
                 break;
             }
             before = live;
+            polled = true;
             unreadable = 0;
         }
         Yield();
@@ -416,6 +456,10 @@ void CIndexSearchThread::JumpToRecording(bool previous)
     LONG target = (breakAt != -1 ? breakAt : lastPosition) - preRoll - rate_ - profile_.nextPrevPreRollFrame;
     if (breakAt == -1 && !previous)
         target = lastPosition - preRoll;
+    // Going forward the start lies after the last poll before the break,
+    // however far apart the polls came.
+    if (breakAt != -1 && !previous && before.position != -1)
+        target = std::min(target, before.position);
     StepOntoRecordingStart(std::max<LONG>(target, 0));
 }
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr DWORD kDefaultKey = 0xFF00FF; // magenta, in 0xRRGGBB
 constexpr int kRefreshMs = 16;
+constexpr int kRefreshSpacing = 4; // a refresh's time to the time between two
 
 class OverlayWidget;
 
@@ -95,14 +97,20 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         // The surface is written behind the widget's back: show what it
         // holds as often as a display refreshes, over what the window
-        // paints (its painting layer may come later).
-        auto* refresh = new QTimer(this);
-        connect(refresh, &QTimer::timeout, this, [this] {
+        // paints (its painting layer may come later). A composition that
+        // takes long spaces the next one out, so that the GUI thread stays
+        // free three quarters of the time for the window's own work (a
+        // monitor drawing each notified frame).
+        refresh_.setSingleShot(true);
+        connect(&refresh_, &QTimer::timeout, this, [this] {
+            const auto start = std::chrono::steady_clock::now();
             raise();
             Compose();
             update();
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            refresh_.start(std::max<int>(kRefreshMs, static_cast<int>(kRefreshSpacing * took.count())));
         });
-        refresh->start(kRefreshMs);
+        refresh_.start(kRefreshMs);
     }
 
 protected:
@@ -163,6 +171,7 @@ private:
         return beneath;
     }
 
+    QTimer refresh_;
     bool reading_ = false;
     QImage composed_;
 };

@@ -418,6 +418,10 @@ void DecoderThread(int stream)
         if (e.stop.load())
             continue;
         s.worker.state = kThreadRun;
+        // While a board with direct output records to tape it sends the DV
+        // frames as they are: the pictures only preview the output, so a
+        // quarter of them is decoded.
+        const bool halfSize = (e.caps & 1) && e.device && e.device->IsSyncRec();
         while (WaitOrStop(s.job)) {
             RtFileClip* clip = s.clip.load();
             if (!clip)
@@ -425,7 +429,7 @@ void DecoderThread(int stream)
             const LONG frame = clip->PendingFrame();
             if (!WaitOrStop(e.bankReady[BankOf(frame, e.range.rate)]))
                 break;
-            clip->DecodeFromRing(RingSlotBuffer(stream, frame));
+            clip->DecodeFromRing(RingSlotBuffer(stream, frame), halfSize);
             s.done.Set();
         }
     }

@@ -302,11 +302,16 @@ void RtFileClip::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
         SubmitDecode(stream_, this);
 }
 
-void RtFileClip::DecodeFromRing(const BYTE* dvFrame)
+void RtFileClip::DecodeFromRing(const BYTE* dvFrame, bool halfSize)
 {
     dvSource_ = dvFrame;
     BITMAPINFOHEADER description = DecodeDescription();
     description.biSize = optionWord_;
+    if (halfSize) {
+        description.biSizeImage = static_cast<DWORD>(description.biWidth) * 2;
+        description.biWidth /= 2;
+        description.biHeight /= 2;
+    }
     if (picture_)
         DecodeDv(description, dvFrame, picture_);
 }

@@ -50,9 +50,12 @@ public:
     void FilterField(int field, const BYTE* src, BYTE* dst) const;
     virtual BOOL SkipsPreread() const { return FALSE; }
     // The decoder thread's side: the frame asked for, and its decoding from
-    // the reader's ring slot into the picture StartFrame gave.
+    // the reader's ring slot into the picture StartFrame gave (half size:
+    // into the picture's top-left quarter, its lines a frame's line apart).
     LONG PendingFrame() const { return pendingFrame_; }
-    void DecodeFromRing(const BYTE* dvFrame);
+    void DecodeFromRing(const BYTE* dvFrame, bool halfSize);
+    // Where the decoder put the last picture.
+    const BYTE* Picture() const { return picture_; }
 
     AviReader* Reader() const { return reader_; }
     LONG InPoint() const { return inPoint_; }

@@ -47,6 +47,12 @@ public:
     std::array<WORD, 2> OpacityAt(LONG frame) const;
     const RtObject* Upper() const { return upper_.get(); }
     LONG Mode() const { return mode_; }
+    // How the upper is drawn: weighed by its alpha plane; rendered whole
+    // into the work picture and blended (else it draws onto the output
+    // itself); onto black.
+    BOOL AlphaInUse() const { return alpha_; }
+    BOOL OpaqueSource() const { return opaque_; }
+    BOOL ClearFirst() const { return clearFirst_; }
 
 private:
     RtCompositeClip(RtCutList* owner, LONG layer) : RtObject(owner, layer, kRtComposite) {}

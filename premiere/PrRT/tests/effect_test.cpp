@@ -2,12 +2,14 @@
 // found at start-up (the later of two claiming one host transition wins),
 // and a transition they stand for played through the maker's transition
 // module (its stand-in mixes the two sources by the effect's position),
-// against the two clips as ffmpeg decodes them. An effect nobody renders
-// is left to the host.
+// against the two clips as ffmpeg decodes them; picture in picture and the
+// two keys likewise. An effect nobody renders is left to the host.
 #include "prrt_fixture.h"
 
 #include "outside.h"
 #include "rteffect.h"
+
+#include <functional>
 
 namespace {
 
@@ -74,6 +76,91 @@ TEST_F(EffectTest, AMappedTransitionPlaysThroughTheTransitionModuleEitherWay)
         }
         s.Shown().EndRender();
     }
+}
+
+// What each key module makes of the first source's picture (under) and the
+// second's (over), pair of pixels by pair (Y0 U Y1 V), from the module's
+// parameter block.
+Frame InsetOver(Frame under, const Frame& over, LONG left, LONG top)
+{
+    for (LONG y = 0; y < 240; ++y)
+        for (LONG x = 0; x < 360; x += 2)
+            if (top + y < 480 && left + x + 2 <= 720)
+                for (int i = 0; i < 4; ++i)
+                    under[std::size_t((top + y) * 720 + left + x) * 2 + i] =
+                        over[std::size_t(2 * y * 720 + 2 * x) * 2 + i];
+    return under;
+}
+
+template <class Shows> Frame KeyedOver(Frame under, const Frame& over, Shows shows)
+{
+    for (std::size_t at = 0; at < under.size(); at += 4)
+        if (shows(over[at], over[at + 1], over[at + 2], over[at + 3]))
+            std::copy_n(over.begin() + long(at), 4, under.begin() + long(at));
+    return under;
+}
+
+// Picture in picture and the two keys: the first source renders into the
+// output, the second into a work picture that the key module draws over it
+// (reversed: the other way round); frames against the two clips as ffmpeg
+// decodes them, keyed in the test as the module's block says.
+TEST_F(EffectTest, PictureInPictureAndKeysDrawTheSecondSourceOverTheFirst)
+{
+    const std::vector<Frame> pa = FfmpegPictures(a);
+    const std::vector<Frame> pb = FfmpegPictures(b);
+    ASSERT_EQ(pa.size(), std::size_t(kFrames));
+    ASSERT_EQ(pb.size(), std::size_t(kFrames));
+    // The key colour: the middle pair of the first frame that goes over.
+    const auto keyColour = [](const Frame& over) {
+        const std::size_t middle = (240 * 720 + 360) * 2;
+        return HostChromaKeyParams{over[middle + 1], over[middle + 3], 24, 0};
+    };
+    const HostLumaKeyParams luma{128, {}};
+    const struct {
+        const char* name;
+        std::function<std::vector<BYTE>(const Frame& over)> params;
+        std::function<Frame(const Frame& under, const Frame& over, const std::vector<BYTE>& params)> draw;
+    } cases[] = {
+        // The inset cut at the right and the bottom.
+        {"fx-Tirvane Picture in Picture",
+         [](const Frame&) {
+             return ParamBlock(HostInsetParams{401, 300});
+         },
+         [](const Frame& under, const Frame& over, const std::vector<BYTE>&) {
+             return InsetOver(under, over, 400, 300);
+         }},
+        {"fx-Tirvane Chromakey", [&](const Frame& over) { return ParamBlock(keyColour(over)); },
+         [](const Frame& under, const Frame& over, const std::vector<BYTE>& params) {
+             const auto& key = *reinterpret_cast<const HostChromaKeyParams*>(params.data());
+             return KeyedOver(under, over, [&](int, int u, int, int v) {
+                 return std::abs(u - key.u) + std::abs(v - key.v) > key.tolerance;
+             });
+         }},
+        {"fx-Tirvane Luminancekey", [&](const Frame&) { return ParamBlock(luma); },
+         [&](const Frame& under, const Frame& over, const std::vector<BYTE>&) {
+             return KeyedOver(under, over, [&](int y0, int, int y1, int) { return (y0 + y1) / 2 >= luma.threshold; });
+         }},
+    };
+    for (const auto& c : cases)
+        for (const bool reverse : {false, true}) {
+            const std::vector<Frame>& unders = reverse ? pb : pa;
+            const std::vector<Frame>& overs = reverse ? pa : pb;
+            const std::vector<BYTE> params = c.params(overs[0]);
+            auto segment = host->EffectSegment(0, kFrames - 1, c.name, a, 0, b, 0, reverse, params);
+            ASSERT_EQ(host->Place(list, *segment), kPlayDone);
+            RtSegment& s = *CutList().FindSegment(5);
+            ASSERT_EQ(s.GetRootStatus(), kRtReady) << c.name;
+            s.Shown().BeginRender();
+            bool both = false;
+            for (LONG n : {0, 9, 19}) {
+                const Frame rendered = Render(s, n);
+                EXPECT_TRUE(rendered == c.draw(unders[n], overs[n], params))
+                    << c.name << " frame " << n << (reverse ? " reversed" : "");
+                both = both || (rendered != unders[n] && rendered != overs[n]);
+            }
+            EXPECT_TRUE(both) << c.name << (reverse ? " reversed" : "") << ": no frame shows both sources";
+            s.Shown().EndRender();
+        }
 }
 
 TEST_F(EffectTest, AnEffectPlaysOnlyWhileItsModuleIsThere)

@@ -1,10 +1,14 @@
 // The playback engine through the editor's stand-in on the simulated board:
 // a timeline of three DV clips played while the deck records the board's
 // output, or through the device's output to tape, leaves the timeline's own
-// DV frames (their video byte for byte) and the editor's audio on the tape;
-// seeks and steps show stills.
+// DV frames (their video byte for byte) and the editor's audio on the tape,
+// the output pictures decoded whole, or at half size while the board
+// records to tape itself; seeks and steps show stills.
 #include "engine_fixture.h"
+#include "enginestate.h"
+#include "fileclip.h"
 #include "placeholder.h"
+#include "rtsegment.h"
 
 namespace {
 
@@ -27,6 +31,39 @@ bool SameVideoBlocks(const Frame& a, const Frame& b)
     return true;
 }
 
+// The picture the range's last frame was decoded into on the decoder thread
+// (the board's output picture of that frame), against ffmpeg's decode of
+// the last clip's last frame: whole, or at half size (area-averaged, within
+// 3 per byte) in the picture's top-left quarter, its lines a frame's line
+// apart.
+void ExpectLastPicture(RtCutList& list, const std::string& clip, LONG last, bool halfSize)
+{
+    RtSegment* segment = list.FindSegment(last);
+    ASSERT_TRUE(segment && segment->streams[0]);
+    const BYTE* picture = segment->streams[0]->Picture();
+    ASSERT_TRUE(picture);
+    const std::size_t line = 720 * 2;
+    if (!halfSize) {
+        EXPECT_TRUE(std::equal(picture, picture + line * 480, FfmpegPictures(clip).back().begin()));
+        return;
+    }
+    const std::string raw = clip + ".half.yuy2";
+    ASSERT_EQ(
+        mediatest::Run("ffmpeg", {"-v", "error", "-nostdin", "-y", "-c:v", "dvvideo", "-i", clip, "-map", "0:v", "-vf",
+                                  "scale=360:240:flags=area", "-pix_fmt", "yuyv422", "-f", "rawvideo", raw}),
+        0);
+    const Frame half = mediatest::ReadFrames(raw, line / 2 * 240).back();
+    int worst = 0;
+    for (std::size_t y = 0; y < 240; ++y)
+        for (std::size_t x = 0; x < line / 2; ++x)
+            worst = std::max(worst, std::abs(picture[y * line + x] - half[y * line / 2 + x]));
+    EXPECT_LE(worst, 3);
+    // Only the quarter was written: the full-size decode's lines do not
+    // reach past it.
+    const Frame whole = FfmpegPictures(clip).back();
+    EXPECT_FALSE(std::equal(picture + line * 240, picture + line * 480, whole.begin() + line * 240));
+}
+
 TEST_F(EngineTest, AThreeClipTimelineReachesTheDeckAsItsSourceFramesWithItsAudio)
 {
     ASSERT_NO_FATAL_FAILURE(BuildTimeline({{40, 12}, {0, 15}, {80, 13}}));
@@ -36,6 +73,7 @@ TEST_F(EngineTest, AThreeClipTimelineReachesTheDeckAsItsSourceFramesWithItsAudio
     ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(StopReason(), kStopNone);
+    ExpectLastPicture(*static_cast<RtCutList*>(list), paths.back(), last, false);
     ASSERT_EQ(host->Stop(list), kPlayDone);
     // The board holds the last frame: the deck records it before it stops.
     const auto recorded = [&](const Frame& frame) {
@@ -88,6 +126,10 @@ TEST_F(EngineTest, TapeOutputArmedWhileShownRecordsTheTimeline)
     ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(StopReason(), kStopNone);
+    // The KOVA board sends the DV frames to tape itself: its pictures are
+    // decoded at half size.
+    ASSERT_TRUE(Engine().caps & 1);
+    ExpectLastPicture(*static_cast<RtCutList*>(list), paths.back(), last, true);
     ASSERT_EQ(host->Stop(list), kPlayDone);
     EXPECT_TRUE(TakeDialogs().empty());
     LONG frame = -1;

@@ -5,6 +5,7 @@
 // does not know leaves the clip to the host.
 #include "prrt_fixture.h"
 
+#include "prefs.h"
 #include "rtfilter.h"
 #include "rtcomposite.h"
 #include "rttitle.h"
@@ -207,6 +208,113 @@ TEST_F(FilterClipTest, TheVideoFilterDrawsEachFrameFromTheClipsDecodedPicture)
         EXPECT_TRUE(rendered == expected) << "frame " << n;
     }
     root.EndRender();
+}
+
+// A filter clip superimposed at half opacity: how the composite draws it by
+// the filter, the filter's answer to the query (the test filter answers its
+// block's first byte), the host's transparency kind and the quick
+// transparency preference.
+TEST_F(FilterClipTest, TheCompositeDrawsAFilterClipByItsFilterItsQueryAndTheTransparency)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadFilter());
+    const std::string lowerPath = WriteClip("lower.avi", kFrames);
+    const std::string upperPath = Folders().Path("upper.avi");
+    ASSERT_NE(mediatest::WriteClipFile(upperPath, {tape.begin() + 40, tape.begin() + 40 + kFrames}), 0u);
+    host->titles["title.ptl"] = TitlePicture();
+    constexpr LONG kNoSettings = -1;
+    enum Filter { kVideoQuery0, kVideoQuery1, kTitleMotion };
+    const struct {
+        Filter filter;
+        LONG kind;
+        bool quick;
+        LONG status, mode;
+        BOOL alpha, opaque, clearFirst;
+    } cases[] = {
+        {kVideoQuery0, kNoSettings, false, kRtReady, 0, FALSE, TRUE, FALSE},
+        {kVideoQuery0, 4, false, kRtReady, 4, FALSE, TRUE, FALSE},
+        {kVideoQuery0, 5, false, kRtReady, 5, FALSE, TRUE, FALSE},
+        {kVideoQuery1, kNoSettings, false, kRtReady, 0, FALSE, FALSE, TRUE},
+        {kVideoQuery1, 0, false, kRtReady, 0, FALSE, FALSE, TRUE},
+        {kVideoQuery1, 0, true, kRtReady, 4, FALSE, FALSE, FALSE},
+        {kVideoQuery1, 4, false, kRtReady, 4, FALSE, FALSE, FALSE},
+        {kVideoQuery1, 6, false, kRtNeedsRender, {}, {}, {}, {}},
+        {kTitleMotion, kNoSettings, false, kRtNeedsRender, {}, {}, {}, {}},
+        {kTitleMotion, kNoSettings, true, kRtReady, 4, FALSE, FALSE, FALSE},
+        {kTitleMotion, 0, false, kRtReady, 0, FALSE, FALSE, FALSE},
+        {kTitleMotion, 4, false, kRtReady, 4, FALSE, FALSE, FALSE},
+        {kTitleMotion, 5, false, kRtReady, 5, FALSE, FALSE, FALSE},
+    };
+    const std::vector<std::pair<LONG, LONG>> half{{0, 128}};
+    const RtPrefs before = RtPrefsCopy();
+    RtPrefs prefs = before;
+    prefs.tagged = TRUE; // a block the module takes
+    for (const auto& c : cases) {
+        const std::string what =
+            std::to_string(int(c.filter)) + " kind " + std::to_string(c.kind) + (c.quick ? " quick" : "");
+        prefs.quickTransparency = c.quick;
+        ASSERT_TRUE(AdoptPrefs(EncodePrefs(prefs).data()));
+        const HostTransparency settings{c.kind, 0, 0};
+        const HostTransparency* transparency = c.kind == kNoSettings ? nullptr : &settings;
+        auto segment = host->ClipSegment(0, kFrames - 1, lowerPath, 0);
+        if (c.filter == kTitleMotion) {
+            host->SuperimposeTitle(*segment, "title.ptl", transparency, half);
+            host->Filter(*segment, "fl-Tirvane Title Motion Filter", block, true);
+        } else {
+            host->Superimpose(*segment, upperPath, 0, half, transparency);
+            host->Filter(*segment, "fl-Tirvane Video Filter", {BYTE(c.filter == kVideoQuery1 ? 1 : 0)}, true);
+        }
+        ASSERT_EQ(host->Place(list, *segment), kPlayDone) << what;
+        RtSegment* s = CutList().FindSegment(3);
+        ASSERT_TRUE(s) << what;
+        EXPECT_EQ(s->GetRootStatus(), c.status) << what;
+        if (c.status != kRtReady) { // the host renders the segment
+            EXPECT_EQ(s->root->GetType(), kRtRender) << what;
+            continue;
+        }
+        const RtObject& child = *static_cast<const RtLayerStack&>(*s->root).Child();
+        ASSERT_EQ(child.GetType(), kRtComposite) << what;
+        const auto& composite = static_cast<const RtCompositeClip&>(child);
+        EXPECT_EQ(composite.Mode(), c.mode) << what;
+        EXPECT_EQ(composite.AlphaInUse(), c.alpha) << what;
+        EXPECT_EQ(composite.OpaqueSource(), c.opaque) << what;
+        EXPECT_EQ(composite.ClearFirst(), c.clearFirst) << what;
+    }
+    prefs.quickTransparency = before.quickTransparency;
+    ASSERT_TRUE(AdoptPrefs(EncodePrefs(prefs).data()));
+}
+
+// Drawn: a video filter that answers its query with 0 renders the clip's
+// negative into the work picture, blended over the clip below by the
+// opacity; one that answers otherwise draws onto the output itself.
+TEST_F(FilterClipTest, AVideoFilterClipIsBlendedOrDrawsOntoTheOutputByItsQuery)
+{
+    const std::string lowerPath = WriteClip("lower.avi", kFrames);
+    const std::string upperPath = Folders().Path("upper.avi");
+    ASSERT_NE(mediatest::WriteClipFile(upperPath, {tape.begin() + 40, tape.begin() + 40 + kFrames}), 0u);
+    const std::vector<Frame> lower = FfmpegPictures(lowerPath);
+    const std::vector<Frame> upper = FfmpegPictures(upperPath);
+    ASSERT_EQ(upper.size(), std::size_t(kFrames));
+    for (const BYTE query : {0, 1}) {
+        auto segment = host->ClipSegment(0, kFrames - 1, lowerPath, 0);
+        host->Superimpose(*segment, upperPath, 0, {{0, 128}});
+        host->Filter(*segment, "fl-Tirvane Video Filter", {query}, true);
+        ASSERT_EQ(host->Place(list, *segment), kPlayDone);
+        RtSegment* s = CutList().FindSegment(3);
+        ASSERT_EQ(s->GetRootStatus(), kRtReady);
+        RtObject& root = s->Shown();
+        root.BeginRender();
+        for (LONG n : {0, 12}) {
+            Frame expected = upper[std::size_t(n)];
+            std::transform(expected.begin(), expected.end(), expected.begin(), [](BYTE b) { return BYTE(255 - b); });
+            if (query == 0) // half opacity: out + floor((upper - out) x 2048 / 4096)
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    expected[i] = BYTE(lower[n][i] + ((expected[i] - lower[n][i]) * 2048 >> 12));
+            Frame rendered(std::size_t(W) * H * 2);
+            root.RenderFrame(n, rendered.data(), nullptr);
+            EXPECT_TRUE(rendered == expected) << "query " << int(query) << " frame " << n;
+        }
+        root.EndRender();
+    }
 }
 
 TEST_F(FilterClipTest, AFilterTheModuleDoesNotKnowLeavesTheClipToTheHost)

@@ -2,12 +2,16 @@
 // opacity keys plays, through the engine's threads and as a still for the
 // editor, the blend an independent render computes here from the two
 // clips' pictures as ffmpeg decodes them; a clip that covers the one below
-// at full opacity plays alone.
+// at full opacity plays alone. A transition and a key of the maker's
+// effect modules play through the engine's threads as well.
 #include "engine_fixture.h"
 
 #include "convertjob.h"
 #include "fileclip.h"
+#include "rtsegment.h"
 #include "services.h"
+
+#include <functional>
 
 namespace {
 
@@ -53,6 +57,25 @@ Frame Blend(const Frame& lower, const Frame& upper, std::array<int, 2> op)
     return out;
 }
 
+// Every frame first..last as the engine's threads render it for the frame
+// services, against want(n).
+void ExpectServedFrames(LONG first, LONG last, const std::function<Frame(LONG)>& want, const std::string& what = {})
+{
+    const RtServices& services = RtServiceTable();
+    DriRecord record{};
+    record.first = first;
+    record.last = last;
+    ASSERT_TRUE(services.driBegin(nullptr, &record)) << what;
+    for (LONG n = first; n <= last; ++n) {
+        DWORD kind = kDriYuy2;
+        const BYTE* buffer = services.driGetFrame(n, &kind);
+        ASSERT_TRUE(buffer) << what << " frame " << n;
+        const Frame expected = want(n);
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), buffer)) << what << " frame " << n;
+    }
+    ASSERT_TRUE(services.driEnd()) << what;
+}
+
 class LayersTest : public EngineTest {
 protected:
     void SetUp() override
@@ -90,19 +113,7 @@ TEST_F(LayersTest, OpacityKeysBlendTheUpperClipOverTheLowerOne)
     EXPECT_TRUE(host->Pixels(still) == rgb);
 
     // ... and every frame of the segment through the engine's threads.
-    const RtServices& services = RtServiceTable();
-    DriRecord record{};
-    record.first = 0;
-    record.last = kFrames - 1;
-    ASSERT_TRUE(services.driBegin(nullptr, &record));
-    for (LONG n = 0; n < kFrames; ++n) {
-        DWORD kind = kDriYuy2;
-        const BYTE* buffer = services.driGetFrame(n, &kind);
-        ASSERT_TRUE(buffer) << "frame " << n;
-        const Frame want = Expected(n);
-        ASSERT_TRUE(std::equal(want.begin(), want.end(), buffer)) << "frame " << n;
-    }
-    ASSERT_TRUE(services.driEnd());
+    ExpectServedFrames(0, kFrames - 1, [&](LONG n) { return Expected(n); });
     EXPECT_TRUE(TakeDialogs().empty());
 }
 
@@ -117,18 +128,7 @@ TEST_F(LayersTest, AClipOverItsOwnFramesTakesThemFromTheDecodeItFollows)
     RtSegment& segment = *static_cast<RtCutList*>(list)->FindSegment(3);
     ASSERT_EQ(segment.streamCount, 1);
     ASSERT_EQ(host->RenderFrame(list, 5, *same, host->NewFrame(720, 480)), kPlayDone);
-    const RtServices& services = RtServiceTable();
-    DriRecord record{};
-    record.first = 0;
-    record.last = 9;
-    ASSERT_TRUE(services.driBegin(nullptr, &record));
-    for (LONG n = record.first; n <= record.last; ++n) {
-        DWORD kind = kDriYuy2;
-        const BYTE* buffer = services.driGetFrame(n, &kind);
-        ASSERT_TRUE(buffer) << "frame " << n;
-        ASSERT_TRUE(std::equal(lower[n].begin(), lower[n].end(), buffer)) << "frame " << n;
-    }
-    ASSERT_TRUE(services.driEnd());
+    ExpectServedFrames(0, 9, [&](LONG n) { return lower[std::size_t(n)]; });
 }
 
 TEST_F(LayersTest, ATitleIsBlendedByItsAlphaInsideItsRectangleAndRenderedOnce)
@@ -159,24 +159,15 @@ TEST_F(LayersTest, ATitleIsBlendedByItsAlphaInsideItsRectangleAndRenderedOnce)
     const int w = kA * 4096 / 255;
     const std::vector<Frame> below = FfmpegPictures(paths[1]);
     ASSERT_EQ(host->RenderFrame(list, kFrames, *segments[1], host->NewFrame(720, 480)), kPlayDone);
-    const RtServices& services = RtServiceTable();
-    DriRecord record{};
-    record.first = kFrames;
-    record.last = kFrames + 9;
-    ASSERT_TRUE(services.driBegin(nullptr, &record));
-    for (LONG n = record.first; n <= record.last; ++n) {
+    ExpectServedFrames(kFrames, kFrames + 9, [&](LONG n) {
         Frame want = below[std::size_t(n - kFrames)];
         for (LONG y = 50; y < 150; ++y)
             for (LONG x = 200; x < 600; ++x) {
                 BYTE& out = want[std::size_t(y) * 1440 + x];
                 out = static_cast<BYTE>(out + (((title[x % 4] - out) * w) >> 12));
             }
-        DWORD kind = kDriYuy2;
-        const BYTE* buffer = services.driGetFrame(n, &kind);
-        ASSERT_TRUE(buffer) << "frame " << n;
-        ASSERT_TRUE(std::equal(want.begin(), want.end(), buffer)) << "frame " << n;
-    }
-    ASSERT_TRUE(services.driEnd());
+        return want;
+    });
     EXPECT_TRUE(TakeDialogs().empty());
 }
 
@@ -201,6 +192,65 @@ TEST_F(LayersTest, AClipCoveringTheOneBelowPlaysAloneAndPassesItsDvFramesThrough
     ASSERT_EQ(host->Play(list, 0, kFrames + 9), kPlayDone);
     ASSERT_TRUE(WaitForEnd());
     EXPECT_TRUE(host->invalidated.empty());
+}
+
+// The module bound with the maker's effect modules of the editor's plug-in
+// folder beside it (the realtime effect plug-ins lie in the install folder).
+class EffectPassTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        host->ShutDown();
+        RtModuleUnload();
+        RtModuleLoad(ProgramFolder() + "Plug-ins/");
+        ASSERT_EQ(host->StartUp(), kPlayDone);
+        ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+    }
+};
+
+// A transition a realtime effect plug-in maps to the transition module
+// (its stand-in mixes the sources by the position) and a luminance key (the
+// second source where its luma reaches 128), every frame rendered on the
+// engine's threads for the frame services, against ffmpeg's pictures.
+TEST_F(EffectPassTest, ATransitionAndAKeyPlayThroughTheEngineThreads)
+{
+    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
+    ASSERT_NE(mediatest::WriteClipFile(a, {clip_.begin(), clip_.begin() + kFrames}), 0u);
+    ASSERT_NE(mediatest::WriteClipFile(b, {clip_.begin() + 40, clip_.begin() + 40 + kFrames}), 0u);
+    const std::vector<Frame> pa = FfmpegPictures(a), pb = FfmpegPictures(b);
+    ASSERT_EQ(pa.size(), std::size_t(kFrames));
+    ASSERT_EQ(pb.size(), std::size_t(kFrames));
+    const struct {
+        const char* name;
+        std::vector<BYTE> params;
+        std::function<BYTE(BYTE under, BYTE over, const BYTE* overPair, LONG n)> draw;
+    } cases[] = {
+        {"Cross Dissolve",
+         {},
+         [](BYTE s1, BYTE s2, const BYTE*, LONG n) { return BYTE(s1 + (s2 - s1) * n / kFrames); }},
+        {"fx-Tirvane Luminancekey", prrttest::ParamBlock(HostLumaKeyParams{128, {}}),
+         [](BYTE under, BYTE over, const BYTE* pair, LONG) { return (pair[0] + pair[2]) / 2 >= 128 ? over : under; }},
+    };
+    for (const auto& c : cases) {
+        auto segment = host->EffectSegment(0, kFrames - 1, c.name, a, 0, b, 0, false, c.params);
+        ASSERT_EQ(host->Place(list, *segment), kPlayDone);
+        ASSERT_EQ(static_cast<RtCutList*>(list)->FindSegment(3)->GetRootStatus(), kRtReady) << c.name;
+        ASSERT_NO_FATAL_FAILURE(Show());
+        ASSERT_EQ(host->RenderFrame(list, 0, *segment, host->NewFrame(720, 480)), kPlayDone);
+        ASSERT_NO_FATAL_FAILURE(ExpectServedFrames(
+            0, kFrames - 1,
+            [&](LONG n) {
+                const Frame& under = pa[std::size_t(n)];
+                const Frame& over = pb[std::size_t(n)];
+                Frame want(under.size());
+                for (std::size_t i = 0; i < want.size(); ++i)
+                    want[i] = c.draw(under[i], over[i], &over[i / 4 * 4], n);
+                return want;
+            },
+            c.name));
+    }
+    EXPECT_TRUE(TakeDialogs().empty());
 }
 
 } // namespace

@@ -28,6 +28,13 @@ inline std::vector<Frame> FfmpegPictures(const std::string& path)
     return mediatest::ReadFrames(raw, 720 * 480 * 2);
 }
 
+// A record's bytes, as the editor hands a module its parameter block.
+template <class T> std::vector<BYTE> ParamBlock(const T& params)
+{
+    const auto* bytes = reinterpret_cast<const BYTE*>(&params);
+    return {bytes, bytes + sizeof params};
+}
+
 class ModuleTest : public mediatest::MediaTest {
 protected:
     void SetUp() override

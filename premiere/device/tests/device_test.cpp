@@ -9,6 +9,7 @@
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
 #include "overlaywnd/overlaypreviewwindow.h"
+#include "platform/profile.h"
 #include "prhost/recordhost.h"
 #include "transitiontest.h"
 
@@ -17,19 +18,27 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <string>
+
 namespace {
 
 using namespace rthaltest;
 
 constexpr DWORD kCommonRealtimeOpen = 5124;
 constexpr DWORD kCommonTapeOutArmed = 5132;
+constexpr int kClockRate = 4;
 
 class DeviceModuleTest : public DeviceTest {
 protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartBoard(20, 4)); // the deck runs fast: nothing here is timed
+        // The deck runs fast (nothing here is timed); the device library's
+        // notification keeps its pace to the frames (20 ms to 33), as the
+        // deck dialog's monitor draws only a frame that follows the last.
+        WritePrivateProfileString("KOVA.kovacore.Conf", "CallbackPeriod", std::to_string(20 / kClockRate).c_str(),
+                                  "tirvane.ini");
+        ASSERT_NO_FATAL_FAILURE(StartBoard(20, kClockRate));
         deck_ = DeviceHost::Load();
         ASSERT_TRUE(deck_->Loaded());
         ASSERT_EQ(deck_->Open(), 0);
@@ -162,10 +171,7 @@ TEST_F(DeviceModuleTest, LocateStandsOnTheTargetAndTheHostMayAbort)
 // With rthal holding the board, preparing a record shows the deck dialog;
 // "Tape Out" arms the output to tape, which rthal reports, and Cancel
 // refuses the record and stops the deck.
-// Off while the second dialog's overlay shows another picture than the
-// deck's (98 apart from ffmpeg's decode) since the overlay and monitor
-// changes met on one tree.
-TEST_F(DeviceModuleTest, DISABLED_TapeOutInTheDeckDialogArmsTheOutput)
+TEST_F(DeviceModuleTest, TapeOutInTheDeckDialogArmsTheOutput)
 {
     HalDevice* device = create_(2);
     ASSERT_TRUE(device && device->GetInterface(2));

@@ -20,20 +20,86 @@ StartPositionGate::Verdict StartPositionGate::Check(const BYTE* frame)
     return ++passedOver_ > limit_ ? Verdict::TimedOut : Verdict::PassOver;
 }
 
-BOOL CVidThread::StartCapture(LONG mode, const std::string& path)
+template <class Engine>
+BOOL CaptureThread<Engine>::StartCapture(LONG mode, const std::string& path)
 {
-    if (IsBusy())
+    if (this->IsBusy())
         return FALSE;
     ThreadResult = kCaptureRunning;
-    return StartJob(mode, path, 0, 0);
+    return this->StartJob(mode, path, 0, 0);
 }
 
-void CVidThread::RunCaptureJob()
+template <class Engine>
+void CaptureThread<Engine>::RunCaptureJob()
 {
     const LONG rate = g_dvEngine.outputAudioRate;
     CaptureLoop();
     g_dvEngine.outputAudioRate = rate;
 }
+
+template <class Engine>
+bool CaptureThread<Engine>::PollBoard(StartPositionGate& gate)
+{
+    this->stopRequest = FALSE;
+    this->overflow = FALSE;
+    DWORD lastBoard = 0;
+    while (this->jobState == kStateCapturing) {
+        if (!this->PollCaptureBoard(lastBoard, kMaxCaptureLag)) {
+            if (this->overflow) {
+                ThreadResult = kCaptureEnded;
+                this->Stop();
+            }
+            return false;
+        }
+        if (this->ringFramesDone >= this->boardFrame) {
+            this->JobWait();
+            continue;
+        }
+        const DWORD n = this->ringFramesDone;
+        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+        const auto verdict = frame ? gate.Check(frame) : StartPositionGate::Verdict::PassOver;
+        if (verdict == StartPositionGate::Verdict::TimedOut) {
+            ThreadResult = kCaptureNoStartFrame;
+            this->Stop();
+            return true;
+        }
+        if (verdict == StartPositionGate::Verdict::Write && !WriteFrame(frame)) {
+            this->Stop();
+            ThreadResult = kCaptureEnded;
+            this->writeFailed = TRUE;
+            return false;
+        }
+        this->ringFramesDone = n + 1;
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
+        const DWORD written = this->ringFramesDone - gate.PassedOver();
+        this->displayFrame = static_cast<LONG>(written);
+        if (written >= this->frameLimit) {
+            ThreadResult = kCaptureEnded;
+            this->Stop();
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class Engine>
+BOOL CaptureThread<Engine>::DrainRing(StartPositionGate& gate, bool markFinal)
+{
+    for (DWORD waiting = std::min(this->ringFrames, this->boardFrame - this->ringFramesDone); waiting > 0; --waiting) {
+        const DWORD n = this->ringFramesDone;
+        if (markFinal && waiting == 1)
+            this->rateChanged = TRUE;
+        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+        if (!frame || (gate.Check(frame) == StartPositionGate::Verdict::Write && !WriteFrame(frame)))
+            return FALSE;
+        this->ringFramesDone = n + 1;
+        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
+    }
+    return TRUE;
+}
+
+template class CaptureThread<CAVIThread>;
+template class CaptureThread<CSNDThread>;
 
 void CVidThread::CaptureLoop()
 {
@@ -57,52 +123,12 @@ void CVidThread::CaptureLoop()
         return;
     }
 
-    const DvFrameGeometry& g = g_dvEngine.geometry;
-    StartPositionGate gate(StartTapePosition, 60 * static_cast<DWORD>(g.framesPerSecond));
-    stopRequest = FALSE;
-    overflow = FALSE;
-    bool endedEarly = false; // by the frame limit or the start position's time-out
-    DWORD lastBoard = 0;
-    while (jobState == kStateCapturing) {
-        if (!PollCaptureBoard(lastBoard, kMaxCaptureLag)) {
-            if (overflow) {
-                ThreadResult = kCaptureEnded;
-                Stop();
-            }
-            break;
-        }
-        if (ringFramesDone >= boardFrame) {
-            JobWait();
-            continue;
-        }
-        const DWORD n = ringFramesDone;
-        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
-        const auto verdict = frame ? gate.Check(frame) : StartPositionGate::Verdict::PassOver;
-        if (verdict == StartPositionGate::Verdict::TimedOut) {
-            ThreadResult = kCaptureNoStartFrame;
-            endedEarly = true;
-            Stop();
-            break;
-        }
-        if (verdict == StartPositionGate::Verdict::Write && !WriteCapturedFrame(frame)) {
-            Stop();
-            ThreadResult = kCaptureEnded;
-            writeFailed = TRUE;
-            break;
-        }
-        ringFramesDone = n + 1;
-        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
-        if (ringFramesDone - gate.PassedOver() >= frameLimit) {
-            ThreadResult = kCaptureEnded;
-            endedEarly = true;
-            Stop();
-            break;
-        }
-    }
+    StartPositionGate gate(StartTapePosition, 60 * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond));
+    const bool endedEarly = PollBoard(gate); // by the frame limit or the start position's time-out
     DispatchPendingMessages();
 
     if (!writeFailed) {
-        if (!endedEarly && !DrainRing(gate)) {
+        if (!endedEarly && !DrainRing(gate, true)) {
             ThreadResult = kCaptureEnded;
             writeFailed = TRUE;
         }
@@ -112,40 +138,6 @@ void CVidThread::CaptureLoop()
     ringFramesDone = ringFramesDone - gate.PassedOver();
     frameCount = static_cast<LONG>(frameOffsets.size());
     FinishCapture();
-}
-
-BOOL CVidThread::DrainRing(StartPositionGate& gate)
-{
-    DWORD waiting = std::min(ringFrames, boardFrame - ringFramesDone);
-    for (; waiting > 0; --waiting) {
-        const DWORD n = ringFramesDone;
-        if (waiting == 1)
-            rateChanged = TRUE; // the final frame
-        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
-        if (!frame)
-            return FALSE;
-        const auto verdict = gate.Check(frame);
-        if (verdict == StartPositionGate::Verdict::Write && !WriteCapturedFrame(frame))
-            return FALSE;
-        ringFramesDone = n + 1;
-        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
-    }
-    return TRUE;
-}
-
-BOOL CAudThread::StartCapture(LONG mode, const std::string& path)
-{
-    if (IsBusy())
-        return FALSE;
-    ThreadResult = kCaptureRunning;
-    return StartJob(mode, path, 0, 0);
-}
-
-void CAudThread::RunCaptureJob()
-{
-    const LONG rate = g_dvEngine.outputAudioRate;
-    CaptureLoop();
-    g_dvEngine.outputAudioRate = rate;
 }
 
 void CAudThread::CaptureLoop()
@@ -169,68 +161,15 @@ void CAudThread::CaptureLoop()
     }
 
     StartPositionGate gate(StartTapePosition, 20 * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond));
-    stopRequest = FALSE;
-    overflow = FALSE;
-    bool endedEarly = false; // by the frame limit or the start position's time-out
-    DWORD lastBoard = 0;
-    while (jobState == kStateCapturing) {
-        if (!PollCaptureBoard(lastBoard, kMaxCaptureLag)) {
-            if (overflow) {
-                ThreadResult = kCaptureEnded;
-                Stop();
-            }
-            break;
-        }
-        if (ringFramesDone >= boardFrame) {
-            JobWait();
-            continue;
-        }
-        const DWORD n = ringFramesDone;
-        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
-        const auto verdict = frame ? gate.Check(frame) : StartPositionGate::Verdict::PassOver;
-        if (verdict == StartPositionGate::Verdict::TimedOut) {
-            ThreadResult = kCaptureNoStartFrame;
-            endedEarly = true;
-            Stop();
-            break;
-        }
-        if (verdict == StartPositionGate::Verdict::Write && !CaptureFrameAudio(frame)) {
-            Stop();
-            ThreadResult = kCaptureEnded;
-            writeFailed = TRUE;
-            break;
-        }
-        ringFramesDone = n + 1;
-        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
-        displayFrame = static_cast<LONG>(ringFramesDone - gate.PassedOver());
-        if (ringFramesDone - gate.PassedOver() >= frameLimit) {
-            ThreadResult = kCaptureEnded;
-            endedEarly = true;
-            Stop();
-            break;
-        }
-    }
+    const bool endedEarly = PollBoard(gate);
     DispatchPendingMessages();
 
     // The second being gathered belongs to the recording whatever ended it,
     // the frame limit too; only a failed write leaves the file as written.
-    if (!writeFailed && ((!endedEarly && !DrainRing(gate)) || !FlushWaveAudio())) {
+    if (!writeFailed && ((!endedEarly && !DrainRing(gate, false)) || !FlushWaveAudio())) {
         ThreadResult = kCaptureEnded;
         writeFailed = TRUE;
     }
     ringFramesDone = ringFramesDone - gate.PassedOver();
     FinishWaveCapture();
-}
-
-BOOL CAudThread::DrainRing(StartPositionGate& gate)
-{
-    for (DWORD waiting = std::min(ringFrames, boardFrame - ringFramesDone); waiting > 0; --waiting) {
-        const DWORD n = ringFramesDone;
-        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
-        if (!frame || (gate.Check(frame) == StartPositionGate::Verdict::Write && !CaptureFrameAudio(frame)))
-            return FALSE;
-        ringFramesDone = n + 1;
-        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
-    }
-    return TRUE;
 }

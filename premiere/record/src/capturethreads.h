@@ -44,7 +44,10 @@ private:
     DWORD passedOver_ = 0;
 };
 
-class CVidThread : public CAVIThread, public CaptureThreadState {
+// What both threads share: the job's start, the loop that polls the board
+// and the drain of the ring after a stop, around their own per-frame step.
+template <class Engine>
+class CaptureThread : public Engine, public CaptureThreadState {
 public:
     // FALSE while a job runs; else the worker runs job mode `mode` into path.
     virtual BOOL StartCapture(LONG mode, const std::string& path);
@@ -53,27 +56,31 @@ protected:
     void RunCaptureJob() override;
     // The host reads the file itself: nothing is reopened after a capture.
     void ReopenCapturedClip() override {}
+    virtual void CaptureLoop() = 0;
+    // One frame at or past the start position; FALSE when it could not be
+    // written.
+    virtual BOOL WriteFrame(const BYTE* frame) = 0;
+    // Takes the board's frames through the gate until the loop state ends
+    // (stop, lost device, lag overflow, write failure, frame limit or the
+    // start position's time-out); true when the frame limit or the
+    // time-out ended it.
+    bool PollBoard(StartPositionGate& gate);
+    // The frames still in the ring after a stop, the last one marked as
+    // the final frame when markFinal; FALSE on a write failure.
+    BOOL DrainRing(StartPositionGate& gate, bool markFinal);
+};
 
-private:
-    void CaptureLoop();
-    // The frames still in the ring after a stop; FALSE on a write failure.
-    BOOL DrainRing(StartPositionGate& gate);
+class CVidThread : public CaptureThread<CAVIThread> {
+protected:
+    void CaptureLoop() override;
+    BOOL WriteFrame(const BYTE* frame) override { return WriteCapturedFrame(frame); }
 };
 
 // The audio-only capture: the WAVE engine's per-frame audio from the
 // cued position on, with the video thread's result codes (its start
 // position waits a third as long).
-class CAudThread : public CSNDThread, public CaptureThreadState {
-public:
-    virtual BOOL StartCapture(LONG mode, const std::string& path);
-
+class CAudThread : public CaptureThread<CSNDThread> {
 protected:
-    void RunCaptureJob() override;
-    void ReopenCapturedClip() override {}
-
-private:
-    void CaptureLoop();
-    // The frames still in the ring after a stop; FALSE when one's audio
-    // could not be written.
-    BOOL DrainRing(StartPositionGate& gate);
+    void CaptureLoop() override;
+    BOOL WriteFrame(const BYTE* frame) override { return CaptureFrameAudio(frame); }
 };

@@ -8,6 +8,7 @@
 
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
+#include "dv/dvformat.h"
 #include "platform/profile.h"
 #include "platform/qtwindow.h"
 #include "prhost/recordhost.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace std::chrono_literals;
 
@@ -169,8 +171,15 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
         ASSERT_EQ(Recorder().Stop(context), kRecDone);
         ASSERT_EQ(Recorder().End(context), kRecDone);
         ASSERT_FALSE(Recorder().statusCalls.empty());
-        for (const auto& call : Recorder().statusCalls)
+        // The status tells the frames written so far.
+        LONG shown = 0;
+        for (const auto& call : Recorder().statusCalls) {
             EXPECT_EQ(call.text, "");
+            EXPECT_GE(call.frame, shown);
+            shown = call.frame;
+        }
+        EXPECT_GT(shown, 0);
+        EXPECT_LE(shown, c.expected);
 
         const auto streams = mediatest::FfprobeStreams(path);
         ASSERT_EQ(streams.size(), 2u);
@@ -366,6 +375,81 @@ TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameLetterboxedForWidePictures)
         opened = false;
         service.reset();
     }
+}
+
+// With the deck stopped the placement shows the no-signal navy; a paused
+// frame whose own subcode holds no time code takes the deck's, and the
+// picture shows in the window (navy without the deck's time code);
+// switched off, the placement is painted in the button face.
+TEST_F(RecordModuleTest, PreviewShowsNoSignalInNavyAndTakesTheDecksTimeCode)
+{
+    mediatest::MakeTape(TapePath(), false, 8);
+    {
+        // The first sequence's subcode, where the preview reads a frame's
+        // time code, is cleared; the deck reads the others.
+        std::fstream tape(TapePath(), std::ios::in | std::ios::out | std::ios::binary);
+        const std::uintmax_t frames = std::filesystem::file_size(TapePath()) / 120000;
+        const char cleared[5] = {'\xFF', '\xFF', '\xFF', '\xFF', '\xFF'};
+        for (std::uintmax_t n = 0; n < frames; ++n)
+            for (int block : {0, 2, 3, 5}) {
+                tape.seekp(static_cast<std::streamoff>(n * 120000 + dvformat::SyncPackOffset(block)));
+                tape.write(cleared, sizeof cleared);
+            }
+        ASSERT_TRUE(tape.good());
+    }
+    ASSERT_NO_FATAL_FAILURE(StartBoard({}, 2)); // nothing captured: the deck may run fast
+    const auto areaOf = [&] {
+        return Widget().grab(QRect(20, 20, 720, 480)).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    void* context = nullptr;
+    ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
+    HostPreviewPlacement placement{Window(), 20, 20, 720, 480, 7};
+    ASSERT_EQ(Recorder().Call(15, context, &placement), kRecDone);
+
+    // Stopped: no signal.
+    ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
+    QImage area;
+    EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
+        Recorder().Call(14, context);
+        area = areaOf();
+        return area.pixel(360, 240) == qRgb(0, 0, 128) && area.pixel(5, 5) == qRgb(0, 0, 128);
+    })) << std::hex << area.pixel(360, 240);
+    ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
+
+    CAVIThread engine;
+    ASSERT_NO_FATAL_FAILURE(PauseNear(engine, 40));
+    const LONG paused = DeckFrame();
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(TapePath(), 120000);
+    ASSERT_LT(static_cast<std::size_t>(paused), tape.size());
+    const std::vector<std::uint32_t> decoded = mediatest::FfmpegPicture(Folders().Base(), tape[paused]);
+    ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
+    std::vector<std::uint32_t> pixels(decoded.size());
+    double difference = 255;
+    EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
+        Recorder().Call(14, context);
+        area = areaOf();
+        if (area.size() != QSize(720, 480))
+            return false;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 720; ++x)
+                pixels[static_cast<std::size_t>(y) * 720 + x] = area.pixel(x, y) & 0xFFFFFF;
+        difference = mediatest::MeanDifference(pixels, decoded);
+        return difference < 6.0;
+    })) << "difference "
+        << difference;
+    kova::transition_test::SaveScreenshot(&Widget(), "record-preview-deck-timecode");
+
+    // Switched off with a signal, the placement takes the button face.
+    ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
+    EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
+        area = areaOf();
+        return area.pixel(360, 240) == qRgb(0xF0, 0xF0, 0xF0) && area.pixel(5, 5) == qRgb(0xF0, 0xF0, 0xF0);
+    })) << std::hex << area.pixel(360, 240);
+    EXPECT_EQ(Recorder().Close(context), kRecDone);
+    DvAudioOutClose();
+    VPClose();
+    opened = false;
+    service.reset();
 }
 
 } // namespace

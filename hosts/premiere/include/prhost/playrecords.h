@@ -303,6 +303,29 @@ struct HostEffectRecord {
     LONG finish; // set by the module: the module is told when rendering ends
 };
 
+// The parameter blocks of the maker's key and picture-in-picture modules
+// (the host keeps them as the modules' own; the stand-in modules read these).
+// Picture in picture: the second source at half size, its top-left corner
+// here (left rounded down to a pixel pair).
+struct HostInsetParams {
+    LONG left;
+    LONG top;
+};
+// Chroma key: a pixel pair of the second source shows unless its U and V lie
+// within tolerance (|U - u| + |V - v|) of the key colour.
+struct HostChromaKeyParams {
+    BYTE u;
+    BYTE v;
+    BYTE tolerance;
+    BYTE reserved;
+};
+// Luminance key: a pixel pair of the second source shows where its mean
+// luma ((Y0 + Y1) / 2, truncated) reaches the threshold.
+struct HostLumaKeyParams {
+    BYTE threshold;
+    BYTE reserved[3];
+};
+
 // Layers nested inside a layer node.
 struct HostLayersClip {
     LONG clipKind; // kHostLayersClip

@@ -31,8 +31,9 @@ struct HostSegment {
     HostKey transparencyKey{};
     std::vector<LONG> opacityValues;
     std::vector<HostKey> opacityKeys;
-    // A transition on track 0 between two clips.
+    // A transition on track 0 between two clips, with its parameters.
     HostEffectClip effect{};
+    std::vector<BYTE> effectParams;
     HostMediaClip sourceA{}, sourceB{};
     // The track-0 clip wrapped in a video filter, with its parameters.
     HostFilteredClip filterClip{};
@@ -86,9 +87,11 @@ public:
     void Filter(HostSegment& segment, const std::string& filterName, std::vector<BYTE> params,
                 bool upper = false) const;
     // A segment over frames first..last whose track 0 is a transition of
-    // the given name from clip a (from its frame inA) to clip b (inB).
+    // the given name from clip a (from its frame inA) to clip b (inB), with
+    // the effect's parameter block (none when empty).
     std::unique_ptr<HostSegment> EffectSegment(LONG first, LONG last, const std::string& name, const std::string& a,
-                                               LONG inA, const std::string& b, LONG inB, bool reverse = false) const;
+                                               LONG inA, const std::string& b, LONG inB, bool reverse = false,
+                                               std::vector<BYTE> params = {}) const;
     // Selector 22: a clip of the host's clip list (an empty path: a stretch
     // without a DV clip).
     LONG AddClip(void* object, LONG first, LONG last, const std::string& path, LONG inFrame);

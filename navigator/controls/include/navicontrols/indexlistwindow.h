@@ -11,8 +11,10 @@
 #include <QImage>
 #include <QWidget>
 
+class QHeaderView;
 class QMenu;
 class QScrollBar;
+class QStandardItemModel;
 
 #include <functional>
 #include <optional>
@@ -57,6 +59,11 @@ public:
     IndexListWindow(QWidget* parent, IndexListModel& model);
 
     IndexListModel& Model() { return model_; }
+    // The columns shown, at the widths the header holds.
+    const std::vector<IndexColumn>& Columns() const { return columns_; }
+    QHeaderView* Header() const { return header_; }
+    QScrollBar* HorizontalBar() const { return horizontal_; }
+    QScrollBar* VerticalBar() const { return vertical_; }
     void SetThumbnailMode(bool shown);
     void SetDropFrame(bool on);
     // Lays out rows and redraws.
@@ -88,6 +95,11 @@ private:
     void ScrollTo(int offset);
     void SmoothScrollTo(int offset, int divisor);
     int ContentHeight() const;
+    int ContentWidth() const;
+    // The header's items follow the columns of the mode.
+    void SyncHeader();
+    void ScrollHorzTo(int offset);
+    void PlaceBars();
 
     IndexListModel& model_;
     std::unordered_map<const IndexListItem*, IndexRowData> cache_;
@@ -95,7 +107,14 @@ private:
     bool thumbnails_ = true;
     bool dropFrame_ = true;
     int scroll_ = 0;
+    int hscroll_ = 0;
+    // The rows' area: the window less the header and the bars shown.
+    QSize visible_;
+    std::vector<IndexColumn> columns_;
+    QStandardItemModel* headerItems_;
+    QHeaderView* header_;
     QScrollBar* vertical_;
+    QScrollBar* horizontal_;
     // Dragging a row to a new place; a click on the only selected row
     // deselects it once no double click followed.
     IndexListItem* dragSource_ = nullptr;

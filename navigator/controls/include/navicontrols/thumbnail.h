@@ -17,5 +17,7 @@ int MakeEntryThumbnail(tapeindex::IndexEntry& entry, BYTE* frame, bool pal, int 
 // thumbnail cannot be decoded.
 bool MakeDisplayBitmap(tapeindex::IndexEntry& entry);
 QImage DisplayImage(const tapeindex::DisplayBitmap& display);
+// The thumbnail decoded whole, top row first; null when it cannot be.
+QImage ThumbnailPicture(const JpegCodec& holder);
 
 } // namespace navi

@@ -24,6 +24,12 @@ class IndexListPrinter {
 public:
     using Request = std::function<IndexRowData(CIndexData*)>;
     IndexListPrinter(const IndexListModel& model, Request request, bool thumbnails, bool dropFrame);
+    // The columns at the widths the list's header gives them (by default
+    // the mode's own).
+    void SetColumns(std::vector<IndexColumn> columns) { columns_ = std::move(columns); }
+    // On paper a row's picture is its entry's stored thumbnail decoded whole
+    // (null: the cell stays blank); the preview shows the drawing copy.
+    std::function<QImage(CIndexData*)> paperPicture;
 
     // Lays the rows out for the device's page; the number of pages.
     int BeginPrinting(const QPagedPaintDevice& device);
@@ -45,6 +51,8 @@ private:
     const IndexListModel& model_;
     Request request_;
     bool thumbnails_, dropFrame_;
+    std::vector<IndexColumn> columns_;
+    bool onPaper_ = false;
     QFont font_;
     double scale_ = 1;
     int pageWidth_ = 640, bodyHeight_ = 0;

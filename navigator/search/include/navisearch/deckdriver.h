@@ -54,6 +54,16 @@ protected:
     // read once a frame: read faster, every position would stand still a
     // few times and the deck would be sent its command again and again.
     void WaitOneFrame() const;
+    // A moving code is sent again when the position stands still for more
+    // than 5 polls; the count starts again after each sending, and a
+    // second passes between sendings, for a deck starts its change of
+    // mode over with every command it is sent.
+    struct StillWatch {
+        LONG last = -1;
+        int polls = 0;
+        DWORD sentAt = timeGetTime();
+    };
+    void ResendWhenStill(DWORD code, LONG position, StillWatch& watch);
 
     SearchDeck& deck_;
     bool pal_, dropFrame_;

@@ -119,6 +119,8 @@ private:
     // The deck runs in this mode (or its alternative), its block answered.
     bool AtSpeed(int mode);
     LiveFacts ReadLiveDate();
+    // The date rule between two polls in the tape's order.
+    bool PollBreak(const LiveFacts& earlier, const LiveFacts& later, const DateBreakRule& rule) const;
     DWORD StepMs() const { return settings.dvcpro ? 800 : 500; }
     // Mode 0.
     void FastRun();
