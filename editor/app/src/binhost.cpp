@@ -38,7 +38,8 @@ SiblingLink* ViewBinHost::Link() { return &view_->Link(); }
 
 bool ViewBinHost::BoardWaitRunning() const { return view_->BoardWaitRunning(); }
 
-bool ViewBinHost::Wide() const { return view_->Wide(); }
+// The project's 16:9 editing mode, not the last picture shown.
+bool ViewBinHost::Wide() const { return view_->Project().Toggles().Get(kToggleWide); }
 
 void ViewBinHost::ReleaseBoard() { view_->ReleaseBoard(); }
 

@@ -93,6 +93,9 @@ const UiMenuItem kMenu[] = {
     {0, 32904, "Paste to bi&n window\tCtrl+B", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 32875, "&Add smart playback data to bin window", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 33002, "&Clear all temporary files", nullptr},
+    {0, 33020, "Clear all &unused temporary files", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Settings", nullptr},
     {0, 32998, "&Default edit settings...", nullptr},
@@ -103,6 +106,8 @@ const UiMenuItem kMenu[] = {
     {0, 32965, "Ripple &editing\tAlt+R", nullptr},
     {0, 32985, "&Always show Main AV track", nullptr},
     {0, 33024, "Show th&umbnails in timeline\tAlt+K", nullptr},
+    {0, 32983, "S&mall thumbnails in timeline\tAlt+M", nullptr},
+    {0, 32984, "Small thumbnails in &bin window\tAlt+N", nullptr},
     {0, 33027, "&16:9 editing", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 32845, "Record to &track 3,4 from Ex Audio 2 (32kHz)", nullptr},
@@ -158,6 +163,9 @@ const ui::UiAccel kAccelerators[] = {
     {Qt::Key_9, C, 32826}, {Qt::Key_E, C, 32827},
     // Settings toggles and batch capture.
     {Qt::Key_Q, C, 32860}, {Qt::Key_R, A, 32965}, {Qt::Key_K, A, 33024}, {Qt::Key_B, A, 32811},
+    {Qt::Key_M, A, 32983},
+    // The preview's split points.
+    {Qt::Key_R, C, 32861}, {Qt::Key_Q, 0, 32986}, {Qt::Key_R, 0, 32987},
     // The deck.
     {Qt::Key_F1, 0, 32789}, {Qt::Key_F2, 0, 32790}, {Qt::Key_F3, 0, 32791}, {Qt::Key_F4, 0, 32792},
     {Qt::Key_F5, 0, 32795}, {Qt::Key_F6, 0, 32793}, {Qt::Key_F7, 0, 32794}, {Qt::Key_F8, 0, 32797},
@@ -550,6 +558,10 @@ bool CMainFrame::PreTranslateKey(QKeyEvent* event)
     case Qt::Key_Down:
     case Qt::Key_Tab: return view_->Port() && view_->Port()->KeyDown(event->key(), shift, ctrl);
     default: break;
+    }
+    if (event->key() == Qt::Key_F10 && shift && !ctrl) {
+        view_->KeyboardContextMenu();
+        return true;
     }
     if (const int fade = FadeCommandOfKey(VirtualKeyOf(event), ctrl, shift)) {
         RunCommand(fade);

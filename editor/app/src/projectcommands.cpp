@@ -10,7 +10,9 @@
 #include "kovacore/kovaapi.h"
 #include "kovaconf/kovaconf.h"
 #include "editor/titleobj.h"
+#include "koedit/timecodetext.h"
 #include "media/dvglobals.h"
+#include "media/packedit.h"
 #include "media/tempfile.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -27,7 +29,7 @@ namespace koedit {
 
 namespace {
 
-constexpr DWORD kAdjustDvFormat = 264;
+constexpr DWORD kAdjustDvFormat = 264, kAdjustDropFrame = 260;
 
 // The smart playback session of KovaSP is running.
 constexpr std::size_t KOVA_SMART_PLAY_FLAG = 4832;
@@ -90,7 +92,8 @@ ProjectCommands::ProjectCommands(CMainFrame* frame, TimelineWindow* timeline, Si
     ApplyTempFolders();
     Set16by9(toggles_.Get(kToggleWide));
     timeline_->Sequence().SetRepeat(toggles_.Get(kToggleRepeat));
-    timeline_->Sequence().SetFourChannelMode(toggles_.Get(kToggleTracks34));
+    timeline_->SetRecordExAudio2(toggles_.Get(kToggleTracks34));
+    timeline_->SetFilmStripShown(toggles_.Get(kToggleFilmStrip));
     g_dvEngine.separateCapture = toggles_.Get(kToggleSeparate);
     resolver_ = std::make_unique<MissingMediaResolver>([this](const std::string& path) -> std::optional<std::string> {
         const std::string question = MissingMediaQuestion(path, ui::JapaneseTexts());
@@ -327,7 +330,7 @@ void ProjectCommands::FlipToggle(ViewToggle toggle)
     CMltAvi& engine = timeline_->Sequence();
     switch (toggle) {
     case kToggleRepeat: engine.SetRepeat(on); break;
-    case kToggleTracks34: engine.SetFourChannelMode(on); break;
+    case kToggleTracks34: timeline_->SetRecordExAudio2(on); break;
     case kToggleNoAudio: g_dvEngine.videoOnly = on; break;
     case kToggleSeparate: g_dvEngine.separateCapture = on; break;
     case kToggleRipple: engine.SetRippleMode(on); break;
@@ -335,6 +338,13 @@ void ProjectCommands::FlipToggle(ViewToggle toggle)
         if (Playing())
             timeline_->StopCommand(false);
         timeline_->SetFilmStripShown(on);
+        timeline_->RelayoutTrackScrollBar();
+        if (engine.IsOpen())
+            timeline_->Refresh(0, static_cast<LONG>(timeline_->Geometry().FirstFrame()));
+        break;
+    case kToggleSquarePixel:
+        if (previewChanged)
+            previewChanged();
         break;
     case kToggleWide:
         Set16by9(on);
@@ -364,14 +374,21 @@ void ProjectCommands::BoardProperties()
     if (Playing())
         timeline_->StopCommand(false);
     const DWORD format = KdvGetAdjustment(kAdjustDvFormat);
-    if (const HWND sheet = KDVConfigConstruct(nullptr, frame_->Hwnd())) {
-        KDVConfigDoModal(sheet);
-        KDVConfigDestruct(sheet);
-    }
+    // The sheet's handle is 0 until it runs: it is passed on as it is.
+    const HWND sheet = KDVConfigConstruct(nullptr, frame_->Hwnd());
+    KDVConfigDoModal(sheet);
+    KDVConfigDestruct(sheet);
     KdvSetInputChannel(KdvGetInputChannel());
     const DWORD now = KdvGetAdjustment(kAdjustDvFormat);
     if ((format == kDvFormatDvcpro) != (now == kDvFormatDvcpro))
         SetPlaybackRateByValue(now == kDvFormatDvcpro ? 48000 : toggles_.PlaybackRate());
+    // The timeline's time codes change form with the drop-frame setting.
+    const bool dropFrame = KdvGetAdjustment(kAdjustDropFrame) != 0;
+    if (dropFrame != GetVideoFlags().dropFrame) {
+        SetVideoFlags({pal_, dropFrame});
+        timeline_->RedrawAll();
+    }
+    LoadPauseFieldMode();
 }
 
 void ProjectCommands::ApplyTempFolders()

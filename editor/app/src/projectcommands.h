@@ -50,6 +50,8 @@ public:
     std::function<std::vector<BinItemRecord>()> binItems;
     std::function<void(const std::vector<BinItemRecord>&)> setBinItems;
     std::function<bool(const std::string& path, LONG in, LONG out)> addToBin;
+    // The preview's picture size changed (square pixels).
+    std::function<void()> previewChanged;
     // The placement by clip kind (the engine's own for files on disk until
     // the timeline window gives its own).
     void SetPlacement(ClipPlacement* placement) { placement_ = placement; }

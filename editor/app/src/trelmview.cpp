@@ -26,6 +26,7 @@
 #include "platform/window.h"
 #include "viewedit.h"
 #include "viewport.h"
+#include "viewsettings.h"
 #include "viewtitles.h"
 
 #include <QApplication>
@@ -172,13 +173,11 @@ ViewSettings ViewSettings::Read(bool pal)
 {
     ViewSettings s;
     s.releaseBoard = ConfigInt("ROVL", 1);
-    s.squarePixel = ConfigInt("SquarePixel", 0);
     s.repeat = ConfigInt("Repeat", 0);
     s.samplingRate = ConfigInt("SamplingRate", 48000);
     if (s.samplingRate == 44100 && KdvGetAdjustment(kAdjustDvFormat) == 257)
         s.samplingRate = 48000;
     s.samplingBits = ConfigInt("SamplingBits", 16);
-    s.separateCapture = ConfigInt("SeparateCapture", 0);
     s.splitX = ConfigInt("SplitPointX", 363);
     s.splitY = ConfigInt("SplitPointY", pal ? 291 : 243);
     s.halfDecode = KovaInt("HalfDecode", 1);
@@ -236,6 +235,7 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     ConnectProject();
     edit_ = std::make_unique<ViewEdit>(frame, this, memory_);
     edit_->Install(frame->Commands());
+    RouteViewSettings(frame->Commands(), *this);
 }
 
 void CTrelmView::ConnectProject()
@@ -251,6 +251,15 @@ void CTrelmView::ConnectProject()
     };
     project_->addToBin = [this](const std::string& path, LONG in, LONG out) {
         return bin_->AddClip(path, in, out, true);
+    };
+    // A running overlay follows the new picture size; one that is not
+    // running is tried again at the next paint.
+    project_->previewChanged = [this] {
+        if (overlay_.Active())
+            PlaceOverlay();
+        else
+            recreateOverlay_ = true;
+        update();
     };
 }
 
@@ -322,7 +331,6 @@ void CTrelmView::CompleteStart()
     SetCallbackWindowHandle(frame_->Hwnd());
     notify_ = true;
     connected_ = KdvIsConnectedDV2() != 0;
-    g_dvEngine.separateCapture = settings_.separateCapture != 0 ? TRUE : FALSE;
     DeleteStaleTempFiles("tmp");
     ApplyPlaybackRate();
     if (!pendingPath_.empty())
@@ -389,7 +397,7 @@ void CTrelmView::PreviewSize(int command)
     if (command == 32861)
         SetSplitPoint(splitCopy_);
     else
-        SetSplitPoint(PreviewSplitPoint(command == 32819, wide_, pal_, settings_.squarePixel != 0));
+        SetSplitPoint(PreviewSplitPoint(command == 32819, wide_, pal_, project_->Toggles().Get(kToggleSquarePixel)));
     repaint();
 }
 
@@ -443,6 +451,10 @@ void CTrelmView::TimerWork()
     if (!notify_ || shutDown_)
         return;
     phase_ = !phase_;
+    // Clip files a sibling changed while it had the board: the timeline
+    // follows them and the siblings' windows close.
+    if (timeline_->RevalidateClipsOnTimer())
+        PostMessage(frame_->Hwnd(), WM_COMMAND, 32899, 0);
     // While the engine outputs, the frames shown are the timeline's.
     if (port_ && port_->OutputActive())
         ShowOutputFrame();
@@ -582,6 +594,8 @@ void CTrelmView::ReleaseBoard()
     DestroyOverlay();
     if (audioOpen_)
         DvAudioOutClose();
+    // The sibling may change the clips' files.
+    timeline_->RefreshChangedClipsIfOpen();
     released_ = true;
     memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
 }
@@ -732,6 +746,13 @@ void CTrelmView::contextMenuEvent(QContextMenuEvent* event)
         edit_->EndContextMenu();
     }
     event->accept();
+}
+
+void CTrelmView::KeyboardContextMenu()
+{
+    const QPoint corner(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, corner, mapToGlobal(corner));
+    QApplication::sendEvent(this, &event);
 }
 
 void CTrelmView::Shutdown()

@@ -38,11 +38,9 @@ class ViewExports;
 // editor's profile, and "KOVA" of tirvane.ini).
 struct ViewSettings {
     int releaseBoard = 1;     // "ROVL"
-    int squarePixel = 0;      // "SquarePixel"
     int repeat = 0;           // "Repeat"
     int samplingRate = 48000; // "SamplingRate"
     int samplingBits = 16;    // "SamplingBits"
-    int separateCapture = 0;  // "SeparateCapture"
     int splitX = 363, splitY = 243;
     int halfDecode = 1;  // "HalfDecode"
     int skipFrame = 0;   // "SkipFrame"
@@ -77,6 +75,9 @@ public:
     // A wheel turn with the right button held: the next context menu is not
     // opened.
     void SuppressNextContextMenu() { rightWheel_ = true; }
+    // Shift+F10: the context menu of the point 5 pixels inside the view's
+    // top-left corner.
+    void KeyboardContextMenu();
     // A clip dropped on the frame while the editor holds the board: the
     // header clip when a sibling's drag left one, else the file.
     void TakeDroppedClip(const std::string& path);

@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/profile.h"
 #include "platform/ui/dialog.h"
+#include "projectcommands.h"
 #include "trelmview.h"
 
 #include <QApplication>
@@ -193,7 +194,7 @@ void ViewDeck::BatchCapture()
         KdvSetInputChannel(KdvGetInputChannel());
     }
     CaptureDialogHost host;
-    host.capture.separateCapture = view_->Settings().separateCapture != 0;
+    host.capture.separateCapture = view_->Project().Toggles().Get(kToggleSeparate);
     host.capture.syncCamcorder = GetPrivateProfileInt("Config", "SyncCamcoder", 0, kEditorProfile) != 0;
     host.capture.showLag = GetPrivateProfileInt("Config", "DspBehind", 0, kEditorProfile) != 0;
     host.capture.viewTimerWork = [this] { view_->TimerWork(); };

@@ -61,6 +61,19 @@ const UiMenuItem kExAudioMenu[] = {
     {0, 32874, "&Property...", nullptr},
 };
 
+const UiMenuItem kLevelMenu[] = {
+    {0, 32839, "&Delete level point", nullptr},
+    {0, 32840, "Delete &all levelpoints", nullptr},
+    {0, 32964, "Set all levelpoints to &0%", nullptr},
+};
+
+const UiMenuItem kTransitionMenu[] = {
+    {0, 32972, "&Settings", nullptr},
+    {0, 32973, "&Render", nullptr},
+    {0, 32996, "&Copy transition", nullptr},
+    {0, 32988, "&Delete transition", nullptr},
+};
+
 const UiMenuItem kTimelineMenu[] = {
     {0, 32779, "&Play", nullptr},
     {0, 32784, "&Top frame", nullptr},
@@ -205,6 +218,11 @@ void ViewEdit::Install(ui::CommandRouter& c)
     c.On(32849, [t] { t->SetExAudioInHere(); });
     c.On(32850, [t] { t->SetExAudioOutHere(); });
     c.On(32844, [t] { t->DeleteExAudioClip(); });
+    // The level menu acts on what its right click hit.
+    c.On(32839, [t] { t->DeleteLevelPoint(t->LevelMenuTrack(), t->LevelMenuEntry(), t->LevelMenuPoint()); });
+    c.On(32840, [t] { t->DeleteAllLevelPoints(t->LevelMenuTrack(), t->LevelMenuEntry()); });
+    c.On(32964, [t] { t->ZeroAllLevelPoints(t->LevelMenuTrack(), t->LevelMenuEntry()); });
+    c.On(32872, [bin] { bin->ShowClipProperties(); });
     c.On(32902, [this] { Jump(); });
     c.On(32858, [bin] { bin->AddClipsFromDialog(); });
     c.On(32980, [this] { ColorClipCommand(); });
@@ -402,6 +420,7 @@ void ViewEdit::EndContextMenu()
     view_->Bin()->ClearSelection();
     view_->Timeline()->ClearSelection();
     view_->Timeline()->SetExAudioMenuEntry(0, -1);
+    view_->Timeline()->ShowMenuTarget(QRect());
 }
 
 std::unique_ptr<QMenu> ViewEdit::BinMenu(int item)
@@ -432,6 +451,13 @@ std::unique_ptr<QMenu> ViewEdit::TimelineMenu(QPoint p)
     const TimelineGeometry& g = t->Geometry();
     CMltAvi& engine = t->Sequence();
     const LONG frame = static_cast<LONG>(g.XToFrame(p.x()));
+    if (t->HitLevelForMenu(p)) {
+        std::unique_ptr<QMenu> menu(ui::BuildMenu(kLevelMenu, static_cast<int>(std::size(kLevelMenu)), nullptr));
+        ui::UpdateMenu(menu.get(), frame_->Commands());
+        if (t->LevelMenuPoint() == -1) // the line itself: no point chosen
+            Disable(*menu, 32839);
+        return menu;
+    }
     for (int row = 0; row < 2; ++row) {
         LONG entry = -1;
         if (!g.HitBand(kTrackExAudio1 + row).Contains(p.y()) || !engine.IsOpen() ||
@@ -440,6 +466,12 @@ std::unique_ptr<QMenu> ViewEdit::TimelineMenu(QPoint p)
         t->SetExAudioMenuEntry(row, entry);
         std::unique_ptr<QMenu> menu(
             ui::BuildMenu(kExAudioMenu, static_cast<int>(std::size(kExAudioMenu)), nullptr));
+        ui::UpdateMenu(menu.get(), frame_->Commands());
+        return menu;
+    }
+    if (t->HitTransitionForMenu(p)) {
+        std::unique_ptr<QMenu> menu(
+            ui::BuildMenu(kTransitionMenu, static_cast<int>(std::size(kTransitionMenu)), nullptr));
         ui::UpdateMenu(menu.get(), frame_->Commands());
         return menu;
     }

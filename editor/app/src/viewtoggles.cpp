@@ -9,13 +9,14 @@ namespace {
 struct ToggleEntry {
     int command;
     const char* key; // null: not kept
+    bool fallback = false; // the value while the key is absent
 };
 
 // In ViewToggle order.
 constexpr ToggleEntry kToggles[kToggleCount] = {
-    {32864, "Repeat"},      {32860, "SquarePixel"},   {32845, "TransitChnnel34"}, {32808, nullptr},
-    {32816, nullptr},       {32859, "SyncCamcoder"},  {32885, "SeparateCapture"}, {32965, "RippleEdit"},
-    {32985, "FixedMainAV"}, {33024, "ShowFilmStrip"}, {33027, "16by9EditMode"},
+    {32864, "Repeat"},      {32860, "SquarePixel"},         {32845, "TransitChnnel34"}, {32808, nullptr},
+    {32816, nullptr},       {32859, "SyncCamcoder"},        {32885, "SeparateCapture"}, {32965, "RippleEdit"},
+    {32985, "FixedMainAV"}, {33024, "ShowFilmStrip", true}, {33027, "16by9EditMode"},
 };
 
 struct RateEntry {
@@ -31,7 +32,7 @@ ViewToggles::ViewToggles(const char* profile) : profile_(profile)
 {
     for (int t = 0; t < kToggleCount; ++t)
         if (kToggles[t].key)
-            values_[t] = GetPrivateProfileInt("Config", kToggles[t].key, 0, profile_) != 0;
+            values_[t] = GetPrivateProfileInt("Config", kToggles[t].key, kToggles[t].fallback ? 1 : 0, profile_) != 0;
     rate_ = RateOfValue(GetPrivateProfileInt("Config", "PlaySampleRate", 48000, profile_));
 }
 

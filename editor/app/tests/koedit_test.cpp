@@ -31,6 +31,7 @@
 #include "platform/ui/recentfiles.h"
 #include "trelmview.h"
 #include "viewedit.h"
+#include "koedit_fixture.h"
 
 #include "kova/picturecheck.h"
 #include "kova/qttestsupport.h"
@@ -65,130 +66,6 @@ using kova::test::WaitUntil;
 
 namespace {
 
-const QString kOutput = KOEDIT_TEST_OUTPUT;
-
-void Save(QWidget* widget, const QString& name)
-{
-    EXPECT_TRUE(kova::test::SaveScreenshot(widget, kOutput, name)) << name.toStdString();
-}
-
-// The windows the view reaches, as a record of what they were asked.
-class RecordingPort : public EditorPort {
-public:
-    std::vector<std::string> calls;
-    bool playing = false, output = false, busy = false, waiting = false, saveAnswer = true, openAnswer = true;
-    bool consumeKeys = false;
-
-    bool TimelinePlaying() const override { return playing; }
-    bool OutputActive() const override { return output; }
-    bool Stepping() const override { return false; }
-    bool Paused() const override { return false; }
-    DWORD NextOutputFrame() const override { return 0; }
-    bool Busy() const override { return busy; }
-    bool WaitingForJobStop() const override { return waiting; }
-    void StopPlayback() override { Note("stop"); }
-    void LineStep(bool right) override { Note(right ? "line right" : "line left"); }
-    void StartScrub() override { Note("scrub"); }
-    bool KeyDown(int qtKey, bool shift, bool) override
-    {
-        Note("key " + std::to_string(qtKey) + (shift ? " shift" : ""));
-        return consumeKeys;
-    }
-    void AddClipToMainTrack(const std::string& path, LONG in, LONG out) override { Note("main", path, in, out); }
-    void ApplyLinkUpdate(const LinkRecord& r) override
-    {
-        Note("link " + std::to_string(r.clipType) + " " + std::to_string(r.clipIndex), r.file, r.in, r.out);
-    }
-    void AddClipToBin(const std::string& path, LONG in, LONG out) override { Note("bin", path, in, out); }
-    bool OpenProject(const std::string& path) override
-    {
-        Note("project " + path);
-        return openAnswer;
-    }
-    bool SaveModified() override
-    {
-        Note("save?");
-        return saveAnswer;
-    }
-    bool BatchCaptureRunning() const override { return false; }
-    void DeckJog(int direction) override { Note("jog " + std::to_string(direction)); }
-    void DeckPlayPause() override { Note("deck play/pause"); }
-
-    bool Has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
-
-private:
-    void Note(const std::string& call) { calls.push_back(call); }
-    void Note(const std::string& what, const std::string& path, LONG in, LONG out)
-    {
-        Note(what + " " + path + " " + std::to_string(in) + " " + std::to_string(out));
-    }
-};
-
-class KoEditTest : public kova::test::KovaTest {
-protected:
-    void StartBoard(const std::string& standard, const std::vector<std::string>& tapeOptions = {})
-    {
-        kova::test::BoardServiceOptions options;
-        options.standard = standard;
-        options.tapeSeconds = 3;
-        if (!tapeOptions.empty()) {
-            // The service makes its tape only when none is there.
-            std::vector<std::string> args{"--standard", standard, "--seconds", "3", "--out",
-                                          Folders().Path("board-tape-" + standard + ".dv")};
-            args.insert(args.end(), tapeOptions.begin(), tapeOptions.end());
-            ASSERT_EQ(kova::test::MakeDvTape(args), 0);
-        }
-        service_.emplace(Folders(), options);
-        ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
-        ASSERT_TRUE(VPOpen(1)) << std::hex << GetLastError();
-        opened_ = true;
-        memory_ = CommonMem(KdvGetCommonMem());
-        ASSERT_TRUE(memory_.Valid());
-        ASSERT_TRUE(WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
-    }
-
-    // The editor's windows as its start makes them, after the lock; the
-    // recording port in place of the view's own unless ownPort.
-    void OpenEditor(const std::string& pendingPath = "", bool ownPort = false)
-    {
-        BindEngineToDeviceLibrary();
-        SelectDvStandard();
-        ASSERT_TRUE(OwnerWordClaim(memory_.Word(KOVA_START_LOCK_FLAG)));
-        frame_ = CreateMainWindow(memory_, pendingPath);
-        view_ = frame_->View();
-        port_ = RecordingPort();
-        if (!ownPort)
-            view_->SetPort(&port_);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-        ASSERT_TRUE(PumpUntil([&] { return view_->FirstPaintDone(); }));
-        EXPECT_FALSE(OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)));
-    }
-
-    void TearDown() override
-    {
-        frame_.reset();
-        if (opened_)
-            VPClose();
-        service_.reset();
-        KovaTest::TearDown();
-    }
-
-    std::vector<std::string> ProbeLog()
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(Folders().Path("probe.log"));
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-    std::optional<kova::test::BoardService> service_;
-    bool opened_ = false;
-    CommonMem memory_{nullptr};
-    std::unique_ptr<CMainFrame> frame_;
-    CTrelmView* view_ = nullptr;
-    RecordingPort port_;
-};
 
 // Plays the tape, waits until the preview shows a frame, and stops the
 // device notifications so that the frame stays in the board's ring. The
@@ -721,26 +598,6 @@ TEST_F(KoEditTest, TheProjectSavesOpensAndUndoesThroughTheEditorsCommands)
     EXPECT_TRUE(project.Document().IsModified());
 }
 
-namespace {
-
-// Clips cut from a made tape, written by the engine on its own before the
-// editor binds it to the board: count clips of frames frames each.
-std::vector<std::string> WriteClips(kova::test::PrivateFolders& folders, int count, int frames)
-{
-    mediatest::ResetEngine();
-    const auto tape =
-        mediatest::ReadFrames(mediatest::MakeTape(folders.Path("clips.dv"), false, 1 + count * frames / 30), 120000);
-    std::vector<std::string> paths;
-    for (int c = 0; c < count && static_cast<int>(tape.size()) >= (c + 1) * frames; ++c) {
-        paths.push_back(folders.Path("clip" + std::to_string(c) + ".avi"));
-        if (mediatest::WriteClipFile(paths.back(), {tape.begin() + c * frames, tape.begin() + (c + 1) * frames}) == 0)
-            paths.pop_back();
-    }
-    return paths;
-}
-
-} // namespace
-
 // The view's own port: the wheel jogs the simulated deck, the middle button
 // plays and pauses it, a dropped clip lands in the bin, a sibling's trim of a
 // bin record reaches the item, and the export commands see the timeline.
@@ -1014,24 +871,6 @@ TEST_F(KoEditTest, EditCommandsRunFromTheirKeysEachOneUndoStep)
 
 namespace {
 
-// Answers the next modal dialog of type D once it shows: change runs on it,
-// then it closes with button.
-template <typename D>
-void AnswerNextDialog(int button, std::function<void(D&)> change = {})
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, button, change] {
-        auto* dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (change)
-            change(*dialog);
-        dialog->done(button);
-    });
-    poll->start(20);
-}
 
 // The red and blue differences at the middle of timeline frame f as ffmpeg
 // decodes it.

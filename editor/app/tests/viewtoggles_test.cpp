@@ -18,6 +18,8 @@ TEST(ViewToggles, KeptTogglesComeBackAndTheOthersDoNot)
     {
         ViewToggles toggles("KoEdit.ini");
         EXPECT_FALSE(toggles.Get(kToggleRipple));
+        EXPECT_TRUE(toggles.Get(kToggleFilmStrip)); // shown until switched off
+        EXPECT_FALSE(toggles.Flip(kToggleFilmStrip));
         EXPECT_TRUE(toggles.Flip(*ViewToggles::OfCommand(32965)));
         EXPECT_TRUE(toggles.Flip(*ViewToggles::OfCommand(33027)));
         EXPECT_TRUE(toggles.Flip(*ViewToggles::OfCommand(32816)));
@@ -27,6 +29,7 @@ TEST(ViewToggles, KeptTogglesComeBackAndTheOthersDoNot)
     ViewToggles again("KoEdit.ini");
     EXPECT_TRUE(again.Get(kToggleRipple));
     EXPECT_TRUE(again.Get(kToggleWide));
+    EXPECT_FALSE(again.Get(kToggleFilmStrip));
     EXPECT_FALSE(again.Get(kToggleNoAudio));
     EXPECT_FALSE(again.Get(kToggleRepeat));
     EXPECT_EQ(again.PlaybackRate(), 32016u);

@@ -75,6 +75,23 @@ int TimelineWindow::HitLevelHandle(int x, int y, LONG entry, int track)
     return std::abs(TimelineGeometry::LevelY(top, here) - y) <= kTolerance ? -1 : kNoHandle;
 }
 
+bool TimelineWindow::HitLevelForMenu(QPoint point)
+{
+    if (!HasTimeline() || point.x() <= kHeaderWidth)
+        return false;
+    const MouseArea area = geometry_.AreaAt(point.x(), point.y());
+    if (area.kind != MouseArea::kTrack || area.track > kTrackExAudio2)
+        return false;
+    const LONG entry = EntryAt(area.track, static_cast<LONG>(geometry_.XToFrame(point.x())));
+    const int hit = entry < 0 ? kNoHandle : HitLevelHandle(point.x(), point.y(), entry, area.track);
+    if (hit == kNoHandle)
+        return false;
+    m_pressTrack = area.track;
+    m_levelEntry = entry;
+    m_levelPoint = hit;
+    return true;
+}
+
 bool TimelineWindow::BeginLevelPress(int x, int y, int track, LONG entry, Qt::KeyboardModifiers mods)
 {
     const int hit = HitLevelHandle(x, y, entry, track);

@@ -58,9 +58,14 @@ QImage TimelineWindow::DecodeThumbnail(const BYTE* frame, bool wide) const
             out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
     }
     QPainter p(&cell);
-    // A 16:9 picture is letterboxed in the cell.
+    // A 16:9 picture is letterboxed in the cell; a line along its first and
+    // last rows parts it from its neighbours.
     const int height = wide ? cw * 9 / 16 : ch;
-    p.drawImage(QRect(0, (ch - height) / 2, cw, height), picture);
+    const int top = (ch - height) / 2;
+    p.drawImage(QRect(0, top, cw, height), picture);
+    p.setPen(Qt::black);
+    p.drawLine(0, top, cw - 1, top);
+    p.drawLine(0, top + height - 1, cw - 1, top + height - 1);
     return cell;
 }
 

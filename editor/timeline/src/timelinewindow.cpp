@@ -124,7 +124,7 @@ void TimelineWindow::SetTrackScroll(int rows)
 void TimelineWindow::resizeEvent(QResizeEvent* event)
 {
     const int bar = m_trackScrollBar->sizeHint().width();
-    m_trackScrollBar->setGeometry(width() - bar, 0, bar, height());
+    RelayoutTrackScrollBar();
     const int cells = geometry_.VisibleCells();
     geometry_.UpdateVisibleCells(width(), bar);
     // A width that changes the number of cells re-renders the strip.

@@ -251,6 +251,26 @@ public:
     void SaveClipAsFile(int kind);
     // The kind of the clip the timeline menu acts on.
     int MenuClipKind();
+    // A level line, edge handle or point of an audio row under point
+    // (window coordinates) becomes the level menu's target.
+    bool HitLevelForMenu(QPoint point);
+    int LevelMenuTrack() const { return m_pressTrack; }
+    LONG LevelMenuEntry() const { return m_levelEntry; }
+    LONG LevelMenuPoint() const { return m_levelPoint; }
+
+    // ---- Clip files changed on disk, the track scroll bar, Ex Audio 2 to
+    // tape (timelineupkeep.cpp) ----
+    // Before the board goes to a sibling: the open clip files closed, their
+    // times noted.
+    void RefreshChangedClipsIfOpen();
+    // From the view's timer: true when clips changed on disk since the last
+    // refresh (once per refresh); the timeline then follows them as one undo
+    // step.
+    bool RevalidateClipsOnTimer();
+    void RelayoutTrackScrollBar();
+    // Ex Audio 2 recorded to the tape's audio tracks 3 and 4.
+    bool GetRecordExAudio2() const { return m_sequence.GetFourChannelMode() != FALSE; }
+    void SetRecordExAudio2(bool on) { m_sequence.SetFourChannelMode(on); }
 
     // ---- Transitions and fades (timelinetransitions.cpp) ----
     void SetTransitionDefaults(const TransitionDefaults& defaults) { transitionDefaults_ = defaults; }
@@ -480,6 +500,9 @@ private:
     int m_levelAtPress = 0;
     bool m_offsetAll = false;
     std::vector<std::vector<WORD>> m_levelSnapshots;
+
+    // The changes of clip files since the last refresh were followed.
+    bool revalidationSeen_ = false;
 
     // Search and the property sheet that follows the position.
     int m_searchState = 0;

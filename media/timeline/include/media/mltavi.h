@@ -230,6 +230,7 @@ public:
     // Row 1 goes to the second stereo pair when the output is 32 kHz
     // 12-bit and row 1 plays at 32000 Hz.
     void SetFourChannelMode(BOOL on) { fourChannelMode = on ? 1 : 0; }
+    BOOL GetFourChannelMode() const { return fourChannelMode != 0; }
     // The entry the window drags on Insert AV or an Ex Audio row (-1: none):
     // lookups at a frame skip it. FALSE (nothing changed) for Main AV, a
     // row or an entry that does not exist.
