@@ -199,7 +199,7 @@ void DvClip::MeasureAudioRate()
         frameCount < kFrames || !IsStandardRate(sourceAudioRate))
         return;
     LONGLONG sum = 0;
-    LONG counted = 0;
+    LONG counted = 0, low = 0, high = 0;
     for (LONG f = 0; f < kFrames; ++f) {
         // Sequence 0, audio block 3: its ID and AAUX source pack.
         BYTE block[8];
@@ -210,10 +210,14 @@ void DvClip::MeasureAudioRate()
         if (!DecodeAauxSource(block + 3, code, samples))
             continue;
         sum += samples;
+        low = counted == 0 ? samples : std::min(low, samples);
+        high = std::max(high, samples);
         ++counted;
     }
     if (counted < 30)
         return;
+    measuredLow = low;
+    measuredHigh = high;
     const double average = static_cast<double>(sum) / counted;
     const int source = AudioRateCode(sourceAudioRate);
     measuredPer30[source] = static_cast<LONG>(std::lround(30 * average));

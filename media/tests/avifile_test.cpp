@@ -456,8 +456,13 @@ TEST_F(AviFileTest, UnlockedNtscAudioIsMeasured)
     packer.workingAudioRate = 48000;
     g_dvEngine.lockedAudio = FALSE;
     g_dvEngine.cameraAudio = 1; // 48057 samples in 30 frames
+    LONG fewest = 1 << 30, most = 0; // of the 90 frames measured
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const LONG n = packer.SamplesInFrame(static_cast<LONG>(f));
+        if (f < 90) {
+            fewest = std::min(fewest, n);
+            most = std::max(most, n);
+        }
         std::fill(packer.frameSamples, packer.frameSamples + 2 * n, 100);
         packer.PackFrameAudio(static_cast<LONG>(f), frames[f].data(), TRUE, n, 48000);
     }
@@ -475,6 +480,9 @@ TEST_F(AviFileTest, UnlockedNtscAudioIsMeasured)
     EXPECT_EQ(reader.measuredPer30[0], 48057);
     EXPECT_EQ(reader.AudioOffsetOfFrame(30, 48000), 4u * 48057);
     EXPECT_EQ(reader.measuredPer30[2], static_cast<LONG>(48057 * 0.66666));
+    EXPECT_LT(fewest, most);
+    EXPECT_EQ(reader.measuredLow, fewest);
+    EXPECT_EQ(reader.measuredHigh, most);
 
     reader.settings.adjustPlayAudio = 0;
     reader.MeasureAudioRate();

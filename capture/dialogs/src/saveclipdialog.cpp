@@ -1,6 +1,7 @@
 #include "kovideo/saveclipdialog.h"
 
 #include "koedit/numberedpath.h"
+#include "koedit/saveclipfields.h"
 #include "kovacore/kovaapi.h"
 #include "media/mltavi.h"
 #include "platform/dialogs.h"
@@ -130,18 +131,11 @@ std::string SaveClipDialog::PositionText(LONG frame) const
 
 bool SaveClipDialog::OnInitDialog()
 {
-    if (auto* bar = ItemAs<QProgressBar>(IDC_PROGRESS))
-        bar->setValue(0);
     shownSource_ = source_;
-    SetItemText(IDC_SOURCE, QString::fromStdString(source_));
-    SetItemText(IDC_IN, QString::fromStdString(PositionText(in_)));
-    SetItemText(IDC_OUT, QString::fromStdString(PositionText(out_)));
-    SetItemText(IDC_DURATION, QString::fromStdString(PositionText(duration_)));
     shownPosition_ = PositionText(0);
-    SetItemText(IDC_POSITION, QString::fromStdString(shownPosition_));
-    SetItemText(IDC_DESTINATION, QString::fromStdString(destination_));
-    if (QWidget* cancel = Item(IDCANCEL))
-        cancel->setFocus();
+    koedit::ShowSaveClipStart(
+        *this, {IDC_PROGRESS, IDC_SOURCE, IDC_IN, IDC_OUT, IDC_DURATION, IDC_DESTINATION, IDC_POSITION},
+        {source_, PositionText(in_), PositionText(out_), PositionText(duration_), destination_, shownPosition_});
     job_.SetSource(source_, in_, out_);
     job_.SetTimelineSource(list_);
     const LONG mode = kind_ == SaveKind::Reference ? kJobReferenceCopy : kJobCopy;

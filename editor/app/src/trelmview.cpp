@@ -139,6 +139,7 @@ public:
     }
     void SetStatusText(const std::string& text) override { frame_->SetPaneText(0, QString::fromStdString(text)); }
     void ReleaseBoard() override { view_->ReleaseBoard(); }
+    void RestartOverlayPreview() override { view_->RestartOverlay(); }
 
     ViewTitles* titles = nullptr;
 
@@ -306,6 +307,14 @@ void CTrelmView::PlaceOverlay()
     lastInputFrame_ = lastOutputFrame_ = kNoFrame;
     if (!overlay_.Place(true, preview_->ScreenRect()))
         DestroyOverlay();
+}
+
+void CTrelmView::RestartOverlay()
+{
+    if (!overlay_.Active())
+        return;
+    DestroyOverlay();
+    CreateOverlay();
 }
 
 void CTrelmView::StartBoardWait()

@@ -90,6 +90,10 @@ public:
     void SetSplitPoint(QPoint p);
     // Moves the overlay with the pane (size, move and layout changes).
     void PlaceOverlay();
+    // A running overlay preview stopped and started again in the present
+    // pane (it stays stopped when the start fails); after a render showed
+    // its frames on the board.
+    void RestartOverlay();
     const OverlayPreview& Overlay() const { return overlay_; }
     // 32819 "Full Preview size", 32775 "1/2 Preview size", 32861 "Restore
     // previous preview size".

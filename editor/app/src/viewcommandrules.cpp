@@ -47,6 +47,11 @@ constexpr ViewCommandRule kRules[] = {
     {32843, kBoardIdle},                     // Open KoAudio
     {32862, kBoardIdle | kNeedNoTitleEditor}, // KOVA Properties
     {32899, kNeedSibling},                   // Close all edit windows
+    // The fade submenus' lengths, 1/2 to 5 seconds.
+    {33004, kNeedFreeStartEdge}, {33005, kNeedFreeStartEdge}, {33006, kNeedFreeStartEdge},
+    {33007, kNeedFreeStartEdge}, {33008, kNeedFreeStartEdge}, {33009, kNeedFreeStartEdge},
+    {33010, kNeedFreeEndEdge}, {33011, kNeedFreeEndEdge}, {33012, kNeedFreeEndEdge},
+    {33013, kNeedFreeEndEdge}, {33014, kNeedFreeEndEdge}, {33015, kNeedFreeEndEdge},
 };
 
 } // namespace
@@ -58,7 +63,8 @@ bool ViewCommandEnabled(const ViewCommandRule& rule, const ViewCommandState& s)
     const unsigned missing = (s.hasClips ? 0 : kNeedClips) | (s.titleEditorOpen ? kNeedNoTitleEditor : 0) |
                              (s.syncRecArmed ? kNeedNoSyncRec : 0) | (s.driverCaptures ? kNeedNoCapture : 0) |
                              (s.binHasItems ? 0 : kNeedBinItems) | (s.clipboardFull ? 0 : kNeedClipboard) |
-                             (s.siblingAttached ? 0 : kNeedSibling);
+                             (s.siblingAttached ? 0 : kNeedSibling) | (s.startEdgeFree ? 0 : kNeedFreeStartEdge) |
+                             (s.endEdgeFree ? 0 : kNeedFreeEndEdge);
     return (rule.needs & missing) == 0;
 }
 

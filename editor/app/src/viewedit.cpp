@@ -174,6 +174,8 @@ ViewCommandState ViewEdit::State() const
     s.hasClips = engine.IsOpen() != FALSE;
     s.titleEditorOpen = view_->TitleEditorOpen();
     s.syncRecArmed = engine.GetSyncRec() != FALSE;
+    s.startEdgeFree = engine.IsCurrentClipEdgeFree(TRUE) != FALSE;
+    s.endEdgeFree = engine.IsCurrentClipEdgeFree(FALSE) != FALSE;
     s.driverCaptures = DriverCaptures();
     s.binHasItems = !view_->Bin()->Items().empty();
     s.clipboardFull = !memory_.ClipboardClip().file.empty();

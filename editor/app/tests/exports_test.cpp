@@ -7,7 +7,8 @@
 // project keeps its audio mode through an export.
 #include "koedit/clipbinwindow.h"
 #include "koedit/commonmem.h"
-#include "koedit/editorport.h"
+#include "editorapptest.h"
+#include "idleport.h"
 #include "koedit/saveclip.h"
 #include "koedit/timelinewindow.h"
 #include "kovacore/kovaapi.h"
@@ -54,32 +55,11 @@ namespace {
 
 // The view's windows as far as the commands reach them: the exports go to
 // the view's own export host.
-class ExportPort : public EditorPort {
+class ExportPort : public IdlePort {
 public:
-    explicit ExportPort(CTrelmView* view) : view_(view) {}
-    bool TimelinePlaying() const override { return false; }
-    bool OutputActive() const override { return false; }
-    bool Stepping() const override { return false; }
-    bool Paused() const override { return false; }
-    DWORD NextOutputFrame() const override { return 0; }
-    bool Busy() const override { return false; }
-    bool WaitingForJobStop() const override { return false; }
-    void StopPlayback() override {}
-    void LineStep(bool) override {}
-    void StartScrub() override {}
-    bool KeyDown(int, bool, bool) override { return false; }
-    void AddClipToMainTrack(const std::string&, LONG, LONG) override {}
-    void ApplyLinkUpdate(const LinkRecord&) override {}
-    void AddClipToBin(const std::string&, LONG, LONG) override {}
-    bool OpenProject(const std::string&) override { return true; }
-    bool SaveModified() override { return true; }
-    bool BatchCaptureRunning() const override { return false; }
-    void DeckJog(int) override {}
-    void DeckPlayPause() override {}
-    ExportHost* Exports() override { return &view_->Exports(); }
+    ExportHost* Exports() override { return view ? &view->Exports() : nullptr; }
 
-private:
-    CTrelmView* view_;
+    CTrelmView* view = nullptr;
 };
 
 // Confirms every converter's settings dialog as it opens (its OK button,
@@ -129,7 +109,7 @@ private:
     std::thread thread_;
 };
 
-class ExportsTest : public kova::test::KovaTest {
+class ExportsTest : public EditorAppTest {
 protected:
     void SetUp() override
     {
@@ -146,22 +126,10 @@ protected:
         }
         kova::test::BoardServiceOptions options;
         options.tapeSeconds = 3;
-        service_.emplace(Folders(), options);
-        ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
-        ASSERT_TRUE(VPOpen(1)) << std::hex << GetLastError();
-        opened_ = true;
-        memory_ = CommonMem(KdvGetCommonMem());
-        ASSERT_TRUE(memory_.Valid());
-        ASSERT_TRUE(kova::test::WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
-        BindEngineToDeviceLibrary();
-        SelectDvStandard();
-        ASSERT_TRUE(OwnerWordClaim(memory_.Word(KOVA_START_LOCK_FLAG)));
-        frame_ = CreateMainWindow(memory_, "");
-        view_ = frame_->View();
-        port_.emplace(view_);
-        view_->SetPort(&*port_);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-        ASSERT_TRUE(PumpUntil([&] { return view_->FirstPaintDone(); }));
+        ASSERT_NO_FATAL_FAILURE(StartBoard(options));
+        // The port reaches the view, which the editor's start makes.
+        ASSERT_NO_FATAL_FAILURE(OpenEditor(&port_));
+        port_.view = view_;
         // An unsaved project's exports are named after the current folder.
         std::filesystem::create_directory(Folders().Path("work"));
         previousFolder_ = std::filesystem::current_path();
@@ -182,11 +150,7 @@ protected:
         EndDialogScript();
         if (!previousFolder_.empty())
             std::filesystem::current_path(previousFolder_);
-        frame_.reset();
-        if (opened_)
-            VPClose();
-        service_.reset();
-        KovaTest::TearDown();
+        EditorAppTest::TearDown();
     }
 
     // A file as ffprobe and our reader count its frames.
@@ -214,12 +178,7 @@ protected:
         return paths;
     }
 
-    std::optional<kova::test::BoardService> service_;
-    bool opened_ = false;
-    CommonMem memory_{nullptr};
-    std::unique_ptr<CMainFrame> frame_;
-    CTrelmView* view_ = nullptr;
-    std::optional<ExportPort> port_;
+    ExportPort port_;
     std::filesystem::path previousFolder_;
     std::string clips_[3];
     LONG frameCount_ = 0;

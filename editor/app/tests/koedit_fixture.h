@@ -3,6 +3,8 @@
 // the view's own, and clips cut from a made tape.
 #pragma once
 
+#include "editorapptest.h"
+#include "idleport.h"
 #include "koedit/commonmem.h"
 #include "koedit/editorport.h"
 #include "kovacore/kovaapi.h"
@@ -49,7 +51,7 @@ inline void Save(QWidget* widget, const QString& name)
 }
 
 // The windows the view reaches, as a record of what they were asked.
-class RecordingPort : public EditorPort {
+class RecordingPort : public IdlePort {
 public:
     std::vector<std::string> calls;
     bool playing = false, output = false, busy = false, waiting = false, saveAnswer = true, openAnswer = true;
@@ -57,9 +59,6 @@ public:
 
     bool TimelinePlaying() const override { return playing; }
     bool OutputActive() const override { return output; }
-    bool Stepping() const override { return false; }
-    bool Paused() const override { return false; }
-    DWORD NextOutputFrame() const override { return 0; }
     bool Busy() const override { return busy; }
     bool WaitingForJobStop() const override { return waiting; }
     void StopPlayback() override { Note("stop"); }
@@ -86,7 +85,6 @@ public:
         Note("save?");
         return saveAnswer;
     }
-    bool BatchCaptureRunning() const override { return false; }
     void DeckJog(int direction) override { Note("jog " + std::to_string(direction)); }
     void DeckPlayPause() override { Note("deck play/pause"); }
 
@@ -100,7 +98,7 @@ private:
     }
 };
 
-class KoEditTest : public kova::test::KovaTest {
+class KoEditTest : public EditorAppTest {
 protected:
     void StartBoard(const std::string& standard, const std::vector<std::string>& tapeOptions = {})
     {
@@ -114,39 +112,16 @@ protected:
             args.insert(args.end(), tapeOptions.begin(), tapeOptions.end());
             ASSERT_EQ(kova::test::MakeDvTape(args), 0);
         }
-        service_.emplace(Folders(), options);
-        ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
-        ASSERT_TRUE(VPOpen(1)) << std::hex << GetLastError();
-        opened_ = true;
-        memory_ = CommonMem(KdvGetCommonMem());
-        ASSERT_TRUE(memory_.Valid());
-        ASSERT_TRUE(WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
+        ASSERT_NO_FATAL_FAILURE(EditorAppTest::StartBoard(options));
     }
 
     // The editor's windows as its start makes them, after the lock; the
     // recording port in place of the view's own unless ownPort.
     void OpenEditor(const std::string& pendingPath = "", bool ownPort = false)
     {
-        BindEngineToDeviceLibrary();
-        SelectDvStandard();
-        ASSERT_TRUE(OwnerWordClaim(memory_.Word(KOVA_START_LOCK_FLAG)));
-        frame_ = CreateMainWindow(memory_, pendingPath);
-        view_ = frame_->View();
         port_ = RecordingPort();
-        if (!ownPort)
-            view_->SetPort(&port_);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-        ASSERT_TRUE(PumpUntil([&] { return view_->FirstPaintDone(); }));
+        ASSERT_NO_FATAL_FAILURE(EditorAppTest::OpenEditor(ownPort ? nullptr : &port_, pendingPath));
         EXPECT_FALSE(OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)));
-    }
-
-    void TearDown() override
-    {
-        frame_.reset();
-        if (opened_)
-            VPClose();
-        service_.reset();
-        KovaTest::TearDown();
     }
 
     std::vector<std::string> ProbeLog()
@@ -158,11 +133,6 @@ protected:
         return lines;
     }
 
-    std::optional<kova::test::BoardService> service_;
-    bool opened_ = false;
-    CommonMem memory_{nullptr};
-    std::unique_ptr<CMainFrame> frame_;
-    CTrelmView* view_ = nullptr;
     RecordingPort port_;
 };
 

@@ -2,6 +2,8 @@
 // windows built in this process (the live preview against ffmpeg's decode of
 // the same frame, the board hand-over with another process, the sibling
 // link with a stand-in for KoVideo), and the real program for the start lock.
+#include "editorapptest.h"
+#include "idleport.h"
 #include "koedit/clipbinwindow.h"
 #include "koedit/colorclip.h"
 #include "koedit/colorclipdialog.h"

@@ -21,7 +21,7 @@ bool Enabled(int id, const ViewCommandState& state)
 // A state where everything is offered, with one thing changed.
 ViewCommandState Ready(const std::function<void(ViewCommandState&)>& change = {})
 {
-    ViewCommandState s{true, false, false, false, true, true, true};
+    ViewCommandState s{true, false, false, false, true, true, true, true, true};
     if (change)
         change(s);
     return s;
@@ -36,32 +36,38 @@ TEST(ViewCommandRules, EachCommandIsOffOnlyUnderItsOwnConditions)
     const auto emptyBin = [](ViewCommandState& s) { s.binHasItems = false; };
     const auto emptyClipboard = [](ViewCommandState& s) { s.clipboardFull = false; };
     const auto noSibling = [](ViewCommandState& s) { s.siblingAttached = false; };
+    const auto startTaken = [](ViewCommandState& s) { s.startEdgeFree = false; };
+    const auto endTaken = [](ViewCommandState& s) { s.endEdgeFree = false; };
     const std::vector<std::function<void(ViewCommandState&)>> changes{
-        noClips, titleOpen, syncRec, capturing, emptyBin, emptyClipboard, noSibling};
+        noClips, titleOpen, syncRec, capturing, emptyBin, emptyClipboard, noSibling, startTaken, endTaken};
     // For each command: which of the changes above turn it off.
     const struct {
         int id;
         std::vector<bool> off;
     } cases[] = {
-        {57634, {true, false, false, false, false, false, false}},  // Copy
-        {57635, {true, true, false, false, false, false, false}},   // Cut
-        {57637, {false, true, false, false, false, true, false}},   // Paste
-        {32904, {false, false, false, false, false, true, false}},  // Paste to bin
-        {32780, {true, true, false, false, false, false, false}},   // Delete
-        {32846, {true, true, false, false, false, false, false}},   // Clear timeline
-        {32876, {false, false, false, false, true, false, false}},  // Clear bin
-        {32877, {true, false, false, false, false, false, false}},  // Separate
-        {32945, {false, true, false, false, true, false, false}},   // auto-arrange
-        {32900, {true, true, false, false, false, false, false}},   // Trim
-        {32830, {true, true, false, false, false, false, false}},   // Set in point
-        {32902, {true, false, false, false, false, false, false}},  // Jump
-        {32858, {false, false, true, true, false, false, false}},   // Add clip to bin
-        {32776, {false, false, true, true, false, false, false}},   // Open KoVideo
-        {32843, {false, false, true, true, false, false, false}},   // Open KoAudio
-        {32862, {false, true, true, true, false, false, false}},    // KOVA Properties
-        {32899, {false, false, false, false, false, false, true}},  // Close all edit windows
-        {32883, {false, false, false, false, false, false, false}}, // Ex Audio separate
-        {32947, {false, false, false, false, false, false, false}}, // arrange one clip
+        {57634, {true, false, false, false, false, false, false, false, false}},  // Copy
+        {57635, {true, true, false, false, false, false, false, false, false}},   // Cut
+        {57637, {false, true, false, false, false, true, false, false, false}},   // Paste
+        {32904, {false, false, false, false, false, true, false, false, false}},  // Paste to bin
+        {32780, {true, true, false, false, false, false, false, false, false}},   // Delete
+        {32846, {true, true, false, false, false, false, false, false, false}},   // Clear timeline
+        {32876, {false, false, false, false, true, false, false, false, false}},  // Clear bin
+        {32877, {true, false, false, false, false, false, false, false, false}},  // Separate
+        {32945, {false, true, false, false, true, false, false, false, false}},   // auto-arrange
+        {32900, {true, true, false, false, false, false, false, false, false}},   // Trim
+        {32830, {true, true, false, false, false, false, false, false, false}},   // Set in point
+        {32902, {true, false, false, false, false, false, false, false, false}},  // Jump
+        {32858, {false, false, true, true, false, false, false, false, false}},   // Add clip to bin
+        {32776, {false, false, true, true, false, false, false, false, false}},   // Open KoVideo
+        {32843, {false, false, true, true, false, false, false, false, false}},   // Open KoAudio
+        {32862, {false, true, true, true, false, false, false, false, false}},    // KOVA Properties
+        {32899, {false, false, false, false, false, false, true, false, false}},  // Close all edit windows
+        {32883, {false, false, false, false, false, false, false, false, false}}, // Ex Audio separate
+        {32947, {false, false, false, false, false, false, false, false, false}}, // arrange one clip
+        {33004, {false, false, false, false, false, false, false, true, false}},  // Fade in 1/2 sec
+        {33009, {false, false, false, false, false, false, false, true, false}},  // Fade in 5 sec
+        {33010, {false, false, false, false, false, false, false, false, true}},  // Fade out 1/2 sec
+        {33015, {false, false, false, false, false, false, false, false, true}},  // Fade out 5 sec
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(Enabled(c.id, Ready())) << c.id;

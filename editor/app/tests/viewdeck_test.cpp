@@ -4,7 +4,8 @@
 // capture adds the captured file to the bin, and Sync Rec records the
 // timeline onto the tape.
 #include "koedit/capturedialog.h"
-#include "koedit/editorport.h"
+#include "editorapptest.h"
+#include "idleport.h"
 #include "koedit/commonmem.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
@@ -45,28 +46,10 @@ constexpr std::size_t kFrameSize = 120000;
 namespace {
 
 // The bin and the timeline as far as the deck work reaches them.
-class BinPort : public EditorPort {
+class BinPort : public IdlePort {
 public:
     std::vector<std::string> bin;
-    bool TimelinePlaying() const override { return false; }
-    bool OutputActive() const override { return false; }
-    bool Stepping() const override { return false; }
-    bool Paused() const override { return false; }
-    DWORD NextOutputFrame() const override { return 0; }
-    bool Busy() const override { return false; }
-    bool WaitingForJobStop() const override { return false; }
-    void StopPlayback() override {}
-    void LineStep(bool) override {}
-    void StartScrub() override {}
-    bool KeyDown(int, bool, bool) override { return false; }
-    void AddClipToMainTrack(const std::string&, LONG, LONG) override {}
-    void ApplyLinkUpdate(const LinkRecord&) override {}
     void AddClipToBin(const std::string& path, LONG, LONG) override { bin.push_back(path); }
-    bool OpenProject(const std::string&) override { return true; }
-    bool SaveModified() override { return true; }
-    bool BatchCaptureRunning() const override { return false; }
-    void DeckJog(int) override {}
-    void DeckPlayPause() override {}
 };
 
 // Runs `step` on the active modal window every 20 ms until it says done or
@@ -85,7 +68,7 @@ std::unique_ptr<QTimer> OnModal(const std::function<bool(QWidget*)>& step)
     return timer;
 }
 
-class ViewDeckTest : public kova::test::KovaTest {
+class ViewDeckTest : public EditorAppTest {
 protected:
     void SetUp() override
     {
@@ -93,28 +76,8 @@ protected:
         kova::test::BoardServiceOptions options;
         options.tapeSeconds = 20;
         options.clockRate = 2;
-        service_.emplace(Folders(), options);
-        ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
-        ASSERT_TRUE(VPOpen(1)) << std::hex << GetLastError();
-        opened_ = true;
-        memory_ = CommonMem(KdvGetCommonMem());
-        ASSERT_TRUE(kova::test::WaitUntil([] { return KdvIsConnectedDV2() != 0 && KdvDeckStatus() == 2; }, 60s));
-        BindEngineToDeviceLibrary();
-        ASSERT_TRUE(OwnerWordClaim(memory_.Word(KOVA_START_LOCK_FLAG)));
-        frame_ = CreateMainWindow(memory_, "");
-        view_ = frame_->View();
-        view_->SetPort(&port_);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-        ASSERT_TRUE(PumpUntil([&] { return view_->FirstPaintDone(); }));
-    }
-
-    void TearDown() override
-    {
-        frame_.reset();
-        if (opened_)
-            VPClose();
-        service_.reset();
-        KovaTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(StartBoard(options, true));
+        ASSERT_NO_FATAL_FAILURE(OpenEditor(&port_));
     }
 
     void Press(int command)
@@ -124,11 +87,6 @@ protected:
         action->trigger();
     }
 
-    std::optional<kova::test::BoardService> service_;
-    bool opened_ = false;
-    CommonMem memory_{nullptr};
-    std::unique_ptr<CMainFrame> frame_;
-    CTrelmView* view_ = nullptr;
     BinPort port_;
 };
 

@@ -5,6 +5,7 @@
 // dropped on the Title row, stills dropped on the editor's canvas and keys
 // offered to the editor first.
 #include "avitest.h"
+#include "editorapptest.h"
 #include "koedit/commonmem.h"
 #include "koedit/textsetting.h"
 #include "koedit/timelinewindow.h"
@@ -34,11 +35,6 @@
 
 #include <optional>
 
-// The editor links the configuration library, which exports its ordinal
-// table under the same name as the effect plug-ins that title rendering
-// loads; each module finds its own table, which the sanitizer's check of
-// like-named globals cannot tell.
-extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
 extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
 
 using namespace koedit;
@@ -64,7 +60,7 @@ TEST(TitleEditKeys, OnlyAltKeysAndFunctionKeysStay)
     EXPECT_EQ(kept.Find(Qt::Key_C, ui::FCONTROL), 0);
 }
 
-class ViewTitlesTest : public kova::test::KovaTest {
+class ViewTitlesTest : public EditorAppTest {
 protected:
     void SetUp() override
     {
@@ -79,18 +75,8 @@ protected:
         ASSERT_NE(mediatest::WriteClipFile(clip_, std::vector<mediatest::Frame>(60, tape[10])), 0u);
         kova::test::BoardServiceOptions options;
         options.tapeSeconds = 3;
-        service_.emplace(Folders(), options);
-        ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
-        ASSERT_TRUE(VPOpen(1)) << std::hex << GetLastError();
-        opened_ = true;
-        memory_ = CommonMem(KdvGetCommonMem());
-        ASSERT_TRUE(kova::test::WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
-        BindEngineToDeviceLibrary();
-        ASSERT_TRUE(OwnerWordClaim(memory_.Word(KOVA_START_LOCK_FLAG)));
-        frame_ = CreateMainWindow(memory_, "");
-        view_ = frame_->View();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-        ASSERT_TRUE(PumpUntil([&] { return view_->FirstPaintDone(); }));
+        ASSERT_NO_FATAL_FAILURE(StartBoard(options));
+        ASSERT_NO_FATAL_FAILURE(OpenEditor(nullptr));
         timeline_ = view_->Timeline();
         ASSERT_TRUE(Seq().LoadMainEntry(clip_, 0, 59, FALSE));
         timeline_->FitScale();
@@ -104,15 +90,6 @@ protected:
         text->m_nY = 150;
         ASSERT_EQ(Seq().AddTitle(5, 4, "Dissolve", {}, 16, 4, "Dissolve", {}, std::move(title)), 0);
         timeline_->RedrawAll();
-    }
-
-    void TearDown() override
-    {
-        frame_.reset();
-        if (opened_)
-            VPClose();
-        service_.reset();
-        KovaTest::TearDown();
     }
 
     CMltAvi& Seq() { return timeline_->Sequence(); }
@@ -141,11 +118,6 @@ protected:
         return frame;
     }
 
-    std::optional<kova::test::BoardService> service_;
-    bool opened_ = false;
-    CommonMem memory_{nullptr};
-    std::unique_ptr<CMainFrame> frame_;
-    CTrelmView* view_ = nullptr;
     TimelineWindow* timeline_ = nullptr;
     std::string clip_;
 };

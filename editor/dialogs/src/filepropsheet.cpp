@@ -152,10 +152,9 @@ void CFilePropertySheet::SetFileName(const std::string& path)
     SetCaptionName(texts.found ? texts.name : std::string());
 }
 
-void CFilePropertySheet::SetAudioFormat(DWORD sampleRate, int bits)
-{
-    SetText(kFilePage, IDC_AUDIO, AudioFormatText(sampleRate, bits));
-}
+void CFilePropertySheet::SetAudioFormat(DWORD sampleRate, int bits) { SetAudioText(AudioFormatText(sampleRate, bits)); }
+
+void CFilePropertySheet::SetAudioText(const std::string& text) { SetText(kFilePage, IDC_AUDIO, text); }
 
 void CFilePropertySheet::SetPlayTimeText(const std::string& text) { SetText(kFilePage, IDC_PLAY_TIME, text); }
 void CFilePropertySheet::SetInPointText(const std::string& text) { SetText(kFilePage, IDC_IN, text); }

@@ -1,5 +1,6 @@
 #include "koedit/saveclipdialog.h"
 
+#include "koedit/saveclipfields.h"
 #include "progresspump.h"
 
 #include "kovacore/kovaapi.h"
@@ -51,16 +52,9 @@ SaveClipDialog::SaveClipDialog(QWidget* parent, SaveClipJob::FreeSpace freeSpace
 
 bool SaveClipDialog::OnInitDialog()
 {
-    if (auto* bar = ItemAs<QProgressBar>(IDC_PROGRESS))
-        bar->setValue(0);
-    SetItemText(IDC_FROM, QString::fromStdString(job_.Source()));
-    SetItemText(IDC_IN, QString::fromStdString(job_.PositionText(job_.In())));
-    SetItemText(IDC_OUT, QString::fromStdString(job_.PositionText(job_.Out())));
-    SetItemText(IDC_DURATION, QString::fromStdString(job_.PositionText(job_.Duration())));
-    SetItemText(IDC_STATUS, QString::fromStdString(job_.PositionText(0)));
-    SetItemText(IDC_TO, QString::fromStdString(job_.Destination()));
-    if (QWidget* cancel = Item(IDCANCEL))
-        cancel->setFocus();
+    ShowSaveClipStart(*this, {IDC_PROGRESS, IDC_FROM, IDC_IN, IDC_OUT, IDC_DURATION, IDC_TO, IDC_STATUS},
+                      {job_.Source(), job_.PositionText(job_.In()), job_.PositionText(job_.Out()),
+                       job_.PositionText(job_.Duration()), job_.Destination(), job_.PositionText(0)});
     if (!job_.Start(Hwnd())) {
         ended_ = true;
         QMetaObject::invokeMethod(

@@ -9,8 +9,10 @@
 #include "platform/window.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,45 @@ TEST_F(TransitionDialogTest, DurationTypedAndStepped)
         EXPECT_EQ(spin->Position(), 0);
         spin->StepHeld(-1, 9000);
         EXPECT_EQ(d.duration, 1);
+    }
+}
+
+// Config runs the plug-in's own settings dialog; what it changes there
+// reaches the timeline's record, or the dialog's copy of a free record.
+TEST_F(TransitionDialogTest, ConfigEditsReachTheRecord)
+{
+    // The slide's options page: its third direction button (from the right)
+    // sets byte 13 of the block to 4.
+    constexpr int kFromTheRight = 1025, kPluginOk = 1;
+    constexpr std::size_t kDirection = 13;
+    ASSERT_NE(EngineBlock().at(kDirection), 4);
+    for (const LONG index : {0, -1}) {
+        TransitionDialog d(nullptr, {});
+        Open(d, "Basic - Slide", index);
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* plugin = dynamic_cast<ui::Dialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(plugin, nullptr);
+            ASSERT_NE(plugin, &d);
+            const auto pages = plugin->findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+            ASSERT_FALSE(pages.isEmpty());
+            auto* options = dynamic_cast<ui::Dialog*>(pages.front());
+            ASSERT_NE(options, nullptr);
+            auto* direction = dynamic_cast<QAbstractButton*>(options->Item(kFromTheRight));
+            ASSERT_NE(direction, nullptr);
+            direction->click();
+            kova::test::SaveScreenshot(plugin, KOEDIT_TEST_OUTPUT "/editor-transitions", "transition-config.png");
+            shown = true;
+            dynamic_cast<QAbstractButton*>(plugin->Item(kPluginOk))->click();
+        });
+        QTest::mouseClick(d.Item(TransitionDialog::IDC_CONFIG), Qt::LeftButton);
+        ASSERT_TRUE(shown) << index;
+        if (index == 0) {
+            EXPECT_EQ(EngineBlock().at(kDirection), 4);
+        } else {
+            ASSERT_EQ(d.record.GetBlockSize(), Size("Basic - Slide"));
+            EXPECT_EQ(d.record.GetBlock()[kDirection], 4);
+        }
     }
 }
 

@@ -101,6 +101,7 @@ bool TimelineWindow::BeginLevelPress(int x, int y, int track, LONG entry, Qt::Ke
     const LONG row = ExRow(track);
     m_levelEntry = entry;
     m_pressTrack = track;
+    m_levelsAtPress = RowLevels(track);
     captured_ = true;
     if (mods & Qt::ShiftModifier) {
         m_levelPoint = -1;
@@ -182,33 +183,54 @@ void TimelineWindow::LevelDragMove(int x, int y, Qt::KeyboardModifiers mods)
     host_->MarkModified();
 }
 
+std::vector<WORD> TimelineWindow::EntryLevels(int track, LONG entry, std::vector<LONG>* frames) const
+{
+    const CMltAvi& engine = m_sequence;
+    const LONG row = ExRow(track);
+    std::vector<WORD> levels(2);
+    DWORD count = 0;
+    if (track == kTrackMainAV) {
+        engine.GetMainEdgeLevels(entry, &levels[0], &levels[1]);
+        count = engine.GetMainLevelPointCount(entry);
+    } else if (track == kTrackInsertAV) {
+        engine.GetInsertEdgeLevels(entry, &levels[0], &levels[1]);
+        count = engine.GetInsertLevelPointCount(entry);
+    } else {
+        engine.GetExAudioEdgeLevels(row, entry, &levels[0], &levels[1]);
+        count = engine.GetExAudioLevelPointCount(row, entry);
+    }
+    for (DWORD k = 0; k < count; ++k) {
+        LONG frame = 0;
+        levels.push_back(track == kTrackMainAV     ? engine.GetMainLevelPoint(entry, k, &frame)
+                         : track == kTrackInsertAV ? engine.GetInsertLevelPoint(entry, k, &frame)
+                                                   : engine.GetExAudioLevelPoint(row, entry, k, &frame));
+        if (frames)
+            frames->push_back(frame);
+    }
+    return levels;
+}
+
+std::vector<LONG> TimelineWindow::RowLevels(int track) const
+{
+    std::vector<LONG> all;
+    const auto count = static_cast<LONG>(m_sequence.GetRowEntryCount(track));
+    for (LONG entry = 0; entry < count; ++entry) {
+        std::vector<LONG> frames;
+        const std::vector<WORD> levels = EntryLevels(track, entry, &frames);
+        all.push_back(static_cast<LONG>(levels.size()));
+        all.insert(all.end(), levels.begin(), levels.end());
+        all.insert(all.end(), frames.begin(), frames.end());
+    }
+    return all;
+}
+
 void TimelineWindow::SnapshotLevels()
 {
-    const LONG row = ExRow(m_pressTrack);
     const LONG first = m_offsetAll ? 0 : m_levelEntry;
     const LONG last = m_offsetAll ? static_cast<LONG>(m_sequence.GetRowEntryCount(m_pressTrack)) - 1 : m_levelEntry;
     m_levelSnapshots.clear();
-    for (LONG entry = first; entry <= last; ++entry) {
-        std::vector<WORD> levels(2);
-        DWORD count = 0;
-        if (m_pressTrack == kTrackMainAV) {
-            m_sequence.GetMainEdgeLevels(entry, &levels[0], &levels[1]);
-            count = m_sequence.GetMainLevelPointCount(entry);
-        } else if (m_pressTrack == kTrackInsertAV) {
-            m_sequence.GetInsertEdgeLevels(entry, &levels[0], &levels[1]);
-            count = m_sequence.GetInsertLevelPointCount(entry);
-        } else {
-            m_sequence.GetExAudioEdgeLevels(row, entry, &levels[0], &levels[1]);
-            count = m_sequence.GetExAudioLevelPointCount(row, entry);
-        }
-        for (DWORD k = 0; k < count; ++k) {
-            LONG frame = 0;
-            levels.push_back(m_pressTrack == kTrackMainAV     ? m_sequence.GetMainLevelPoint(entry, k, &frame)
-                             : m_pressTrack == kTrackInsertAV ? m_sequence.GetInsertLevelPoint(entry, k, &frame)
-                                                              : m_sequence.GetExAudioLevelPoint(row, entry, k, &frame));
-        }
-        m_levelSnapshots.push_back(std::move(levels));
-    }
+    for (LONG entry = first; entry <= last; ++entry)
+        m_levelSnapshots.push_back(EntryLevels(m_pressTrack, entry, nullptr));
 }
 
 } // namespace koedit

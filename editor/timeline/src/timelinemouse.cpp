@@ -477,6 +477,8 @@ void TimelineWindow::EndPress(int x, int y, Qt::KeyboardModifiers mods)
             UpdateMove(x, true, mods);
             if (!m_dragChanged)
                 host_->DropUndoSnapshot();
+        } else if (RowLevels(m_pressTrack) == m_levelsAtPress) {
+            host_->DropUndoSnapshot(); // a level drag that changed nothing
         }
         m_dragMode = kDragNone;
         FreeLevelSnapshots();

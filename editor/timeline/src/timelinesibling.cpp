@@ -9,6 +9,8 @@
 #include "koedit/timecodetext.h"
 #include "timelineids.h"
 
+#include <cstdio>
+
 namespace koedit {
 
 namespace {
@@ -141,8 +143,16 @@ void TimelineWindow::ShowClipProperties()
     const LONG source = selected ? 0 : p + static_cast<LONG>(i) - static_cast<LONG>(s);
     CFilePropertySheet sheet(this);
     sheet.SetFileName(path);
-    // The timeline always plays 32 kHz as two channels of 16 bits.
-    sheet.SetAudioFormat(rate, 16);
+    // The timeline always plays 32 kHz as two channels of 16 bits; a clip
+    // that measured its samples per frame shows their range.
+    std::string audio = AudioFormatText(rate, 16);
+    if (clip && clip->measuredAudio) {
+        char counts[32];
+        std::snprintf(counts, sizeof counts, " %d - %d", static_cast<int>(clip->measuredLow),
+                      static_cast<int>(clip->measuredHigh));
+        audio += counts;
+    }
+    sheet.SetAudioText(audio);
     sheet.SetPlayTimeText(PropertyFrameText(length));
     sheet.SetInPointText(PropertyFrameText(static_cast<LONG>(i)));
     sheet.SetOutPointText(PropertyFrameText(static_cast<LONG>(o)));

@@ -55,6 +55,32 @@ void TimelineWindow::SetCrossFadeLevels(LONG k, bool onA, bool onB)
     m_sequence.RestoreTransitionLevelPoints(k, onA, onB, 0xFFFF, 0xFFFF);
 }
 
+LONG TimelineWindow::JoinAtCut(LONG a, LONG offset, DWORD length, std::unique_ptr<CEffectParam> effect)
+{
+    host_->TakeUndoSnapshot();
+    const LONG t = m_sequence.AddTransition(a, offset, length, effect.get());
+    if (t < 0) {
+        host_->DropUndoSnapshot();
+        return -1;
+    }
+    effect.release(); // the timeline holds it now
+    SetCrossFadeLevels(t, transitionDefaults_.audioFadeOutFromA != 0, transitionDefaults_.audioFadeInToB != 0);
+    return t;
+}
+
+void TimelineWindow::GoToNewTransition(LONG t, bool toEnd)
+{
+    LONG start = 0, end = 0;
+    m_sequence.GetTransitionRange(t, &start, &end);
+    AfterTransitionEdit(toEnd ? end : start);
+}
+
+void TimelineWindow::AfterRender(bool rendered)
+{
+    if (rendered)
+        host_->RestartOverlayPreview();
+}
+
 void TimelineWindow::AddTransitionHere(DWORD length, const CEffectParam* effect, Qt::KeyboardModifiers mods)
 {
     if (!TransitionCommandAllowed())
@@ -69,25 +95,17 @@ void TimelineWindow::AddTransitionHere(DWORD length, const CEffectParam* effect,
     const LONG a = TransitionCutAt(k, static_cast<LONG>(m_sequence.GetMainCount()), p, s, static_cast<LONG>(d));
     if (a < 0)
         return;
-    host_->TakeUndoSnapshot();
-    std::unique_ptr<CEffectParam> copy = CopyOf(effect);
-    const LONG t = m_sequence.AddTransition(a, -1, length, copy.get());
-    if (t < 0) {
-        host_->DropUndoSnapshot();
+    const LONG t = JoinAtCut(a, -1, length, CopyOf(effect));
+    if (t < 0)
         return;
-    }
-    copy.release(); // the timeline holds it now
-    SetCrossFadeLevels(t, transitionDefaults_.audioFadeOutFromA != 0, transitionDefaults_.audioFadeInToB != 0);
     if (mods & Qt::ControlModifier) {
         m_menuTransition = t;
         if (EditTransitionSettings()) {
             WaitCursor wait;
-            m_sequence.RenderTransition(t, TRUE);
+            AfterRender(RenderedNow(t));
         }
     }
-    LONG start = 0, end = 0;
-    m_sequence.GetTransitionRange(t, &start, &end);
-    AfterTransitionEdit(start);
+    GoToNewTransition(t, false);
 }
 
 void TimelineWindow::TransitionFromHere()
@@ -99,17 +117,9 @@ void TimelineWindow::TransitionFromHere()
     const LONG k = MainEntryAtPosition();
     if (k < 0 || k >= static_cast<LONG>(m_sequence.GetMainCount()) - 1)
         return;
-    const LONG s = m_sequence.GetMainEntryStart(k);
-    host_->TakeUndoSnapshot();
-    const LONG t = m_sequence.AddTransition(k, p - s, 0, nullptr);
-    if (t < 0) {
-        host_->DropUndoSnapshot();
-        return;
-    }
-    SetCrossFadeLevels(t, transitionDefaults_.audioFadeOutFromA != 0, transitionDefaults_.audioFadeInToB != 0);
-    LONG start = 0, end = 0;
-    m_sequence.GetTransitionRange(t, &start, &end);
-    AfterTransitionEdit(start);
+    const LONG t = JoinAtCut(k, p - m_sequence.GetMainEntryStart(k), 0, nullptr);
+    if (t >= 0)
+        GoToNewTransition(t, false);
 }
 
 void TimelineWindow::TransitionToHere()
@@ -127,16 +137,9 @@ void TimelineWindow::TransitionToHere()
     DWORD previous = 0;
     m_sequence.GetMainEntryStart(k - 1, &previous);
     const LONG d = p - s, l = static_cast<LONG>(previous);
-    host_->TakeUndoSnapshot();
-    const LONG t = m_sequence.AddTransition(k - 1, d > l ? 0 : l - d, 0, nullptr);
-    if (t < 0) {
-        host_->DropUndoSnapshot();
-        return;
-    }
-    SetCrossFadeLevels(t, transitionDefaults_.audioFadeOutFromA != 0, transitionDefaults_.audioFadeInToB != 0);
-    LONG start = 0, end = 0;
-    m_sequence.GetTransitionRange(t, &start, &end);
-    AfterTransitionEdit(end);
+    const LONG t = JoinAtCut(k - 1, d > l ? 0 : l - d, 0, nullptr);
+    if (t >= 0)
+        GoToNewTransition(t, true);
 }
 
 void TimelineWindow::FadeIn(LONG length)
@@ -255,6 +258,12 @@ bool TimelineHost::RunTransitionDialog(const std::vector<std::string>& names, CM
     return true;
 }
 
+bool TimelineWindow::RenderedNow(LONG t)
+{
+    // A run the plug-in refused answers TRUE but wrote and showed nothing.
+    return m_sequence.RenderTransition(t, TRUE) && m_sequence.GetTransitionView(t)->rendered;
+}
+
 void TimelineWindow::RenderMenuTransition()
 {
     if (m_stopping || m_menuTransition < 0)
@@ -262,8 +271,10 @@ void TimelineWindow::RenderMenuTransition()
     StopPlayback(false);
     {
         WaitCursor wait;
-        if (m_sequence.RenderTransition(m_menuTransition, TRUE))
+        const bool rendered = RenderedNow(m_menuTransition);
+        if (rendered)
             host_->MarkModified();
+        AfterRender(rendered);
     }
     LONG start = 0, end = 0;
     m_sequence.GetTransitionRange(m_menuTransition, &start, &end);
@@ -278,7 +289,7 @@ void TimelineWindow::RenderAllEffects()
     StopPlayback(false);
     {
         WaitCursor wait;
-        m_sequence.RenderPendingEffects();
+        AfterRender(m_sequence.RenderPendingEffects() != FALSE);
     }
     AfterTransitionEdit(CurrentFrame());
 }

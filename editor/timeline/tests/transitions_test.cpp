@@ -10,10 +10,15 @@
 #include "koedit/siblinglink.h"
 #include "koedit/transitiondialog.h"
 #include "kova/qttestsupport.h"
+#include "kova/testsupport.h"
+#include "media/effectengine.h"
 #include "platform/window.h"
 
 #include <QListWidget>
 #include <QTimer>
+
+#include <fstream>
+#include <tuple>
 
 namespace koedit {
 namespace {
@@ -39,6 +44,7 @@ struct TransitionHost : RecordingHost {
     void SetStatusText(const std::string& text) override { status.push_back(text); }
     SiblingLink* Link() override { return link.get(); }
     void ReleaseBoard() override { ++released; }
+    void RestartOverlayPreview() override { ++overlayRestarts; }
     void RunPropertySheet(CFilePropertySheet& sheet) override
     {
         if (onSheet)
@@ -51,7 +57,7 @@ struct TransitionHost : RecordingHost {
     std::optional<std::pair<std::string, LONG>> answer;
     std::vector<std::string> status;
     std::unique_ptr<SiblingLink> link;
-    int released = 0;
+    int released = 0, overlayRestarts = 0;
     std::function<void(CFilePropertySheet&)> onSheet;
 };
 
@@ -260,6 +266,156 @@ TEST_F(TransitionCommandTest, SlideChosenInTheDialogRendersAsThePlugInDoes)
     EXPECT_FALSE(Picture(mine) == Picture(source[39])) << "the slide must show something of B";
 }
 
+// The overlay preview starts again only after a render that showed frames
+// on the board.
+TEST_F(TransitionCommandTest, RenderRestartsThePreviewOnlyWhenItShowedFrames)
+{
+    ASSERT_TRUE(Seq().LoadMainEntry(clipA, 0, 39, FALSE));
+    ASSERT_TRUE(Seq().LoadMainEntry(clipB, 0, 39, FALSE));
+    At(5);
+    window->AddTransitionHere(6, nullptr);
+    window->SetMenuTransition(0);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        int restarts;
+        bool rendered;
+    } steps[] = {
+        {"a variant no plug-in offers",
+         [&] {
+             Seq().SetTransitionEffectName(0, "Gone");
+             window->RenderMenuTransition();
+         },
+         0, false},
+        {"Render on the menu's transition",
+         [&] {
+             Seq().SetTransitionEffectName(0, kDissolveName);
+             window->RenderMenuTransition();
+         },
+         1, true},
+        {"Render All with nothing left to render", [&] { window->RenderAllEffects(); }, 0, true},
+        {"Render All after a change",
+         [&] {
+             Seq().DiscardRenderedTransition(0);
+             window->RenderAllEffects();
+         },
+         1, true},
+    };
+    for (const auto& step : steps) {
+        h.overlayRestarts = 0;
+        step.run();
+        EXPECT_EQ(h.overlayRestarts, step.restarts) << step.what;
+        EXPECT_EQ(Seq().GetTransitionView(0)->rendered != FALSE, step.rendered) << step.what;
+    }
+}
+
+// ---- Render All, frame for frame ----
+
+// A fade in from a colour clip and a default transition, rendered by the
+// render command, against a blend of ffmpeg's decodes of the sources: frame
+// c of a transition of T frames shows its B side at (c + 1) / (T + 1).
+class RenderAllTest : public TransitionCommandTest {
+protected:
+    static constexpr std::size_t kPictureBytes = 720 * 480 * 2;
+    using Picture = std::vector<BYTE>; // packed YUYV, as ffmpeg decodes DV
+
+    // ffmpeg's pictures of DV frames, one after the other.
+    std::vector<Picture> DecodeFrames(const std::vector<mediatest::Frame>& frames)
+    {
+        const std::string path = Folders().Path("frames.dv");
+        std::ofstream file(path, std::ios::binary);
+        for (const mediatest::Frame& frame : frames)
+            file.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+        file.close();
+        const std::string out = Folders().Path("decoded.yuv");
+        EXPECT_EQ(mediatest::Run("ffmpeg", {"-v", "error", "-y", "-f", "dv", "-i", path, "-f", "rawvideo", "-pix_fmt",
+                                            "yuyv422", out}),
+                  0);
+        const std::string bytes = kova::test::ReadFileBytes(out);
+        std::vector<Picture> pictures;
+        for (std::size_t at = 0; at + kPictureBytes <= bytes.size(); at += kPictureBytes)
+            pictures.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(at + kPictureBytes));
+        return pictures;
+    }
+    // The mean absolute difference of picture from a blend of a and b that
+    // shows b at weight.
+    static double Error(const Picture& picture, const Picture& a, const Picture& b, double weight)
+    {
+        double sum = 0;
+        for (std::size_t i = 0; i < kPictureBytes; ++i)
+            sum += std::abs(picture[i] - (a[i] * (1 - weight) + b[i] * weight));
+        return sum / kPictureBytes;
+    }
+};
+
+TEST_F(RenderAllTest, FadeAndTransitionMatchTheBlendOfTheirSources)
+{
+    ASSERT_TRUE(Seq().LoadMainEntry(clipA, 0, 39, FALSE));
+    ASSERT_TRUE(Seq().LoadMainEntry(clipD, 0, 29, FALSE));
+    // A black colour clip of 11 frames before A, its last 10 fading into A:
+    // frame 0 black, 1-10 the fade, A from 1 to 40.
+    At(5);
+    window->FadeIn(10);
+    // In A's second half: the cut after A, 12 frames from 29 to 40, D
+    // from 29 to 58.
+    At(35);
+    window->AddTransitionHere(12, nullptr);
+    ASSERT_EQ(Seq().GetTransitionCount(), 2);
+    ASSERT_EQ(Seq().GetFrameCount(), 59);
+    struct Overlap {
+        LONG start, length;
+    } const overlaps[] = {{1, 10}, {29, 12}};
+    for (LONG t = 0; t < 2; ++t) {
+        ASSERT_EQ(Seq().GetTransitionView(t)->start, overlaps[t].start);
+        ASSERT_EQ(static_cast<LONG>(Seq().GetTransitionLength(t)), overlaps[t].length);
+        ASSERT_EQ(Seq().GetTransitionEffectName(t), kDissolveName);
+    }
+
+    window->RenderAllEffects();
+    ASSERT_TRUE(Seq().GetTransitionView(0)->rendered && Seq().GetTransitionView(1)->rendered);
+    std::vector<mediatest::Frame> timeline(59, mediatest::Frame(kFrameSize));
+    for (LONG f = 0; f < 59; ++f)
+        ASSERT_TRUE(Seq().ReadTimelineFrame(f, timeline[static_cast<std::size_t>(f)].data())) << f;
+    const std::vector<Picture> result = DecodeFrames(timeline);
+    mediatest::Frame black(kFrameSize);
+    ASSERT_TRUE(h.EncodeGeneratedFrame(kClipKindColor, Seq().GetRowEntry(kTrackMainAV, 0)->path, black.data()));
+    const Picture colour = DecodeFrames({black}).at(0);
+    // The frames the clip files hold.
+    const std::vector<Picture> a = DecodeFrames({source.begin(), source.begin() + 40}),
+                               d = DecodeFrames({source.begin() + 120, source.begin() + 150});
+    ASSERT_EQ(result.size(), 59u);
+    ASSERT_EQ(a.size(), 40u);
+    ASSERT_EQ(d.size(), 30u);
+
+    // Each timeline frame: its A side, its B side and B's weight.
+    auto expected = [&](LONG f) -> std::tuple<const Picture*, const Picture*, double> {
+        const auto at = [](const std::vector<Picture>& p, LONG n) { return &p[static_cast<std::size_t>(n)]; };
+        if (f == 0)
+            return {&colour, &colour, 0.0};
+        if (f <= 10)
+            return {&colour, at(a, f - 1), f / 11.0};
+        if (f < 29)
+            return {at(a, f - 1), at(a, f - 1), 0.0};
+        if (f <= 40)
+            return {at(a, f - 1), at(d, f - 29), (f - 28) / 13.0};
+        return {at(d, f - 29), at(d, f - 29), 0.0};
+    };
+    for (LONG f = 0; f < 59; ++f) {
+        const auto [from, to, weight] = expected(f);
+        const Picture& picture = result[static_cast<std::size_t>(f)];
+        const double error = Error(picture, *from, *to, weight);
+        // Within the loss of one more DV encoding.
+        EXPECT_LT(error, 1.5) << "frame " << f;
+        if (from == to)
+            continue;
+        // The weight one step either side is visibly further off.
+        const LONG steps = f <= 10 ? 11 : 13;
+        for (const double other : {weight - 1.0 / steps, weight + 1.0 / steps})
+            EXPECT_GT(Error(picture, *from, *to, other), error + 1.0) << "frame " << f << " at " << other;
+    }
+}
+
 // ---- Level rubber band ----
 
 class LevelBandTest : public TransitionCommandTest {
@@ -395,6 +551,54 @@ TEST_F(LevelBandTest, ShiftDragOffsetsFromThePressAndDrawsTheMix)
         loud += std::abs(before[i]) > 1000;
     }
     EXPECT_GT(loud, 100) << "the clip must carry sound for the check to mean anything";
+}
+
+// A level press or drag leaves an undo step only when it changed a level.
+TEST_F(LevelBandTest, DragThatChangesNothingLeavesNoUndoStep)
+{
+    const auto clickAt10 = [&] {
+        Press(10, 100);
+        Release(X(10), Y(100));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> drag;
+        int steps;
+    } cases[] = {
+        // The same press twice: on the line, then on the point it made.
+        {"a press on the line adds a point", clickAt10, 1},
+        {"that point pressed and let go", clickAt10, 0},
+        {"that point dragged away and back",
+         [&] {
+             Press(10, 100);
+             MoveTo(X(10), Y(50));
+             MoveTo(X(10), Y(100));
+             Release(X(10), Y(100));
+         },
+         0},
+        {"that point dragged down",
+         [&] {
+             Press(10, 100);
+             MoveTo(X(10), Y(50));
+             Release(X(10), Y(50));
+         },
+         1},
+        {"an offset drag back to the press",
+         [&] {
+             const int level = Seq().GetMainLevelAtFrame(20);
+             Press(20, level, Qt::ShiftModifier);
+             MoveTo(X(20), Y(level) + 10, Qt::ShiftModifier);
+             MoveTo(X(20), Y(level), Qt::ShiftModifier);
+             Release(X(20), Y(level));
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        h.snapshots = h.dropped = 0;
+        c.drag();
+        EXPECT_EQ(window->DragMode(), kDragNone) << c.what;
+        EXPECT_EQ(h.Steps(), c.steps) << c.what;
+    }
 }
 
 // ---- Scene and index search ----
@@ -568,6 +772,19 @@ TEST_F(SiblingTest, PropertiesOfATimelineEntry)
     window->ShowExAudioProperties();
     EXPECT_EQ(shown["position"], "");
     EXPECT_TRUE(recRemoved);
+
+    // A clip that measured its samples per frame (a capture of at least 90
+    // frames, with the setting on) adds the fewest and the most.
+    Seq().ClearTimeline();
+    ASSERT_TRUE(Seq().LoadMainEntry(WriteAvi("long.avi", 0, 120), 0, 119, FALSE));
+    CAVIThread* clip = Seq().GetMainEntryClip(0, nullptr, nullptr);
+    ASSERT_NE(clip, nullptr);
+    clip->settings.adjustPlayAudio = 1;
+    clip->MeasureAudioRate();
+    ASSERT_TRUE(clip->measuredAudio);
+    window->SelectEntry(0, 0);
+    window->ShowClipProperties();
+    EXPECT_EQ(shown["audio"], "48kHz, 16bit 1600 - 1602");
 }
 
 TEST_F(SiblingTest, OpenSheetFollowsThePosition)

@@ -196,6 +196,8 @@ public:
     BOOL measuredAudio = FALSE;
     LONG measuredPer30[3] = {}; // by rate code: 48, 44.1, 32 kHz
     LONG measuredFine[3] = {};
+    // The fewest and the most samples one of the measured frames held.
+    LONG measuredLow = 0, measuredHigh = 0;
     ResamplerState resamplerA;
     DvClipSettings settings;
 

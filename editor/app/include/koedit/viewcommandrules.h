@@ -16,6 +16,10 @@ struct ViewCommandState {
     bool binHasItems = false;
     bool clipboardFull = false;   // the common clip clipboard names a file
     bool siblingAttached = false; // a sibling window is attached to one of this editor's records
+    // The Main AV entry under the position has no transition at its start
+    // (end) edge: a fade in (out) may go there.
+    bool startEdgeFree = false;
+    bool endEdgeFree = false;
 };
 
 // What a command needs, as bits.
@@ -26,6 +30,8 @@ inline constexpr unsigned kNeedNoCapture = 1u << 3;
 inline constexpr unsigned kNeedBinItems = 1u << 4;
 inline constexpr unsigned kNeedClipboard = 1u << 5;
 inline constexpr unsigned kNeedSibling = 1u << 6;
+inline constexpr unsigned kNeedFreeStartEdge = 1u << 7;
+inline constexpr unsigned kNeedFreeEndEdge = 1u << 8;
 
 struct ViewCommandRule {
     int id;

@@ -57,6 +57,7 @@ public:
     // Name, location, size and dates of the file; the caption names it.
     void SetFileName(const std::string& path);
     void SetAudioFormat(DWORD sampleRate, int bits);
+    void SetAudioText(const std::string& text);
     void SetPlayTimeText(const std::string& text);
     void SetInPointText(const std::string& text);
     void SetOutPointText(const std::string& text);

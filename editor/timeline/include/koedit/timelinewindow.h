@@ -93,6 +93,9 @@ public:
     virtual void SetStatusText(const std::string& /*text*/) {}
     // The view lets a sibling have the board.
     virtual void ReleaseBoard() {}
+    // A render showed its frames through the board's output: the view's
+    // overlay preview starts again.
+    virtual void RestartOverlayPreview() {}
     // Runs the property sheet of a clip; the timeline refreshes it while it runs.
     virtual void RunPropertySheet(CFilePropertySheet& sheet);
     // The colour clip dialog on a colour clip of duration frames: the new
@@ -363,6 +366,15 @@ private:
     bool TransitionCommandAllowed() const;
     void AfterTransitionEdit(LONG position);
     void SetCrossFadeLevels(LONG k, bool onA, bool onB);
+    // A transition at cut a with the edit defaults' cross-fade, in an undo
+    // step of its own: its index, or -1 (no step) when the engine refused.
+    LONG JoinAtCut(LONG a, LONG offset, DWORD length, std::unique_ptr<CEffectParam> effect);
+    // The position to transition t's first (or last) frame after an add.
+    void GoToNewTransition(LONG t, bool toEnd);
+    // A render that made effects ready showed them on the board.
+    void AfterRender(bool rendered);
+    // Renders transition t at once: true when it is ready to be read.
+    bool RenderedNow(LONG t);
 
     // ---- Level rubber band (timelinelevels.cpp) ----
     int LevelBandTop(int track, LONG entry) const;
@@ -373,6 +385,10 @@ private:
     void LevelDragMove(int x, int y, Qt::KeyboardModifiers mods);
     void SnapshotLevels();
     void FreeLevelSnapshots() { m_levelSnapshots.clear(); }
+    // An entry's edge levels and point levels (and the points' frames), and
+    // all of a row's as one list to compare.
+    std::vector<WORD> EntryLevels(int track, LONG entry, std::vector<LONG>* frames) const;
+    std::vector<LONG> RowLevels(int track) const;
 
     // ---- Search (timelinesearch.cpp) ----
     // One round of events; false when the search was cancelled.
@@ -500,6 +516,7 @@ private:
     int m_levelAtPress = 0;
     bool m_offsetAll = false;
     std::vector<std::vector<WORD>> m_levelSnapshots;
+    std::vector<LONG> m_levelsAtPress; // RowLevels of the pressed row at the press
 
     // The changes of clip files since the last refresh were followed.
     bool revalidationSeen_ = false;
