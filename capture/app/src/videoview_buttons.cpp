@@ -35,10 +35,10 @@ void CMltVideoView::OnBoardProperties()
     DvAudioOutClose();
     WaitForJobEnd();
     boardPropertiesOpen_ = true;
-    if (const HWND sheet = KDVConfigConstruct(nullptr, frame_->Hwnd())) {
-        KDVConfigDoModal(sheet);
-        KDVConfigDestruct(sheet);
-    }
+    // The sheet's handle is 0 until it runs: it is passed on as it is.
+    const HWND sheet = KDVConfigConstruct(nullptr, frame_->Hwnd());
+    KDVConfigDoModal(sheet);
+    KDVConfigDestruct(sheet);
     boardPropertiesOpen_ = false;
     dropFrame_ = !pal_ && KdvGetAdjustment(260) == 1;
     PlayListWindow::SetDropFrame(dropFrame_);

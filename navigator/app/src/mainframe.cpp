@@ -474,10 +474,10 @@ void CMainFrame::ToggleThumbnail()
 
 void CMainFrame::BoardProperties()
 {
-    if (const HWND sheet = KDVConfigConstruct(nullptr, Hwnd())) {
-        KDVConfigDoModal(sheet);
-        KDVConfigDestruct(sheet);
-    }
+    // The sheet's handle is 0 until it runs: it is passed on as it is.
+    const HWND sheet = KDVConfigConstruct(nullptr, Hwnd());
+    KDVConfigDoModal(sheet);
+    KDVConfigDestruct(sheet);
     view_->SetDropFrame(BoardDropFrame());
     update();
 }
