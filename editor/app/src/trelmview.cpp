@@ -9,6 +9,7 @@
 #include "kovacore/kovaapi.h"
 #include "koedit/overlaykey.h"
 #include "koedit/timelinewindow.h"
+#include "koedit/viewmenugate.h"
 #include "koedit/timecodetext.h"
 #include "media/audioplayer.h"
 #include "media/dvglobals.h"
@@ -442,6 +443,10 @@ void CTrelmView::TimerWork()
     titles_->Poll();
     if (!notify_ || shutDown_)
         return;
+    // The timeline follows the board's output while its job plays or the
+    // engine steps frame by frame.
+    if (timeline_ && (timeline_->PlayJobRunning() || g_dvEngine.steppingIndicator != 0))
+        timeline_->FollowPlayback();
     phase_ = !phase_;
     // While the engine outputs, the frames shown are the timeline's.
     if (port_ && port_->OutputActive())
@@ -716,9 +721,22 @@ void CTrelmView::DeferredOpen()
 
 void CTrelmView::contextMenuEvent(QContextMenuEvent* event)
 {
-    // The turn of the wheel with the right button held ends in no menu.
-    if (rightWheel_) {
-        rightWheel_ = false;
+    MenuGateState gate;
+    gate.scrubbing = timeline_ && timeline_->Sequence().GetScrubMode() != 0;
+    gate.shuttleMode = deck_->ShuttleMode();
+    if (const auto* info = static_cast<const BYTE*>(GetCordaxAddress()))
+        gate.deckStatus = info[kInfoDeckMode];
+    gate.rightWheel = rightWheel_;
+    gate.jogMoving = deck_->JogMoving();
+    const MenuGate taken = ContextMenuGate(gate);
+    switch (taken) {
+    case MenuGate::StopScrub: timeline_->Sequence().AdjustShuttleSpeed(0); break;
+    case MenuGate::PauseDeck: deck_->PauseShuttle(); break;
+    case MenuGate::Swallow: rightWheel_ = false; break;
+    case MenuGate::EndJog: deck_->EndJog(); break;
+    case MenuGate::Open: break;
+    }
+    if (taken != MenuGate::Open) {
         event->accept();
         return;
     }

@@ -150,12 +150,14 @@ void ViewDeck::StopShuttle()
 {
     if (shuttle_ && KdvIsConnectedDV2()) {
         if (!IsPausedMode(deck_.Mode()))
-            RunDeckProgram(deck_, DeckCodes({5}));
+            PauseShuttle();
         return;
     }
     if (jog_.CurrentState() != DeckJog::Idle)
         jog_.Stop();
 }
+
+void ViewDeck::PauseShuttle() { RunDeckProgram(deck_, DeckCodes({5})); }
 
 void ViewDeck::SyncRec()
 {

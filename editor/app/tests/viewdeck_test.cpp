@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -157,6 +158,34 @@ TEST_F(ViewDeckTest, DeckBarButtonsAndSliderMoveTheDeckAndTheStatusBarFollows)
 
     Press(32789);
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 20s));
+}
+
+TEST_F(ViewDeckTest, ARightClickFirstPausesTheShuttlingDeckThenOpensTheMenu)
+{
+    Press(32790);
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }, 20s));
+    frame_->RunCommand(32888); // the jog in shuttle mode
+    ASSERT_TRUE(view_->Deck().ShuttleMode());
+    int menus = 0;
+    const auto driver = OnModal([&](QWidget* w) {
+        if (auto* menu = qobject_cast<QMenu*>(w)) {
+            ++menus;
+            menu->close();
+        }
+        return false;
+    });
+    TimelineWindow* timeline = view_->Timeline();
+    const QPoint at = timeline->mapTo(view_, QPoint(timeline->width() / 2, timeline->height() / 2));
+    const auto rightClick = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view_->mapToGlobal(at));
+        QApplication::sendEvent(view_, &event);
+    };
+    rightClick();
+    EXPECT_EQ(menus, 0) << "the click only paused the deck";
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }, 20s)) << KdvDeckStatus();
+    rightClick();
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(KdvDeckStatus(), 10);
 }
 
 TEST_F(ViewDeckTest, DvPropertiesShowTheTapesRecordingDateAndTime)

@@ -9,6 +9,7 @@
 
 #include "koedit/commonmem.h"
 #include "koedit/placementrules.h"
+#include "koedit/scrollrun.h"
 #include "koedit/timelineedit.h"
 #include "koedit/timelinegeometry.h"
 #include "media/mltavi.h"
@@ -22,6 +23,7 @@
 #include <vector>
 
 class QScrollBar;
+class QTimer;
 class QtWindowBinding;
 namespace ui {
 class Trackbar;
@@ -194,6 +196,9 @@ public:
     bool PlayJobRunning() const { return m_playJobRunning; }
     // How long StopPlayback waits for a job before giving it up.
     void SetStopWaitLimit(DWORD ms) { stopWaitLimitMs_ = ms; }
+    // The scroll animation still to be shown (held keys, the wheel, a drag
+    // past the edge); its timer shows one step at a time.
+    const ScrollRun& PendingScroll() const { return scrollRun_; }
 
     // ---- Placement (timelineplacement.cpp) ----
     // Entries from files of every kind the tracks take (AVI, still image,
@@ -392,6 +397,17 @@ private:
     void ShowPosition();
     void ScrollByCells(bool forward, DWORD delayMs);
     void ScrollByFrames(bool forward);
+    void StepOneForward();
+    void StepOneBack();
+    void ScrollCell(bool forward);
+    void ScrollCellLeft();
+    void ScrollCellRight();
+    // A step or scroll arriving while a run goes is offered to it; true
+    // when the call is done with (taken, dropped, or a step in progress).
+    bool OfferToScrollRun(ScrollRun::Kind kind, bool forward);
+    void BeginScrollStep(ScrollRun::Kind kind, bool forward);
+    void EndScrollStep();
+    void ScrollRunTick();
     bool Visible(LONG frame) const { return frame >= 0 && geometry_.Visible(static_cast<DWORD>(frame)); }
 
     // ---- Mouse (timelinemouse.cpp) ----
@@ -495,6 +511,11 @@ private:
     bool m_stopping = false;
     bool m_refreshing = false;
     bool m_stepping = false;
+    ScrollRun scrollRun_;
+    // Counts the steps shown, so that a timer step that showed none ends
+    // the run.
+    unsigned scrollSteps_ = 0;
+    QTimer* scrollTimer_ = nullptr;
     // The job state and pause of a play when a slider drag began.
     bool thumbSaved_ = false;
     LONG thumbJobState_ = 0;
