@@ -84,6 +84,8 @@ public:
     {
     }
     SiblingLink* Link() override { return &view_->Link(); }
+    bool OverlayActive() const override { return view_->Overlay().Active(); }
+    void UpdateOverlay() override { view_->UpdateOverlay(); }
     bool Loading() const override { return view_->Project().Loading(); }
     bool EncodeGeneratedFrame(int kind, const std::string& path, BYTE* frame) override
     {
@@ -527,6 +529,14 @@ void CTrelmView::ShowOutputFrame()
     const BYTE* frame = KdvGetPlaybackFrameAddr(output.frame);
     if (frame && ShowFrame(frame))
         preview_->SetNoSignal(false);
+}
+
+void CTrelmView::UpdateOverlay()
+{
+    if (!overlay_.Active())
+        return;
+    if (const BYTE* frame = KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame()))
+        overlay_.ShowFrame(frame);
 }
 
 bool CTrelmView::ShowFrame(const BYTE* frame)

@@ -90,6 +90,9 @@ public:
     // Moves the overlay with the pane (size, move and layout changes).
     void PlaceOverlay();
     const OverlayPreview& Overlay() const { return overlay_; }
+    // The overlay shows the frame the board shows now (a timeline refresh
+    // or scroll put it there).
+    void UpdateOverlay();
     // 32819 "Full Preview size", 32775 "1/2 Preview size", 32861 "Restore
     // previous preview size".
     void PreviewSize(int command);

@@ -106,11 +106,31 @@ void TimelineWindow::Play()
         return;
     if (QApplication::keyboardModifiers() & Qt::ControlModifier)
         m_sequence.RenderPendingEffects();
-    if (!m_sequence.StartJob(kJobPlay, "", 0, Hwnd()))
-        return;
     m_playStart = CurrentFrame();
-    m_playJobRunning = true;
-    jobEndPending_ = true;
+    // A cued start: the first frame waits on the board, silent, before the
+    // play runs; a recording to tape starts at the timeline's first frame.
+    if (ShiftHeld() || m_sequence.GetSyncRec()) {
+        m_sequence.SetMute(TRUE);
+        SeekQuiet(m_sequence.GetSyncRec() ? 0 : CurrentFrame());
+        WaitOutputDrained(100);
+        m_sequence.SetMute(FALSE);
+    }
+    // Under the overlay preview the device's notices stay away while the
+    // output starts.
+    const bool overlay = host_->OverlayActive();
+    const HWND callback = overlay ? GetCallbackWindowHandle() : 0;
+    if (overlay)
+        SetCallbackWindowHandle(0);
+    if (m_sequence.StartJob(kJobPlay, "", 0, Hwnd())) {
+        m_playJobRunning = true;
+        jobEndPending_ = true;
+        // The worker brings the output up on its own thread: a bounded yield.
+        const Clock::time_point deadline = Clock::now() + kDeviceFrameLimit;
+        while (overlay && m_sequence.GetOutputState() != 1 && m_sequence.IsBusy() && Clock::now() < deadline)
+            std::this_thread::yield();
+    }
+    if (overlay)
+        SetCallbackWindowHandle(callback);
 }
 
 void TimelineWindow::AfterPlay()
@@ -550,6 +570,7 @@ void TimelineWindow::ScrollByCells(bool forward, DWORD delayMs)
     SeekQuiet(remembered);
     RedrawAll();
     WaitOutputDrained(delayMs);
+    host_->UpdateOverlay();
     m_refreshing = false;
     EndScrollStep();
 }

@@ -53,13 +53,17 @@ TEST_F(TimelineTransportTest, PlaysTheTimelineToTheDeckFrameForFrame)
     OpenWindow(900, 400);
     Load();
     window->Refresh();
-    Seq().SetCurrentFrame(0);
+    // A recording to tape starts at the timeline's first frame wherever the
+    // position stands; Backspace goes back there after it.
+    Seq().SetCurrentFrame(25);
     Seq().SetSyncRec(TRUE);
     window->Play();
     ASSERT_TRUE(window->PlayJobRunning());
     // The play's end notification reaches the window, which collects it.
     ASSERT_TRUE(WaitFor([&] { return !window->PlayJobRunning(); }, 180000));
     EXPECT_EQ(Current(), 59);
+    window->ReturnToPlayStart();
+    EXPECT_EQ(Current(), 25);
     Screenshot("timeline-after-play.png");
     ASSERT_TRUE(KdvDeckControl(130));
     ASSERT_TRUE(kova::test::WaitUntil([] { return KdvDeckStatus() == 2; }, 60s));

@@ -91,6 +91,11 @@ public:
     // variant and length on OK.
     virtual bool RunTransitionDialog(const std::vector<std::string>& names, CMltAvi& engine, LONG index,
                                      const std::string& current, std::string& chosen, LONG& length);
+    // The view's overlay preview is shown: a play starts without the
+    // device's callback window and waits until the engine outputs.
+    virtual bool OverlayActive() const { return false; }
+    // The board shows a new frame the window put there: the overlay shows it too.
+    virtual void UpdateOverlay() {}
     // The first pane of the main frame's status bar.
     virtual void SetStatusText(const std::string& /*text*/) {}
     // The view lets a sibling have the board.
