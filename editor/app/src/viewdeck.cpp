@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/profile.h"
 #include "platform/ui/dialog.h"
+#include "projectcommands.h"
 #include "trelmview.h"
 
 #include <QApplication>
@@ -198,6 +199,7 @@ void ViewDeck::BatchCapture()
     host.capture.separateCapture = view_->Settings().separateCapture != 0;
     host.capture.syncCamcorder = GetPrivateProfileInt("Config", "SyncCamcoder", 0, kEditorProfile) != 0;
     host.capture.showLag = GetPrivateProfileInt("Config", "DspBehind", 0, kEditorProfile) != 0;
+    host.capture.trackAudio = view_->Project().Toggles().Get(kToggleCaptureTracks34);
     host.capture.viewTimerWork = [this] { view_->TimerWork(); };
     host.capture.mainWindow = frame_->Hwnd();
     host.shuttleMode = &shuttle_;
