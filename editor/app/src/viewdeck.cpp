@@ -1,6 +1,7 @@
 #include "viewdeck.h"
 
 #include "koedit/capturedialog.h"
+#include "koedit/deckicons.h"
 #include "koedit/editorport.h"
 #include "koedit/editorprofile.h"
 #include "koedit/timelinewindow.h"
@@ -102,6 +103,9 @@ void ViewDeck::Install()
             bar_ = bar;
     if (!bar_)
         return;
+    for (QAction* action : bar_->actions())
+        if (const QImage image = DeckButtonImage(action->data().toInt()); !image.isNull())
+            action->setIcon(QIcon(QPixmap::fromImage(image)));
     slider_ = new DeckSlider(bar_);
     slider_->setFixedWidth(kJogSliderWidth);
     frame_->EmbedControl(bar_, kJogSliderIndex, slider_);

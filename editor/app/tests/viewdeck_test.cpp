@@ -4,6 +4,7 @@
 // capture adds the captured file to the bin, and Sync Rec records the
 // timeline onto the tape.
 #include "koedit/capturedialog.h"
+#include "koedit/deckicons.h"
 #include "koedit/editorport.h"
 #include "koedit/commonmem.h"
 #include "kovacore/kovaapi.h"
@@ -137,6 +138,13 @@ TEST_F(ViewDeckTest, DeckBarButtonsAndSliderMoveTheDeckAndTheStatusBarFollows)
 {
     ViewDeck& deck = view_->Deck();
     ASSERT_NE(deck.Slider(), nullptr);
+    // The buttons show their drawn pictures.
+    for (int command : {32789, 32790, 32791, 32792, 32793, 32794, 32795, 32813, 32812}) {
+        const QAction* action = frame_->ToolAction(deck.Bar(), command);
+        ASSERT_NE(action, nullptr) << command;
+        EXPECT_EQ(action->icon().pixmap(16, 15).toImage().convertToFormat(QImage::Format_ARGB32),
+                  DeckButtonImage(command)) << command;
+    }
     Press(32790);
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }, 20s));
     EXPECT_TRUE(PumpUntil([&] { return frame_->PaneText(2) == "PLAY"; }, 10s)) << frame_->PaneText(2).toStdString();
