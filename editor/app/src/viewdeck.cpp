@@ -17,11 +17,13 @@
 #include "trelmview.h"
 
 #include <QApplication>
+#include <QInputDevice>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace koedit {
@@ -114,6 +116,16 @@ void ViewDeck::Install()
         child->installEventFilter(this);
 }
 
+// A pointing device of the system can scroll: the jog follows its wheel.
+bool ViewDeck::PointerHasWheel()
+{
+    const QList<const QInputDevice*> devices = QInputDevice::devices();
+    return std::any_of(devices.begin(), devices.end(), [](const QInputDevice* device) {
+        return device->type() == QInputDevice::DeviceType::Mouse &&
+               device->hasCapability(QInputDevice::Capability::Scroll);
+    });
+}
+
 bool ViewDeck::StopTimelineFirst(int command) { return command != 32789 && command != 32813; }
 
 void ViewDeck::Transport(int command)
@@ -204,6 +216,7 @@ void ViewDeck::BatchCapture()
     host.capture.syncCamcorder = GetPrivateProfileInt("Config", "SyncCamcoder", 0, kEditorProfile) != 0;
     host.capture.showLag = GetPrivateProfileInt("Config", "DspBehind", 0, kEditorProfile) != 0;
     host.capture.trackAudio = view_->Project().Toggles().Get(kToggleCaptureTracks34);
+    host.wheel = PointerHasWheel();
     host.capture.viewTimerWork = [this] { view_->TimerWork(); };
     host.capture.mainWindow = frame_->Hwnd();
     host.shuttleMode = &shuttle_;

@@ -67,6 +67,7 @@ private:
     void FillDvProperties();
     void JogTick();
     bool StopTimelineFirst(int command);
+    static bool PointerHasWheel();
 
     CMainFrame* frame_;
     CTrelmView* view_;
