@@ -531,6 +531,23 @@ void CTrelmView::ShowOutputFrame()
         preview_->SetNoSignal(false);
 }
 
+void CTrelmView::SyncPositionSlider(bool jobEnded)
+{
+    if (!timeline_)
+        return;
+    CMltAvi& engine = timeline_->Sequence();
+    // After a capture or copy the slider takes the timeline's range again.
+    if (jobEnded) {
+        timelineHost_->PositionChanged(engine.IsOpen() ? engine.GetFrameCount() : 0, engine.GetCurrentFrame());
+        return;
+    }
+    ui::Trackbar* slider = frame_->PositionSlider();
+    if (!slider || timeline_->GetJobState() == kStateCapturing)
+        return;
+    const QSignalBlocker quiet(slider);
+    slider->setValue(g_dvEngine.steppingIndicator != 0 ? engine.GetDisplayFrame() : engine.GetCurrentFrame());
+}
+
 void CTrelmView::UpdateOverlay()
 {
     if (!overlay_.Active())

@@ -5,6 +5,9 @@
 // timeline onto the tape.
 #include "koedit/capturedialog.h"
 #include "koedit/deckicons.h"
+#include "koedit/siblinglink.h"
+#include "platform/ui/controls.h"
+#include "platform/window.h"
 #include "koedit/editorport.h"
 #include "koedit/commonmem.h"
 #include "kovacore/kovaapi.h"
@@ -271,6 +274,18 @@ TEST_F(ViewDeckTest, BatchCaptureAddsTheCapturedFileToTheBinAndSyncRecPutsItOnTa
     ASSERT_TRUE(KdvSetAdjustment(270, 10)); // the deck's moment from RECORD PAUSE to RECORD
     CMltAvi& sequence = view_->Timeline()->Sequence();
     ASSERT_TRUE(sequence.LoadMainEntry(path, 0, 29, FALSE));
+    // After a capture's end the position slider takes the timeline's range
+    // again; it follows a frame shown.
+    ui::Trackbar* slider = frame_->PositionSlider();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_EQ(slider->maximum(), 0);
+    sequence.SetCurrentFrame(17);
+    SendMessage(frame_->Hwnd(), WM_COMMAND, KovaCaptureDoneNotify, 0);
+    EXPECT_EQ(slider->maximum(), 29);
+    EXPECT_EQ(slider->value(), 17);
+    sequence.SetCurrentFrame(23);
+    SendMessage(frame_->Hwnd(), WM_COMMAND, KovaFrameNotify, 23);
+    EXPECT_EQ(slider->value(), 23);
     ASSERT_TRUE(frame_->RunCommand(32812));
     EXPECT_TRUE(sequence.GetSyncRec());
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 5; }, 60s)) << KdvDeckStatus();
