@@ -440,6 +440,7 @@ bool CMainFrame::OnCommand(int id, LPARAM lParam)
     case KovaFrameNotify:
         UpdatePosition(static_cast<LONG>(lParam));
         view_->TimerWork();
+        view_->SyncPositionSlider(false);
         return true;
     case KovaTimerNotify:
         view_->TimerWork();
@@ -447,8 +448,11 @@ bool CMainFrame::OnCommand(int id, LPARAM lParam)
     case KovaStatusTextNotify:
         SetPaneText(0, QString::fromUtf8(reinterpret_cast<const char*>(lParam)));
         view_->TimerWork();
+        view_->SyncPositionSlider(false);
         return true;
     case KovaCaptureDoneNotify:
+        view_->SyncPositionSlider(true);
+        [[fallthrough]];
     case KovaPlayDoneNotify:
     case KovaJobDoneNotify:
         view_->TimerWork();

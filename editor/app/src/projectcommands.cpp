@@ -4,6 +4,7 @@
 #include "mainframe.h"
 #include "viewtransitions.h"
 
+#include "koedit/askforfile.h"
 #include "koedit/defsheet.h"
 #include "koedit/siblinglink.h"
 #include "koedit/timelinewindow.h"
@@ -20,8 +21,6 @@
 #include "platform/ui/commands.h"
 #include "platform/ui/strings.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <new>
 
@@ -36,41 +35,6 @@ constexpr std::size_t KOVA_SMART_PLAY_FLAG = 4832;
 
 const char* const kClipFilter = "Clip Files|*.avi;*.wav;*.tdf;*.bmp;*.jpg;*.png;*.tif|AVI Files (*.avi)|*.avi|"
                                 "WAVE Files (*.wav)|*.wav|Title Data Files (*.tdf)|*.tdf|All Files (*.*)|*.*||";
-
-std::string ConfigString(const char* key)
-{
-    char value[1024] = {};
-    GetPrivateProfileString("Config", key, "", value, sizeof value, kEditorProfile);
-    return value;
-}
-
-std::string CurrentFolder()
-{
-    char folder[4096] = {};
-    return getcwd(folder, sizeof folder) ? std::string(folder) : std::string();
-}
-
-// An open or save dialog starting in the profile's folder (key), which
-// then takes the folder the user ended in.
-std::string AskForFile(HWND owner, bool open, const char* key, const char* filter, const char* ext, DWORD flags)
-{
-    FileDialogRequest request;
-    request.owner = owner;
-    request.open = open;
-    request.filter = filter;
-    request.defaultExt = ext;
-    request.folder = ConfigString(key);
-    request.flags = flags;
-    std::vector<std::string> chosen;
-    const bool ok = FileDialog(request, chosen) == IDOK && !chosen.empty();
-    if (ok) {
-        const std::string folder = chosen.front().substr(0, chosen.front().rfind('/'));
-        WritePrivateProfileString("Config", key, folder.c_str(), kEditorProfile);
-    } else if (const std::string here = CurrentFolder(); !here.empty()) {
-        WritePrivateProfileString("Config", key, here.c_str(), kEditorProfile);
-    }
-    return ok ? chosen.front() : std::string();
-}
 
 std::vector<BYTE> FileBytes(const std::string& path)
 {

@@ -9,6 +9,7 @@
 #include "kovacore/kovaapi.h"
 #include "koedit/overlaykey.h"
 #include "koedit/timelinewindow.h"
+#include "koedit/viewmenugate.h"
 #include "koedit/timecodetext.h"
 #include "media/audioplayer.h"
 #include "media/dvglobals.h"
@@ -84,6 +85,8 @@ public:
     {
     }
     SiblingLink* Link() override { return &view_->Link(); }
+    bool OverlayActive() const override { return view_->Overlay().Active(); }
+    void UpdateOverlay() override { view_->UpdateOverlay(); }
     bool Loading() const override { return view_->Project().Loading(); }
     bool EncodeGeneratedFrame(int kind, const std::string& path, BYTE* frame) override
     {
@@ -459,6 +462,10 @@ void CTrelmView::TimerWork()
     titles_->Poll();
     if (!notify_ || shutDown_)
         return;
+    // The timeline follows the board's output while its job plays or the
+    // engine steps frame by frame.
+    if (timeline_ && (timeline_->PlayJobRunning() || g_dvEngine.steppingIndicator != 0))
+        timeline_->FollowPlayback();
     phase_ = !phase_;
     // Clip files a sibling changed while it had the board: the timeline
     // follows them and the siblings' windows close.
@@ -543,6 +550,31 @@ void CTrelmView::ShowOutputFrame()
     const BYTE* frame = KdvGetPlaybackFrameAddr(output.frame);
     if (frame && ShowFrame(frame))
         preview_->SetNoSignal(false);
+}
+
+void CTrelmView::SyncPositionSlider(bool jobEnded)
+{
+    if (!timeline_)
+        return;
+    CMltAvi& engine = timeline_->Sequence();
+    // After a capture or copy the slider takes the timeline's range again.
+    if (jobEnded) {
+        timelineHost_->PositionChanged(engine.IsOpen() ? engine.GetFrameCount() : 0, engine.GetCurrentFrame());
+        return;
+    }
+    ui::Trackbar* slider = frame_->PositionSlider();
+    if (!slider || timeline_->GetJobState() == kStateCapturing)
+        return;
+    const QSignalBlocker quiet(slider);
+    slider->setValue(g_dvEngine.steppingIndicator != 0 ? engine.GetDisplayFrame() : engine.GetCurrentFrame());
+}
+
+void CTrelmView::UpdateOverlay()
+{
+    if (!overlay_.Active())
+        return;
+    if (const BYTE* frame = KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame()))
+        overlay_.ShowFrame(frame);
 }
 
 bool CTrelmView::ShowFrame(const BYTE* frame)
@@ -739,9 +771,22 @@ void CTrelmView::DeferredOpen()
 
 void CTrelmView::contextMenuEvent(QContextMenuEvent* event)
 {
-    // The turn of the wheel with the right button held ends in no menu.
-    if (rightWheel_) {
-        rightWheel_ = false;
+    MenuGateState gate;
+    gate.scrubbing = timeline_ && timeline_->Sequence().GetScrubMode() != 0;
+    gate.shuttleMode = deck_->ShuttleMode();
+    if (const auto* info = static_cast<const BYTE*>(GetCordaxAddress()))
+        gate.deckStatus = info[kInfoDeckMode];
+    gate.rightWheel = rightWheel_;
+    gate.jogMoving = deck_->JogMoving();
+    const MenuGate taken = ContextMenuGate(gate);
+    switch (taken) {
+    case MenuGate::StopScrub: timeline_->Sequence().AdjustShuttleSpeed(0); break;
+    case MenuGate::PauseDeck: deck_->PauseShuttle(); break;
+    case MenuGate::Swallow: rightWheel_ = false; break;
+    case MenuGate::EndJog: deck_->EndJog(); break;
+    case MenuGate::Open: break;
+    }
+    if (taken != MenuGate::Open) {
         event->accept();
         return;
     }

@@ -95,6 +95,12 @@ public:
     // its frames on the board.
     void RestartOverlay();
     const OverlayPreview& Overlay() const { return overlay_; }
+    // The overlay shows the frame the board shows now (a timeline refresh
+    // or scroll put it there).
+    void UpdateOverlay();
+    // The position slider after a frame shown or a status text (the
+    // display frame while stepping), or with its range after a capture.
+    void SyncPositionSlider(bool jobEnded);
     // 32819 "Full Preview size", 32775 "1/2 Preview size", 32861 "Restore
     // previous preview size".
     void PreviewSize(int command);

@@ -1,6 +1,7 @@
 #include "viewdeck.h"
 
 #include "koedit/capturedialog.h"
+#include "koedit/deckicons.h"
 #include "koedit/editorport.h"
 #include "koedit/editorprofile.h"
 #include "koedit/timelinewindow.h"
@@ -16,11 +17,13 @@
 #include "trelmview.h"
 
 #include <QApplication>
+#include <QInputDevice>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace koedit {
@@ -102,12 +105,25 @@ void ViewDeck::Install()
             bar_ = bar;
     if (!bar_)
         return;
+    for (QAction* action : bar_->actions())
+        if (const QImage image = DeckButtonImage(action->data().toInt()); !image.isNull())
+            action->setIcon(QIcon(QPixmap::fromImage(image)));
     slider_ = new DeckSlider(bar_);
     slider_->setFixedWidth(kJogSliderWidth);
     frame_->EmbedControl(bar_, kJogSliderIndex, slider_);
     bar_->installEventFilter(this);
     for (QWidget* child : bar_->findChildren<QWidget*>())
         child->installEventFilter(this);
+}
+
+// A pointing device of the system can scroll: the jog follows its wheel.
+bool ViewDeck::PointerHasWheel()
+{
+    const QList<const QInputDevice*> devices = QInputDevice::devices();
+    return std::any_of(devices.begin(), devices.end(), [](const QInputDevice* device) {
+        return device->type() == QInputDevice::DeviceType::Mouse &&
+               device->hasCapability(QInputDevice::Capability::Scroll);
+    });
 }
 
 bool ViewDeck::StopTimelineFirst(int command) { return command != 32789 && command != 32813; }
@@ -151,12 +167,14 @@ void ViewDeck::StopShuttle()
 {
     if (shuttle_ && KdvIsConnectedDV2()) {
         if (!IsPausedMode(deck_.Mode()))
-            RunDeckProgram(deck_, DeckCodes({5}));
+            PauseShuttle();
         return;
     }
     if (jog_.CurrentState() != DeckJog::Idle)
         jog_.Stop();
 }
+
+void ViewDeck::PauseShuttle() { RunDeckProgram(deck_, DeckCodes({5})); }
 
 void ViewDeck::SyncRec()
 {
@@ -197,6 +215,8 @@ void ViewDeck::BatchCapture()
     host.capture.separateCapture = view_->Project().Toggles().Get(kToggleSeparate);
     host.capture.syncCamcorder = GetPrivateProfileInt("Config", "SyncCamcoder", 0, kEditorProfile) != 0;
     host.capture.showLag = GetPrivateProfileInt("Config", "DspBehind", 0, kEditorProfile) != 0;
+    host.capture.trackAudio = view_->Project().Toggles().Get(kToggleCaptureTracks34);
+    host.wheel = PointerHasWheel();
     host.capture.viewTimerWork = [this] { view_->TimerWork(); };
     host.capture.mainWindow = frame_->Hwnd();
     host.shuttleMode = &shuttle_;

@@ -47,6 +47,11 @@ public:
     LONG TapePosition() const;
     // The deck bar's context menu was asked for (right button released).
     void ShowBarMenu(QPoint global);
+    // A right click on the view: the jog's wind-down runs, the shuttling
+    // deck is paused (code 5), the jog is ended with its end code.
+    bool JogMoving() const { return jog_.CurrentState() != DeckJog::Idle; }
+    void PauseShuttle();
+    void EndJog() { jog_.Stop(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +67,7 @@ private:
     void FillDvProperties();
     void JogTick();
     bool StopTimelineFirst(int command);
+    static bool PointerHasWheel();
 
     CMainFrame* frame_;
     CTrelmView* view_;

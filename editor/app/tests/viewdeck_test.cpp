@@ -6,6 +6,10 @@
 #include "koedit/capturedialog.h"
 #include "editorapptest.h"
 #include "idleport.h"
+#include "koedit/deckicons.h"
+#include "koedit/siblinglink.h"
+#include "platform/ui/controls.h"
+#include "platform/window.h"
 #include "koedit/commonmem.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
@@ -27,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -94,6 +99,13 @@ TEST_F(ViewDeckTest, DeckBarButtonsAndSliderMoveTheDeckAndTheStatusBarFollows)
 {
     ViewDeck& deck = view_->Deck();
     ASSERT_NE(deck.Slider(), nullptr);
+    // The buttons show their drawn pictures.
+    for (int command : {32789, 32790, 32791, 32792, 32793, 32794, 32795, 32813, 32812}) {
+        const QAction* action = frame_->ToolAction(deck.Bar(), command);
+        ASSERT_NE(action, nullptr) << command;
+        EXPECT_EQ(action->icon().pixmap(16, 15).toImage().convertToFormat(QImage::Format_ARGB32),
+                  DeckButtonImage(command)) << command;
+    }
     Press(32790);
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }, 20s));
     EXPECT_TRUE(PumpUntil([&] { return frame_->PaneText(2) == "PLAY"; }, 10s)) << frame_->PaneText(2).toStdString();
@@ -115,6 +127,34 @@ TEST_F(ViewDeckTest, DeckBarButtonsAndSliderMoveTheDeckAndTheStatusBarFollows)
 
     Press(32789);
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 20s));
+}
+
+TEST_F(ViewDeckTest, ARightClickFirstPausesTheShuttlingDeckThenOpensTheMenu)
+{
+    Press(32790);
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }, 20s));
+    frame_->RunCommand(32888); // the jog in shuttle mode
+    ASSERT_TRUE(view_->Deck().ShuttleMode());
+    int menus = 0;
+    const auto driver = OnModal([&](QWidget* w) {
+        if (auto* menu = qobject_cast<QMenu*>(w)) {
+            ++menus;
+            menu->close();
+        }
+        return false;
+    });
+    TimelineWindow* timeline = view_->Timeline();
+    const QPoint at = timeline->mapTo(view_, QPoint(timeline->width() / 2, timeline->height() / 2));
+    const auto rightClick = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view_->mapToGlobal(at));
+        QApplication::sendEvent(view_, &event);
+    };
+    rightClick();
+    EXPECT_EQ(menus, 0) << "the click only paused the deck";
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }, 20s)) << KdvDeckStatus();
+    rightClick();
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(KdvDeckStatus(), 10);
 }
 
 TEST_F(ViewDeckTest, DvPropertiesShowTheTapesRecordingDateAndTime)
@@ -192,6 +232,18 @@ TEST_F(ViewDeckTest, BatchCaptureAddsTheCapturedFileToTheBinAndSyncRecPutsItOnTa
     ASSERT_TRUE(KdvSetAdjustment(270, 10)); // the deck's moment from RECORD PAUSE to RECORD
     CMltAvi& sequence = view_->Timeline()->Sequence();
     ASSERT_TRUE(sequence.LoadMainEntry(path, 0, 29, FALSE));
+    // After a capture's end the position slider takes the timeline's range
+    // again; it follows a frame shown.
+    ui::Trackbar* slider = frame_->PositionSlider();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_EQ(slider->maximum(), 0);
+    sequence.SetCurrentFrame(17);
+    SendMessage(frame_->Hwnd(), WM_COMMAND, KovaCaptureDoneNotify, 0);
+    EXPECT_EQ(slider->maximum(), 29);
+    EXPECT_EQ(slider->value(), 17);
+    sequence.SetCurrentFrame(23);
+    SendMessage(frame_->Hwnd(), WM_COMMAND, KovaFrameNotify, 23);
+    EXPECT_EQ(slider->value(), 23);
     ASSERT_TRUE(frame_->RunCommand(32812));
     EXPECT_TRUE(sequence.GetSyncRec());
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 5; }, 60s)) << KdvDeckStatus();

@@ -4,6 +4,7 @@
 // ranges, and Stop, Skip, Pause and Cancel of the progress dialog end the
 // capture as they say. Screenshots go to test-output/editor-capture.
 #include "koedit/capturedialog.h"
+#include "koedit/capturedrives.h"
 
 #include "decktest.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -145,6 +147,37 @@ TEST_F(CaptureDialogTest, DeckButtonsAndMarkInThenABatchListCapturesItsRanges)
         EXPECT_EQ(dialog.CapturedPaths()[i], Folders().Path("item" + std::to_string(i) + ".avi"));
         ExpectTapeRange(dialog.CapturedPaths()[i], ranges[i].in, ranges[i].frames);
     }
+}
+
+TEST_F(CaptureDialogTest, ChoosingAnotherDriveMovesTheFileToItsTopFolder)
+{
+    CaptureDialog dialog(nullptr, host_);
+    dialog.Start();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* drives = dialog.ItemAs<QComboBox>(CaptureDialog::IDC_DRIVE);
+    EXPECT_FALSE(drives->isEnabled()) << "batch mode keeps the drive";
+    Click(dialog, CaptureDialog::IDC_SEAMLESS);
+    ASSERT_TRUE(drives->isEnabled());
+    const std::string name = std::filesystem::path(dialog.CurrentPath()).filename().string();
+    const std::string own = DriveOf(Folders().Base());
+    ASSERT_EQ(drives->currentText().toStdString(), own);
+    int other = -1;
+    for (int i = 0; i < drives->count() && other < 0; ++i)
+        if (drives->itemText(i).toStdString() != own)
+            other = i;
+    if (other < 0)
+        GTEST_SKIP() << "only one writable file system is mounted here";
+    const std::string drive = drives->itemText(other).toStdString();
+    drives->setCurrentIndex(other);
+    emit drives->activated(other);
+    const std::string moved = (drive == "/" ? "" : drive) + "/" + name;
+    EXPECT_EQ(dialog.CurrentPath(), moved);
+    EXPECT_EQ(dialog.ItemText(CaptureDialog::IDC_FILE).toStdString(), moved);
+    // The drive it is on already changes nothing.
+    emit drives->activated(other);
+    EXPECT_EQ(dialog.CurrentPath(), moved);
+    dialog.close();
 }
 
 TEST_F(CaptureDialogTest, CancelShowsTheListAgainAndStopEndsAfterTheRunningClip)

@@ -3,6 +3,8 @@
 // cursors, the header switches and the double click.
 #include "koedit/timelinewindow.h"
 
+#include "koedit/askforfile.h"
+#include "platform/dialogs.h"
 #include "platform/ownerword.h"
 #include "timelineids.h"
 
@@ -901,6 +903,18 @@ void TimelineWindow::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
     const TimelineGeometry& g = geometry_;
+    // The header beside the scale, the strip and Main AV opens an AVI file
+    // onto the timeline.
+    const int mainTop = g.TrackTop(kTrackMainAV);
+    if (p.x() < kHeaderWidth && mainTop != kTrackHidden && p.y() < mainTop + 81) {
+        const std::string path = AskForFile(Hwnd(), true, "OpenDir2", "AVI Files (*.avi)|*.avi||", "",
+                                            OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_LONGNAMES, "ファイルの設定");
+        if (!path.empty()) {
+            StopPlayback(true);
+            DropClip(path, -1, -1, nullptr);
+        }
+        return;
+    }
     if (!HasTimeline())
         return;
     const bool inStrip = p.x() >= kHeaderWidth && p.x() < kHeaderWidth + g.CellWidth() * g.VisibleCells() &&

@@ -191,6 +191,7 @@ void TimelineWindow::Refresh(int firstCell, LONG wantedFirst)
         m_sequence.AdvanceOutputFrame();
         SeekQuiet(p);
         WaitOutputDrained(100);
+        host_->UpdateOverlay();
     }
     m_refreshing = false;
     if (!heldOutput) {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -106,11 +107,31 @@ void TimelineWindow::Play()
         return;
     if (QApplication::keyboardModifiers() & Qt::ControlModifier)
         m_sequence.RenderPendingEffects();
-    if (!m_sequence.StartJob(kJobPlay, "", 0, Hwnd()))
-        return;
     m_playStart = CurrentFrame();
-    m_playJobRunning = true;
-    jobEndPending_ = true;
+    // A cued start: the first frame waits on the board, silent, before the
+    // play runs; a recording to tape starts at the timeline's first frame.
+    if (ShiftHeld() || m_sequence.GetSyncRec()) {
+        m_sequence.SetMute(TRUE);
+        SeekQuiet(m_sequence.GetSyncRec() ? 0 : CurrentFrame());
+        WaitOutputDrained(100);
+        m_sequence.SetMute(FALSE);
+    }
+    // Under the overlay preview the device's notices stay away while the
+    // output starts.
+    const bool overlay = host_->OverlayActive();
+    const HWND callback = overlay ? GetCallbackWindowHandle() : 0;
+    if (overlay)
+        SetCallbackWindowHandle(0);
+    if (m_sequence.StartJob(kJobPlay, "", 0, Hwnd())) {
+        m_playJobRunning = true;
+        jobEndPending_ = true;
+        // The worker brings the output up on its own thread: a bounded yield.
+        const Clock::time_point deadline = Clock::now() + kDeviceFrameLimit;
+        while (overlay && m_sequence.GetOutputState() != 1 && m_sequence.IsBusy() && Clock::now() < deadline)
+            std::this_thread::yield();
+    }
+    if (overlay)
+        SetCallbackWindowHandle(callback);
 }
 
 void TimelineWindow::AfterPlay()
@@ -344,6 +365,18 @@ void TimelineWindow::OnPositionScroll(int code, LONG position, bool restart)
 
 void TimelineWindow::StepNextFrame()
 {
+    if (!OfferToScrollRun(ScrollRun::Kind::Frames, true))
+        StepOneForward();
+}
+
+void TimelineWindow::StepPrevFrame()
+{
+    if (!OfferToScrollRun(ScrollRun::Kind::Frames, false))
+        StepOneBack();
+}
+
+void TimelineWindow::StepOneForward()
+{
     if (m_stepping || !HasTimeline() || m_stopping)
         return;
     m_stepping = true;
@@ -385,7 +418,7 @@ void TimelineWindow::StepNextFrame()
     m_stepping = false;
 }
 
-void TimelineWindow::StepPrevFrame()
+void TimelineWindow::StepOneBack()
 {
     if (m_stepping || !HasTimeline() || m_stopping)
         return;
@@ -426,12 +459,13 @@ void TimelineWindow::ScrollByFrames(bool forward)
 {
     TimelineGeometry& g = geometry_;
     if (g.FramesPerCell() != 1 || !HasTimeline() || (GetJobState() == kStatePlaying && !m_sequence.IsPaused()))
-        return;
+        return scrollRun_.End();
     const LONG last = FrameCount() - 1;
     if ((!forward && g.FirstFrame() == 0) || (forward && static_cast<LONG>(g.FirstFrame()) >= last))
-        return;
+        return scrollRun_.End();
     if (!EnsureOutputBegun(false))
-        return;
+        return scrollRun_.End();
+    BeginScrollStep(ScrollRun::Kind::Frames, forward);
     DWORD a = m_sequence.GetNextOutputFrame();
     if (a < 2) {
         SeekQuiet(CurrentFrame());
@@ -461,12 +495,16 @@ void TimelineWindow::ScrollByFrames(bool forward)
     }
     RedrawAll();
     m_refreshing = false;
+    EndScrollStep();
 }
 
 void TimelineWindow::ScrollByCells(bool forward, DWORD delayMs)
 {
     TimelineGeometry& g = geometry_;
-    const auto done = [this] { m_autoScroll = 0; };
+    const auto done = [this] {
+        scrollRun_.End();
+        m_autoScroll = 0;
+    };
     if (!host_->HoldsOutput() || !HasTimeline())
         return done();
     if (m_sequence.GetOutputState() == 0)
@@ -481,6 +519,7 @@ void TimelineWindow::ScrollByCells(bool forward, DWORD delayMs)
     }
     if (!EnsureOutputBegun(false))
         return done();
+    BeginScrollStep(ScrollRun::Kind::Cells, forward);
     SetDragRect(QRect());
     const LONG remembered = CurrentFrame();
     DWORD i = KdvGetPlaybackFrame() + 1;
@@ -495,9 +534,12 @@ void TimelineWindow::ScrollByCells(bool forward, DWORD delayMs)
     }
     m_refreshing = true;
     const DWORD state = KdvGetDriverState();
+    // A failure is shown once: the steps still waiting are dropped.
     if (state != kDriverBegun && state != kDriverPlaying) {
+        scrollRun_.End();
         host_->ShowMessage(kHardwareInUse);
     } else if (BYTE* slot = KdvGetPlaybackFrameAddr(i); !slot) {
+        scrollRun_.End();
         host_->ShowMessage("Error of KdvGetPlaybackFrameAddr");
     } else if (m_sequence.ReadTimelineFrame(static_cast<LONG>(target), slot)) {
         ++i;
@@ -513,6 +555,7 @@ void TimelineWindow::ScrollByCells(bool forward, DWORD delayMs)
             },
             kDeviceFrameLimit);
         if (!shown) {
+            scrollRun_.End();
             host_->ShowMessage(kHardwareInUse);
         } else {
             std::vector<BYTE> frame(g.FrameSize());
@@ -528,15 +571,34 @@ void TimelineWindow::ScrollByCells(bool forward, DWORD delayMs)
     SeekQuiet(remembered);
     RedrawAll();
     WaitOutputDrained(delayMs);
+    host_->UpdateOverlay();
     m_refreshing = false;
-    done();
+    EndScrollStep();
 }
 
 void TimelineWindow::ScrollLeft()
 {
+    if (!OfferToScrollRun(ScrollRun::Kind::Cells, false))
+        ScrollCell(false);
+}
+
+void TimelineWindow::ScrollRight()
+{
+    if (!OfferToScrollRun(ScrollRun::Kind::Cells, true))
+        ScrollCell(true);
+}
+
+void TimelineWindow::ScrollCell(bool forward)
+{
     if (m_stepping || !HasTimeline() || m_stopping)
         return;
     m_stepping = true;
+    forward ? ScrollCellRight() : ScrollCellLeft();
+    m_stepping = false;
+}
+
+void TimelineWindow::ScrollCellLeft()
+{
     const TimelineGeometry& g = geometry_;
     if (g.FirstFrame() != 0 || CurrentFrame() == 0) {
         m_sequence.SetCurrentFrame(static_cast<LONG>(g.FirstFrame() >= g.FramesPerCell() ? g.FirstFrame() - g.FramesPerCell() : 0));
@@ -545,14 +607,10 @@ void TimelineWindow::ScrollLeft()
         SeekQuiet(0);
         RedrawAll();
     }
-    m_stepping = false;
 }
 
-void TimelineWindow::ScrollRight()
+void TimelineWindow::ScrollCellRight()
 {
-    if (m_stepping || !HasTimeline() || m_stopping)
-        return;
-    m_stepping = true;
     const TimelineGeometry& g = geometry_;
     const DWORD limit = g.AlignToScale(static_cast<DWORD>(FrameCount() - 1));
     if (!(g.FirstFrame() == limit && CurrentFrame() != FrameCount() - 1)) {
@@ -564,7 +622,56 @@ void TimelineWindow::ScrollRight()
         SeekQuiet(FrameCount() - 1);
         RedrawAll();
     }
-    m_stepping = false;
+}
+
+// ---- The waiting steps of a scroll ----
+
+bool TimelineWindow::OfferToScrollRun(ScrollRun::Kind kind, bool forward)
+{
+    if (!scrollRun_.Active())
+        return m_stepping;
+    const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
+    scrollRun_.Offer({kind, forward, (mods & Qt::ShiftModifier) != 0, (mods & Qt::ControlModifier) != 0});
+    return true;
+}
+
+void TimelineWindow::BeginScrollStep(ScrollRun::Kind kind, bool forward)
+{
+    if (!scrollRun_.Active())
+        scrollRun_.Start(kind, forward);
+    ++scrollSteps_;
+}
+
+void TimelineWindow::EndScrollStep()
+{
+    // The arrow of the scroll's direction still held asks for one more.
+    const auto held = [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; };
+    const bool forward = scrollRun_.Forward();
+    if (scrollRun_.Active() && held(forward ? VK_RIGHT : VK_LEFT))
+        scrollRun_.Offer({scrollRun_.CurrentKind(), forward, held(VK_SHIFT), held(VK_CONTROL)});
+    if (scrollRun_.StepDone(m_autoScroll))
+        scrollTimer_->start();
+    else
+        m_autoScroll = 0;
+}
+
+void TimelineWindow::ScrollRunTick()
+{
+    if (!scrollRun_.Active())
+        return;
+    const unsigned shown = scrollSteps_;
+    const bool forward = scrollRun_.Forward();
+    if (scrollRun_.CurrentKind() == ScrollRun::Kind::Frames)
+        forward ? StepOneForward() : StepOneBack();
+    else if (m_autoScroll != 0)
+        ScrollByCells(forward, 0);
+    else
+        ScrollCell(forward);
+    // A step that could not be shown (the strip at its end, a stop meanwhile) ends the run.
+    if (scrollSteps_ == shown) {
+        scrollRun_.End();
+        m_autoScroll = 0;
+    }
 }
 
 } // namespace koedit

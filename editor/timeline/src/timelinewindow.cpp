@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -66,10 +67,16 @@ TimelineWindow::TimelineWindow(QWidget* parent, TimelineHost* host)
             AfterPlay();
         else if (message == WM_COMMAND && wParam == kPlayCommand)
             Play();
-        else if (message == kDeviceNotice && m_playJobRunning)
+        else if (message == WM_COMMAND && wParam == kDeviceNotice && m_playJobRunning)
             FollowPlayback();
         return 0;
     });
+
+    // The waiting steps of a scroll animation, one a turn of the loop.
+    scrollTimer_ = new QTimer(this);
+    scrollTimer_->setSingleShot(true);
+    scrollTimer_->setInterval(0);
+    connect(scrollTimer_, &QTimer::timeout, this, [this] { ScrollRunTick(); });
 
     m_scaleSlider = new ui::Trackbar(this);
     m_scaleSlider->setGeometry(0, 0, 60, 16);

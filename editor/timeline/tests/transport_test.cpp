@@ -53,13 +53,17 @@ TEST_F(TimelineTransportTest, PlaysTheTimelineToTheDeckFrameForFrame)
     OpenWindow(900, 400);
     Load();
     window->Refresh();
-    Seq().SetCurrentFrame(0);
+    // A recording to tape starts at the timeline's first frame wherever the
+    // position stands; Backspace goes back there after it.
+    Seq().SetCurrentFrame(25);
     Seq().SetSyncRec(TRUE);
     window->Play();
     ASSERT_TRUE(window->PlayJobRunning());
     // The play's end notification reaches the window, which collects it.
     ASSERT_TRUE(WaitFor([&] { return !window->PlayJobRunning(); }, 180000));
     EXPECT_EQ(Current(), 59);
+    window->ReturnToPlayStart();
+    EXPECT_EQ(Current(), 25);
     Screenshot("timeline-after-play.png");
     ASSERT_TRUE(KdvDeckControl(130));
     ASSERT_TRUE(kova::test::WaitUntil([] { return KdvDeckStatus() == 2; }, 60s));
@@ -207,6 +211,54 @@ TEST_F(TimelineTransportTest, ThePositionSliderHoldsAPlayWhileDraggedAndScrubsTo
     window->ScrubStart();
     EXPECT_FALSE(Seq().IsBusy());
     EXPECT_FALSE(window->PlayJobRunning());
+}
+
+TEST_F(TimelineTransportTest, AHeldArrowKeepsTheStripScrollingFrameByFrame)
+{
+    StartBoard();
+    OpenWindow(900, 400); // one frame a cell: frames 0 .. 6 in view
+    Load();
+    window->Refresh();
+    for (int n = 0; n < 6; ++n)
+        window->StepNextFrame();
+    ASSERT_EQ(Current(), 6);
+    ASSERT_EQ(First(), 0u);
+    // Right goes down and stays down: the step past the strip's end goes
+    // on, a frame of the strip at a time, until the key comes up; the
+    // steps asked for meanwhile (at most seven) are still shown.
+    QTest::keyPress(window.get(), Qt::Key_Right);
+    window->StepNextFrame();
+    ASSERT_TRUE(WaitFor([&] { return Current() >= 14; })) << Current();
+    EXPECT_LE(window->PendingScroll().Pending(), ScrollRun::kMaxPending);
+    QTest::keyRelease(window.get(), Qt::Key_Right);
+    const LONG released = Current();
+    ASSERT_TRUE(WaitFor([&] { return !window->PendingScroll().Active(); }));
+    EXPECT_LE(Current() - released, ScrollRun::kMaxPending);
+    EXPECT_EQ(static_cast<LONG>(First()), Current() - 6) << "the strip moved with every step";
+    EXPECT_EQ(window->CellThumbnail(6), Rendered(6));
+    const LONG ended = Current();
+    QTest::qWait(100);
+    EXPECT_EQ(Current(), ended);
+}
+
+TEST_F(TimelineTransportTest, ADragPastTheEdgeScrollsUntilThePointerIsBack)
+{
+    StartBoard();
+    OpenWindow(420, 400); // three cells, the last one cut
+    Load();
+    window->SetScale(10);
+    const int y = kMainY;
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(window->Geometry().FrameToX(5), y));
+    QTest::mouseMove(window.get(), QPoint(window->Geometry().FrameToX(8), y));
+    QTest::mouseMove(window.get(), QPoint(window->width() + 5, y));
+    ASSERT_TRUE(WaitFor([&] { return First() >= 20; })) << "the strip goes on with the pointer held outside";
+    QTest::mouseMove(window.get(), QPoint(window->width() / 2, y));
+    ASSERT_TRUE(WaitFor([&] { return !window->PendingScroll().Active(); }));
+    const DWORD stopped = First();
+    EXPECT_LT(stopped, 50u);
+    QTest::qWait(150);
+    EXPECT_EQ(First(), stopped) << "back inside, the scroll ended";
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(window->width() / 2, y));
 }
 
 TEST_F(TimelineTransportTest, AStopThatRunsOutStopsTheOutputAndTellsOnce)

@@ -3,6 +3,10 @@
 // engine.
 #include "timelinewindowtest.h"
 
+#include "platform/dialogs.h"
+#include "platform/dialogscript.h"
+#include "platform/profile.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -328,6 +332,35 @@ TEST_F(TimelineMouseTest, DoubleClicksOpenWhatLiesThere)
     // The film strip opens nothing.
     QTest::mouseDClick(window.get(), Qt::LeftButton, {}, QPoint(X(5), 60));
     EXPECT_EQ(host.siblings.size(), 3u);
+}
+
+TEST_F(TimelineMouseTest, DoubleClicksOnTheHeaderOpenAnAviOntoTheTimeline)
+{
+    StartBoard();
+    OpenWindow();
+    const int mainTop = window->Geometry().TrackTop(kTrackMainAV);
+    const QPoint header(30, mainTop + 20);
+    ScriptDialogs({DialogAnswer{IDCANCEL, {}}, DialogAnswer{IDOK, {clipB}}});
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, header);
+    EXPECT_EQ(Seq().GetMainCount(), 0) << "cancelled: nothing placed";
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, header);
+    ASSERT_EQ(Seq().GetMainCount(), 1);
+    EXPECT_EQ(Seq().GetFrameCount(), 40);
+    const std::vector<DialogRecord> log = TakeDialogLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].kind, DialogKind::FileDialog);
+    EXPECT_EQ(log[1].caption, "ファイルの設定");
+    EXPECT_EQ(log[1].text, "AVI Files (*.avi)|*.avi||");
+    EXPECT_NE(log[1].flags & OFN_FILEMUSTEXIST, 0u);
+    char folder[1024] = {};
+    GetPrivateProfileString("Config", "OpenDir2", "", folder, sizeof folder, "KoEdit.ini");
+    EXPECT_EQ(std::string(folder), std::filesystem::path(clipB).parent_path().string());
+    // Below Main AV's first 81 lines the header opens nothing.
+    ScriptDialogs({DialogAnswer{IDOK, {clipC}}});
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, QPoint(30, mainTop + 90));
+    EXPECT_EQ(Seq().GetMainCount(), 1);
+    EXPECT_TRUE(TakeDialogLog().empty());
+    EndDialogScript();
 }
 
 TEST_F(TimelineMouseTest, HoverShowsTheCursorOfWhatAPressWouldDo)

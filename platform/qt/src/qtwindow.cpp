@@ -107,6 +107,10 @@ private:
             return VK_MENU;
         case Qt::Key_Space:
             return VK_SPACE;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Right:
+            return VK_RIGHT;
         default:
             // Letters and digits carry the same codes in both.
             if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))

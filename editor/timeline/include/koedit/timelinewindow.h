@@ -9,6 +9,7 @@
 
 #include "koedit/commonmem.h"
 #include "koedit/placementrules.h"
+#include "koedit/scrollrun.h"
 #include "koedit/timelineedit.h"
 #include "koedit/timelinegeometry.h"
 #include "media/mltavi.h"
@@ -22,6 +23,7 @@
 #include <vector>
 
 class QScrollBar;
+class QTimer;
 class QtWindowBinding;
 namespace ui {
 class Trackbar;
@@ -89,6 +91,11 @@ public:
     // variant and length on OK.
     virtual bool RunTransitionDialog(const std::vector<std::string>& names, CMltAvi& engine, LONG index,
                                      const std::string& current, std::string& chosen, LONG& length);
+    // The view's overlay preview is shown: a play starts without the
+    // device's callback window and waits until the engine outputs.
+    virtual bool OverlayActive() const { return false; }
+    // The board shows a new frame the window put there: the overlay shows it too.
+    virtual void UpdateOverlay() {}
     // The first pane of the main frame's status bar.
     virtual void SetStatusText(const std::string& /*text*/) {}
     // The view lets a sibling have the board.
@@ -197,6 +204,9 @@ public:
     bool PlayJobRunning() const { return m_playJobRunning; }
     // How long StopPlayback waits for a job before giving it up.
     void SetStopWaitLimit(DWORD ms) { stopWaitLimitMs_ = ms; }
+    // The scroll animation still to be shown (held keys, the wheel, a drag
+    // past the edge); its timer shows one step at a time.
+    const ScrollRun& PendingScroll() const { return scrollRun_; }
 
     // ---- Placement (timelineplacement.cpp) ----
     // Entries from files of every kind the tracks take (AVI, still image,
@@ -428,6 +438,17 @@ private:
     void ShowPosition();
     void ScrollByCells(bool forward, DWORD delayMs);
     void ScrollByFrames(bool forward);
+    void StepOneForward();
+    void StepOneBack();
+    void ScrollCell(bool forward);
+    void ScrollCellLeft();
+    void ScrollCellRight();
+    // A step or scroll arriving while a run goes is offered to it; true
+    // when the call is done with (taken, dropped, or a step in progress).
+    bool OfferToScrollRun(ScrollRun::Kind kind, bool forward);
+    void BeginScrollStep(ScrollRun::Kind kind, bool forward);
+    void EndScrollStep();
+    void ScrollRunTick();
     bool Visible(LONG frame) const { return frame >= 0 && geometry_.Visible(static_cast<DWORD>(frame)); }
 
     // ---- Mouse (timelinemouse.cpp) ----
@@ -535,6 +556,11 @@ private:
     bool m_stopping = false;
     bool m_refreshing = false;
     bool m_stepping = false;
+    ScrollRun scrollRun_;
+    // Counts the steps shown, so that a timer step that showed none ends
+    // the run.
+    unsigned scrollSteps_ = 0;
+    QTimer* scrollTimer_ = nullptr;
     // The job state and pause of a play when a slider drag began.
     bool thumbSaved_ = false;
     LONG thumbJobState_ = 0;
