@@ -192,6 +192,26 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return !view_->Recording(); }, 120s));
     }
 
+    // A clip recorded from the playing tape, the program closed, and a window
+    // standing in for the editor's, the common record's target, that keeps
+    // the commands it is sent.
+    void RecordClipForTheEditor(const std::string& path, std::vector<WPARAM>& received, HWND& editor)
+    {
+        OpenKoAudio();
+        Deck(135, 7);
+        doc_->OnOpenDocument(path);
+        Record(32830, 120);
+        Deck(130, 2);
+        frame_.reset();
+        doc_.reset();
+        editor = RegisterWindow("KoEditStandIn", "", [&received](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+            if (message == WM_COMMAND)
+                received.push_back(wParam);
+            return 0;
+        });
+        memory_.SetTargetWindow(editor);
+    }
+
     std::optional<kova::test::BoardService> service_;
     bool opened_ = false;
     koedit::CommonMem memory_{nullptr};
@@ -328,22 +348,10 @@ TEST_F(KoAudioTest, RecordsSoundActivatedAndFromTheStoredList)
 // through the header.
 TEST_F(KoAudioTest, ServesTheEditorsJob)
 {
-    OpenKoAudio();
-    Deck(135, 7);
-    doc_->OnOpenDocument(Folders().Path("job.wav"));
-    Record(32830, 120);
-    Deck(130, 2);
-    frame_.reset();
-    doc_.reset();
-
     // The editor's side: a record and its window.
     std::vector<WPARAM> received;
-    const HWND editor = RegisterWindow("KoEditStandIn", "", [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-        if (message == WM_COMMAND)
-            received.push_back(wParam);
-        return 0;
-    });
-    memory_.SetTargetWindow(editor);
+    HWND editor = 0;
+    ASSERT_NO_FATAL_FAILURE(RecordClipForTheEditor(Folders().Path("job.wav"), received, editor));
     memory_.SetNextRecordIndex(2);
     koedit::LinkRecord record;
     record.editor = editor;
@@ -548,22 +556,10 @@ TEST_F(KoAudioTest, TheProgramHonoursTheStartLockAndServesAJob)
 // 32765 to the editor's window; the editor's close ends it.
 TEST_F(KoAudioTest, TheEditorsLinkStartsTheProgramAndTrimsGoBothWays)
 {
-    OpenKoAudio();
-    Deck(135, 7);
     const std::string clip = Folders().Path("exaudio.wav");
-    doc_->OnOpenDocument(clip);
-    Record(32830, 120);
-    Deck(130, 2);
-    frame_.reset();
-    doc_.reset();
-
     std::vector<WPARAM> received;
-    const HWND editor = RegisterWindow("KoEditStandIn", "", [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-        if (message == WM_COMMAND)
-            received.push_back(wParam);
-        return 0;
-    });
-    memory_.SetTargetWindow(editor);
+    HWND editor = 0;
+    ASSERT_NO_FATAL_FAILURE(RecordClipForTheEditor(clip, received, editor));
     const std::vector<std::string> env = ChildDialogEnvironment({});
     std::optional<kova::test::ChildProcess> koaudio;
     std::vector<std::string> started;
