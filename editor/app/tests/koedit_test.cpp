@@ -46,6 +46,7 @@
 #include <QDir>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -975,7 +976,7 @@ TEST_F(KoEditTest, TimelineSiblingOrColourDialogFromADoubleClick)
 // Ctrl+J: off with an empty timeline; on OK the jump dialog's frame becomes
 // the timeline's position, shown on the position slider and in the visible
 // range.
-TEST_F(KoEditTest, DISABLED_JumpKeyMovesTheTimelineToTheDialogsFrame)
+TEST_F(KoEditTest, JumpKeyMovesTheTimelineToTheDialogsFrame)
 {
     const std::vector<std::string> c = WriteClips(Folders(), 3, 20);
     ASSERT_EQ(c.size(), 3u);
@@ -991,8 +992,12 @@ TEST_F(KoEditTest, DISABLED_JumpKeyMovesTheTimelineToTheDialogsFrame)
     const TimelineGeometry& g = timeline->Geometry();
     ASSERT_LT(g.VisibleCells(), 57);
     LONG offered = -1;
+    // Typed as a user would: closing the dialog applies the edit that has
+    // the focus, whichever of the two it is.
     AnswerNextDialog<JumpDialog>(IDOK, [&](JumpDialog& d) {
         offered = d.maximumFrame;
+        d.ItemAs<QLineEdit>(JumpDialog::IDC_TIMECODE)->setText("57");
+        d.ItemAs<QLineEdit>(JumpDialog::IDC_FRAME)->setText("57");
         d.currentFrame = 57;
     });
     QTest::keyClick(view_, Qt::Key_J, Qt::ControlModifier);
