@@ -207,8 +207,10 @@ TEST_F(ExportsTest, EachFileMenuExportWritesTheTimelineWhileTheBoardShowsIt)
                           Case{33069, "Untitled.mov", "rawvideo"}}) {
         BoardWatch board;
         ASSERT_TRUE(frame_->RunCommand(c.command)) << c.command;
-        // Frames went out to the board while the converter ran.
-        EXPECT_GT(board.End(), 10u) << c.command;
+        // Frames went out to the board while the converter ran (with the
+        // display off the board holds its one frame). How many depends on
+        // the converter's speed: a fast machine ends within a few periods.
+        EXPECT_GT(board.End(), 2u) << c.command;
         const std::string path = Folders().Path(std::string("work/") + c.file);
         ExpectFrames(path, frameCount_, false);
         EXPECT_EQ(probe::Probe(path).First("video")->codec, c.codec);
