@@ -213,7 +213,7 @@ TEST_F(JumpSearchTest, NearTargetsPal)
 TEST_F(JumpSearchTest, FarTargetsWindAndSearch)
 {
     // Recordings of 12 s: the second one's time code starts at 00:10:12:00.
-    StartBoard("ntsc", 24, 600, 4);
+    StartBoard("ntsc", 24, 600, 2);
     const LONG far = Frame(0, 10, 18, 12);
     ASSERT_TRUE(JumpTo(far));
     EXPECT_EQ(Position(), far);
