@@ -31,7 +31,9 @@ if(KOVA_SANITIZE)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
     # GCC takes a batched source for an included header and warns of test
     # fixtures in its anonymous namespace, which are sound in a source.
-    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    endif()
 endif()
 
 # mold links the many test programs several times faster than the default linker.
