@@ -36,6 +36,14 @@ if(KOVA_SANITIZE)
     endif()
 endif()
 
+# Plug-ins are linked with every symbol resolved, so that a missing one fails
+# the build rather than the load. Clang's sanitizers leave their runtime to the
+# program that loads the plug-in, so that check is left to the plain build there.
+set(KOVA_NO_UNDEFINED -Wl,--no-undefined)
+if(KOVA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(KOVA_NO_UNDEFINED "")
+endif()
+
 # mold links the many test programs several times faster than the default linker.
 find_program(KOVA_MOLD mold)
 if(KOVA_MOLD)
