@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -215,6 +216,39 @@ TEST(Mkdvtape, ToneAtEachAudioRate)
     }
 }
 
+// Consumer DV's four-channel audio: ffmpeg finds two stereo streams at
+// 32000 Hz, tracks 3/4 a fifth above tracks 1/2.
+TEST(Mkdvtape, FourChannelToneInTwoStereoPairs)
+{
+    tapetest::TempDir dir;
+    const std::string path = dir.file("four.dv");
+    ASSERT_EQ(make({"--seconds", "1", "--out", path, "--four-channel"}).status, 0);
+    const std::string streams = probe(path).audio;
+    EXPECT_EQ(std::count(streams.begin(), streams.end(), '['), 4) << streams; // two [STREAM] sections
+    EXPECT_EQ(tapetest::probe_value(streams, "sample_rate"), "32000");
+    EXPECT_EQ(tapetest::probe_value(streams, "channels"), "2");
+    const double tones[2][2] = {{440, 880}, {660, 1320}};
+    for (int pair = 0; pair < 2; ++pair) {
+        const std::string raw = dir.file("pair.raw");
+        ASSERT_EQ(tapetest::run_tool({"ffmpeg", "-v", "error", "-y", "-f", "dv", "-i", path, "-map",
+                                      "0:a:" + std::to_string(pair), "-f", "s16le", "-c:a", "pcm_s16le", raw})
+                      .status,
+                  0);
+        std::ifstream in(raw, std::ios::binary | std::ios::ate);
+        std::vector<std::int16_t> pcm(static_cast<std::size_t>(in.tellg()) / 2);
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
+        ASSERT_GT(pcm.size(), 2u * 16000);
+        // Zero crossings in half a second: the frequency.
+        for (int c = 0; c < 2; ++c) {
+            int crossings = 0;
+            for (int i = 1; i < 16000; ++i)
+                crossings += (pcm[2 * i + c] >= 0) != (pcm[2 * i + c - 2] >= 0);
+            EXPECT_NEAR(crossings, tones[pair][c], 3) << "pair " << pair << " channel " << c;
+        }
+    }
+}
+
 TEST(Mkdvtape, BadArgumentsAreRefused)
 {
     tapetest::TempDir dir;
@@ -223,6 +257,7 @@ TEST(Mkdvtape, BadArgumentsAreRefused)
         {"--seconds", "3"},
         {"--out", out, "--standard", "secam"},
         {"--out", out, "--audio-rate", "22050"},
+        {"--out", out, "--four-channel", "--audio-rate", "48000"},
         {"--out", out, "--seconds", "abc"},
         {"--out", out, "--seconds", "0"},
         {"--out", out, "--standard", "pal", "--drop-frame"},
