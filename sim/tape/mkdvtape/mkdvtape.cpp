@@ -284,8 +284,8 @@ std::vector<std::uint8_t> encode_scene(zrsoftdv::DvEncoder& encoder, int g, sim:
 // Sample n of a sine of the given frequency, amplitude 8000.
 std::int16_t tone_sample(double frequency, std::int64_t n, int rate)
 {
-    return static_cast<std::int16_t>(
-        std::lround(8000 * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(n) / rate)));
+    const double t = static_cast<double>(n) / rate;
+    return static_cast<std::int16_t>(std::lround(8000 * std::sin(2 * std::numbers::pi * frequency * t)));
 }
 
 // Four-channel audio: tracks 1/2 the recording's tone and its octave, as in
