@@ -100,10 +100,18 @@ protected:
     void SetUp() override
     {
         KovaTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Start(DeckOptions(20)));
+    }
+
+    // A tape of these seconds and more of mkdvtape's options, played at
+    // twice real time.
+    static kova::test::BoardServiceOptions DeckOptions(int seconds, const std::vector<std::string>& tapeOptions = {})
+    {
         kova::test::BoardServiceOptions options;
-        options.tapeSeconds = 20;
+        options.tapeSeconds = seconds;
         options.clockRate = 2;
-        ASSERT_NO_FATAL_FAILURE(Start(options));
+        options.tapeOptions = tapeOptions;
+        return options;
     }
 
     // The board with its deck stopped and the editor on it; the drop-frame
@@ -311,11 +319,7 @@ protected:
     void SetUp() override
     {
         KovaTest::SetUp();
-        kova::test::BoardServiceOptions options;
-        options.tapeSeconds = 6;
-        options.clockRate = 2;
-        options.tapeOptions = {"--four-channel"};
-        ASSERT_NO_FATAL_FAILURE(Start(options));
+        ASSERT_NO_FATAL_FAILURE(Start(DeckOptions(6, {"--four-channel"})));
     }
 };
 
@@ -397,11 +401,7 @@ protected:
     void SetUp() override
     {
         KovaTest::SetUp();
-        kova::test::BoardServiceOptions options;
-        options.tapeSeconds = 3;
-        options.clockRate = 2;
-        options.tapeOptions = {"--drop-frame", "--timecode", "00:00:59;20"};
-        ASSERT_NO_FATAL_FAILURE(Start(options, GetParam()));
+        ASSERT_NO_FATAL_FAILURE(Start(DeckOptions(3, {"--drop-frame", "--timecode", "00:00:59;20"}), GetParam()));
     }
 };
 
