@@ -280,10 +280,11 @@ TEST(TapeAudio, FfmpegReadsBackBothPairsOfFourChannelAudio)
                     const std::size_t k = pairs[0].size() / 2;
                     const double t = static_cast<double>(k) / 32000;
                     // Tones, a ramp over the whole range, and the loudest negative values.
-                    const std::int16_t v[4] = {static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * 440 * t)),
-                                               static_cast<std::int16_t>(k * 11 % 65536 - 32768),
-                                               static_cast<std::int16_t>(20000 * std::sin(2 * std::numbers::pi * 660 * t)),
-                                               std::array<std::int16_t, 4>{-32768, -32700, -32641, -32578}[k % 4]};
+                    const std::int16_t v[4] = {
+                        static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * 440 * t)),
+                        static_cast<std::int16_t>(k * 11 % 65536 - 32768),
+                        static_cast<std::int16_t>(20000 * std::sin(2 * std::numbers::pi * 660 * t)),
+                        std::array<std::int16_t, 4>{-32768, -32700, -32641, -32578}[k % 4]};
                     for (int c = 0; c < 4; ++c) {
                         pcm[c / 2].push_back(v[c]);
                         pairs[c / 2].push_back(v[c]);
