@@ -116,10 +116,8 @@ void ViewDeck::Install()
         child->installEventFilter(this);
 }
 
-// A pointing device of the system can scroll: the jog follows its wheel.
-bool ViewDeck::PointerHasWheel()
+bool ViewDeck::PointerHasWheel(const QList<const QInputDevice*>& devices)
 {
-    const QList<const QInputDevice*> devices = QInputDevice::devices();
     return std::any_of(devices.begin(), devices.end(), [](const QInputDevice* device) {
         return device->type() == QInputDevice::DeviceType::Mouse &&
                device->hasCapability(QInputDevice::Capability::Scroll);
@@ -216,7 +214,7 @@ void ViewDeck::BatchCapture()
     host.capture.syncCamcorder = GetPrivateProfileInt("Config", "SyncCamcoder", 0, kEditorProfile) != 0;
     host.capture.showLag = GetPrivateProfileInt("Config", "DspBehind", 0, kEditorProfile) != 0;
     host.capture.trackAudio = view_->Project().Toggles().Get(kToggleCaptureTracks34);
-    host.wheel = PointerHasWheel();
+    host.wheel = PointerHasWheel(QInputDevice::devices());
     host.capture.viewTimerWork = [this] { view_->TimerWork(); };
     host.capture.mainWindow = frame_->Hwnd();
     host.shuttleMode = &shuttle_;

@@ -8,6 +8,8 @@
 #include "koedit/deckslider.h"
 #include "koedit/recinfo.h"
 
+#include <QInputDevice>
+#include <QList>
 #include <QObject>
 
 #include <memory>
@@ -52,6 +54,9 @@ public:
     bool JogMoving() const { return jog_.CurrentState() != DeckJog::Idle; }
     void PauseShuttle();
     void EndJog() { jog_.Stop(); }
+    // The application has a mouse wheel: a mouse among the devices can
+    // scroll. The jog then follows the wheel and says so in its caption.
+    static bool PointerHasWheel(const QList<const QInputDevice*>& devices);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,7 +72,6 @@ private:
     void FillDvProperties();
     void JogTick();
     bool StopTimelineFirst(int command);
-    static bool PointerHasWheel();
 
     CMainFrame* frame_;
     CTrelmView* view_;

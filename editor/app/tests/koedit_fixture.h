@@ -105,13 +105,7 @@ protected:
         kova::test::BoardServiceOptions options;
         options.standard = standard;
         options.tapeSeconds = 3;
-        if (!tapeOptions.empty()) {
-            // The service makes its tape only when none is there.
-            std::vector<std::string> args{"--standard", standard, "--seconds", "3", "--out",
-                                          Folders().Path("board-tape-" + standard + ".dv")};
-            args.insert(args.end(), tapeOptions.begin(), tapeOptions.end());
-            ASSERT_EQ(kova::test::MakeDvTape(args), 0);
-        }
+        options.tapeOptions = tapeOptions;
         ASSERT_NO_FATAL_FAILURE(EditorAppTest::StartBoard(options));
     }
 

@@ -19,10 +19,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <filesystem>
 
@@ -267,6 +269,58 @@ TEST_F(CaptureDialogTest, SeamlessRowsFollowEachOtherAcrossSkipAndPause)
     EXPECT_EQ(counts[0], 30);
     EXPECT_LT(counts[1], 20); // skipped early
     EXPECT_EQ(counts[2], 15);
+}
+
+// The wheel's part in the dialog: with a wheel the deck group says whether
+// the wheel jogs or shuttles, without one it keeps its caption; a notch
+// turned towards the user brings the stopped deck to a pause and steps it,
+// and in shuttle mode sends the paused deck forward at 1/10.
+TEST_F(CaptureDialogTest, WheelTurnsJogAndShuttleTheDeckAndTheCaptionFollowsTheWheel)
+{
+    const auto caption = [](CaptureDialog& d) {
+        return d.ItemAs<QGroupBox>(CaptureDialog::IDC_DECK_GROUP)->title().toStdString();
+    };
+    const auto middleClick = [](CaptureDialog& d) { QTest::mouseClick(&d, Qt::MiddleButton); };
+    const auto notch = [](CaptureDialog& d) {
+        const QPointF at(d.width() / 2.0, d.height() / 2.0);
+        QWheelEvent turn(at, d.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&d, &turn);
+    };
+    bool shuttle = false;
+    host_.shuttleMode = &shuttle;
+    {
+        host_.wheel = false;
+        CaptureDialog dialog(nullptr, host_);
+        dialog.Start();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(caption(dialog), "Deck Control");
+        middleClick(dialog);
+        EXPECT_TRUE(shuttle);
+        EXPECT_EQ(caption(dialog), "Deck Control");
+        middleClick(dialog);
+        EXPECT_FALSE(shuttle);
+        dialog.close();
+    }
+    host_.wheel = true;
+    CaptureDialog dialog(nullptr, host_);
+    dialog.Start();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(caption(dialog), "Deck Control (Jog)");
+    notch(dialog); // the tape's first frame, then the next
+    ASSERT_TRUE(kova::test::PumpUntil([] { return KdvDeckStatus() == 10; }, 20s)) << KdvDeckStatus();
+    ASSERT_TRUE(kova::test::PumpUntil([] { return DeckFrame() == 1; }, 20s)) << DeckFrame();
+    middleClick(dialog);
+    EXPECT_EQ(caption(dialog), "Deck Control (Shuttle)");
+    notch(dialog);
+    EXPECT_EQ(caption(dialog), "Deck Control (Shuttle 1/10)");
+    EXPECT_TRUE(kova::test::PumpUntil([] { return KdvDeckStatus() == 15; }, 20s)) << KdvDeckStatus();
+    middleClick(dialog);
+    EXPECT_EQ(caption(dialog), "Deck Control (Jog)");
+    EXPECT_TRUE(kova::test::PumpUntil([] { return KdvDeckStatus() == 10; }, 20s)) << KdvDeckStatus();
+    dialog.close();
 }
 
 } // namespace

@@ -35,6 +35,7 @@ const char kUsage[] =
     "  --drop-frame            NTSC drop-frame time code\n"
     "  --wide                  16:9 pictures\n"
     "  --audio-rate R          48000, 44100 or 32000 (48000)\n"
+    "  --four-channel          32000 Hz 12-bit audio in two stereo pairs, tracks 3/4 a fifth above 1/2\n"
     "  --date YYYY-MM-DDTHH:MM:SS  recording date and time of the first recording (2024-01-01T10:00:00)\n"
     "  --date-step S           each recording starts S seconds after the previous one ends (3600)\n";
 
@@ -50,6 +51,8 @@ struct Options {
     bool drop_frame = false;
     bool wide = false;
     int audio_rate = 48000;
+    bool four_channel = false;
+    bool audio_rate_given = false;
     std::tm date{};
     long long date_step = 3600;
     std::string out;
@@ -143,6 +146,10 @@ Options parse(int argc, char** argv)
             o.wide = true;
             continue;
         }
+        if (a == "--four-channel") {
+            o.four_channel = true;
+            continue;
+        }
         if (i + 1 >= argc)
             fail(a + " needs a value (or is unknown)\n" + kUsage);
         const char* v = argv[++i];
@@ -174,6 +181,7 @@ Options parse(int argc, char** argv)
             o.timecode_jump = parse_seconds("--timecode-jump", v);
         } else if (a == "--audio-rate") {
             o.audio_rate = static_cast<int>(parse_int("--audio-rate", v, 0, 1000000));
+            o.audio_rate_given = true;
             if (o.audio_rate != 48000 && o.audio_rate != 44100 && o.audio_rate != 32000)
                 fail(std::string("--audio-rate: 48000, 44100 or 32000, not ") + v);
         } else if (a == "--date") {
@@ -205,6 +213,11 @@ Options parse(int argc, char** argv)
         fail("--timecode: PAL time code counts 25 frames");
     if (!real_timecode(o.timecode, o.drop_frame))
         fail("--timecode: drop-frame time code skips frames 0 and 1 of this minute");
+    if (o.four_channel) {
+        if (o.audio_rate_given && o.audio_rate != 32000)
+            fail("--four-channel records at 32000 Hz, not " + std::to_string(o.audio_rate));
+        o.audio_rate = 32000;
+    }
     return o;
 }
 
@@ -266,6 +279,28 @@ std::vector<std::uint8_t> encode_scene(zrsoftdv::DvEncoder& encoder, int g, sim:
     if (encoder.encode(bi, scene_picture(g, lines).data(), frame.data(), frame.size()) != zrsoftdv::Result::Ok)
         fail("cannot encode a picture: " + encoder.error());
     return frame;
+}
+
+// Sample n of a sine of the given frequency, amplitude 8000.
+std::int16_t tone_sample(double frequency, std::int64_t n, int rate)
+{
+    const double t = static_cast<double>(n) / rate;
+    return static_cast<std::int16_t>(std::lround(8000 * std::sin(2 * std::numbers::pi * frequency * t)));
+}
+
+// Four-channel audio: tracks 1/2 the recording's tone and its octave, as in
+// stereo, tracks 3/4 a fifth above each, so that each pair is told apart.
+void write_four_channel_tones(std::uint8_t* frame, sim::VideoStandard s, double tone, std::int64_t& sample, int count)
+{
+    std::vector<std::int16_t> first(2 * static_cast<std::size_t>(count)), second(first.size());
+    for (int i = 0; i < count; ++i, ++sample) {
+        first[2 * i] = tone_sample(tone, sample, 32000);
+        first[2 * i + 1] = tone_sample(2 * tone, sample, 32000);
+        second[2 * i] = tone_sample(1.5 * tone, sample, 32000);
+        second[2 * i + 1] = tone_sample(3 * tone, sample, 32000);
+    }
+    if (!sim::write_four_channel_audio(frame, s, first.data(), second.data(), count))
+        fail("cannot put " + std::to_string(count) + " samples of four-channel audio in a frame");
 }
 
 sim::RecordingDate to_recording_date(std::time_t t)
@@ -334,12 +369,15 @@ int main(int argc, char** argv)
 
             // A tone per recording, the right channel an octave above the left.
             const int count = sim::dv_audio_samples_in_frame(s, o.audio_rate, n);
-            for (int i = 0; i < count; ++i, ++sample) {
-                const double t = static_cast<double>(sample) / o.audio_rate;
-                pcm[2 * i] = static_cast<std::int16_t>(std::lround(8000 * std::sin(2 * std::numbers::pi * tone * t)));
-                pcm[2 * i + 1] = static_cast<std::int16_t>(std::lround(8000 * std::sin(4 * std::numbers::pi * tone * t)));
+            if (o.four_channel) {
+                write_four_channel_tones(frame.data(), s, tone, sample, count);
+            } else {
+                for (int i = 0; i < count; ++i, ++sample) {
+                    pcm[2 * i] = tone_sample(tone, sample, o.audio_rate);
+                    pcm[2 * i + 1] = tone_sample(2 * tone, sample, o.audio_rate);
+                }
+                sim::write_audio(frame.data(), s, o.audio_rate, pcm.data(), count);
             }
-            sim::write_audio(frame.data(), s, o.audio_rate, pcm.data(), count);
             if (!tape->write_frame(at, frame.data()))
                 fail("cannot write " + o.out + ": " + std::strerror(errno));
         }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -43,6 +44,30 @@ Probe probe(const std::string& path)
     };
     return {run("v", "stream=codec_name,width,height,r_frame_rate,nb_read_frames,display_aspect_ratio"),
             run("a", "stream=codec_name,sample_rate,channels"), run("v", "format_tags=timecode")};
+}
+
+// The samples of one audio stream of a tape ("0:a", "0:a:1"), as ffmpeg
+// decodes them; raw is a scratch file.
+std::vector<std::int16_t> decoded_audio(const std::string& path, const std::string& stream, const std::string& raw)
+{
+    EXPECT_EQ(tapetest::run_tool({"ffmpeg", "-v", "error", "-y", "-f", "dv", "-i", path, "-map", stream, "-f", "s16le",
+                                  "-c:a", "pcm_s16le", raw})
+                  .status,
+              0);
+    std::ifstream in(raw, std::ios::binary | std::ios::ate);
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(in.tellg()) / 2);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
+    return pcm;
+}
+
+// Zero crossings of a channel of stereo samples over its first `samples`.
+int crossings(const std::vector<std::int16_t>& pcm, int channel, int samples)
+{
+    int n = 0;
+    for (int i = 1; i < samples; ++i)
+        n += (pcm[2 * i + channel] >= 0) != (pcm[2 * i + channel - 2] >= 0);
+    return n;
 }
 
 std::vector<std::uint8_t> frame_at(TapeFile& tape, std::int64_t n)
@@ -192,26 +217,33 @@ TEST(Mkdvtape, ToneAtEachAudioRate)
         const std::string path = dir.file(std::string("tone") + rate + ".dv");
         ASSERT_EQ(make({"--seconds", "2", "--out", path, "--audio-rate", rate, "--recordings", "2"}).status, 0);
         EXPECT_EQ(tapetest::probe_value(probe(path).audio, "sample_rate"), rate);
-        const std::string raw = dir.file("tone.raw");
-        ASSERT_EQ(tapetest::run_tool({"ffmpeg", "-v", "error", "-y", "-f", "dv", "-i", path, "-map", "0:a", "-f",
-                                      "s16le", "-c:a", "pcm_s16le", raw})
-                      .status,
-                  0);
-        std::ifstream in(raw, std::ios::binary | std::ios::ate);
-        std::vector<std::int16_t> pcm(static_cast<std::size_t>(in.tellg()) / 2);
-        in.seekg(0);
-        in.read(reinterpret_cast<char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
+        const std::vector<std::int16_t> pcm = decoded_audio(path, "0:a", dir.file("tone.raw"));
         ASSERT_GT(pcm.size(), 2u * 48000);
         const int r = std::atoi(rate);
         // The first recording's first half second: 440 Hz on the left.
-        int crossings = 0;
-        for (int i = 1; i < r / 2; ++i)
-            crossings += (pcm[2 * i] >= 0) != (pcm[2 * i - 2] >= 0);
-        EXPECT_NEAR(crossings, 440, 3) << rate;
-        int right = 0;
-        for (int i = 1; i < r / 2; ++i)
-            right += (pcm[2 * i + 1] >= 0) != (pcm[2 * i - 1] >= 0);
-        EXPECT_NEAR(right, 880, 3) << rate;
+        EXPECT_NEAR(crossings(pcm, 0, r / 2), 440, 3) << rate;
+        EXPECT_NEAR(crossings(pcm, 1, r / 2), 880, 3) << rate;
+    }
+}
+
+// Consumer DV's four-channel audio: ffmpeg finds two stereo streams at
+// 32000 Hz, tracks 3/4 a fifth above tracks 1/2.
+TEST(Mkdvtape, FourChannelToneInTwoStereoPairs)
+{
+    tapetest::TempDir dir;
+    const std::string path = dir.file("four.dv");
+    ASSERT_EQ(make({"--seconds", "1", "--out", path, "--four-channel"}).status, 0);
+    const std::string streams = probe(path).audio;
+    EXPECT_EQ(std::count(streams.begin(), streams.end(), '['), 4) << streams; // two [STREAM] sections
+    EXPECT_EQ(tapetest::probe_value(streams, "sample_rate"), "32000");
+    EXPECT_EQ(tapetest::probe_value(streams, "channels"), "2");
+    const double tones[2][2] = {{440, 880}, {660, 1320}};
+    for (int pair = 0; pair < 2; ++pair) {
+        const std::vector<std::int16_t> pcm = decoded_audio(path, "0:a:" + std::to_string(pair), dir.file("pair.raw"));
+        ASSERT_GT(pcm.size(), 2u * 16000);
+        // Zero crossings in half a second: the frequency.
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR(crossings(pcm, c, 16000), tones[pair][c], 3) << "pair " << pair << " channel " << c;
     }
 }
 
@@ -223,6 +255,7 @@ TEST(Mkdvtape, BadArgumentsAreRefused)
         {"--seconds", "3"},
         {"--out", out, "--standard", "secam"},
         {"--out", out, "--audio-rate", "22050"},
+        {"--out", out, "--four-channel", "--audio-rate", "48000"},
         {"--out", out, "--seconds", "abc"},
         {"--out", out, "--seconds", "0"},
         {"--out", out, "--standard", "pal", "--drop-frame"},

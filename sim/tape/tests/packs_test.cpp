@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <cstring>
@@ -177,6 +180,8 @@ TEST(TapeAudio, RefusesWrongRateOrCountAndLeavesFrame)
     EXPECT_FALSE(write_audio(f.data(), VideoStandard::NTSC, 48000, pcm.data(), 1579));
     EXPECT_FALSE(write_audio(f.data(), VideoStandard::NTSC, 48000, pcm.data(), 1621));
     EXPECT_FALSE(write_audio(f.data(), VideoStandard::PAL, 48000, pcm.data(), 1600));
+    EXPECT_FALSE(write_four_channel_audio(f.data(), VideoStandard::NTSC, pcm.data(), pcm.data(), 1052));
+    EXPECT_FALSE(write_four_channel_audio(f.data(), VideoStandard::PAL, pcm.data(), pcm.data(), 1081));
     EXPECT_EQ(f, before);
 }
 
@@ -252,6 +257,60 @@ TEST(TapeAudio, FfmpegReadsBackTheSamples)
         in.read(reinterpret_cast<char*>(got.data()), static_cast<std::streamsize>(got.size() * 2));
         ASSERT_EQ(in.gcount(), static_cast<std::streamsize>(all.size() * 2)) << c.rate;
         EXPECT_EQ(got, all) << c.rate;
+    }
+}
+
+// Four-channel frames read back by ffmpeg as two stereo streams, each
+// sample within the step of its 12-bit code (ffmpeg expands a code to one
+// end of its step); the values below the loudest negative code's step take
+// that code (0x801, which ffmpeg reads as -32641).
+TEST(TapeAudio, FfmpegReadsBackBothPairsOfFourChannelAudio)
+{
+    tapetest::TempDir dir;
+    for (VideoStandard s : {VideoStandard::NTSC, VideoStandard::PAL}) {
+        const std::string path = dir.file("four.dv");
+        std::vector<std::int16_t> pairs[2];
+        {
+            std::ofstream out(path, std::ios::binary);
+            for (int n = 0; n < 10; ++n) {
+                std::vector<std::uint8_t> f = recorded(s);
+                const int count = dv_audio_samples_in_frame(s, 32000, n);
+                std::vector<std::int16_t> pcm[2];
+                for (int i = 0; i < count; ++i) {
+                    const std::size_t k = pairs[0].size() / 2;
+                    const double t = static_cast<double>(k) / 32000;
+                    // Tones, a ramp over the whole range, and the loudest negative values.
+                    const std::int16_t v[4] = {
+                        static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * 440 * t)),
+                        static_cast<std::int16_t>(k * 11 % 65536 - 32768),
+                        static_cast<std::int16_t>(20000 * std::sin(2 * std::numbers::pi * 660 * t)),
+                        std::array<std::int16_t, 4>{-32768, -32700, -32641, -32578}[k % 4]};
+                    for (int c = 0; c < 4; ++c) {
+                        pcm[c / 2].push_back(v[c]);
+                        pairs[c / 2].push_back(v[c]);
+                    }
+                }
+                ASSERT_TRUE(write_four_channel_audio(f.data(), s, pcm[0].data(), pcm[1].data(), count));
+                out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+            }
+        }
+        for (int pair = 0; pair < 2; ++pair) {
+            const std::string pcm_path = dir.file("pair.raw");
+            auto r = tapetest::run_tool({"ffmpeg", "-v", "error", "-y", "-f", "dv", "-i", path, "-map",
+                                         "0:a:" + std::to_string(pair), "-f", "s16le", "-c:a", "pcm_s16le", pcm_path});
+            ASSERT_EQ(r.status, 0);
+            std::ifstream in(pcm_path, std::ios::binary);
+            const std::vector<std::int16_t>& want = pairs[pair];
+            std::vector<std::int16_t> got(want.size());
+            in.read(reinterpret_cast<char*>(got.data()), static_cast<std::streamsize>(got.size() * 2));
+            ASSERT_EQ(in.gcount(), static_cast<std::streamsize>(want.size() * 2)) << pair;
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                const int w = std::max<int>(want[i], -32641);
+                const int magnitude = w < 0 ? -w - 1 : w;
+                const int step = magnitude < 512 ? 1 : 1 << (std::bit_width(static_cast<unsigned>(magnitude >> 8)) - 1);
+                ASSERT_LT(std::abs(got[i] - w), step) << "pair " << pair << " sample " << i << " of " << want[i];
+            }
+        }
     }
 }
 

@@ -44,8 +44,10 @@ BoardService::BoardService(const PrivateFolders& folders, const BoardServiceOpti
     tapePath_ = folders.Path("board-tape-" + options.standard + ".dv");
 
     if (access(tapePath_.c_str(), R_OK) != 0) {
-        if (MakeDvTape({"--standard", options.standard, "--seconds", std::to_string(options.tapeSeconds), "--out",
-                        tapePath_}) != 0)
+        std::vector<std::string> tape = {
+            "--standard", options.standard, "--seconds", std::to_string(options.tapeSeconds), "--out", tapePath_};
+        tape.insert(tape.end(), options.tapeOptions.begin(), options.tapeOptions.end());
+        if (MakeDvTape(tape) != 0)
             return;
     }
 

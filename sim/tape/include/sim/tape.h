@@ -105,6 +105,13 @@ int dv_audio_samples_in_frame(VideoStandard standard, int rate, std::int64_t fra
 // stereo samples (left first). False, with the frame untouched, when the rate
 // is not one of the three or the count is outside the frame's range for it.
 bool write_audio(std::uint8_t* frame, VideoStandard standard, int rate, const std::int16_t* samples, int count);
+// Consumer DV's four-channel mode: 32000 Hz in 12-bit non-linear codes, the
+// first stereo pair (tracks 1 and 2) in the first half of the sequences, the
+// second (tracks 3 and 4) in the second half, each 3-byte slot one left and
+// one right code. `count` interleaved samples of each pair. False, with the
+// frame untouched, when the count is outside the frame's range at 32000 Hz.
+bool write_four_channel_audio(std::uint8_t* frame, VideoStandard standard, const std::int16_t* first_pair,
+                              const std::int16_t* second_pair, int count);
 
 // Time code arithmetic of the tape's frame numbers (NTSC drop frame skips
 // frames 0 and 1 of every minute but each tenth).

@@ -118,6 +118,9 @@ struct BoardServiceOptions {
     std::string binding = "nt";         // nt or 9x
     std::string standard = "ntsc";      // of the board and of the tape
     int tapeSeconds = 2;
+    // More of mkdvtape's options for that tape (start time code, drop-frame,
+    // four-channel audio...).
+    std::vector<std::string> tapeOptions;
     // The board's clock runs this many times as fast as real time: for tests
     // that wait on the deck's play and winding but measure no timing.
     int clockRate = 1;
