@@ -60,7 +60,9 @@ public:
     // A double click: a clip in its sibling (clip types 1, 3, 4, 5), a
     // transition's settings, a title's editor.
     virtual void OpenInSibling(int /*clipType*/, const std::string& /*path*/, LONG /*index*/, DWORD /*in*/,
-                               DWORD /*out*/) {}
+                               DWORD /*out*/)
+    {
+    }
     virtual void EditTransition(LONG /*index*/) {}
     virtual void EditTitle(LONG /*index*/) {}
     // The sibling link of the editor's main window, null without one.
@@ -452,6 +454,8 @@ private:
     bool Visible(LONG frame) const { return frame >= 0 && geometry_.Visible(static_cast<DWORD>(frame)); }
 
     // ---- Mouse (timelinemouse.cpp) ----
+    // A press on a track switch of the header column: false when none is there.
+    bool PressHeaderButton(int x, int y);
     void BeginTrackPress(int x, int y, int track, Qt::KeyboardModifiers mods);
     bool BeginMainTrim(int x, LONG f);
     bool BeginTrackTrim(int x, LONG f, int track, Qt::KeyboardModifiers mods);
