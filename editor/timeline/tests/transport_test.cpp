@@ -7,10 +7,14 @@
 #include "avitest.h"
 
 #include "kovacore/kovaapi.h"
+#include "media/dvaudio.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,12 +83,141 @@ TEST_F(TimelineTransportTest, PlaysTheTimelineToTheDeckFrameForFrame)
         ASSERT_FALSE(mediatest::SameVideoBlocks(source[Source(f)], source[Source(f - 1)])) << f;
     const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service->TapePath(), kFrameSize);
     std::size_t start = 0;
-    while (start + 1 < tape.size() &&
-           !(mediatest::SameVideoBlocks(tape[start], source[0]) && mediatest::SameVideoBlocks(tape[start + 1], source[1])))
+    while (start + 1 < tape.size() && !(mediatest::SameVideoBlocks(tape[start], source[0]) &&
+                                        mediatest::SameVideoBlocks(tape[start + 1], source[1])))
         ++start;
     ASSERT_LE(start + 60, tape.size()) << "the deck did not record the timeline from its first frame";
     for (LONG f = 0; f < 60; ++f)
         EXPECT_TRUE(mediatest::SameVideoBlocks(tape[start + static_cast<std::size_t>(f)], source[Source(f)])) << f;
+}
+
+// Shift, or a recording to tape, cues the play: before the play's job runs
+// the board already shows its first frame, without sound; the play then
+// runs from there with its sound. The board's frame is taken where the
+// window asks whether the overlay preview is shown, right before the job.
+TEST_F(TimelineTransportTest, ACuedPlayShowsItsFirstFrameSilentlyThenPlays)
+{
+    StartBoard();
+    OpenWindow(900, 400);
+    Load();
+    const auto silent = [](const mediatest::Frame& frame) {
+        std::vector<std::int16_t> samples(2 * kMaxFrameSamples);
+        LONG rate = 0;
+        const LONG bytes = GetFrameAudio(frame.data(), samples.data(), &rate);
+        EXPECT_GT(bytes, 0);
+        return std::all_of(samples.begin(), samples.begin() + bytes / 2, [](std::int16_t v) { return v == 0; });
+    };
+    struct Case {
+        const char* what;
+        bool shift, syncRec;
+        LONG cued;
+    } cases[] = {
+        {"no cue: the board keeps what it showed", false, false, 0},
+        {"Shift: the position's frame", true, false, 25},
+        {"a recording to tape: the timeline's first frame", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        Seq().SetCurrentFrame(0);
+        window->Refresh(); // the board shows frame 0
+        Seq().SetCurrentFrame(25);
+        mediatest::Frame atStart;
+        host.overlayAsked = [&] {
+            if (atStart.empty())
+                atStart = RecordingHost::BoardFrame();
+        };
+        Seq().SetSyncRec(c.syncRec);
+        if (c.shift)
+            QTest::keyPress(window.get(), Qt::Key_Shift, Qt::ShiftModifier);
+        window->Play();
+        if (c.shift)
+            QTest::keyRelease(window.get(), Qt::Key_Shift);
+        host.overlayAsked = nullptr;
+        ASSERT_FALSE(atStart.empty()) << c.what;
+        EXPECT_TRUE(mediatest::SameVideoBlocks(atStart, source[Source(c.cued)])) << c.what;
+        if (c.shift || c.syncRec)
+            EXPECT_TRUE(silent(atStart)) << c.what;
+        ASSERT_TRUE(window->PlayJobRunning()) << c.what;
+        ASSERT_TRUE(WaitFor([&] { return Current() > 40; }, 180000)) << c.what;
+        EXPECT_FALSE(silent(RecordingHost::BoardFrame())) << c.what << ": the play has its sound";
+        ASSERT_TRUE(WaitFor([&] { return !window->PlayJobRunning(); }, 180000)) << c.what;
+        EXPECT_EQ(Current(), 59) << c.what;
+    }
+    EXPECT_TRUE(host.messages.empty());
+}
+
+// Under the overlay preview a play starts with the device's notices held
+// back (the callback window is none until the output runs, then the same
+// again), and a refresh or a scroll shows the current frame on the overlay.
+TEST_F(TimelineTransportTest, UnderTheOverlayAPlayStartsWithoutNoticesAndRefreshesShowTheirFrame)
+{
+    StartBoard();
+    OpenWindow(900, 400);
+    Load();
+    host.overlay = true;
+    Seq().SetCurrentFrame(12);
+    window->Refresh();
+    ASSERT_FALSE(host.overlayFrames.empty());
+    EXPECT_TRUE(mediatest::SameVideoBlocks(host.overlayFrames.back(), source[Source(12)]));
+    const std::size_t shown = host.overlayFrames.size();
+    window->ScrollRight();
+    ASSERT_GT(host.overlayFrames.size(), shown);
+    EXPECT_GT(Current(), 12);
+    EXPECT_TRUE(mediatest::SameVideoBlocks(host.overlayFrames.back(), source[Source(Current())])) << Current();
+
+    const HWND callback = window->Hwnd();
+    SetCallbackWindowHandle(callback);
+    for (const bool overlay : {false, true}) {
+        host.overlay = overlay;
+        window->TopFrame();
+        std::atomic<bool> playing{true}, sawNone{false};
+        std::thread watch([&] {
+            while (playing.load())
+                if (GetCallbackWindowHandle() == 0)
+                    sawNone = true;
+        });
+        window->Play();
+        // The overlay's start returns once the output runs.
+        const LONG output = Seq().GetOutputState();
+        playing = false;
+        watch.join();
+        EXPECT_EQ(sawNone.load(), overlay);
+        EXPECT_EQ(GetCallbackWindowHandle(), callback);
+        if (overlay)
+            EXPECT_EQ(output, 1);
+        ASSERT_TRUE(window->PlayJobRunning());
+        window->StopCommand();
+        EXPECT_FALSE(Seq().IsBusy());
+    }
+}
+
+// The device's notices during a play keep the strip with the output at one
+// frame a cell: the strip moves on and its entering cells come from the
+// board; under the overlay preview only the position line moves.
+TEST_F(TimelineTransportTest, TheStripFollowsThePlayUnlessTheOverlayShowsIt)
+{
+    StartBoard();
+    OpenWindow(900, 400); // one frame a cell: frames 0 .. 6 in view
+    Load();
+    SetCallbackWindowHandle(window->Hwnd());
+    for (const bool overlay : {false, true}) {
+        host.overlay = overlay;
+        window->TopFrame();
+        ASSERT_EQ(First(), 0u);
+        const int start = window->CursorX();
+        window->Play();
+        EXPECT_TRUE(WaitFor([&] { return window->CursorX() > start; })) << overlay << ": the line follows";
+        ASSERT_TRUE(WaitFor([&] { return Current() >= 20 || !window->PlayJobRunning(); }));
+        const DWORD first = First();
+        window->Play(); // pause
+        if (overlay) {
+            EXPECT_EQ(first, 0u);
+        } else {
+            EXPECT_GE(first, 10u);
+            EXPECT_LE(first, static_cast<DWORD>(Current()));
+            EXPECT_FALSE(window->CellThumbnail(window->Geometry().VisibleCells() - 1).isNull());
+        }
+        window->StopCommand();
+    }
 }
 
 TEST_F(TimelineTransportTest, PauseStopAndFrameSteps)

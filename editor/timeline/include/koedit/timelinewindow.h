@@ -378,6 +378,9 @@ private:
     bool TransitionCommandAllowed() const;
     void AfterTransitionEdit(LONG position);
     void SetCrossFadeLevels(LONG k, bool onA, bool onB);
+    // A fade from the fade colour at the start of the entry under the
+    // position, or to it at its end: length frames, -1 up to the position.
+    void Fade(bool atStart, LONG length);
     // A transition at cut a with the edit defaults' cross-fade, in an undo
     // step of its own: its index, or -1 (no step) when the engine refused.
     LONG JoinAtCut(LONG a, LONG offset, DWORD length, std::unique_ptr<CEffectParam> effect);
@@ -405,6 +408,8 @@ private:
     // ---- Search (timelinesearch.cpp) ----
     // One round of events; false when the search was cancelled.
     bool PumpSearch();
+    // The nearest scene change from the position, one way or the other.
+    void JumpToScene(bool forward);
 
     // ---- Drawing (timelinewindow.cpp) ----
     void DrawHeaders(QPainter& p);
