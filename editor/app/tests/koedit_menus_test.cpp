@@ -28,10 +28,7 @@
 
 namespace {
 
-int ConfigValue(const char* key)
-{
-    return static_cast<int>(GetPrivateProfileInt("Config", key, -1, kEditorProfile));
-}
+int ConfigValue(const char* key) { return static_cast<int>(GetPrivateProfileInt("Config", key, -1, kEditorProfile)); }
 
 // The ids of a menu's entries that are enabled, in order.
 std::vector<int> EnabledIds(const QMenu& menu)
@@ -326,10 +323,10 @@ TEST_F(KoEditTest, ViewSettingsSplitPointsThumbnailsAndFilmStrip)
 TEST_F(KoEditTest, SearchKeysAndTheExAudioSiblingReachTheTimeline)
 {
     mediatest::ResetEngine();
-    const auto tape = mediatest::ReadFrames(
-        mediatest::MakeTape(Folders().Path("breaks.dv"), false, 2,
-                            {"--recordings", "2", "--scenes", "1", "--timecode-jump", "10"}),
-        120000);
+    const auto tape =
+        mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("breaks.dv"), false, 2,
+                                                  {"--recordings", "2", "--scenes", "1", "--timecode-jump", "10"}),
+                              120000);
     ASSERT_EQ(tape.size(), 60u);
     const std::string clip = Folders().Path("breaks.avi");
     ASSERT_NE(mediatest::WriteClipFile(clip, tape), 0u);
@@ -348,10 +345,10 @@ TEST_F(KoEditTest, SearchKeysAndTheExAudioSiblingReachTheTimeline)
         LONG from, to;
     };
     const Jump jumps[] = {
-        {Qt::Key_End, Qt::ShiftModifier, 5, 30},  // next scene
+        {Qt::Key_End, Qt::ShiftModifier, 5, 30},   // next scene
         {Qt::Key_Home, Qt::ShiftModifier, 45, 30}, // previous scene
-        {Qt::Key_End, Qt::AltModifier, 35, 59},   // next index: none, the last frame
-        {Qt::Key_Home, Qt::AltModifier, 45, 30},  // previous index
+        {Qt::Key_End, Qt::AltModifier, 35, 59},    // next index: none, the last frame
+        {Qt::Key_Home, Qt::AltModifier, 45, 30},   // previous index
     };
     for (const Jump& j : jumps) {
         engine.GoToFrame(j.from);
@@ -360,11 +357,11 @@ TEST_F(KoEditTest, SearchKeysAndTheExAudioSiblingReachTheTimeline)
     }
 
     std::vector<std::string> programs;
-    view_->Link() = SiblingLink(memory_, frame_->Hwnd(),
-                                [&programs](const std::string& program, const std::vector<std::string>&) {
-                                    programs.push_back(program);
-                                    return pid_t(-1); // nothing started: the record is freed again
-                                });
+    view_->Link() =
+        SiblingLink(memory_, frame_->Hwnd(), [&programs](const std::string& program, const std::vector<std::string>&) {
+            programs.push_back(program);
+            return pid_t(-1); // nothing started: the record is freed again
+        });
     const TimelineGeometry& g = t->Geometry();
     const QPoint onWave(g.FrameToX(12), g.HitBand(kTrackExAudio1).top + 2);
     std::unique_ptr<QMenu> menu = view_->Edit().ContextMenuAt(t->mapTo(view_, onWave));
@@ -407,4 +404,46 @@ TEST_F(KoEditTest, FilmStripThumbnailsAreLinedAndLetterboxed)
             EXPECT_LT(at(y).green(), 60) << k.wide << " row " << y;
         }
     }
+}
+
+// The device's notices reach the main frame, not the timeline: while a play
+// runs, the view's periodic work keeps the timeline with the output. Under
+// the overlay preview, as the editor starts, the position line moves with
+// the play and the strip stays where it was.
+TEST_F(KoEditTest, TheViewsPeriodicWorkKeepsTheTimelineWithThePlay)
+{
+    const std::vector<std::string> clips = WriteClips(Folders(), 2, 30);
+    ASSERT_EQ(clips.size(), 2u);
+    StartBoard("ntsc");
+    OpenEditor("", true);
+    ASSERT_TRUE(view_->Overlay().Active());
+    ASSERT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
+    TimelineWindow* t = view_->Timeline();
+    CMltAvi& engine = t->Sequence();
+    for (const std::string& clip : clips)
+        ASSERT_TRUE(engine.LoadMainEntry(clip, 0, 29, FALSE));
+    t->Refresh();
+    ASSERT_EQ(t->Geometry().FirstFrame(), 0u);
+    const int start = t->CursorX();
+    ASSERT_GT(start, 0);
+    // Sampled at every turn of any event loop while the play runs, the
+    // editor's own waits included.
+    DWORD furthest = 0;
+    bool lineMoved = false;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        if (!t->PlayJobRunning())
+            return;
+        furthest = std::max(furthest, t->Geometry().FirstFrame());
+        lineMoved = lineMoved || t->CursorX() != start;
+    });
+    sample.start(2);
+    t->Play();
+    ASSERT_TRUE(t->PlayJobRunning());
+    ASSERT_TRUE(PumpUntil([&] { return !t->PlayJobRunning(); }, 60s));
+    sample.stop();
+    EXPECT_TRUE(lineMoved) << "the position line follows the play";
+    EXPECT_EQ(furthest, 0u) << "the strip stays under the overlay";
+    EXPECT_EQ(engine.GetCurrentFrame(), 59);
+    EXPECT_FALSE(engine.IsBusy());
 }

@@ -21,8 +21,7 @@ constexpr LONG kNoUpperLimit = 0x3FFFFFFF;
 
 bool EdgeMode(int mode)
 {
-    return mode == kDragStartEdge || mode == kDragEndEdge || mode == kDragTitleInEffect ||
-           mode == kDragTitleOutEffect;
+    return mode == kDragStartEdge || mode == kDragEndEdge || mode == kDragTitleInEffect || mode == kDragTitleOutEffect;
 }
 
 int CursorOfShape(int shape)
@@ -127,9 +126,11 @@ void TimelineWindow::mousePressEvent(QMouseEvent* event)
         const MouseArea area = g.AreaAt(x, y);
         if (area.kind == MouseArea::kScale || area.kind == MouseArea::kFilmStrip) {
             StopPlayback(false);
-            const LONG f = area.kind == MouseArea::kScale
-                               ? static_cast<LONG>(g.XToFrame(x))
-                               : static_cast<LONG>(g.FirstFrame() + static_cast<DWORD>((x - kHeaderWidth) / g.CellWidth()) * g.FramesPerCell());
+            const LONG f =
+                area.kind == MouseArea::kScale
+                    ? static_cast<LONG>(g.XToFrame(x))
+                    : static_cast<LONG>(g.FirstFrame() +
+                                        static_cast<DWORD>((x - kHeaderWidth) / g.CellWidth()) * g.FramesPerCell());
             SetCursorId(kCursorArrow);
             SetDragRect(QRect());
             SeekQuiet(std::min(f, FrameCount() - 1));
@@ -141,14 +142,20 @@ void TimelineWindow::mousePressEvent(QMouseEvent* event)
         }
         return;
     }
+    PressHeaderButton(x, y);
+}
+
+bool TimelineWindow::PressHeaderButton(int x, int y)
+{
     for (int item = 1; item <= 3; ++item) {
-        if (g.HitHeaderButton(item, x, y)) {
+        if (geometry_.HitHeaderButton(item, x, y)) {
             captured_ = true;
             m_headerDrag = item;
             update();
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void TimelineWindow::BeginTrackPress(int x, int y, int track, Qt::KeyboardModifiers mods)
@@ -544,8 +551,9 @@ void TimelineWindow::CommitTrim(int x, Qt::KeyboardModifiers mods)
         const LONG row = ExRow(m_pressTrack);
         const LONG p = m_sequence.GetExAudioEntryPlacement(row, n, &duration, nullptr);
         m_sequence.GetExAudioEntryInfo(row, n, &path, &in, &out, &start);
-        const EntryTrim t = CommitExAudioTrim(edge, m_dragFrame, {in, out, p}, shift,
-                                              static_cast<LONG>(geometry_.XToFrame(x)), NextStartAfter(m_pressTrack, n));
+        const EntryTrim t =
+            CommitExAudioTrim(edge, m_dragFrame, {in, out, p}, shift, static_cast<LONG>(geometry_.XToFrame(x)),
+                              NextStartAfter(m_pressTrack, n));
         m_sequence.SetExAudioEntryTrim(row, n, t.in, t.out, static_cast<DWORD>(t.start));
         break;
     }
@@ -626,7 +634,9 @@ bool TimelineWindow::UpdateMove(int x, bool drop, Qt::KeyboardModifiers mods)
         return true;
     case kTrackInsertAV:
     case kTrackExAudio1:
-    case kTrackExAudio2: MoveFreeEntry(f, drop, mods); return !(mods & Qt::ShiftModifier) || m_pressTrack == kTrackInsertAV;
+    case kTrackExAudio2:
+        MoveFreeEntry(f, drop, mods);
+        return !(mods & Qt::ShiftModifier) || m_pressTrack == kTrackInsertAV;
     case kTrackTitle: MoveTitle(f, drop, mods); return true;
     default: return true;
     }
@@ -761,9 +771,8 @@ void TimelineWindow::MoveFreeEntry(LONG f, bool drop, Qt::KeyboardModifiers mods
     }
     out = LimitBeforeNext({in, out, s}, NextStartAfter(row, k));
     if (insert)
-        m_sequence.InvalidateTitlesInRange(m_dragSaved.start,
-                                           m_dragSaved.start + static_cast<LONG>(m_dragSaved.out - m_dragSaved.in),
-                                           -1, -1, -1, -1);
+        m_sequence.InvalidateTitlesInRange(
+            m_dragSaved.start, m_dragSaved.start + static_cast<LONG>(m_dragSaved.out - m_dragSaved.in), -1, -1, -1, -1);
     place(TRUE);
     host_->PositionChanged(FrameCount(), CurrentFrame());
     host_->MarkModified();
@@ -838,9 +847,10 @@ void TimelineWindow::HoverTrack(int x, int y, int track, Qt::KeyboardModifiers)
             m_cursorShape = EdgeAt(g, x, item.start, item.end);
             if (track == kTrackTitle && m_cursorShape == kDragNone) {
                 const auto t = m_sequence.GetTitleView(item.index);
-                m_cursorShape = TitleEffectEdgeAt(g, x, {static_cast<LONG>(t->start), static_cast<LONG>(t->duration),
-                                                         static_cast<LONG>(t->inDuration),
-                                                         static_cast<LONG>(t->outDuration)});
+                m_cursorShape =
+                    TitleEffectEdgeAt(g, x,
+                                      {static_cast<LONG>(t->start), static_cast<LONG>(t->duration),
+                                       static_cast<LONG>(t->inDuration), static_cast<LONG>(t->outDuration)});
             }
             break;
         }
@@ -915,6 +925,10 @@ void TimelineWindow::mouseDoubleClickEvent(QMouseEvent* event)
         }
         return;
     }
+    // The second click of a double click on a track switch is a press of
+    // its own: its release flips the switch again.
+    if (event->button() == Qt::LeftButton && PressHeaderButton(p.x(), p.y()))
+        return;
     if (!HasTimeline())
         return;
     const bool inStrip = p.x() >= kHeaderWidth && p.x() < kHeaderWidth + g.CellWidth() * g.VisibleCells() &&
@@ -956,10 +970,10 @@ void TimelineWindow::OpenClipAt(const QPoint* point)
             continue;
         std::string path;
         DWORD in = 0, out = 0;
-        const bool found =
-            r.track == kTrackMainAV     ? m_sequence.GetMainClipAt(f, &path, &index, &in, &out, FALSE)
-            : r.track == kTrackInsertAV ? m_sequence.GetInsertClipAt(f, &path, &index, &in, &out)
-                                        : m_sequence.GetExAudioClipAt(ExRow(r.track), f, &path, &index, &in, &out);
+        const bool found = r.track == kTrackMainAV ? m_sequence.GetMainClipAt(f, &path, &index, &in, &out, FALSE)
+                           : r.track == kTrackInsertAV
+                               ? m_sequence.GetInsertClipAt(f, &path, &index, &in, &out)
+                               : m_sequence.GetExAudioClipAt(ExRow(r.track), f, &path, &index, &in, &out);
         if (found)
             host_->OpenInSibling(r.clipType, path, index, in, out);
         return;

@@ -71,38 +71,11 @@ bool TimelineWindow::PumpSearch()
     return m_searchState != 2;
 }
 
-void TimelineWindow::JumpToPreviousScene()
-{
-    if (m_searchState != 0 || !HasTimeline())
-        return;
-    StopPlayback(false);
-    const LONG p = CurrentFrame();
-    const bool pal = geometry_.Pal();
-    SearchScope scope(geometry_.FrameSize());
-    if (scope.frame.empty())
-        return;
-    m_searchState = 1;
-    media::SceneDetector detector;
-    // The first frame only primes the detector.
-    m_sequence.ReadTimelineFrame(p, scope.frame.data());
-    detector.Detect(scope.frame.data(), pal, 1);
-    for (LONG i = p - 1; i >= 0; --i) {
-        host_->SetStatusText(SearchText("scene", i));
-        m_sequence.ReadTimelineFrame(i, scope.frame.data());
-        if (detector.Detect(scope.frame.data(), pal, 1)) {
-            // The change lies between i and i + 1; one at frame 0 is the start.
-            m_sequence.GoToFrame(i == 0 ? 0 : i + 1);
-            ShowPosition();
-            break;
-        }
-        if (!PumpSearch())
-            break;
-    }
-    host_->SetStatusText(" ");
-    m_searchState = 0;
-}
+void TimelineWindow::JumpToPreviousScene() { JumpToScene(false); }
 
-void TimelineWindow::JumpToNextScene()
+void TimelineWindow::JumpToNextScene() { JumpToScene(true); }
+
+void TimelineWindow::JumpToScene(bool forward)
 {
     if (m_searchState != 0 || !HasTimeline())
         return;
@@ -114,13 +87,17 @@ void TimelineWindow::JumpToNextScene()
         return;
     m_searchState = 1;
     media::SceneDetector detector;
+    // The first frame only primes the detector.
     m_sequence.ReadTimelineFrame(p, scope.frame.data());
     detector.Detect(scope.frame.data(), pal, 1);
-    for (LONG i = p + 1; i < n; ++i) {
+    const LONG step = forward ? 1 : -1;
+    for (LONG i = p + step; forward ? i < n : i >= 0; i += step) {
         host_->SetStatusText(SearchText("scene", i));
         m_sequence.ReadTimelineFrame(i, scope.frame.data());
         if (detector.Detect(scope.frame.data(), pal, 1)) {
-            m_sequence.GoToFrame(i);
+            // The change lies between i - step and i; going back, the scene
+            // starts after it, and one at frame 0 is the start.
+            m_sequence.GoToFrame(forward || i == 0 ? i : i + 1);
             ShowPosition();
             break;
         }

@@ -142,39 +142,11 @@ void TimelineWindow::TransitionToHere()
         GoToNewTransition(t, true);
 }
 
-void TimelineWindow::FadeIn(LONG length)
-{
-    if (!TransitionCommandAllowed())
-        return;
-    StopPlayback(false);
-    const LONG p = CurrentFrame();
-    const LONG k = MainEntryAtPosition();
-    if (k < 0)
-        return;
-    DWORD d = 0;
-    const LONG s = m_sequence.GetMainEntryStart(k, &d);
-    const bool toPosition = length == -1;
-    LONG n = toPosition ? p - s : length;
-    if (n <= 0)
-        return;
-    n = std::min(n, static_cast<LONG>(d));
-    host_->TakeUndoSnapshot();
-    if (!InsertMainClipByKind(k, SolidColorName(transitionDefaults_.fadeInColor), 0, static_cast<DWORD>(n))) {
-        host_->DropUndoSnapshot();
-        return;
-    }
-    const LONG t = m_sequence.AddTransition(k, -1, static_cast<DWORD>(n), nullptr);
-    if (t < 0) {
-        m_sequence.RemoveMainEntry(k);
-        host_->DropUndoSnapshot();
-        return;
-    }
-    LinksInserted(kClipMainAV, k);
-    SetCrossFadeLevels(t, false, transitionDefaults_.audioFadeIn != 0);
-    AfterTransitionEdit(toPosition ? p + 1 : m_sequence.GetMainEntryStart(k + 1));
-}
+void TimelineWindow::FadeIn(LONG length) { Fade(true, length); }
 
-void TimelineWindow::FadeOut(LONG length)
+void TimelineWindow::FadeOut(LONG length) { Fade(false, length); }
+
+void TimelineWindow::Fade(bool atStart, LONG length)
 {
     if (!TransitionCommandAllowed())
         return;
@@ -185,32 +157,42 @@ void TimelineWindow::FadeOut(LONG length)
         return;
     DWORD d = 0;
     const LONG s = m_sequence.GetMainEntryStart(k, &d);
-    const bool fromPosition = length == -1;
-    LONG n = fromPosition ? s + static_cast<LONG>(d) - p : length;
+    // -1: from the entry's start to the position, or from there to its end.
+    const bool toPosition = length == -1;
+    LONG n = !toPosition ? length : atStart ? p - s : s + static_cast<LONG>(d) - p;
     if (n <= 0)
         return;
     n = std::min(n, static_cast<LONG>(d));
-    const std::string name = SolidColorName(transitionDefaults_.fadeOutColor);
+    // The colour clip goes in front of the entry for a fade-in, behind it
+    // for a fade-out.
+    const LONG colour = atStart ? k : k + 1;
+    const bool append = colour == static_cast<LONG>(m_sequence.GetMainCount());
+    const std::string name =
+        SolidColorName(atStart ? transitionDefaults_.fadeInColor : transitionDefaults_.fadeOutColor);
     host_->TakeUndoSnapshot();
-    const bool last = k == static_cast<LONG>(m_sequence.GetMainCount()) - 1;
-    const BOOL placed = last ? AppendMainClipByKind(name, 0, static_cast<DWORD>(n), nullptr)
-                             : InsertMainClipByKind(k + 1, name, 0, static_cast<DWORD>(n));
+    const BOOL placed = append ? AppendMainClipByKind(name, 0, static_cast<DWORD>(n), nullptr)
+                               : InsertMainClipByKind(colour, name, 0, static_cast<DWORD>(n));
     if (!placed) {
         host_->DropUndoSnapshot();
         return;
     }
     const LONG t = m_sequence.AddTransition(k, -1, static_cast<DWORD>(n), nullptr);
     if (t < 0) {
-        m_sequence.RemoveMainEntry(k + 1);
+        m_sequence.RemoveMainEntry(colour);
         host_->DropUndoSnapshot();
         return;
     }
-    if (!last)
-        LinksInserted(kClipMainAV, k + 1);
-    SetCrossFadeLevels(t, transitionDefaults_.audioFadeOut != 0, false);
+    if (!append)
+        LinksInserted(kClipMainAV, colour);
+    const bool audio = (atStart ? transitionDefaults_.audioFadeIn : transitionDefaults_.audioFadeOut) != 0;
+    SetCrossFadeLevels(t, !atStart && audio, atStart && audio);
+    if (atStart) {
+        AfterTransitionEdit(toPosition ? p + 1 : m_sequence.GetMainEntryStart(k + 1));
+        return;
+    }
     DWORD in = 0, out = 0;
     m_sequence.GetMainEntryInfo(k, nullptr, &in, &out);
-    AfterTransitionEdit(fromPosition ? p : s + static_cast<LONG>(out - in));
+    AfterTransitionEdit(toPosition ? p : s + static_cast<LONG>(out - in));
 }
 
 bool TimelineWindow::EditTransitionSettings()

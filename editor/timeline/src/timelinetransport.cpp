@@ -28,8 +28,7 @@ constexpr auto kAfterPlayLimit = std::chrono::milliseconds(5000);
 constexpr auto kDeviceFrameLimit = std::chrono::milliseconds(3000);
 
 // Runs the queue until done or the limit; false when the limit ran out.
-template <class Done>
-bool PumpUntil(Done done, Clock::duration limit)
+template <class Done> bool PumpUntil(Done done, Clock::duration limit)
 {
     const Clock::time_point deadline = Clock::now() + limit;
     while (!done()) {
@@ -250,7 +249,10 @@ void TimelineWindow::FollowPlayback()
         RedrawAll();
         return;
     }
-    if (geometry_.FilmStrip() && geometry_.FramesPerCell() == 1 && KdvGetPlaybackFrame() > m_outputMark) {
+    // The overlay preview shows the output itself: the strip stays and only
+    // the position line moves.
+    if (geometry_.FilmStrip() && !host_->OverlayActive() && geometry_.FramesPerCell() == 1 &&
+        KdvGetPlaybackFrame() > m_outputMark) {
         // A scrub goes the way of its speed; a play forward; a held step
         // the engine's way.
         LONG direction = g_dvEngine.steppingIndicator == 2 ? -1 : g_dvEngine.steppingIndicator == 1 ? 1 : 0;
@@ -264,7 +266,8 @@ void TimelineWindow::FollowPlayback()
             geometry_.SetFirstFrame(static_cast<DWORD>(std::max<LONG>(0, f - geometry_.VisibleCells() - 1)));
             if (const BYTE* shown = KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame())) {
                 const int cell = forward ? geometry_.VisibleCells() - 1 : 0;
-                m_cellBitmaps[static_cast<std::size_t>(cell)] = DecodeThumbnail(shown, m_sequence.IsCurrentFrameWide() != 0);
+                m_cellBitmaps[static_cast<std::size_t>(cell)] =
+                    DecodeThumbnail(shown, m_sequence.IsCurrentFrameWide() != 0);
             }
             ++m_outputMark;
         }
@@ -487,7 +490,8 @@ void TimelineWindow::ScrollByFrames(bool forward)
         g.SetFirstFrame(forward ? g.FirstFrame() + 1 : g.FirstFrame() - 1);
         const int cell = forward ? g.VisibleCells() - 1 : 0;
         if (frame)
-            m_cellBitmaps[static_cast<std::size_t>(cell)] = DecodeThumbnail(frame, m_sequence.IsFrameWideAt(CurrentFrame()) != 0);
+            m_cellBitmaps[static_cast<std::size_t>(cell)] =
+                DecodeThumbnail(frame, m_sequence.IsFrameWideAt(CurrentFrame()) != 0);
         else
             RenderCell(cell, static_cast<LONG>(g.FirstFrame()) + cell);
     } else {
@@ -601,7 +605,8 @@ void TimelineWindow::ScrollCellLeft()
 {
     const TimelineGeometry& g = geometry_;
     if (g.FirstFrame() != 0 || CurrentFrame() == 0) {
-        m_sequence.SetCurrentFrame(static_cast<LONG>(g.FirstFrame() >= g.FramesPerCell() ? g.FirstFrame() - g.FramesPerCell() : 0));
+        m_sequence.SetCurrentFrame(
+            static_cast<LONG>(g.FirstFrame() >= g.FramesPerCell() ? g.FirstFrame() - g.FramesPerCell() : 0));
         ScrollByCells(false, 0);
     } else {
         SeekQuiet(0);

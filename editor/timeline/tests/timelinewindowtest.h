@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,20 @@ struct RecordingHost : TimelineHost {
     }
     void EditTransition(LONG index) override { transitions.push_back(index); }
     void EditTitle(LONG index) override { titles.push_back(index); }
+    // The view's overlay preview: asked as a play starts; what it shows is
+    // the frame the board shows when the window says so.
+    bool OverlayActive() const override
+    {
+        if (overlayAsked)
+            overlayAsked();
+        return overlay;
+    }
+    void UpdateOverlay() override { overlayFrames.push_back(BoardFrame()); }
+    static mediatest::Frame BoardFrame()
+    {
+        const BYTE* shown = KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame());
+        return shown ? mediatest::Frame(shown, shown + 120000) : mediatest::Frame(); // NTSC
+    }
 
     struct Sibling {
         int clipType;
@@ -43,6 +58,9 @@ struct RecordingHost : TimelineHost {
     std::vector<std::string> messages;
     std::vector<Sibling> siblings;
     std::vector<LONG> transitions, titles;
+    bool overlay = false;
+    std::function<void()> overlayAsked;
+    std::vector<mediatest::Frame> overlayFrames;
 };
 
 class TimelineWindowTest : public mediatest::DeckTest {
@@ -126,10 +144,7 @@ protected:
     }
 
     // Runs the event loop until done or the limit.
-    static bool WaitFor(const std::function<bool()>& done, int ms = 30000)
-    {
-        return QTest::qWaitFor(done, ms);
-    }
+    static bool WaitFor(const std::function<bool()>& done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
 
     void Screenshot(const std::string& name)
     {

@@ -7,10 +7,16 @@
 #include "avitest.h"
 
 #include "kovacore/kovaapi.h"
+#include "media/dvaudio.h"
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,12 +85,162 @@ TEST_F(TimelineTransportTest, PlaysTheTimelineToTheDeckFrameForFrame)
         ASSERT_FALSE(mediatest::SameVideoBlocks(source[Source(f)], source[Source(f - 1)])) << f;
     const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service->TapePath(), kFrameSize);
     std::size_t start = 0;
-    while (start + 1 < tape.size() &&
-           !(mediatest::SameVideoBlocks(tape[start], source[0]) && mediatest::SameVideoBlocks(tape[start + 1], source[1])))
+    while (start + 1 < tape.size() && !(mediatest::SameVideoBlocks(tape[start], source[0]) &&
+                                        mediatest::SameVideoBlocks(tape[start + 1], source[1])))
         ++start;
     ASSERT_LE(start + 60, tape.size()) << "the deck did not record the timeline from its first frame";
     for (LONG f = 0; f < 60; ++f)
         EXPECT_TRUE(mediatest::SameVideoBlocks(tape[start + static_cast<std::size_t>(f)], source[Source(f)])) << f;
+}
+
+// Shift cues the play: before the play's job runs the board already shows
+// the position's frame, without sound; the play then runs from there with
+// its sound. Without the cue the board keeps what it showed. The board is
+// looked at where the window asks whether the overlay preview is shown,
+// right before the job starts: its last slots, since under load its count
+// can stand past the last frame put there.
+TEST_F(TimelineTransportTest, ACuedPlayShowsItsFirstFrameSilentlyThenPlays)
+{
+    StartBoard();
+    OpenWindow(900, 400);
+    Load();
+    const auto silent = [](const mediatest::Frame& frame) {
+        std::vector<std::int16_t> samples(2 * kMaxFrameSamples);
+        LONG rate = 0;
+        const LONG bytes = GetFrameAudio(frame.data(), samples.data(), &rate);
+        EXPECT_GT(bytes, 0);
+        return std::all_of(samples.begin(), samples.begin() + bytes / 2, [](std::int16_t v) { return v == 0; });
+    };
+    struct Case {
+        const char* what;
+        bool shift;
+        LONG shown;
+    } cases[] = {
+        {"no cue: the board keeps what it showed", false, 10},
+        {"Shift: the position's frame", true, 25},
+    };
+    for (const Case& c : cases) {
+        Seq().SetCurrentFrame(10);
+        window->Refresh(); // the board shows frame 10
+        Seq().SetCurrentFrame(25);
+        std::vector<mediatest::Frame> atStart;
+        host.overlayAsked = [&] {
+            const DWORD board = KdvGetPlaybackFrame();
+            if (!atStart.empty())
+                return;
+            for (DWORD slot = board >= 7 ? board - 7 : 0; slot <= board; ++slot)
+                if (const BYTE* frame = KdvGetPlaybackFrameAddr(slot))
+                    atStart.emplace_back(frame, frame + kFrameSize);
+        };
+        if (c.shift)
+            QTest::keyPress(window.get(), Qt::Key_Shift, Qt::ShiftModifier);
+        window->Play();
+        if (c.shift)
+            QTest::keyRelease(window.get(), Qt::Key_Shift);
+        host.overlayAsked = nullptr;
+        const auto slotOf = [&](LONG f) {
+            return std::find_if(atStart.begin(), atStart.end(), [&](const mediatest::Frame& slot) {
+                return mediatest::SameVideoBlocks(slot, source[Source(f)]);
+            });
+        };
+        EXPECT_FALSE(atStart.empty()) << c.what;
+        const auto shown = slotOf(c.shown);
+        EXPECT_NE(shown, atStart.end()) << c.what;
+        if (c.shift && shown != atStart.end())
+            EXPECT_TRUE(silent(*shown)) << c.what;
+        if (!c.shift)
+            EXPECT_EQ(slotOf(25), atStart.end()) << c.what;
+        ASSERT_TRUE(window->PlayJobRunning()) << c.what;
+        ASSERT_TRUE(WaitFor([&] { return Current() > 40; })) << c.what;
+        EXPECT_FALSE(silent(RecordingHost::BoardFrame())) << c.what << ": the play has its sound";
+        ASSERT_TRUE(WaitFor([&] { return !window->PlayJobRunning(); })) << c.what;
+        EXPECT_EQ(Current(), 59) << c.what;
+    }
+    EXPECT_TRUE(host.messages.empty());
+}
+
+// Under the overlay preview a play starts with the device's notices held
+// back (the callback window is none until the output runs, then the same
+// again), and a refresh or a scroll shows the current frame on the overlay.
+TEST_F(TimelineTransportTest, UnderTheOverlayAPlayStartsWithoutNoticesAndRefreshesShowTheirFrame)
+{
+    StartBoard();
+    OpenWindow(900, 400);
+    Load();
+    host.overlay = true;
+    Seq().SetCurrentFrame(12);
+    window->Refresh();
+    ASSERT_FALSE(host.overlayFrames.empty());
+    EXPECT_TRUE(mediatest::SameVideoBlocks(host.overlayFrames.back(), source[Source(12)]));
+    const std::size_t shown = host.overlayFrames.size();
+    window->ScrollRight();
+    ASSERT_GT(host.overlayFrames.size(), shown);
+    EXPECT_GT(Current(), 12);
+    EXPECT_TRUE(mediatest::SameVideoBlocks(host.overlayFrames.back(), source[Source(Current())])) << Current();
+
+    const HWND callback = window->Hwnd();
+    SetCallbackWindowHandle(callback);
+    for (const bool overlay : {false, true}) {
+        host.overlay = overlay;
+        window->TopFrame();
+        std::atomic<bool> playing{true}, sawNone{false};
+        std::thread watch([&] {
+            while (playing.load())
+                if (GetCallbackWindowHandle() == 0)
+                    sawNone = true;
+        });
+        window->Play();
+        // The overlay's start returns once the output runs.
+        const LONG output = Seq().GetOutputState();
+        playing = false;
+        watch.join();
+        EXPECT_EQ(sawNone.load(), overlay);
+        EXPECT_EQ(GetCallbackWindowHandle(), callback);
+        if (overlay)
+            EXPECT_EQ(output, 1);
+        ASSERT_TRUE(window->PlayJobRunning());
+        window->StopCommand();
+        EXPECT_FALSE(Seq().IsBusy());
+    }
+}
+
+// The device's notices during a play keep the strip with the output at one
+// frame a cell: the strip moves on with the play; under the overlay preview
+// it stays and only the position line moves.
+TEST_F(TimelineTransportTest, TheStripFollowsThePlayUnlessTheOverlayShowsIt)
+{
+    StartBoard();
+    OpenWindow(900, 400); // one frame a cell: frames 0 .. 6 in view
+    Load();
+    SetCallbackWindowHandle(window->Hwnd());
+    for (const bool overlay : {false, true}) {
+        host.overlay = overlay;
+        window->TopFrame();
+        ASSERT_EQ(First(), 0u);
+        const int start = window->CursorX();
+        // Sampled at every turn of any event loop while the play runs, the
+        // window's own waits included.
+        DWORD furthest = 0;
+        bool lineMoved = false;
+        QTimer sample;
+        QObject::connect(&sample, &QTimer::timeout, [&] {
+            if (!window->PlayJobRunning())
+                return;
+            furthest = std::max(furthest, First());
+            lineMoved = lineMoved || window->CursorX() != start;
+        });
+        sample.start(2);
+        window->Play();
+        ASSERT_TRUE(WaitFor([&] { return !window->PlayJobRunning(); }));
+        sample.stop();
+        EXPECT_EQ(Current(), 59);
+        if (overlay) {
+            EXPECT_TRUE(lineMoved);
+            EXPECT_EQ(furthest, 0u);
+        } else {
+            EXPECT_GE(furthest, 30u);
+        }
+    }
 }
 
 TEST_F(TimelineTransportTest, PauseStopAndFrameSteps)

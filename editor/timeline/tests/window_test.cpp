@@ -82,7 +82,8 @@ TEST_F(TimelinePaintTest, PaintsTracksFilmStripTransitionsTitlesAndLevels)
     // 40 at frame 30 have their handles where the level puts them.
     const int mainTop = 118 + 6, exTop = 269 + 3;
     for (int d : {-2, 0, 2}) {
-        EXPECT_EQ(QColor(shot.pixel(g.FrameToX(20) + d, TimelineGeometry::LevelY(mainTop, 180) + d)), QColor(Qt::black));
+        EXPECT_EQ(QColor(shot.pixel(g.FrameToX(20) + d, TimelineGeometry::LevelY(mainTop, 180) + d)),
+                  QColor(Qt::black));
         EXPECT_EQ(QColor(shot.pixel(g.FrameToX(30) + d, TimelineGeometry::LevelY(exTop, 40) + d)), QColor(Qt::black));
     }
     EXPECT_NE(QColor(shot.pixel(g.FrameToX(20), TimelineGeometry::LevelY(mainTop, 100))), QColor(Qt::black));
@@ -370,9 +371,12 @@ TEST_F(TimelineMouseTest, HoverShowsTheCursorOfWhatAPressWouldDo)
         QPoint at;
         int cursor;
     } cases[] = {
-        {{X(30) - 2, kMainY}, kCursorTrimEnd},     {{X(30) + 4, kMainY}, kCursorTrimStart},
-        {{X(15), kTitleY}, kCursorTitleInEffect},  {{X(50) - 1, kInsertY}, kCursorTrimEnd},
-        {{X(45), kInsertY}, kCursorArrow},         {{X(20), kMainY}, kCursorArrow},
+        {{X(30) - 2, kMainY}, kCursorTrimEnd},
+        {{X(30) + 4, kMainY}, kCursorTrimStart},
+        {{X(15), kTitleY}, kCursorTitleInEffect},
+        {{X(50) - 1, kInsertY}, kCursorTrimEnd},
+        {{X(45), kInsertY}, kCursorArrow},
+        {{X(20), kMainY}, kCursorArrow},
         {{30, kMainY}, kCursorArrow},
     };
     for (const Case& c : cases) {
@@ -412,6 +416,34 @@ TEST_F(TimelineMouseTest, HeaderButtonsSwitchTracksOnlyWhenReleasedOnThem)
     EXPECT_TRUE(Seq().IsRowEnabled(CMltAvi::kRowExAudio1));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(30, 195 + 20));
     EXPECT_TRUE(Seq().IsRowEnabled(CMltAvi::kRowInsertAV));
+}
+
+// Qt delivers the second press of a double click as the double click
+// alone; a track switch takes it as a press, so two quick clicks flip the
+// switch twice, and a release away from the button leaves it.
+TEST_F(TimelineMouseTest, HeaderButtonsTakeTheSecondClickOfADoubleClick)
+{
+    Open();
+    struct Case {
+        LONG row;
+        QPoint at, release;
+        bool enabledAfter;
+    } cases[] = {
+        {CMltAvi::kRowInsertAV, {30, 195 + 20}, {30, 195 + 20}, true},
+        {CMltAvi::kRowExAudio1, {30, 269 + 20}, {30, 269 + 20}, true},
+        {CMltAvi::kRowExAudio1, {30, 269 + 20}, {30, 269 + 60}, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Seq().IsRowEnabled(c.row));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, c.at);
+        EXPECT_FALSE(Seq().IsRowEnabled(c.row)) << c.row;
+        QTest::mouseDClick(window.get(), Qt::LeftButton, {}, c.at);
+        QTest::mouseMove(window.get(), c.release);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, c.release);
+        EXPECT_EQ(Seq().IsRowEnabled(c.row) != 0, c.enabledAfter) << c.row << " released at " << c.release.y();
+        Seq().SetRowEnabled(c.row, TRUE);
+    }
+    EXPECT_TRUE(host.siblings.empty());
 }
 
 } // namespace

@@ -60,7 +60,9 @@ public:
     // A double click: a clip in its sibling (clip types 1, 3, 4, 5), a
     // transition's settings, a title's editor.
     virtual void OpenInSibling(int /*clipType*/, const std::string& /*path*/, LONG /*index*/, DWORD /*in*/,
-                               DWORD /*out*/) {}
+                               DWORD /*out*/)
+    {
+    }
     virtual void EditTransition(LONG /*index*/) {}
     virtual void EditTitle(LONG /*index*/) {}
     // The sibling link of the editor's main window, null without one.
@@ -376,6 +378,9 @@ private:
     bool TransitionCommandAllowed() const;
     void AfterTransitionEdit(LONG position);
     void SetCrossFadeLevels(LONG k, bool onA, bool onB);
+    // A fade from the fade colour at the start of the entry under the
+    // position, or to it at its end: length frames, -1 up to the position.
+    void Fade(bool atStart, LONG length);
     // A transition at cut a with the edit defaults' cross-fade, in an undo
     // step of its own: its index, or -1 (no step) when the engine refused.
     LONG JoinAtCut(LONG a, LONG offset, DWORD length, std::unique_ptr<CEffectParam> effect);
@@ -403,6 +408,8 @@ private:
     // ---- Search (timelinesearch.cpp) ----
     // One round of events; false when the search was cancelled.
     bool PumpSearch();
+    // The nearest scene change from the position, one way or the other.
+    void JumpToScene(bool forward);
 
     // ---- Drawing (timelinewindow.cpp) ----
     void DrawHeaders(QPainter& p);
@@ -452,6 +459,8 @@ private:
     bool Visible(LONG frame) const { return frame >= 0 && geometry_.Visible(static_cast<DWORD>(frame)); }
 
     // ---- Mouse (timelinemouse.cpp) ----
+    // A press on a track switch of the header column: false when none is there.
+    bool PressHeaderButton(int x, int y);
     void BeginTrackPress(int x, int y, int track, Qt::KeyboardModifiers mods);
     bool BeginMainTrim(int x, LONG f);
     bool BeginTrackTrim(int x, LONG f, int track, Qt::KeyboardModifiers mods);
