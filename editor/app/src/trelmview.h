@@ -46,6 +46,8 @@ struct ViewSettings {
     int skipFrame = 0;   // "SkipFrame"
     int flipDD = 0;      // "FlipDD"
     static ViewSettings Read(bool pal);
+    // A DVCAM board (DV format 257) captures no 44.1 kHz audio: 48 kHz then.
+    void FitCaptureRate(DWORD dvFormat);
 };
 
 // The split point of the full and half preview sizes.
@@ -156,6 +158,9 @@ private:
     void TakeHeaderClip();
     void ReopenAudio();
     void TakeBoardNow(bool late);
+    // The deck codes setting and the capture rate after the board's
+    // settings may have changed.
+    void ReadBoardSettings();
     void ApplyLinkUpdates();
     bool CreateOverlay();
     void DestroyOverlay();

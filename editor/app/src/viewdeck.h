@@ -52,6 +52,11 @@ public:
     bool JogMoving() const { return jog_.CurrentState() != DeckJog::Idle; }
     void PauseShuttle();
     void EndJog() { jog_.Stop(); }
+    // The board's device-independent deck codes setting (adjustment 266),
+    // kept from the view's creation until the board's settings are read
+    // again.
+    void ReadExtendedCodes();
+    bool ExtendedCodes() const { return extended_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +79,7 @@ private:
     BoardDeck deck_;
     DeckJog jog_;
     QTimer* jogTimer_;
+    bool extended_;
     bool shuttle_ = false;
     bool busy_ = false;
     bool rightCapture_ = false;
