@@ -729,16 +729,20 @@ void CTrelmView::ApplyLinkUpdates()
 
 void CTrelmView::TakeHeaderClip()
 {
-    // Only a clip a sibling sent since the last one taken: the file name
-    // stays in the header after it was taken.
+    // Only a clip a sibling sent, or one dragged out of a bin (which names
+    // no sender), since the last one taken: the file name stays in the
+    // header after it was taken.
+    const bool dragged = std::exchange(draggedClip_, false);
     const LinkHeaderClip clip = memory_.TakeHeaderClip();
-    if (clip.sender == 0 || clip.file.empty())
+    if ((clip.sender == 0 && !dragged) || clip.file.empty())
         return;
     if (port_) {
         if (port_->TimelinePlaying())
             port_->StopPlayback();
         port_->AddClipToBin(clip.file, clip.in, clip.out);
     }
+    if (clip.sender == 0)
+        return;
     ReleaseBoard();
     SetForegroundWindow(clip.sender);
 }
@@ -759,6 +763,7 @@ void CTrelmView::TakeDroppedClip(const std::string& path)
 {
     if (memory_.Load(KOVA_DRAG_FLAG) != 0) {
         memory_.Store(KOVA_DRAG_FLAG, 0);
+        draggedClip_ = true;
         TakeHeaderClip();
     } else if (port_) {
         port_->AddClipToBin(path, -1, -1);

@@ -85,6 +85,9 @@ public:
     void TakeDroppedClip(const std::string& path);
     bool InputLive() const { return latch_.Live(); }
     void SetLinkReread(int value) { linkReread_ = value; }
+    // A drop came while a bin's drag flag was set: the link header holds
+    // the dragged clip, to be taken with the next link re-read.
+    void DraggedClipDropped() { draggedClip_ = true; }
     void QueueDroppedFile(const std::string& path) { droppedFiles_.push_back(path); }
     // The editor's end: callback window, link header, overlay, siblings,
     // released flag and user count.
@@ -183,6 +186,7 @@ private:
     bool shutDown_ = false;
     BoardWait boardWait_;
     int linkReread_ = 0;
+    bool draggedClip_ = false;
     std::deque<std::string> droppedFiles_;
     std::string pendingPath_;
     DWORD lastInputFrame_ = 0xFFFFFFFF;

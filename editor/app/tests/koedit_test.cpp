@@ -740,10 +740,10 @@ std::vector<std::string> MainPaths(CMltAvi& engine)
 // A clip dragged out of the bin of another running editor: the real koedit,
 // on Qt's VNC platform, is pressed on its bin item's label and dragged out
 // of its bin; while its drag runs, its file reaches this editor's timeline
-// as a desktop delivers a drop from another program (text/uri-list only).
-// The timeline places it by the drag flag and the link header the other
-// process wrote: on Main AV with the bin item's in and out. Esc ends the
-// other's drag, which clears the flag a second later.
+// and then its bin as a desktop delivers a drop from another program
+// (text/uri-list only). Both take the clip by the drag flag and the link
+// header the other process wrote: Main AV and the bin get the bin item's in
+// and out.
 TEST_F(KoEditTest, AClipDraggedOutOfAnotherEditorsBinLandsOnThisTimeline)
 {
     const std::vector<std::string> clips = WriteClips(Folders(), 1, 40);
@@ -776,12 +776,22 @@ TEST_F(KoEditTest, AClipDraggedOutOfAnotherEditorsBinLandsOnThisTimeline)
             return box.has_value();
         },
         60s));
+    // Painted: the other has set the link header's target to its window.
+    const HWND otherWindow = memory_.TargetWindow();
+    ASSERT_NE(otherWindow, 0u);
+    ASSERT_NE(otherWindow, frame_->Hwnd());
     const int x = ((*box)[0] + (*box)[2]) / 2, y = ((*box)[1] + (*box)[3]) / 2;
     ASSERT_TRUE(screen.Pointer(x, y, 0));
     ASSERT_TRUE(screen.Pointer(x, y, 1));
     ASSERT_TRUE(screen.Pointer(x, y + 40, 1));
     ASSERT_TRUE(screen.Pointer(x, screen.Height() - 60, 1));
     ASSERT_TRUE(PumpUntil([&] { return memory_.Load(KOVA_DRAG_FLAG) == 1; }, 20s));
+    // The other shows its item highlighted (the label inverted) while it drags.
+    EXPECT_TRUE(
+        PumpUntil([&] { return screen.Refresh() && screen.Find(label ^ 0xFFFFFF) && !screen.Find(label); }, 10s));
+    const QImage otherScreen(reinterpret_cast<const uchar*>(screen.Pixels().data()), screen.Width(), screen.Height(),
+                             QImage::Format_RGB32);
+    EXPECT_TRUE(otherScreen.save(kOutput + "/koedit_other_editor_drag.png"));
     const LinkHeaderClip header = memory_.HeaderClip();
     EXPECT_EQ(header.file, clips[0]);
     EXPECT_EQ(header.in, 10);
@@ -801,9 +811,28 @@ TEST_F(KoEditTest, AClipDraggedOutOfAnotherEditorsBinLandsOnThisTimeline)
     CMltAvi& engine = timeline->Sequence();
     EXPECT_EQ(MainPaths(engine), std::vector<std::string>{clips[0] + " 10-29"});
 
-    ASSERT_TRUE(screen.Key(0xFF1B)); // Esc
-    ASSERT_TRUE(PumpUntil([&] { return memory_.Load(KOVA_DRAG_FLAG) == 0; }, 10s));
-    EXPECT_TRUE(PostMessage(memory_.TargetWindow(), WM_CLOSE, 0, 0));
+    // Onto this editor's bin: the frame's file drop takes the clip from the
+    // header, with its in and out, once this editor holds the board again.
+    // The bin takes only its own items' drags: the frame takes the drop.
+    QDragEnterEvent enterBin(QPoint(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bin, &enterBin);
+    EXPECT_TRUE(enterBin.isAccepted());
+    QDropEvent onBin(QPointF(bin->mapTo(frame_.get(), QPoint(20, 20))), Qt::CopyAction, &files, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(frame_.get(), &onBin);
+    EXPECT_EQ(memory_.Load(KOVA_DRAG_FLAG), 0u);
+    view_->ReleaseBoard();
+    view_->TakeBoardBack();
+    ASSERT_TRUE(PumpUntil([&] { return !view_->BoardWaitRunning() && !bin->Records().empty(); }, 20s));
+    ASSERT_EQ(bin->Records().size(), 1u);
+    EXPECT_EQ(bin->Records()[0].path, clips[0]);
+    EXPECT_EQ(bin->Records()[0].in, 10u);
+    EXPECT_EQ(bin->Records()[0].out, 29u);
+
+    // Esc ends the other's drag: its highlight goes.
+    ASSERT_TRUE(screen.Key(0xFF1B));
+    EXPECT_TRUE(PumpUntil([&] { return screen.Refresh() && screen.Find(label); }, 10s));
+    EXPECT_TRUE(PostMessage(otherWindow, WM_CLOSE, 0, 0));
     int code = -1;
     ASSERT_TRUE(other.Wait(20s, &code));
     EXPECT_EQ(code, 0);
