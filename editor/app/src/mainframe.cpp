@@ -494,6 +494,7 @@ void CMainFrame::DropClip(const std::string& path)
     // the link header.
     if (memory_.Load(KOVA_DRAG_FLAG) != 0) {
         memory_.Store(KOVA_DRAG_FLAG, 0);
+        view_->DraggedClipDropped();
         view_->SetLinkReread(1);
     } else {
         view_->SetLinkReread(2);

@@ -352,6 +352,8 @@ void ProjectCommands::BoardProperties()
         SetVideoFlags({pal_, dropFrame});
         timeline_->RedrawAll();
     }
+    if (boardSettingsChanged)
+        boardSettingsChanged();
     LoadPauseFieldMode();
 }
 

@@ -52,6 +52,9 @@ public:
     std::function<bool(const std::string& path, LONG in, LONG out)> addToBin;
     // The preview's picture size changed (square pixels).
     std::function<void()> previewChanged;
+    // The board's property sheet closed: the view reads what it keeps of
+    // the board's settings again.
+    std::function<void()> boardSettingsChanged;
     // The placement by clip kind (the engine's own for files on disk until
     // the timeline window gives its own).
     void SetPlacement(ClipPlacement* placement) { placement_ = placement; }

@@ -179,8 +179,7 @@ ViewSettings ViewSettings::Read(bool pal)
     s.releaseBoard = ConfigInt("ROVL", 1);
     s.repeat = ConfigInt("Repeat", 0);
     s.samplingRate = ConfigInt("SamplingRate", 48000);
-    if (s.samplingRate == 44100 && KdvGetAdjustment(kAdjustDvFormat) == 257)
-        s.samplingRate = 48000;
+    s.FitCaptureRate(KdvGetAdjustment(kAdjustDvFormat));
     s.samplingBits = ConfigInt("SamplingBits", 16);
     s.splitX = ConfigInt("SplitPointX", 363);
     s.splitY = ConfigInt("SplitPointY", pal ? 291 : 243);
@@ -194,6 +193,12 @@ ViewSettings ViewSettings::Read(bool pal)
         s.flipDD = 0;
     }
     return s;
+}
+
+void ViewSettings::FitCaptureRate(DWORD dvFormat)
+{
+    if (samplingRate == 44100 && dvFormat == kDvFormatDvcam)
+        samplingRate = 48000;
 }
 
 QPoint PreviewSplitPoint(bool full, bool wide, bool pal, bool squarePixel)
@@ -265,6 +270,7 @@ void CTrelmView::ConnectProject()
             recreateOverlay_ = true;
         update();
     };
+    project_->boardSettingsChanged = [this] { ReadBoardSettings(); };
 }
 
 bool CTrelmView::TitleEditorOpen() const { return titles_->EditorOpen(); }
@@ -690,12 +696,19 @@ void CTrelmView::TakeBoardNow(bool late)
     if (!DriverOutputs())
         KdvSetInputChannel(inputChannel_);
     SetVideoFlags({pal_, KdvGetAdjustment(kAdjustDropFrame) != 0});
+    ReadBoardSettings();
     SetCallbackWindowHandle(frame_->Hwnd());
     notify_ = true;
     lastInputFrame_ = kNoFrame;
     if (audioOpen_)
         audioOpen_ = OpenPcAudio(0);
     ApplyLinkUpdates();
+}
+
+void CTrelmView::ReadBoardSettings()
+{
+    deck_->ReadExtendedCodes();
+    settings_.FitCaptureRate(KdvGetAdjustment(kAdjustDvFormat));
 }
 
 void CTrelmView::ApplyLinkUpdates()
@@ -716,16 +729,20 @@ void CTrelmView::ApplyLinkUpdates()
 
 void CTrelmView::TakeHeaderClip()
 {
-    // Only a clip a sibling sent since the last one taken: the file name
-    // stays in the header after it was taken.
+    // Only a clip a sibling sent, or one dragged out of a bin (which names
+    // no sender), since the last one taken: the file name stays in the
+    // header after it was taken.
+    const bool dragged = std::exchange(draggedClip_, false);
     const LinkHeaderClip clip = memory_.TakeHeaderClip();
-    if (clip.sender == 0 || clip.file.empty())
+    if ((clip.sender == 0 && !dragged) || clip.file.empty())
         return;
     if (port_) {
         if (port_->TimelinePlaying())
             port_->StopPlayback();
         port_->AddClipToBin(clip.file, clip.in, clip.out);
     }
+    if (clip.sender == 0)
+        return;
     ReleaseBoard();
     SetForegroundWindow(clip.sender);
 }
@@ -746,6 +763,7 @@ void CTrelmView::TakeDroppedClip(const std::string& path)
 {
     if (memory_.Load(KOVA_DRAG_FLAG) != 0) {
         memory_.Store(KOVA_DRAG_FLAG, 0);
+        draggedClip_ = true;
         TakeHeaderClip();
     } else if (port_) {
         port_->AddClipToBin(path, -1, -1);

@@ -46,6 +46,8 @@ struct ViewSettings {
     int skipFrame = 0;   // "SkipFrame"
     int flipDD = 0;      // "FlipDD"
     static ViewSettings Read(bool pal);
+    // A DVCAM board (DV format 257) captures no 44.1 kHz audio: 48 kHz then.
+    void FitCaptureRate(DWORD dvFormat);
 };
 
 // The split point of the full and half preview sizes.
@@ -83,6 +85,9 @@ public:
     void TakeDroppedClip(const std::string& path);
     bool InputLive() const { return latch_.Live(); }
     void SetLinkReread(int value) { linkReread_ = value; }
+    // A drop came while a bin's drag flag was set: the link header holds
+    // the dragged clip, to be taken with the next link re-read.
+    void DraggedClipDropped() { draggedClip_ = true; }
     void QueueDroppedFile(const std::string& path) { droppedFiles_.push_back(path); }
     // The editor's end: callback window, link header, overlay, siblings,
     // released flag and user count.
@@ -156,6 +161,9 @@ private:
     void TakeHeaderClip();
     void ReopenAudio();
     void TakeBoardNow(bool late);
+    // The deck codes setting and the capture rate after the board's
+    // settings may have changed.
+    void ReadBoardSettings();
     void ApplyLinkUpdates();
     bool CreateOverlay();
     void DestroyOverlay();
@@ -178,6 +186,7 @@ private:
     bool shutDown_ = false;
     BoardWait boardWait_;
     int linkReread_ = 0;
+    bool draggedClip_ = false;
     std::deque<std::string> droppedFiles_;
     std::string pendingPath_;
     DWORD lastInputFrame_ = 0xFFFFFFFF;

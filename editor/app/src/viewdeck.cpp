@@ -66,16 +66,18 @@ bool DriverCaptures()
 } // namespace
 
 ViewDeck::ViewDeck(CMainFrame* frame, CTrelmView* view)
-    : frame_(frame), view_(view), jog_(
-                                      deck_, [] { return BoardDeck::Extended(); },
-                                      [this](bool run) { run ? jogTimer_->start() : jogTimer_->stop(); }),
-      jogTimer_(new QTimer(this))
+    : frame_(frame), view_(view),
+      jog_(
+          deck_, [this] { return extended_; }, [this](bool run) { run ? jogTimer_->start() : jogTimer_->stop(); }),
+      jogTimer_(new QTimer(this)), extended_(BoardDeck::Extended())
 {
     jogTimer_->setInterval(static_cast<int>(DeckJog::kTimerMs));
     connect(jogTimer_, &QTimer::timeout, this, [this] { JogTick(); });
 }
 
 ViewDeck::~ViewDeck() = default;
+
+void ViewDeck::ReadExtendedCodes() { extended_ = BoardDeck::Extended(); }
 
 void ViewDeck::Install()
 {
@@ -135,14 +137,14 @@ void ViewDeck::Transport(int command)
         view_->Port()->StopPlayback();
     if (!KdvIsConnectedDV2())
         return;
-    RunDeckProgram(deck_, ButtonProgram(button, deck_.Mode(), BoardDeck::Extended()));
+    RunDeckProgram(deck_, ButtonProgram(button, deck_.Mode(), extended_));
 }
 
 void ViewDeck::Jog(bool forward)
 {
     if (busy_ || !KdvIsConnectedDV2())
         return;
-    JogOrShuttleStep(deck_, jog_, forward, shuttle_, BoardDeck::Extended(), {false, false, true});
+    JogOrShuttleStep(deck_, jog_, forward, shuttle_, extended_, {false, false, true});
 }
 
 void ViewDeck::PlayPause() { Transport(32890); }
@@ -154,8 +156,7 @@ void ViewDeck::ToggleShuttle()
     if (busy_)
         return;
     if (shuttle_ && KdvIsConnectedDV2() && !IsPausedMode(deck_.Mode())) {
-        const bool extended = BoardDeck::Extended();
-        RunDeckProgram(deck_, DeckCodes({extended ? (deck_.Mode() == deck::kModeRewind ? 142u : 138u) : 5u}));
+        RunDeckProgram(deck_, DeckCodes({extended_ ? (deck_.Mode() == deck::kModeRewind ? 142u : 138u) : 5u}));
     }
     shuttle_ = !shuttle_;
     TimerWork();

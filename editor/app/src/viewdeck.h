@@ -57,6 +57,11 @@ public:
     // The application has a mouse wheel: a mouse among the devices can
     // scroll. The jog then follows the wheel and says so in its caption.
     static bool PointerHasWheel(const QList<const QInputDevice*>& devices);
+    // The board's device-independent deck codes setting (adjustment 266),
+    // kept from the view's creation until the board's settings are read
+    // again.
+    void ReadExtendedCodes();
+    bool ExtendedCodes() const { return extended_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +83,7 @@ private:
     BoardDeck deck_;
     DeckJog jog_;
     QTimer* jogTimer_;
+    bool extended_;
     bool shuttle_ = false;
     bool busy_ = false;
     bool rightCapture_ = false;

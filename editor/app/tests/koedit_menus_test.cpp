@@ -14,6 +14,7 @@
 #include "platform/profile.h"
 #include "platform/ui/commands.h"
 #include "projectcommands.h"
+#include "viewdeck.h"
 #include "viewedit.h"
 #include "viewsettings.h"
 
@@ -313,6 +314,39 @@ TEST_F(KoEditTest, ViewSettingsSplitPointsThumbnailsAndFilmStrip)
     view_->removeEventFilter(&spy);
     ASSERT_TRUE(spy.asked.has_value());
     EXPECT_EQ(*spy.asked, QPoint(5, 5));
+}
+
+// KOVA Properties: what the editor keeps of the board's settings is read
+// again once the sheet closes, not before: the deck codes setting the deck
+// buttons follow, and a 44.1 kHz capture rate that a DVCAM board cannot
+// take becomes 48 kHz (the 44.1 kHz playback entry goes off as well).
+TEST_F(KoEditTest, KovaPropertiesRereadTheDeckCodesAndFitTheCaptureRate)
+{
+    StartBoard("ntsc");
+    ASSERT_TRUE(WritePrivateProfileString("Config", "SamplingRate", "44100", kEditorProfile));
+    OpenEditor("", true);
+    EXPECT_EQ(view_->Settings().samplingRate, 44100);
+    ASSERT_TRUE(view_->Deck().ExtendedCodes());
+    EXPECT_TRUE(frame_->Commands().Update(32959).enabled);
+
+    ASSERT_TRUE(KdvSetAdjustment(266, 0));
+    ASSERT_TRUE(KdvSetAdjustment(264, 257));
+    EXPECT_TRUE(view_->Deck().ExtendedCodes());
+    EXPECT_EQ(view_->Settings().samplingRate, 44100);
+
+    AnswerNextDialog<QDialog>(IDCANCEL);
+    ASSERT_TRUE(frame_->RunCommand(32862));
+    EXPECT_FALSE(view_->Deck().ExtendedCodes());
+    EXPECT_EQ(view_->Settings().samplingRate, 48000);
+    EXPECT_FALSE(frame_->Commands().Update(32959).enabled);
+
+    // Switched back on: the next sheet brings the device-independent codes
+    // back; the capture rate stays at 48 kHz.
+    ASSERT_TRUE(KdvSetAdjustment(266, 1));
+    AnswerNextDialog<QDialog>(IDCANCEL);
+    ASSERT_TRUE(frame_->RunCommand(32862));
+    EXPECT_TRUE(view_->Deck().ExtendedCodes());
+    EXPECT_EQ(view_->Settings().samplingRate, 48000);
 }
 
 // The scene and index searches from their keys, and Open KoAudio from the

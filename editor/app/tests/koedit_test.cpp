@@ -34,6 +34,7 @@
 #include "trelmview.h"
 #include "viewedit.h"
 #include "koedit_fixture.h"
+#include "rfbclient.h"
 
 #include "kova/picturecheck.h"
 #include "kova/qttestsupport.h"
@@ -51,6 +52,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QToolBar>
 #include <QWheelEvent>
 
@@ -734,6 +736,108 @@ std::vector<std::string> MainPaths(CMltAvi& engine)
 }
 
 } // namespace
+
+// A clip dragged out of the bin of another running editor: the real koedit,
+// on Qt's VNC platform, is pressed on its bin item's label and dragged out
+// of its bin; while its drag runs, its file reaches this editor's timeline
+// and then its bin as a desktop delivers a drop from another program
+// (text/uri-list only). Both take the clip by the drag flag and the link
+// header the other process wrote: Main AV and the bin get the bin item's in
+// and out.
+TEST_F(KoEditTest, AClipDraggedOutOfAnotherEditorsBinLandsOnThisTimeline)
+{
+    const std::vector<std::string> clips = WriteClips(Folders(), 1, 40);
+    ASSERT_EQ(clips.size(), 1u);
+    StartBoard("ntsc");
+    OpenEditor("", true);
+    ClipBinWindow* bin = view_->Bin();
+    ASSERT_TRUE(bin->AddClip(clips[0], 10, 29, false));
+    const std::string project = Folders().Path("other.dvc");
+    ASSERT_TRUE(view_->Project().Document().OnSaveDocument(project));
+    bin->RemoveAllClips();
+    const std::uint32_t label = 0x8BA3F3; // a clip with 48 kHz audio
+
+    const int port = rfbtest::FreePort();
+    ASSERT_GT(port, 0);
+    // Qt's VNC platform keeps its screen buffers to the end.
+    const std::string suppressions = Folders().Path("vnc.supp");
+    std::ofstream(suppressions) << "leak:libqvnc.so\n";
+    std::vector<std::string> env = ChildDialogEnvironment({});
+    env.push_back("QT_QPA_PLATFORM=vnc:size=1024x768:port=" + std::to_string(port));
+    env.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
+    ChildProcess other = ChildProcess::Spawn("koedit", {project}, env);
+    ASSERT_TRUE(other.Running());
+    rfbtest::RfbClient screen;
+    ASSERT_TRUE(screen.Connect(port, 60s));
+    std::optional<std::array<int, 4>> box;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            box = screen.Refresh() ? screen.Find(label) : std::nullopt;
+            return box.has_value();
+        },
+        60s));
+    // Painted: the other has set the link header's target to its window.
+    const HWND otherWindow = memory_.TargetWindow();
+    ASSERT_NE(otherWindow, 0u);
+    ASSERT_NE(otherWindow, frame_->Hwnd());
+    const int x = ((*box)[0] + (*box)[2]) / 2, y = ((*box)[1] + (*box)[3]) / 2;
+    ASSERT_TRUE(screen.Pointer(x, y, 0));
+    ASSERT_TRUE(screen.Pointer(x, y, 1));
+    ASSERT_TRUE(screen.Pointer(x, y + 40, 1));
+    ASSERT_TRUE(screen.Pointer(x, screen.Height() - 60, 1));
+    ASSERT_TRUE(PumpUntil([&] { return memory_.Load(KOVA_DRAG_FLAG) == 1; }, 20s));
+    // The other shows its item highlighted (the label inverted) while it drags.
+    EXPECT_TRUE(
+        PumpUntil([&] { return screen.Refresh() && screen.Find(label ^ 0xFFFFFF) && !screen.Find(label); }, 10s));
+    const QImage otherScreen(reinterpret_cast<const uchar*>(screen.Pixels().data()), screen.Width(), screen.Height(),
+                             QImage::Format_RGB32);
+    EXPECT_TRUE(otherScreen.save(kOutput + "/koedit_other_editor_drag.png"));
+    const LinkHeaderClip header = memory_.HeaderClip();
+    EXPECT_EQ(header.file, clips[0]);
+    EXPECT_EQ(header.in, 10);
+    EXPECT_EQ(header.out, 29);
+
+    TimelineWindow* timeline = view_->Timeline();
+    const TimelineGeometry& g = timeline->Geometry();
+    const QPoint at(g.FrameToX(0) + 2, g.TrackTop(kTrackMainAV) + 10);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(clips[0]))});
+    QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(timeline, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(timeline, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    CMltAvi& engine = timeline->Sequence();
+    EXPECT_EQ(MainPaths(engine), std::vector<std::string>{clips[0] + " 10-29"});
+
+    // Onto this editor's bin: the frame's file drop takes the clip from the
+    // header, with its in and out, once this editor holds the board again.
+    // The bin takes only its own items' drags: the frame takes the drop.
+    QDragEnterEvent enterBin(QPoint(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bin, &enterBin);
+    EXPECT_TRUE(enterBin.isAccepted());
+    QDropEvent onBin(QPointF(bin->mapTo(frame_.get(), QPoint(20, 20))), Qt::CopyAction, &files, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(frame_.get(), &onBin);
+    EXPECT_EQ(memory_.Load(KOVA_DRAG_FLAG), 0u);
+    view_->ReleaseBoard();
+    view_->TakeBoardBack();
+    ASSERT_TRUE(PumpUntil([&] { return !view_->BoardWaitRunning() && !bin->Records().empty(); }, 20s));
+    ASSERT_EQ(bin->Records().size(), 1u);
+    EXPECT_EQ(bin->Records()[0].path, clips[0]);
+    EXPECT_EQ(bin->Records()[0].in, 10u);
+    EXPECT_EQ(bin->Records()[0].out, 29u);
+
+    // Esc ends the other's drag: its highlight goes.
+    ASSERT_TRUE(screen.Key(0xFF1B));
+    EXPECT_TRUE(PumpUntil([&] { return screen.Refresh() && screen.Find(label); }, 10s));
+    EXPECT_TRUE(PostMessage(otherWindow, WM_CLOSE, 0, 0));
+    int code = -1;
+    ASSERT_TRUE(other.Wait(20s, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ChildDialogs().empty());
+}
 
 // The view's edit commands from their keys in the running editor: each edit
 // is one undo step and marks the project; Clear asks first; auto-arrange

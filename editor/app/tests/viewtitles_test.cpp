@@ -6,6 +6,7 @@
 // offered to the editor first.
 #include "avitest.h"
 #include "editorapptest.h"
+#include "koedit/clipbinwindow.h"
 #include "koedit/commonmem.h"
 #include "koedit/textsetting.h"
 #include "koedit/timelinewindow.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <filesystem>
 #include <optional>
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
@@ -352,6 +354,127 @@ TEST_F(ViewTitlesTest, DroppedTitleFilesStillsAndKeysGoWhereTheyBelong)
     Titles().Poll();
     EXPECT_FALSE(Titles().EditorOpen());
     EXPECT_EQ(Seq().GetTitleView(0)->start, 5u);
+}
+
+// The mean of a picture's channels.
+double Brightness(const std::vector<std::uint32_t>& pixels)
+{
+    double sum = 0;
+    for (std::uint32_t p : pixels)
+        sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+    return pixels.empty() ? 0 : sum / (3.0 * static_cast<double>(pixels.size()));
+}
+
+// A new title from Alt+T and the fades from their keys, in the running
+// editor: the engine holds the typed title at the position, a fade-in of the
+// default length and a fade-out from the position to the clip's end; after
+// Render All the board shows the frames the engine makes: the title over
+// the picture, and the fades' outer frames nearly black.
+TEST_F(ViewTitlesTest, TheTitleKeyAndTheFadeKeysReachTheEngineAndTheBoard)
+{
+    const mediatest::Frame plain = TimelineFrame(40);
+    const std::string work = Folders().Path("pictures");
+    std::filesystem::create_directories(work);
+    const std::vector<std::uint32_t> plainPicture = mediatest::FfmpegPicture(work, plain);
+    ASSERT_FALSE(plainPicture.empty());
+    const EditDefaults& defaults = view_->Project().Defaults().values;
+
+    timeline_->OnPositionScroll(4, 30, false);
+    QTest::keyClick(view_, Qt::Key_T, Qt::AltModifier);
+    ASSERT_TRUE(Titles().EditorOpen());
+    CTextSetting* editor = Titles().Editing().Editor();
+    ASSERT_NE(editor->Entry(), nullptr);
+    QTest::keyClicks(editor->Entry(), "KOVA");
+    editor->Accept();
+    ASSERT_TRUE(PumpUntil([&] { return !Titles().EditorOpen(); }, 5s));
+    ASSERT_EQ(Seq().GetTitleCount(), 2u);
+    EXPECT_EQ(Seq().GetTitleView(1)->start, 30u);
+    EXPECT_EQ(Seq().GetTitleObject(1)->m_objects[0]->m_strText, "KOVA");
+
+    timeline_->OnPositionScroll(4, 0, false);
+    QTest::keyClick(view_, Qt::Key_BracketLeft, Qt::ControlModifier);
+    ASSERT_EQ(Seq().GetTransitionCount(), 1);
+    EXPECT_EQ(Seq().GetTransitionLength(0), static_cast<DWORD>(defaults.fadeInDuration));
+    const LONG total = Seq().GetFrameCount();
+    timeline_->OnPositionScroll(4, 45, false);
+    QTest::keyClick(view_, Qt::Key_BraceRight, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(Seq().GetTransitionCount(), 2);
+    EXPECT_EQ(Seq().GetTransitionLength(1), static_cast<DWORD>(total - 45));
+    ASSERT_TRUE(frame_->RunCommand(33001));
+
+    const auto boardShows = [&](LONG f) {
+        timeline_->OnPositionScroll(4, f, false);
+        const mediatest::Frame made = TimelineFrame(f);
+        mediatest::Frame shown;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                const BYTE* at = KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame());
+                if (at)
+                    shown.assign(at, at + made.size());
+                return at && mediatest::SameVideoBlocks(shown, made);
+            },
+            5s))
+            << f;
+        return mediatest::FfmpegPicture(work, shown);
+    };
+    const LONG titled = 30 + static_cast<LONG>(Seq().GetTitleView(1)->inDuration) + 1;
+    EXPECT_GT(mediatest::MeanDifference(boardShows(titled), plainPicture), 1.0);
+    const double plainBrightness = Brightness(plainPicture);
+    EXPECT_LT(Brightness(boardShows(0)), 0.15 * plainBrightness);
+    EXPECT_LT(Brightness(boardShows(Seq().GetFrameCount() - 1)), 0.15 * plainBrightness);
+}
+
+// A still dragged out of the bin (its file, the bin's own format, the drag
+// flag and the link header) onto the open canvas becomes a picture of the
+// title where it was dropped and is drawn there; the drag flag goes a
+// second after the drag.
+TEST_F(ViewTitlesTest, AStillDraggedOutOfTheBinLandsOnTheOpenCanvas)
+{
+    QImage blue(64, 48, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    const std::string still = Folders().Path("blue.png");
+    ASSERT_TRUE(blue.save(QString::fromStdString(still)));
+    ClipBinWindow* bin = view_->Bin();
+    ASSERT_TRUE(bin->AddClip(still, -1, -1, true));
+    ASSERT_EQ(bin->Items().size(), 1u);
+
+    timeline_->OnPositionScroll(4, 40, false);
+    ASSERT_TRUE(frame_->RunCommand(kCmdEditTitleHere));
+    CTextSetting* editor = Titles().Editing().Editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return editor->m_active != FALSE; }, 5s));
+
+    std::unique_ptr<QMimeData> data(bin->BeginDrag(0));
+    ASSERT_EQ(memory_.Load(KOVA_DRAG_FLAG), 1u);
+    EXPECT_EQ(memory_.HeaderClip().file, still);
+    QWidget* canvas = editor->Canvas();
+    const QPoint drop = editor->CanvasToClient(TitleRect{200, 120, 201, 121}).topLeft();
+    QDragEnterEvent enter(drop, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent dropped(QPointF(drop), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &dropped);
+    EXPECT_TRUE(dropped.isAccepted());
+    bin->EndDrag(true);
+
+    // The new title's empty text gives way to the picture.
+    ASSERT_EQ(editor->m_title->m_objects.size(), 1u);
+    const CTextObj& picture = *editor->m_title->m_objects.back();
+    EXPECT_EQ(picture.m_strText, still);
+    EXPECT_NEAR(picture.m_nX, 200, 2);
+    EXPECT_NEAR(picture.m_nY, 120, 2);
+    EXPECT_EQ(editor->Current(), &picture);
+    // The canvas shows the still's blue just inside its top-left corner.
+    const QImage shown = canvas->grab().toImage();
+    const QColor inside = shown.pixelColor(editor->CanvasToClient(TitleRect{210, 130, 211, 131}).topLeft());
+    EXPECT_LT(inside.red(), 40);
+    EXPECT_LT(inside.green(), 40);
+    EXPECT_GT(inside.blue(), 200);
+    EXPECT_TRUE(kova::test::SaveScreenshot(canvas, KOEDIT_TEST_OUTPUT, "koedit_title_binstill.png"));
+
+    EXPECT_TRUE(PumpUntil([&] { return memory_.Load(KOVA_DRAG_FLAG) == 0; }, 3s));
+    editor->Cancel();
+    Titles().Poll();
 }
 
 } // namespace
