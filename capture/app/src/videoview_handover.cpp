@@ -52,6 +52,7 @@ void CMltVideoView::SuspendPreview()
             picture_ = QImage();
     }
     DvAudioOutClose();
+    OverlayOff();
     suspended_ = true;
     memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
     update();
@@ -98,6 +99,7 @@ void CMltVideoView::RestartPreview(bool late)
     }
     dropFrame_ = !pal_ && KdvGetAdjustment(260) == 1;
     lastOutputFrame_ = lastMonitoredFrame_ = -1;
+    OverlayOn();
     SetCallbackWindowHandle(frame_->Hwnd());
     callbackRegistered_ = true;
     DvAudioOutOpen(0, 0, 2, 16);
@@ -167,6 +169,7 @@ void CMltVideoView::Shutdown()
         WaitForJobEnd();
     }
     engine_->StopOutput(TRUE, KdvGetInputChannel());
+    OverlayOff();
     if (sequence_)
         DeleteRenderedTempFiles(*sequence_);
     EndLinkedClip();

@@ -9,6 +9,7 @@
 
 #include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
+#include "kovadd.h"
 #include "kovideo/bitmapbutton.h"
 #include "kovideo/deckctrl.h"
 #include "mainframe.h"
@@ -294,10 +295,32 @@ TEST_F(KoVideoTest, BadJobIndexIsNoJobAndALongPathIsNotSentCutShort)
     memory_.SetTargetWindow(0);
 }
 
+// The overlay's picture, its destination and key as the display shows them.
+struct OverlaySeen {
+    QImage picture;
+    QRect destination;
+    DWORD key = 0;
+};
+std::optional<OverlaySeen> ReadOverlay()
+{
+    KovaddShown shown;
+    if (!KovaddReadShown(shown))
+        return std::nullopt;
+    const RECT& d = shown.destination;
+    return OverlaySeen{QImage(reinterpret_cast<const uchar*>(shown.pixels.data()), shown.width, shown.height,
+                              QImage::Format_ARGB32)
+                           .copy(),
+                       QRect(d.left, d.top, d.right - d.left, d.bottom - d.top), shown.colorKey};
+}
+
 TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(4, {"--wide"}));
+    // Each frame goes to the next quarter of the overlay's surface.
+    WritePrivateProfileString("KOVA", "FlipDD", "1", "tirvane.ini");
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    ASSERT_TRUE(view_->Overlay().Active());
+    EXPECT_EQ(view_->Overlay().Kind(), 2);
     ASSERT_NO_FATAL_FAILURE(PlayTape());
     ASSERT_TRUE(PumpUntil([&] { return view_->PreviewShowing() && view_->Status().live; }));
     ASSERT_NO_FATAL_FAILURE(Deck(138));
@@ -310,10 +333,26 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
     const BYTE* frame = ZELGetMonitoredFrameAddr(ZELGetMonitoredFrame() - 1);
     ASSERT_NE(frame, nullptr);
     kova::test::WriteFileBytes(Folders().Path("shown.dv"), std::string(reinterpret_cast<const char*>(frame), 120000));
-    EXPECT_EQ(view_->Picture().size(), QSize(360, 240));
-    EXPECT_LT(kova::test::PictureError(view_->Picture(), Folders().Path("shown.dv"), Folders().Path("shown.rgb")), 6.0);
+    // The overlay shows the frame over the letterboxed picture, which the
+    // view paints in the probed key (0x010000, 0xRRGGBB on the display).
     EXPECT_EQ(view_->PictureArea(), QRect(0, 45, 480, 270));
+    std::optional<OverlaySeen> seen = ReadOverlay();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->key, 0x000001u);
+    EXPECT_EQ(seen->destination, QRect(view_->mapToGlobal(QPoint(0, 45)), QSize(480, 270)));
+    EXPECT_EQ(seen->picture.size(), QSize(360, 240));
+    EXPECT_LT(kova::test::PictureError(seen->picture, Folders().Path("shown.dv"), Folders().Path("shown.rgb")), 6.0);
+    EXPECT_EQ(view_->grab(QRect(200, 150, 1, 1)).toImage().pixel(0, 0) & 0xFFFFFF, 0x000001u);
     Save(frame_, "kovideo_preview_wide.png");
+
+    // Given up, the overlay goes and the view draws its picture itself;
+    // taken back, the overlay shows the deck's frames again.
+    view_->SuspendPreview();
+    EXPECT_FALSE(view_->Overlay().Active());
+    EXPECT_FALSE(ReadOverlay());
+    view_->ResumePreview();
+    ASSERT_TRUE(PumpUntil([&] { return view_->Overlay().Active() && view_->PreviewShowing(); }, 10s));
+    ASSERT_TRUE(ReadOverlay());
 
     // Tool tips: a view button's, and the deck panel's button under the pointer.
     EXPECT_EQ(view_->Button(32813)->toolTip(), "Capture");
@@ -345,8 +384,9 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
     EXPECT_TRUE(about[2].endsWith(" KB (" + QDir::currentPath() + ")")) << about[2].toStdString();
     EXPECT_TRUE(about[3].endsWith(" frame ]")) << about[3].toStdString();
 
-    // The session ends: the view stops and gives the board up.
+    // The session ends: the view stops and gives the board and overlay up.
     frame_->EndSession();
+    EXPECT_FALSE(view_->Overlay().Active());
     EXPECT_NE(GetCallbackWindowHandle(), frame_->Hwnd());
     EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 0u);
 }

@@ -261,8 +261,7 @@ unsigned long long GetDiskFreeBytes(const std::string& path)
 
 std::string CaptureTimeText(unsigned long long freeBytes)
 {
-    const long long usable = static_cast<long long>(freeBytes & ~0xFFFFull) - 2056;
-    const long frames = usable < 0 ? 0 : static_cast<long>(usable / 126448);
+    const long frames = CaptureFramesThatFit(freeBytes, false);
     char text[96];
     std::snprintf(text, sizeof text, "%s   [ %08ld frame ]", FormatFrameTimecode(static_cast<DWORD>(frames)).c_str(),
                   frames);

@@ -1,5 +1,8 @@
 #include "koedit/overlaykey.h"
 
+#include <QImage>
+#include <QPainter>
+
 namespace koedit {
 
 std::optional<DWORD> OverlayColorKey(COLORREF key, const DisplayFormat& d, DWORD canOverlay,
@@ -34,5 +37,20 @@ COLORREF ProbeColorKey(DWORD (*readBack)(COLORREF colour, void* context), void* 
             return c == 0x100000 ? 0x0F0000 : c;
     return 0;
 }
+
+namespace {
+
+DWORD ReadBackOnScreenFormat(COLORREF colour, void*)
+{
+    QImage bitmap(10, 10, QImage::Format_RGB32);
+    bitmap.fill(Qt::black);
+    QPainter(&bitmap).fillRect(0, 0, 8, 8, QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+    const QRgb p = bitmap.pixel(0, 0);
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
+} // namespace
+
+COLORREF ProbeScreenColorKey() { return ProbeColorKey(ReadBackOnScreenFormat, nullptr); }
 
 } // namespace koedit

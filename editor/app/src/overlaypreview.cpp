@@ -1,10 +1,10 @@
-#include "overlaypreview.h"
+#include "koedit/overlaypreview.h"
 
 #include "koedit/overlaykey.h"
+#include "koedit/previewrules.h"
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
 #include "platform/profile.h"
-#include "previewpane.h"
 #include "zrsoftdv.h"
 
 #include <cstring>

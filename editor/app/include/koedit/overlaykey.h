@@ -24,5 +24,8 @@ std::optional<DWORD> OverlayColorKey(COLORREF key, const DisplayFormat& display,
 // through readBack (a bitmap of the view's format); 0x100000 is used as
 // 0x0F0000. 0 when none does.
 COLORREF ProbeColorKey(DWORD (*readBack)(COLORREF colour, void* context), void* context);
+// The probe over a 10 x 10 bitmap of the screen's format: an 8 x 8 square
+// of each colour filled and its first pixel read back.
+COLORREF ProbeScreenColorKey();
 
 } // namespace koedit
