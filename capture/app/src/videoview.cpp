@@ -247,6 +247,7 @@ void CMltVideoView::CompleteStart()
 {
     firstPaintDone_ = true;
     memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 0);
+    ProbeColorKey();
     if (OverlayOn())
         ReselectInput();
     OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));

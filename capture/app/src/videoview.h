@@ -333,6 +333,8 @@ private:
     void ClearPreview();
     // The overlay (videoview_overlay.cpp): on with the colour key, else
     // the software picture; false when it could not be used.
+    // "KeyColor" unchosen: probed once, at the first paint.
+    void ProbeColorKey();
     bool OverlayOn();
     void OverlayOff();
     QRect ScreenPictureRect() const;
@@ -354,6 +356,8 @@ private:
     void RestartPreview(bool late);
     // The input channel set again, unless the driver plays to the board.
     void ReselectInput();
+    // The deck stopped and the file's frame shown again, or the input reselected.
+    void RestorePicture(bool late);
     void ShowStillFrame(bool repaint);
     koedit::VideoFlags Flags() const { return {pal_, dropFrame_}; }
 

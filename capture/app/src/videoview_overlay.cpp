@@ -2,6 +2,7 @@
 // and when the board is taken back, off when it is given up and at
 // shutdown; placed over the picture rectangle wherever the view moves.
 #include "koedit/overlaykey.h"
+#include "kovideo/overlayrules.h"
 #include "mainframe.h"
 #include "platform/profile.h"
 #include "settings.h"
@@ -29,12 +30,16 @@ QRect CMltVideoView::ScreenPictureRect() const
     return {mapToGlobal(area.topLeft()), area.size()};
 }
 
-bool CMltVideoView::OverlayOn()
+void CMltVideoView::ProbeColorKey()
 {
     if (colorKey_ & 0xFF000000u)
-        colorKey_ = koedit::ProbeScreenColorKey();
-    const bool on = overlay_.Create(frame_->Hwnd(), colorKey_, {pal_, settings_.halfDecode, ReadFlipDD()},
-                                    ScreenPictureRect());
+        colorKey_ = ProbeVideoColorKey(koedit::ReadBackScreenColour, nullptr);
+}
+
+bool CMltVideoView::OverlayOn()
+{
+    const bool on = overlay_.Create(frame_->Hwnd(), colorKey_,
+                                    {pal_, settings_.halfDecode, ReadFlipDD(), VideoOverlayKey}, ScreenPictureRect());
     if (!on)
         overlay_.Destroy();
     overlayFrameShown_ = false;

@@ -64,6 +64,8 @@ TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
     WriteConfigInt("EnableCapEndFrame", 1);
     WriteConfigInt("CaptureEndFrame", 45);
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    // The preview runs through the overlay while the clips are captured.
+    ASSERT_TRUE(view_->Overlay().Active());
     ASSERT_NO_FATAL_FAILURE(PlayTape());
     // The status display follows the deck: its mode, the tape's time code.
     ASSERT_TRUE(PumpUntil([&] { return view_->Status().deckMode == "PLAY BACK"; }));
@@ -315,9 +317,11 @@ std::optional<OverlaySeen> ReadOverlay()
 
 TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
 {
-    ASSERT_NO_FATAL_FAILURE(StartBoard(4, {"--wide"}));
+    ASSERT_NO_FATAL_FAILURE(StartBoard(10, {"--wide"}));
     // Each frame goes to the next quarter of the overlay's surface.
     WritePrivateProfileString("KOVA", "FlipDD", "1", "tirvane.ini");
+    WriteConfigInt("EnableCapEndFrame", 1);
+    WriteConfigInt("CaptureEndFrame", 30);
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
     ASSERT_TRUE(view_->Overlay().Active());
     EXPECT_EQ(view_->Overlay().Kind(), 2);
@@ -353,6 +357,24 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
     view_->ResumePreview();
     ASSERT_TRUE(PumpUntil([&] { return view_->Overlay().Active() && view_->PreviewShowing(); }, 10s));
     ASSERT_TRUE(ReadOverlay());
+
+    // The capture command runs beside the overlay: the clip holds the
+    // tape's frames while the overlay goes on showing the deck's.
+    ASSERT_NO_FATAL_FAILURE(PlayTape());
+    const std::string clip = Folders().Path("wide.avi");
+    app_->Document()->SetPathName(clip);
+    ASSERT_NO_FATAL_FAILURE(Click(32813));
+    ASSERT_TRUE(PumpUntil([&] { return view_->CaptureRunning(); }, 5s));
+    EXPECT_EQ(view_->Engine().GetJobMode(), kJobCapture);
+    ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetDisplayFrame() > 10; }));
+    ASSERT_TRUE(view_->Overlay().Active());
+    seen = ReadOverlay();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->destination, QRect(view_->mapToGlobal(QPoint(0, 45)), QSize(480, 270)));
+    Save(frame_, "kovideo_overlay_capturing.png");
+    ASSERT_TRUE(PumpUntil([&] { return !view_->CaptureRunning(); }, 120s));
+    ExpectTapeFrames(clip, 30);
+    EXPECT_TRUE(view_->Overlay().Active());
 
     // Tool tips: a view button's, and the deck panel's button under the pointer.
     EXPECT_EQ(view_->Button(32813)->toolTip(), "Capture");

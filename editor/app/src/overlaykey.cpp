@@ -30,17 +30,23 @@ std::optional<DWORD> OverlayColorKey(COLORREF key, const DisplayFormat& d, DWORD
     }
 }
 
-COLORREF ProbeColorKey(DWORD (*readBack)(COLORREF colour, void* context), void* context)
+std::optional<ProbedColour> ProbeFirstColour(ColourReadBack readBack, void* context)
 {
     for (COLORREF c = 0x010000; c <= 0xFF0000; c += 0x10000)
-        if (readBack(c, context) != 0)
-            return c == 0x100000 ? 0x0F0000 : c;
-    return 0;
+        if (const DWORD seen = readBack(c, context); seen != 0)
+            return ProbedColour{c, seen};
+    return std::nullopt;
 }
 
-namespace {
+COLORREF ProbeColorKey(ColourReadBack readBack, void* context)
+{
+    const std::optional<ProbedColour> first = ProbeFirstColour(readBack, context);
+    if (!first)
+        return 0;
+    return first->drawn == 0x100000 ? 0x0F0000 : first->drawn;
+}
 
-DWORD ReadBackOnScreenFormat(COLORREF colour, void*)
+DWORD ReadBackScreenColour(COLORREF colour, void*)
 {
     QImage bitmap(10, 10, QImage::Format_RGB32);
     bitmap.fill(Qt::black);
@@ -49,8 +55,6 @@ DWORD ReadBackOnScreenFormat(COLORREF colour, void*)
     return RGB(qRed(p), qGreen(p), qBlue(p));
 }
 
-} // namespace
-
-COLORREF ProbeScreenColorKey() { return ProbeColorKey(ReadBackOnScreenFormat, nullptr); }
+COLORREF ProbeScreenColorKey() { return ProbeColorKey(ReadBackScreenColour, nullptr); }
 
 } // namespace koedit
