@@ -309,10 +309,10 @@ std::optional<OverlaySeen> ReadOverlay()
     if (!KovaddReadShown(shown))
         return std::nullopt;
     const RECT& d = shown.destination;
-    return OverlaySeen{QImage(reinterpret_cast<const uchar*>(shown.pixels.data()), shown.width, shown.height,
-                              QImage::Format_ARGB32)
-                           .copy(),
-                       QRect(d.left, d.top, d.right - d.left, d.bottom - d.top), shown.colorKey};
+    return OverlaySeen{
+        QImage(reinterpret_cast<const uchar*>(shown.pixels.data()), shown.width, shown.height, QImage::Format_ARGB32)
+            .copy(),
+        QRect(d.left, d.top, d.right - d.left, d.bottom - d.top), shown.colorKey};
 }
 
 TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
