@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -336,7 +337,8 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
     QApplication::processEvents();
     const BYTE* frame = ZELGetMonitoredFrameAddr(ZELGetMonitoredFrame() - 1);
     ASSERT_NE(frame, nullptr);
-    kova::test::WriteFileBytes(Folders().Path("shown.dv"), std::string(reinterpret_cast<const char*>(frame), 120000));
+    const std::string paused(reinterpret_cast<const char*>(frame), 120000);
+    kova::test::WriteFileBytes(Folders().Path("shown.dv"), paused);
     // The overlay shows the frame over the letterboxed picture, which the
     // view paints in the probed key (0x010000, 0xRRGGBB on the display).
     EXPECT_EQ(view_->PictureArea(), QRect(0, 45, 480, 270));
@@ -361,6 +363,12 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
     // The capture command runs beside the overlay: the clip holds the
     // tape's frames while the overlay goes on showing the deck's.
     ASSERT_NO_FATAL_FAILURE(PlayTape());
+    // A deck leaving its pause still sends the paused frame for a while:
+    // the capture starts once the board's frames move.
+    ASSERT_TRUE(PumpUntil([&] {
+        const BYTE* latest = ZELGetMonitoredFrameAddr(ZELGetMonitoredFrame() - 1);
+        return latest && std::memcmp(latest, paused.data(), paused.size()) != 0;
+    }));
     const std::string clip = Folders().Path("wide.avi");
     app_->Document()->SetPathName(clip);
     ASSERT_NO_FATAL_FAILURE(Click(32813));
