@@ -73,6 +73,7 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
     : QWidget(frame), frame_(frame), memory_(memory), line_(line), document_(document),
       settings_(VideoViewSettings::Read())
 {
+    colorKey_ = static_cast<COLORREF>(ConfigInt("KeyColor", -1));
     setObjectName("KoVideoView");
     setAttribute(Qt::WA_OpaquePaintEvent);
     engine_->Open("", TRUE);
@@ -144,6 +145,7 @@ void CMltVideoView::SetFullSize(bool on)
         deckPanel_->move(previewWidth_ - 143, previewHeight_ + 7);
         PlaceListControls();
     }
+    PlaceOverlay();
     update();
 }
 
@@ -245,6 +247,9 @@ void CMltVideoView::CompleteStart()
 {
     firstPaintDone_ = true;
     memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 0);
+    ProbeColorKey();
+    if (OverlayOn())
+        ReselectInput();
     OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
     SetCallbackWindowHandle(frame_->Hwnd());
     SetEngineMainWindow(frame_->Hwnd());
@@ -337,8 +342,12 @@ void CMltVideoView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().button());
     const QRect picture = PictureArea();
     painter.fillRect(0, 0, previewWidth_, previewHeight_, Qt::black);
-    if (needsClearing_ || picture_.isNull()) {
+    if (needsClearing_) {
         painter.fillRect(picture, QColor(0, 0, 128));
+    } else if (overlay_.Active()) {
+        painter.fillRect(picture, OverlayKeyColour());
+    } else if (picture_.isNull()) {
+        painter.fillRect(picture, palette().button());
     } else {
         // Stretched as a halftone stretch smooths it.
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

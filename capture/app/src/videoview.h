@@ -8,6 +8,7 @@
 #include "koedit/commonmem.h"
 #include "koedit/deckcodes.h"
 #include "koedit/deckslider.h"
+#include "koedit/overlaypreview.h"
 #include "koedit/previewrules.h"
 #include "koedit/timecodetext.h"
 #include "kovideo/clipsearch.h"
@@ -103,7 +104,9 @@ public:
     void EndJobDisplay();
     void SetPlayButtonRunning(bool running);
     void SetFullSize(bool on);
-    void PlaceOverlay() {}
+    // The overlay placed again after the frame or view moved.
+    void PlaceOverlay();
+    const koedit::OverlayPreview& Overlay() const { return overlay_; }
 
     // The editor's clip job: the record re-read (32765), and given up.
     void LinkUpdate();
@@ -250,7 +253,10 @@ public:
     CAVIThread& Engine() { return *engine_; }
     const QImage& Picture() const { return picture_; }
     // The preview shows a picture rather than its no-picture colour.
-    bool PreviewShowing() const { return !needsClearing_ && !picture_.isNull(); }
+    bool PreviewShowing() const
+    {
+        return !needsClearing_ && (overlay_.Active() ? overlayFrameShown_ : !picture_.isNull());
+    }
     QRect PictureArea() const;
     const StatusTexts& Status() const { return status_; }
     ui::Trackbar* Slider() const { return slider_; }
@@ -321,9 +327,20 @@ private:
     void ShowOutputFrame();
     bool ShowFrame(const BYTE* frame, bool noAudio);
     void DecodePicture(const BYTE* frame);
+    void AddLevels(const BYTE* frame);
     koedit::InputState ReadInput(DWORD monitored) const;
     void CheckConnection();
     void ClearPreview();
+    // The overlay (videoview_overlay.cpp): on with the colour key, else
+    // the software picture; false when it could not be used.
+    // "KeyColor" unchosen: probed once, at the first paint.
+    void ProbeColorKey();
+    bool OverlayOn();
+    void OverlayOff();
+    QRect ScreenPictureRect() const;
+    QColor OverlayKeyColour() const;
+    // The frame decoded into the overlay; false when none runs.
+    bool ShowOnOverlay(const BYTE* frame);
     // The status panel.
     StatusTexts ComputeStatus();
     void PaintStatusPanel(QPainter& painter, QPoint origin);
@@ -339,6 +356,8 @@ private:
     void RestartPreview(bool late);
     // The input channel set again, unless the driver plays to the board.
     void ReselectInput();
+    // The deck stopped and the file's frame shown again, or the input reselected.
+    void RestorePicture(bool late);
     void ShowStillFrame(bool repaint);
     koedit::VideoFlags Flags() const { return {pal_, dropFrame_}; }
 
@@ -384,6 +403,9 @@ private:
     QTimer* restartTimer_ = nullptr;
     LevelHistory levels_;
     QImage picture_;
+    koedit::OverlayPreview overlay_;
+    COLORREF colorKey_ = 0xFFFFFFFF; // "KeyColor"; a bit in 0xFF000000: probed at the first paint
+    bool overlayFrameShown_ = false;
     StatusTexts status_;
     std::map<int, MyBitmapBtn*> buttons_;
     DVDeckCtrl* deckPanel_ = nullptr;

@@ -52,6 +52,7 @@ void CMltVideoView::SuspendPreview()
             picture_ = QImage();
     }
     DvAudioOutClose();
+    OverlayOff();
     suspended_ = true;
     memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
     update();
@@ -88,6 +89,24 @@ void CMltVideoView::RestartTick()
 
 void CMltVideoView::RestartPreview(bool late)
 {
+    // Taken when freed, the overlay comes back on; one that stayed on
+    // leaves the picture as it stands. Taken late, the picture is restored.
+    if (late) {
+        RestorePicture(true);
+    } else if (!overlay_.Active()) {
+        OverlayOn();
+        RestorePicture(false);
+    }
+    dropFrame_ = !pal_ && KdvGetAdjustment(260) == 1;
+    lastOutputFrame_ = lastMonitoredFrame_ = -1;
+    SetCallbackWindowHandle(frame_->Hwnd());
+    callbackRegistered_ = true;
+    DvAudioOutOpen(0, 0, 2, 16);
+    update();
+}
+
+void CMltVideoView::RestorePicture(bool late)
+{
     if (showingFile_ && engine_->IsOpen()) {
         // Taken late, the deck is waited for; taken when freed, it is not.
         deckPanel_->StopDeckIfRunning(late);
@@ -96,12 +115,6 @@ void CMltVideoView::RestartPreview(bool late)
     } else {
         ReselectInput();
     }
-    dropFrame_ = !pal_ && KdvGetAdjustment(260) == 1;
-    lastOutputFrame_ = lastMonitoredFrame_ = -1;
-    SetCallbackWindowHandle(frame_->Hwnd());
-    callbackRegistered_ = true;
-    DvAudioOutOpen(0, 0, 2, 16);
-    update();
 }
 
 void CMltVideoView::ReselectInput()
@@ -167,6 +180,7 @@ void CMltVideoView::Shutdown()
         WaitForJobEnd();
     }
     engine_->StopOutput(TRUE, KdvGetInputChannel());
+    OverlayOff();
     if (sequence_)
         DeleteRenderedTempFiles(*sequence_);
     EndLinkedClip();

@@ -32,16 +32,6 @@ constexpr LONG kNoFrame = -1;
 // The clip name: the part after the last slash.
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-QSize DecodeSizeOf(bool pal, int halfDecode)
-{
-    const int lines = pal ? 576 : 480;
-    if (halfDecode == 1)
-        return {360, lines / 2};
-    if (halfDecode == 2)
-        return {90, pal ? 72 : 60};
-    return {720, lines};
-}
-
 void DrawShadowText(QPainter& painter, int x, int y, const std::string& text, bool highlight)
 {
     const QString s = QString::fromStdString(text);
@@ -85,13 +75,16 @@ bool CMltVideoView::ShowFrame(const BYTE* frame, bool noAudio)
         DvAudioOutQueueFrame(pal_, frame, TRUE);
     if (!skip_.Pass(settings_.skipFrame))
         return false;
-    DecodePicture(frame);
+    if (ShowOnOverlay(frame))
+        AddLevels(frame);
+    else
+        DecodePicture(frame);
     return true;
 }
 
 void CMltVideoView::DecodePicture(const BYTE* frame)
 {
-    const QSize size = DecodeSizeOf(pal_, settings_.halfDecode);
+    const QSize size = koedit::DecodeSize(pal_, settings_.halfDecode);
     if (picture_.size() != size)
         picture_ = QImage(size, QImage::Format_RGB32);
     if (picture_.isNull())
@@ -103,9 +96,14 @@ void CMltVideoView::DecodePicture(const BYTE* frame)
     header.biPlanes = 1;
     header.biBitCount = 32;
     SoftCodecDecodeDV(frame, &header, picture_.bits());
+    AddLevels(frame);
+    update(PictureArea());
+}
+
+void CMltVideoView::AddLevels(const BYTE* frame)
+{
     const AudioPeaks peaks = FrameAudioPeaks(frame, pal_);
     levels_.Add(peaks.left, peaks.right, timeGetTime());
-    update(PictureArea());
 }
 
 void CMltVideoView::ClearPreview()
@@ -239,6 +237,7 @@ void CMltVideoView::UpdateStatus(bool redraw)
         }
         if (wide != wide_) {
             wide_ = wide;
+            PlaceOverlay();
             update();
         }
     }

@@ -9,6 +9,7 @@
 
 #include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
+#include "kovadd.h"
 #include "kovideo/bitmapbutton.h"
 #include "kovideo/deckctrl.h"
 #include "mainframe.h"
@@ -38,6 +39,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -63,6 +65,8 @@ TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
     WriteConfigInt("EnableCapEndFrame", 1);
     WriteConfigInt("CaptureEndFrame", 45);
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    // The preview runs through the overlay while the clips are captured.
+    ASSERT_TRUE(view_->Overlay().Active());
     ASSERT_NO_FATAL_FAILURE(PlayTape());
     // The status display follows the deck: its mode, the tape's time code.
     ASSERT_TRUE(PumpUntil([&] { return view_->Status().deckMode == "PLAY BACK"; }));
@@ -294,10 +298,34 @@ TEST_F(KoVideoTest, BadJobIndexIsNoJobAndALongPathIsNotSentCutShort)
     memory_.SetTargetWindow(0);
 }
 
+// The overlay's picture, its destination and key as the display shows them.
+struct OverlaySeen {
+    QImage picture;
+    QRect destination;
+    DWORD key = 0;
+};
+std::optional<OverlaySeen> ReadOverlay()
+{
+    KovaddShown shown;
+    if (!KovaddReadShown(shown))
+        return std::nullopt;
+    const RECT& d = shown.destination;
+    return OverlaySeen{
+        QImage(reinterpret_cast<const uchar*>(shown.pixels.data()), shown.width, shown.height, QImage::Format_ARGB32)
+            .copy(),
+        QRect(d.left, d.top, d.right - d.left, d.bottom - d.top), shown.colorKey};
+}
+
 TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
 {
-    ASSERT_NO_FATAL_FAILURE(StartBoard(4, {"--wide"}));
+    ASSERT_NO_FATAL_FAILURE(StartBoard(10, {"--wide"}));
+    // Each frame goes to the next quarter of the overlay's surface.
+    WritePrivateProfileString("KOVA", "FlipDD", "1", "tirvane.ini");
+    WriteConfigInt("EnableCapEndFrame", 1);
+    WriteConfigInt("CaptureEndFrame", 30);
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    ASSERT_TRUE(view_->Overlay().Active());
+    EXPECT_EQ(view_->Overlay().Kind(), 2);
     ASSERT_NO_FATAL_FAILURE(PlayTape());
     ASSERT_TRUE(PumpUntil([&] { return view_->PreviewShowing() && view_->Status().live; }));
     ASSERT_NO_FATAL_FAILURE(Deck(138));
@@ -309,11 +337,52 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
     QApplication::processEvents();
     const BYTE* frame = ZELGetMonitoredFrameAddr(ZELGetMonitoredFrame() - 1);
     ASSERT_NE(frame, nullptr);
-    kova::test::WriteFileBytes(Folders().Path("shown.dv"), std::string(reinterpret_cast<const char*>(frame), 120000));
-    EXPECT_EQ(view_->Picture().size(), QSize(360, 240));
-    EXPECT_LT(kova::test::PictureError(view_->Picture(), Folders().Path("shown.dv"), Folders().Path("shown.rgb")), 6.0);
+    const std::string paused(reinterpret_cast<const char*>(frame), 120000);
+    kova::test::WriteFileBytes(Folders().Path("shown.dv"), paused);
+    // The overlay shows the frame over the letterboxed picture, which the
+    // view paints in the probed key (0x010000, 0xRRGGBB on the display).
     EXPECT_EQ(view_->PictureArea(), QRect(0, 45, 480, 270));
+    std::optional<OverlaySeen> seen = ReadOverlay();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->key, 0x000001u);
+    EXPECT_EQ(seen->destination, QRect(view_->mapToGlobal(QPoint(0, 45)), QSize(480, 270)));
+    EXPECT_EQ(seen->picture.size(), QSize(360, 240));
+    EXPECT_LT(kova::test::PictureError(seen->picture, Folders().Path("shown.dv"), Folders().Path("shown.rgb")), 6.0);
+    EXPECT_EQ(view_->grab(QRect(200, 150, 1, 1)).toImage().pixel(0, 0) & 0xFFFFFF, 0x000001u);
     Save(frame_, "kovideo_preview_wide.png");
+
+    // Given up, the overlay goes and the view draws its picture itself;
+    // taken back, the overlay shows the deck's frames again.
+    view_->SuspendPreview();
+    EXPECT_FALSE(view_->Overlay().Active());
+    EXPECT_FALSE(ReadOverlay());
+    view_->ResumePreview();
+    ASSERT_TRUE(PumpUntil([&] { return view_->Overlay().Active() && view_->PreviewShowing(); }, 10s));
+    ASSERT_TRUE(ReadOverlay());
+
+    // The capture command runs beside the overlay: the clip holds the
+    // tape's frames while the overlay goes on showing the deck's.
+    ASSERT_NO_FATAL_FAILURE(PlayTape());
+    // A deck leaving its pause still sends the paused frame for a while:
+    // the capture starts once the board's frames move.
+    ASSERT_TRUE(PumpUntil([&] {
+        const BYTE* latest = ZELGetMonitoredFrameAddr(ZELGetMonitoredFrame() - 1);
+        return latest && std::memcmp(latest, paused.data(), paused.size()) != 0;
+    }));
+    const std::string clip = Folders().Path("wide.avi");
+    app_->Document()->SetPathName(clip);
+    ASSERT_NO_FATAL_FAILURE(Click(32813));
+    ASSERT_TRUE(PumpUntil([&] { return view_->CaptureRunning(); }, 5s));
+    EXPECT_EQ(view_->Engine().GetJobMode(), kJobCapture);
+    ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetDisplayFrame() > 10; }));
+    ASSERT_TRUE(view_->Overlay().Active());
+    seen = ReadOverlay();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->destination, QRect(view_->mapToGlobal(QPoint(0, 45)), QSize(480, 270)));
+    Save(frame_, "kovideo_overlay_capturing.png");
+    ASSERT_TRUE(PumpUntil([&] { return !view_->CaptureRunning(); }, 120s));
+    ExpectTapeFrames(clip, 30);
+    EXPECT_TRUE(view_->Overlay().Active());
 
     // Tool tips: a view button's, and the deck panel's button under the pointer.
     EXPECT_EQ(view_->Button(32813)->toolTip(), "Capture");
@@ -345,8 +414,9 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
     EXPECT_TRUE(about[2].endsWith(" KB (" + QDir::currentPath() + ")")) << about[2].toStdString();
     EXPECT_TRUE(about[3].endsWith(" frame ]")) << about[3].toStdString();
 
-    // The session ends: the view stops and gives the board up.
+    // The session ends: the view stops and gives the board and overlay up.
     frame_->EndSession();
+    EXPECT_FALSE(view_->Overlay().Active());
     EXPECT_NE(GetCallbackWindowHandle(), frame_->Hwnd());
     EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 0u);
 }

@@ -45,15 +45,6 @@ int KovaKeyOrZero(const char* key)
     return value;
 }
 
-DWORD ReadBackOnScreenFormat(COLORREF colour, void*)
-{
-    QImage bitmap(10, 10, QImage::Format_RGB32);
-    bitmap.fill(Qt::black);
-    QPainter(&bitmap).fillRect(0, 0, 8, 8, FromColorRef(colour));
-    const QRgb p = bitmap.pixel(0, 0);
-    return RGB(qRed(p), qGreen(p), qBlue(p));
-}
-
 } // namespace
 
 OverlayPreviewWindow::OverlayPreviewWindow(QWidget* parent, HWND mainWindow, MonitorBuild build)
@@ -115,7 +106,7 @@ bool OverlayPreviewWindow::Create(const QRect& geometry)
     return true;
 }
 
-COLORREF OverlayPreviewWindow::FindColorKey() { return koedit::ProbeColorKey(ReadBackOnScreenFormat, nullptr); }
+COLORREF OverlayPreviewWindow::FindColorKey() { return koedit::ProbeScreenColorKey(); }
 
 bool OverlayPreviewWindow::CreateOverlaySurface()
 {

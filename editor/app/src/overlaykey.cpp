@@ -1,5 +1,8 @@
 #include "koedit/overlaykey.h"
 
+#include <QImage>
+#include <QPainter>
+
 namespace koedit {
 
 std::optional<DWORD> OverlayColorKey(COLORREF key, const DisplayFormat& d, DWORD canOverlay,
@@ -27,12 +30,31 @@ std::optional<DWORD> OverlayColorKey(COLORREF key, const DisplayFormat& d, DWORD
     }
 }
 
-COLORREF ProbeColorKey(DWORD (*readBack)(COLORREF colour, void* context), void* context)
+std::optional<ProbedColour> ProbeFirstColour(ColourReadBack readBack, void* context)
 {
     for (COLORREF c = 0x010000; c <= 0xFF0000; c += 0x10000)
-        if (readBack(c, context) != 0)
-            return c == 0x100000 ? 0x0F0000 : c;
-    return 0;
+        if (const DWORD seen = readBack(c, context); seen != 0)
+            return ProbedColour{c, seen};
+    return std::nullopt;
 }
+
+COLORREF ProbeColorKey(ColourReadBack readBack, void* context)
+{
+    const std::optional<ProbedColour> first = ProbeFirstColour(readBack, context);
+    if (!first)
+        return 0;
+    return first->drawn == 0x100000 ? 0x0F0000 : first->drawn;
+}
+
+DWORD ReadBackScreenColour(COLORREF colour, void*)
+{
+    QImage bitmap(10, 10, QImage::Format_RGB32);
+    bitmap.fill(Qt::black);
+    QPainter(&bitmap).fillRect(0, 0, 8, 8, QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+    const QRgb p = bitmap.pixel(0, 0);
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
+COLORREF ProbeScreenColorKey() { return ProbeColorKey(ReadBackScreenColour, nullptr); }
 
 } // namespace koedit

@@ -1,10 +1,10 @@
-#include "overlaypreview.h"
+#include "koedit/overlaypreview.h"
 
 #include "koedit/overlaykey.h"
+#include "koedit/previewrules.h"
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
 #include "platform/profile.h"
-#include "previewpane.h"
 #include "zrsoftdv.h"
 
 #include <cstring>
@@ -66,7 +66,7 @@ bool OverlayPreview::Create(HWND window, COLORREF key, const Settings& settings,
     }
     const DisplayFormat display{InfoWord(info, KOVADD_INFO_BITS), InfoWord(info, KOVADD_INFO_RED_MASK),
                                 InfoWord(info, KOVADD_INFO_RED_MASK + 4), InfoWord(info, KOVADD_INFO_RED_MASK + 8)};
-    const std::optional<DWORD> value = OverlayColorKey(key, display, canOverlay);
+    const std::optional<DWORD> value = settings.displayKey(key, display, canOverlay, {});
     if (!value || (display.bitsPerPixel != 0 && !DDSetColorKey(*value, *value, 0))) {
         DDDestroyOverlay(0);
         kind_ = -1;

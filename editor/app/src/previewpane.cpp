@@ -6,19 +6,6 @@
 
 namespace koedit {
 
-QSize DecodeSize(bool pal, int halfDecode)
-{
-    const int lines = pal ? 576 : 480;
-    switch (halfDecode) {
-    case 0:
-        return {720, lines};
-    case 2:
-        return {90, pal ? 72 : 60};
-    default:
-        return {360, lines / 2};
-    }
-}
-
 PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent)
 {
     setObjectName("PreviewPnl");

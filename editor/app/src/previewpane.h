@@ -2,6 +2,7 @@
 // software DV codec and stretched onto the pane, or the no-signal picture.
 #pragma once
 
+#include "koedit/previewrules.h"
 #include "platform/wintypes.h"
 
 #include <QImage>
@@ -34,8 +35,5 @@ private:
     bool overlay_ = false;
     QColor key_;
 };
-
-// The decoded size of a frame for "HalfDecode".
-QSize DecodeSize(bool pal, int halfDecode);
 
 } // namespace koedit

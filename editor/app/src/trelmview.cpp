@@ -69,14 +69,6 @@ bool DriverOutputs()
     return state >= 512 && state <= 514;
 }
 
-DWORD ReadBackColour(COLORREF colour, void*)
-{
-    // A bitmap of the view's format, filled and read back.
-    QImage bitmap(10, 10, QImage::Format_RGB32);
-    bitmap.fill(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
-    return bitmap.pixel(0, 0) & 0xFFFFFF;
-}
-
 // What the timeline asks of the view: the position slider follows it, and
 // its messages are the frame's.
 class ViewTimelineHost : public TimelineHost {
@@ -337,7 +329,7 @@ void CTrelmView::CompleteStart()
 {
     firstPaintDone_ = true;
     memory_.Store(KOVA_BOARD_RELEASED_FLAG, 0);
-    colorKey_ = ProbeColorKey(&ReadBackColour, nullptr);
+    colorKey_ = ProbeScreenColorKey();
     Layout(true);
     if (!CreateOverlay())
         StartBoardWait(); // also finishes a hand-over from another holder

@@ -8,7 +8,7 @@
 #include "koedit/editorport.h"
 #include "koedit/previewrules.h"
 #include "koedit/siblinglink.h"
-#include "overlaypreview.h"
+#include "koedit/overlaypreview.h"
 #include "previewpane.h"
 
 #include <QWidget>

@@ -20,9 +20,22 @@ struct DisplayFormat {
 std::optional<DWORD> OverlayColorKey(COLORREF key, const DisplayFormat& display, DWORD canOverlay,
                                      const std::vector<COLORREF>& systemPalette = {});
 
+using ColourReadBack = DWORD (*)(COLORREF colour, void* context);
+
+// A colour drawn into a bitmap of the view's format and what it read back.
+struct ProbedColour {
+    COLORREF drawn = 0;
+    DWORD readBack = 0;
+};
 // The first of 0x010000, 0x020000 ... 0xFF0000 that reads back non-zero
-// through readBack (a bitmap of the view's format); 0x100000 is used as
+// through readBack; none when every one reads back black.
+std::optional<ProbedColour> ProbeFirstColour(ColourReadBack readBack, void* context);
+// The colour drawn of the first that reads back; 0x100000 is used as
 // 0x0F0000. 0 when none does.
-COLORREF ProbeColorKey(DWORD (*readBack)(COLORREF colour, void* context), void* context);
+COLORREF ProbeColorKey(ColourReadBack readBack, void* context);
+// A 10 x 10 bitmap of the screen's format: an 8 x 8 square of the colour
+// filled and its first pixel read back (0x00BBGGRR).
+DWORD ReadBackScreenColour(COLORREF colour, void* context);
+COLORREF ProbeScreenColorKey();
 
 } // namespace koedit

@@ -5,6 +5,8 @@
 
 #include "platform/wintypes.h"
 
+#include <QSize>
+
 namespace koedit {
 
 // The deck status bytes the rules name (KovaDeckMode).
@@ -74,6 +76,9 @@ OutputStep DecideOutputFrame(const OutputState& output);
 
 // The computer's output lags so far behind the board (queued minus played
 // buffers) that it is opened again.
+// The decoded size of a frame for "HalfDecode": 1 half, 2 an eighth, other full.
+QSize DecodeSize(bool pal, int halfDecode);
+
 inline bool AudioLagging(DWORD queued, DWORD played) { return static_cast<LONG>(queued - played) > 10; }
 
 } // namespace koedit

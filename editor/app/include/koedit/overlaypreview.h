@@ -2,6 +2,7 @@
 // placement over the preview pane, and frames decoded into the surface.
 #pragma once
 
+#include "koedit/overlaykey.h"
 #include "platform/wintypes.h"
 
 #include <QRect>
@@ -16,6 +17,9 @@ public:
         bool pal = false;
         int halfDecode = 1;
         int flipPages = 0;
+        // The key in the display's format; none: no overlay.
+        std::optional<DWORD> (*displayKey)(COLORREF key, const DisplayFormat& display, DWORD canOverlay,
+                                           const std::vector<COLORREF>& systemPalette) = OverlayColorKey;
     };
 
     // Opens the library and makes a surface for the window; then places it
