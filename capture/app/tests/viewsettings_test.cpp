@@ -18,7 +18,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ViewSettingsTest : public KoVideoTest {};
+class ViewSettingsTest : public KoVideoTest {
+protected:
+    // A clip of a second of the tape, opened as the document.
+    void OpenClip()
+    {
+        BuildAviHeader();
+        const std::string clip = Folders().Path("Clip0001.avi");
+        ASSERT_NE(mediatest::WriteClipFile(
+                      clip, mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("source.dv"), false, 1), 120000)),
+                  0u);
+        ASSERT_TRUE(app_->Document()->OnOpenDocument(clip));
+    }
+};
 
 TEST_F(ViewSettingsTest, ButtonsSquarePixelsAndTheSliderColour)
 {
@@ -27,12 +39,7 @@ TEST_F(ViewSettingsTest, ButtonsSquarePixelsAndTheSliderColour)
     // Nothing open: no transport; a clip opened: transport, and the list's
     // play button stays off while the list is empty.
     EXPECT_TRUE(PumpUntil([&] { return !view_->Button(32814)->isEnabled(); }, 5s));
-    BuildAviHeader();
-    const std::string clip = Folders().Path("Clip0001.avi");
-    ASSERT_NE(mediatest::WriteClipFile(
-                  clip, mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("source.dv"), false, 1), 120000)),
-              0u);
-    ASSERT_TRUE(app_->Document()->OnOpenDocument(clip));
+    ASSERT_NO_FATAL_FAILURE(OpenClip());
     EXPECT_TRUE(PumpUntil([&] { return view_->Button(32814)->isEnabled() && view_->Button(32830)->isEnabled(); }, 5s));
     EXPECT_FALSE(view_->Button(32841)->isEnabled());
 
@@ -51,12 +58,7 @@ TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(2));
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
-    BuildAviHeader();
-    const std::string clip = Folders().Path("Clip0001.avi");
-    ASSERT_NE(mediatest::WriteClipFile(
-                  clip, mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("source.dv"), false, 1), 120000)),
-              0u);
-    ASSERT_TRUE(app_->Document()->OnOpenDocument(clip));
+    ASSERT_NO_FATAL_FAILURE(OpenClip());
     ASSERT_TRUE(PumpUntil([&] { return view_->Button(32814)->isEnabled(); }, 5s));
     const auto prompt = [&](const char* text) {
         return PumpUntil([&] { return frame_->PaneText(0) == QString::fromUtf8(text); }, 5s);

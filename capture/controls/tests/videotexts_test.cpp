@@ -22,7 +22,10 @@ TEST(VideoTexts, MessagesAndToolTips)
     // The status-bar prompt is the part before the newline, all of a text
     // without one.
     const std::pair<int, const char*> prompts[] = {
-        {32814, "Playback/Pause"}, {32828, "Jump to the previous clip"}, {1022, "File not found"}, {1, ""},
+        {32814, "Playback/Pause"},
+        {32828, "Jump to the previous clip"},
+        {1022, "File not found"},
+        {1, ""},
     };
     for (const auto& [command, prompt] : prompts)
         EXPECT_EQ(CommandPrompt(command).toStdString(), prompt) << command;

@@ -676,7 +676,8 @@ TEST_F(KoEditTest, AClipDraggedFromKoVideoLandsInTheBinWithItsRange)
     PostMessage(frame_->Hwnd(), WM_ACTIVATEAPP, 1, 0);
     ASSERT_TRUE(PumpUntil([&] { return frame_->AppActive(); }));
     ASSERT_TRUE(view_->Overlay().Active());
-    const HWND kovideo = RegisterWindow("KoVideoStandIn", "KoVideo", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
+    const HWND kovideo =
+        RegisterWindow("KoVideoStandIn", "KoVideo", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
 
     ClipBinWindow* bin = view_->Bin();
     kovideo::ClipDragSource drag(nullptr, memory_);

@@ -89,8 +89,8 @@ void CaptureDialog::ShowDeckStatus()
         return;
     }
     const TimecodeParts t = FrameToTimecode(static_cast<DWORD>(frame), flags_);
-    SetItemText(IDC_DECK_TIMECODE, QString::asprintf("%02lld:%02d:%02d%c%02d ( %08ld ) ", t.hours, t.minutes,
-                                                     t.seconds, separator, t.frames, static_cast<long>(frame)));
+    SetItemText(IDC_DECK_TIMECODE, QString::asprintf("%02lld:%02d:%02d%c%02d ( %08ld ) ", t.hours, t.minutes, t.seconds,
+                                                     separator, t.frames, static_cast<long>(frame)));
 }
 
 bool CaptureDialog::OnCommand(int id, int code)
