@@ -11,6 +11,7 @@
 #include "media/mltavi.h"
 #include "platform/dialogscript.h"
 #include "tapeindex/tapeindex.h"
+#include "videodoc.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -166,6 +167,11 @@ TEST_F(BatchTest, IndexListAndTypedRowsThroughCblCaptureTheirRanges)
     EXPECT_EQ(ExpectTapeRange("b2.avi", 150), 30);
     EXPECT_EQ(ExpectTapeRange("b3.avi", 240), 45);
     EXPECT_EQ(ListPaths(), (std::vector<std::string>{"b1.avi", "b2.avi", "b3.avi"}));
+    // The first file captured is loaded, as the list's current entry.
+    EXPECT_EQ(app_->Document()->PathName(), Folders().Path("b1.avi"));
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 30);
+    EXPECT_EQ(view_->PlayList()->GetCurrentClip(), view_->PlayList()->GetClipAt(0));
+    EXPECT_TRUE(view_->PlayListModified());
 }
 
 TEST_F(BatchTest, StopInTheSecondRowKeepsTheFirstWholeAndTheSecondShortened)
