@@ -7,6 +7,7 @@
 #include "videodoc.h"
 #include "videoview.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
@@ -195,7 +196,19 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::BuildBars()
 {
-    AddToolBar("Main", kToolBar, static_cast<int>(std::size(kToolBar)), Qt::TopToolBarArea);
+    QToolBar* bar = AddToolBar("Main", kToolBar, static_cast<int>(std::size(kToolBar)), Qt::TopToolBarArea);
+    // A held tool bar button's prompt shows in the status bar, as the view's own buttons' do.
+    for (const UiToolButton& b : kToolBar) {
+        auto* button = qobject_cast<QAbstractButton*>(bar->widgetForAction(ToolAction(bar, b.id)));
+        connect(button, &QAbstractButton::pressed, this, [this, id = b.id] {
+            if (view_)
+                view_->OnButtonNotify(id);
+        });
+        connect(button, &QAbstractButton::released, this, [this] {
+            if (view_)
+                view_->OnButtonNotify(0);
+        });
+    }
     SetStatusPanes(kPanes, static_cast<int>(std::size(kPanes)));
 }
 

@@ -1,9 +1,9 @@
 // The main frame's About box (57664) and the end of the user's session.
+#include "koedit/aboutbox.h"
 #include "kovacore/kovaapi.h"
 #include "kovideo/abouttexts.h"
 #include "mainframe.h"
 #include "platform/fs.h"
-#include "platform/ui/dialog.h"
 #include "settings.h"
 #include "videoview.h"
 
@@ -13,22 +13,6 @@
 #include <unistd.h>
 
 namespace kovideo {
-
-namespace {
-
-const UiControlTemplate kAboutControls[] = {
-    {UI_STATIC, -1, 16, 14, 300, 20, "KoVideo  DV Capture", nullptr, 0, 0},
-    {UI_STATIC, -1, 16, 44, 110, 20, "Memory:", nullptr, 0, 0},
-    {UI_STATIC, 1074, 130, 44, 260, 20, nullptr, nullptr, 0, 0},
-    {UI_STATIC, -1, 16, 68, 110, 20, "Free disk:", nullptr, 0, 0},
-    {UI_STATIC, 1072, 130, 68, 260, 20, nullptr, nullptr, 0, 0},
-    {UI_STATIC, -1, 16, 92, 110, 20, "Capture time:", nullptr, 0, 0},
-    {UI_STATIC, 1073, 130, 92, 260, 20, nullptr, nullptr, 0, 0},
-    {UI_DEFBUTTON, IDOK, 160, 126, 80, 26, "OK", nullptr, 0, 0},
-};
-const UiDialogTemplate kAboutTemplate = {100, 400, 164, "Version Information", nullptr, kAboutControls, 8};
-
-} // namespace
 
 void CMainFrame::ShowAbout()
 {
@@ -44,12 +28,11 @@ void CMainFrame::ShowAbout()
         static_cast<unsigned long long>(sysconf(_SC_PHYS_PAGES)) * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
     const bool pal = KdvGetAdjustment(257) == 1;
     const AboutTexts texts = MakeAboutTexts(memory, free, folder, {pal, !pal && KdvGetAdjustment(260) == 1});
-    ui::Dialog about(this, kAboutTemplate);
-    about.setObjectName("AboutBox");
-    about.SetItemText(1074, QString::fromStdString(texts.memory));
-    about.SetItemText(1072, QString::fromStdString(texts.disk));
-    about.SetItemText(1073, QString::fromStdString(texts.captureTime));
-    about.DoModal();
+    const auto about = koedit::MakeAboutBox(this, {"KoVideo  DV Capture", 400, 1074, 1072, 1073});
+    about->SetItemText(1074, QString::fromStdString(texts.memory));
+    about->SetItemText(1072, QString::fromStdString(texts.disk));
+    about->SetItemText(1073, QString::fromStdString(texts.captureTime));
+    about->DoModal();
 }
 
 void CMainFrame::EndSession()

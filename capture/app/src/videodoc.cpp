@@ -81,9 +81,12 @@ bool CMltVideoDoc::ClipFileDialog(DWORD flags)
     if (answer != IDOK || chosen.empty())
         return false;
     if (flags & kClipDialogMultiple) {
-        if (view_)
-            view_->AppendClips(chosen);
-        return true;
+        if (!view_)
+            return true;
+        CClipObject* first = view_->AppendClips(chosen, true);
+        if (first)
+            view_->ShowAddedEntry(first->Path(), first);
+        return first != nullptr;
     }
     const std::string& path = chosen.front();
     if (!IsClipDocumentName(path)) {

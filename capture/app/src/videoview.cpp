@@ -180,6 +180,7 @@ void CMltVideoView::AddButton(int command, const char* label, int x, int y)
 {
     buttons_[command] = new MyBitmapBtn(this, {x, y}, ButtonBitmaps(label), QImage(), command, frame_->Hwnd());
     buttons_[command]->setToolTip(CommandTip(command));
+    buttons_[command]->notify = [this, command](int state) { OnButtonNotify(state ? command : 0); };
 }
 
 void CMltVideoView::CreateChildren()
@@ -192,6 +193,7 @@ void CMltVideoView::CreateChildren()
     }
     deckPanel_ = new DVDeckCtrl(this, {previewWidth_ - 143, previewHeight_ + 7}, frame_->Hwnd(),
                                 [this] { return deckModeCheck_ ? deckModeCheck_() : 0; });
+    deckPanel_->notify = [this](int command) { OnButtonNotify(command); };
     slider_ = new ui::Trackbar(this);
     slider_->setObjectName("PositionSlider");
     slider_->setOrientation(Qt::Horizontal);

@@ -183,8 +183,11 @@ public:
     void OnPasteEntry();
     void OnDeleteFile();
     void OnAddFiles();
-    // The files the multi-select clip dialog chose, appended whole.
-    void AppendClips(const std::vector<std::string>& paths);
+    // The files' clips appended whole; with askToStop, Esc held after a
+    // file asks whether to stop. The first entry added, or null.
+    CClipObject* AppendClips(const std::vector<std::string>& paths, bool askToStop);
+    // The path loaded as the document, the entry made current and shown.
+    void ShowAddedEntry(const std::string& path, CClipObject* entry);
     // A clip dragged from a KoVideo dropped on the frame: loaded with the
     // link header's in and out.
     void TakeDroppedClip();
@@ -230,6 +233,10 @@ public:
     static constexpr QColor kSliderColour{0, 20, 85};
     // The view's buttons enabled by its state (the periodic step).
     void UpdateButtons();
+    // A button of the view, the tool bar or the deck panel held (its
+    // command) or let go (0); the periodic step shows its prompt in pane 0.
+    void OnButtonNotify(int command) { heldButton_ = command; }
+    void UpdateButtonPrompt();
     // Board properties (32812): the board's configuration sheet, then the
     // settings it may have changed read again.
     void OnBoardProperties();
@@ -433,6 +440,7 @@ private:
     bool suppressContextMenu_ = false;
     std::unique_ptr<StillCaptureDialog> still_;
     bool boardPropertiesOpen_ = false;
+    int heldButton_ = 0, shownPrompt_ = 0;
     // The property sheet while it is shown, with its recording range.
     struct OpenSheet {
         FilePropertySheet* sheet = nullptr;

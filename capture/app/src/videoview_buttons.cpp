@@ -1,11 +1,13 @@
-// The view's own buttons enabled by its state, and the settings commands of
-// the View menu: the square-pixel preview and the board's properties.
+// The view's own buttons enabled by its state, the prompt of a held button,
+// and the settings commands of the View menu: the square-pixel preview and
+// the board's properties.
 #include "videoview.h"
 
 #include "kovacore/kovaapi.h"
 #include "kovaconf/kovaconf.h"
 #include "kovideo/bitmapbutton.h"
 #include "kovideo/buttonrules.h"
+#include "kovideo/videotexts.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
 #include "media/packedit.h"
@@ -62,6 +64,14 @@ void CMltVideoView::UpdateButtons()
     for (const auto& [id, on] : ViewButtonStates(c, b))
         if (MyBitmapBtn* button = Button(id); button && button->isEnabled() != on)
             button->setEnabled(on);
+}
+
+void CMltVideoView::UpdateButtonPrompt()
+{
+    if (heldButton_ == shownPrompt_)
+        return;
+    shownPrompt_ = heldButton_;
+    frame_->SetPaneText(0, shownPrompt_ ? CommandPrompt(shownPrompt_) : QString());
 }
 
 } // namespace kovideo

@@ -180,9 +180,16 @@ void CMltVideoView::OnBatchCapture()
     host.confirmCancel = false;
     host.dvcproJogTiming = DvcproBoard;
     host.requiredCodec = tapeindex::kStillCodecLibrary;
+    host.createDeckPanel = [this](QWidget* dialog, HWND owner, QPoint topLeft) {
+        auto* panel = new DVDeckCtrl(dialog, topLeft, owner, [this] { return deckModeCheck_ ? deckModeCheck_() : 0; });
+        panel->SetSyncRecEnabled(false);
+        return panel;
+    };
+    host.deckModeText = [](int mode) { return DeckModeText(mode, false, DvcproBoard()); };
     koedit::CaptureDialog dialog(frame_, host);
-    if (dialog.DoModal() == IDOK) {
-        AppendClips(dialog.CapturedPaths());
+    if (dialog.DoModal() == IDOK && !dialog.CapturedPaths().empty()) {
+        CClipObject* first = AppendClips(dialog.CapturedPaths(), false);
+        ShowAddedEntry(dialog.CapturedPaths().front(), first);
         MarkPlayListChanged();
     }
     batchDialogOpen_ = false;

@@ -3,6 +3,7 @@
 // files), adding files, and a clip dropped back from a drag.
 #include "videoview.h"
 
+#include "koedit/droppedfiles.h"
 #include "kovideo/clipdrag.h"
 #include "kovideo/deckctrl.h"
 #include "kovideo/videotexts.h"
@@ -135,11 +136,29 @@ void CMltVideoView::OnAddFiles()
         MarkPlayListChanged();
 }
 
-void CMltVideoView::AppendClips(const std::vector<std::string>& paths)
+CClipObject* CMltVideoView::AppendClips(const std::vector<std::string>& paths, bool askToStop)
 {
-    for (const std::string& path : paths)
-        if (CClipObject* cell = playList_->AddClip(path))
+    CClipObject* first = nullptr;
+    for (const std::string& path : paths) {
+        if (CClipObject* cell = playList_->AddClip(path)) {
             playList_->SetClipOut(cell, cell->Clip().GetFrameCount() - 1);
+            if (!first)
+                first = cell;
+        }
+        if (askToStop && koedit::EscapeStopsAdding(frame_->Hwnd(), VideoText(1024).c_str(), "KoVideo"))
+            break;
+    }
+    return first;
+}
+
+void CMltVideoView::ShowAddedEntry(const std::string& path, CClipObject* entry)
+{
+    document_->SetPathWithRecent(path);
+    LoadDocumentFile(path, true);
+    playList_->SetCurrentClip(entry);
+    if (entry)
+        playList_->EnsureVisible(entry);
+    update();
 }
 
 void CMltVideoView::TakeDroppedClip()

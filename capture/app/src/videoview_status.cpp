@@ -216,6 +216,7 @@ void CMltVideoView::UpdateStatus(bool redraw)
     inStatus_ = true;
     halfRate_ = !halfRate_;
     UpdateButtons();
+    UpdateButtonPrompt();
     if (callbackRegistered_ && !batchDialogOpen_) {
         if (engine_->GetOutputState() != 0)
             ShowOutputFrame();

@@ -7,12 +7,16 @@
 
 #include "koedit/capturedialog.h"
 #include "koedit/captureprogress.h"
+#include "kovideo/deckctrl.h"
 #include "media/mltavi.h"
 #include "platform/dialogscript.h"
 #include "tapeindex/tapeindex.h"
+#include "videodoc.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -163,6 +167,11 @@ TEST_F(BatchTest, IndexListAndTypedRowsThroughCblCaptureTheirRanges)
     EXPECT_EQ(ExpectTapeRange("b2.avi", 150), 30);
     EXPECT_EQ(ExpectTapeRange("b3.avi", 240), 45);
     EXPECT_EQ(ListPaths(), (std::vector<std::string>{"b1.avi", "b2.avi", "b3.avi"}));
+    // The first file captured is loaded, as the list's current entry.
+    EXPECT_EQ(app_->Document()->PathName(), Folders().Path("b1.avi"));
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 30);
+    EXPECT_EQ(view_->PlayList()->GetCurrentClip(), view_->PlayList()->GetClipAt(0));
+    EXPECT_TRUE(view_->PlayListModified());
 }
 
 TEST_F(BatchTest, StopInTheSecondRowKeepsTheFirstWholeAndTheSecondShortened)
@@ -230,6 +239,64 @@ TEST_F(BatchTest, CancelWithKeepCapFilesKeepsTheRowsUpToTheCutOne)
     EXPECT_LT(cut, 60);
     EXPECT_FALSE(std::filesystem::exists(Folders().Path("k3.avi")));
     EXPECT_TRUE(ListPaths().empty());
+}
+
+TEST_F(BatchTest, DeckPanelFormDrivesTheDeckAndShowsItsStatus)
+{
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CaptureDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        const auto check = [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            // KoVideo's panel at the place kept for it, Sync Rec off, and
+            // none of the editor's deck buttons.
+            auto* panel = dynamic_cast<DVDeckCtrl*>(dialog->DeckPanel());
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(panel->pos(), dialog->Item(CaptureDialog::IDC_DECK_PLACE)->pos());
+            EXPECT_FALSE(dialog->Item(CaptureDialog::IDC_DECK_PLACE)->isVisible());
+            EXPECT_EQ(dialog->Item(CaptureDialog::IDC_PLAY), nullptr);
+            EXPECT_EQ(dialog->Item(CaptureDialog::IDC_DECK_GROUP), nullptr);
+            EXPECT_TRUE(PumpUntil([&] { return GetCallbackWindowHandle() == dialog->Hwnd(); }, 5s))
+                << "the active dialog takes the notification";
+            const auto& table = DeckButtonTable();
+            const auto hover = [&](int row) {
+                const QPoint at = table[static_cast<std::size_t>(row)].position + QPoint(3, 3);
+                QMouseEvent move(QEvent::MouseMove, at, panel->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(panel, &move);
+                return panel->HotRow();
+            };
+            EXPECT_EQ(hover(kSyncRecRow), -1) << "Sync Rec is no button of this panel";
+            EXPECT_EQ(hover(4), 4);
+            const auto status = [&](const char* mode, const char* timecode) {
+                const QRegularExpression pattern(QString("^%1$").arg(timecode));
+                return PumpUntil(
+                    [&] {
+                        return dialog->ItemText(CaptureDialog::IDC_DECK_MODE) == mode &&
+                               pattern.match(dialog->ItemText(CaptureDialog::IDC_DECK_TIMECODE)).hasMatch();
+                    },
+                    30s);
+            };
+            // Play from the panel: the mode and the running time code.
+            QTest::mouseClick(panel, Qt::LeftButton, {}, table[4].position + QPoint(3, 3));
+            EXPECT_TRUE(status("PLAY BACK", R"(\d\d:\d\d:\d\d[:;]\d\d \( \d{8} \) )"))
+                << dialog->ItemText(CaptureDialog::IDC_DECK_MODE).toStdString() << " "
+                << dialog->ItemText(CaptureDialog::IDC_DECK_TIMECODE).toStdString();
+            kova::test::SaveScreenshot(dialog, kovideo::test::kOutput, "kovideo_batch_deckpanel.png");
+            // Stopped: no time code.
+            QTest::mouseClick(panel, Qt::LeftButton, {}, table[6].position + QPoint(3, 3));
+            EXPECT_TRUE(status("STOP", R"(--:--:--[:;]-- )"))
+                << dialog->ItemText(CaptureDialog::IDC_DECK_MODE).toStdString() << " "
+                << dialog->ItemText(CaptureDialog::IDC_DECK_TIMECODE).toStdString();
+            checked = true;
+        };
+        check();
+        Click(*dialog, IDCANCEL);
+    });
+    ASSERT_TRUE(frame_->RunCommand(32774));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
 }
 
 TEST_F(BatchTest, SeamlessAddSplitsTheFreeSpaceAndTypedTimecodesAreRead)

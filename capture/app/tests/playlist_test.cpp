@@ -12,13 +12,16 @@
 #include "media/packedit.h"
 #include "platform/dialogscript.h"
 #include "platform/fs.h"
+#include "platform/window.h"
 #include "videodoc.h"
 
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace kovideo;
 using kova::test::PumpUntil;
@@ -264,6 +267,50 @@ TEST_F(PlayListTest, SeparateCutCopyPasteAndDeleteFile)
     EXPECT_TRUE(view_->Clipboard().path.empty());
 }
 
+TEST_F(PlayListTest, AddedFilesAskToStopWhileEscIsHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(3));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    ASSERT_NO_FATAL_FAILURE(MakeClips());
+    std::vector<std::string> chosen{clips[2], Folders().Path("gone.avi"), clips[1], clips[0]};
+    std::vector<DialogRecord> questions;
+    ScriptDialogs([&](const DialogRecord& r) {
+        if (r.kind != DialogKind::MessageBox)
+            return DialogAnswer{IDOK, chosen};
+        questions.push_back(r);
+        return DialogAnswer{questions.size() < 3 ? IDNO : IDYES, {}};
+    });
+    // Esc held: asked after every file, a file that does not open too; the
+    // third answer Yes ends the adding before the last file.
+    SetAsyncKeyState(VK_ESCAPE, true);
+    ASSERT_TRUE(frame_->RunCommand(32860));
+    SetAsyncKeyState(VK_ESCAPE, false);
+    ASSERT_EQ(questions.size(), 3u);
+    for (const DialogRecord& q : questions) {
+        EXPECT_EQ(q.text, "Stop adding clips?");
+        EXPECT_EQ(q.flags, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"clip2 0-29", "clip1 0-29"}));
+    // The first entry added is loaded and current.
+    EXPECT_EQ(app_->Document()->PathName(), clips[2]);
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 30);
+    EXPECT_EQ(view_->PlayList()->GetCurrentClip(), view_->PlayList()->GetClipAt(0));
+    EXPECT_TRUE(view_->PlayListModified());
+
+    // Without Esc nothing is asked; files that do not open add nothing and
+    // leave the document.
+    questions.clear();
+    chosen = {clips[0]};
+    ASSERT_TRUE(frame_->RunCommand(32860));
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(Entries().size(), 3u);
+    EXPECT_EQ(app_->Document()->PathName(), clips[0]);
+    chosen = {Folders().Path("gone.avi")};
+    ASSERT_TRUE(frame_->RunCommand(32860));
+    EXPECT_EQ(Entries().size(), 3u);
+    EXPECT_EQ(app_->Document()->PathName(), clips[0]);
+}
+
 TEST_F(PlayListTest, DeletingAReferenceAviDeletesOnlyTheDataFilesItNames)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(3));
@@ -347,6 +394,54 @@ TEST_F(PlayListTest, TheListRecordedToTapeWithSyncRec)
         EXPECT_GE(GetFrameAudio(tape[start + f].data(), samples, &rate) / 4, 1600) << "frame " << f;
         EXPECT_EQ(rate, 48000) << f;
     }
+}
+
+TEST_F(PlayListTest, ShiftSteppingThroughTheListPausesTheTimerNotification)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(3));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    ASSERT_NO_FATAL_FAILURE(MakeClips());
+    for (int c = 0; c < 3; ++c)
+        ASSERT_NE(view_->PlayList()->AddClip(clips[c]), nullptr);
+    view_->PlayList()->SetClipOut(view_->PlayList()->GetClipAt(2), 29);
+    view_->OnListPlay();
+    view_->OnStop();
+    ASSERT_NE(view_->Sequence(), nullptr);
+    view_->Engine().GoToFrame(0);
+
+    // The board's periodic notification, watched from a window of the test.
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> ticks;
+    const HWND probe = RegisterWindow("TickProbe", "TickProbe", [&](HWND, UINT message, WPARAM wParam, LPARAM) {
+        if (message == WM_COMMAND && LOWORD(static_cast<DWORD>(wParam)) == 0x7FFF)
+            ticks.push_back(Clock::now());
+        return LRESULT(0);
+    });
+    SetCallbackWindowHandle(probe);
+    ASSERT_TRUE(PumpUntil([&] { return ticks.size() >= 3; }, 5s)) << "the notification runs before the stepping";
+
+    // Shift held for 700 ms while the list steps on.
+    SetAsyncKeyState(VK_SHIFT, true);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point released;
+    std::thread hand([&] {
+        std::this_thread::sleep_for(700ms);
+        released = Clock::now();
+        SetAsyncKeyState(VK_SHIFT, false);
+    });
+    ASSERT_TRUE(frame_->RunCommand(32830));
+    hand.join();
+    EXPECT_EQ(view_->Engine().GetCurrentFrame(), view_->Engine().GetFrameCount() - 1) << "stepped in runs, to the end";
+    // Ticks queued before the first step may still arrive in its first
+    // messages; none is made while Shift is held.
+    const auto during = std::count_if(ticks.begin(), ticks.end(),
+                                      [&](Clock::time_point t) { return t > start + 150ms && t < released; });
+    EXPECT_EQ(during, 0);
+    // Resumed once the stepping ends.
+    const std::size_t before = ticks.size();
+    EXPECT_TRUE(PumpUntil([&] { return ticks.size() >= before + 3; }, 2s));
+    SetCallbackWindowHandle(frame_->Hwnd());
+    DestroyWindow(probe);
 }
 
 TEST_F(PlayListTest, TheBridgesListIsRecordedToTapeInPlayerMode)

@@ -159,7 +159,7 @@ TEST_F(SearchViewTest, SavedRangesFollowTheirSourceEntry)
     const std::string clip = MakeClip();
     const std::string other = Folders().Path("Other.avi");
     ASSERT_NE(mediatest::WriteClipFile(other, {tape.begin(), tape.begin() + 10}), 0u);
-    view_->AppendClips({clip, other});
+    view_->AppendClips({clip, other}, false);
     PlayListWindow* list = view_->PlayList();
     ASSERT_EQ(list->GetCount(), 2);
     list->SetClipIn(list->GetClipAt(0), 20);

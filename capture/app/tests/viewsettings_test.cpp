@@ -1,9 +1,15 @@
-// The view's own buttons following its state, the square-pixel preview
-// toggled and the slider's colour, on a private board service.
+// The view's own buttons following its state, the prompt of a held button,
+// the square-pixel preview toggled and the slider's colour, on a private
+// board service.
 #include "kovideotest.h"
 
 #include "avitest.h"
+#include "kovideo/deckctrl.h"
+#include "kovideo/videotexts.h"
 #include "videodoc.h"
+
+#include <QMouseEvent>
+#include <QToolBar>
 
 using namespace kovideo;
 using kova::test::PumpUntil;
@@ -12,7 +18,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ViewSettingsTest : public KoVideoTest {};
+class ViewSettingsTest : public KoVideoTest {
+protected:
+    // A clip of a second of the tape, opened as the document.
+    void OpenClip()
+    {
+        BuildAviHeader();
+        const std::string clip = Folders().Path("Clip0001.avi");
+        ASSERT_NE(mediatest::WriteClipFile(
+                      clip, mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("source.dv"), false, 1), 120000)),
+                  0u);
+        ASSERT_TRUE(app_->Document()->OnOpenDocument(clip));
+    }
+};
 
 TEST_F(ViewSettingsTest, ButtonsSquarePixelsAndTheSliderColour)
 {
@@ -21,12 +39,7 @@ TEST_F(ViewSettingsTest, ButtonsSquarePixelsAndTheSliderColour)
     // Nothing open: no transport; a clip opened: transport, and the list's
     // play button stays off while the list is empty.
     EXPECT_TRUE(PumpUntil([&] { return !view_->Button(32814)->isEnabled(); }, 5s));
-    BuildAviHeader();
-    const std::string clip = Folders().Path("Clip0001.avi");
-    ASSERT_NE(mediatest::WriteClipFile(
-                  clip, mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("source.dv"), false, 1), 120000)),
-              0u);
-    ASSERT_TRUE(app_->Document()->OnOpenDocument(clip));
+    ASSERT_NO_FATAL_FAILURE(OpenClip());
     EXPECT_TRUE(PumpUntil([&] { return view_->Button(32814)->isEnabled() && view_->Button(32830)->isEnabled(); }, 5s));
     EXPECT_FALSE(view_->Button(32841)->isEnabled());
 
@@ -39,6 +52,54 @@ TEST_F(ViewSettingsTest, ButtonsSquarePixelsAndTheSliderColour)
     EXPECT_EQ(view_->PictureArea(), corrected);
 
     EXPECT_EQ(view_->Slider()->palette().color(QPalette::Window), QColor(0, 20, 85));
+}
+
+TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    ASSERT_NO_FATAL_FAILURE(OpenClip());
+    ASSERT_TRUE(PumpUntil([&] { return view_->Button(32814)->isEnabled(); }, 5s));
+    const auto prompt = [&](const char* text) {
+        return PumpUntil([&] { return frame_->PaneText(0) == QString::fromUtf8(text); }, 5s);
+    };
+    const auto leave = [](QWidget* widget) {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(widget, &event);
+    };
+
+    // The view's play button held, then let go away from it (no command).
+    MyBitmapBtn* play = view_->Button(32814);
+    QTest::mousePress(play, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(prompt("Playback/Pause"));
+    Save(frame_, "kovideo-held-button-prompt.png");
+    QTest::mouseRelease(play, Qt::LeftButton, {}, QPoint(-20, -20));
+    leave(play);
+    EXPECT_TRUE(prompt(""));
+    EXPECT_EQ(view_->EngineState(), 0) << "let go away from the button, it does not play";
+
+    // The deck panel's button under the pointer.
+    DVDeckCtrl* panel = view_->DeckPanel();
+    const DeckButton& deckPlay = DeckButtonTable()[4];
+    const QPoint over = deckPlay.position + QPoint(3, 3);
+    QMouseEvent move(QEvent::MouseMove, over, panel->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &move);
+    EXPECT_TRUE(prompt(CommandPrompt(deckPlay.command).toUtf8().constData()));
+    EXPECT_FALSE(CommandPrompt(deckPlay.command).isEmpty());
+    leave(panel);
+    EXPECT_TRUE(prompt(""));
+
+    // A tool bar button held.
+    auto* bar = frame_->findChild<QToolBar*>("Main");
+    ASSERT_NE(bar, nullptr);
+    QWidget* open = bar->widgetForAction(frame_->ToolAction(bar, 57601));
+    ASSERT_NE(open, nullptr);
+    QTest::mousePress(open, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(prompt("Open a clip"));
+    // Slid off the button and let go: no command.
+    QTest::mouseMove(open, QPoint(-20, -20));
+    QTest::mouseRelease(open, Qt::LeftButton, {}, QPoint(-20, -20));
+    EXPECT_TRUE(prompt(""));
 }
 
 } // namespace

@@ -41,12 +41,24 @@ void DVDeckCtrl::SetSyncRecEnabled(bool enabled)
         hot_ = -1;
     if (!enabled && pressed_ == kSyncRecRow)
         pressed_ = -1;
+    NotifyCommand();
     update();
 }
 
 int DVDeckCtrl::Hit(QPoint p) const
 {
     return DeckHitTest(hitMap_, kDeckPanelWidth, kDeckPanelHeight, p.x(), p.y(), syncRecEnabled_);
+}
+
+void DVDeckCtrl::NotifyCommand()
+{
+    const int row = pressed_ >= 0 ? pressed_ : hot_;
+    const int command = row >= 0 ? DeckButtonTable()[static_cast<std::size_t>(row)].command : 0;
+    if (command == notified_)
+        return;
+    notified_ = command;
+    if (notify)
+        notify(command);
 }
 
 DeckState DVDeckCtrl::ReadDeck() const
@@ -145,6 +157,7 @@ void DVDeckCtrl::mousePressEvent(QMouseEvent* event)
         shuttle_ = 5;
         PostMessage(Hwnd(), WM_COMMAND, kShuttleCommand, 0);
     }
+    NotifyCommand();
     update();
 }
 
@@ -164,6 +177,7 @@ void DVDeckCtrl::mouseMoveEvent(QMouseEvent* event)
     if (hit != hot_) {
         hot_ = hit;
         setToolTip(hit >= 0 ? CommandTip(DeckButtonTable()[static_cast<std::size_t>(hit)].command) : QString());
+        NotifyCommand();
         update();
     }
 }
@@ -183,6 +197,7 @@ void DVDeckCtrl::mouseReleaseEvent(QMouseEvent* event)
     }
     hot_ = hit;
     pressed_ = -1;
+    NotifyCommand();
     update();
 }
 
@@ -191,6 +206,7 @@ void DVDeckCtrl::leaveEvent(QEvent*)
     if (pressed_ >= 0)
         return;
     hot_ = -1;
+    NotifyCommand();
     update();
 }
 

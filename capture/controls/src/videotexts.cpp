@@ -19,8 +19,15 @@ const UiString kStrings[] = {
     {1022, "File not found", nullptr},
     {1023, "Frame not exist", nullptr},
     {1024, "Stop adding clips?", nullptr},
+    {32773, "Separate the clip at the current frame\nSeparate", nullptr},
+    {32774, "Batch capture or seamless capture\nBatch capture", nullptr},
+    {32776, "Save the frame as a still image\nSave as still image", nullptr},
+    {32777, "Make a new play list\nNew play list", nullptr},
+    {32778, "Open a play list\nOpen play list", nullptr},
+    {32779, "Save the play list\nSave play list", nullptr},
+    {32780, "Show or hide the play list\nPlay list", nullptr},
     {32813, "Start capture\nCapture", nullptr},
-    {32814, "Play or pause the clip\nPlay/Pause", nullptr},
+    {32814, "Playback/Pause\nPlay/Pause", nullptr},
     {32815, "Stop\nStop", nullptr},
     {32817, "DVdeck Play\nPlay", nullptr},
     {32818, "DVdeck Stop\nStop", nullptr},
@@ -33,7 +40,7 @@ const UiString kStrings[] = {
     {32825, "Sync Rec\nSync Rec", nullptr},
     {32826, "DVdeck Shuttle\nShuttle", nullptr},
     {32827, "Go to the first frame\nTop frame", nullptr},
-    {32828, "Go to the previous mark\nPrevious clip", nullptr},
+    {32828, "Jump to the previous clip\nPrevious clip", nullptr},
     {32829, "One frame back\nPrevious frame", nullptr},
     {32830, "One frame forward\nNext frame", nullptr},
     {32831, "Go to the next mark\nNext clip", nullptr},
@@ -48,6 +55,12 @@ const UiString kStrings[] = {
     {32840, "Open the entry to trim it\nTrim", nullptr},
     {32841, "Play the play list\nPlay list", nullptr},
     {32842, "Insert the clip before the entry\nInsert", nullptr},
+    {32860, "Add files to the play list\nAdd file to play list", nullptr},
+    {57600, "Make a new document\nNew", nullptr},
+    {57601, "Open a clip\nOpen", nullptr},
+    {57634, "Copy the selected entry\nCopy", nullptr},
+    {57635, "Cut the selected entry\nCut", nullptr},
+    {57637, "Paste the copied entry\nPaste", nullptr},
 };
 
 const ui::StringTable& Table()
@@ -59,6 +72,8 @@ const ui::StringTable& Table()
 } // namespace
 
 std::string VideoText(int id) { return Table().Load(id).toStdString(); }
+
+QString CommandPrompt(int command) { return Table().Load(command).section('\n', 0, 0); }
 
 QString CommandTip(int command)
 {

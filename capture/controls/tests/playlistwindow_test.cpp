@@ -183,6 +183,39 @@ TEST_F(PlayListWindowTest, ClicksSelectDeselectAndADoubleClickOpens)
     EXPECT_EQ(notices.back().cell, nullptr);
 }
 
+TEST_F(PlayListWindowTest, ARightClickIsToldOnItsRelease)
+{
+    SetClientWidth(630);
+    CClipObject* a = Add(0);
+    CClipObject* b = Add(1);
+    b->userValue = 77;
+    const auto right = [&](QEvent::Type type, QPoint at) {
+        QMouseEvent event(type, at, window->viewport()->mapToGlobal(at), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window->viewport(), &event);
+    };
+    // The press tells nothing and leaves the selection; the release names
+    // the cell under its own point.
+    right(QEvent::MouseButtonPress, Centre(a));
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(window->GetSelection(), nullptr);
+    right(QEvent::MouseButtonRelease, Centre(b));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].code, kListRightClick);
+    EXPECT_EQ(notices[0].cell, b);
+    EXPECT_EQ(notices[0].userValue, 77);
+    EXPECT_EQ(notices[0].point, Centre(b));
+    // A release without its press tells nothing; on empty space, no cell.
+    right(QEvent::MouseButtonRelease, Centre(a));
+    EXPECT_EQ(notices.size(), 1u);
+    right(QEvent::MouseButtonPress, QPoint(500, 200));
+    right(QEvent::MouseButtonRelease, QPoint(500, 200));
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1].code, kListRightClick);
+    EXPECT_EQ(notices[1].cell, nullptr);
+    EXPECT_EQ(notices[1].userValue, 0);
+}
+
 TEST_F(PlayListWindowTest, DraggingReordersAndCtrlCopies)
 {
     SetClientWidth(630);

@@ -1,5 +1,6 @@
-// KoVideo's string table: messages by id, and a command's tool tip as the
-// part of its string after the newline (none without one).
+// KoVideo's string table: messages by id, a command's tool tip as the part
+// of its string after the newline (none without one) and its prompt as the
+// part before it.
 #include "kovideo/videotexts.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,16 @@ TEST(VideoTexts, MessagesAndToolTips)
     };
     for (const auto& [command, tip] : tips)
         EXPECT_EQ(CommandTip(command).toStdString(), tip) << command;
+    // The status-bar prompt is the part before the newline, all of a text
+    // without one.
+    const std::pair<int, const char*> prompts[] = {
+        {32814, "Playback/Pause"},
+        {32828, "Jump to the previous clip"},
+        {1022, "File not found"},
+        {1, ""},
+    };
+    for (const auto& [command, prompt] : prompts)
+        EXPECT_EQ(CommandPrompt(command).toStdString(), prompt) << command;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QDir>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <optional>
@@ -140,6 +141,33 @@ TEST_F(ButtonTest, MaskedButtonTakesOnlyItsBlackPixels)
     ASSERT_TRUE(PumpUntil([&] { return commands_.size() == 1; }));
     // With a mask the bitmap is drawn as it stands.
     EXPECT_EQ(button.grab().toImage().pixel(15, 15) & 0xFFFFFF, 0xE0E0E0u); // hot look after the click
+}
+
+TEST(DeckPanelNotify, TellsTheButtonDrawnHotOrPressedAndNoneAfterwards)
+{
+    QWidget host;
+    host.resize(160, 150);
+    DVDeckCtrl panel(&host, {10, 10}, 0, [] { return 0; });
+    std::vector<int> told;
+    panel.notify = [&](int command) { told.push_back(command); };
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const auto& table = DeckButtonTable();
+    const auto at = [&](int row) { return table[static_cast<std::size_t>(row)].position + QPoint(3, 3); };
+    const auto mouse = [&](QEvent::Type type, QPoint p, Qt::MouseButtons held) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, p, panel.mapToGlobal(p), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &event);
+    };
+    mouse(QEvent::MouseMove, at(4), Qt::NoButton);
+    mouse(QEvent::MouseMove, at(6), Qt::NoButton);
+    // Held on one button, the pointer over another tells nothing new.
+    mouse(QEvent::MouseButtonPress, at(6), Qt::LeftButton);
+    mouse(QEvent::MouseMove, at(4), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, at(4), Qt::NoButton);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&panel, &leave);
+    EXPECT_EQ(told, (std::vector<int>{table[4].command, table[6].command, table[4].command, 0}));
 }
 
 class DeckPanelTest : public kova::test::KovaTest {};

@@ -12,4 +12,13 @@ void CPlayListEngine::Stop()
         EngineCall<&EngineDeviceLink::KdvSetPlaybackFrame>(EngineCall<&EngineDeviceLink::KdvGetPlaybackFrame>() + 1);
 }
 
+// The periodic status step keeps out of a Shift run's way.
+void CPlayListEngine::OnShiftStep() { EngineCall<&EngineDeviceLink::DisableCallbackWindowHandle>(); }
+
+void CPlayListEngine::OnShiftRunEnded()
+{
+    if (EngineMainWindow())
+        EngineCall<&EngineDeviceLink::EnableCallbackWindowHandle>();
+}
+
 } // namespace kovideo

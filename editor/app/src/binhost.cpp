@@ -2,6 +2,7 @@
 
 #include "koedit/clipkind.h"
 #include "koedit/colorclipdialog.h"
+#include "koedit/droppedfiles.h"
 #include "koedit/jumpdialogs.h"
 #include "projectcommands.h"
 #include "platform/dialogs.h"
@@ -75,12 +76,10 @@ std::string ViewBinHost::SaveClipAs(const std::string& path, LONG in, LONG out, 
     return view_->Exports().SaveClipAs(path, in, out, reference);
 }
 
-bool EscapeStopsAdding(HWND owner)
+bool EscapeStopsAddingClips(HWND owner)
 {
     static const UiString kStopQuestion[] = {{32944, "Stop adding clips?", nullptr}};
-    return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) &&
-           MessageBox(owner, ui::StringTable(kStopQuestion).Load(32944).toUtf8().constData(), nullptr,
-                      MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return EscapeStopsAdding(owner, ui::StringTable(kStopQuestion).Load(32944).toUtf8().constData(), nullptr);
 }
 
 void AddTimelineClipToBin(ClipBinWindow& bin, const std::string& path, LONG in, LONG out)

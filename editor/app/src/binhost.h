@@ -33,9 +33,9 @@ private:
 // The colour clip dialog on the settings and duration: true on OK.
 bool RunColorClipDialog(QWidget* parent, ColorClipSettings& settings, LONG& duration);
 
-// While clips are added one by one: Esc held and the user's yes to "Stop
-// adding clips?" end the adding.
-bool EscapeStopsAdding(HWND owner);
+// While clips are added one by one: Esc held and the user's yes to the
+// editor's "Stop adding clips?" end the adding.
+bool EscapeStopsAddingClips(HWND owner);
 
 // A timeline clip to the bin: a colour clip as one of out - in + 1 frames.
 void AddTimelineClipToBin(ClipBinWindow& bin, const std::string& path, LONG in, LONG out);

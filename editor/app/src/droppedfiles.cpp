@@ -1,5 +1,8 @@
 #include "koedit/droppedfiles.h"
 
+#include "platform/dialogs.h"
+#include "platform/window.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -52,6 +55,12 @@ std::vector<std::string> CollectDroppedClips(const std::vector<std::string>& nam
             clips.push_back(name);
     }
     return clips;
+}
+
+bool EscapeStopsAdding(HWND owner, const char* question, const char* caption)
+{
+    return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) &&
+           MessageBox(owner, question, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 } // namespace koedit

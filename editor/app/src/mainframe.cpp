@@ -3,6 +3,7 @@
 #include "exportmenu.h"
 #include "projectcommands.h"
 
+#include "koedit/aboutbox.h"
 #include "koedit/commonmem.h"
 #include "koedit/droppedfiles.h"
 #include "koedit/editorprofile.h"
@@ -174,18 +175,6 @@ const ui::UiAccel kAccelerators[] = {
     {Qt::Key_Return, C | A, 32888}, {Qt::Key_Space, C | A, 32889}, {Qt::Key_F, C | S, 32905},
     {Qt::Key_O, C | S, 32906}, {Qt::Key_E, C | S, 32907},
 };
-
-const UiControlTemplate kAboutControls[] = {
-    {UI_STATIC, -1, 16, 14, 300, 20, "KoEdit  DV Editor", nullptr, 0, 0},
-    {UI_STATIC, -1, 16, 44, 110, 20, "Memory:", nullptr, 0, 0},
-    {UI_STATIC, 1000, 130, 44, 220, 20, nullptr, nullptr, 0, 0},
-    {UI_STATIC, -1, 16, 68, 110, 20, "Free disk:", nullptr, 0, 0},
-    {UI_STATIC, 1001, 130, 68, 220, 20, nullptr, nullptr, 0, 0},
-    {UI_STATIC, -1, 16, 92, 110, 20, "Capture time:", nullptr, 0, 0},
-    {UI_STATIC, 1002, 130, 92, 220, 20, nullptr, nullptr, 0, 0},
-    {UI_DEFBUTTON, IDOK, 140, 126, 80, 26, "OK", nullptr, 0, 0},
-};
-const UiDialogTemplate kAboutTemplate = {100, 360, 164, "Version Information", nullptr, kAboutControls, 8};
 
 const UiString kStrings[] = {
     {102, "%lu KB", nullptr},
@@ -624,22 +613,21 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 
 void CMainFrame::ShowAbout()
 {
-    ui::Dialog about(this, kAboutTemplate);
+    const auto about = MakeAboutBox(this, {"KoEdit  DV Editor", 360, 1000, 1001, 1002});
     const ui::StringTable strings(kStrings);
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    about.SetItemText(1000, strings.Load(102).replace("%lu", QString::number(pages / 1024 * pageSize / 1024)));
+    about->SetItemText(1000, strings.Load(102).replace("%lu", QString::number(pages / 1024 * pageSize / 1024)));
     std::error_code ec;
     const std::string folder = std::filesystem::current_path(ec).string();
     const unsigned long long free = GetDiskFreeBytes(folder);
     if (free == 0)
-        about.SetItemText(1001, strings.Load(104));
+        about->SetItemText(1001, strings.Load(104));
     else
-        about.SetItemText(1001, strings.Load(103)
-                                    .replace("%lu", QString::number(free / 1024))
-                                    .replace("%s", QString::fromStdString(folder)));
-    about.SetItemText(1002, QString::fromStdString(CaptureTimeText(free)));
-    about.setObjectName("AboutBox");
-    about.DoModal();
+        about->SetItemText(1001, strings.Load(103)
+                                     .replace("%lu", QString::number(free / 1024))
+                                     .replace("%s", QString::fromStdString(folder)));
+    about->SetItemText(1002, QString::fromStdString(CaptureTimeText(free)));
+    about->DoModal();
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event)

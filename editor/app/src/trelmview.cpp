@@ -746,7 +746,7 @@ void CTrelmView::AddQueuedFiles()
         droppedFiles_.pop_front();
         if (port_)
             port_->AddClipToBin(path, -1, -1);
-        if (EscapeStopsAdding(frame_->Hwnd()))
+        if (EscapeStopsAddingClips(frame_->Hwnd()))
             droppedFiles_.clear();
     }
 }

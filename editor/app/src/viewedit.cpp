@@ -328,7 +328,7 @@ void ViewEdit::MainClipsToBin()
         DWORD in = 0, out = 0;
         if (engine.GetMainEntryInfo(i, &path, &in, &out))
             AddTimelineClipToBin(*view_->Bin(), path, static_cast<LONG>(in), static_cast<LONG>(out));
-        if (EscapeStopsAdding(frame_->Hwnd()))
+        if (EscapeStopsAddingClips(frame_->Hwnd()))
             break;
     }
     if (engine.IsOpen())

@@ -16,6 +16,7 @@
 #include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
+#include "kovideo/clipdrag.h"
 #include "mainframe.h"
 #include "projectcommands.h"
 #include "rendertest.h"
@@ -663,6 +664,46 @@ TEST_F(KoEditTest, TheViewsOwnPortRoutesTheFramesInputToItsWindows)
     const std::string project = Folders().Path("routed.dvc");
     ASSERT_TRUE(view_->Project().Document().OnSaveDocument(project));
     EXPECT_EQ(port->Exports()->ProjectPath(), project);
+}
+
+// A clip dragged out of KoVideo with its range (KoVideo's own drag source)
+// and dropped on the editor's bin: the bin takes the file with KoVideo's in
+// and out from the link header, not the whole file the drop names.
+TEST_F(KoEditTest, AClipDraggedFromKoVideoLandsInTheBinWithItsRange)
+{
+    const std::vector<std::string> clips = WriteClips(Folders(), 1, 20);
+    ASSERT_EQ(clips.size(), 1u);
+    StartBoard("ntsc");
+    OpenEditor("", true);
+    PostMessage(frame_->Hwnd(), WM_ACTIVATEAPP, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->AppActive(); }));
+    ASSERT_TRUE(view_->Overlay().Active());
+    const HWND kovideo =
+        RegisterWindow("KoVideoStandIn", "KoVideo", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
+
+    ClipBinWindow* bin = view_->Bin();
+    kovideo::ClipDragSource drag(nullptr, memory_);
+    drag.SetDragLoop([&](QMimeData* mime) {
+        const QPoint at = bin->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(bin, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, mime, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(bin, &drop);
+    });
+    drag.Start(nullptr, {clips[0], 4, 11, kovideo});
+    ASSERT_EQ(bin->Items().size(), 1u);
+    EXPECT_EQ(bin->Items()[0]->path, clips[0]);
+    EXPECT_EQ(bin->Items()[0]->in, 4);
+    EXPECT_EQ(bin->Items()[0]->out, 11);
+    EXPECT_EQ(memory_.Load(KOVA_DRAG_FLAG), 0u) << "the editor took the drag";
+    // Without the drag flag a drop is a plain file: all of it.
+    view_->TakeDroppedClip(clips[0]);
+    ASSERT_EQ(bin->Items().size(), 2u);
+    EXPECT_EQ(bin->Items()[1]->in, 0);
+    EXPECT_EQ(bin->Items()[1]->out, 19);
+    DestroyWindow(kovideo);
 }
 
 // The bin joined to the project: items of every kind (one pasted from the

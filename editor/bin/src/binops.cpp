@@ -5,6 +5,7 @@
 
 #include "binshared.h"
 #include "koedit/clipkind.h"
+#include "koedit/droppedfiles.h"
 #include "koedit/editorprofile.h"
 #include "koedit/siblinglink.h"
 #include "media/avithread.h"
@@ -192,8 +193,7 @@ void ClipBinWindow::AddClipsFromDialog()
     if (answer == IDOK) {
         for (const std::string& path : chosen) {
             AddClip(path, -1, -1, false);
-            if ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) &&
-                MessageBox(0, "Stop adding clips?", "KoEdit", MB_YESNO | MB_ICONQUESTION) == IDYES)
+            if (EscapeStopsAdding(0, "Stop adding clips?", "KoEdit"))
                 break;
         }
         host_->ShowCurrentFrame();

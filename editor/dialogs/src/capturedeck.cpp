@@ -1,5 +1,8 @@
-// The capture dialog's commands, keys, wheel and deck control.
+// The capture dialog's commands, keys, wheel and deck control, and the deck
+// status of KoVideo's form.
 #include "koedit/capturedialog.h"
+
+#include "progresspump.h"
 
 #include "koedit/jumpdialogs.h"
 #include "kovacore/kovaapi.h"
@@ -28,7 +31,67 @@ DeckProgram PauseCode(bool extended) { return DeckCodes({extended ? 138u : 5u});
 
 } // namespace
 
-QString CaptureDialog::DeckCaption() const { return ItemAs<QGroupBox>(IDC_DECK_GROUP)->title(); }
+QString CaptureDialog::DeckCaption() const
+{
+    const auto* group = ItemAs<QGroupBox>(IDC_DECK_GROUP);
+    return group ? group->title() : QString();
+}
+
+// KoVideo's form shows the shuttle in its deck status instead.
+void CaptureDialog::SetDeckCaption(const QString& suffix)
+{
+    if (auto* group = ItemAs<QGroupBox>(IDC_DECK_GROUP))
+        group->setTitle(baseCaption_ + suffix);
+}
+
+void CaptureDialog::CreateDeckPanel()
+{
+    QWidget* place = Item(IDC_DECK_PLACE);
+    place->hide();
+    deckPanel_ = host_.createDeckPanel(this, Hwnd(), place->geometry().topLeft());
+}
+
+bool CaptureDialog::event(QEvent* event)
+{
+    // KoVideo's form follows the deck while it is the active window.
+    if (host_.createDeckPanel && event->type() == QEvent::WindowActivate) {
+        SetCallbackWindowHandle(Hwnd());
+    } else if (host_.createDeckPanel && event->type() == QEvent::WindowDeactivate &&
+               GetCallbackWindowHandle() == Hwnd()) {
+        SetCallbackWindowHandle(0);
+    }
+    return Dialog::event(event);
+}
+
+LRESULT CaptureDialog::WindowProc(UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_COMMAND && LOWORD(static_cast<DWORD>(wParam)) == kDeviceTimer && host_.createDeckPanel &&
+        ++deckTicks_ % 2 == 0 && isVisible())
+        ShowDeckStatus();
+    return 0;
+}
+
+void CaptureDialog::ShowDeckStatus()
+{
+    const char separator = !flags_.pal && flags_.dropFrame ? ';' : ':';
+    const QString dashes = QString::asprintf("--:--:--%c-- ", separator);
+    if (!Connected()) {
+        SetItemText(IDC_DECK_MODE, "Disconnected");
+        SetItemText(IDC_DECK_TIMECODE, dashes);
+        return;
+    }
+    const int mode = deck_.Mode();
+    SetItemText(IDC_DECK_MODE,
+                QString::fromStdString(host_.deckModeText(mode)) + (*host_.shuttleMode ? " (Shuttle)" : ""));
+    const LONG frame = ReadTapeFrame(static_cast<const BYTE*>(GetCordaxAddress()), flags_);
+    if (frame < 0 || mode == deck::kModeNoTape || mode == deck::kModeStopped || mode == deck::kModeRecordPause) {
+        SetItemText(IDC_DECK_TIMECODE, dashes);
+        return;
+    }
+    const TimecodeParts t = FrameToTimecode(static_cast<DWORD>(frame), flags_);
+    SetItemText(IDC_DECK_TIMECODE, QString::asprintf("%02lld:%02d:%02d%c%02d ( %08ld ) ", t.hours, t.minutes, t.seconds,
+                                                     separator, t.frames, static_cast<long>(frame)));
+}
 
 bool CaptureDialog::OnCommand(int id, int code)
 {
@@ -126,7 +189,7 @@ void CaptureDialog::MarkPoint(bool in)
 void CaptureDialog::RefreshDeckCaption()
 {
     if (host_.wheel && *host_.shuttleMode)
-        ItemAs<QGroupBox>(IDC_DECK_GROUP)->setTitle(baseCaption_ + " (Shuttle)");
+        SetDeckCaption(" (Shuttle)");
 }
 
 void CaptureDialog::ToggleShuttle()
@@ -135,7 +198,7 @@ void CaptureDialog::ToggleShuttle()
         RunDeckProgram(deck_, PauseCode(extended_));
     *host_.shuttleMode = !*host_.shuttleMode;
     if (host_.wheel)
-        ItemAs<QGroupBox>(IDC_DECK_GROUP)->setTitle(baseCaption_ + (*host_.shuttleMode ? " (Shuttle)" : " (Jog)"));
+        SetDeckCaption(*host_.shuttleMode ? " (Shuttle)" : " (Jog)");
 }
 
 void CaptureDialog::RightButton()
@@ -163,13 +226,12 @@ void CaptureDialog::JogStep(bool forward, DeckJog::Keys keys)
         jog_.Step(forward, keys);
         return;
     }
-    auto* group = ItemAs<QGroupBox>(IDC_DECK_GROUP);
     if (mode < deck::kModePlaying || mode > 23) {
-        group->setTitle(baseCaption_ + " (Shuttle)");
+        SetDeckCaption(" (Shuttle)");
         return;
     }
     const ShuttleStep step = ShuttleProgram(mode, forward, extended_);
-    group->setTitle(baseCaption_ + " (Shuttle" + QString::fromStdString(step.label) + ")");
+    SetDeckCaption(" (Shuttle" + QString::fromStdString(step.label) + ")");
     RunDeckProgram(deck_, step.codes);
 }
 

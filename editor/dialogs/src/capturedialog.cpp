@@ -38,7 +38,8 @@ const char* const kOffsets[] = {"-5 sec", "-4 sec", "-3 sec", "-2 sec", "-1 sec"
                                 "1 sec",  "2 sec",  "3 sec",  "4 sec",  "5 sec"};
 using D = CaptureDialog;
 
-const UiControlTemplate kCaptureControls[] = {
+// The list, its edits and buttons: both forms of the dialog.
+const UiControlTemplate kListControls[] = {
     {UI_LISTVIEW, D::IDC_LIST, 12, 12, 600, 210, nullptr, nullptr, 0, 0},
     {UI_STATIC, D::IDC_TOTAL, 12, 226, 600, 20, nullptr, nullptr, 0, 0},
     {UI_RADIO, D::IDC_BATCH, 12, 254, 90, 22, "&Batch", nullptr, 0, UI_GROUPSTART},
@@ -64,6 +65,9 @@ const UiControlTemplate kCaptureControls[] = {
     {UI_BUTTON, D::IDC_GO_DOWN, 364, 282, 70, 24, "Go Down", nullptr, 0, 0},
     {UI_BUTTON, D::IDC_SAVE, 438, 282, 84, 24, "Save...", nullptr, 0, 0},
     {UI_BUTTON, D::IDC_LOAD, 526, 282, 86, 24, "Load...", nullptr, 0, 0},
+};
+// The editor's form: deck buttons and the jog slider in a group.
+const UiControlTemplate kDeckButtons[] = {
     {UI_GROUP, D::IDC_DECK_GROUP, 12, 376, 600, 92, "Deck Control", nullptr, 0, 0},
     {UI_BUTTON, D::IDC_STOP, 24, 398, 40, 26, "Stop", nullptr, 0, 0},
     {UI_BUTTON, D::IDC_PLAY, 68, 398, 40, 26, "Play", nullptr, 0, 0},
@@ -78,8 +82,37 @@ const UiControlTemplate kCaptureControls[] = {
     {UI_BUTTON, D::IDC_CAPTURE, 400, 480, 100, 28, "Capture", nullptr, 0, 0},
     {UI_BUTTON, IDCANCEL, 512, 480, 100, 28, "Cancel", nullptr, 0, 0},
 };
-const UiDialogTemplate kCaptureTemplate = {
-    D::IDD, 624, 520, "Capture", nullptr, kCaptureControls, static_cast<int>(std::size(kCaptureControls))};
+// KoVideo's form: the preview's frame, the place of the deck panel, and the
+// deck's time code and mode.
+const UiControlTemplate kDeckPanelPlace[] = {
+    {UI_FRAME, D::IDC_PREVIEW, 12, 376, 244, 184, nullptr, nullptr, 0, 0},
+    {UI_STATIC, D::IDC_DECK_PLACE, 268, 376, 140, 132, "DeckCtrl", nullptr, 0, 0},
+    {UI_STATIC, D::IDC_DECK_TIMECODE, 420, 380, 192, 22, nullptr, nullptr, 0, 0},
+    {UI_STATIC, D::IDC_DECK_MODE, 420, 404, 192, 22, nullptr, nullptr, 0, 0},
+    {UI_BUTTON, D::IDC_MARK_IN, 420, 440, 90, 26, "Mark In", nullptr, 0, 0},
+    {UI_BUTTON, D::IDC_MARK_OUT, 518, 440, 90, 26, "Mark Out", nullptr, 0, 0},
+    {UI_BUTTON, D::IDC_CAPTURE, 400, 572, 100, 28, "Capture", nullptr, 0, 0},
+    {UI_BUTTON, IDCANCEL, 512, 572, 100, 28, "Cancel", nullptr, 0, 0},
+};
+
+template <std::size_t N, std::size_t M>
+std::vector<UiControlTemplate> Joined(const UiControlTemplate (&a)[N], const UiControlTemplate (&b)[M])
+{
+    std::vector<UiControlTemplate> all(std::begin(a), std::end(a));
+    all.insert(all.end(), std::begin(b), std::end(b));
+    return all;
+}
+
+const UiDialogTemplate& FormTemplate(bool deckPanelForm)
+{
+    static const std::vector<UiControlTemplate> buttons = Joined(kListControls, kDeckButtons);
+    static const std::vector<UiControlTemplate> panel = Joined(kListControls, kDeckPanelPlace);
+    static const UiDialogTemplate forms[] = {
+        {D::IDD, 624, 520, "Capture", nullptr, buttons.data(), static_cast<int>(buttons.size())},
+        {D::IDD_DECK_PANEL_FORM, 624, 612, "Capture", nullptr, panel.data(), static_cast<int>(panel.size())},
+    };
+    return forms[deckPanelForm ? 1 : 0];
+}
 
 std::string FolderOf(const std::string& path)
 {
@@ -116,7 +149,7 @@ void Warn(const char* text)
 } // namespace
 
 CaptureDialog::CaptureDialog(QWidget* parent, CaptureDialogHost host)
-    : Dialog(parent, kCaptureTemplate), host_(std::move(host)),
+    : Dialog(parent, FormTemplate(host.createDeckPanel != nullptr)), host_(std::move(host)),
       jog_(
           deck_, [] { return BoardDeck::Extended(); },
           [this](bool run) {
@@ -129,6 +162,7 @@ CaptureDialog::CaptureDialog(QWidget* parent, CaptureDialogHost host)
     if (!host_.shuttleMode)
         host_.shuttleMode = &localShuttle_;
     jog_.SetDvcproTiming(host_.dvcproJogTiming);
+    BindWindow(this, "CaptureDialog");
 }
 
 CaptureDialog::~CaptureDialog() = default;
@@ -176,16 +210,20 @@ bool CaptureDialog::OnInitDialog()
     ItemAs<QComboBox>(IDC_IN_OFFSET)->setCurrentIndex(inOffset_);
     ItemAs<QComboBox>(IDC_OUT_OFFSET)->setCurrentIndex(outOffset_);
 
-    QWidget* place = Item(IDC_JOG);
-    slider_ = new DeckSlider(this);
-    slider_->setGeometry(place->geometry());
-    place->hide();
-    slider_->show();
-    if (host_.wheel)
-        slider_->SetNotify([this] { RefreshDeckCaption(); });
-    baseCaption_ = ItemAs<QGroupBox>(IDC_DECK_GROUP)->title();
-    if (host_.wheel)
-        ItemAs<QGroupBox>(IDC_DECK_GROUP)->setTitle(baseCaption_ + (*host_.shuttleMode ? " (Shuttle)" : " (Jog)"));
+    if (host_.createDeckPanel) {
+        CreateDeckPanel();
+    } else {
+        QWidget* place = Item(IDC_JOG);
+        slider_ = new DeckSlider(this);
+        slider_->setGeometry(place->geometry());
+        place->hide();
+        slider_->show();
+        if (host_.wheel)
+            slider_->SetNotify([this] { RefreshDeckCaption(); });
+        baseCaption_ = ItemAs<QGroupBox>(IDC_DECK_GROUP)->title();
+        if (host_.wheel)
+            SetDeckCaption(*host_.shuttleMode ? " (Shuttle)" : " (Jog)");
+    }
 
     for (int spin : {IDC_IN_SPIN, IDC_OUT_SPIN}) {
         auto* s = ItemAs<ui::SpinControl>(spin);

@@ -56,6 +56,7 @@ void CMltAvi::StepCursor(UINT command, LONG direction)
         if (shift) {
             shiftRun = TRUE;
             g_dvEngine.steppingIndicator = direction > 0 ? 1 : 2;
+            OnShiftStep();
         }
         history.Record(currentFrame);
         if (outputState == 2) {
@@ -89,6 +90,7 @@ void CMltAvi::StepCursor(UINT command, LONG direction)
         if (const HWND main = EngineMainWindow())
             SendMessage(main, WM_COMMAND, kFrameShownCommand, currentFrame);
     }
+    OnShiftRunEnded();
     if (interruptedPlay)
         if (const HWND main = EngineMainWindow())
             PostMessage(main, WM_COMMAND, command, 0);

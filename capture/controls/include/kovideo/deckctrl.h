@@ -29,6 +29,9 @@ public:
     int Shuttle() const { return shuttle_; }
     // A command as the panel's buttons post it to the panel.
     void OnDeckCommand(int command);
+    // Told the command of the button drawn hot or pressed, 0 when the
+    // buttons are back to normal.
+    std::function<void(int command)> notify;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -40,6 +43,7 @@ protected:
 
 private:
     int Hit(QPoint p) const;
+    void NotifyCommand();
     void StopOwnerPlayback();
     DeckState ReadDeck() const;
 
@@ -49,6 +53,7 @@ private:
     DeckCommandSender sender_;
     const BYTE* info_ = nullptr;
     int hot_ = -1, pressed_ = -1;
+    int notified_ = 0;
     bool shuttleDrag_ = false;
     int shuttlePressX_ = 0, shuttle_ = 5;
     bool syncRecEnabled_ = true;

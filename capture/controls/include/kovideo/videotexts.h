@@ -13,5 +13,8 @@ std::string VideoText(int id);
 // The part after the first '\n' of the command's string; empty when it has
 // no string or no newline.
 QString CommandTip(int command);
+// The command's status-bar prompt: its string up to the first '\n' (all of
+// it without one); empty when it has no string.
+QString CommandPrompt(int command);
 
 } // namespace kovideo

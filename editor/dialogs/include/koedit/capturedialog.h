@@ -1,7 +1,8 @@
 // The capture dialog: a batch list of tape ranges (or seamless rows of a
 // fixed length) with one AVI file each, saved to and loaded from .cbl files
 // and imported from tape index lists; its deck transport, jog and shuttle,
-// Mark In and Mark Out; Capture runs the list in the progress dialog.
+// Mark In and Mark Out; Capture runs the list in the progress dialog. KoVideo
+// shows it with its own deck panel and the deck's status.
 #pragma once
 
 #include "koedit/batchlist.h"
@@ -9,6 +10,7 @@
 #include "koedit/captureprogress.h"
 #include "koedit/deckslider.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/frame.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,12 +38,19 @@ struct CaptureDialogHost {
     std::function<bool()> dvcproJogTiming;
     // A tape index list is read only with this thumbnail codec library present.
     const char* requiredCodec = nullptr;
+    // KoVideo's form of the dialog: its deck panel, made at the given point
+    // of the dialog with the dialog as parent and owner, in place of the
+    // deck buttons; the deck's mode (named by deckModeText) and time code in
+    // two statics while the dialog is the active window.
+    std::function<QWidget*(QWidget* dialog, HWND owner, QPoint topLeft)> createDeckPanel;
+    std::function<std::string(int deckMode)> deckModeText;
 };
 
-class CaptureDialog : public ui::Dialog {
+class CaptureDialog : public ui::Dialog, public ui::MessageTarget {
 public:
     enum {
         IDD = 130,
+        IDD_DECK_PANEL_FORM = 305,
         IDC_LIST = 1001,
         IDC_IN = 1003,
         IDC_OUT = 1004,
@@ -76,6 +85,11 @@ public:
         IDC_SAVE = 1037,
         IDC_IN_OFFSET = 1039,
         IDC_OUT_OFFSET = 1040,
+        IDC_PREVIEW = 1041,
+        IDC_DECK_PLACE = 1042,
+        IDC_DECK_TIMECODE = 1093,
+        IDC_DECK_MODE = 1094,
+        IDC_DECK_PANEL = 101,
     };
     static constexpr int kJogCommand = 32772;
 
@@ -96,6 +110,8 @@ public:
     bool SaveFile(const std::string& path) const;
     // A jog step as the wheel or Ctrl+, and Ctrl+. make it.
     void JogStep(bool forward, DeckJog::Keys keys);
+    // KoVideo's form: its deck panel, or null.
+    QWidget* DeckPanel() const { return deckPanel_; }
 
 protected:
     bool OnInitDialog() override;
@@ -105,6 +121,9 @@ protected:
     void OnCancel() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    bool event(QEvent* event) override;
+    // The board's periodic notification, while this is the callback window.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void FillDrives();
@@ -149,6 +168,9 @@ private:
     void RightButton();
     bool KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void StopJogTimer();
+    void SetDeckCaption(const QString& suffix);
+    void CreateDeckPanel();
+    void ShowDeckStatus();
 
     CaptureDialogHost host_;
     VideoFlags flags_;
@@ -170,6 +192,8 @@ private:
     DeckJog jog_;
     int jogTimer_ = 0;
     DeckSlider* slider_ = nullptr;
+    QWidget* deckPanel_ = nullptr;
+    int deckTicks_ = 0;
     ui::ListView* list_ = nullptr;
 };
 

@@ -696,6 +696,12 @@ public:
     // with the entry's audio at the current frame (silence outside it).
     void PlayExAudioPreviewFrame(LONG row, LONG entry);
 
+protected:
+    // A step of a Shift run; the run over, after the main window was told
+    // its frame and before the interrupted play's command goes to it.
+    virtual void OnShiftStep() {}
+    virtual void OnShiftRunEnded() {}
+
 private:
     // ---- The model ----
 
