@@ -449,6 +449,16 @@ TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameInTheCaptureWindowLetterboxedF
             EXPECT_EQ(shown.width, 360); // the half-size decode
             EXPECT_EQ(shown.height, 240);
             EXPECT_EQ(KdvGetAdjustment(258), 1u); // the overlay's UYVY told to the board
+            // The host tells that its window moved: the overlay follows.
+            Widget().move(Widget().pos() + QPoint(16, 8));
+            HostWindowEvent moved{0, 3, 0, 0};
+            ASSERT_EQ(Recorder().Call(20, context, &moved), kRecDone);
+            QPoint there;
+            EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
+                there = Widget().mapToGlobal(band.topLeft());
+                return KovaddReadShown(shown) && shown.destination.left == there.x() &&
+                       shown.destination.top == there.y();
+            })) << shown.destination.left << "," << shown.destination.top << " for " << there.x() << "," << there.y();
         }
         kova::transition_test::SaveScreenshot(&Widget(), std::string("record-preview-") + c.name);
 
