@@ -173,11 +173,11 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
         bool preview = false;
     };
     const Case cases[] = {
-        {"plain", false, 3, 150, 0, 45, 45},
-        {"reference", true, 3, 260, 0, 40, 40},
+        {"preview", false, 3, 150, 0, 60, 60, true},
+        {"plain", false, 3, 250, 0, 45, 45},
+        {"reference", true, 3, 340, 0, 40, 40},
         // Interface 1 knows no frame count: the time limit holds.
-        {"timelimit", false, 1, 370, 1, 45, 30},
-        {"preview", false, 3, 430, 0, 60, 60, true},
+        {"timelimit", false, 1, 430, 1, 45, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,6 +219,7 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
         ASSERT_EQ(Recorder().End(context), kRecDone);
         if (c.preview) {
             EXPECT_GE(shownPictures.size(), 4u);
+            std::printf("[ preview ] %zu pictures shown during the capture\n", shownPictures.size());
             kova::transition_test::SaveScreenshot(&Widget(), "record-preview-during-capture");
             ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
         }
@@ -458,7 +459,8 @@ TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameInTheCaptureWindowLetterboxedF
                 there = Widget().mapToGlobal(band.topLeft());
                 return KovaddReadShown(shown) && shown.destination.left == there.x() &&
                        shown.destination.top == there.y();
-            })) << shown.destination.left << "," << shown.destination.top << " for " << there.x() << "," << there.y();
+            })) << shown.destination.left
+                << "," << shown.destination.top << " for " << there.x() << "," << there.y();
         }
         kova::transition_test::SaveScreenshot(&Widget(), std::string("record-preview-") + c.name);
 
