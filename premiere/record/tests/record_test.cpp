@@ -438,6 +438,7 @@ TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameInTheCaptureWindowLetterboxedF
                 EXPECT_EQ(window.pixel(x, c.placement.bottom()) & 0xFFFFFF, 0u) << x;
             }
         }
+        kova::transition_test::SaveScreenshot(&Widget(), std::string("record-preview-") + c.name);
         EXPECT_EQ(DDGetOpenStatus() != 0, c.overlay);
         if (c.overlay) {
             KovaddShown shown;
@@ -461,8 +462,18 @@ TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameInTheCaptureWindowLetterboxedF
                        shown.destination.top == there.y();
             })) << shown.destination.left
                 << "," << shown.destination.top << " for " << there.x() << "," << there.y();
+            // A new placement while the preview runs: the overlay goes there.
+            HostPreviewPlacement smaller{Window(), 60, 40, 480, 320, 7};
+            ASSERT_EQ(Recorder().Call(15, context, &smaller), kRecDone);
+            const int lines = c.wide ? 270 : 320;
+            EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
+                there = Widget().mapToGlobal(QPoint(40, 60 + (320 - lines) / 2));
+                return KovaddReadShown(shown) && shown.destination.left == there.x() &&
+                       shown.destination.top == there.y() && shown.destination.right - there.x() == 480 &&
+                       shown.destination.bottom - there.y() == lines;
+            })) << shown.destination.left
+                << "," << shown.destination.top << " for " << there.x() << "," << there.y();
         }
-        kova::transition_test::SaveScreenshot(&Widget(), std::string("record-preview-") + c.name);
 
         ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
         EXPECT_FALSE(DDGetOpenStatus());
