@@ -374,7 +374,8 @@ constexpr double kScaledError = 3.0;
 // flipping between the surface's quarters), or, where the placement is
 // smaller than the decode and the overlay may not shrink, drawn in the
 // window; a 16:9 tape is letterboxed into an even band between black bars.
-// Switched off, the overlay and the board are given up.
+// The overlay follows the window when the host says it moved, and a new
+// placement. Switched off, the overlay and the board are given up.
 TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameInTheCaptureWindowLetterboxedForWidePictures)
 {
     struct Case {
