@@ -173,11 +173,11 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
         bool preview = false;
     };
     const Case cases[] = {
-        {"preview", false, 3, 150, 0, 60, 60, true},
-        {"plain", false, 3, 250, 0, 45, 45},
-        {"reference", true, 3, 340, 0, 40, 40},
+        {"plain", false, 3, 150, 0, 45, 45},
+        {"reference", true, 3, 250, 0, 40, 40},
         // Interface 1 knows no frame count: the time limit holds.
-        {"timelimit", false, 1, 430, 1, 45, 30},
+        {"timelimit", false, 1, 340, 1, 45, 30},
+        {"preview", false, 3, 430, 0, 60, 60, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
