@@ -149,8 +149,9 @@ private:
 // comes from the host's frame count (interface 2 on) or its time limit.
 TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
 {
-    // A picture of its own every 15 frames, so that the preview shows a few.
-    mediatest::MakeTape(TapePath(), false, 20, {"--scenes", "40"});
+    // Two pictures, the second from frame 300 on, which the preview's
+    // capture passes.
+    mediatest::MakeTape(TapePath(), false, 20, {"--scenes", "2"});
     ASSERT_NO_FATAL_FAILURE(StartBoard());
     ASSERT_TRUE(Recorder().Loaded());
     ASSERT_TRUE(Deck().Loaded());
@@ -174,10 +175,10 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
     };
     const Case cases[] = {
         {"plain", false, 3, 150, 0, 45, 45},
-        {"reference", true, 3, 250, 0, 40, 40},
+        {"reference", true, 3, 210, 0, 40, 40},
         // Interface 1 knows no frame count: the time limit holds.
-        {"timelimit", false, 1, 340, 1, 45, 30},
-        {"preview", false, 3, 430, 0, 60, 60, true},
+        {"timelimit", false, 1, 370, 1, 45, 30},
+        {"preview", false, 3, 270, 0, 60, 60, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +219,7 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
         ASSERT_EQ(Recorder().Stop(context), kRecDone);
         ASSERT_EQ(Recorder().End(context), kRecDone);
         if (c.preview) {
-            EXPECT_GE(shownPictures.size(), 4u);
+            EXPECT_GE(shownPictures.size(), 2u);
             std::printf("[ preview ] %zu pictures shown during the capture\n", shownPictures.size());
             kova::transition_test::SaveScreenshot(&Widget(), "record-preview-during-capture");
             ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
