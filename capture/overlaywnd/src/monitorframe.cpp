@@ -108,6 +108,12 @@ QRect LetterboxDestination(const QRect& client)
 
 int PaintedPictureHeight(int width) { return width * 9 / 16; }
 
+QRect EvenLetterbox(const QRect& client)
+{
+    const int h = PaintedPictureHeight(client.width()) & ~1;
+    return QRect(client.left(), client.top() + (client.height() - h) / 2, client.width(), h);
+}
+
 void ShrinkToMonitorBox(const BYTE* source, int sourcePitch, bool pal, int format, BYTE* surface, int pitch, int width,
                         int height)
 {

@@ -34,6 +34,13 @@ DWORD InfoWord(const BYTE* info, int offset)
 
 QColor FromColorRef(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+// Black bars above and below the picture band of a letterboxed area.
+void FillBars(QPainter& painter, const QRect& area, const QRect& band)
+{
+    painter.fillRect(QRect(area.left(), area.top(), area.width(), band.top() - area.top()), Qt::black);
+    painter.fillRect(QRect(area.left(), band.bottom() + 1, area.width(), area.bottom() - band.bottom()), Qt::black);
+}
+
 // A tirvane.ini [KOVA] key that is written as "0" when missing.
 int KovaKeyOrZero(const char* key)
 {
@@ -55,7 +62,7 @@ OverlayPreviewWindow::OverlayPreviewWindow(QWidget* parent, HWND mainWindow, Mon
     standard_.dropFrame = !standard_.pal && KdvGetAdjustment(kAdjustDropFrame) == 1;
     frameHeight_ = standard_.pal ? 576 : 480;
     info_ = static_cast<const BYTE*>(GetCordaxAddress());
-    stopped_ = build_ == MonitorBuild::DeckControl;
+    stopped_ = StartsStopped();
     monitoring_ = !stopped_;
     skipFrame_ = static_cast<int>(GetPrivateProfileInt("KOVA", "SkipFrame", -1, "tirvane.ini"));
     if (skipFrame_ == -1)
@@ -74,8 +81,8 @@ bool OverlayPreviewWindow::Create(const QRect& geometry)
 {
     setGeometry(geometry);
     BindWindow(this, "OverlayPreviewWindow");
-    // The deck dialog's overlay waits for its start timer.
-    const bool deferred = build_ == MonitorBuild::DeckControl;
+    // The deck dialog's and the record module's overlays wait for the board.
+    const bool deferred = StartsStopped();
     if (!deferred && !DDOpen(0))
         return false;
     stretch_ = KovaKeyOrZero("OvlStretch");
@@ -117,7 +124,7 @@ bool OverlayPreviewWindow::CreateOverlaySurface()
             format_ = kFormatUyvy;
         else if (DDCreateOverlay(Hwnd(), frameWidth_, frameHeight_, 0))
             format_ = kFormatYuy2;
-        else if (stretch_ && DDCreateOverlay(Hwnd(), frameWidth_, frameHeight_, 3))
+        else if (ScalesInHardware() && DDCreateOverlay(Hwnd(), frameWidth_, frameHeight_, 3))
             format_ = kFormatRgb16;
     }
     if (format_ == kFormatNone)
@@ -157,7 +164,7 @@ RECT OverlayPreviewWindow::FlipQuarter() const
 
 bool OverlayPreviewWindow::ShowOverlay(bool show, bool moveOnly)
 {
-    const bool flipping = flipDD_ && stretch_ && displayMode == 1;
+    const bool flipping = flipDD_ && ScalesInHardware() && displayMode == 1;
     if (!show) {
         shownOnce_ = false;
         RECT source = flipping ? FlipQuarter() : lastSource_;
@@ -168,10 +175,10 @@ bool OverlayPreviewWindow::ShowOverlay(bool show, bool moveOnly)
     QRect client = ScreenClient();
     letterbox_ = IsWideFrame();
     if (letterbox_)
-        client = LetterboxDestination(client);
+        client = Letterbox(client);
     const RECT destination{client.left(), client.top(), client.left() + client.width(), client.top() + client.height()};
     RECT source{0, 0, frameWidth_, frameHeight_};
-    if (displayMode == 1 && stretch_)
+    if (displayMode == 1 && ScalesInHardware())
         source = flipping ? FlipQuarter() : RECT{0, 0, 360, frameHeight_ / 2};
     else if (displayMode == 1 && build_ == MonitorBuild::Navigator)
         source = {0, 0, kNavigatorAreaWidth, kNavigatorAreaHeight};
@@ -179,6 +186,10 @@ bool OverlayPreviewWindow::ShowOverlay(bool show, bool moveOnly)
         source = {0, 0, client.width(), client.height()};
     else if (displayMode == 2)
         source = {0, 0, 90, standard_.pal ? 72 : 60};
+    // The record module's overlay shrinks the picture only with "OvlStretch".
+    if (build_ == MonitorBuild::Record && !stretch_ &&
+        (client.width() < source.right - source.left || client.height() < source.bottom - source.top))
+        return false;
     auto same = [](const RECT& a, const RECT& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     if (moveOnly) {
         if ((!same(source, lastSource_) || !same(destination, lastDestination_)) &&
@@ -207,6 +218,11 @@ bool OverlayPreviewWindow::ShowOverlay(bool show, bool moveOnly)
     lastDestination_ = destination;
     destination_ = destination;
     return true;
+}
+
+QRect OverlayPreviewWindow::Letterbox(const QRect& client) const
+{
+    return build_ == MonitorBuild::Record ? EvenLetterbox(client) : LetterboxDestination(client);
 }
 
 bool OverlayPreviewWindow::OpenOverlay()
@@ -259,7 +275,7 @@ void OverlayPreviewWindow::FollowMove()
 bool OverlayPreviewWindow::Reposition(bool moveOnly)
 {
     lastFrame_ = -1;
-    if (!shown_ && build_ == MonitorBuild::DeckControl) {
+    if (!shown_ && StartsStopped()) {
         // The picture drawn in the window follows the stream's shape.
         letterbox_ = IsWideFrame();
         update();
@@ -284,11 +300,16 @@ bool OverlayPreviewWindow::StartMonitor()
     if (retryTimer_)
         return true;
     if (monitorEnabled && stopped_) {
+        stopped_ = false;
+        // The record module has taken the board and opens the overlay itself.
+        if (build_ == MonitorBuild::Record) {
+            BeginMonitoring();
+            return true;
+        }
         boardWait_.Start();
         retryTimer_ = new QTimer(this);
         connect(retryTimer_, &QTimer::timeout, this, [this] { RetryTick(); });
         retryTimer_->start(kRetryMs);
-        stopped_ = false;
     } else if (mainWindow_) {
         monitoring_ = true;
         ClaimNotification();
@@ -298,7 +319,7 @@ bool OverlayPreviewWindow::StartMonitor()
 
 void OverlayPreviewWindow::ClaimNotification()
 {
-    if (build_ == MonitorBuild::Capture)
+    if (!ClaimsNotification())
         return;
     SetCallbackWindowHandle(mainWindow_);
     if (monitoringStarted)
@@ -311,9 +332,9 @@ bool OverlayPreviewWindow::StopMonitor()
         return false;
     if (!monitorEnabled || stopped_)
         return true;
-    if (GetCallbackWindowHandle() == mainWindow_) {
+    if (build_ == MonitorBuild::Record || GetCallbackWindowHandle() == mainWindow_) {
         monitoring_ = false;
-        if (build_ != MonitorBuild::Capture)
+        if (ClaimsNotification())
             SetCallbackWindowHandle(0);
     }
     if (retryTimer_) {
@@ -327,7 +348,9 @@ bool OverlayPreviewWindow::StopMonitor()
         CloseOverlay();
     DvAudioOutClose();
     stopped_ = true;
-    memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
+    // The record module hands the board back itself, by its owner word.
+    if (build_ != MonitorBuild::Record)
+        memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
     return true;
 }
 
@@ -352,6 +375,11 @@ void OverlayPreviewWindow::RetryTick()
     }
     delete retryTimer_;
     retryTimer_ = nullptr;
+    BeginMonitoring();
+}
+
+void OverlayPreviewWindow::BeginMonitoring()
+{
     KdvSetInputChannel(KdvGetInputChannel());
     if (mainWindow_) {
         monitoring_ = true;
@@ -430,7 +458,7 @@ bool OverlayPreviewWindow::UpdateMonitor()
     if (!valid) {
         SetPlaceholder();
     } else {
-        if (lastFrame_ == -1 || n == lastFrame_ + 1)
+        if (build_ == MonitorBuild::Record || lastFrame_ == -1 || n == lastFrame_ + 1)
             DisplayFrame(frame, surface_, noAudio);
         const bool stopped = input.deckStatus == deck::kModeNoTape || input.deckStatus == deck::kModeStopped;
         if (placeholder_ && !(tc == -1 && (!input.streamRuns || !stopped))) {
@@ -467,7 +495,7 @@ void OverlayPreviewWindow::DecodeIntoSurface(const BYTE* frame, BYTE* surface, Q
     header.biBitCount = 16;
     header.biCompression = format_ == kFormatUyvy ? ZRSOFTDV_UYVY : format_ == kFormatYuy2 ? ZRSOFTDV_YUY2 : 0;
     header.biSizeImage = pitch_;
-    if (flipDD_ && displayMode == 1 && stretch_) {
+    if (flipDD_ && displayMode == 1 && ScalesInHardware()) {
         flipQuarter_ = (flipQuarter_ + 1) % 4;
         const RECT quarter = FlipQuarter();
         SoftCodecDecodeDV(frame, &header, surface + static_cast<std::size_t>(quarter.top) * pitch_ + 2 * quarter.left);
@@ -479,10 +507,10 @@ void OverlayPreviewWindow::DecodeIntoSurface(const BYTE* frame, BYTE* surface, Q
         return;
     }
     SoftCodecDecodeDV(frame, &header, systemBuffer_.data());
-    if (displayMode == 1 && !stretch_ && build_ == MonitorBuild::Navigator) {
+    if (displayMode == 1 && !ScalesInHardware() && build_ == MonitorBuild::Navigator) {
         ReduceToNavigatorArea(systemBuffer_.data(), static_cast<int>(pitch_), standard_.pal, format_, surface,
                               static_cast<int>(pitch_));
-    } else if (displayMode == 1 && !stretch_) {
+    } else if (displayMode == 1 && !ScalesInHardware()) {
         const QRect box = letterbox_ ? LetterboxDestination(rect()) : rect();
         ShrinkToMonitorBox(systemBuffer_.data(), static_cast<int>(pitch_), standard_.pal, format_, surface,
                            static_cast<int>(pitch_), box.width(), box.height());
@@ -516,14 +544,13 @@ void OverlayPreviewWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     if (inUse_) {
-        int top = 0, band = height();
+        QRect band = rect();
         if (letterbox_) {
-            band = PaintedPictureHeight(width());
-            top = (height() - band) / 2;
-            painter.fillRect(0, 0, width(), top, Qt::black);
-            painter.fillRect(0, top + band, width(), height() - top - band, Qt::black);
+            const int h = PaintedPictureHeight(width());
+            band = build_ == MonitorBuild::Record ? EvenLetterbox(rect()) : QRect(0, (height() - h) / 2, width(), h);
+            FillBars(painter, rect(), band);
         }
-        painter.fillRect(0, top, width(), band, FromColorRef(placeholder_ ? kNavy : colorKey_));
+        painter.fillRect(band, FromColorRef(placeholder_ ? kNavy : colorKey_));
         return;
     }
     if (monitoring_) {
@@ -532,11 +559,10 @@ void OverlayPreviewWindow::paintEvent(QPaintEvent*)
             return;
         }
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (letterbox_ && build_ == MonitorBuild::DeckControl) {
-            const int band = PaintedPictureHeight(width()) & ~1, top = (height() - band) / 2;
-            painter.fillRect(0, 0, width(), top, Qt::black);
-            painter.fillRect(0, top + band, width(), height() - top - band, Qt::black);
-            painter.drawImage(QRect(0, top, width(), band), picture_);
+        if (letterbox_ && StartsStopped()) {
+            const QRect band = EvenLetterbox(rect());
+            FillBars(painter, rect(), band);
+            painter.drawImage(band, picture_);
             return;
         }
         painter.drawImage(rect(), picture_);

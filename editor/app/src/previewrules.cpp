@@ -23,7 +23,8 @@ bool LiveLatch::Check(const InputState& input, bool* reset)
         counting_ = true;
         first_ = input.monitoredFrame;
     }
-    live_ = static_cast<LONG>(input.monitoredFrame - first_) > 5;
+    // Unsigned: a counter that starts again (a capture begins) latches at once.
+    live_ = input.monitoredFrame - first_ > 5;
     return live_;
 }
 

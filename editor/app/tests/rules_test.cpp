@@ -114,6 +114,13 @@ TEST(PreviewRules, TheInputIsLiveAfterMoreThanFiveFramesOfAStreamWithTimecode)
         plain.monitoredFrame = n;
         EXPECT_FALSE(latch.Check(plain));
     }
+    // A capture starting sets the counter back to 0 while the latch counts
+    // from a frame past 5 of it: the input is live at once.
+    LiveLatch restarted;
+    InputState counting{false, true, 7, kStreamWithTimecode, 2000, true};
+    EXPECT_FALSE(restarted.Check(counting));
+    counting.monitoredFrame = 0;
+    EXPECT_TRUE(restarted.Check(counting));
 }
 
 TEST(PreviewRules, SkippingAndTheInputsSound)

@@ -1,120 +1,67 @@
 // The live preview of one record-module context: the DV stream arriving at
-// the board, decoded in software and shown in the host's capture window,
-// through the overlay library when the display allows and by GDI otherwise,
-// letterboxed for 16:9 pictures. A periodic timer drives it apart from the
-// host; the first-user flag of the board is held while it runs.
+// the board, shown in the host's capture window at the placement the host
+// gives, through the live monitor window the suite's programs share (the
+// overlay when the display allows, else drawn in the window, letterboxed for
+// 16:9 pictures). A window timer at the frame pace ticks the monitor on the
+// thread of the host's window, which is where the host calls the preview's
+// selectors; the selectors take the board from the other programs first.
 #pragma once
 
 #include "prhost/recordrecords.h"
 
-#include "platform/bitmapinfo.h"
-#include "platform/gdi.h"
 #include "platform/wintypes.h"
 
-#include <atomic>
-#include <mutex>
-#include <vector>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
 
+class QTimer;
 class RecordModuleApp;
 
-// A periodic timer whose callback never re-enters and may be held off.
-class PreviewTimer {
-public:
-    using Callback = void (*)(UINT id, void* data);
-    PreviewTimer() = default;
-    ~PreviewTimer() { Kill(); }
-    PreviewTimer(const PreviewTimer&) = delete;
-    PreviewTimer& operator=(const PreviewTimer&) = delete;
-
-    // The running id if there is one; else starts (0 on failure).
-    UINT Start(UINT periodMs, Callback callback, void* data);
-    void Kill();
-    void Enable(bool on) { enabled_ = on; }
-
-private:
-    static void Event(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
-
-    std::atomic<UINT> id_{0};
-    std::atomic<bool> enabled_{true};
-    std::atomic<bool> inCallback_{false};
-    Callback callback_ = nullptr;
-    void* data_ = nullptr;
-};
-
-// Whether a previewed frame's sound plays: only from a deck whose status is
-// stable and a valid stream, in the play-like modes (stop and loading only
-// while the stream runs); in pause and frame step only for a frame whose
-// time code differs from the last one heard there (kept in lastPaused).
-struct PreviewSoundState {
-    bool stable = false;
-    bool valid = false;
-    bool streamRunning = false;
-    BYTE deckMode = 0;
-    LONG timecode = -1;
-};
-bool PreviewSoundPlays(const PreviewSoundState& state, LONG& lastPaused);
+namespace overlaywnd {
+class OverlayPreviewWindow;
+}
 
 class RecordPreview {
 public:
-    explicit RecordPreview(RecordModuleApp& app);
+    // hostEnabled: the context's word for the host's switch (selector 12);
+    // ticks draw only while it is set.
+    RecordPreview(RecordModuleApp& app, const BOOL& hostEnabled);
     ~RecordPreview();
     RecordPreview(const RecordPreview&) = delete;
     RecordPreview& operator=(const RecordPreview&) = delete;
 
-    void SetWindow(HWND window) { window_ = window; }
-    HWND Window() const { return window_; }
-    void SetPlacement(const HostPreviewPlacement& placement) { placement_ = placement; }
+    void SetPlacement(HWND window, const HostPreviewPlacement& placement);
 
-    // Opens the overlay (falling back to GDI) and starts the timer.
+    // The monitor started in the placement, its overlay opened (or the
+    // picture drawn in the window), the ticks running; nothing without a
+    // window of this process to show in.
     void Start();
     void Stop();
     bool Active() const { return active_; }
-    bool OverlayOpen() const { return overlayOpen_; }
-    // The overlay placed anew at the placement (or opened when it is not).
+    bool OverlayOpen() const;
+    // The monitor moved to the placement, its overlay placed anew.
     void Place();
     // Keeps the preview placed: the 16:9 state and the window's position.
     void Idle();
-    // One frame of the board's stream, on the timer's thread.
+    // The host's window moved: a shown overlay follows it.
+    void FollowWindow();
+    // One frame of the board's stream.
     void Tick();
 
 private:
-    struct Size {
-        int width, height;
-    };
-    Size DecodedSize() const;
-    bool OpenOverlay();
-    void CloseOverlay();
-    bool PlaceOverlay();
-    // The placement on the screen, letterboxed for 16:9.
-    RECT ScreenRect(POINT origin) const;
-    RECT ClientBand() const;
-    void PaintArea(int mode);
-    void Repaint();
-    void DrawFrame(const BYTE* frame, bool mute);
-    void DrawByGdi(const BYTE* frame);
-    bool IsStreamValid();
-    bool IsWideFrame() const;
-    static bool DeviceConnected();
+    bool MakeMonitor();
+    void OpenOverlay();
+    void PlaceOverlay();
+    QRect PlacementRect() const;
 
     RecordModuleApp& app_;
+    const BOOL& hostEnabled_;
     HWND window_ = 0;
     HostPreviewPlacement placement_{};
-    PreviewTimer timer_;
-    std::mutex lock_; // the tick against the host's placement
-    std::atomic<bool> active_{false};
-    bool overlayOpen_ = false;
-    int overlayMode_ = -1; // 0 YUY2, 1 16-bit RGB, 2 UYVY
-    DWORD pitch_ = 0;
-    BYTE* surface_ = nullptr;
-    RECT source_{}, screen_{};
-    POINT origin_{};
-    bool wide_ = false;
-    std::vector<BYTE> gdiBuffer_;
-    int skipCount_ = 0;
-    bool valid_ = true;
-    bool noSignal_ = true;
-    int lastConnection_ = -1;
-    LONG firstMonitored_ = -1;
-    LONG lastShown_ = -1;
-    LONG lastPausedTimecode_ = -1;
+    // A child of the host's window, which may take it along when it goes.
+    QPointer<overlaywnd::OverlayPreviewWindow> monitor_;
+    QTimer* ticker_ = nullptr; // a child of the monitor
+    bool active_ = false;
+    QPoint origin_; // the monitor's place on the screen at the last idle
 };

@@ -11,6 +11,7 @@ namespace {
 
 constexpr LONG kMinPreviewWidth = 180;
 
+constexpr UINT kMessageMove = 0x0003;
 constexpr UINT kMessageKeyDown = 0x0100;
 constexpr UINT kMessageKeyUp = 0x0101;
 constexpr UINT kMessageMouseActivate = 0x0021;
@@ -24,19 +25,19 @@ bool BoardLocked(const RecordModuleApp& app)
 
 bool IsButtonDown(DWORD message) { return message == 0x201 || message == 0x204 || message == 0x207; }
 
+// Started, or with the preview running, its overlay opened when it is not.
 void StartPreview(RecordContext& context)
 {
     RecordModuleApp& app = TheRecordApp();
-    if (BoardLocked(app) || context.previewActive || !app.CommonMemory())
+    if (BoardLocked(app) || !app.CommonMemory())
         return;
     // Another program showing the board's picture keeps it.
-    if (!handover::Claim(app.CommonMemory()))
+    if (!context.previewActive && !handover::Claim(app.CommonMemory()))
         return;
     context.previewActive = TRUE;
     if (!context.preview)
-        context.preview = std::make_unique<RecordPreview>(app);
-    context.preview->SetWindow(context.previewWindow);
-    context.preview->SetPlacement(context.placement);
+        context.preview = std::make_unique<RecordPreview>(app, context.previewEnabled);
+    context.preview->SetPlacement(context.previewWindow, context.placement);
     context.preview->Start();
 }
 
@@ -111,8 +112,7 @@ LONG SetPreviewPlacement(RecordContext& context, HostPreviewPlacement& placement
         return kRecDone;
     }
     if (context.previewActive) {
-        context.preview->SetWindow(context.previewWindow);
-        context.preview->SetPlacement(context.placement);
+        context.preview->SetPlacement(context.previewWindow, context.placement);
         context.preview->Place();
     }
     return kRecDone;
@@ -127,6 +127,10 @@ LONG GetPreviewPlacement(const RecordContext& context, HostPreviewPlacement& pla
 LONG PreviewWindowEvent(RecordContext& context, const HostWindowEvent& event)
 {
     switch (event.message) {
+    case kMessageMove:
+        if (context.previewActive)
+            context.preview->FollowWindow();
+        break;
     case kMessageMouseActivate:
         if (IsButtonDown(static_cast<DWORD>(event.lParam) >> 16 & 0xFFFF))
             PostEscape(context, (event.lParam & 0xFFFF) == kHitCloseBox ? 2 : 1);

@@ -1,7 +1,6 @@
 #include "recordapp.h"
 
 #include "kovacore/kovaapi.h"
-#include "media/copythread.h"
 #include "media/corelink.h"
 #include "media/timecode.h"
 #include "platform/profile.h"
@@ -14,16 +13,6 @@ namespace {
 
 constexpr DWORD kAdjustStandard = 257;
 constexpr DWORD kAdjustDropFrameCode = 260;
-
-// A [KOVA] key whose missing value is written back as "0".
-LONG ReadWrittenBack(const char* key)
-{
-    const LONG value = static_cast<LONG>(GetPrivateProfileInt(kPreviewSection, key, -2, kTirvaneIni));
-    if (value != -2)
-        return value;
-    WritePrivateProfileString(kPreviewSection, key, "0", kTirvaneIni);
-    return 0;
-}
 
 } // namespace
 
@@ -39,12 +28,7 @@ RecordModuleApp::RecordModuleApp()
     pal_ = KdvGetAdjustment(kAdjustStandard) == 1;
     ReadDropFrame();
     ReadSeparateCapture();
-    preview_.halfDecode = static_cast<LONG>(GetPrivateProfileInt(kPreviewSection, "HalfDecode", 1, kTirvaneIni));
-    preview_.skipFrame = static_cast<LONG>(GetPrivateProfileInt(kPreviewSection, "SkipFrame", -1, kTirvaneIni));
-    preview_.flipDD = ReadWrittenBack("FlipDD");
-    preview_.ovlStretch = ReadWrittenBack("OvlStretch");
-    if (preview_.skipFrame == -1)
-        preview_.skipFrame = CCopyThread::MeasureCpuMhz() < 320 ? 2 : 0;
+    halfDecode_ = static_cast<LONG>(GetPrivateProfileInt(kPreviewSection, "HalfDecode", 1, kTirvaneIni));
 }
 
 RecordModuleApp::~RecordModuleApp()
@@ -77,7 +61,6 @@ BOOL RecordModuleApp::OpenBoard()
         if (!VPOpen(0))
             return FALSE;
         common_ = static_cast<BYTE*>(KdvGetCommonMem());
-        info_ = static_cast<const BYTE*>(GetCordaxAddress());
         if (common_)
             handover::CountUser(common_);
         SetCommonWord(kCommonRecordOpen, 1);
@@ -97,7 +80,6 @@ void RecordModuleApp::CloseBoard()
     if (common_)
         handover::UncountUser(common_);
     common_ = nullptr;
-    info_ = nullptr;
     VPClose();
 }
 
@@ -110,11 +92,4 @@ void RecordModuleApp::SetCommonWord(DWORD offset, DWORD value)
 {
     if (common_)
         std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common_ + offset)).store(value);
-}
-
-BYTE RecordModuleApp::DeckMode() const { return info_ ? std::atomic_ref<const BYTE>(info_[kInfoDeckMode]).load() : 0; }
-
-BYTE RecordModuleApp::DeckStatus() const
-{
-    return info_ ? std::atomic_ref<const BYTE>(info_[kInfoDeckStatus]).load() : 0;
 }

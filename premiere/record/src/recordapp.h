@@ -15,19 +15,6 @@ constexpr DWORD kCommonCaptureBusy = 5112;
 constexpr DWORD kCommonRecordOpen = 5120;
 constexpr DWORD kCommonTargetFrame = 5136;
 
-// Where the DV information block keeps the deck's transport mode and status.
-constexpr DWORD kInfoDeckMode = 590;
-constexpr DWORD kInfoDeckStatus = 606;
-constexpr BYTE kDeckStatusStable = 0x40;
-
-// The preview settings of tirvane.ini's [KOVA] section.
-struct RecordPreviewSettings {
-    LONG halfDecode = 1; // 1 half size, 2 an eighth, other full
-    LONG skipFrame = 0;  // draw one frame in n (0: every frame)
-    LONG flipDD = 0;     // half size: flip between four quadrants of the surface
-    LONG ovlStretch = 0; // the overlay may shrink below the decoded size (-1: ask the library)
-};
-
 class RecordModuleApp {
 public:
     RecordModuleApp();
@@ -40,7 +27,6 @@ public:
     LONG FrameSize() const { return pal_ ? 144000 : 120000; }
     LONG FramesPerSecond() const { return pal_ ? 25 : 30; }
     LONG PreviewTickMs() const { return pal_ ? 30 : 20; }
-    BOOL DropFrame() const { return dropFrame_; }
     // Adjustment 260 read again (the preview does so at each start).
     void ReadDropFrame();
 
@@ -58,19 +44,18 @@ public:
     DWORD CommonWord(DWORD offset) const;
     void SetCommonWord(DWORD offset, DWORD value);
     BYTE* CommonMemory() const { return common_; }
-    BYTE DeckMode() const;
-    BYTE DeckStatus() const;
 
     // [KOVA.rm-Kova] "SeparateCapture": captures write a reference AVI.
     BOOL SeparateCapture() const { return separateCapture_; }
     void ReadSeparateCapture();
-    const RecordPreviewSettings& PreviewSettings() const { return preview_; }
+    // tirvane.ini [KOVA] "HalfDecode": the preview's decoded size, 1 half,
+    // 2 an eighth, any other full. The live monitor reads the other keys.
+    LONG HalfDecode() const { return halfDecode_; }
 
     void SetHostVersion(LONG version) { hostVersion_ = version; }
     LONG HostVersion() const { return hostVersion_; }
 
-    // Held around every software DV decode, and by a capture thread's stop.
-    std::mutex& CodecLock() { return codecLock_; }
+    // Held by a capture thread's stop.
     std::mutex& StopLock() { return stopLock_; }
 
 private:
@@ -78,12 +63,10 @@ private:
     BOOL dropFrame_ = FALSE;
     BOOL separateCapture_ = FALSE;
     LONG hostVersion_ = 0;
-    RecordPreviewSettings preview_;
+    LONG halfDecode_ = 1;
     std::atomic<LONG> openCount_{0};
     BYTE* common_ = nullptr;
-    const BYTE* info_ = nullptr;
     std::mutex openLock_;
-    std::mutex codecLock_;
     std::mutex stopLock_;
 };
 

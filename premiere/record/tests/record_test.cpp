@@ -1,8 +1,9 @@
 // The record module through the editor's stand-in on the simulated board:
 // the device-control module cues the deck to a time code, and the capture
 // writes from exactly that frame into a plain or a reference AVI, read back
-// with ffprobe and byte for byte against the tape. The settings dialog runs
-// on Qt's offscreen platform.
+// with ffprobe and byte for byte against the tape, also while the live
+// preview shows the deck in the capture window. The settings dialog and the
+// capture window run on Qt's offscreen platform.
 #include "avitest.h"
 #include "decktest.h"
 
@@ -21,6 +22,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string_view>
 
 using namespace std::chrono_literals;
 
@@ -40,11 +43,10 @@ protected:
     void SetUp() override
     {
         DeckTest::SetUp();
-        // Every frame drawn at full size, the overlay allowed to shrink (a
-        // slow processor's frame skipping is measured otherwise: a second).
+        // Every frame drawn (a slow processor's frame skipping is measured
+        // otherwise: a second); the preview decodes at half size, as it does
+        // without the key.
         WritePrivateProfileString("KOVA", "SkipFrame", "0", "tirvane.ini");
-        WritePrivateProfileString("KOVA", "HalfDecode", "0", "tirvane.ini");
-        WritePrivateProfileString("KOVA", "OvlStretch", "1", "tirvane.ini");
         window_ = std::make_unique<QWidget>();
         window_->resize(760, 520);
         window_->move(30, 20);
@@ -86,6 +88,32 @@ protected:
     HWND Window() const { return binding_->hwnd(); }
     QWidget& Widget() const { return *window_; }
 
+    // ffmpeg's decode of a frame, scaled smoothly to size.
+    QImage Decoded(const mediatest::Frame& frame, QSize size)
+    {
+        const std::vector<std::uint32_t> pixels = mediatest::FfmpegPicture(Folders().Base(), frame);
+        QImage full(720, 480, QImage::Format_RGB32);
+        if (pixels.size() != 720u * 480u)
+            return {};
+        std::memcpy(full.bits(), pixels.data(), pixels.size() * sizeof pixels[0]);
+        return full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    // The mean difference per channel between what the capture window shows
+    // in area and a picture of that size.
+    double WindowError(const QRect& area, const QImage& picture) const
+    {
+        const QImage shown = window_->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        if (picture.isNull() || shown.size() != picture.size())
+            return 255;
+        double sum = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = picture.pixel(x, y);
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        return sum / (3.0 * shown.width() * shown.height());
+    }
+
     // Selector 11 with the dialog's box set to `reference` and OK clicked.
     void ChooseReference(void* context, bool reference, const std::string& shot)
     {
@@ -116,11 +144,14 @@ private:
 };
 
 // Cued through the device-control module, each capture begins with the
-// target's frame and holds the tape's frames byte for byte; the frame limit
+// target's frame and holds the tape's frames byte for byte, also while the
+// preview shows the deck's frames in the capture window; the frame limit
 // comes from the host's frame count (interface 2 on) or its time limit.
 TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
 {
-    mediatest::MakeTape(TapePath(), false, 20);
+    // Two pictures, the second from frame 300 on, which the preview's
+    // capture passes.
+    mediatest::MakeTape(TapePath(), false, 20, {"--scenes", "2"});
     ASSERT_NO_FATAL_FAILURE(StartBoard());
     ASSERT_TRUE(Recorder().Loaded());
     ASSERT_TRUE(Deck().Loaded());
@@ -140,12 +171,14 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
         WORD seconds;
         LONG frameLimit;
         LONG expected;
+        bool preview = false;
     };
     const Case cases[] = {
         {"plain", false, 3, 150, 0, 45, 45},
-        {"reference", true, 3, 260, 0, 40, 40},
+        {"reference", true, 3, 210, 0, 40, 40},
         // Interface 1 knows no frame count: the time limit holds.
         {"timelimit", false, 1, 370, 1, 45, 30},
+        {"preview", false, 3, 270, 0, 60, 60, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,15 +194,36 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
         ASSERT_EQ(Recorder().Prepare(context, {path, true, true, false, c.seconds, c.frameLimit}), kRecDone);
         EXPECT_EQ(CommonWord(kCommonTargetFrame), 0xFFFFFFFFu);
 
+        HostPreviewPlacement placement{Window(), 20, 20, 720, 480, 0};
+        if (c.preview) {
+            ASSERT_EQ(Recorder().Call(15, context, &placement), kRecDone);
+            ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
+        }
         ASSERT_EQ(Deck().Cue(c.target, 60), 0);
         EXPECT_EQ(CommonWord(kCommonTargetFrame), static_cast<DWORD>(c.target));
         ASSERT_EQ(Recorder().Start(context), kRecDone);
         EXPECT_EQ(Recorder().startCalls, 1);
         LONG result = 0;
-        ASSERT_TRUE(kova::test::WaitUntil([&] { return (result = Recorder().Service(context)) != kRecDone; }, 90s));
+        // The pictures the preview showed during the capture.
+        std::set<std::size_t> shownPictures;
+        ASSERT_TRUE(kova::test::WaitUntil(
+            [&] {
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+                if (KovaddShown shown; c.preview && KovaddReadShown(shown))
+                    shownPictures.insert(std::hash<std::string_view>{}(
+                        std::string_view(reinterpret_cast<const char*>(shown.pixels.data()), shown.pixels.size() * 4)));
+                return (result = Recorder().Service(context)) != kRecDone;
+            },
+            90s));
         EXPECT_EQ(result, 10); // the frame limit ended it
         ASSERT_EQ(Recorder().Stop(context), kRecDone);
         ASSERT_EQ(Recorder().End(context), kRecDone);
+        if (c.preview) {
+            EXPECT_GE(shownPictures.size(), 2u);
+            std::printf("[ preview ] %zu pictures shown during the capture\n", shownPictures.size());
+            kova::transition_test::SaveScreenshot(&Widget(), "record-preview-during-capture");
+            ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
+        }
         ASSERT_FALSE(Recorder().statusCalls.empty());
         // The status tells the frames written so far.
         LONG shown = 0;
@@ -312,59 +366,116 @@ TEST_F(RecordModuleTest, EntryOpensTheBoardOnceAndReleasesOnlyWhatItOpened)
     EXPECT_EQ(Recorder().LiveBlocks(), 0);
 }
 
-// The preview shows the paused deck's frame in the capture window's
-// placement through the overlay, its pixels those ffmpeg decodes; a 16:9
-// tape is letterboxed. Switched off, the overlay and the board are given up.
-TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameLetterboxedForWidePictures)
+// Within this of ffmpeg's decode, per channel: the half-size decode scaled
+// up (by the overlay or in the window) against the full decode scaled down.
+constexpr double kScaledError = 3.0;
+
+// The preview shows the paused deck's frame in the capture window at the
+// host's placement: the half-size decode scaled up by the overlay (also
+// flipping between the surface's quarters), or, where the placement is
+// smaller than the decode and the overlay may not shrink, drawn in the
+// window; a 16:9 tape is letterboxed into an even band between black bars.
+// The overlay follows the window when the host says it moved, and a new
+// placement. Switched off, the overlay and the board are given up.
+TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameInTheCaptureWindowLetterboxedForWidePictures)
 {
     struct Case {
         const char* name;
         bool wide;
-        LONG band; // lines of the shown picture
+        const char* flipDD;
+        QRect placement; // in the capture window
+        bool overlay;    // else drawn in the window
+        int band;        // lines of the picture
     };
-    const Case cases[] = {{"4x3", false, 480}, {"16x9", true, 404}};
+    const Case cases[] = {
+        {"4x3", false, "0", {20, 20, 720, 480}, true, 480},
+        {"16x9", true, "0", {20, 20, 720, 480}, true, 404},
+        {"4x3-flip", false, "1", {20, 20, 720, 480}, true, 480},
+        {"16x9-small", true, "0", {40, 30, 320, 240}, false, 180},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mediatest::MakeTape(TapePath(), false, 8,
-                            c.wide ? std::vector<std::string>{"--wide"} : std::vector<std::string>{});
+        WritePrivateProfileString("KOVA", "FlipDD", c.flipDD, "tirvane.ini");
+        // A picture of its own every 60 frames.
+        std::vector<std::string> options{"--scenes", "4"};
+        if (c.wide)
+            options.push_back("--wide");
+        mediatest::MakeTape(TapePath(), false, 8, options);
         ASSERT_NO_FATAL_FAILURE(StartBoard({}, 2)); // nothing captured: the deck may run fast
         CAVIThread engine;
         ASSERT_NO_FATAL_FAILURE(PauseNear(engine, 40));
         const LONG paused = DeckFrame();
         const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(TapePath(), 120000);
-        ASSERT_LT(static_cast<std::size_t>(paused), tape.size());
+        ASSERT_LT(static_cast<std::size_t>(paused + 120), tape.size());
 
         void* context = nullptr;
         ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
-        HostPreviewPlacement placement{Window(), 20, 20, 720, 480, 7};
+        HostPreviewPlacement placement{
+            Window(), c.placement.top(), c.placement.left(), c.placement.width(), c.placement.height(), 7};
         ASSERT_EQ(Recorder().Call(15, context, &placement), kRecDone);
         EXPECT_EQ(placement.cleared, 0);
+        ASSERT_TRUE(KdvSetAdjustment(258, 0));
         ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
-        const QPoint origin = Widget().mapToGlobal(QPoint(20, 20));
-        const std::vector<std::uint32_t> decoded = mediatest::FfmpegPicture(Folders().Base(), tape[paused]);
-        KovaddShown shown;
-        std::vector<std::uint32_t> pixels;
-        double difference = 0;
-        // Shown once the first frame has been drawn.
+        const QRect band(c.placement.left(), c.placement.top() + (c.placement.height() - c.band) / 2,
+                         c.placement.width(), c.band);
+        const QImage decoded = Decoded(tape[static_cast<std::size_t>(paused)], band.size());
+        double error = 255;
         EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
             Recorder().Call(14, context);
-            if (!KovaddReadShown(shown) || shown.pixels.size() != decoded.size())
-                return false;
-            pixels.resize(shown.pixels.size());
-            std::transform(shown.pixels.begin(), shown.pixels.end(), pixels.begin(),
-                           [](std::uint32_t p) { return p & 0xFFFFFF; });
-            difference = mediatest::MeanDifference(pixels, decoded);
-            return shown.destination.bottom - shown.destination.top == c.band && difference < 6.0;
-        })) << "difference "
-            << difference;
-        EXPECT_EQ(shown.destination.left, origin.x());
-        EXPECT_EQ(shown.destination.right - shown.destination.left, 720);
-        EXPECT_EQ(shown.destination.bottom - shown.destination.top, c.band);
-        EXPECT_EQ(shown.destination.top, origin.y() + (480 - c.band) / 2);
-        EXPECT_EQ(shown.width, 720);
-        EXPECT_EQ(shown.height, 480);
-        EXPECT_GT(mediatest::MeanDifference(pixels, std::vector<std::uint32_t>(pixels.size(), 0)), 30.0); // not a blank
+            error = WindowError(band, decoded);
+            return error < kScaledError;
+        })) << "error "
+            << error;
+        // The picture two scenes on is far from it.
+        const double otherError = WindowError(band, Decoded(tape[static_cast<std::size_t>(paused + 120)], band.size()));
+        EXPECT_GT(otherError, 4 * kScaledError);
+        std::printf("[ preview %s ] the paused frame %.2f per channel from ffmpeg's, another picture %.2f\n", c.name,
+                    error, otherError);
+        if (c.band < c.placement.height()) {
+            const QImage window = Widget().grab().toImage();
+            for (int x : {c.placement.left(), c.placement.center().x(), c.placement.right()}) {
+                EXPECT_EQ(window.pixel(x, c.placement.top()) & 0xFFFFFF, 0u) << x;
+                EXPECT_EQ(window.pixel(x, band.top() - 1) & 0xFFFFFF, 0u) << x;
+                EXPECT_EQ(window.pixel(x, band.bottom() + 1) & 0xFFFFFF, 0u) << x;
+                EXPECT_EQ(window.pixel(x, c.placement.bottom()) & 0xFFFFFF, 0u) << x;
+            }
+        }
         kova::transition_test::SaveScreenshot(&Widget(), std::string("record-preview-") + c.name);
+        EXPECT_EQ(DDGetOpenStatus() != 0, c.overlay);
+        if (c.overlay) {
+            KovaddShown shown;
+            ASSERT_TRUE(KovaddReadShown(shown));
+            const QPoint origin = Widget().mapToGlobal(band.topLeft());
+            EXPECT_EQ(shown.destination.left, origin.x());
+            EXPECT_EQ(shown.destination.top, origin.y());
+            EXPECT_EQ(shown.destination.right - shown.destination.left, band.width());
+            EXPECT_EQ(shown.destination.bottom - shown.destination.top, band.height());
+            EXPECT_EQ(shown.width, 360); // the half-size decode
+            EXPECT_EQ(shown.height, 240);
+            EXPECT_EQ(KdvGetAdjustment(258), 1u); // the overlay's UYVY told to the board
+            // The host tells that its window moved: the overlay follows.
+            Widget().move(Widget().pos() + QPoint(16, 8));
+            HostWindowEvent moved{0, 3, 0, 0};
+            ASSERT_EQ(Recorder().Call(20, context, &moved), kRecDone);
+            QPoint there;
+            EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
+                there = Widget().mapToGlobal(band.topLeft());
+                return KovaddReadShown(shown) && shown.destination.left == there.x() &&
+                       shown.destination.top == there.y();
+            })) << shown.destination.left
+                << "," << shown.destination.top << " for " << there.x() << "," << there.y();
+            // A new placement while the preview runs: the overlay goes there.
+            HostPreviewPlacement smaller{Window(), 60, 40, 480, 320, 7};
+            ASSERT_EQ(Recorder().Call(15, context, &smaller), kRecDone);
+            const int lines = c.wide ? 270 : 320;
+            EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
+                there = Widget().mapToGlobal(QPoint(40, 60 + (320 - lines) / 2));
+                return KovaddReadShown(shown) && shown.destination.left == there.x() &&
+                       shown.destination.top == there.y() && shown.destination.right - there.x() == 480 &&
+                       shown.destination.bottom - there.y() == lines;
+            })) << shown.destination.left
+                << "," << shown.destination.top << " for " << there.x() << "," << there.y();
+        }
 
         ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
         EXPECT_FALSE(DDGetOpenStatus());
@@ -413,7 +524,8 @@ TEST_F(RecordModuleTest, PreviewShowsNoSignalInNavyAndTakesTheDecksTimeCode)
         Recorder().Call(14, context);
         area = areaOf();
         return area.pixel(360, 240) == qRgb(0, 0, 128) && area.pixel(5, 5) == qRgb(0, 0, 128);
-    })) << std::hex << area.pixel(360, 240);
+    })) << std::hex
+        << area.pixel(360, 240);
     ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
 
     CAVIThread engine;
@@ -421,30 +533,25 @@ TEST_F(RecordModuleTest, PreviewShowsNoSignalInNavyAndTakesTheDecksTimeCode)
     const LONG paused = DeckFrame();
     const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(TapePath(), 120000);
     ASSERT_LT(static_cast<std::size_t>(paused), tape.size());
-    const std::vector<std::uint32_t> decoded = mediatest::FfmpegPicture(Folders().Base(), tape[paused]);
+    const QImage decoded = Decoded(tape[static_cast<std::size_t>(paused)], QSize(720, 480));
     ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
-    std::vector<std::uint32_t> pixels(decoded.size());
-    double difference = 255;
+    double error = 255;
     EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
         Recorder().Call(14, context);
-        area = areaOf();
-        if (area.size() != QSize(720, 480))
-            return false;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 720; ++x)
-                pixels[static_cast<std::size_t>(y) * 720 + x] = area.pixel(x, y) & 0xFFFFFF;
-        difference = mediatest::MeanDifference(pixels, decoded);
-        return difference < 6.0;
-    })) << "difference "
-        << difference;
+        error = WindowError(QRect(20, 20, 720, 480), decoded);
+        return error < kScaledError;
+    })) << "error "
+        << error;
     kova::transition_test::SaveScreenshot(&Widget(), "record-preview-deck-timecode");
 
     // Switched off with a signal, the placement takes the button face.
     ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
+    const QRgb buttonFace = Widget().palette().color(QPalette::Button).rgb();
     EXPECT_TRUE(kova::transition_test::PumpUntil([&] {
         area = areaOf();
-        return area.pixel(360, 240) == qRgb(0xF0, 0xF0, 0xF0) && area.pixel(5, 5) == qRgb(0xF0, 0xF0, 0xF0);
-    })) << std::hex << area.pixel(360, 240);
+        return area.pixel(360, 240) == buttonFace && area.pixel(5, 5) == buttonFace;
+    })) << std::hex
+        << area.pixel(360, 240);
     EXPECT_EQ(Recorder().Close(context), kRecDone);
     DvAudioOutClose();
     VPClose();

@@ -29,6 +29,8 @@ bool IsWideDvFrame(const BYTE* frame, bool pal);
 // centred. The band the window paints uses width x 9 / 16 instead.
 QRect LetterboxDestination(const QRect& client);
 int PaintedPictureHeight(int width);
+// The record module's band: width x 9 / 16 lines rounded down to even, centred.
+QRect EvenLetterbox(const QRect& client);
 
 // Overlay surface formats as the monitor records them.
 enum MonitorFormat : int { kFormatNone = -1, kFormatYuy2 = 0, kFormatRgb16 = 1, kFormatUyvy = 2 };

@@ -31,7 +31,14 @@ namespace overlaywnd {
 // start timer takes the board and nobody holds the overlay, claims the
 // notification for its dialog (mainWindow), and letterboxes a 16:9 picture
 // it draws itself too.
-enum class MonitorBuild { Capture, Navigator, DeckControl };
+// The record module's monitor, at the placement in the outside editor's
+// capture window (mainWindow), also starts stopped and letterboxes what it
+// draws, but its owner has taken the board and opens the overlay itself, and
+// ticks it by a window timer. Its overlay always scales the decoded picture
+// (without "OvlStretch" it refuses a place smaller than that), it draws
+// every new frame, and its 16:9 band, overlay and paint alike, has an even
+// number of lines.
+enum class MonitorBuild { Capture, Navigator, DeckControl, Record };
 
 class OverlayPreviewWindow : public QWidget, public ui::MessageTarget {
 public:
@@ -104,6 +111,14 @@ private:
     koedit::InputState ReadInput() const;
 
     void ClaimNotification();
+    // The board is taken: the input re-selected, the sound opened, ticks drawn.
+    void BeginMonitoring();
+    bool ClaimsNotification() const { return build_ == MonitorBuild::Navigator || build_ == MonitorBuild::DeckControl; }
+    // Waits stopped for its owner, and letterboxes a picture it draws itself.
+    bool StartsStopped() const { return build_ == MonitorBuild::DeckControl || build_ == MonitorBuild::Record; }
+    // The overlay shows the decoded picture scaled to the window.
+    bool ScalesInHardware() const { return stretch_ || build_ == MonitorBuild::Record; }
+    QRect Letterbox(const QRect& client) const;
 
     HWND mainWindow_;
     MonitorBuild build_;
