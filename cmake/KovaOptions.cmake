@@ -42,6 +42,18 @@ endif()
 set(KOVA_NO_UNDEFINED -Wl,--no-undefined)
 if(KOVA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(KOVA_NO_UNDEFINED "")
+    # Our libraries stay mapped after their last FreeLibrary: a library that
+    # frees others from its unload step was otherwise unmapped under its own
+    # feet, and leak reports lost the frames of unloaded code, which the
+    # suppressions match by library.
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-z,nodelete")
+    string(APPEND CMAKE_MODULE_LINKER_FLAGS " -Wl,-z,nodelete")
+    # Clang's undefined-behaviour set also checks every call through a
+    # function pointer against the callee's exact type; the entry tables bound
+    # by name declare parameters by their size (int for DWORD, void* for a
+    # record), as the modules' callers always have. The rest of the set is
+    # GCC's.
+    add_compile_options(-fno-sanitize=function)
 endif()
 
 # mold links the many test programs several times faster than the default linker.

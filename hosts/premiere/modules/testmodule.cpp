@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -102,8 +103,13 @@ void Negate(const FilterCallRecord& call)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) short TEST_MODULE_ENTRY(short selector, void* record)
+// The record as the real module of this kind declares it: the caller calls
+// through that type, and a call through another function type is undefined.
+using EntryRecord = std::conditional_t<TEST_MODULE_KIND == kNegative, FilterCallRecord*, void*>;
+
+extern "C" __attribute__((visibility("default"))) short TEST_MODULE_ENTRY(short selector, EntryRecord entryRecord)
 {
+    void* const record = entryRecord;
     g_calls.push_back(selector);
     if (TEST_MODULE_KIND == kNegative && selector == -2 && record) {
         const auto* params = static_cast<const BYTE*>(static_cast<FilterCallRecord*>(record)->params);

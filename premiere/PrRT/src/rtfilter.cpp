@@ -45,7 +45,8 @@ RtFilterClip::RtFilterClip(RtCutList* owner, RtSegment* segment, LONG layer, int
     videoFilter_ = name_ == kVideoFilter && Outside().videoFilter;
     titleFilter_ = name_ == kTitleFilter && Outside().titleFilter;
     titlePath_ = titleFilter_;
-    entry_ = videoFilter_ ? Outside().videoFilter : titleFilter_ ? Outside().titleFilter : nullptr;
+    entry_ = reinterpret_cast<FilterEntry>(videoFilter_ ? Outside().videoFilter
+                                          : titleFilter_ ? Outside().titleFilter : nullptr);
     track_ = MakeParamTrack(owner->Services(), clip.keys, scale);
     child_ = CreateRtObject(owner, segment, layer, depth + 1, clip.clip, keyMode, reverse, layerFlag);
     if (!child_) {

@@ -61,7 +61,9 @@ private:
     BOOL videoFilter_ = FALSE;
     BOOL titleFilter_ = FALSE;
     BOOL titlePath_ = FALSE;
-    short (*entry_)(short, void*) = nullptr;
+    // Called as the type the module defines: a call through another
+    // function type is undefined.
+    FilterEntry entry_ = nullptr;
     std::unique_ptr<CallRecord> record_;
     DWORD instance_ = 0;
     BYTE* work_ = nullptr;

@@ -18,8 +18,11 @@ constexpr int kUnit = 8192;
 
 BYTE Saturate(int v) { return static_cast<BYTE>(std::clamp(v, 0, 255)); }
 
+// Null for a source the recipe leaves without a picture (not read then).
 const BYTE* Row(const RtFieldSource& s, LONG k, LONG lineBytes)
 {
+    if (!s.picture)
+        return nullptr;
     return s.picture + std::size_t(2 * k + s.parity - (s.shifted ? 2 : 0)) * std::size_t(lineBytes);
 }
 
