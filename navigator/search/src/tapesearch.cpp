@@ -209,7 +209,9 @@ void CIndexSearchThread::StandardRun()
                 FindBreakByStepping(from - back, GetTapePosition() != -1, seen + 2 * rate_);
             }
             if (afterBlank || breakHere) {
-                foundUpTo = std::max(foundUpTo, lastSeen_.load());
+                // Behind a blank stretch the time code may count from 0
+                // again: only what lies before the deck now is behind it.
+                foundUpTo = afterBlank ? GetTapePosition() : std::max(foundUpTo, lastSeen_.load());
                 startFrom(ReadLiveDate());
                 noData = 0;
                 SendCommand(deck::kAvcSearchForwardSlower);
@@ -221,18 +223,28 @@ void CIndexSearchThread::StandardRun()
             previous = live;
             polled = true;
             noData = 0;
-        } else if ((dated == Dated::yes && polled) || ++noData > kNoDataPolls) {
+        } else if ((dated == Dated::yes && polled) || (dated == Dated::unknown && ++noData > kNoDataPolls)) {
+            // Behind a recording's end found already the tape is known to
+            // be blank until the next dates: polls without data there look
+            // for no second end.
             if (StandsSoon())
                 continue;
             // A blank stretch has begun: the recording's end is found, then
             // the tape goes on at normal speed and, at the next poll, fast.
             CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
-            if (GetTapePosition() == -1) {
-                FindRecordingEnd();
-            } else {
-                const LONG seen = lastStop_.load();
-                FindBreakByStepping(seen - back, true, seen + 2 * rate_);
+            const LONG seen = lastStop_.load();
+            LONG here = GetTapePosition();
+            if (here != -1 && here < seen) {
+                // The deck ran on past the blank stretch into a recording
+                // whose time code counts from 0 again: back into the blank.
+                SendCommand(deck::kAvcReversePlay);
+                WaitFor([&] { return AtSpeed(deck::kModeReversePlaying) && (here = GetTapePosition()) == -1; },
+                        kDeckWaitLimitMs);
             }
+            if (here == -1)
+                FindRecordingEnd();
+            else
+                FindBreakByStepping(seen - back, true, seen + 2 * rate_);
             SendCommand(deck::kAvcPlay);
             resumeFast = true;
             dated = Dated::no;

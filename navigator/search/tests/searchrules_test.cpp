@@ -79,6 +79,22 @@ TEST(SearchRules, IntervalMarksStayOnWholeMinutesOfDropFrame)
                 found.push_back(TimecodeText(tc, true));
         }
         ASSERT_EQ(found.size(), static_cast<std::size_t>(120 / minutes - 1 + (120 % minutes ? 1 : 0))) << minutes;
+// Frames dropped by the capture just before a mark do not put it late.
+TEST(SearchRules, IntervalMarkAfterDroppedFrames)
+{
+    IntervalMarks marks(1, false, true);
+    marks.StartAt(CTimeCode{});
+    std::vector<std::string> found;
+    for (LONG n = 1; n < 2000; ++n) {
+        if (n >= 1795 && n < 1799)
+            continue;
+        const CTimeCode tc = FrameNumberToTimecode(static_cast<DWORD>(n), false, true);
+        if (marks.Frame(tc))
+            found.push_back(TimecodeText(tc, true));
+    }
+    EXPECT_EQ(found, std::vector<std::string>{"00:01:00;02"});
+}
+
         for (std::size_t i = 0; i < found.size(); ++i) {
             const int at = static_cast<int>(i + 1) * minutes;
             char want[16];
