@@ -79,6 +79,16 @@ TEST(SearchRules, IntervalMarksStayOnWholeMinutesOfDropFrame)
                 found.push_back(TimecodeText(tc, true));
         }
         ASSERT_EQ(found.size(), static_cast<std::size_t>(120 / minutes - 1 + (120 % minutes ? 1 : 0))) << minutes;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const int at = static_cast<int>(i + 1) * minutes;
+            char want[16];
+            // Frames 0 and 1 of a minute not divisible by ten do not exist.
+            std::snprintf(want, sizeof want, "%02d:%02d:00;%02d", at / 60, at % 60, at % 10 ? 2 : 0);
+            EXPECT_EQ(found[i], want) << minutes << " min, mark " << i;
+        }
+    }
+}
+
 // Frames dropped by the capture just before a mark do not put it late.
 TEST(SearchRules, IntervalMarkAfterDroppedFrames)
 {
@@ -93,16 +103,6 @@ TEST(SearchRules, IntervalMarkAfterDroppedFrames)
             found.push_back(TimecodeText(tc, true));
     }
     EXPECT_EQ(found, std::vector<std::string>{"00:01:00;02"});
-}
-
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            const int at = static_cast<int>(i + 1) * minutes;
-            char want[16];
-            // Frames 0 and 1 of a minute not divisible by ten do not exist.
-            std::snprintf(want, sizeof want, "%02d:%02d:00;%02d", at / 60, at % 60, at % 10 ? 2 : 0);
-            EXPECT_EQ(found[i], want) << minutes << " min, mark " << i;
-        }
-    }
 }
 
 // Counting from elsewhere keeps the seconds and frames; a jump of the

@@ -302,7 +302,8 @@ TEST(Mkdvtape, TimecodeRestartsAfterBlankTape)
     auto tape = TapeFile::open(path, &error);
     ASSERT_TRUE(tape) << error;
     // 120 frames: 15 blank between recordings of 30 frames each; layout
-    // [0, 30) recording, [30, 45) blank, [45, 75) recording, [75, 90) blank.
+    // [0, 30) recording, [30, 45) blank, [45, 75) recording, [75, 90) blank,
+    // [90, 120) recording.
     ASSERT_EQ(tape->frame_count(), 120);
     const std::pair<std::int64_t, std::tuple<int, int, int, int>> wanted[] = {
         {0, {0, 10, 0, 0}}, {29, {0, 10, 0, 29}}, {45, {0, 0, 0, 0}}, {74, {0, 0, 0, 29}}, {90, {0, 0, 0, 0}}};
