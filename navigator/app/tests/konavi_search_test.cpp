@@ -273,6 +273,32 @@ TEST_F(KoNaviSearchTest, IntervalSearchMarksWholeMinutes)
         EXPECT_FALSE(e.data->m_thumbnail.m_bytes.empty());
 }
 
+// On a DVCAM deck the tape is not located to its first frame: the marks
+// count from where the deck paused after the rewind, keeping its seconds
+// and frames.
+TEST_F(KoNaviSearchTest, IntervalSearchOnDvcamCountsFromWhereItStarts)
+{
+    StartBoardWithTape({"--seconds", "64", "--drop-frame"}, 64, "ntsc", 2);
+    WriteNaviProfileInt("IndexSearch", "AccurateRadio", 3);
+    WriteNaviProfileInt("IndexSearch", "ComboCurSelNum", 0);
+    OpenNavigator();
+    const LONG format = KdvGetAdjustment(kAdjustDvFormat);
+    SetDvFormat(257);
+    RunSearch(3);
+    SetDvFormat(format);
+    ASSERT_EQ(Entries().size(), 2u) << Found();
+    CTimeCode mark = Entries()[0].data->m_in;
+    // The play and pause after the rewind run more than ten frames.
+    EXPECT_GT(TimecodeToFrameNumber(mark, false, true), 10) << "not located to the first frame: " << Found();
+    EXPECT_EQ(mark.m_minutes, 0) << Found();
+    ++mark.m_minutes;
+    // A mark on a minute's frames 0 or 1 falls on its frame 2.
+    mark.m_frames = std::max<WORD>(mark.m_frames, mark.m_seconds == 0 ? 2 : 0);
+    EXPECT_EQ(Tc(Entries()[1].data->m_in), Tc(mark)) << Found();
+    EXPECT_EQ(TimecodeToFrameNumber(Entries()[0].data->m_out, false, true),
+              TimecodeToFrameNumber(Entries()[1].data->m_in, false, true) - 1);
+}
+
 // The fast search inspects the frames captured at speed (14 frames apart)
 // once the deck has come up to speed, a few seconds into the tape: an entry
 // for each break after that, with the new recording's date, at the newest
