@@ -32,6 +32,8 @@ constexpr DWORD kTapeStartSettleMs = 1000;
 // At the tape's ends the block empties a moment before the deck reports
 // that it stands.
 constexpr DWORD kStandsWithinMs = 500;
+// Frames without time code in a row that show the deck in a blank stretch.
+constexpr int kBlankFramesInARow = 3;
 // The bytes of the information block that hold the packs.
 constexpr std::size_t kLivePackBytes = 105;
 
@@ -237,9 +239,20 @@ void CIndexSearchThread::StandardRun()
             if (here != -1 && here < seen) {
                 // The deck ran on past the blank stretch into a recording
                 // whose time code counts from 0 again: back into the blank.
+                // A block read while the deck changes mode may be empty for
+                // a moment: the blank shows in frames in a row.
                 SendCommand(deck::kAvcReversePlay);
-                WaitFor([&] { return AtSpeed(deck::kModeReversePlaying) && (here = GetTapePosition()) == -1; },
-                        kDeckWaitLimitMs);
+                int blankFrames = 0;
+                WaitFor(
+                    [&] {
+                        if (!AtSpeed(deck::kModeReversePlaying))
+                            return false;
+                        here = GetTapePosition();
+                        blankFrames = here == -1 ? blankFrames + 1 : 0;
+                        WaitOneFrame();
+                        return blankFrames >= kBlankFramesInARow;
+                    },
+                    kDeckWaitLimitMs);
             }
             if (here == -1)
                 FindRecordingEnd();
