@@ -53,6 +53,7 @@ constexpr LONG kModeSearchReverse = 9;
 constexpr LONG kModeForwardPause = 10;
 constexpr LONG kModeReversePause = 14;
 constexpr LONG kModeSearchForwardSlower = 17;
+constexpr LONG kModeReversePlaying = 21;
 constexpr LONG kModeSearchReverseSlower = 23;
 
 // Device-independent command codes.

@@ -95,14 +95,25 @@ protected:
         return tc ? Tc(*tc) : "none";
     }
 
-    // In, out and the recording day of each entry.
-    std::string Found()
+    // In, out and the recording day of each entry from the first'th on.
+    std::string Found(std::size_t first = 0)
     {
         std::string found;
-        for (const auto& e : Entries())
-            found += Tc(e.data->m_in) + "-" + Tc(e.data->m_out) + " day " +
-                     tapeindex::DateText(e.data->m_recordingTime).substr(8, 2) + "; ";
+        for (std::size_t i = first; i < Entries().size(); ++i) {
+            const CIndexData& e = *Entries()[i].data;
+            found +=
+                Tc(e.m_in) + "-" + Tc(e.m_out) + " day " + tapeindex::DateText(e.m_recordingTime).substr(8, 2) + "; ";
+        }
         return found;
+    }
+
+    // The board's DV format as the view reads it when its monitor starts.
+    void SetDvFormat(LONG format)
+    {
+        ASSERT_TRUE(KdvSetAdjustment(kAdjustDvFormat, format));
+        frame_->View()->Monitor().StopMonitor();
+        frame_->View()->Monitor().StartMonitor();
+        ASSERT_TRUE(PumpUntil([&] { return frame_->View()->Monitor().Monitoring(); }, 10s));
     }
 };
 
@@ -153,6 +164,117 @@ TEST_F(KoNaviSearchTest, StandardSearchFindsEachBreakExactly)
     EXPECT_EQ(tapeindex::DateText(Entries()[2].data->m_recordingTime).substr(0, 10), "2024/03/07");
     EXPECT_FALSE(Entries()[2].data->m_thumbnail.m_bytes.empty());
     EXPECT_EQ(memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG), 0u);
+}
+
+// Recordings whose dates lie 5 s apart at their joins (at 7 and 14 s) in
+// the deck variants: a DVCPRO deck needs more than 5 s and "Sp" more than
+// 9 s at speed, so neither sees a break there; DVCAM and DVCPRO decks are
+// not located to the tape's first frame, so their first entry starts where
+// the deck paused after the rewind; "Vr" runs at speed a while before its
+// first poll and finds the same breaks as the plain deck.
+struct DeckVariant {
+    const char* name;
+    LONG format; // the board's DV format: 0 DV, 257 DVCAM, 258 DVCPRO
+    int vr, sp;
+    const char* starts; // of the entries after the first
+    bool firstAtZero;
+};
+
+class KoNaviDeckVariantTest : public KoNaviSearchTest {
+protected:
+    void Run(const std::vector<DeckVariant>& variants)
+    {
+        StartBoardWithTape(
+            {"--seconds", "21", "--recordings", "3", "--date", "2024-03-05T10:00:00", "--date-step", "4"}, 21, "ntsc",
+            1);
+        WriteNaviProfileInt("IndexSearch", "AccurateRadio", 1);
+        OpenNavigator();
+        ShortLeadIns(300);
+        const LONG format = KdvGetAdjustment(kAdjustDvFormat);
+        for (const DeckVariant& v : variants) {
+            SetDvFormat(v.format == 0 ? format : v.format);
+            frame_->View()->Search().Profile().vr = v.vr;
+            frame_->View()->Search().Profile().sp = v.sp;
+            const std::size_t first = Entries().size();
+            RunSearch(1);
+            ASSERT_GT(Entries().size(), first) << v.name;
+            const LONG in = TimecodeToFrameNumber(Entries()[first].data->m_in, false, false);
+            if (v.firstAtZero)
+                EXPECT_EQ(in, 0) << v.name;
+            else
+                EXPECT_LT(in, 60) << v.name << ": where the deck paused";
+            std::string starts;
+            for (std::size_t i = first + 1; i < Entries().size(); ++i) {
+                starts += Tc(Entries()[i].data->m_in) + " ";
+                EXPECT_EQ(TimecodeToFrameNumber(Entries()[i - 1].data->m_out, false, false),
+                          TimecodeToFrameNumber(Entries()[i].data->m_in, false, false) - 1)
+                    << v.name << " " << Found(first);
+            }
+            EXPECT_EQ(starts, v.starts) << v.name;
+            const LONG lastOut = TimecodeToFrameNumber(Entries().back().data->m_out, false, false);
+            EXPECT_GE(lastOut, 21 * 30 - 1 - 14) << v.name << " " << Found(first);
+        }
+        SetDvFormat(format);
+    }
+};
+
+TEST_F(KoNaviDeckVariantTest, StandardSearchOnDvcamAndDvcproDecks)
+{
+    Run({{"DV", 0, 0, 0, "00:00:07:00 00:00:14:00 ", true},
+         {"DVCAM", 257, 0, 0, "00:00:07:00 00:00:14:00 ", false},
+         {"DVCPRO", 258, 0, 0, "", false}});
+}
+
+TEST_F(KoNaviDeckVariantTest, StandardSearchWithVrAndSp)
+{
+    Run({{"Vr", 0, 1, 0, "00:00:07:00 00:00:14:00 ", true}, {"Sp", 0, 0, 1, "", true}});
+}
+
+// Interval search (1 minute) on a drop-frame tape of two recordings with
+// blank tape between them, the second counting its time code from 0 again:
+// an entry at each whole minute of time code (there is no 00:01:00;00: the
+// mark falls on 00:01:00;02); the blank stretch ends the entry before it at
+// the last time code seen, and the marks count again from the next
+// recording's first frame.
+TEST_F(KoNaviSearchTest, IntervalSearchMarksWholeMinutes)
+{
+    // 3746 frames: recordings [0, 1828) and [1918, 3746), time codes 0-1827.
+    StartBoardWithTape({"--seconds", "125", "--recordings", "2", "--blank", "3", "--drop-frame", "--timecode-restart"},
+                       125, "ntsc", 2);
+    WriteNaviProfileInt("IndexSearch", "AccurateRadio", 3);
+    WriteNaviProfileInt("IndexSearch", "ComboCurSelNum", 0);
+    OpenNavigator();
+    RunSearch(3);
+    EXPECT_EQ(Found(), "00:00:00:00-00:00:59:29 day 01; 00:01:00:02-00:01:00:29 day 01; "
+                       "00:00:00:00-00:00:59:29 day 01; 00:01:00:02-00:01:00:29 day 01; ");
+    for (const auto& e : Entries())
+        EXPECT_FALSE(e.data->m_thumbnail.m_bytes.empty());
+}
+
+// On a DVCAM deck the tape is not located to its first frame: the marks
+// count from where the deck paused after the rewind, keeping its seconds
+// and frames.
+TEST_F(KoNaviSearchTest, IntervalSearchOnDvcamCountsFromWhereItStarts)
+{
+    StartBoardWithTape({"--seconds", "64", "--drop-frame"}, 64, "ntsc", 2);
+    WriteNaviProfileInt("IndexSearch", "AccurateRadio", 3);
+    WriteNaviProfileInt("IndexSearch", "ComboCurSelNum", 0);
+    OpenNavigator();
+    const LONG format = KdvGetAdjustment(kAdjustDvFormat);
+    SetDvFormat(257);
+    RunSearch(3);
+    SetDvFormat(format);
+    ASSERT_EQ(Entries().size(), 2u) << Found();
+    CTimeCode mark = Entries()[0].data->m_in;
+    // The play and pause after the rewind run more than ten frames.
+    EXPECT_GT(TimecodeToFrameNumber(mark, false, true), 10) << "not located to the first frame: " << Found();
+    EXPECT_EQ(mark.m_minutes, 0) << Found();
+    ++mark.m_minutes;
+    // A mark on a minute's frames 0 or 1 falls on its frame 2.
+    mark.m_frames = std::max<WORD>(mark.m_frames, mark.m_seconds == 0 ? 2 : 0);
+    EXPECT_EQ(Tc(Entries()[1].data->m_in), Tc(mark)) << Found();
+    EXPECT_EQ(TimecodeToFrameNumber(Entries()[0].data->m_out, false, true),
+              TimecodeToFrameNumber(Entries()[1].data->m_in, false, true) - 1);
 }
 
 // The fast search inspects the frames captured at speed (14 frames apart)

@@ -7,6 +7,7 @@
 #include "platform/window.h"
 #include "tapeindex/recdate.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -156,7 +157,10 @@ bool CIndexSearchThread::StartSequence()
 }
 
 // Winds near the target by play (or reverse play), then steps frame by
-// frame onto it.
+// frame onto it. No time code lies below frame 0: winding back to the first
+// frames ends within their first second (behind a blank stretch the tape's
+// time code starts again at 0, and the reverse play would pass into the
+// recording before).
 bool CIndexSearchThread::LocateToFrame(LONG target)
 {
     LONG position = GetTapePosition();
@@ -171,7 +175,7 @@ bool CIndexSearchThread::LocateToFrame(LONG target)
         if (target > position)
             PlayUntil(deck::kAvcPlay, [&](LONG p) { return p >= reach; });
         else
-            PlayUntil(deck::kAvcReversePlay, [&](LONG p) { return p < target; });
+            PlayUntil(deck::kAvcReversePlay, [&](LONG p) { return p < std::max<LONG>(target, rate_); });
         CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
     }
     int unreadable = 0, flips = 0, changes = 0, lastDirection = 0;

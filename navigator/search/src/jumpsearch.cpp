@@ -331,11 +331,10 @@ bool CJumpSearchThread::PlayTowards(LONG t, LONG w)
         return true;
     const bool forward = t > w + rate_;
     const DWORD code = forward ? deck::kAvcPlay : deck::kAvcReversePlay;
-    CommandAndWait(code, forward ? deck::kModePlaying : 21, true);
+    CommandAndWait(code, forward ? deck::kModePlaying : deck::kModeReversePlaying, true);
     const LONG reach = t - settings_.frameStepSec * rate_ - settings_.frameStepFrame;
     const DWORD start = timeGetTime();
-    LONG last = -1;
-    int repeats = 0;
+    StillWatch watch;
     while (timeGetTime() - start < kPlayLimitMs) {
         if (!CanContinue())
             return false;
@@ -355,10 +354,7 @@ bool CJumpSearchThread::PlayTowards(LONG t, LONG w)
                 SendCommand(deck::kAvcForwardPause);
             return true;
         }
-        repeats = position == last ? repeats + 1 : 0;
-        if (repeats > 5)
-            SendCommand(code);
-        last = position;
+        ResendWhenStill(code, position, watch);
         WaitOneFrame();
     }
     return true;

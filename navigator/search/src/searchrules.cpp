@@ -69,7 +69,10 @@ bool IntervalMarks::Frame(const CTimeCode& tc)
             countdown_ = left;
         }
     }
-    if (countdown_ > 0)
+    // Frames the capture dropped after the check would make the count
+    // late: the first frame at or past the mark is the mark.
+    const bool reached = countdown_ < kCheckAt && Number(tc) >= Number(nextMark_);
+    if (countdown_ > 0 && !reached)
         return false;
     lastMark_ = nextMark_;
     nextMark_ = Later(lastMark_);

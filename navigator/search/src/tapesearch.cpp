@@ -32,6 +32,8 @@ constexpr DWORD kTapeStartSettleMs = 1000;
 // At the tape's ends the block empties a moment before the deck reports
 // that it stands.
 constexpr DWORD kStandsWithinMs = 500;
+// Frames without time code in a row that show the deck in a blank stretch.
+constexpr int kBlankFramesInARow = 3;
 // The bytes of the information block that hold the packs.
 constexpr std::size_t kLivePackBytes = 105;
 
@@ -209,7 +211,9 @@ void CIndexSearchThread::StandardRun()
                 FindBreakByStepping(from - back, GetTapePosition() != -1, seen + 2 * rate_);
             }
             if (afterBlank || breakHere) {
-                foundUpTo = std::max(foundUpTo, lastSeen_.load());
+                // Behind a blank stretch the time code may count from 0
+                // again: only what lies before the deck now is behind it.
+                foundUpTo = afterBlank ? GetTapePosition() : std::max(foundUpTo, lastSeen_.load());
                 startFrom(ReadLiveDate());
                 noData = 0;
                 SendCommand(deck::kAvcSearchForwardSlower);
@@ -221,18 +225,39 @@ void CIndexSearchThread::StandardRun()
             previous = live;
             polled = true;
             noData = 0;
-        } else if ((dated == Dated::yes && polled) || ++noData > kNoDataPolls) {
+        } else if ((dated == Dated::yes && polled) || (dated == Dated::unknown && ++noData > kNoDataPolls)) {
+            // Behind a recording's end found already the tape is known to
+            // be blank until the next dates: polls without data there look
+            // for no second end.
             if (StandsSoon())
                 continue;
             // A blank stretch has begun: the recording's end is found, then
             // the tape goes on at normal speed and, at the next poll, fast.
             CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
-            if (GetTapePosition() == -1) {
-                FindRecordingEnd();
-            } else {
-                const LONG seen = lastStop_.load();
-                FindBreakByStepping(seen - back, true, seen + 2 * rate_);
+            const LONG seen = lastStop_.load();
+            LONG here = GetTapePosition();
+            if (here != -1 && here < seen) {
+                // The deck ran on past the blank stretch into a recording
+                // whose time code counts from 0 again: back into the blank.
+                // A block read while the deck changes mode may be empty for
+                // a moment: the blank shows in frames in a row.
+                SendCommand(deck::kAvcReversePlay);
+                int blankFrames = 0;
+                WaitFor(
+                    [&] {
+                        if (!AtSpeed(deck::kModeReversePlaying))
+                            return false;
+                        here = GetTapePosition();
+                        blankFrames = here == -1 ? blankFrames + 1 : 0;
+                        WaitOneFrame();
+                        return blankFrames >= kBlankFramesInARow;
+                    },
+                    kDeckWaitLimitMs);
             }
+            if (here == -1)
+                FindRecordingEnd();
+            else
+                FindBreakByStepping(seen - back, true, seen + 2 * rate_);
             SendCommand(deck::kAvcPlay);
             resumeFast = true;
             dated = Dated::no;

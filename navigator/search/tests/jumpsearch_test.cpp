@@ -34,7 +34,7 @@ public:
         const bool taken = board_->Control(code);
         if (taken) {
             const std::lock_guard<std::mutex> hold(lock_);
-            codes_.push_back(code);
+            sent_.push_back({code, timeGetTime()});
         }
         return taken;
     }
@@ -56,15 +56,25 @@ public:
     DWORD CapturedFrames() override { return board_->CapturedFrames(); }
     const BYTE* CapturedFrame(DWORD n) override { return board_->CapturedFrame(n); }
     void ReleaseFrames(DWORD count) override { board_->ReleaseFrames(count); }
-    std::vector<DWORD> Codes()
+    struct Sent {
+        DWORD code, at;
+    };
+    std::vector<Sent> SentCodes()
     {
         const std::lock_guard<std::mutex> hold(lock_);
-        return codes_;
+        return sent_;
+    }
+    std::vector<DWORD> Codes()
+    {
+        std::vector<DWORD> codes;
+        for (const Sent& s : SentCodes())
+            codes.push_back(s.code);
+        return codes;
     }
     void ClearCodes()
     {
         const std::lock_guard<std::mutex> hold(lock_);
-        codes_.clear();
+        sent_.clear();
     }
     bool BusySeen() const { return busySeen_; }
     std::function<void()> onTimecodePoll;
@@ -72,7 +82,7 @@ public:
 private:
     std::unique_ptr<SearchDeck> board_;
     std::mutex lock_;
-    std::vector<DWORD> codes_;
+    std::vector<Sent> sent_;
     bool busySeen_ = false;
 };
 
@@ -96,8 +106,9 @@ bool InOrder(const std::vector<DWORD>& codes, std::initializer_list<DWORD> wante
 
 class JumpSearchTest : public kova::test::KovaTest {
 protected:
-    // A tape of two recordings whose time code jumps jumpSeconds between them.
-    void StartBoard(const std::string& standard, int seconds, int jumpSeconds, int clockRate = 1)
+    // A tape of two recordings whose time code jumps jumpSeconds between them;
+    // the deck's tape runs on blank to tapeSeconds when that is longer.
+    void StartBoard(const std::string& standard, int seconds, int jumpSeconds, int clockRate = 1, int tapeSeconds = 0)
     {
         const std::string tape = Folders().Path("board-tape-" + standard + ".dv");
         std::vector<std::string> args{"--standard", standard, "--seconds", std::to_string(seconds), "--out", tape};
@@ -106,7 +117,7 @@ protected:
         ASSERT_EQ(kova::test::MakeDvTape(args), 0);
         kova::test::BoardServiceOptions options;
         options.standard = standard;
-        options.tapeSeconds = seconds;
+        options.tapeSeconds = std::max(seconds, tapeSeconds);
         options.clockRate = clockRate;
         service_.emplace(Folders(), options);
         ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
@@ -226,6 +237,46 @@ TEST_F(JumpSearchTest, FarTargetsWindAndSearch)
     EXPECT_EQ(Position(), back);
     codes = deck_->Codes();
     EXPECT_TRUE(InOrder(codes, {130, 132, 130, 135, 138, 137})) << "rewind, then search backward";
+}
+
+// "Vr": a deck that stood or searched waits 5 s after its first pause
+// before its position counts, one that wound 8 s; one that played none.
+TEST_F(JumpSearchTest, VrSettleDelays)
+{
+    // Winding over 120 s of tape lasts 4 s of the board's clock.
+    StartBoard("ntsc", 8, 0, 1, 120);
+    jump_->Settings().vr = 1;
+    // From the jump's first pause to the code after it, or to its end.
+    auto settle = [&](LONG target) {
+        deck_->ClearCodes();
+        jump_->target = target;
+        EXPECT_TRUE(jump_->Start());
+        EXPECT_TRUE(WaitUntil([&] { return !jump_->Running(); }, 120s));
+        const DWORD ended = timeGetTime();
+        const std::vector<RecordingDeck::Sent> sent = deck_->SentCodes();
+        const auto pause = std::find_if(sent.begin(), sent.end(), [](const auto& s) { return s.code == 138; });
+        EXPECT_NE(pause, sent.end());
+        if (pause == sent.end())
+            return DWORD{0};
+        const DWORD gap = (pause + 1 == sent.end() ? ended : (pause + 1)->at) - pause->at;
+        std::printf("jump to %d: %u ms after the first pause\n", static_cast<int>(target), static_cast<unsigned>(gap));
+        return gap;
+    };
+    ASSERT_EQ(DeckMode(), deck::kModeStopped);
+    const DWORD stopped = settle(Frame(0, 0, 2, 0));
+    EXPECT_GE(stopped, 5000u);
+    EXPECT_LT(stopped, 8000u);
+    EXPECT_EQ(Position(), Frame(0, 0, 2, 0));
+
+    ASSERT_TRUE(KdvDeckControl(deck::kAvcPlay));
+    ASSERT_TRUE(WaitUntil([&] { return DeckMode() == deck::kModePlaying && Position() > 0; }, 20s));
+    EXPECT_LT(settle(Frame(0, 0, 5, 0)), 5000u);
+
+    ASSERT_TRUE(KdvDeckControl(deck::kAvcStop));
+    ASSERT_TRUE(WaitUntil([&] { return DeckMode() == deck::kModeStopped; }, 20s));
+    ASSERT_TRUE(KdvDeckControl(deck::kAvcWindForward));
+    ASSERT_TRUE(WaitUntil([&] { return DeckMode() == deck::kModeWindForward; }, 20s));
+    EXPECT_GE(settle(Frame(0, 0, 2, 0)), 8000u);
 }
 
 // Blank tape after the recording: no time code can be read after the

@@ -89,6 +89,22 @@ TEST(SearchRules, IntervalMarksStayOnWholeMinutesOfDropFrame)
     }
 }
 
+// Frames dropped by the capture just before a mark do not put it late.
+TEST(SearchRules, IntervalMarkAfterDroppedFrames)
+{
+    IntervalMarks marks(1, false, true);
+    marks.StartAt(CTimeCode{});
+    std::vector<std::string> found;
+    for (LONG n = 1; n < 2000; ++n) {
+        if (n >= 1795 && n < 1799)
+            continue;
+        const CTimeCode tc = FrameNumberToTimecode(static_cast<DWORD>(n), false, true);
+        if (marks.Frame(tc))
+            found.push_back(TimecodeText(tc, true));
+    }
+    EXPECT_EQ(found, std::vector<std::string>{"00:01:00;02"});
+}
+
 // Counting from elsewhere keeps the seconds and frames; a jump of the
 // tape's time code past the mark restarts the marks from there.
 TEST(SearchRules, IntervalMarksFromAStartAndAcrossAJump)

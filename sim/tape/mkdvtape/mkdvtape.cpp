@@ -32,6 +32,7 @@ const char kUsage[] =
     "  --blank-end S           blank tape after the last recording, in seconds (0)\n"
     "  --timecode HH:MM:SS:FF  time code of the first frame (00:00:00:00)\n"
     "  --timecode-jump S       the time code jumps S seconds at each new recording (0: continuous)\n"
+    "  --timecode-restart      the time code starts again at 00:00:00:00 after each blank stretch\n"
     "  --drop-frame            NTSC drop-frame time code\n"
     "  --wide                  16:9 pictures\n"
     "  --audio-rate R          48000, 44100 or 32000 (48000)\n"
@@ -48,6 +49,7 @@ struct Options {
     double blank_end = 0;
     sim::TapeTimecode timecode;
     double timecode_jump = 0;
+    bool timecode_restart = false;
     bool drop_frame = false;
     bool wide = false;
     int audio_rate = 48000;
@@ -148,6 +150,10 @@ Options parse(int argc, char** argv)
         }
         if (a == "--four-channel") {
             o.four_channel = true;
+            continue;
+        }
+        if (a == "--timecode-restart") {
+            o.timecode_restart = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -303,6 +309,13 @@ void write_four_channel_tones(std::uint8_t* frame, sim::VideoStandard s, double 
         fail("cannot put " + std::to_string(count) + " samples of four-channel audio in a frame");
 }
 
+// A camcorder that finds blank tape where it starts recording has no time
+// code to follow on from: it counts from 00:00:00:00 again.
+std::int64_t timecode_after_blank(std::int64_t tc_frame, std::int64_t blank_frames, bool restart)
+{
+    return restart && blank_frames > 0 ? 0 : tc_frame;
+}
+
 sim::RecordingDate to_recording_date(std::time_t t)
 {
     std::tm tm{};
@@ -384,6 +397,7 @@ int main(int argc, char** argv)
         date += length / fps + o.date_step;
         tc_frame += frames_of(o.timecode_jump);
         const std::int64_t gap = r + 1 < o.recordings ? blank : blank_end;
+        tc_frame = timecode_after_blank(tc_frame, gap, o.timecode_restart);
         for (std::int64_t n = 0; n < gap; ++n, ++at)
             if (!tape->write_frame(at, blank_frame.data()))
                 fail("cannot write " + o.out + ": " + std::strerror(errno));

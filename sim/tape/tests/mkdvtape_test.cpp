@@ -320,3 +320,40 @@ TEST(Mkdvtape, TapeBeginningWithBlankStretch)
         EXPECT_EQ(tapetest::run_tool({"ffmpeg", "-v", "error", "-f", "dv", "-i", path, "-f", "null", "-"}).status, 0);
     }
 }
+
+// After each blank stretch the time code starts again at 00:00:00:00; the
+// first recording keeps its own start and the dates run on.
+TEST(Mkdvtape, TimecodeRestartsAfterBlankTape)
+{
+    tapetest::TempDir dir;
+    const std::string path = dir.file("restart.dv");
+    ASSERT_EQ(make({"--seconds", "4", "--out", path, "--recordings", "3", "--blank", "0.5", "--timecode", "00:10:00:00",
+                    "--timecode-restart"})
+                  .status,
+              0);
+    std::string error;
+    auto tape = TapeFile::open(path, &error);
+    ASSERT_TRUE(tape) << error;
+    // 120 frames: 15 blank between recordings of 30 frames each; layout
+    // [0, 30) recording, [30, 45) blank, [45, 75) recording, [75, 90) blank,
+    // [90, 120) recording.
+    ASSERT_EQ(tape->frame_count(), 120);
+    const std::pair<std::int64_t, std::tuple<int, int, int, int>> wanted[] = {
+        {0, {0, 10, 0, 0}}, {29, {0, 10, 0, 29}}, {45, {0, 0, 0, 0}}, {74, {0, 0, 0, 29}}, {90, {0, 0, 0, 0}}};
+    for (const auto& [n, expected] : wanted) {
+        const auto tc = read_subcode_timecode(frame_at(*tape, n).data(), VideoStandard::NTSC);
+        ASSERT_TRUE(tc) << n;
+        EXPECT_EQ(std::make_tuple(tc->hours, tc->minutes, tc->seconds, tc->frames), expected) << n;
+    }
+    EXPECT_FALSE(read_subcode_timecode(frame_at(*tape, 30).data(), VideoStandard::NTSC));
+    const auto first = read_recording_date(frame_at(*tape, 0).data(), VideoStandard::NTSC);
+    const auto second = read_recording_date(frame_at(*tape, 45).data(), VideoStandard::NTSC);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->hour, first->hour + 1) << "the default hour between recordings";
+
+    // Without blank tape between the recordings the time code runs on.
+    ASSERT_EQ(make({"--seconds", "2", "--out", path, "--recordings", "2", "--timecode-restart"}).status, 0);
+    tape = TapeFile::open(path, &error);
+    ASSERT_TRUE(tape) << error;
+    EXPECT_EQ(read_subcode_timecode(frame_at(*tape, 30).data(), VideoStandard::NTSC)->seconds, 1);
+}
