@@ -290,15 +290,3 @@ LayerLock::~LayerLock()
     if (set_ & kDeviceLock)
         DeviceLock().unlock();
 }
-
-void ReleaseBoardLibraries()
-{
-    std::lock_guard hold(g_bindLock);
-    for (BoardRecord& record : g_records) {
-        if (record.overlayModule)
-            FreeLibrary(record.overlayModule);
-        if (record.coreModule)
-            FreeLibrary(record.coreModule);
-        record.overlayModule = record.coreModule = nullptr;
-    }
-}

@@ -127,5 +127,3 @@ private:
     unsigned set_;
 };
 
-// Releases every core and overlay library held (the library's unload).
-void ReleaseBoardLibraries();

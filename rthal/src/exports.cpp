@@ -9,15 +9,6 @@
 
 #include <new>
 
-namespace {
-
-// Releases the board's libraries when this library is unloaded.
-struct ReleaseAtUnload {
-    ~ReleaseAtUnload() { ReleaseBoardLibraries(); }
-} g_releaseAtUnload;
-
-} // namespace
-
 HalDevice* CreateDeviceObject(int)
 {
     try {
