@@ -4,6 +4,7 @@
 // into files that join the play list; Stop during the second of three rows
 // keeps the first whole and the second shortened.
 #include "kovideotest.h"
+#include "kova/qttestsupport.h"
 
 #include "koedit/capturedialog.h"
 #include "koedit/captureprogress.h"
@@ -58,12 +59,7 @@ protected:
 
     static void Type(CaptureDialog& d, int id, const std::string& text)
     {
-        auto* edit = d.ItemAs<QLineEdit>(id);
-        edit->setFocus();
-        edit->clear();
-        QTest::keyClicks(edit, QString::fromStdString(text));
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(edit, &out);
+        kova::test::TypeIntoEdit(d.ItemAs<QLineEdit>(id), text);
     }
     static void Click(ui::Dialog& d, int id) { QTest::mouseClick(d.ItemAs<QAbstractButton>(id), Qt::LeftButton); }
     void AddRow(CaptureDialog& d, Range r, const std::string& name)

@@ -85,12 +85,7 @@ void AddBatchRow(CaptureDialog& dialog, LONG in, LONG out, const std::string& pa
     for (const auto& [id, text] :
          {std::pair{int{CaptureDialog::IDC_IN}, std::to_string(in)},
           std::pair{int{CaptureDialog::IDC_OUT}, std::to_string(out)}, std::pair{int{CaptureDialog::IDC_FILE}, path}}) {
-        auto* edit = dialog.ItemAs<QLineEdit>(id);
-        edit->setFocus();
-        edit->clear();
-        QTest::keyClicks(edit, QString::fromStdString(text));
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(edit, &out);
+        kova::test::TypeIntoEdit(dialog.ItemAs<QLineEdit>(id), text);
     }
     QTest::mouseClick(dialog.ItemAs<QAbstractButton>(CaptureDialog::IDC_ADD), Qt::LeftButton);
 }

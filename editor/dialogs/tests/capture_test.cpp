@@ -55,12 +55,7 @@ protected:
 
     void Type(CaptureDialog& d, int id, const std::string& text)
     {
-        auto* edit = d.ItemAs<QLineEdit>(id);
-        edit->setFocus();
-        edit->clear();
-        QTest::keyClicks(edit, QString::fromStdString(text));
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(edit, &out);
+        kova::test::TypeIntoEdit(d.ItemAs<QLineEdit>(id), text);
     }
 
     void Click(ui::Dialog& d, int id) { QTest::mouseClick(d.ItemAs<QAbstractButton>(id), Qt::LeftButton); }

@@ -1,12 +1,14 @@
 // Support for the tests of Qt windows: the event loop run until a condition
-// holds, and screenshots into the test's output folder.
+// holds, typing into an edit, and screenshots into the test's output folder.
 #pragma once
 
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <string>
 
+class QLineEdit;
 class QWidget;
 
 namespace kova::test {
@@ -15,6 +17,10 @@ namespace kova::test {
 // ran out first.
 bool PumpUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// Types the text into the edit as a user would: focus, clear, keys, then the
+// focus leaves, which is when dialogs take an edit's value.
+void TypeIntoEdit(QLineEdit* edit, const std::string& text);
 
 // Saves a picture of the widget as folder/name, making the folder; false when
 // it cannot be written.
