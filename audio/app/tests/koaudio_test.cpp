@@ -192,6 +192,18 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return !view_->Recording(); }, 120s));
     }
 
+    // KoAudio open on a clip it has just recorded from the playing tape, the
+    // deck stopped.
+    void OpenRecordedClip(const std::string& path)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenKoAudio());
+        doc_->OnOpenDocument(path);
+        ASSERT_NO_FATAL_FAILURE(Deck(135, 7));
+        ASSERT_NO_FATAL_FAILURE(Record(32830, 40));
+        ASSERT_NO_FATAL_FAILURE(Deck(130, 2));
+        ASSERT_TRUE(doc_->OnOpenDocument(path));
+    }
+
     // A clip recorded from the playing tape, the program closed, and a window
     // standing in for the editor's, the common record's target, that keeps
     // the commands it is sent.
@@ -404,12 +416,7 @@ TEST_F(KoAudioTest, ServesTheEditorsJob)
 // The transport commands drive the deck.
 TEST_F(KoAudioTest, HandsTheBoardOverAndDrivesTheDeck)
 {
-    OpenKoAudio();
-    doc_->OnOpenDocument(Folders().Path("hand.wav"));
-    Deck(135, 7);
-    Record(32830, 40);
-    Deck(130, 2);
-    ASSERT_TRUE(doc_->OnOpenDocument(Folders().Path("hand.wav")));
+    ASSERT_NO_FATAL_FAILURE(OpenRecordedClip(Folders().Path("hand.wav")));
     ASSERT_TRUE(view_->OutputOn());
     frame_->RunCommand(32836); // one frame on
 
@@ -442,12 +449,7 @@ TEST_F(KoAudioTest, HandsTheBoardOverAndDrivesTheDeck)
 // close gives its share back.
 TEST_F(KoAudioTest, HandsTheBoardToTheRealKoVideoAndKoEdit)
 {
-    OpenKoAudio();
-    doc_->OnOpenDocument(Folders().Path("hand.wav"));
-    Deck(135, 7);
-    Record(32830, 40);
-    Deck(130, 2);
-    ASSERT_TRUE(doc_->OnOpenDocument(Folders().Path("hand.wav")));
+    ASSERT_NO_FATAL_FAILURE(OpenRecordedClip(Folders().Path("hand.wav")));
     std::vector<std::string> env = ChildDialogEnvironment({});
     env.push_back("QT_QPA_PLATFORM=offscreen");
     for (const char* program : {"kovideo", "koedit"}) {
