@@ -186,7 +186,8 @@ protected:
             EXPECT_EQ(view_->FileDragData(), nullptr); // no drag out of a running capture
             // The panels follow the deck and the input while it records.
             EXPECT_EQ(view_->Panels().deckState, "PLAY BACK");
-            EXPECT_EQ(view_->Panels().inputLine.rfind("input:  DV  48 kHz  16 Bit", 0), 0u) << view_->Panels().inputLine;
+            EXPECT_EQ(view_->Panels().inputLine.rfind("input:  DV  48 kHz  16 Bit", 0), 0u)
+                << view_->Panels().inputLine;
             EXPECT_NE(view_->Panels().formatLine.find("48 kHz 16 Bit"), std::string::npos);
         }
         ASSERT_TRUE(PumpUntil([&] { return !view_->Recording(); }, 120s));
@@ -308,7 +309,8 @@ TEST_F(KoAudioTest, RecordsFromThePausedTapeFrame)
     const std::string path = Folders().Path("paused.wav");
     doc_->OnOpenDocument(path); // not there yet: the recording's target
     Deck(135, 7);
-    ASSERT_TRUE(PumpUntil([&] { return view_->Deck().HasPosition() && TrackNumberToFrame(view_->Deck().TrackNumber()) > 200; }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return view_->Deck().HasPosition() && TrackNumberToFrame(view_->Deck().TrackNumber()) > 200; }));
     Deck(138, 10);
     ASSERT_TRUE(PumpUntil([&] { return view_->Deck().Stable(); }));
     const LONG paused = TrackNumberToFrame(view_->Deck().TrackNumber());

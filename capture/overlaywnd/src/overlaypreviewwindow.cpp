@@ -67,7 +67,8 @@ OverlayPreviewWindow::OverlayPreviewWindow(QWidget* parent, HWND mainWindow, Mon
     skipFrame_ = static_cast<int>(GetPrivateProfileInt("KOVA", "SkipFrame", -1, "tirvane.ini"));
     if (skipFrame_ == -1)
         skipFrame_ = CCopyThread::MeasureCpuMhz() < 320 ? 2 : 0;
-    DvAudioOutOpen(0, 48000, 2, 16);
+    if (build_ != MonitorBuild::Record)
+        DvAudioOutOpen(0, 48000, 2, 16);
 }
 
 OverlayPreviewWindow::~OverlayPreviewWindow()
@@ -341,7 +342,8 @@ bool OverlayPreviewWindow::StopMonitor()
         delete retryTimer_;
         retryTimer_ = nullptr;
     } else {
-        placeholder_ = true;
+        if (build_ != MonitorBuild::Record)
+            placeholder_ = true;
         update();
     }
     if (inUse_)
@@ -543,7 +545,7 @@ void OverlayPreviewWindow::DrawInWindow(const BYTE* frame, QSize size)
 void OverlayPreviewWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (inUse_) {
+    if (inUse_ && pictureOn) {
         QRect band = rect();
         if (letterbox_) {
             const int h = PaintedPictureHeight(width());
@@ -553,7 +555,7 @@ void OverlayPreviewWindow::paintEvent(QPaintEvent*)
         painter.fillRect(band, FromColorRef(placeholder_ ? kNavy : colorKey_));
         return;
     }
-    if (monitoring_) {
+    if (monitoring_ && pictureOn) {
         if (placeholder_ || picture_.isNull()) {
             painter.fillRect(rect(), FromColorRef(kNavy));
             return;
@@ -568,7 +570,17 @@ void OverlayPreviewWindow::paintEvent(QPaintEvent*)
         painter.drawImage(rect(), picture_);
         return;
     }
-    painter.fillRect(rect(), palette().color(QPalette::Button));
+    const QColor face = palette().color(QPalette::Button);
+    if (build_ != MonitorBuild::Record) {
+        painter.fillRect(rect(), face);
+        return;
+    }
+    QRect band = rect();
+    if (letterbox_) {
+        band = EvenLetterbox(rect());
+        FillBars(painter, rect(), band);
+    }
+    painter.fillRect(band, placeholder_ ? FromColorRef(kNavy) : face);
 }
 
 void OverlayPreviewWindow::moveEvent(QMoveEvent* event)

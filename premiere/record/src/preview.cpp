@@ -56,6 +56,7 @@ bool RecordPreview::MakeMonitor()
     monitor_->Create(PlacementRect());
     ticker_ = new QTimer(monitor_);
     QObject::connect(ticker_, &QTimer::timeout, monitor_, [this] { Tick(); });
+    Repaint();
     return true;
 }
 
@@ -86,6 +87,22 @@ void RecordPreview::Stop()
         return;
     ticker_->stop();
     monitor_->StopMonitor();
+}
+
+void RecordPreview::PaintStopped()
+{
+    if (!MakeMonitor())
+        return;
+    monitor_->setGeometry(PlacementRect());
+    monitor_->update();
+}
+
+void RecordPreview::Repaint()
+{
+    if (!monitor_)
+        return;
+    monitor_->pictureOn = hostEnabled_ != 0;
+    monitor_->update();
 }
 
 // The overlay opened at the monitor's place, or placed anew when it is open.
@@ -126,6 +143,10 @@ void RecordPreview::Place()
 void RecordPreview::Idle()
 {
     if (!active_ || !monitor_)
+        return;
+    // Where a modal dialog of the host's disables the window, the preview
+    // stays as it is until the dialog is gone.
+    if (const QWidget* host = QtWindowBinding::WidgetOf(window_); host && !host->isEnabled())
         return;
     const QPoint origin = monitor_->mapToGlobal(QPoint(0, 0));
     if (monitor_->IsWideFrame() != monitor_->Letterboxed())

@@ -38,11 +38,18 @@ public:
     // window of this process to show in.
     void Start();
     void Stop();
+    // The placement painted as a stopped preview shows it: while another
+    // program keeps the board, nothing starts.
+    void PaintStopped();
+    // The area as the host switched the picture: on, the monitor's picture;
+    // off, as a stopped preview shows it.
+    void Repaint();
     bool Active() const { return active_; }
     bool OverlayOpen() const;
     // The monitor moved to the placement, its overlay placed anew.
     void Place();
-    // Keeps the preview placed: the 16:9 state and the window's position.
+    // Keeps the preview placed: the 16:9 state and the window's position;
+    // nothing while the host has disabled its window.
     void Idle();
     // The host's window moved: a shown overlay follows it.
     void FollowWindow();

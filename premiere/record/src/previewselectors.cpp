@@ -25,20 +25,28 @@ bool BoardLocked(const RecordModuleApp& app)
 
 bool IsButtonDown(DWORD message) { return message == 0x201 || message == 0x204 || message == 0x207; }
 
+RecordPreview& PreviewAtPlacement(RecordContext& context)
+{
+    if (!context.preview)
+        context.preview = std::make_unique<RecordPreview>(TheRecordApp(), context.previewEnabled);
+    context.preview->SetPlacement(context.previewWindow, context.placement);
+    return *context.preview;
+}
+
 // Started, or with the preview running, its overlay opened when it is not.
 void StartPreview(RecordContext& context)
 {
     RecordModuleApp& app = TheRecordApp();
     if (BoardLocked(app) || !app.CommonMemory())
         return;
-    // Another program showing the board's picture keeps it.
-    if (!context.previewActive && !handover::Claim(app.CommonMemory()))
+    // Another program showing the board's picture keeps it; the area shows
+    // that no preview runs, and the next idle asks again.
+    if (!context.previewActive && !handover::Claim(app.CommonMemory())) {
+        PreviewAtPlacement(context).PaintStopped();
         return;
+    }
     context.previewActive = TRUE;
-    if (!context.preview)
-        context.preview = std::make_unique<RecordPreview>(app, context.previewEnabled);
-    context.preview->SetPlacement(context.previewWindow, context.placement);
-    context.preview->Start();
+    PreviewAtPlacement(context).Start();
 }
 
 // The Escape the host hears from a click into its window during a capture
@@ -78,6 +86,8 @@ LONG SwitchPreview(RecordContext& context, BOOL on)
     else
         StopPreview(context);
     context.previewEnabled = on;
+    if (context.preview)
+        context.preview->Repaint();
     return kRecDone;
 }
 

@@ -17,13 +17,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string_view>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -32,11 +36,27 @@ namespace {
 constexpr DWORD kCommonRecordOpen = 5120;
 constexpr DWORD kCommonTargetFrame = 5136;
 
-DWORD CommonWord(DWORD offset)
+DWORD* CommonAddress(DWORD offset)
 {
     auto* common = static_cast<BYTE*>(KdvGetCommonMem());
-    return common ? std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset)).load() : 0;
+    return common ? reinterpret_cast<DWORD*>(common + offset) : nullptr;
 }
+
+DWORD CommonWord(DWORD offset)
+{
+    DWORD* word = CommonAddress(offset);
+    return word ? std::atomic_ref<DWORD>(*word).load() : 0;
+}
+
+// Another program (this test's parent, which outlives it) counted in as the
+// board's user and holding the board, or gone from it again.
+void OtherProgramHoldsTheBoard(bool holds)
+{
+    std::atomic_ref<DWORD>(*CommonAddress(0)).fetch_add(holds ? 1 : DWORD(-1));
+    std::atomic_ref<DWORD>(*CommonAddress(4)).store(holds ? static_cast<DWORD>(getppid()) : 0);
+}
+
+constexpr QRgb kNavy = qRgb(0, 0, 128);
 
 class RecordModuleTest : public mediatest::DeckTest {
 protected:
@@ -112,6 +132,48 @@ protected:
                 sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
             }
         return sum / (3.0 * shown.width() * shown.height());
+    }
+
+    // Every pixel of the capture window's area in one colour.
+    bool AreaFilled(const QRect& area, QRgb colour) const
+    {
+        const QImage shown = window_->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if ((shown.pixel(x, y) & 0xFFFFFF) != (colour & 0xFFFFFF))
+                    return false;
+        return !shown.isNull();
+    }
+    // The host's idle, called as the editor calls it, until the condition holds.
+    static bool IdleUntil(void* context, const std::function<bool()>& condition)
+    {
+        return kova::transition_test::PumpUntil([&] {
+            Recorder().Call(14, context);
+            return condition();
+        });
+    }
+    // The host's idle for a while.
+    static void IdleFor(void* context, std::chrono::milliseconds time)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < time.count()) {
+            Recorder().Call(14, context);
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+
+    // The deck paused on a picture of a 4:3 tape, and ffmpeg's decode of
+    // that frame in the size of the preview's area.
+    void PauseOnPicture(CAVIThread& engine, QSize area, QImage& decoded)
+    {
+        mediatest::MakeTape(TapePath(), false, 8, {"--scenes", "4"});
+        ASSERT_NO_FATAL_FAILURE(StartBoard({}, 2)); // nothing captured: the deck may run fast
+        ASSERT_NO_FATAL_FAILURE(PauseNear(engine, 40));
+        const LONG paused = DeckFrame();
+        const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(TapePath(), 120000);
+        ASSERT_LT(static_cast<std::size_t>(paused), tape.size());
+        decoded = Decoded(tape[static_cast<std::size_t>(paused)], area);
     }
 
     // Selector 11 with the dialog's box set to `reference` and OK clicked.
@@ -557,6 +619,142 @@ TEST_F(RecordModuleTest, PreviewShowsNoSignalInNavyAndTakesTheDecksTimeCode)
     VPClose();
     opened = false;
     service.reset();
+}
+
+// Started by the host's idle but not switched on, the preview takes the
+// board and opens its overlay, yet the placement shows no picture: navy
+// while this open has seen no signal, the button face once it has, also
+// while the ticks run. Switched on, the deck's picture shows.
+TEST_F(RecordModuleTest, PreviewStartedButNotSwitchedOnShowsNoPicture)
+{
+    const QRect area(20, 20, 720, 480);
+    CAVIThread engine;
+    QImage decoded;
+    ASSERT_NO_FATAL_FAILURE(PauseOnPicture(engine, area.size(), decoded));
+    void* context = nullptr;
+    ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
+    openContext = context;
+    HostPreviewPlacement placement{Window(), area.top(), area.left(), area.width(), area.height(), 0};
+    ASSERT_EQ(Recorder().Call(15, context, &placement), kRecDone);
+    const QRgb face = Widget().palette().color(QPalette::Button).rgb();
+    const auto shown = [&] { return WindowError(area, decoded) < kScaledError; };
+
+    ASSERT_EQ(Recorder().Call(14, context), kRecDone);
+    EXPECT_EQ(CommonWord(4), static_cast<DWORD>(getpid()));
+    EXPECT_TRUE(DDGetOpenStatus());
+    IdleFor(context, 500ms);
+    EXPECT_TRUE(AreaFilled(area, kNavy));
+    kova::transition_test::SaveScreenshot(&Widget(), "record-preview-started-no-signal-yet");
+
+    ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
+    EXPECT_TRUE(IdleUntil(context, shown)) << WindowError(area, decoded);
+    ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
+    EXPECT_EQ(CommonWord(4), 0u);
+    EXPECT_TRUE(kova::transition_test::PumpUntil([&] { return AreaFilled(area, face); }));
+
+    // The idle starts it again, switched off.
+    ASSERT_EQ(Recorder().Call(14, context), kRecDone);
+    EXPECT_EQ(CommonWord(4), static_cast<DWORD>(getpid()));
+    EXPECT_TRUE(DDGetOpenStatus());
+    IdleFor(context, 500ms);
+    EXPECT_TRUE(AreaFilled(area, face));
+    kova::transition_test::SaveScreenshot(&Widget(), "record-preview-started-not-on");
+
+    ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
+    EXPECT_TRUE(IdleUntil(context, shown)) << WindowError(area, decoded);
+    ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
+    openContext = nullptr;
+    EXPECT_EQ(Recorder().Close(context), kRecDone);
+}
+
+// While another program holds the board, the preview is not started: the
+// selector answers done as every preview selector does, the board and the
+// overlay stay untouched, and the placement shows that no preview runs (navy
+// before this open has seen a signal, the button face after), also at a new
+// placement. Once the other program lets go, the host's idle starts the
+// preview it had switched on.
+TEST_F(RecordModuleTest, PreviewRefusedWhileAnotherProgramHoldsTheBoardPaintsItsArea)
+{
+    const QRect area(20, 20, 360, 240), elsewhere(380, 260, 360, 240);
+    CAVIThread engine;
+    QImage decoded;
+    ASSERT_NO_FATAL_FAILURE(PauseOnPicture(engine, area.size(), decoded));
+    // The capture window's own background, unlike anything the preview paints.
+    QPalette palette = Widget().palette();
+    palette.setColor(QPalette::Window, QColor(90, 140, 60));
+    Widget().setPalette(palette);
+    const QRgb face = Widget().palette().color(QPalette::Button).rgb();
+    void* context = nullptr;
+    ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
+    openContext = context;
+    HostPreviewPlacement placement{Window(), area.top(), area.left(), area.width(), area.height(), 0};
+    ASSERT_EQ(Recorder().Call(15, context, &placement), kRecDone);
+
+    OtherProgramHoldsTheBoard(true);
+    ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
+    IdleFor(context, 500ms);
+    EXPECT_EQ(CommonWord(4), static_cast<DWORD>(getppid()));
+    EXPECT_FALSE(DDGetOpenStatus());
+    EXPECT_TRUE(AreaFilled(area, kNavy));
+    kova::transition_test::SaveScreenshot(&Widget(), "record-preview-refused");
+
+    OtherProgramHoldsTheBoard(false);
+    EXPECT_TRUE(IdleUntil(context, [&] { return WindowError(area, decoded) < kScaledError; }))
+        << WindowError(area, decoded);
+    EXPECT_EQ(CommonWord(4), static_cast<DWORD>(getpid()));
+    ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
+    EXPECT_EQ(CommonWord(4), 0u);
+
+    OtherProgramHoldsTheBoard(true);
+    HostPreviewPlacement moved{Window(), elsewhere.top(), elsewhere.left(), elsewhere.width(), elsewhere.height(), 0};
+    ASSERT_EQ(Recorder().Call(15, context, &moved), kRecDone);
+    ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
+    EXPECT_TRUE(kova::transition_test::PumpUntil([&] { return AreaFilled(elsewhere, face); }));
+    EXPECT_EQ(CommonWord(4), static_cast<DWORD>(getppid()));
+    EXPECT_FALSE(DDGetOpenStatus());
+    OtherProgramHoldsTheBoard(false);
+    openContext = nullptr;
+    EXPECT_EQ(Recorder().Close(context), kRecDone);
+}
+
+// While a modal dialog of the host's disables its window, the idle leaves
+// the preview where it is although the window moved; enabled again, the
+// next idle moves the overlay after the window.
+TEST_F(RecordModuleTest, PreviewIdleLeavesADisabledWindowAlone)
+{
+    const QRect area(20, 20, 720, 480);
+    CAVIThread engine;
+    QImage decoded;
+    ASSERT_NO_FATAL_FAILURE(PauseOnPicture(engine, area.size(), decoded));
+    void* context = nullptr;
+    ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
+    openContext = context;
+    HostPreviewPlacement placement{Window(), area.top(), area.left(), area.width(), area.height(), 0};
+    ASSERT_EQ(Recorder().Call(15, context, &placement), kRecDone);
+    ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
+    EXPECT_TRUE(IdleUntil(context, [&] { return WindowError(area, decoded) < kScaledError; }))
+        << WindowError(area, decoded);
+    KovaddShown shown;
+    ASSERT_TRUE(KovaddReadShown(shown));
+    const QPoint before = Widget().mapToGlobal(area.topLeft());
+    EXPECT_EQ(QPoint(shown.destination.left, shown.destination.top), before);
+
+    Widget().setEnabled(false);
+    Widget().move(Widget().pos() + QPoint(16, 8));
+    const QPoint after = Widget().mapToGlobal(area.topLeft());
+    ASSERT_NE(after, before);
+    IdleFor(context, 500ms);
+    ASSERT_TRUE(KovaddReadShown(shown));
+    EXPECT_EQ(QPoint(shown.destination.left, shown.destination.top), before);
+
+    Widget().setEnabled(true);
+    EXPECT_TRUE(IdleUntil(
+        context,
+        [&] { return KovaddReadShown(shown) && QPoint(shown.destination.left, shown.destination.top) == after; }))
+        << shown.destination.left << "," << shown.destination.top;
+    ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
+    openContext = nullptr;
+    EXPECT_EQ(Recorder().Close(context), kRecDone);
 }
 
 } // namespace

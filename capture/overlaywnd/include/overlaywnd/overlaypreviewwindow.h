@@ -34,10 +34,12 @@ namespace overlaywnd {
 // The record module's monitor, at the placement in the outside editor's
 // capture window (mainWindow), also starts stopped and letterboxes what it
 // draws, but its owner has taken the board and opens the overlay itself, and
-// ticks it by a window timer. Its overlay always scales the decoded picture
-// (without "OvlStretch" it refuses a place smaller than that), it draws
-// every new frame, and its 16:9 band, overlay and paint alike, has an even
-// number of lines.
+// ticks it by a window timer and opens the sound itself. Its overlay always
+// scales the decoded picture (without "OvlStretch" it refuses a place smaller
+// than that), it draws every new frame, and its 16:9 band, overlay and paint
+// alike, has an even number of lines. Stopped (or not switched on), it shows
+// the button face, or navy until a signal has been seen, which a stop does
+// not forget; a 16:9 stream's band between black bars there too.
 enum class MonitorBuild { Capture, Navigator, DeckControl, Record };
 
 class OverlayPreviewWindow : public QWidget, public ui::MessageTarget {
@@ -74,6 +76,9 @@ public:
     int displayMode = 1;
     // Cleared while a search drives the deck.
     bool monitorEnabled = true;
+    // The record module: cleared while the host has not switched the picture
+    // on; the area then shows what a stopped monitor shows.
+    bool pictureOn = true;
     // KoNavi: the monitor took the timer notification for the main window
     // (the main frame reads the board's DV format then).
     std::function<void()> monitoringStarted;
