@@ -58,6 +58,10 @@ void OtherProgramHoldsTheBoard(bool holds)
 
 constexpr QRgb kNavy = qRgb(0, 0, 128);
 
+// Within this of ffmpeg's decode, per channel: the half-size decode scaled
+// up (by the overlay or in the window) against the full decode scaled down.
+constexpr double kScaledError = 3.0;
+
 class RecordModuleTest : public mediatest::DeckTest {
 protected:
     void SetUp() override
@@ -163,9 +167,10 @@ protected:
         }
     }
 
-    // The deck paused on a picture of a 4:3 tape, and ffmpeg's decode of
-    // that frame in the size of the preview's area.
-    void PauseOnPicture(CAVIThread& engine, QSize area, QImage& decoded)
+    // The deck paused on a picture of a 4:3 tape (ffmpeg's decode of that
+    // frame in the area's size), and an open of the module with its preview
+    // placed at the area.
+    void OpenOnPausedPicture(CAVIThread& engine, const QRect& area, QImage& decoded, void*& context)
     {
         mediatest::MakeTape(TapePath(), false, 8, {"--scenes", "4"});
         ASSERT_NO_FATAL_FAILURE(StartBoard({}, 2)); // nothing captured: the deck may run fast
@@ -173,7 +178,19 @@ protected:
         const LONG paused = DeckFrame();
         const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(TapePath(), 120000);
         ASSERT_LT(static_cast<std::size_t>(paused), tape.size());
-        decoded = Decoded(tape[static_cast<std::size_t>(paused)], area);
+        decoded = Decoded(tape[static_cast<std::size_t>(paused)], area.size());
+        ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
+        openContext = context;
+        HostPreviewPlacement placement{Window(), area.top(), area.left(), area.width(), area.height(), 0};
+        ASSERT_EQ(Recorder().Call(15, context, &placement), kRecDone);
+    }
+    // The host's idle until the area shows the decoded picture.
+    void ExpectPictureShown(void* context, const QRect& area, const QImage& decoded, const char* what)
+    {
+        double error = 255;
+        EXPECT_TRUE(IdleUntil(context, [&] { return (error = WindowError(area, decoded)) < kScaledError; }))
+            << "error " << error;
+        std::printf("[ preview %s ] %.2f per channel from ffmpeg's decode\n", what, error);
     }
 
     // Selector 11 with the dialog's box set to `reference` and OK clicked.
@@ -428,10 +445,6 @@ TEST_F(RecordModuleTest, EntryOpensTheBoardOnceAndReleasesOnlyWhatItOpened)
     EXPECT_EQ(Recorder().LiveBlocks(), 0);
 }
 
-// Within this of ffmpeg's decode, per channel: the half-size decode scaled
-// up (by the overlay or in the window) against the full decode scaled down.
-constexpr double kScaledError = 3.0;
-
 // The preview shows the paused deck's frame in the capture window at the
 // host's placement: the half-size decode scaled up by the overlay (also
 // flipping between the surface's quarters), or, where the placement is
@@ -630,39 +643,28 @@ TEST_F(RecordModuleTest, PreviewStartedButNotSwitchedOnShowsNoPicture)
     const QRect area(20, 20, 720, 480);
     CAVIThread engine;
     QImage decoded;
-    ASSERT_NO_FATAL_FAILURE(PauseOnPicture(engine, area.size(), decoded));
     void* context = nullptr;
-    ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
-    openContext = context;
-    HostPreviewPlacement placement{Window(), area.top(), area.left(), area.width(), area.height(), 0};
-    ASSERT_EQ(Recorder().Call(15, context, &placement), kRecDone);
+    ASSERT_NO_FATAL_FAILURE(OpenOnPausedPicture(engine, area, decoded, context));
     const QRgb face = Widget().palette().color(QPalette::Button).rgb();
-    const auto shown = [&] { return WindowError(area, decoded) < kScaledError; };
+    struct Phase {
+        const char* name;
+        QRgb idle; // the area started but not switched on
+    };
+    for (const Phase& phase : {Phase{"no-signal-yet", kNavy}, Phase{"signal-seen", face}}) {
+        SCOPED_TRACE(phase.name);
+        ASSERT_EQ(Recorder().Call(14, context), kRecDone);
+        EXPECT_EQ(CommonWord(4), static_cast<DWORD>(getpid()));
+        EXPECT_TRUE(DDGetOpenStatus());
+        IdleFor(context, 500ms);
+        EXPECT_TRUE(AreaFilled(area, phase.idle));
+        kova::transition_test::SaveScreenshot(&Widget(), std::string("record-preview-started-") + phase.name);
 
-    ASSERT_EQ(Recorder().Call(14, context), kRecDone);
-    EXPECT_EQ(CommonWord(4), static_cast<DWORD>(getpid()));
-    EXPECT_TRUE(DDGetOpenStatus());
-    IdleFor(context, 500ms);
-    EXPECT_TRUE(AreaFilled(area, kNavy));
-    kova::transition_test::SaveScreenshot(&Widget(), "record-preview-started-no-signal-yet");
-
-    ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
-    EXPECT_TRUE(IdleUntil(context, shown)) << WindowError(area, decoded);
-    ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
-    EXPECT_EQ(CommonWord(4), 0u);
-    EXPECT_TRUE(kova::transition_test::PumpUntil([&] { return AreaFilled(area, face); }));
-
-    // The idle starts it again, switched off.
-    ASSERT_EQ(Recorder().Call(14, context), kRecDone);
-    EXPECT_EQ(CommonWord(4), static_cast<DWORD>(getpid()));
-    EXPECT_TRUE(DDGetOpenStatus());
-    IdleFor(context, 500ms);
-    EXPECT_TRUE(AreaFilled(area, face));
-    kova::transition_test::SaveScreenshot(&Widget(), "record-preview-started-not-on");
-
-    ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
-    EXPECT_TRUE(IdleUntil(context, shown)) << WindowError(area, decoded);
-    ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
+        ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
+        ExpectPictureShown(context, area, decoded, phase.name);
+        ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
+        EXPECT_EQ(CommonWord(4), 0u);
+        EXPECT_TRUE(kova::transition_test::PumpUntil([&] { return AreaFilled(area, face); }));
+    }
     openContext = nullptr;
     EXPECT_EQ(Recorder().Close(context), kRecDone);
 }
@@ -678,17 +680,13 @@ TEST_F(RecordModuleTest, PreviewRefusedWhileAnotherProgramHoldsTheBoardPaintsIts
     const QRect area(20, 20, 360, 240), elsewhere(380, 260, 360, 240);
     CAVIThread engine;
     QImage decoded;
-    ASSERT_NO_FATAL_FAILURE(PauseOnPicture(engine, area.size(), decoded));
+    void* context = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPausedPicture(engine, area, decoded, context));
     // The capture window's own background, unlike anything the preview paints.
     QPalette palette = Widget().palette();
     palette.setColor(QPalette::Window, QColor(90, 140, 60));
     Widget().setPalette(palette);
     const QRgb face = Widget().palette().color(QPalette::Button).rgb();
-    void* context = nullptr;
-    ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
-    openContext = context;
-    HostPreviewPlacement placement{Window(), area.top(), area.left(), area.width(), area.height(), 0};
-    ASSERT_EQ(Recorder().Call(15, context, &placement), kRecDone);
 
     OtherProgramHoldsTheBoard(true);
     ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
@@ -699,8 +697,7 @@ TEST_F(RecordModuleTest, PreviewRefusedWhileAnotherProgramHoldsTheBoardPaintsIts
     kova::transition_test::SaveScreenshot(&Widget(), "record-preview-refused");
 
     OtherProgramHoldsTheBoard(false);
-    EXPECT_TRUE(IdleUntil(context, [&] { return WindowError(area, decoded) < kScaledError; }))
-        << WindowError(area, decoded);
+    ExpectPictureShown(context, area, decoded, "started once the board was free");
     EXPECT_EQ(CommonWord(4), static_cast<DWORD>(getpid()));
     ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
     EXPECT_EQ(CommonWord(4), 0u);
@@ -725,15 +722,10 @@ TEST_F(RecordModuleTest, PreviewIdleLeavesADisabledWindowAlone)
     const QRect area(20, 20, 720, 480);
     CAVIThread engine;
     QImage decoded;
-    ASSERT_NO_FATAL_FAILURE(PauseOnPicture(engine, area.size(), decoded));
     void* context = nullptr;
-    ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
-    openContext = context;
-    HostPreviewPlacement placement{Window(), area.top(), area.left(), area.width(), area.height(), 0};
-    ASSERT_EQ(Recorder().Call(15, context, &placement), kRecDone);
+    ASSERT_NO_FATAL_FAILURE(OpenOnPausedPicture(engine, area, decoded, context));
     ASSERT_EQ(Recorder().Call(12, context, reinterpret_cast<void*>(1)), kRecDone);
-    EXPECT_TRUE(IdleUntil(context, [&] { return WindowError(area, decoded) < kScaledError; }))
-        << WindowError(area, decoded);
+    ExpectPictureShown(context, area, decoded, "before the window was disabled");
     KovaddShown shown;
     ASSERT_TRUE(KovaddReadShown(shown));
     const QPoint before = Widget().mapToGlobal(area.topLeft());
