@@ -4,6 +4,7 @@
 #include "koedit/jumpdialogs.h"
 #include "koedit/numberedpath.h"
 #include "kovacore/kovaapi.h"
+#include "overlaywnd/overlaypreviewwindow.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
 #include "platform/ui/controls.h"
@@ -205,13 +206,16 @@ bool CaptureDialog::OnInitDialog()
         for (const char* item : kOffsets)
             box->addItem(item);
     }
-    inOffset_ = std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "InOffset", 5, host_.capture.Profile())), 0, 10);
-    outOffset_ = std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "OutOffset", 5, host_.capture.Profile())), 0, 10);
+    inOffset_ =
+        std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "InOffset", 5, host_.capture.Profile())), 0, 10);
+    outOffset_ =
+        std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "OutOffset", 5, host_.capture.Profile())), 0, 10);
     ItemAs<QComboBox>(IDC_IN_OFFSET)->setCurrentIndex(inOffset_);
     ItemAs<QComboBox>(IDC_OUT_OFFSET)->setCurrentIndex(outOffset_);
 
     if (host_.createDeckPanel) {
         CreateDeckPanel();
+        CreatePreview();
     } else {
         QWidget* place = Item(IDC_JOG);
         slider_ = new DeckSlider(this);
@@ -724,7 +728,10 @@ void CaptureDialog::OnCapture()
             progress.AddClip(row.FullPath(), -1, row.duration);
     }
     captureRunning_ = true;
+    // The monitor shows one eighth of the picture while the capture runs.
+    SetPreviewMode(2);
     const int result = progress.DoModal();
+    SetPreviewMode(1);
     captureRunning_ = false;
     SetCallbackWindowHandle(host_.capture.mainWindow);
     if (result == IDOK) {
@@ -735,6 +742,15 @@ void CaptureDialog::OnCapture()
     show();
     if (QWidget* capture = Item(IDC_CAPTURE))
         capture->setFocus();
+}
+
+void CaptureDialog::SetPreviewMode(int mode)
+{
+    if (!preview_)
+        return;
+    preview_->CloseOverlay();
+    preview_->displayMode = mode;
+    preview_->OpenOverlay();
 }
 
 void CaptureDialog::OnOK()
