@@ -74,9 +74,16 @@ TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
     EXPECT_TRUE(prompt("Playback/Pause"));
     Save(frame_, "kovideo-held-button-prompt.png");
     QTest::mouseRelease(play, Qt::LeftButton, {}, QPoint(-20, -20));
-    leave(play);
     EXPECT_TRUE(prompt(""));
     EXPECT_EQ(view_->EngineState(), 0) << "let go away from the button, it does not play";
+    // Held again and released on it, the pointer still over it: the prompt
+    // goes with the press, and the clip plays.
+    QTest::mousePress(play, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(prompt("Playback/Pause"));
+    QTest::mouseRelease(play, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(prompt(""));
+    EXPECT_TRUE(PumpUntil([&] { return view_->EngineState() != 0; }, 5s));
+    ASSERT_TRUE(frame_->RunCommand(32815));
 
     // The deck panel's button under the pointer.
     DVDeckCtrl* panel = view_->DeckPanel();
