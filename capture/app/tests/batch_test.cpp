@@ -186,11 +186,16 @@ TEST_F(BatchTest, StopInTheSecondRowKeepsTheFirstWholeAndTheSecondShortened)
         [&](CaptureProgressDialog& p) {
             if (p.Engine().GetCaptureItem() != 1 || p.Engine().GetDisplayFrame() < 10)
                 return false;
-            // Meanwhile the dialog's monitor shows one eighth of the picture.
+            // Meanwhile the dialog stays beneath, its monitor showing one
+            // eighth of the picture and its deck status running.
             auto* batch = dynamic_cast<CaptureDialog*>(p.parentWidget());
             KovaddShown shown;
-            eighth = batch && batch->Preview() && batch->Preview()->displayMode == 2 && KovaddReadShown(shown) &&
-                     shown.width == 90 && shown.height == 60;
+            eighth = batch && batch->isVisible() && batch->Preview() && batch->Preview()->displayMode == 2 &&
+                     KovaddReadShown(shown) && shown.width == 90 && shown.height == 60 &&
+                     qGray(shown.pixels[30 * 90 + 45]) > 0 &&
+                     batch->ItemText(CaptureDialog::IDC_DECK_MODE) == "PLAY BACK";
+            if (batch)
+                kova::test::SaveScreenshot(batch, kovideo::test::kOutput, "kovideo_batch_capturing.png");
             p.UpdateDisplay(true);
             shot = kova::test::SaveScreenshot(&p, kovideo::test::kOutput, "kovideo_batch_progress.png");
             Click(p, CaptureProgressDialog::IDC_STOP);

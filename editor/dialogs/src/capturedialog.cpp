@@ -719,7 +719,10 @@ void CaptureDialog::OnCapture()
     captured_.clear();
     if (rows_.empty())
         return;
-    CaptureProgressDialog progress(this, host_.capture, flags_);
+    CaptureSettings settings = host_.capture;
+    if (host_.createDeckPanel)
+        settings.notifyParent = Hwnd();
+    CaptureProgressDialog progress(this, settings, flags_);
     for (const BatchEntry& row : rows_) {
         captured_.push_back(row.FullPath());
         if (mode_ == CaptureMode::Batch)
