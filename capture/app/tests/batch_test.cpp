@@ -219,7 +219,7 @@ TEST_F(BatchTest, StopInTheSecondRowKeepsTheFirstWholeAndTheSecondShortened)
 TEST_F(BatchTest, CancelWithKeepCapFilesKeepsTheRowsUpToTheCutOne)
 {
     WritePrivateProfileString("KOVA", "KeepCapFiles", "1", "tirvane.ini");
-    bool cancelled = false, reopened = false;
+    bool cancelled = false, reopened = false, monitorBack = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = dynamic_cast<CaptureDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -239,11 +239,15 @@ TEST_F(BatchTest, CancelWithKeepCapFilesKeepsTheRowsUpToTheCutOne)
         timer->start(20);
         Click(*dialog, CaptureDialog::IDC_CAPTURE);
         reopened = dialog->isVisible();
+        // Back in charge, the dialog's monitor and deck status run on.
+        monitorBack = PumpUntil([&] { return GetCallbackWindowHandle() == dialog->Hwnd(); }, 5s) && dialog->Preview() &&
+                      dialog->Preview()->displayMode == 1 && dialog->Preview()->Monitoring();
         Click(*dialog, IDCANCEL);
     });
     ASSERT_TRUE(frame_->RunCommand(32774));
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(reopened);
+    EXPECT_TRUE(monitorBack);
     EXPECT_EQ(ExpectTapeRange("k1.avi", 60), 30);
     const LONG cut = ExpectTapeRange("k2.avi", 150);
     EXPECT_GE(cut, 10);

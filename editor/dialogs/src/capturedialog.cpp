@@ -736,13 +736,17 @@ void CaptureDialog::OnCapture()
     const int result = progress.DoModal();
     SetPreviewMode(1);
     captureRunning_ = false;
-    SetCallbackWindowHandle(host_.capture.mainWindow);
+    // KoVideo's dialog, active again, holds the notification itself.
+    if (!host_.createDeckPanel)
+        SetCallbackWindowHandle(host_.capture.mainWindow);
     if (result == IDOK) {
         capturedOk_ = true;
         OnOK();
         return;
     }
+    // The focus on Capture: this dialog is the active window again.
     show();
+    activateWindow();
     if (QWidget* capture = Item(IDC_CAPTURE))
         capture->setFocus();
 }
