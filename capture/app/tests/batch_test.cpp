@@ -358,13 +358,7 @@ TEST_F(BatchPreviewTest, MonitorShowsTheDecksPictureLetterboxedOnceTheDialogMove
             ASSERT_TRUE(PumpUntil([&] { return preview->Letterboxed(); }, 5s));
             const DWORD seen = ZELGetMonitoredFrame();
             ASSERT_TRUE(PumpUntil([&] { return ZELGetMonitoredFrame() > seen + 2; }));
-            // Notifications off, so that the picture and the ring's frame agree.
-            SetCallbackWindowHandle(0);
-            QApplication::processEvents();
-            const BYTE* frame = ZELGetMonitoredFrameAddr(ZELGetMonitoredFrame() - 1);
-            ASSERT_NE(frame, nullptr);
-            kova::test::WriteFileBytes(Folders().Path("shown.dv"),
-                                       std::string(reinterpret_cast<const char*>(frame), kFrameSize));
+            ASSERT_FALSE(HoldMonitoredFrame().empty());
 
             // The overlay shows the window's letterboxed band 1:1: (width /
             // 16) x 9 lines, the 180 x 120 picture in its middle.
