@@ -358,7 +358,10 @@ TEST_F(BatchPreviewTest, MonitorShowsTheDecksPictureLetterboxedOnceTheDialogMove
             ASSERT_TRUE(PumpUntil([&] { return preview->Letterboxed(); }, 5s));
             const DWORD seen = ZELGetMonitoredFrame();
             ASSERT_TRUE(PumpUntil([&] { return ZELGetMonitoredFrame() > seen + 2; }));
-            ASSERT_FALSE(HoldMonitoredFrame().empty());
+            // The board received a frame of the tape as it stands.
+            const std::string held = HoldMonitoredFrame();
+            const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), kFrameSize);
+            ASSERT_NE(std::find(tape.begin(), tape.end(), mediatest::Frame(held.begin(), held.end())), tape.end());
 
             // The overlay shows the window's letterboxed band 1:1: (width /
             // 16) x 9 lines, the 180 x 120 picture in its middle.
