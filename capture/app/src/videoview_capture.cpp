@@ -166,6 +166,9 @@ void CMltVideoView::OnBatchCapture()
     if (!CommandEnabled(32774, Conditions()).value_or(false))
         return;
     OnStop();
+    captureRunning_ = true;
+    // The dialog's monitor takes the board and the overlay meanwhile.
+    SuspendPreview();
     const bool previewAllowed = previewAllowed_;
     previewAllowed_ = false;
     batchDialogOpen_ = true;
@@ -186,15 +189,21 @@ void CMltVideoView::OnBatchCapture()
         return panel;
     };
     host.deckModeText = [](int mode) { return DeckModeText(mode, false, DvcproBoard()); };
-    koedit::CaptureDialog dialog(frame_, host);
-    if (dialog.DoModal() == IDOK && !dialog.CapturedPaths().empty()) {
-        CClipObject* first = AppendClips(dialog.CapturedPaths(), false);
-        ShowAddedEntry(dialog.CapturedPaths().front(), first);
+    std::vector<std::string> captured;
+    {
+        koedit::CaptureDialog dialog(frame_, host);
+        if (dialog.DoModal() == IDOK)
+            captured = dialog.CapturedPaths();
+    }
+    previewAllowed_ = previewAllowed;
+    captureRunning_ = false;
+    batchDialogOpen_ = false;
+    ResumePreview();
+    if (!captured.empty()) {
+        CClipObject* first = AppendClips(captured, false);
+        ShowAddedEntry(captured.front(), first);
         MarkPlayListChanged();
     }
-    batchDialogOpen_ = false;
-    previewAllowed_ = previewAllowed;
-    SetCallbackWindowHandle(frame_->Hwnd());
 }
 
 } // namespace kovideo

@@ -2,14 +2,18 @@
 // tape of known frames: a list of a row from a tape index list and two
 // typed rows, saved as .cbl and loaded again, captures exactly its ranges
 // into files that join the play list; Stop during the second of three rows
-// keeps the first whole and the second shortened.
+// keeps the first whole and the second shortened; the dialog's monitor
+// shows the deck's picture.
 #include "kovideotest.h"
+#include "kova/picturecheck.h"
 #include "kova/qttestsupport.h"
 
 #include "koedit/capturedialog.h"
 #include "koedit/captureprogress.h"
 #include "kovideo/deckctrl.h"
+#include "kovadd.h"
 #include "media/mltavi.h"
+#include "overlaywnd/overlaypreviewwindow.h"
 #include "platform/dialogscript.h"
 #include "tapeindex/tapeindex.h"
 #include "videodoc.h"
@@ -172,7 +176,7 @@ TEST_F(BatchTest, IndexListAndTypedRowsThroughCblCaptureTheirRanges)
 
 TEST_F(BatchTest, StopInTheSecondRowKeepsTheFirstWholeAndTheSecondShortened)
 {
-    bool stopped = false, shot = false;
+    bool stopped = false, shot = false, eighth = false;
     RunBatch(
         [&](CaptureDialog& d) {
             AddRow(d, {60, 30}, "s1.avi");
@@ -182,6 +186,16 @@ TEST_F(BatchTest, StopInTheSecondRowKeepsTheFirstWholeAndTheSecondShortened)
         [&](CaptureProgressDialog& p) {
             if (p.Engine().GetCaptureItem() != 1 || p.Engine().GetDisplayFrame() < 10)
                 return false;
+            // Meanwhile the dialog stays beneath, its monitor showing one
+            // eighth of the picture and its deck status running.
+            auto* batch = dynamic_cast<CaptureDialog*>(p.parentWidget());
+            KovaddShown shown;
+            eighth = batch && batch->isVisible() && batch->Preview() && batch->Preview()->displayMode == 2 &&
+                     KovaddReadShown(shown) && shown.width == 90 && shown.height == 60 &&
+                     qGray(shown.pixels[30 * 90 + 45]) > 0 &&
+                     batch->ItemText(CaptureDialog::IDC_DECK_MODE) == "PLAY BACK";
+            if (batch)
+                kova::test::SaveScreenshot(batch, kovideo::test::kOutput, "kovideo_batch_capturing.png");
             p.UpdateDisplay(true);
             shot = kova::test::SaveScreenshot(&p, kovideo::test::kOutput, "kovideo_batch_progress.png");
             Click(p, CaptureProgressDialog::IDC_STOP);
@@ -190,6 +204,7 @@ TEST_F(BatchTest, StopInTheSecondRowKeepsTheFirstWholeAndTheSecondShortened)
         });
     EXPECT_TRUE(stopped);
     EXPECT_TRUE(shot);
+    EXPECT_TRUE(eighth);
     EXPECT_EQ(ExpectTapeRange("s1.avi", 60), 30);
     const LONG second = ExpectTapeRange("s2.avi", 150);
     EXPECT_GE(second, 10);
@@ -204,7 +219,7 @@ TEST_F(BatchTest, StopInTheSecondRowKeepsTheFirstWholeAndTheSecondShortened)
 TEST_F(BatchTest, CancelWithKeepCapFilesKeepsTheRowsUpToTheCutOne)
 {
     WritePrivateProfileString("KOVA", "KeepCapFiles", "1", "tirvane.ini");
-    bool cancelled = false, reopened = false;
+    bool cancelled = false, reopened = false, monitorBack = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = dynamic_cast<CaptureDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -224,11 +239,15 @@ TEST_F(BatchTest, CancelWithKeepCapFilesKeepsTheRowsUpToTheCutOne)
         timer->start(20);
         Click(*dialog, CaptureDialog::IDC_CAPTURE);
         reopened = dialog->isVisible();
+        // Back in charge, the dialog's monitor and deck status run on.
+        monitorBack = PumpUntil([&] { return GetCallbackWindowHandle() == dialog->Hwnd(); }, 5s) && dialog->Preview() &&
+                      dialog->Preview()->displayMode == 1 && dialog->Preview()->Monitoring();
         Click(*dialog, IDCANCEL);
     });
     ASSERT_TRUE(frame_->RunCommand(32774));
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(reopened);
+    EXPECT_TRUE(monitorBack);
     EXPECT_EQ(ExpectTapeRange("k1.avi", 60), 30);
     const LONG cut = ExpectTapeRange("k2.avi", 150);
     EXPECT_GE(cut, 10);
@@ -292,7 +311,89 @@ TEST_F(BatchTest, DeckPanelFormDrivesTheDeckAndShowsItsStatus)
     });
     ASSERT_TRUE(frame_->RunCommand(32774));
     EXPECT_TRUE(checked);
-    EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
+    EXPECT_TRUE(PumpUntil([&] { return GetCallbackWindowHandle() == frame_->Hwnd(); }, 5s));
+}
+
+class BatchPreviewTest : public KoVideoTest {
+protected:
+    void SetUp() override
+    {
+        KoVideoTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartBoard(10, {"--wide"}));
+        ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    }
+};
+
+// The monitor in the dialog's frame shows the deck's paused picture in its
+// box (against ffmpeg's decode of the frame the board received); moved, the
+// dialog letterboxes the overlay for the 16:9 tape. Afterwards the view
+// takes the board and its overlay back.
+TEST_F(BatchPreviewTest, MonitorShowsTheDecksPictureLetterboxedOnceTheDialogMoves)
+{
+    ASSERT_TRUE(view_->Overlay().Active());
+    bool checked = false;
+    double pictureError = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CaptureDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        const auto check = [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            overlaywnd::OverlayPreviewWindow* preview = dialog->Preview();
+            ASSERT_NE(preview, nullptr);
+            QWidget* place = dialog->Item(CaptureDialog::IDC_PREVIEW);
+            EXPECT_EQ(preview->parentWidget(), place);
+            EXPECT_EQ(preview->geometry(), place->contentsRect());
+            EXPECT_FALSE(view_->Overlay().Active()) << "the view gave its overlay up";
+            ASSERT_TRUE(PumpUntil([&] { return GetCallbackWindowHandle() == dialog->Hwnd(); }, 5s));
+            ASSERT_TRUE(preview->OverlayInUse());
+            EXPECT_FALSE(preview->Letterboxed()) << "nothing received yet";
+
+            ASSERT_NO_FATAL_FAILURE(PlayTape());
+            ASSERT_TRUE(PumpUntil([&] { return !preview->Placeholder(); }));
+            ASSERT_NO_FATAL_FAILURE(Deck(138));
+            ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }));
+            const DWORD start = ZELGetMonitoredFrame();
+            ASSERT_TRUE(PumpUntil([&] { return ZELGetMonitoredFrame() > start + 8; }));
+            dialog->move(dialog->pos() + QPoint(8, 8));
+            ASSERT_TRUE(PumpUntil([&] { return preview->Letterboxed(); }, 5s));
+            const DWORD seen = ZELGetMonitoredFrame();
+            ASSERT_TRUE(PumpUntil([&] { return ZELGetMonitoredFrame() > seen + 2; }));
+            // The board received a frame of the tape as it stands.
+            const std::string held = HoldMonitoredFrame();
+            const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), kFrameSize);
+            ASSERT_NE(std::find(tape.begin(), tape.end(), mediatest::Frame(held.begin(), held.end())), tape.end());
+
+            // The overlay shows the window's letterboxed band 1:1: (width /
+            // 16) x 9 lines, the 180 x 120 picture in its middle.
+            KovaddShown shown;
+            ASSERT_TRUE(KovaddReadShown(shown));
+            const int width = preview->width(), band = width / 16 * 9;
+            ASSERT_EQ(shown.width, width);
+            ASSERT_EQ(shown.height, band);
+            const QPoint top = preview->mapToGlobal(QPoint(0, (preview->height() - band) / 2));
+            EXPECT_EQ(QPoint(shown.destination.left, shown.destination.top), top);
+            const int left = ((width - overlaywnd::kMonitorBoxWidth) / 2 + 1) & ~1;
+            const int above = (band - overlaywnd::kMonitorBoxHeight) / 2;
+            const QImage all(reinterpret_cast<const uchar*>(shown.pixels.data()), shown.width, shown.height,
+                             QImage::Format_ARGB32);
+            const QImage box = all.copy(left, above, overlaywnd::kMonitorBoxWidth, overlaywnd::kMonitorBoxHeight);
+            EXPECT_EQ(qGray(all.pixel(left - 1, above + 60)), 0) << "black beside the picture";
+            EXPECT_GT(qGray(box.pixel(90, 60)) + qGray(box.pixel(45, 30)), 0);
+            pictureError = kova::test::PictureError(box, Folders().Path("shown.dv"), Folders().Path("shown.rgb"));
+            EXPECT_LT(pictureError, 10.0);
+            SetCallbackWindowHandle(dialog->Hwnd());
+            QTest::qWait(100);
+            kova::test::SaveScreenshot(dialog, kovideo::test::kOutput, "kovideo_batch_preview.png");
+            checked = true;
+        };
+        check();
+        QTest::mouseClick(dialog->ItemAs<QAbstractButton>(IDCANCEL), Qt::LeftButton);
+    });
+    ASSERT_TRUE(frame_->RunCommand(32774));
+    EXPECT_TRUE(checked);
+    std::printf("monitor box against ffmpeg's decode: %.2f mean error per channel\n", pictureError);
+    EXPECT_TRUE(
+        PumpUntil([&] { return view_->Overlay().Active() && GetCallbackWindowHandle() == frame_->Hwnd(); }, 10s));
 }
 
 TEST_F(BatchTest, SeamlessAddSplitsTheFreeSpaceAndTypedTimecodesAreRead)
@@ -309,10 +410,10 @@ TEST_F(BatchTest, SeamlessAddSplitsTheFreeSpaceAndTypedTimecodesAreRead)
 
     // The board counts NTSC drop-frame: the dropped labels of a minute are
     // its first frame.
-    const std::pair<const char*, const char*> typed[] = {
-        {"1234", "00:00:41;04"},        {"1:2", "00:00:01;02"},         {"00:01:00;00", "00:01:00;02"},
-        {"00:01:00;01", "00:01:00;02"}, {"00:10:00;00", "00:10:00;00"}, {"--:--:--:--", "--:--:--:--"},
-        {"99999999999", "00:00:00;00"}};
+    const std::pair<const char*, const char*> typed[] = {{"1234", "00:00:41;04"},        {"1:2", "00:00:01;02"},
+                                                         {"00:01:00;00", "00:01:00;02"}, {"00:01:00;01", "00:01:00;02"},
+                                                         {"00:10:00;00", "00:10:00;00"}, {"--:--:--:--", "--:--:--:--"},
+                                                         {"99999999999", "00:00:00;00"}};
     for (const auto& [text, shown] : typed) {
         Type(dialog, CaptureDialog::IDC_IN, text);
         EXPECT_EQ(dialog.ItemAs<QLineEdit>(CaptureDialog::IDC_IN)->text().toStdString(), shown) << text;

@@ -131,9 +131,8 @@ TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
         int command;
         LONG to;
     };
-    const Step steps[] = {{7, 32831, 9},  {9, 32831, 44}, {3, 32831, 5},  {44, 32828, 9},
-                          {7, 32828, 5},  {5, 32828, 0},  {20, 32827, 0}, {20, 32832, 44},
-                          {20, 32830, 21}, {20, 32829, 19}};
+    const Step steps[] = {{7, 32831, 9}, {9, 32831, 44}, {3, 32831, 5},   {44, 32828, 9},  {7, 32828, 5},
+                          {5, 32828, 0}, {20, 32827, 0}, {20, 32832, 44}, {20, 32830, 21}, {20, 32829, 19}};
     for (const Step& s : steps) {
         view_->Engine().SetCurrentFrame(s.from);
         ASSERT_NO_FATAL_FAILURE(Click(s.command));
@@ -332,13 +331,8 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }));
     const DWORD start = ZELGetMonitoredFrame();
     ASSERT_TRUE(PumpUntil([&] { return ZELGetMonitoredFrame() > start + 8; }));
-    // Notifications off, so that the picture and the ring's frame agree.
-    SetCallbackWindowHandle(0);
-    QApplication::processEvents();
-    const BYTE* frame = ZELGetMonitoredFrameAddr(ZELGetMonitoredFrame() - 1);
-    ASSERT_NE(frame, nullptr);
-    const std::string paused(reinterpret_cast<const char*>(frame), 120000);
-    kova::test::WriteFileBytes(Folders().Path("shown.dv"), paused);
+    const std::string paused = HoldMonitoredFrame();
+    ASSERT_FALSE(paused.empty());
     // The overlay shows the frame over the letterboxed picture, which the
     // view paints in the probed key (0x010000, 0xRRGGBB on the display).
     EXPECT_EQ(view_->PictureArea(), QRect(0, 45, 480, 270));

@@ -40,8 +40,9 @@ class KoVideoTest : public kova::test::KovaTest {
 protected:
     void StartBoard(int seconds, const std::vector<std::string>& tapeOptions = {}, const std::string& standard = "ntsc")
     {
-        std::vector<std::string> args{"--standard", standard, "--seconds", std::to_string(seconds), "--scenes", "5",
-                                      "--out",      Folders().Path("board-tape-" + standard + ".dv")};
+        std::vector<std::string> args{
+            "--standard", standard, "--seconds", std::to_string(seconds),
+            "--scenes",   "5",      "--out",     Folders().Path("board-tape-" + standard + ".dv")};
         args.insert(args.end(), tapeOptions.begin(), tapeOptions.end());
         ASSERT_EQ(kova::test::MakeDvTape(args), 0);
         kova::test::BoardServiceOptions options;
@@ -114,6 +115,21 @@ protected:
         PumpUntil([] { return KdvDeckStatus() == 4; }, 3s);
         ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 60s));
         ASSERT_NO_FATAL_FAILURE(PlayTape());
+    }
+
+    // The NTSC frame the board received last, written to shown.dv, with the
+    // device notification off so that a monitor's picture and the ring's
+    // frame agree; empty when the ring has none.
+    std::string HoldMonitoredFrame()
+    {
+        SetCallbackWindowHandle(0);
+        QApplication::processEvents();
+        const BYTE* frame = ZELGetMonitoredFrameAddr(ZELGetMonitoredFrame() - 1);
+        if (!frame)
+            return {};
+        std::string bytes(reinterpret_cast<const char*>(frame), 120000);
+        kova::test::WriteFileBytes(Folders().Path("shown.dv"), bytes);
+        return bytes;
     }
 
     void Click(int command)

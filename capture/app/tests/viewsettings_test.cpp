@@ -1,6 +1,6 @@
 // The view's own buttons following its state, the prompt of a held button,
-// the square-pixel preview toggled and the slider's colour, on a private
-// board service.
+// the commands a running capture turns off, the square-pixel preview
+// toggled and the slider's colour, on a private board service.
 #include "kovideotest.h"
 
 #include "avitest.h"
@@ -8,8 +8,12 @@
 #include "kovideo/videotexts.h"
 #include "videodoc.h"
 
+#include <QAbstractButton>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolBar>
+
+#include <optional>
 
 using namespace kovideo;
 using kova::test::PumpUntil;
@@ -74,9 +78,16 @@ TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
     EXPECT_TRUE(prompt("Playback/Pause"));
     Save(frame_, "kovideo-held-button-prompt.png");
     QTest::mouseRelease(play, Qt::LeftButton, {}, QPoint(-20, -20));
-    leave(play);
     EXPECT_TRUE(prompt(""));
     EXPECT_EQ(view_->EngineState(), 0) << "let go away from the button, it does not play";
+    // Held again and released on it, the pointer still over it: the prompt
+    // goes with the press, and the clip plays.
+    QTest::mousePress(play, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(prompt("Playback/Pause"));
+    QTest::mouseRelease(play, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(prompt(""));
+    EXPECT_TRUE(PumpUntil([&] { return view_->EngineState() != 0; }, 5s));
+    ASSERT_TRUE(frame_->RunCommand(32815));
 
     // The deck panel's button under the pointer.
     DVDeckCtrl* panel = view_->DeckPanel();
@@ -100,6 +111,38 @@ TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
     QTest::mouseMove(open, QPoint(-20, -20));
     QTest::mouseRelease(open, Qt::LeftButton, {}, QPoint(-20, -20));
     EXPECT_TRUE(prompt(""));
+}
+
+// While the batch dialog is open a capture counts as running: the commands
+// whose rule excludes a capture (the in and out points, their update, the
+// file's properties; New, Open and the separate-capture setting) are off,
+// and on again once it closes.
+TEST_F(ViewSettingsTest, CaptureCommandsAreOffWhileTheBatchDialogIsOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    ASSERT_NO_FATAL_FAILURE(OpenClip());
+    const int commands[] = {32833, 32834, 32835, 32790, 57600, 57601, 32806};
+    const auto enabled = [&] {
+        std::vector<int> on;
+        for (int id : commands)
+            if (frame_->Commands().Update(id).enabled)
+                on.push_back(id);
+        return on;
+    };
+    const std::vector<int> all(std::begin(commands), std::end(commands));
+    ASSERT_EQ(enabled(), all);
+    std::optional<std::vector<int>> during;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<ui::Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        during = enabled();
+        QTest::mouseClick(dialog->ItemAs<QAbstractButton>(IDCANCEL), Qt::LeftButton);
+    });
+    ASSERT_TRUE(frame_->RunCommand(32774));
+    ASSERT_TRUE(during);
+    EXPECT_EQ(*during, std::vector<int>{});
+    EXPECT_EQ(enabled(), all);
 }
 
 } // namespace

@@ -124,6 +124,9 @@ void MyBitmapBtn::mouseReleaseEvent(QMouseEvent* event)
     DrawButton(on ? Hot : Normal);
     if (pressed_ && on && isEnabled())
         PostMessage(owner_, WM_COMMAND, static_cast<WPARAM>(command_), 0);
+    // The owner's prompt of the held button ends with the press.
+    if (pressed_)
+        Notify(0);
     pressed_ = false;
 }
 

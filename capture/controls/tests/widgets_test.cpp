@@ -99,6 +99,7 @@ TEST_F(ButtonTest, ClickPostsTheCommandOnlyWhenReleasedOnTheButton)
     ASSERT_TRUE(PumpUntil([&] { return commands_.size() == 1; }));
     EXPECT_EQ(commands_[0], 32813);
     EXPECT_EQ(notices.front(), 1);
+    EXPECT_EQ(notices.back(), 0) << "the press ends with the release";
 
     // Pressed, slid off and released outside: nothing.
     QTest::mousePress(&button, Qt::LeftButton, {}, {5, 5});

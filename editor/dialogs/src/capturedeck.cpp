@@ -7,6 +7,7 @@
 #include "koedit/jumpdialogs.h"
 #include "kovacore/kovaapi.h"
 #include "media/deckstate.h"
+#include "overlaywnd/overlaypreviewwindow.h"
 #include "platform/profile.h"
 #include "platform/ui/controls.h"
 
@@ -51,22 +52,43 @@ void CaptureDialog::CreateDeckPanel()
     deckPanel_ = host_.createDeckPanel(this, Hwnd(), place->geometry().topLeft());
 }
 
+void CaptureDialog::CreatePreview()
+{
+    QWidget* place = Item(IDC_PREVIEW);
+    preview_ = new overlaywnd::OverlayPreviewWindow(place, host_.capture.mainWindow);
+    // Without the overlay library the dialog works without its monitor.
+    if (!preview_->Create(place->contentsRect())) {
+        delete preview_;
+        preview_ = nullptr;
+    }
+}
+
 bool CaptureDialog::event(QEvent* event)
 {
-    // KoVideo's form follows the deck while it is the active window.
+    // KoVideo's form follows the deck and monitors the board's input while
+    // it is the active window.
     if (host_.createDeckPanel && event->type() == QEvent::WindowActivate) {
+        if (preview_)
+            preview_->StartMonitor();
         SetCallbackWindowHandle(Hwnd());
     } else if (host_.createDeckPanel && event->type() == QEvent::WindowDeactivate &&
                GetCallbackWindowHandle() == Hwnd()) {
         SetCallbackWindowHandle(0);
+        if (preview_)
+            preview_->StopMonitor();
+    } else if (preview_ && event->type() == QEvent::Move) {
+        preview_->Reposition(true);
     }
     return Dialog::event(event);
 }
 
 LRESULT CaptureDialog::WindowProc(UINT message, WPARAM wParam, LPARAM)
 {
-    if (message == WM_COMMAND && LOWORD(static_cast<DWORD>(wParam)) == kDeviceTimer && host_.createDeckPanel &&
-        ++deckTicks_ % 2 == 0 && isVisible())
+    if (message != WM_COMMAND || LOWORD(static_cast<DWORD>(wParam)) != kDeviceTimer || !host_.createDeckPanel)
+        return 0;
+    if (preview_)
+        preview_->UpdateMonitor();
+    if (++deckTicks_ % 2 == 0 && isVisible())
         ShowDeckStatus();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "koedit/jumpdialogs.h"
 #include "koedit/numberedpath.h"
 #include "kovacore/kovaapi.h"
+#include "overlaywnd/overlaypreviewwindow.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
 #include "platform/ui/controls.h"
@@ -205,13 +206,16 @@ bool CaptureDialog::OnInitDialog()
         for (const char* item : kOffsets)
             box->addItem(item);
     }
-    inOffset_ = std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "InOffset", 5, host_.capture.Profile())), 0, 10);
-    outOffset_ = std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "OutOffset", 5, host_.capture.Profile())), 0, 10);
+    inOffset_ =
+        std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "InOffset", 5, host_.capture.Profile())), 0, 10);
+    outOffset_ =
+        std::clamp(static_cast<int>(GetPrivateProfileInt("Config", "OutOffset", 5, host_.capture.Profile())), 0, 10);
     ItemAs<QComboBox>(IDC_IN_OFFSET)->setCurrentIndex(inOffset_);
     ItemAs<QComboBox>(IDC_OUT_OFFSET)->setCurrentIndex(outOffset_);
 
     if (host_.createDeckPanel) {
         CreateDeckPanel();
+        CreatePreview();
     } else {
         QWidget* place = Item(IDC_JOG);
         slider_ = new DeckSlider(this);
@@ -715,7 +719,10 @@ void CaptureDialog::OnCapture()
     captured_.clear();
     if (rows_.empty())
         return;
-    CaptureProgressDialog progress(this, host_.capture, flags_);
+    CaptureSettings settings = host_.capture;
+    if (host_.createDeckPanel)
+        settings.notifyParent = Hwnd();
+    CaptureProgressDialog progress(this, settings, flags_);
     for (const BatchEntry& row : rows_) {
         captured_.push_back(row.FullPath());
         if (mode_ == CaptureMode::Batch)
@@ -724,17 +731,33 @@ void CaptureDialog::OnCapture()
             progress.AddClip(row.FullPath(), -1, row.duration);
     }
     captureRunning_ = true;
+    // The monitor shows one eighth of the picture while the capture runs.
+    SetPreviewMode(2);
     const int result = progress.DoModal();
+    SetPreviewMode(1);
     captureRunning_ = false;
-    SetCallbackWindowHandle(host_.capture.mainWindow);
+    // KoVideo's dialog, active again, holds the notification itself.
+    if (!host_.createDeckPanel)
+        SetCallbackWindowHandle(host_.capture.mainWindow);
     if (result == IDOK) {
         capturedOk_ = true;
         OnOK();
         return;
     }
+    // The focus on Capture: this dialog is the active window again.
     show();
+    activateWindow();
     if (QWidget* capture = Item(IDC_CAPTURE))
         capture->setFocus();
+}
+
+void CaptureDialog::SetPreviewMode(int mode)
+{
+    if (!preview_)
+        return;
+    preview_->CloseOverlay();
+    preview_->displayMode = mode;
+    preview_->OpenOverlay();
 }
 
 void CaptureDialog::OnOK()

@@ -12,6 +12,7 @@
 #include "media/timecode.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
+#include "platform/window.h"
 
 #include <QProgressBar>
 
@@ -114,7 +115,8 @@ bool CaptureProgressDialog::OnInitDialog()
     const int deckMode = info ? info[deck::kInfoDeckMode] : 0;
     if (seamless && followCamera_ && (deckMode == deck::kModeStopped || deckMode == deck::kModeRecordPause))
         engine_->RequestStartPaused();
-    engine_->SetCaptureLagLimit(BufferThreshold(GetPrivateProfileInt("Config", "BufferThreshold", 15, settings_.Profile())));
+    engine_->SetCaptureLagLimit(
+        BufferThreshold(GetPrivateProfileInt("Config", "BufferThreshold", 15, settings_.Profile())));
     g_dvEngine.videoOnly = settings_.withoutAudio;
     lastMonitored_ = 0;
     if (!engine_->StartJob(CMltAvi::kJobCaptureList, "", 0, Hwnd())) {
@@ -138,6 +140,8 @@ LRESULT CaptureProgressDialog::WindowProc(UINT message, WPARAM wParam, LPARAM)
         return 0;
     const WORD id = LOWORD(static_cast<DWORD>(wParam));
     if (id == kDeviceTimer) {
+        if (settings_.notifyParent)
+            SendMessage(settings_.notifyParent, WM_COMMAND, wParam, 0);
         UpdateDisplay(false);
         const DWORD monitored = ZELGetMonitoredFrame();
         if (monitored != lastMonitored_) {
@@ -197,7 +201,7 @@ void CaptureProgressDialog::UpdateDisplay(bool force)
         return;
     if (hideParent_) {
         hideParent_ = false;
-        if (parentWidget())
+        if (parentWidget() && !settings_.notifyParent)
             parentWidget()->hide();
         if (QWidget* cancel = Item(IDCANCEL))
             cancel->setFocus();

@@ -1,6 +1,7 @@
 // MyBitmapBtn: a push button drawn from four bitmaps (normal, hot, pressed,
 // disabled), lit while the pointer is over it, that posts its command to its
-// owner when clicked and tells the owner when the pointer enters or leaves.
+// owner when clicked and tells the owner when the pointer enters or leaves
+// and when it is pressed or released.
 // An optional mask says which pixels belong to the button (black ones);
 // without a mask the bitmaps take the system's 3-D colours.
 #pragma once
@@ -37,7 +38,7 @@ public:
     void SetBitmaps(std::array<QImage, 4> bitmaps);
     int Command() const { return command_; }
     int CurrentState() const { return state_; }
-    // WM_NOTIFY's state: 1 entered or pressed, 0 left or disabled.
+    // WM_NOTIFY's state: 1 entered or pressed, 0 left, released or disabled.
     std::function<void(int state)> notify;
 
 protected:

@@ -20,6 +20,9 @@
 namespace ui {
 class ListView;
 }
+namespace overlaywnd {
+class OverlayPreviewWindow;
+}
 
 namespace koedit {
 
@@ -41,7 +44,8 @@ struct CaptureDialogHost {
     // KoVideo's form of the dialog: its deck panel, made at the given point
     // of the dialog with the dialog as parent and owner, in place of the
     // deck buttons; the deck's mode (named by deckModeText) and time code in
-    // two statics while the dialog is the active window.
+    // two statics, and the live monitor of the board's input, while the
+    // dialog is the active window.
     std::function<QWidget*(QWidget* dialog, HWND owner, QPoint topLeft)> createDeckPanel;
     std::function<std::string(int deckMode)> deckModeText;
 };
@@ -112,6 +116,8 @@ public:
     void JogStep(bool forward, DeckJog::Keys keys);
     // KoVideo's form: its deck panel, or null.
     QWidget* DeckPanel() const { return deckPanel_; }
+    // KoVideo's form: the live monitor, or null.
+    overlaywnd::OverlayPreviewWindow* Preview() const { return preview_; }
 
 protected:
     bool OnInitDialog() override;
@@ -170,6 +176,9 @@ private:
     void StopJogTimer();
     void SetDeckCaption(const QString& suffix);
     void CreateDeckPanel();
+    void CreatePreview();
+    // The monitor's overlay reopened in another display mode.
+    void SetPreviewMode(int mode);
     void ShowDeckStatus();
 
     CaptureDialogHost host_;
@@ -193,6 +202,7 @@ private:
     int jogTimer_ = 0;
     DeckSlider* slider_ = nullptr;
     QWidget* deckPanel_ = nullptr;
+    overlaywnd::OverlayPreviewWindow* preview_ = nullptr;
     int deckTicks_ = 0;
     ui::ListView* list_ = nullptr;
 };

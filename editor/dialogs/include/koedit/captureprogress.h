@@ -29,6 +29,10 @@ struct CaptureSettings {
     std::function<void()> viewTimerWork;
     // The window that gets the device notifications back afterwards.
     HWND mainWindow = 0;
+    // KoVideo's capture dialog: it stays shown beneath the progress window
+    // and gets each device notification first (its monitor and deck status
+    // keep running); 0: the editor's dialog, hidden meanwhile.
+    HWND notifyParent = 0;
     // The program's settings file ("Config" section); null: the editor's.
     const char* profile = nullptr;
     // Stop ends the running clip with the frames it has (KoVideo's rule);
