@@ -31,7 +31,23 @@ if(KOVA_SANITIZE)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
     # GCC takes a batched source for an included header and warns of test
     # fixtures in its anonymous namespace, which are sound in a source.
-    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    endif()
+endif()
+
+# Plug-ins are linked with every symbol resolved, so that a missing one fails
+# the build rather than the load. Clang's sanitizers leave their runtime to the
+# program that loads the plug-in, so that check is left to the plain build there.
+set(KOVA_NO_UNDEFINED -Wl,--no-undefined)
+if(KOVA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(KOVA_NO_UNDEFINED "")
+    # Clang's undefined-behaviour set also checks every call through a
+    # function pointer against the callee's exact type; the entry tables bound
+    # by name declare parameters by their size (int for DWORD, void* for a
+    # record), as the modules' callers always have. The rest of the set is
+    # GCC's.
+    add_compile_options(-fno-sanitize=function)
 endif()
 
 # mold links the many test programs several times faster than the default linker.
