@@ -166,6 +166,27 @@ TEST_F(KoNaviSearchTest, StandardSearchFindsEachBreakExactly)
     EXPECT_EQ(memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG), 0u);
 }
 
+// Recordings of 7 s between stretches of blank tape, each starting its time
+// code at 00:00:00:00 again, as a camcorder does after blank tape. At each
+// blank stretch the standard search steps back onto the recording's last
+// dated frame; the recording after it starts at its time code 0.
+TEST_F(KoNaviSearchTest, StandardSearchAcrossBlankStretches)
+{
+    // 1948 frames: recordings [0, 210), [570, 780), [1140, 1349) with 360
+    // blank frames between them and 599 after the last.
+    StartBoardWithTape({"--seconds", "65", "--recordings", "3", "--blank", "12", "--blank-end", "20",
+                        "--timecode-restart", "--date", "2024-03-05T10:00:00", "--date-step", "86400"},
+                       65, "ntsc", 2);
+    WriteNaviProfileInt("IndexSearch", "AccurateRadio", 1);
+    OpenNavigator();
+    RunSearch(1);
+    EXPECT_EQ(Found(), "00:00:00:00-00:00:06:29 day 05; 00:00:00:00-00:00:06:29 day 06; "
+                       "00:00:00:00-00:00:06:28 day 07; ");
+    for (const auto& e : Entries())
+        EXPECT_FALSE(e.data->m_thumbnail.m_bytes.empty());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG), 0u);
+}
+
 // Recordings whose dates lie 5 s apart at their joins (at 7 and 14 s) in
 // the deck variants: a DVCPRO deck needs more than 5 s and "Sp" more than
 // 9 s at speed, so neither sees a break there; DVCAM and DVCPRO decks are

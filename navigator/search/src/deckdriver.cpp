@@ -73,7 +73,7 @@ int DeckDriver::SendCommand(DWORD code)
 
 // The stop after a cancel goes through here with the cancel flag still set:
 // the command is sent, and the wait ends at once.
-bool DeckDriver::CommandAndWait(DWORD code, int expectedMode, bool settle)
+bool DeckDriver::CommandAndWait(DWORD code, int expectedMode, bool settle, const std::function<bool()>& giveUp)
 {
     LONG position = GetTapePosition();
     if (SendCommand(code) != 1)
@@ -82,20 +82,24 @@ bool DeckDriver::CommandAndWait(DWORD code, int expectedMode, bool settle)
     DWORD still = start;
     int changes = 0;
     while (timeGetTime() - start < kDeckWaitLimitMs) {
-        if (!CanContinue())
+        if (!CanContinue() || (giveUp && giveUp()))
             return false;
         if (StatusValid() && DeckModeMatches(DeckMode(), expectedMode)) {
+            // Without settle the mode is enough: a moving deck on tape
+            // without time code has no position to count.
+            if (!settle)
+                return true;
             const LONG now = GetTapePosition();
             if (StationaryDeckCode(code)) {
                 if (now != position)
                     still = timeGetTime();
-                if (!settle || timeGetTime() - still > kSettleMs)
+                if (timeGetTime() - still > kSettleMs)
                     return true;
             } else if (now == -1) {
                 changes = 0;
             } else {
                 changes += now != position ? 1 : 0;
-                if (!settle || changes > kMovingChanges)
+                if (changes > kMovingChanges)
                     return true;
             }
             position = now;

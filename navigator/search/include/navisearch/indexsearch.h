@@ -109,6 +109,7 @@ private:
     bool CanContinue() override;
     void Run();
     bool StartSequence();
+    LONG PositionOnTimecode();
     bool LocateToFrame(LONG target);
     // Sends code and polls the position until reached says so, at most
     // 40 s, sending the code again while the position stands still.
@@ -119,6 +120,8 @@ private:
     // The deck runs in this mode (or its alternative), its block answered.
     bool AtSpeed(int mode);
     LiveFacts ReadLiveDate();
+    // The live date, read over a few frames while the block shows none.
+    LiveFacts ReadLiveDateOverFrames();
     // The date rule between two polls in the tape's order.
     bool PollBreak(const LiveFacts& earlier, const LiveFacts& later, const DateBreakRule& rule) const;
     DWORD StepMs() const { return settings.dvcpro ? 800 : 500; }
