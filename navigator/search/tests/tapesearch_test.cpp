@@ -29,16 +29,16 @@ struct Reported {
 
 class TapeSearchTest : public kova::test::KovaTest {
 protected:
-    // Three recordings of 7 s a day apart, without time code: 630 frames,
-    // the recordings starting at frames 0, 210 and 420.
+    // Three recordings of 10 s a day apart, without time code: 900 frames,
+    // the recordings starting at frames 0, 300 and 600.
     void StartBoard()
     {
         const std::string tape = Folders().Path("board-tape-ntsc.dv");
-        ASSERT_EQ(kova::test::MakeDvTape({"--seconds", "21", "--recordings", "3", "--date", "2024-03-05T10:00:00",
+        ASSERT_EQ(kova::test::MakeDvTape({"--seconds", "30", "--recordings", "3", "--date", "2024-03-05T10:00:00",
                                           "--date-step", "86400", "--no-timecode", "--out", tape}),
                   0);
         kova::test::BoardServiceOptions options;
-        options.tapeSeconds = 21;
+        options.tapeSeconds = 30;
         options.clockRate = 2;
         service_.emplace(Folders(), options);
         ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
@@ -129,8 +129,8 @@ TEST_F(TapeSearchTest, StandardSearchStepsOntoEachRecordingWithoutTimecode)
     ASSERT_EQ(Codes(reported),
               (std::vector<WORD>{kSearchFirstEntry, kSearchNewEntry, kSearchNewEntry, kSearchStopped, kSearchEnded}));
     EXPECT_LT(reported[0].frame, 30) << "the first entry near the tape's start";
-    EXPECT_EQ(reported[1].frame, 210);
-    EXPECT_EQ(reported[2].frame, 420);
+    EXPECT_EQ(reported[1].frame, 300);
+    EXPECT_EQ(reported[2].frame, 600);
     const std::vector<DWORD> codes = deck_->Codes();
     const auto steps = std::count(codes.begin(), codes.end(), deck::kAvcNextFrame);
     RecordProperty("frame steps", static_cast<int>(steps));
@@ -145,7 +145,7 @@ TEST_F(TapeSearchTest, JumpsToARecordingStartCannotStartWithoutTimecode)
 {
     StartBoard();
     ASSERT_TRUE(KdvDeckControl(deck::kAvcPlay));
-    ASSERT_TRUE(WaitUntil([&] { return TrackFrame() > 250; }, 20s));
+    ASSERT_TRUE(WaitUntil([&] { return TrackFrame() > 350; }, 20s));
     for (int job : {kJobPreviousStart, kJobNextStart}) {
         const DWORD start = timeGetTime();
         const std::vector<Reported> reported = Run(job);
