@@ -85,21 +85,17 @@ bool DeckDriver::CommandAndWait(DWORD code, int expectedMode, bool settle, const
         if (!CanContinue() || (giveUp && giveUp()))
             return false;
         if (StatusValid() && DeckModeMatches(DeckMode(), expectedMode)) {
-            // Without settle the mode is enough: a moving deck on tape
-            // without time code has no position to count.
-            if (!settle)
-                return true;
             const LONG now = GetTapePosition();
             if (StationaryDeckCode(code)) {
                 if (now != position)
                     still = timeGetTime();
-                if (timeGetTime() - still > kSettleMs)
+                if (!settle || timeGetTime() - still > kSettleMs)
                     return true;
             } else if (now == -1) {
                 changes = 0;
             } else {
                 changes += now != position ? 1 : 0;
-                if (changes > kMovingChanges)
+                if (!settle || changes > kMovingChanges)
                     return true;
             }
             position = now;

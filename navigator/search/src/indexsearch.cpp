@@ -133,9 +133,7 @@ bool CIndexSearchThread::StartSequence()
                 return false;
             Yield();
         }
-        // Played only until the deck plays: each frame it passes is a
-        // frame step back to frame 0.
-        CommandAndWait(deck::kAvcPlay, deck::kModePlaying, false);
+        RunAndWait(deck::kAvcPlay, deck::kModePlaying);
         CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
         if (!settings.dvcam && !settings.dvcpro && !LocateToFrame(0))
             return false;

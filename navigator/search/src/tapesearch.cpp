@@ -46,6 +46,20 @@ bool CIndexSearchThread::DeckStands()
     return mode == deck::kModeStopped || mode == deck::kModeRewind;
 }
 
+bool CIndexSearchThread::RecordedWithoutTimecode()
+{
+    const LiveFacts live = ReadLiveDate();
+    return live.dated && live.position == -1;
+}
+
+// On tape recorded without time code no position runs to count: the deck's
+// mode is enough there.
+bool CIndexSearchThread::RunAndWait(DWORD code, int mode)
+{
+    const auto runsWithoutTimecode = [this, mode] { return AtSpeed(mode) && RecordedWithoutTimecode(); };
+    return CommandAndWait(code, mode, true, runsWithoutTimecode) || runsWithoutTimecode();
+}
+
 bool CIndexSearchThread::StandsSoon() { return WaitFor([this] { return DeckStands(); }, kStandsWithinMs); }
 
 // While the deck changes speed the block holds no frame for a moment: its
@@ -182,8 +196,7 @@ void CIndexSearchThread::StandardRun()
         polled = false;
     };
     startFrom(ReadLiveDate());
-    // Waits for the speed only: on tape without time code no position runs.
-    if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, false))
+    if (!RunAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower))
         return;
     int noData = 0;
     bool resumeFast = false, resumedInBlank = false;
@@ -449,9 +462,7 @@ void CIndexSearchThread::JumpToRecording(bool previous)
 {
     if (settings.dvcpro)
         CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
-    // The play waits for the deck to play, not for its position to run: on
-    // tape without time code there is none, and the jump cannot start.
-    if (!CommandAndWait(deck::kAvcPlay, deck::kModePlaying, false) ||
+    if (!RunAndWait(deck::kAvcPlay, deck::kModePlaying) ||
         !CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true))
         return;
     if (GetTapePosition() == -1) {

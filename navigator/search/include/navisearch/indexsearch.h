@@ -119,6 +119,10 @@ private:
     bool StandsSoon();
     // The deck runs in this mode (or its alternative), its block answered.
     bool AtSpeed(int mode);
+    // The block shows a recorded frame that has no time code.
+    bool RecordedWithoutTimecode();
+    // Sends a moving code and waits until the deck runs at it, settled.
+    bool RunAndWait(DWORD code, int mode);
     LiveFacts ReadLiveDate();
     // The live date, read over a few frames while the block shows none.
     LiveFacts ReadLiveDateOverFrames();
