@@ -33,7 +33,7 @@ constexpr DWORD kTapeStartSettleMs = 1000;
 // that it stands.
 constexpr DWORD kStandsWithinMs = 500;
 // Frames in a row without time code that show the deck in a blank stretch;
-// reads a frame apart without a date that show a standing deck on undated tape.
+// reads a frame apart without a date that show the dates have ended.
 constexpr int kBlankFramesInARow = 3;
 // The bytes of the information block that hold the packs.
 constexpr std::size_t kLivePackBytes = 105;
