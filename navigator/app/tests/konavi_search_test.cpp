@@ -166,6 +166,29 @@ TEST_F(KoNaviSearchTest, StandardSearchFindsEachBreakExactly)
     EXPECT_EQ(memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG), 0u);
 }
 
+// Recordings of 10 s between stretches of blank tape, each starting its
+// time code at 00:00:00:00 again, as a camcorder does after blank tape. At
+// each blank stretch the standard search steps back onto the recording's
+// last dated frame; the recording after it starts at its time code 0.
+// Recordings and blank stretches are long beside the way the deck runs at
+// speed while the search waits for the processor on a busy machine.
+TEST_F(KoNaviSearchTest, StandardSearchAcrossBlankStretches)
+{
+    // 2697 frames: recordings of 300 frames at 0, 899 and 1798, with 599
+    // blank frames after each.
+    StartBoardWithTape({"--seconds", "90", "--recordings", "3", "--blank", "20", "--blank-end", "20",
+                        "--timecode-restart", "--date", "2024-03-05T10:00:00", "--date-step", "86400"},
+                       90, "ntsc", 2);
+    WriteNaviProfileInt("IndexSearch", "AccurateRadio", 1);
+    OpenNavigator();
+    RunSearch(1);
+    EXPECT_EQ(Found(), "00:00:00:00-00:00:09:29 day 05; 00:00:00:00-00:00:09:29 day 06; "
+                       "00:00:00:00-00:00:09:29 day 07; ");
+    for (const auto& e : Entries())
+        EXPECT_FALSE(e.data->m_thumbnail.m_bytes.empty());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG), 0u);
+}
+
 // Recordings whose dates lie 5 s apart at their joins (at 7 and 14 s) in
 // the deck variants: a DVCPRO deck needs more than 5 s and "Sp" more than
 // 9 s at speed, so neither sees a break there; DVCAM and DVCPRO decks are
@@ -341,6 +364,30 @@ TEST_F(KoNaviSearchTest, NextAndPreviousRecordingStart)
     ASSERT_EQ(frame_->View()->Jump().GetTapePosition(), 180);
     EXPECT_EQ(RunJob(kJobNextStart), "00:00:07:00");
     EXPECT_TRUE(Entries().empty());
+}
+
+// A tape whose recordings carry dates but no time code: an entry needs a
+// time code, so the standard search, which finds each recording's first
+// frame by its dates, ends without one; the jumps to a recording start
+// cannot start and say so.
+TEST_F(KoNaviSearchTest, TapeWithoutTimecode)
+{
+    StartBoardWithTape({"--seconds", "21", "--recordings", "3", "--date", "2024-03-05T10:00:00", "--date-step", "86400",
+                        "--no-timecode"},
+                       21, "ntsc", 2);
+    OpenNavigator();
+    TakeDialogs();
+    for (int job : {kJobPreviousStart, kJobNextStart}) {
+        ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
+        EXPECT_EQ(RunJob(job), "none");
+        const std::vector<DialogRecord> dialogs = TakeDialogs();
+        ASSERT_EQ(dialogs.size(), 1u) << job;
+        EXPECT_EQ(dialogs[0].text, "Can't start search at the present tape position <KOVA>") << job;
+    }
+    RunSearch(1);
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_TRUE(TakeDialogs().empty());
+    EXPECT_EQ(memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG), 0u);
 }
 
 // Scene search: every picture change inside a recording is an entry too,

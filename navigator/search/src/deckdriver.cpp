@@ -73,7 +73,7 @@ int DeckDriver::SendCommand(DWORD code)
 
 // The stop after a cancel goes through here with the cancel flag still set:
 // the command is sent, and the wait ends at once.
-bool DeckDriver::CommandAndWait(DWORD code, int expectedMode, bool settle)
+bool DeckDriver::CommandAndWait(DWORD code, int expectedMode, bool settle, const std::function<bool()>& giveUp)
 {
     LONG position = GetTapePosition();
     if (SendCommand(code) != 1)
@@ -82,7 +82,7 @@ bool DeckDriver::CommandAndWait(DWORD code, int expectedMode, bool settle)
     DWORD still = start;
     int changes = 0;
     while (timeGetTime() - start < kDeckWaitLimitMs) {
-        if (!CanContinue())
+        if (!CanContinue() || (giveUp && giveUp()))
             return false;
         if (StatusValid() && DeckModeMatches(DeckMode(), expectedMode)) {
             const LONG now = GetTapePosition();

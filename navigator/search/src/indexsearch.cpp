@@ -120,12 +120,7 @@ bool CIndexSearchThread::StartSequence()
         if (!CommandAndWait(deck::kAvcPlay, deck::kModePlaying, true) ||
             !CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true))
             return false;
-        if (GetTapePosition() == -1) {
-            SendCommand(deck::kAvcPlay);
-            WaitFor([&] { return GetTapePosition() != -1; }, kDeckWaitLimitMs);
-            CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
-        }
-        if (GetTapePosition() == -1)
+        if (PositionOnTimecode() == -1)
             return false;
     } else {
         if (!CommandAndWait(deck::kAvcStop, deck::kModeStopped, true) || SendCommand(deck::kAvcRewind) != 1)
@@ -138,7 +133,7 @@ bool CIndexSearchThread::StartSequence()
                 return false;
             Yield();
         }
-        CommandAndWait(deck::kAvcPlay, deck::kModePlaying, true);
+        RunAndWait(deck::kAvcPlay, deck::kModePlaying);
         CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
         if (!settings.dvcam && !settings.dvcpro && !LocateToFrame(0))
             return false;
@@ -156,27 +151,45 @@ bool CIndexSearchThread::StartSequence()
     return true;
 }
 
-// Winds near the target by play (or reverse play), then steps frame by
-// frame onto it. No time code lies below frame 0: winding back to the first
-// frames ends within their first second (behind a blank stretch the tape's
-// time code starts again at 0, and the reverse play would pass into the
-// recording before).
-bool CIndexSearchThread::LocateToFrame(LONG target)
+// Where the deck stands on tape without time code, it plays forward until
+// one can be read and pauses; the position then, or -1. A recorded frame
+// without time code shows a recording that has none: the deck plays no
+// further looking for one.
+LONG CIndexSearchThread::PositionOnTimecode()
 {
     LONG position = GetTapePosition();
     if (position == -1) {
         SendCommand(deck::kAvcPlay);
-        WaitFor([&] { return (position = GetTapePosition()) != -1; }, kDeckWaitLimitMs);
+        WaitFor(
+            [&] {
+                const LiveFacts live = ReadLiveDate();
+                position = live.position;
+                return position != -1 || live.dated;
+            },
+            kDeckWaitLimitMs);
         CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
         position = GetTapePosition();
     }
+    return position;
+}
+
+// Winds near the target by play (or reverse play), then steps frame by
+// frame onto it. No time code lies below frame 0: winding back to the first
+// frames ends within their first half second (behind a blank stretch the
+// tape's time code starts again at 0, and the reverse play would pass into
+// the recording before), and a deck that ran on into the blank before them
+// plays forward onto them again; each frame left costs a step.
+bool CIndexSearchThread::LocateToFrame(LONG target)
+{
+    LONG position = PositionOnTimecode();
     const LONG reach = target - (profile_.frameStepSec * rate_ + profile_.frameStepFrame);
     if (position != -1 && (target - position > rate_ || position - target > rate_)) {
         if (target > position)
             PlayUntil(deck::kAvcPlay, [&](LONG p) { return p >= reach; });
         else
-            PlayUntil(deck::kAvcReversePlay, [&](LONG p) { return p < std::max<LONG>(target, rate_); });
+            PlayUntil(deck::kAvcReversePlay, [&](LONG p) { return p < std::max<LONG>(target, rate_ / 2); });
         CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+        PositionOnTimecode();
     }
     int unreadable = 0, flips = 0, changes = 0, lastDirection = 0;
     LONG last = GetTapePosition();

@@ -32,7 +32,8 @@ constexpr DWORD kTapeStartSettleMs = 1000;
 // At the tape's ends the block empties a moment before the deck reports
 // that it stands.
 constexpr DWORD kStandsWithinMs = 500;
-// Frames without time code in a row that show the deck in a blank stretch.
+// Frames in a row without time code that show the deck in a blank stretch;
+// reads a frame apart without a date that show the dates have ended.
 constexpr int kBlankFramesInARow = 3;
 // The bytes of the information block that hold the packs.
 constexpr std::size_t kLivePackBytes = 105;
@@ -43,6 +44,20 @@ bool CIndexSearchThread::DeckStands()
 {
     const int mode = DeckMode();
     return mode == deck::kModeStopped || mode == deck::kModeRewind;
+}
+
+bool CIndexSearchThread::RecordedWithoutTimecode()
+{
+    const LiveFacts live = ReadLiveDate();
+    return live.dated && live.position == -1;
+}
+
+// On tape recorded without time code no position runs to count: the deck's
+// mode is enough there.
+bool CIndexSearchThread::RunAndWait(DWORD code, int mode)
+{
+    const auto runsWithoutTimecode = [this, mode] { return AtSpeed(mode) && RecordedWithoutTimecode(); };
+    return CommandAndWait(code, mode, true, runsWithoutTimecode) || runsWithoutTimecode();
 }
 
 bool CIndexSearchThread::StandsSoon() { return WaitFor([this] { return DeckStands(); }, kStandsWithinMs); }
@@ -67,6 +82,19 @@ CIndexSearchThread::LiveFacts CIndexSearchThread::ReadLiveDate()
     if (const auto tc = InfoBlockTimecode(packs))
         facts.position = TimecodeToFrameNumber(*tc, pal_, dropFrame_);
     facts.source = InfoBlockSourceSignature(packs);
+    return facts;
+}
+
+// A block without a date is read again a frame later, twice: a frame the
+// board missed leaves the block empty for a moment, while blank tape (or
+// the dates' end where the deck steps) reads empty in frames in a row.
+CIndexSearchThread::LiveFacts CIndexSearchThread::ReadLiveDateOverFrames()
+{
+    LiveFacts facts = ReadLiveDate();
+    for (int read = 1; read < kBlankFramesInARow && !facts.dated; ++read) {
+        WaitOneFrame();
+        facts = ReadLiveDate();
+    }
     return facts;
 }
 
@@ -168,7 +196,7 @@ void CIndexSearchThread::StandardRun()
         polled = false;
     };
     startFrom(ReadLiveDate());
-    if (!CommandAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower, true))
+    if (!RunAndWait(deck::kAvcSearchForwardSlower, deck::kModeSearchForwardSlower))
         return;
     int noData = 0;
     bool resumeFast = false, resumedInBlank = false;
@@ -226,14 +254,22 @@ void CIndexSearchThread::StandardRun()
             polled = true;
             noData = 0;
         } else if ((dated == Dated::yes && polled) || (dated == Dated::unknown && ++noData > kNoDataPolls)) {
-            // Behind a recording's end found already the tape is known to
-            // be blank until the next dates: polls without data there look
-            // for no second end.
-            if (StandsSoon())
+            // A blank stretch has begun when the block stays without a date
+            // for a few frames (behind a recording's end found already the
+            // tape is known to be blank until the next dates: polls without
+            // data there look for no second end), or the tape ends, where
+            // the deck stands by itself. The deck is paused at once: at
+            // speed it would run on over a short blank stretch into the next
+            // recording. The recording's end is found, then the tape goes on
+            // at normal speed and, at the next poll, fast.
+            if (dated == Dated::yes && ReadLiveDateOverFrames().dated) {
+                Yield();
                 continue;
-            // A blank stretch has begun: the recording's end is found, then
-            // the tape goes on at normal speed and, at the next poll, fast.
-            CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
+            }
+            if (!CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true,
+                                [this] { return DeckStands(); }) &&
+                DeckStands())
+                continue;
             const LONG seen = lastStop_.load();
             LONG here = GetTapePosition();
             if (here != -1 && here < seen) {
@@ -274,10 +310,23 @@ void CIndexSearchThread::StandardRun()
 bool CIndexSearchThread::FindBreakByStepping(LONG target, bool withTimecode, LONG until)
 {
     target = std::max<LONG>(target, 0);
+    const DateBreakRule rule = CaptureBreakRule(profile_.vr, profile_.sp);
     LONG position = GetTapePosition();
     if (position == -1) {
+        // On tape without time code the dates tell where the deck is: the
+        // reverse play ends once they break going back, in the recording
+        // before the break.
         SendCommand(withTimecode ? deck::kAvcPlay : deck::kAvcReversePlay);
-        if (!WaitFor([&] { return (position = GetTapePosition()) != -1; }, kDeckWaitLimitMs))
+        std::optional<LONG> later;
+        const auto behindTheBreak = [&] {
+            const LiveFacts live = ReadLiveDate();
+            if (withTimecode || !live.dated)
+                return false;
+            const bool behind = later && IsDateBreak(live.time, *later, rule);
+            later = live.time;
+            return behind;
+        };
+        if (!WaitFor([&] { return (position = GetTapePosition()) != -1 || behindTheBreak(); }, kDeckWaitLimitMs))
             return false;
     }
     if (position - target > rate_)
@@ -286,13 +335,12 @@ bool CIndexSearchThread::FindBreakByStepping(LONG target, bool withTimecode, LON
         return false;
     if (withTimecode)
         return CaptureFirstAfterBreak(until);
-    const DateBreakRule rule = CaptureBreakRule(profile_.vr, profile_.sp);
-    LiveFacts before = ReadLiveDate();
+    LiveFacts before = ReadLiveDateOverFrames();
     for (int step = 0; step < kMaxFrameSteps; ++step) {
         SendCommand(deck::kAvcNextFrame);
         if (!Wait(kDateStepMs))
             return false;
-        const LiveFacts now = ReadLiveDate();
+        const LiveFacts now = ReadLiveDateOverFrames();
         if (now.dated && (!before.dated || IsDateBreak(before.time, now.time, rule))) {
             Report(kSearchNewEntry);
             return true;
@@ -346,16 +394,22 @@ bool CIndexSearchThread::CaptureFirstAfterBreak(LONG until)
 // the recording ends.
 void CIndexSearchThread::FindRecordingEnd()
 {
+    // Where no time code comes back (the deck stood at the tape's end), the
+    // end stays where the polls last saw a date: frame steps over blank tape
+    // would find none.
     SendCommand(deck::kAvcReversePlay);
-    WaitFor([&] { return GetTapePosition() != -1; }, kDeckWaitLimitMs);
+    if (!WaitFor([&] { return GetTapePosition() != -1 || DeckStands(); }, kDeckWaitLimitMs) ||
+        GetTapePosition() == -1) {
+        Report(kSearchStopped);
+        return;
+    }
     CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
     LONG lastDated = -1;
     for (int step = 0; step < kMaxFrameSteps && CanContinue(); ++step) {
-        const LiveFacts live = ReadLiveDate();
-        if (!live.dated && lastDated != -1)
+        const LiveFacts live = ReadLiveDateOverFrames();
+        if (!live.dated)
             break;
-        if (live.dated)
-            lastDated = live.position;
+        lastDated = live.position;
         SendCommand(deck::kAvcNextFrame);
         if (!Wait(kDateStepMs))
             break;
@@ -408,7 +462,7 @@ void CIndexSearchThread::JumpToRecording(bool previous)
 {
     if (settings.dvcpro)
         CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
-    if (!CommandAndWait(deck::kAvcPlay, deck::kModePlaying, true) ||
+    if (!RunAndWait(deck::kAvcPlay, deck::kModePlaying) ||
         !CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true))
         return;
     if (GetTapePosition() == -1) {
@@ -510,12 +564,12 @@ void CIndexSearchThread::StepOntoRecordingStart(LONG target)
             return;
     }
     const DateBreakRule rule{profile_.recDataDurationSec, 0};
-    LiveFacts before = ReadLiveDate();
+    LiveFacts before = ReadLiveDateOverFrames();
     for (int step = 0; step < kMaxFrameSteps; ++step) {
         SendCommand(deck::kAvcNextFrame);
         if (!Wait(StepMs()))
             return;
-        const LiveFacts now = ReadLiveDate();
+        const LiveFacts now = ReadLiveDateOverFrames();
         if (before.dated && now.dated && (IsDateBreak(before.time, now.time, rule) || now.source != before.source))
             break;
         before = now;

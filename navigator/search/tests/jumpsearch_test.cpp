@@ -4,6 +4,8 @@
 // board's deck.
 #include "navisearch/jumpsearch.h"
 
+#include "recordingdeck.h"
+
 #include "kovacore/kovaapi.h"
 #include "media/deckstate.h"
 #include "navicontrols/dvframeinfo.h"
@@ -15,94 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <mutex>
 
 using namespace navi;
+using namespace navi::test;
 using namespace std::chrono_literals;
 using kova::test::WaitUntil;
 
 namespace {
-
-// The board's deck, with a log of every code the deck took and a hook on
-// the deck's time-code polls.
-class RecordingDeck : public SearchDeck {
-public:
-    explicit RecordingDeck(std::unique_ptr<SearchDeck> board) : board_(std::move(board)) {}
-    bool Connected() override { return board_->Connected(); }
-    bool Control(DWORD code) override
-    {
-        const bool taken = board_->Control(code);
-        if (taken) {
-            const std::lock_guard<std::mutex> hold(lock_);
-            sent_.push_back({code, timeGetTime()});
-        }
-        return taken;
-    }
-    const BYTE* InfoBlock() override { return board_->InfoBlock(); }
-    DWORD DeckTimecode() override
-    {
-        const DWORD tc = board_->DeckTimecode();
-        if (onTimecodePoll)
-            onTimecodePoll();
-        return tc;
-    }
-    void SetCaptureBusy(bool on) override
-    {
-        board_->SetCaptureBusy(on);
-        busySeen_ = busySeen_ || on;
-    }
-    bool BeginCapture() override { return board_->BeginCapture(); }
-    void EndCapture() override { board_->EndCapture(); }
-    DWORD CapturedFrames() override { return board_->CapturedFrames(); }
-    const BYTE* CapturedFrame(DWORD n) override { return board_->CapturedFrame(n); }
-    void ReleaseFrames(DWORD count) override { board_->ReleaseFrames(count); }
-    struct Sent {
-        DWORD code, at;
-    };
-    std::vector<Sent> SentCodes()
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        return sent_;
-    }
-    std::vector<DWORD> Codes()
-    {
-        std::vector<DWORD> codes;
-        for (const Sent& s : SentCodes())
-            codes.push_back(s.code);
-        return codes;
-    }
-    void ClearCodes()
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        sent_.clear();
-    }
-    bool BusySeen() const { return busySeen_; }
-    std::function<void()> onTimecodePoll;
-
-private:
-    std::unique_ptr<SearchDeck> board_;
-    std::mutex lock_;
-    std::vector<Sent> sent_;
-    bool busySeen_ = false;
-};
-
-bool Has(const std::vector<DWORD>& codes, DWORD code)
-{
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
-// Whether the codes hold these in this order (others may lie between).
-bool InOrder(const std::vector<DWORD>& codes, std::initializer_list<DWORD> wanted)
-{
-    auto at = codes.begin();
-    for (DWORD code : wanted) {
-        at = std::find(at, codes.end(), code);
-        if (at == codes.end())
-            return false;
-        ++at;
-    }
-    return true;
-}
 
 class JumpSearchTest : public kova::test::KovaTest {
 protected:
@@ -192,7 +113,6 @@ TEST_F(JumpSearchTest, NearTargetsNtsc)
     EXPECT_EQ(Position(), Frame(0, 0, 2, 3));
     codes = deck_->Codes();
     EXPECT_TRUE(InOrder(codes, {149, 138})) << "reverse play towards the target, then pause";
-
 }
 
 // Target 0: the reverse play ends below a second and 20 frames, then the

@@ -33,6 +33,7 @@ const char kUsage[] =
     "  --timecode HH:MM:SS:FF  time code of the first frame (00:00:00:00)\n"
     "  --timecode-jump S       the time code jumps S seconds at each new recording (0: continuous)\n"
     "  --timecode-restart      the time code starts again at 00:00:00:00 after each blank stretch\n"
+    "  --no-timecode           the recordings carry no time code (their dates as ever)\n"
     "  --drop-frame            NTSC drop-frame time code\n"
     "  --wide                  16:9 pictures\n"
     "  --audio-rate R          48000, 44100 or 32000 (48000)\n"
@@ -50,6 +51,7 @@ struct Options {
     sim::TapeTimecode timecode;
     double timecode_jump = 0;
     bool timecode_restart = false;
+    bool no_timecode = false;
     bool drop_frame = false;
     bool wide = false;
     int audio_rate = 48000;
@@ -154,6 +156,10 @@ Options parse(int argc, char** argv)
         }
         if (a == "--timecode-restart") {
             o.timecode_restart = true;
+            continue;
+        }
+        if (a == "--no-timecode") {
+            o.no_timecode = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -316,6 +322,14 @@ std::int64_t timecode_after_blank(std::int64_t tc_frame, std::int64_t blank_fram
     return restart && blank_frames > 0 ? 0 : tc_frame;
 }
 
+// A camcorder that records no time code leaves the subcode's time code
+// packs empty: a deck reads the recording's dates but no tape position.
+void write_timecode(std::uint8_t* frame, sim::VideoStandard s, std::int64_t tc_frame, bool drop_frame, bool none)
+{
+    if (!none)
+        sim::write_subcode_timecode(frame, s, sim::timecode_from_frame(tc_frame, s, drop_frame));
+}
+
 sim::RecordingDate to_recording_date(std::time_t t)
 {
     std::tm tm{};
@@ -376,7 +390,7 @@ int main(int argc, char** argv)
             }
             sim::copy_bytes(frame, picture.data(), picture.size());
             sim::write_video_source(frame.data(), s, o.wide);
-            sim::write_subcode_timecode(frame.data(), s, sim::timecode_from_frame(tc_frame, s, o.drop_frame));
+            write_timecode(frame.data(), s, tc_frame, o.drop_frame, o.no_timecode);
             sim::write_track_number(frame.data(), s, static_cast<std::uint32_t>(at) * sim::dv_tracks_per_frame(s));
             sim::write_recording_date(frame.data(), s, to_recording_date(date + n / fps));
 

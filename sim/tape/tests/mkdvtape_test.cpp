@@ -357,3 +357,28 @@ TEST(Mkdvtape, TimecodeRestartsAfterBlankTape)
     ASSERT_TRUE(tape) << error;
     EXPECT_EQ(read_subcode_timecode(frame_at(*tape, 30).data(), VideoStandard::NTSC)->seconds, 1);
 }
+
+// Recordings without time code: no frame has one, while each recording keeps
+// its dates and track numbers, and ffmpeg still reads every frame.
+TEST(Mkdvtape, RecordingsWithoutTimecode)
+{
+    tapetest::TempDir dir;
+    const std::string path = dir.file("notc.dv");
+    ASSERT_EQ(make({"--seconds", "2", "--out", path, "--recordings", "2", "--date", "2024-03-05T10:00:00",
+                    "--date-step", "86400", "--no-timecode"})
+                  .status,
+              0);
+    std::string error;
+    auto tape = TapeFile::open(path, &error);
+    ASSERT_TRUE(tape) << error;
+    ASSERT_EQ(tape->frame_count(), 60);
+    for (std::int64_t n : {0, 29, 30, 59}) {
+        const std::vector<std::uint8_t> frame = frame_at(*tape, n);
+        EXPECT_FALSE(read_subcode_timecode(frame.data(), VideoStandard::NTSC)) << n;
+        const auto date = read_recording_date(frame.data(), VideoStandard::NTSC);
+        ASSERT_TRUE(date) << n;
+        EXPECT_EQ(date->day, n < 30 ? 5 : 6) << n;
+        EXPECT_EQ(read_track_number(frame.data(), VideoStandard::NTSC), static_cast<std::uint32_t>(n * 10)) << n;
+    }
+    EXPECT_EQ(tapetest::probe_value(probe(path).video, "nb_read_frames"), "60");
+}

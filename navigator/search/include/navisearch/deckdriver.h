@@ -8,6 +8,8 @@
 
 #include "platform/timer.h"
 
+#include <functional>
+
 namespace navi {
 
 // The longest wait for a deck mode.
@@ -31,7 +33,8 @@ protected:
     // Sends the code and waits until the deck reports the expected mode:
     // stationary codes until the position has stood for 500 ms, moving ones
     // until it changed more than 10 times (either at once without settle).
-    bool CommandAndWait(DWORD code, int expectedMode, bool settle);
+    // The wait ends early, false, once giveUp holds.
+    bool CommandAndWait(DWORD code, int expectedMode, bool settle, const std::function<bool()>& giveUp = {});
     bool Wait(DWORD ms);
     // Yields until the condition holds (true), or limitMs pass or the
     // worker may not go on (false).

@@ -109,6 +109,7 @@ private:
     bool CanContinue() override;
     void Run();
     bool StartSequence();
+    LONG PositionOnTimecode();
     bool LocateToFrame(LONG target);
     // Sends code and polls the position until reached says so, at most
     // 40 s, sending the code again while the position stands still.
@@ -118,7 +119,13 @@ private:
     bool StandsSoon();
     // The deck runs in this mode (or its alternative), its block answered.
     bool AtSpeed(int mode);
+    // The block shows a recorded frame that has no time code.
+    bool RecordedWithoutTimecode();
+    // Sends a moving code and waits until the deck runs at it, settled.
+    bool RunAndWait(DWORD code, int mode);
     LiveFacts ReadLiveDate();
+    // The live date, read over a few frames while the block shows none.
+    LiveFacts ReadLiveDateOverFrames();
     // The date rule between two polls in the tape's order.
     bool PollBreak(const LiveFacts& earlier, const LiveFacts& later, const DateBreakRule& rule) const;
     DWORD StepMs() const { return settings.dvcpro ? 800 : 500; }
