@@ -57,7 +57,9 @@ void InterruptObject::loop()
         InterruptResult result;
         {
             std::lock_guard lock(mutex_);
+            board_.begin_interrupt_service();
             result = routine_();
+            board_.end_interrupt_service();
         }
         ++dispatched_;
         if (result != InterruptResult::Handled && board_.interrupt_raised()) {

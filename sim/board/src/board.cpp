@@ -60,6 +60,7 @@ Board::Board(const BoardOptions& options)
 {
     const int type = board_type_of(options);
     stepped_ = dynamic_cast<SteppedClock*>(clock_.get());
+    real_time_ = dynamic_cast<RealTimeClock*>(clock_.get());
     build_pci(options);
 
     interrupt_ = std::make_unique<InterruptWait>();
@@ -116,5 +117,17 @@ void Board::build_pci(const BoardOptions& options)
 bool Board::interrupt_raised() const { return interrupt_->raised(); }
 
 bool Board::wait_interrupt(std::chrono::nanoseconds timeout) { return interrupt_->wait(timeout); }
+
+void Board::begin_interrupt_service()
+{
+    if (real_time_)
+        real_time_->hold();
+}
+
+void Board::end_interrupt_service()
+{
+    if (real_time_)
+        real_time_->release();
+}
 
 } // namespace sim

@@ -2,7 +2,10 @@
 
 #include <sys/mman.h>
 
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/board.h"
 #include "sim/board_ids.h"
@@ -248,6 +251,40 @@ TEST(Board, AFasterClockRunsTheBoardThatManyTimesAsFast)
     const Host::time_point h3 = Host::now();
     EXPECT_GE(c1 - c0, 8 * ns(h2 - h1) - 1000);
     EXPECT_LE(c1 - c0, 8 * ns(h3 - h0) + 1000);
+}
+
+// A real-time clock whose thread runs late still runs each callback at its
+// own time: what a late callback starts "now" comes before the work due after
+// it. A hold keeps every callback from starting until it is released.
+TEST(Board, ALateClockRunsEachCallbackAtItsOwnTime)
+{
+    RealTimeClock clock;
+    std::mutex mutex;
+    std::vector<std::string> order;
+    auto note = [&](const std::string& what) {
+        std::lock_guard lock(mutex);
+        order.push_back(what);
+    };
+    auto noted = [&] {
+        std::lock_guard lock(mutex);
+        return order;
+    };
+    const SimTime due = clock.now() + 10'000'000;
+    SimTime seen = 0;
+    clock.hold();
+    clock.schedule(due, [&] {
+        seen = clock.now();
+        clock.schedule(clock.now(), [&] { note("started by the first"); });
+        note("first");
+    });
+    clock.schedule(due + 1'000'000, [&] { note("second"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_TRUE(noted().empty()) << "held";
+    clock.release();
+    EXPECT_TRUE(kova::test::WaitUntil([&] { return noted().size() == 3; }, std::chrono::seconds(10)));
+    EXPECT_EQ(noted(), (std::vector<std::string>{"first", "started by the first", "second"}));
+    EXPECT_EQ(seen, due);
+    EXPECT_GT(clock.now(), due + 1'000'000) << "other threads see the host's time";
 }
 
 } // namespace

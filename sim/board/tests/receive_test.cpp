@@ -3,6 +3,9 @@
 // register program moves each one by DEBI block reads into the next ring slot
 // of the DMA buffer and interrupts. The test answers each interrupt as the
 // driver does: stop the program with the stop signal, acknowledge, restart.
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "kova/testsupport.h"
@@ -74,6 +77,63 @@ TEST_P(BoardReceive, HandBuiltProgramFillsSlotsWithTheTapesFrames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Standards, BoardReceive, ::testing::Values(VideoStandard::NTSC, VideoStandard::PAL));
+
+// A loaded host runs the board's clock thread and the driver's interrupt
+// thread late, here each by 2.5 frame periods now and then. The board's own
+// timing is unchanged by that, so every tape frame still reaches the ring.
+TEST(BoardReceiveRealTime, AHostThatRunsTheBoardOrTheInterruptRoutineLateLosesNoFrame)
+{
+    constexpr VideoStandard kStandard = VideoStandard::NTSC;
+    constexpr auto kFrameSize = static_cast<std::uint32_t>(dv_frame_size(kStandard));
+    constexpr unsigned kSlots = 8;
+    constexpr std::size_t kFrames = 60;
+    constexpr SimTime kPeriod = frame_period_start(kStandard, 1);
+    constexpr std::chrono::nanoseconds kLate(5 * kPeriod / 2);
+    kova::test::PrivateFolders dir;
+    const auto tape = write_marked_tape(dir.Path("tape.dv"), kStandard, 150);
+    ASSERT_EQ(tape.size(), 150u);
+
+    BoardOptions options;
+    options.standard = kStandard;
+    options.deck.tape_path = dir.Path("tape.dv");
+    options.deck.mode_change_delay = 10'000'000;
+    Board board(options);
+    BoardDriver driver(board);
+    const DmaBuffer* buffer = board.allocate_dma_buffer(0x14000 + kSlots * kFrameSize, nullptr);
+    ASSERT_TRUE(buffer);
+    driver.receive_on(kStandard);
+    // The deck answers once the bus reset at power-up has ended.
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return driver.play() == Ack::Complete; }, std::chrono::seconds(10)));
+    driver.start_receive_program(*buffer, kSlots, kFrameSize);
+
+    // The clock's thread held up every ten periods, between the deck's frame and the next tick.
+    const std::int64_t first = frame_period_at(kStandard, board.clock().now()) + 5;
+    for (std::int64_t n = first; n < first + 50; n += 10)
+        board.clock().schedule(frame_period_start(kStandard, n) + 3 * kPeriod / 4,
+                               [late = kLate] { std::this_thread::sleep_for(late); });
+
+    auto slot_index = [buffer] {
+        std::uint32_t v;
+        std::memcpy(&v, buffer->data, 4);
+        return v;
+    };
+    std::vector<int> markers;
+    std::uint32_t slot = slot_index();
+    int interrupts = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (markers.size() < kFrames && std::chrono::steady_clock::now() < deadline) {
+        if (!board.wait_interrupt(std::chrono::milliseconds(100)))
+            continue;
+        // Every seventh routine's thread is held up while the program is stopped.
+        ASSERT_TRUE(driver.service_interrupt(++interrupts % 7 == 0 ? kLate : std::chrono::nanoseconds{}));
+        for (const std::uint32_t now = slot_index(); slot != now; slot = (slot + 1) % kSlots)
+            markers.push_back(marker_of(buffer->data + 0x14000 + slot * kFrameSize));
+    }
+    ASSERT_GE(markers.size(), kFrames);
+    for (std::size_t i = 1; i < markers.size(); ++i)
+        EXPECT_EQ(markers[i], markers[i - 1] + 1) << "after frame " << markers[i - 1];
+    EXPECT_EQ(board.faults().count(), 0u) << board.faults().entries().front();
+}
 
 } // namespace
 } // namespace sim

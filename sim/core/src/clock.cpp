@@ -1,5 +1,6 @@
 #include "sim/clock.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace sim {
@@ -62,32 +63,55 @@ RealTimeClock::~RealTimeClock()
     thread_.join();
 }
 
-SimTime RealTimeClock::now() const
+namespace {
+// The real-time clock whose thread this is, if any.
+thread_local const RealTimeClock* t_clock_thread_of = nullptr;
+} // namespace
+
+SimTime RealTimeClock::now() const { return t_clock_thread_of == this ? running_at_ : host_now(); }
+
+SimTime RealTimeClock::host_now() const
 {
     const auto host = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
     return static_cast<SimTime>(static_cast<double>(host.count()) * rate_);
 }
 
+void RealTimeClock::hold()
+{
+    std::lock_guard lock(mutex_);
+    ++holds_;
+}
+
+void RealTimeClock::release()
+{
+    std::lock_guard lock(mutex_);
+    --holds_;
+    changed_.notify_all();
+}
+
 void RealTimeClock::loop()
 {
+    t_clock_thread_of = this;
     for (;;) {
         SimTime due = next_due();
         {
             std::unique_lock lock(mutex_);
             if (stopping_)
                 return;
-            if (due < 0) {
+            if (due < 0 || holds_ > 0) {
                 changed_.wait(lock);
                 continue;
             }
-            SimTime wait = due - now();
+            SimTime wait = due - host_now();
             if (wait > 0) {
                 changed_.wait_for(lock,
                                   std::chrono::nanoseconds(static_cast<SimTime>(static_cast<double>(wait) / rate_)));
                 continue;
             }
         }
-        run_due(now());
+        // One due time at a time: work scheduled for it runs with it.
+        running_at_ = std::max(running_at_, due);
+        run_due(running_at_);
     }
 }
 

@@ -1,7 +1,8 @@
 // The board's interrupt as the kernel delivers it: a thread of ours waits on
 // the board model's level-triggered PCI interrupt line and runs the
 // connected service routine while the line is raised, under the interrupt's
-// lock. synchronize() runs other work under that same lock, as
+// lock, with the board's devices waiting for it as for a routine at device
+// level. synchronize() runs other work under that same lock, as
 // KeSynchronizeExecution (NT) or disabled processor interrupts (9x) exclude
 // the routine. Only this one thread dispatches, so the routine never nests.
 #pragma once

@@ -100,6 +100,13 @@ public:
     // wait_interrupt returns true as soon as it is raised, false after timeout.
     bool interrupt_raised() const;
     bool wait_interrupt(std::chrono::nanoseconds timeout);
+    // The driver's interrupt routine runs between these two calls. A
+    // real-time board's devices wait meanwhile: the real routine runs at
+    // device level and ends within microseconds, so no frame period passes
+    // while it keeps the board's program stopped, however late the host's
+    // scheduler lets it run.
+    void begin_interrupt_service();
+    void end_interrupt_service();
 
     // The one contiguous DMA buffer, zero-filled. Fails (null, with a reason)
     // for a size of 0 or above kMaxDmaBuffer, when one exists already, or when
@@ -124,6 +131,7 @@ private:
     FaultLog faults_;
     std::unique_ptr<Clock> clock_;
     SteppedClock* stepped_ = nullptr;
+    RealTimeClock* real_time_ = nullptr;
     PciFunction host_bridge_;
     PciFunction graphics_;
     PciFunction bridge_function_;

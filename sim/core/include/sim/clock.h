@@ -47,18 +47,28 @@ private:
 };
 
 // Follows the host's monotonic clock, `rate` times as fast (1: real time);
-// a thread runs callbacks when they fall due.
+// a thread runs callbacks when they fall due. A callback that runs late still
+// sees the clock at its own due time, so what it starts "now" runs before the
+// work that fell due after it, as on a board whose clock was never late.
 class RealTimeClock final : public Clock {
 public:
     explicit RealTimeClock(double rate = 1.0);
     ~RealTimeClock() override;
     SimTime now() const override;
 
+    // While held, no callback starts; work that falls due meanwhile runs
+    // afterwards, each at its own time. Holds nest.
+    void hold();
+    void release();
+
 private:
+    SimTime host_now() const;
     void loop();
     double rate_;
     std::chrono::steady_clock::time_point start_;
     bool stopping_ = false;
+    int holds_ = 0;
+    SimTime running_at_ = 0; // due time of the callbacks running; the clock's thread alone uses it
     std::thread thread_;
 };
 

@@ -5,9 +5,11 @@
 // frames carry their own index as a marker.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/board.h"
@@ -99,15 +101,20 @@ public:
         return program;
     }
 
-    // Acknowledges, stops the program with the stop signal and restarts it.
+    // Acknowledges, stops the program with the stop signal and restarts it,
+    // as the driver's interrupt routine does; preempted is how long the host
+    // keeps the routine's thread from running while the program is stopped.
     // False when the program did not stop.
-    bool service_interrupt()
+    bool service_interrupt(std::chrono::nanoseconds preempted = {})
     {
+        board_.begin_interrupt_service();
         board_.write_register(Bridge::ISR, 0x08000000);
         board_.write_register(Bridge::MC2, 0x08000800);
         const bool stopped = !(board_.read_register(Bridge::MC1) & Bridge::kMc1Rps0);
+        std::this_thread::sleep_for(preempted);
         board_.write_register(Bridge::MC2, 0x08000000);
         board_.write_register(Bridge::MC1, 0x10001000);
+        board_.end_interrupt_service();
         return stopped;
     }
 
