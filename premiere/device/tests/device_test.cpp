@@ -63,6 +63,15 @@ protected:
         return kova::test::WaitUntil(
             [&] { return deck_->Status(reported, timecode) == 0 && reported == mode && DeckMode() == deckMode; }, 30s);
     }
+    // A locate to the frame, until the deck stands on it.
+    void LocateAndWait(LONG frame)
+    {
+        ASSERT_EQ(deck_->Locate(frame), 0);
+        SHORT mode = 0;
+        LONG timecode = 0;
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return deck_->Status(mode, timecode) == 0 && mode != 8; }, 120s));
+        ASSERT_EQ(timecode, frame);
+    }
     LONG Position()
     {
         SHORT mode = 0;
@@ -124,7 +133,10 @@ TEST_F(DeviceModuleTest, EveryHostModeReachesTheDeck)
     EXPECT_TRUE(ReachesMode(14, 1));
 }
 
-// The shuttle's speed picks the deck's play speed.
+// The shuttle's speed picks the deck's play speed. Each speed starts from
+// the middle of the tape: at the faster clock a shuttle that the poll sees
+// late would otherwise reach an end of the short tape first, where the deck
+// stops.
 TEST_F(DeviceModuleTest, ShuttleSpeedsAndCapabilities)
 {
     struct Case {
@@ -134,6 +146,7 @@ TEST_F(DeviceModuleTest, ShuttleSpeedsAndCapabilities)
     for (const Case& c : {Case{30, 7}, Case{0, 10}, Case{8, 15}, Case{15, 12}, Case{-30, 21}, Case{-8, 19},
                           Case{-15, 20}, Case{60, 13}, Case{100, 17}}) {
         SCOPED_TRACE(c.speed);
+        ASSERT_NO_FATAL_FAILURE(LocateAndWait(300));
         ASSERT_EQ(deck_->Shuttle(c.speed), 0);
         EXPECT_TRUE(WaitDeckMode(c.deckMode)) << int(DeckMode());
     }
