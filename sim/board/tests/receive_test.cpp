@@ -14,6 +14,14 @@
 namespace sim {
 namespace {
 
+// The receive program's slot index word: each step means a slot was filled.
+std::uint32_t SlotIndex(const DmaBuffer* buffer)
+{
+    std::uint32_t v;
+    std::memcpy(&v, buffer->data, 4);
+    return v;
+}
+
 using namespace sim::testing;
 
 class BoardReceive : public ::testing::TestWithParam<VideoStandard> {};
@@ -44,21 +52,15 @@ TEST_P(BoardReceive, HandBuiltProgramFillsSlotsWithTheTapesFrames)
     const ReceiveProgram program = driver.start_receive_program(*buffer, kSlots, frame_size);
     ASSERT_LE(program.end, buffer->bus_address + 0x10000);
 
-    // Follow the program's slot index word: each step means a slot was filled.
-    auto slot_index = [buffer] {
-        std::uint32_t v;
-        std::memcpy(&v, buffer->data, 4);
-        return v;
-    };
     std::vector<int> markers;
-    std::uint32_t slot = slot_index();
+    std::uint32_t slot = SlotIndex(buffer);
     std::int64_t period = frame_period_at(standard, clock.now());
     for (int n = 0; n < 40; ++n) {
         clock.advance_to(frame_period_start(standard, ++period));
         if (board.interrupt_raised()) {
             ASSERT_TRUE(driver.service_interrupt());
         }
-        if (slot_index() == slot)
+        if (SlotIndex(buffer) == slot)
             continue;
         const std::uint8_t* filled = buffer->data + 0x14000 + slot * frame_size;
         const int marker = marker_of(filled);
@@ -66,8 +68,8 @@ TEST_P(BoardReceive, HandBuiltProgramFillsSlotsWithTheTapesFrames)
         ASSERT_LT(marker, static_cast<int>(tape.size()));
         EXPECT_EQ(0, std::memcmp(filled, tape[marker].data(), frame_size)) << "slot " << slot;
         markers.push_back(marker);
-        EXPECT_EQ(slot_index(), (slot + 1) % kSlots);
-        slot = slot_index();
+        EXPECT_EQ(SlotIndex(buffer), (slot + 1) % kSlots);
+        slot = SlotIndex(buffer);
     }
     // The deck plays after its mode change; from then on every period brings the next tape frame.
     ASSERT_GE(markers.size(), 30u);
@@ -112,13 +114,8 @@ TEST(BoardReceiveRealTime, AHostThatRunsTheBoardOrTheInterruptRoutineLateLosesNo
         board.clock().schedule(frame_period_start(kStandard, n) + 3 * kPeriod / 4,
                                [late = kLate] { std::this_thread::sleep_for(late); });
 
-    auto slot_index = [buffer] {
-        std::uint32_t v;
-        std::memcpy(&v, buffer->data, 4);
-        return v;
-    };
     std::vector<int> markers;
-    std::uint32_t slot = slot_index();
+    std::uint32_t slot = SlotIndex(buffer);
     int interrupts = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (markers.size() < kFrames && std::chrono::steady_clock::now() < deadline) {
@@ -126,7 +123,7 @@ TEST(BoardReceiveRealTime, AHostThatRunsTheBoardOrTheInterruptRoutineLateLosesNo
             continue;
         // Every seventh routine's thread is held up while the program is stopped.
         ASSERT_TRUE(driver.service_interrupt(++interrupts % 7 == 0 ? kLate : std::chrono::nanoseconds{}));
-        for (const std::uint32_t now = slot_index(); slot != now; slot = (slot + 1) % kSlots)
+        for (const std::uint32_t now = SlotIndex(buffer); slot != now; slot = (slot + 1) % kSlots)
             markers.push_back(marker_of(buffer->data + 0x14000 + slot * kFrameSize));
     }
     ASSERT_GE(markers.size(), kFrames);
