@@ -130,6 +130,25 @@ long long parse_int(const char* opt, const char* text, long long min, long long 
     return v;
 }
 
+// The options that take no value.
+struct Flag {
+    const char* name;
+    bool Options::*field;
+};
+constexpr Flag kFlags[] = {
+    {"--drop-frame", &Options::drop_frame},     {"--wide", &Options::wide},
+    {"--four-channel", &Options::four_channel}, {"--timecode-restart", &Options::timecode_restart},
+    {"--no-timecode", &Options::no_timecode},
+};
+
+const Flag* find_flag(const std::string& name)
+{
+    for (const Flag& flag : kFlags)
+        if (name == flag.name)
+            return &flag;
+    return nullptr;
+}
+
 Options parse(int argc, char** argv)
 {
     Options o;
@@ -142,24 +161,8 @@ Options parse(int argc, char** argv)
             std::fputs(kUsage, stdout);
             std::exit(0);
         }
-        if (a == "--drop-frame") {
-            o.drop_frame = true;
-            continue;
-        }
-        if (a == "--wide") {
-            o.wide = true;
-            continue;
-        }
-        if (a == "--four-channel") {
-            o.four_channel = true;
-            continue;
-        }
-        if (a == "--timecode-restart") {
-            o.timecode_restart = true;
-            continue;
-        }
-        if (a == "--no-timecode") {
-            o.no_timecode = true;
+        if (const Flag* flag = find_flag(a)) {
+            o.*(flag->field) = true;
             continue;
         }
         if (i + 1 >= argc)
