@@ -164,8 +164,9 @@ std::optional<BatchListContents> LoadBatchList(const std::string& path, VideoFla
 std::optional<std::vector<TapeRange>> ReadIndexListRanges(const std::string& path, VideoFlags flags,
                                                           const char* requiredCodec, std::string* failure)
 {
-    // Only IN and OUT are taken: the codec is never called.
-    tapeindex::TapeIndex list(requiredCodec, tapeindex::RequireStillCodec);
+    // Only IN and OUT are taken: the codec is never called, and the version
+    // and standard words are read as they stand.
+    tapeindex::TapeIndex list(requiredCodec, tapeindex::RequireStillCodec, tapeindex::HeaderWords::unchecked);
     const tapeindex::ReadResult result = list.Read(path);
     if (result == tapeindex::ReadResult::codecMissing) {
         if (failure)

@@ -276,4 +276,43 @@ TEST_F(BatchListTest, ATapeIndexListGivesItsInAndOutRanges)
     EXPECT_FALSE(ReadIndexListRanges(Folders().Path("none.rnl"), kNtsc));
 }
 
+TEST_F(BatchListTest, AnImportReadsTheVersionAndStandardWordsWithoutCheckingThem)
+{
+    const struct {
+        std::uint32_t version, standard;
+    } cases[] = {{100, 0}, {101, 0}, {0xFFFFFFFF, 0}, {100, 1}, {100, 2}, {7, 0x80000000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + " " + std::to_string(c.standard));
+        RnlBytes b;
+        b.U32(c.version).U32(c.standard).U16(1);
+        b.U16(0xFFFF).U16(2).U16(10);
+        b.s += "CIndexData";
+        b.Entry("", {0, 0, 5, 0}, {0, 0, 6, 14});
+        const std::string path = Folders().Path("words.rnl");
+        kova::test::WriteFileBytes(path, b.s);
+        const auto ranges = ReadIndexListRanges(path, kNtsc);
+        ASSERT_TRUE(ranges);
+        ASSERT_EQ(ranges->size(), 1u);
+        EXPECT_EQ((*ranges)[0].in, 150);
+        EXPECT_EQ((*ranges)[0].out, 194);
+    }
+}
+
+TEST_F(BatchListTest, ADamagedTapeIndexListImportsNothing)
+{
+    RnlBytes named;
+    named.U32(100).U32(0).U16(2);
+    named.U16(0xFFFF).U16(2).U16(10);
+    named.s += "CIndexData";
+    named.Entry("", {0, 0, 5, 0}, {0, 0, 6, 14});
+    named.U16(2); // the entry above again
+    RnlBytes null;
+    null.U32(100).U32(0).U16(1).U16(0);
+    for (const std::string& bytes : {named.s, null.s}) {
+        const std::string path = Folders().Path("damaged.rnl");
+        kova::test::WriteFileBytes(path, bytes);
+        EXPECT_FALSE(ReadIndexListRanges(path, kNtsc));
+    }
+}
+
 } // namespace

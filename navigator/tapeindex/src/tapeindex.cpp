@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <new>
+#include <unordered_set>
 
 namespace tapeindex {
 
@@ -53,18 +54,24 @@ void TapeIndex::Store(CArchive& ar)
 ReadResult TapeIndex::Load(CArchive& ar)
 {
     ar >> version_;
-    if (version_ > kFileVersion)
+    if (header_ == HeaderWords::checked && version_ > kFileVersion)
         return ReadResult::wrongVersion;
     ar >> standard_;
-    if (standard_ != BoardStandard())
+    if (header_ == HeaderWords::checked && standard_ != BoardStandard())
         return ReadResult::wrongFormat;
     const DWORD count = ar.ReadCount();
+    std::unordered_set<const CIndexData*> read;
     for (DWORD i = 0; i < count; ++i) {
         try {
             if (codecLibrary_)
                 bind_(codecLibrary_);
             CIndexData* data = nullptr;
             ar >> data;
+            // Only an entry the archive has just made is new: a null one or
+            // one read before is a damaged list, and a second owner would
+            // delete it twice.
+            if (!data || !read.insert(data).second)
+                return ReadResult::wrongFormat;
             entries_.push_back({std::unique_ptr<CIndexData>(data), {}});
         } catch (const CFileException&) {
             return ReadResult::codecMissing;

@@ -161,6 +161,17 @@ TEST_F(TapeIndexTest, RefusedFilesLeaveAnEmptyList)
          ReadResult::malformed},
         {"wrong schema", false, Bytes().Header(100, 0, 1).U16(0xFFFF).U16(1).U16(10).Text("CIndexData").s,
          ReadResult::malformed},
+        // A list holds real, distinct entries: a null object or a second
+        // reference to one read before is a damaged list.
+        {"null entry", false, Bytes().Header(100, 0, 1).U16(0).s, ReadResult::wrongFormat},
+        {"entry named twice", true,
+         Bytes()
+             .Header(100, 1, 2)
+             .NewClass()
+             .Entry("", 0, ShortText("a"), 0xFFFFFFFF, {0, 0, 1, 0}, {0, 0, 2, 0}, 0)
+             .U16(2)
+             .s,
+         ReadResult::wrongFormat},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

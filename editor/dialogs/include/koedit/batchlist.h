@@ -53,9 +53,9 @@ struct BatchListContents {
 std::optional<BatchListContents> LoadBatchList(const std::string& path, VideoFlags flags);
 
 // A tape index list's entries as tape ranges (In and Out frames in the
-// entries' order, Out >= In). nullopt when the file cannot be opened, is not
-// an index list, or is one of a newer version or of the other video
-// standard (its time codes would name other frames).
+// entries' order, Out >= In). Its version and standard words are not
+// checked. nullopt when the file cannot be opened or is not an index list
+// (a damaged one included).
 struct TapeRange {
     LONG in, out;
 };

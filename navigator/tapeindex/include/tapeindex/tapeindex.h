@@ -44,7 +44,7 @@ enum Bookkeeping { kPosition = 0, kReserved = 1, kRemoved = 2, kAdded = 3, kChan
 enum class ReadResult {
     ok,
     wrongVersion = 6070, // version above 100: nothing read
-    wrongFormat = 6060,  // standard differs from the board: nothing read
+    wrongFormat = 6060,  // standard differs from the board, or a null or repeated entry: nothing kept
     outOfMemory = 6110,  // the entries read before stay
     codecMissing = 1,    // the thumbnail codec could not be loaded: the entries read before stay
     malformed = 2,       // not a list this reader takes: nothing kept
@@ -58,6 +58,11 @@ std::unique_ptr<CIndexData> NewIndexData(const char* codecLibrary);
 // thumbnail bytes and comment; the bookkeeping words stay.
 void CopyIndexData(const CIndexData& from, CIndexData& to);
 
+// Whether a read refuses a version above 100 and another standard than the
+// board's (KoNavi), or takes both words as they stand (the batch list's
+// import, which only takes IN and OUT).
+enum class HeaderWords { checked, unchecked };
+
 class TapeIndex {
 public:
     // codecLibrary: every entry read binds the thumbnail codec of that name
@@ -65,7 +70,10 @@ public:
     // only IN and OUT pass null.
     explicit TapeIndex(const char* codecLibrary) : codecLibrary_(codecLibrary) {}
     // bind: how each entry's codec is bound (BindStillCodec or RequireStillCodec).
-    TapeIndex(const char* codecLibrary, void (*bind)(const char*)) : codecLibrary_(codecLibrary), bind_(bind) {}
+    TapeIndex(const char* codecLibrary, void (*bind)(const char*), HeaderWords header = HeaderWords::checked)
+        : codecLibrary_(codecLibrary), bind_(bind), header_(header)
+    {
+    }
 
     std::vector<IndexEntry>& Entries() { return entries_; }
     const std::vector<IndexEntry>& Entries() const { return entries_; }
@@ -92,6 +100,7 @@ public:
 private:
     const char* codecLibrary_;
     void (*bind_)(const char*) = BindStillCodec;
+    HeaderWords header_ = HeaderWords::checked;
     std::vector<IndexEntry> entries_;
     std::vector<std::unique_ptr<CIndexData>> undo_;
     LONG version_ = kFileVersion;
