@@ -12,7 +12,9 @@
 // JpegDecode(0, reader, -, size, context) reads the stream's width and
 // height into size; JpegDecode(1, reader, row writer, -, context) decodes
 // and delivers the picture's rows top-down as B, G, R bytes. Both read the
-// whole stream through the reader first.
+// whole stream through the reader first, and both refuse a header claiming
+// more than kStillMaxPixels before anything is made for it: the stream's
+// bytes alone never decide how much memory a caller is asked for.
 //
 // Every call returns 0 on success and a StillCodecResult otherwise.
 #pragma once
@@ -31,6 +33,9 @@ enum StillCodecResult : int {
 };
 
 inline constexpr int kStillComponentsBgr = 3;
+// The largest picture the codec decodes (4096 x 4096, 48 MB of B, G, R):
+// well above any thumbnail or DV frame.
+inline constexpr LONG kStillMaxPixels = 4096 * 4096;
 inline constexpr int kStillOptionsBaseline420 = 33;
 
 struct StillSize {

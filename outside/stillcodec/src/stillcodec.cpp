@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -97,7 +98,7 @@ extern "C" int JpegDecode(int mode, StillByteReader reader, StillRowWriter write
         int width = 0, height = 0, subsampling = 0, colorspace = 0;
         if (tjDecompressHeader3(tj.handle, stream.data(), stream.size(), &width, &height, &subsampling, &colorspace) !=
                 0 ||
-            width <= 0 || height <= 0)
+            width <= 0 || height <= 0 || std::int64_t{width} * height > kStillMaxPixels)
             return STILL_BAD_STREAM;
         if (mode == 0) {
             *size = {width, height};

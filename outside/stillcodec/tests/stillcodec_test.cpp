@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -171,6 +172,46 @@ TEST(StillCodec, RefusesWhatItCannotDo)
     EXPECT_NE(Decode(truncated), STILL_OK);
     StillSize size{};
     EXPECT_EQ(JpegDecode(2, ByteReader, RowWriter, &size, &empty), STILL_BAD_ARGUMENT);
+}
+
+TEST(StillCodec, AHeaderClaimingMoreThanItsLimitIsRefusedBeforeAnythingIsMade)
+{
+    const Picture picture = TestPicture(16, 16);
+    const struct {
+        int width, height;
+        int result;
+    } cases[] = {
+        {65491, 64718, STILL_BAD_STREAM}, // 12.7 GB of picture from a few hundred bytes
+        {kStillMaxPixels / 4095, 4096, STILL_BAD_STREAM},
+        {4096, 4096, STILL_OK},
+        {16, 16, STILL_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Io io;
+        io.source = &picture;
+        ASSERT_EQ(Encode(io, 281), STILL_OK);
+        // The frame header's height and width, big-endian after its marker,
+        // length and precision.
+        const BYTE sof[] = {0xFF, 0xC0};
+        const auto at = std::search(io.stream.begin(), io.stream.end(), std::begin(sof), std::end(sof));
+        ASSERT_NE(at, io.stream.end());
+        const std::size_t h = static_cast<std::size_t>(at - io.stream.begin()) + 5;
+        io.stream[h] = static_cast<BYTE>(c.height >> 8);
+        io.stream[h + 1] = static_cast<BYTE>(c.height);
+        io.stream[h + 2] = static_cast<BYTE>(c.width >> 8);
+        io.stream[h + 3] = static_cast<BYTE>(c.width);
+        StillSize size{};
+        EXPECT_EQ(JpegDecode(0, ByteReader, nullptr, &size, &io), c.result);
+        if (c.result == STILL_OK) {
+            EXPECT_EQ(size.width, c.width);
+            EXPECT_EQ(size.height, c.height);
+            continue;
+        }
+        // Decoding refuses it the same way, with no row delivered.
+        io.readPos = 0;
+        EXPECT_EQ(JpegDecode(1, ByteReader, RowWriter, nullptr, &io), c.result);
+    }
 }
 
 } // namespace
