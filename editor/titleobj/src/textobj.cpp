@@ -1,6 +1,8 @@
 // The text object's settings, style links and archive record.
 #include "editor/titleobj.h"
 
+#include <algorithm>
+
 IMPLEMENT_SERIAL(CTextObj, CObject, kNoSchema)
 
 namespace {
@@ -97,6 +99,24 @@ void Field(CArchive& ar, EmbossStyle& e)
     Field(ar, e.lightX);
     Field(ar, e.lightY);
     Field(ar, e.lightZ);
+}
+
+// A file may hold any value: the settings the title editor's pages keep in
+// range are held to those ranges before anything is drawn from them.
+void HoldToEditorRanges(CTextObj& t)
+{
+    for (LONG* opacity : {&t.m_nBodyOpacity, &t.m_nEdgeOpacity, &t.m_nShadowOpacity})
+        *opacity = std::clamp<LONG>(*opacity, 0, 100);
+    t.m_edge.size = std::clamp<std::int32_t>(t.m_edge.size, 0, 50);
+    t.m_edge.softness = std::clamp<std::int32_t>(t.m_edge.softness, 0, 50);
+    t.m_emboss.depth = std::clamp<std::int32_t>(t.m_emboss.depth, 1, 10);
+    t.m_emboss.strength = std::clamp<std::int32_t>(t.m_emboss.strength, 1, 10);
+    if (t.m_emboss.lightZ >= 0)
+        t.m_emboss.lightZ = -1;
+    for (std::int32_t* lines : {&t.m_shadow.referenceHeight, &t.m_shadow.shadowHeight, &t.m_shadow.slantLines})
+        *lines = std::max<std::int32_t>(*lines, 1);
+    t.m_shadow.size = std::max<std::int32_t>(t.m_shadow.size, 0);
+    t.m_shadow.softness = std::max<std::int32_t>(t.m_shadow.softness, 0);
 }
 
 // The eight gradation directions, up first, then clockwise (y down).
@@ -317,6 +337,8 @@ void CTextObj::Serialize(CArchive& ar)
     Field(ar, m_shadowSolid);
     Field(ar, m_shadowGradation);
 
-    if (ar.IsLoading())
+    if (ar.IsLoading()) {
+        HoldToEditorRanges(*this);
         LinkStyle();
+    }
 }

@@ -1,5 +1,6 @@
 #include "editor/titleobj.h"
 #include "kova/testsupport.h"
+#include "platform/archivestream.h"
 #include "rasterdc.h"
 
 #include <QImage>
@@ -199,6 +200,73 @@ TEST_F(TitleRender, BrokenSettingsGiveNoElement)
         text.m_strText = "x";
         c.spoil(text);
         EXPECT_EQ(text.Render(720, 480, FALSE), nullptr) << c.what;
+    }
+}
+
+TEST_F(TitleRender, StoredSettingsBeyondTheEditorsRangesAreHeldToThemAndRender)
+{
+    constexpr LONG kMost = 0x7FFFFFFF, kLeast = -0x7FFFFFFF - 1;
+    struct Case {
+        const char* what;
+        void (*store)(CTextObj&, LONG);
+        LONG (*read)(const CTextObj&);
+        LONG stored, held;
+    } const cases[] = {
+        {"body opacity", [](CTextObj& t, LONG v) { t.m_nBodyOpacity = v; },
+         [](const CTextObj& t) { return t.m_nBodyOpacity; }, 0x40000000, 100},
+        {"edge opacity", [](CTextObj& t, LONG v) { t.m_nEdgeOpacity = v; },
+         [](const CTextObj& t) { return t.m_nEdgeOpacity; }, kLeast, 0},
+        {"shadow opacity", [](CTextObj& t, LONG v) { t.m_nShadowOpacity = v; },
+         [](const CTextObj& t) { return t.m_nShadowOpacity; }, kMost, 100},
+        {"hard edge", [](CTextObj& t, LONG v) { t.m_edge.size = v; }, [](const CTextObj& t) { return t.m_edge.size; },
+         2000, 50},
+        {"soft edge", [](CTextObj& t, LONG v) { t.m_edge.softness = v; },
+         [](const CTextObj& t) { return t.m_edge.softness; }, kMost, 50},
+        {"negative hard edge", [](CTextObj& t, LONG v) { t.m_edge.size = v; },
+         [](const CTextObj& t) { return t.m_edge.size; }, -7, 0},
+        {"emboss filter", [](CTextObj& t, LONG v) { t.m_emboss.depth = v; },
+         [](const CTextObj& t) { return t.m_emboss.depth; }, 1 << 20, 10},
+        {"emboss filter 0", [](CTextObj& t, LONG v) { t.m_emboss.depth = v; },
+         [](const CTextObj& t) { return t.m_emboss.depth; }, 0, 1},
+        {"emboss edge", [](CTextObj& t, LONG v) { t.m_emboss.strength = v; },
+         [](const CTextObj& t) { return t.m_emboss.strength; }, kLeast, 1},
+        {"light z", [](CTextObj& t, LONG v) { t.m_emboss.lightZ = v; },
+         [](const CTextObj& t) { return t.m_emboss.lightZ; }, 5, -1},
+        {"shadow source height", [](CTextObj& t, LONG v) { t.m_shadow.referenceHeight = v; },
+         [](const CTextObj& t) { return t.m_shadow.referenceHeight; }, 0, 1},
+        {"shadow height", [](CTextObj& t, LONG v) { t.m_shadow.shadowHeight = v; },
+         [](const CTextObj& t) { return t.m_shadow.shadowHeight; }, kLeast, 1},
+        {"tilt y", [](CTextObj& t, LONG v) { t.m_shadow.slantLines = v; },
+         [](const CTextObj& t) { return t.m_shadow.slantLines; }, -3, 1},
+        {"shadow H", [](CTextObj& t, LONG v) { t.m_shadow.size = v; },
+         [](const CTextObj& t) { return t.m_shadow.size; }, -1, 0},
+        {"shadow S", [](CTextObj& t, LONG v) { t.m_shadow.softness = v; },
+         [](const CTextObj& t) { return t.m_shadow.softness; }, kLeast, 0},
+        // No upper bound in the editor: the renderer bounds the growth.
+        {"large shadow H", [](CTextObj& t, LONG v) { t.m_shadow.size = v; },
+         [](const CTextObj& t) { return t.m_shadow.size; }, kMost, kMost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTextObj stored;
+        stored.m_strText = "Edge";
+        stored.SetEdge(TRUE);
+        stored.m_edge.size = 2;
+        stored.SetShadow(TRUE);
+        stored.SetEmboss(TRUE);
+        c.store(stored, c.stored);
+        MemoryArchiveStream out;
+        CArchive store(out, CArchive::store);
+        stored.Serialize(store);
+        store.Close();
+
+        CTextObj loaded;
+        MemoryArchiveStream in(out.Bytes());
+        CArchive load(in, CArchive::load);
+        loaded.Serialize(load);
+        EXPECT_EQ(c.read(loaded), c.held);
+        ElementPtr e(loaded.Render(720, 480, FALSE));
+        EXPECT_TRUE(e);
     }
 }
 

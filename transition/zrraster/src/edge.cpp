@@ -4,6 +4,7 @@
 // the centre covers [8i - 4, 8i + 4) x [8j - 4, 8j + 4) and is the mean of 16
 // samples. The shape of one kernel travels in a KernelShape on the stack, so
 // kernels may be built on several threads at once.
+#include <algorithm>
 #include <cstdlib>
 
 #include "internal.h"
@@ -173,6 +174,8 @@ namespace zrraster {
 
 RasterElement *GrowElement(const RasterElement *element, int size, int softness, bool ringOnly)
 {
+    size = std::clamp(size, 0, kMaxGrowth);
+    softness = std::clamp(softness, 0, kMaxGrowth - size);
     const MyBmp *src = element->power;
     RasterElement *grown = nullptr;
     if (size + softness == 0) {

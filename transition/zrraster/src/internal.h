@@ -32,8 +32,14 @@ inline int ColorToY(int r, int g, int b)
 void MonoToPowerMap(const std::uint8_t *bits, int rowBytes, int scale, int x0, int y0, int width, int height,
                     MyBmp *map);
 
-// The element grown by size and softness pixels (a copy when both are 0);
-// with ringOnly the element's own weights are taken out of the result.
+// The most an element grows (size and softness together): the widest hard
+// and soft widths of a title's edge. The work grows with the square of the
+// reach, so a larger value (from a file) must not stall a render.
+inline constexpr int kMaxGrowth = 100;
+
+// The element grown by size and softness pixels, each at least 0 and both
+// together at most kMaxGrowth (a copy when both are 0); with ringOnly the
+// element's own weights are taken out of the result.
 RasterElement *GrowElement(const RasterElement *element, int size, int softness, bool ringOnly);
 
 // A shadow of the body as the style describes, without colour map; NULL when

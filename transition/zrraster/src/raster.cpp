@@ -144,7 +144,7 @@ extern "C" Raster *CreateRaster(const RasterShape *shape, const RasterStyle *sty
     raster->body = body;
 
     const RasterEdge *edge = style->edge;
-    if (edge && edge->size + edge->softness != 0) {
+    if (edge && std::int64_t{edge->size} + edge->softness != 0) {
         raster->edge = WithColour(GrowElement(body, edge->size, edge->softness, true), edge->fill);
         if (!raster->edge) {
             DestroyRaster(raster);

@@ -79,7 +79,7 @@ RasterElement *MakeShadow(const RasterElement *body, const RasterShadow *style)
 
     const RasterElement *grown = body;
     RasterElement *owned = nullptr;
-    if (style->size + style->softness != 0) {
+    if (std::int64_t{style->size} + style->softness != 0) {
         owned = GrowElement(body, style->size, style->softness, false);
         if (!owned)
             return nullptr;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "testutil.h"
 
@@ -251,6 +252,32 @@ TEST(ZrRasterShadow, GrownDropShadowIsLargerByTheKernel)
     EXPECT_EQ(r->shadow->y, 2);
     EXPECT_EQ(Power(r->shadow->power, 5, 5), 4096);
     DestroyRaster(r);
+}
+
+TEST(ZrRasterShadow, EdgeAndShadowGrowAtMostAHundredPixels)
+{
+    // A hundred pixels: the widest hard and soft widths of an edge together.
+    const struct {
+        std::int32_t size, softness;
+        int reach;
+    } cases[] = {
+        {2, 1, 3},   {50, 50, 100},       {2000, 0, 100}, {60, 60, 100}, {0x7FFFFFFF, 0x7FFFFFFF, 100},
+        {-5, -5, 0}, {-0x7FFFFFFF, 3, 3},
+    };
+    const GradationStyle black = Solid(0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " " + std::to_string(c.softness));
+        RasterEdge edge{&black, c.size, c.softness};
+        RasterShadow shadow{&black, 0, c.size, c.softness, 180, 100, 0, 0, 5, 5};
+        Raster *r = RasterWith(RectBody(6, 5, 0, 0, 6, 5), RasterStyle{nullptr, &edge, &shadow});
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r->edge, nullptr);
+        ASSERT_NE(r->shadow, nullptr);
+        EXPECT_EQ(r->edge->power->width, 6 + 2 * c.reach);
+        EXPECT_EQ(r->edge->x, -c.reach);
+        EXPECT_EQ(r->shadow->power->height, 5 + 2 * c.reach);
+        DestroyRaster(r);
+    }
 }
 
 // Parallel slant: 10 x 20 full body, top 20 lines squeezed into 10, each
