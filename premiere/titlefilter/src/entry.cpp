@@ -27,13 +27,16 @@ bool SettingsServe(TitleFilterApp& app, FilterCallRecord& record)
     return false;
 }
 
-// The record's block taken up for a render and written back after it; a
-// render without a block draws with the defaults.
+// The record's block taken up for a render, its times held to the title,
+// and written back after it; a render without a block draws with the
+// defaults.
 template <class Render> void WithParams(FilterCallRecord& record, Render render)
 {
     TitleMotionParams params;
-    if (record.params)
+    if (record.params) {
         LoadTitleParams(static_cast<const BYTE*>(record.params), params);
+        HoldTitleTimes(params.context);
+    }
     render(params);
     if (record.params)
         StoreTitleParams(params, static_cast<BYTE*>(record.params));

@@ -1,5 +1,6 @@
 #include "params.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +127,13 @@ void StoreTitleParams(const TitleMotionParams& p, BYTE* block)
         w.Int(v);
     w.Pointer(); // colour
     w.Pointer(); // alpha
+}
+
+void HoldTitleTimes(EffectContext& c)
+{
+    c.titleLength = std::clamp(c.titleLength, 0, kMaxTitleFrames);
+    c.inDuration = std::clamp(c.inDuration, 0, c.titleLength);
+    c.outDuration = std::clamp(c.outDuration, 0, c.titleLength);
 }
 
 void LoadTitleParams(const BYTE* block, TitleMotionParams& p)

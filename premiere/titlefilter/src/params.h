@@ -57,6 +57,15 @@ void StoreTitleParams(const TitleMotionParams& params, BYTE* block);
 // pointer is set when its area has been filled.
 void LoadTitleParams(const BYTE* block, TitleMotionParams& params);
 
+// The longest title a block may name, in frames: twice it, the effects'
+// field steps, still fits 32 bits.
+constexpr std::int32_t kMaxTitleFrames = 0x3FFFFFFF;
+
+// A stored block may hold any times: before drawing, the title's length is
+// held to 0..kMaxTitleFrames and each phase to 0..that length, the most the
+// sheet lets a user set.
+void HoldTitleTimes(EffectContext& context);
+
 struct PtlColour {
     BYTE red;
     BYTE green;

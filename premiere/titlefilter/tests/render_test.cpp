@@ -292,6 +292,33 @@ TEST_F(TitleFilterTest, TheRealtimeEntryDrawsWhatTheEditorsCallDraws)
     EXPECT_EQ(right, box.right);
 }
 
+TEST_F(TitleFilterTest, StoredTimesBeyondTheTitleAreHeldToItBeforeDrawing)
+{
+    LoadFilter();
+    const struct {
+        int in, out;
+        int heldIn, heldOut;
+    } cases[] = {
+        {20, 0x40000000, 20, 60},
+        {20, 0x7FFFFFFF, 20, 60},
+        {0x7FFFFFFF, 10, 60, 10},
+        {-5, -0x7FFFFFFF, 0, 0},
+    };
+    HostPixelMap* source = host->NewMap(W, H);
+    HostPixelMap* destination = host->NewMap(W, H);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.in) + " " + std::to_string(c.out));
+        ASSERT_NO_FATAL_FAILURE(MakeBlock("Slide Down A", c.in, "Slide Up B", c.out));
+        for (int frame : {5, 59}) {
+            DrawTitle(source, true);
+            const std::vector<BYTE> expected =
+                Expected(source, "Slide Down A", c.heldIn, "Slide Up B", c.heldOut, frame);
+            ASSERT_EQ(host->Render(frame, source, destination), 0);
+            EXPECT_EQ(Bytes(destination), expected) << "frame " << frame;
+        }
+    }
+}
+
 TEST_F(TitleFilterTest, FieldsAndOtherSizesGoThroughTheFrame)
 {
     LoadFilter();
