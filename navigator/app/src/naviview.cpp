@@ -141,13 +141,15 @@ void CTapeNaviView::LoadOneThumbnail()
     for (int i = 0; i < model_.Count(); ++i) {
         IndexListItem* row = model_.RowAt(i);
         tapeindex::IndexEntry* entry = EntryOf(row->entry);
-        if (!entry || !entry->display.Empty() || entry->data->m_thumbnail.m_bytes.empty())
+        if (!entry || !entry->display.Empty() || entry->display.undecodable || entry->data->m_thumbnail.m_bytes.empty())
             continue;
         if (MakeDisplayBitmap(*entry)) {
             list_->RefreshRow(row);
             return;
         }
-        entry->data->m_thumbnail.m_bytes.clear(); // unreadable: not tried again
+        // Drawn without a picture and not tried again; the bytes stay the
+        // entry's and are saved as they were read.
+        entry->display.undecodable = true;
     }
     idle_.stop();
 }

@@ -367,6 +367,40 @@ TEST_F(KoNaviTest, ASecondStartHandsItsFileToTheFirst)
     EXPECT_EQ(instance_->RunningWindow(), 0u);
 }
 
+TEST_F(KoNaviTest, AnUndecodableThumbnailIsKeptAndSavedBackAsRead)
+{
+    StartBoard();
+    OpenNavigator();
+    // The first entry's thumbnail is not a JPEG; the second's is, so that
+    // once it shows, the first has been tried.
+    tapeindex::BindStillCodec();
+    tapeindex::TapeIndex list(nullptr);
+    for (WORD s : {3, 6}) {
+        auto entry = std::make_unique<CIndexData>();
+        entry->m_in.m_seconds = s;
+        entry->m_out.m_seconds = s;
+        list.Entries().push_back({std::move(entry), {}});
+    }
+    list.Entries()[0].data->m_thumbnail.m_bytes = {0xFF, 0xD8, 'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'};
+    const tapeindex::BottomUpPicture picture = tapeindex::BottomUpPicture::Blank(64, 48);
+    ASSERT_TRUE(
+        tapeindex::EncodeThumbnail(list.Entries()[1].data->m_thumbnail, picture.bits.data(), picture.header, 5));
+    const std::string path = Folders().Path("undecodable.rnl");
+    ASSERT_TRUE(list.Write(path));
+    const std::string bytes = kova::test::ReadFileBytes(path);
+
+    ASSERT_TRUE(frame_->OpenDocumentFile(path));
+    const auto& entries = frame_->Document().Index().Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return !entries[1].display.Empty(); }));
+    EXPECT_TRUE(entries[0].display.Empty());
+    Save(frame_.get(), "konavi_undecodable_thumbnail.png");
+
+    const std::string saved = Folders().Path("saved.rnl");
+    ASSERT_TRUE(frame_->Document().OnSaveDocument(saved));
+    EXPECT_TRUE(kova::test::ReadFileBytes(saved) == bytes) << "the saved list differs from the one opened";
+}
+
 TEST_F(KoNaviTest, TheDeviceCheckTellsNoDeviceAndCameraMode)
 {
     // What is on the cable, and the check's answer after the start's grace.

@@ -26,6 +26,8 @@ struct DisplayBitmap {
     LONG width = 0, height = 0;
     WORD planes = 0, bitsPerPixel = 0;
     std::vector<BYTE> bits;
+    // The thumbnail's bytes did not decode: there is no copy to make.
+    bool undecodable = false;
 
     bool Empty() const { return bits.empty(); }
 };
