@@ -52,6 +52,8 @@ int FuzzBatchList(const std::uint8_t* data, std::size_t size)
 
 int FuzzIndexList(const std::uint8_t* data, std::size_t size)
 {
+    static const bool kept = (kova::KeepLoaded(tapeindex::kStillCodecLibrary), true);
+    (void)kept;
     const std::string path = kova::WriteFuzzInput("fuzz-rnl-", data, size);
     if (path.empty())
         return 0;

@@ -3,6 +3,7 @@
 #include "koedit/listimport.h"
 #include "koedit/projectfile.h"
 #include "koedit/timelinerecords.h"
+#include "kova/fuzzinput.h"
 #include "kovideo/playlistfile.h"
 #include "kovideo/sequencefile.h"
 #include "media/mltavi.h"
@@ -26,6 +27,13 @@ public:
 
 int FuzzProject(const std::uint8_t* data, std::size_t size)
 {
+    // Every engine loads the transition plug-ins and frees them again.
+    static const bool kept = [] {
+        for (const char* plugin : {"Effect\\slide.dll", "Effect\\wipe.dll", "Effect\\circle.dll"})
+            kova::KeepLoaded(plugin);
+        return true;
+    }();
+    (void)kept;
     const std::vector<BYTE> bytes(data, data + size);
     ProjectFile project;
     try {

@@ -1,8 +1,10 @@
-// A fuzz input handed to a reader that takes a path: written to a file of
-// this process's own in the temporary folder.
+// What the fuzz targets share: an input handed to a reader that takes a path
+// is written to a file of this process's own in the temporary folder, and the
+// libraries a reader loads by name stay loaded.
 #pragma once
 
 #include "platform/fs.h"
+#include "platform/module.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,5 +25,10 @@ inline std::string WriteFuzzInput(const std::string& prefix, const std::uint8_t*
     close(fd);
     return ok ? path : std::string();
 }
+
+// Loads the library once more and never frees it, so that the reader's own
+// load and free leave it in place: libFuzzer reads the coverage counters of
+// every library that was loaded after each input.
+inline void KeepLoaded(const char* library) { LoadLibrary(library); }
 
 } // namespace kova
