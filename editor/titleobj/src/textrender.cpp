@@ -26,8 +26,12 @@ namespace {
 using titlerender::AspectOf;
 using titlerender::PixelAspect;
 
-constexpr int kMaxFontPixels = 32767;
-constexpr std::int64_t kMaxBitmapBytes = std::int64_t{256} << 20;
+// What a render may take, so that a title from a file cannot stall a
+// program: a font at most 4096 bitmap pixels high (at the usual scale of 4,
+// a line nearly twice the height of a PAL frame), and a text bitmap of at
+// most 16 MB (at that scale some 1400 characters of one line).
+constexpr int kMaxFontPixels = 4096;
+constexpr std::int64_t kMaxBitmapBytes = std::int64_t{16} << 20;
 
 // A 1-bit bitmap whose rows are padded to 16-bit words, most significant
 // bit leftmost.

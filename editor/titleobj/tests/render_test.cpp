@@ -194,6 +194,10 @@ TEST_F(TitleRender, BrokenSettingsGiveNoElement)
         {"point size 0", [](CTextObj& t) { t.m_nPointSize = 0; }},
         {"giant font", [](CTextObj& t) { t.m_nPointSize = 2000000000; }},
         {"giant scale", [](CTextObj& t) { t.m_nScale = 100000; }},
+        // Far larger than a frame: more work than a render may take.
+        {"font of 3368 points", [](CTextObj& t) { t.m_nPointSize = 3368; }},
+        {"scale 256", [](CTextObj& t) { t.m_nScale = 256; }},
+        {"a line of 4000 characters", [](CTextObj& t) { t.m_strText = std::string(4000, 'W'); }},
     };
     for (const Case& c : cases) {
         CTextObj text;
