@@ -3,6 +3,7 @@
 // lies on the ground behind the body, either parallel or toward a vanishing
 // point.
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "internal.h"
@@ -66,6 +67,10 @@ double AreaLeftOf(double z, double a, double b)
 
 namespace zrraster {
 
+// The most a slanted shadow spreads, in pixels wide and lines high: heights
+// and tilts from a file would otherwise make a render of any length.
+constexpr std::int64_t kMaxShadowExtent = 4096;
+
 RasterElement *MakeShadow(const RasterElement *body, const RasterShadow *style)
 {
     if (style->kind == 0) {
@@ -89,13 +94,14 @@ RasterElement *MakeShadow(const RasterElement *body, const RasterShadow *style)
     // A body lower than the reference height gives proportionally fewer lines;
     // a reference or shadow height of 0 gives none.
     const int srcLines = std::min(style->referenceHeight, map->height);
-    const int dstLines = style->referenceHeight > 0 && srcLines > 0
-                             ? static_cast<int>(std::int64_t{style->shadowHeight} * srcLines / style->referenceHeight)
-                             : 0;
-    if (dstLines <= 0 || map->width <= 0) {
+    const std::int64_t lines = style->referenceHeight > 0 && srcLines > 0
+                                   ? std::int64_t{style->shadowHeight} * srcLines / style->referenceHeight
+                                   : 0;
+    if (lines <= 0 || lines > kMaxShadowExtent || map->width <= 0) {
         ElementFree(owned);
         return nullptr;
     }
+    const int dstLines = static_cast<int>(lines);
     const std::vector<std::int64_t> squeezed = Squeeze(map, srcLines, dstLines);
 
     Shear shear{style->kind, static_cast<double>(style->slantOffset), static_cast<double>(style->slantLines)};
@@ -112,6 +118,12 @@ RasterElement *MakeShadow(const RasterElement *body, const RasterShadow *style)
             lo = std::min(lo, shear.At(x, h));
             hi = std::max(hi, shear.At(x, h));
         }
+    const std::int64_t y = std::int64_t{grown->y} + style->referenceHeight - style->shadowHeight;
+    if (!(std::ceil(hi) - std::floor(lo) <= kMaxShadowExtent) || std::abs(lo) > INT32_MAX / 2 || y < INT32_MIN ||
+        y > INT32_MAX) {
+        ElementFree(owned);
+        return nullptr;
+    }
     const int left = static_cast<int>(std::floor(lo));
     const int width = static_cast<int>(std::ceil(hi)) - left;
 
@@ -148,7 +160,7 @@ RasterElement *MakeShadow(const RasterElement *body, const RasterShadow *style)
             out[x] = static_cast<WORD>(sum[static_cast<std::size_t>(x)] / 256);
     }
     shadow->x = grown->x + left;
-    shadow->y = grown->y + style->referenceHeight - style->shadowHeight;
+    shadow->y = static_cast<std::int32_t>(y);
     shadow->width = body->width;
     shadow->height = body->height;
     ElementFree(owned);

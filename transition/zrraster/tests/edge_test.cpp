@@ -280,6 +280,43 @@ TEST(ZrRasterShadow, EdgeAndShadowGrowAtMostAHundredPixels)
     }
 }
 
+TEST(ZrRasterShadow, ASlantedShadowSpreadingBeyondItsLargestExtentIsNoShadow)
+{
+    // A shadow at most 4096 pixels wide and high: larger ones are more work
+    // than a render may take.
+    const struct {
+        const char *what;
+        std::int32_t kind, referenceHeight, shadowHeight, slantOffset, slantLines;
+        int width, height; // 0: no shadow
+    } cases[] = {
+        {"parallel", 1, 20, 10, 10, 10, 20, 10},
+        {"widest parallel", 1, 20, 20, 4086, 20, 4096, 20},
+        {"parallel a pixel wider", 1, 20, 20, 4087, 20, 0, 0},
+        {"tilt from a file", 1, 1, 1, 167772160, 1, 0, 0},
+        {"perspective", 2, 20, 10, 5, 100, 10, 10},
+        {"perspective from a file", 2, 1, 1, -0x7FFFFFFF, 1, 0, 0},
+        {"highest", 1, 20, 4096, 0, 1, 10, 4096},
+        {"a line higher", 1, 20, 4097, 0, 1, 0, 0},
+        {"height from a file", 1, 20, 0x7FFFFFFF, 0, 1, 0, 0},
+    };
+    const GradationStyle black = Solid(0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RasterShadow shadow{&black, c.kind, 0, 0, c.referenceHeight, c.shadowHeight, c.slantOffset, c.slantLines, 0, 0};
+        Raster *r = RasterWith(RectBody(10, 20, 0, 0, 10, 20), RasterStyle{nullptr, nullptr, &shadow});
+        ASSERT_NE(r, nullptr);
+        if (c.width == 0) {
+            EXPECT_EQ(r->shadow, nullptr);
+        } else if (r->shadow) {
+            EXPECT_EQ(r->shadow->power->width, c.width);
+            EXPECT_EQ(r->shadow->power->height, c.height);
+        } else {
+            ADD_FAILURE() << "no shadow";
+        }
+        DestroyRaster(r);
+    }
+}
+
 // Parallel slant: 10 x 20 full body, top 20 lines squeezed into 10, each
 // line shifted one pixel per line of height.
 TEST(ZrRasterShadow, ParallelSlantShearsEveryLineByItsHeight)
