@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,28 @@ TEST(ThumbCodec, PicturesRoundTripWithinTheJpegError)
         EXPECT_GT(back.bits[1], 150);
         EXPECT_LT(back.bits[static_cast<std::size_t>((c.height - 1) * BottomUpPicture::Stride(c.width) + 1)], 90);
     }
+}
+
+TEST(ThumbCodec, AThumbnailWhoseHeaderClaimsAHugePictureIsNotDecoded)
+{
+    CIndexData entry;
+    tapeindex::BindStillCodec();
+    const BottomUpPicture picture = TestPicture(16, 16);
+    ASSERT_TRUE(tapeindex::EncodeThumbnail(entry.m_thumbnail, picture.bits.data(), picture.header, 10));
+    // The frame header's height and width claim 65491 x 64718 (12.7 GB of
+    // picture): nothing is made for it.
+    std::vector<BYTE>& bytes = entry.m_thumbnail.m_bytes;
+    const BYTE sof[] = {0xFF, 0xC0};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(sof), std::end(sof));
+    ASSERT_NE(at, bytes.end());
+    const std::size_t h = static_cast<std::size_t>(at - bytes.begin()) + 5;
+    const BYTE claim[] = {0xFC, 0xCE, 0xFF, 0xD3};
+    std::copy(std::begin(claim), std::end(claim), bytes.begin() + static_cast<std::ptrdiff_t>(h));
+    BITMAPINFOHEADER info{};
+    EXPECT_FALSE(tapeindex::ThumbnailInfo(entry.m_thumbnail, info));
+    BottomUpPicture back;
+    EXPECT_FALSE(tapeindex::DecodeThumbnail(entry.m_thumbnail, back));
+    EXPECT_TRUE(back.bits.empty());
 }
 
 TEST(ThumbCodec, EmptyHoldersAndAMissingLibraryGiveNothing)
