@@ -26,6 +26,7 @@
 #include <functional>
 #include <set>
 #include <string_view>
+#include <thread>
 
 #include <unistd.h>
 
@@ -334,6 +335,62 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
     deckOpen = false;
     EXPECT_EQ(Deck().Close(), 0);
     EXPECT_EQ(Deck().Dispose(), 0);
+}
+
+// A tape whose source-control packs name the other standard's broadcast
+// system with this standard's 16:9 display mode, the board set to DVCPRO:
+// the device module's cue searches at the fastest speeds (never DVCPRO's
+// slower ones), and the record module takes the pictures for 16:9 from the
+// display mode against its own standard.
+TEST_F(RecordModuleTest, TheModulesEngineSearchesFastestAndReadsWideAgainstItsStandard)
+{
+    mediatest::MakeTape(TapePath(), false, 20, {"--wide", "--other-system"});
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_TRUE(KdvSetAdjustment(264, 258));
+    ASSERT_TRUE(KdvSetAdjustment(266, 1)); // the deck's own AV/C commands
+    ASSERT_EQ(Deck().Open(), 0);
+    deckOpen = true;
+    void* context = nullptr;
+    ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
+    openContext = context;
+    Recorder().SetVersion(3);
+    HostRecordInfo hostInfo{};
+    ASSERT_EQ(Recorder().Info(hostInfo), kRecDone);
+    const std::string path = Folders().Path("wide.avi");
+    ASSERT_EQ(Recorder().Prepare(context, {path, true, true, false, 0, 30}), kRecDone);
+
+    // The deck's transport modes while the cue runs.
+    const BYTE* info = static_cast<const BYTE*>(GetCordaxAddress());
+    ASSERT_NE(info, nullptr);
+    std::set<BYTE> modes;
+    std::atomic<bool> cueing{true};
+    std::thread watch([&] {
+        while (cueing)
+            modes.insert(std::atomic_ref<const BYTE>(info[590]).load());
+    });
+    const SHORT cued = Deck().Cue(500, 60);
+    cueing = false;
+    watch.join();
+    ASSERT_EQ(cued, 0);
+    EXPECT_TRUE(modes.count(8)) << "no fastest forward search";
+    EXPECT_FALSE(modes.count(17)) << "a slower search";
+
+    ASSERT_EQ(Recorder().Start(context), kRecDone);
+    LONG result = 0;
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return (result = Recorder().Service(context)) != kRecDone; }, 90s));
+    EXPECT_EQ(result, 10);
+    ASSERT_EQ(Recorder().Stop(context), kRecDone);
+    ASSERT_EQ(Recorder().End(context), kRecDone);
+    openContext = nullptr;
+    EXPECT_EQ(Recorder().Close(context), kRecDone);
+    deckOpen = false;
+    EXPECT_EQ(Deck().Close(), 0);
+    EXPECT_EQ(Deck().Dispose(), 0);
+
+    CAVIThread clip;
+    ASSERT_TRUE(clip.Open(path, TRUE));
+    EXPECT_EQ(clip.GetFrameCount(), 30);
+    EXPECT_EQ(clip.IsWide(), 1);
 }
 
 // The entry's selectors without a capture: the module's information by the
