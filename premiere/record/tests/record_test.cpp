@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
@@ -335,6 +337,61 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
     deckOpen = false;
     EXPECT_EQ(Deck().Close(), 0);
     EXPECT_EQ(Deck().Dispose(), 0);
+}
+
+// The settings dialog shows its texts in the user's language where the
+// module carries it, in English otherwise; Cancel leaves the key alone.
+TEST_F(RecordModuleTest, SettingsDialogSpeaksTheUsersLanguage)
+{
+    kova::test::BoardServiceOptions options;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(options));
+    void* context = nullptr;
+    ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
+    openContext = context;
+    struct Case {
+        const char* locale;
+        const char* group;
+        const char* reference;
+        const char* cancel;
+    };
+    const Case cases[] = {
+        {"zh_TW", "擷取 AVI 類型", "擷取為參考 AVI 檔案(&R)", "取消"},
+        {"zh_HK", "擷取 AVI 類型", "擷取為參考 AVI 檔案(&R)", "取消"},
+        {"zh_CN", "捕获 AVI 类型", "捕获为参考 AVI 文件(&R)", "取消"},
+        {"de_DE", "AVI-Typ der Aufnahme", "Als &Referenz-AVI-Datei aufnehmen", "Abbrechen"},
+        {"en_US", "Capture AVI type", "Capture as &reference AVI file", "Cancel"},
+        {"ja_JP", "キャプチャ AVI タイプ", "リファレンス AVI ファイルとしてキャプチャ(&R)", "キャンセル"},
+        {"nl_NL", "Type AVI-opname", "Opnemen als &referentie-AVI-bestand", "Annuleren"},
+        {"fr_FR", "Capture AVI type", "Capture as &reference AVI file", "Cancel"},
+    };
+    const QLocale before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(c.locale));
+        HostRecordOpen parent{Window()};
+        const int result = kova::transition_test::DriveModal(
+            [&] { return Recorder().Call(11, context, &parent); },
+            [&](QDialog* dialog) {
+                EXPECT_EQ(dialog->windowTitle(), "KOVA Record Settings");
+                auto* group = dialog->findChild<QGroupBox*>();
+                ASSERT_NE(group, nullptr);
+                EXPECT_EQ(group->title(), QString::fromUtf8(c.group));
+                auto* box = dialog->findChild<QCheckBox*>();
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->text(), QString::fromUtf8(c.reference));
+                QPushButton* cancel = nullptr;
+                for (auto* button : dialog->findChildren<QPushButton*>())
+                    if (button->text() == QString::fromUtf8(c.cancel))
+                        cancel = button;
+                ASSERT_NE(cancel, nullptr);
+                kova::transition_test::SaveScreenshot(dialog, std::string("record-settings-") + c.locale);
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+                cancel->click();
+            });
+        EXPECT_EQ(result, kRecDone);
+        EXPECT_EQ(GetPrivateProfileInt("KOVA.rm-Kova", "SeparateCapture", -1, "tirvane.ini"), static_cast<UINT>(-1));
+    }
+    QLocale::setDefault(before);
 }
 
 // A tape whose source-control packs name the other standard's broadcast
