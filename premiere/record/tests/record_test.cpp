@@ -422,8 +422,11 @@ TEST_F(RecordModuleTest, TheModulesEngineSearchesFastestAndReadsWideAgainstItsSt
     std::set<BYTE> modes;
     std::atomic<bool> cueing{true};
     std::thread watch([&] {
-        while (cueing)
+        // Each mode of a search lasts seconds: a look every millisecond sees it.
+        while (cueing) {
             modes.insert(std::atomic_ref<const BYTE>(info[590]).load());
+            std::this_thread::sleep_for(1ms);
+        }
     });
     const SHORT cued = Deck().Cue(500, 60);
     cueing = false;
