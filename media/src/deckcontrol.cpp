@@ -6,6 +6,7 @@
 #include "media/avithread.h"
 
 #include "media/deckstate.h"
+#include "media/dvglobals.h"
 #include "media/enginemessages.h"
 #include "media/timecode.h"
 #include "platform/dialogs.h"
@@ -28,6 +29,10 @@ constexpr DWORD kNoTimecode = 0xFFFFFFFFu;
 
 // Frames kept between a located tape and the frame asked for.
 constexpr LONG kPreroll = 150;
+
+// The locate's DVCPRO variant (slower searches, a longer wind margin); the
+// modules' build has none.
+bool LocateForDvcpro() { return !g_dvEngine.moduleBuild && deck::IsDvcpro(); }
 
 LONG FramesPerSecond() { return g_dvEngine.geometry.framesPerSecond; }
 
@@ -211,7 +216,7 @@ BOOL CAVIThread::FindDeckPosition(bool avc, LONG& position)
 BOOL CAVIThread::WindDeckTowards(bool avc, LONG target, LONG& position)
 {
     const bool back = target < position;
-    const LONG margin = (avc && deck::IsDvcpro() ? 120 : 90) * FramesPerSecond();
+    const LONG margin = (avc && LocateForDvcpro() ? 120 : 90) * FramesPerSecond();
     const DWORD goal = PackedTimecode(back ? target + margin : target - margin);
     if (!DeckCommandAndWait(deck::StopCode(), deck::kModeStopped, FALSE))
         return FALSE;
@@ -256,7 +261,7 @@ BOOL CAVIThread::WindDeckTowards(bool avc, LONG target, LONG& position)
 
 BOOL CAVIThread::SearchDeckTowards(bool avc, LONG target, LONG position)
 {
-    const bool dvcpro = deck::IsDvcpro();
+    const bool dvcpro = LocateForDvcpro();
     const LONG fps = FramesPerSecond();
     const LONG margin = kPreroll + (dvcpro ? 10 * fps : 0);
     const bool back = position < 0 || position >= target;

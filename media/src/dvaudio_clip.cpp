@@ -34,6 +34,15 @@ UnlockedStep UnlockedConstants(int code)
 
 bool IsStandardRate(LONG r) { return r == 32000 || r == 44100 || r == 48000; }
 
+// The modules' build reads only the display-select bits, against the
+// standard the module runs in, never the pack's own system bits.
+bool IsCapturedFrameWide(const BYTE* control)
+{
+    if (!g_dvEngine.moduleBuild)
+        return IsWideControlPack(control);
+    return (control[2] & 0x07) == (g_dvEngine.geometry.pal ? 7 : 2);
+}
+
 } // namespace
 
 LONG DvClip::ExtractFrameAudio(const BYTE* frame, BOOL capturing)
@@ -45,7 +54,7 @@ LONG DvClip::ExtractFrameAudio(const BYTE* frame, BOOL capturing)
         const BYTE* control = frame + VauxControlOffset(s);
         if (control[0] != 0x61)
             continue;
-        const LONG frameWide = IsWideControlPack(control) ? 1 : 0;
+        const LONG frameWide = IsCapturedFrameWide(control) ? 1 : 0;
         if (wide == -1)
             wide = frameWide;
         else if (wide != frameWide)

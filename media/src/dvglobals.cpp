@@ -44,9 +44,12 @@ LONG NominalRate(LONG rate)
 void SelectLockedAudio()
 {
     const DWORD format = EngineGetAdjustment(kAdjustDvFormat);
-    g_dvEngine.lockedAudio = format == 257 || format == 258;
-    g_dvEngine.secondMode = format == 258;
+    const bool dvcpro = format == 258 && !g_dvEngine.moduleBuild;
+    g_dvEngine.lockedAudio = format == 257 || dvcpro;
+    g_dvEngine.secondMode = dvcpro;
 }
+
+void SelectModuleBuild() { g_dvEngine.moduleBuild = TRUE; }
 
 DvClipSettings SelectDvStandard()
 {

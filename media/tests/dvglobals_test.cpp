@@ -32,18 +32,25 @@ TEST_F(DvGlobalsTest, TheStandardFollowsTheAdjustment)
     EXPECT_EQ(g_dvEngine.geometry.max32, 1080);
 }
 
+// The outside editor's modules' build locks DVCAM's audio alone and knows
+// no DVCPRO packs.
 TEST_F(DvGlobalsTest, TheDvFormatSetsAudioLockAndDvcproPacks)
 {
     struct Case {
+        bool moduleBuild;
         DWORD format;
         BOOL locked, second;
-    } cases[] = {{258, TRUE, TRUE}, {257, TRUE, FALSE}, {256, FALSE, FALSE}};
+    } cases[] = {{false, 258, TRUE, TRUE},  {false, 257, TRUE, FALSE}, {false, 256, FALSE, FALSE},
+                 {true, 258, FALSE, FALSE}, {true, 257, TRUE, FALSE},  {true, 256, FALSE, FALSE}};
     for (const Case& c : cases) {
+        if (c.moduleBuild)
+            SelectModuleBuild();
         Board().adjustments[264] = c.format;
         SelectDvStandard();
-        EXPECT_EQ(g_dvEngine.lockedAudio, c.locked) << c.format;
-        EXPECT_EQ(g_dvEngine.secondMode, c.second) << c.format;
+        EXPECT_EQ(g_dvEngine.lockedAudio, c.locked) << c.format << " module " << c.moduleBuild;
+        EXPECT_EQ(g_dvEngine.secondMode, c.second) << c.format << " module " << c.moduleBuild;
     }
+    g_dvEngine.moduleBuild = FALSE;
 }
 
 TEST_F(DvGlobalsTest, SettingsFromTirvaneIniAndFlagsCleared)

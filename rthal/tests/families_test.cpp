@@ -270,22 +270,29 @@ protected:
     // once (4.5 s more: checked for each numbering of the adjustments).
     void ExpectCueOutsideTheLocks(bool preroll)
     {
+        ExpectCue(preroll ? 1 : 0, 14, preroll ? "149\n138\n139\n139\n134\n" : "134\n");
+    }
+
+    // The cue of a deck in mode `mode` with `preroll` frames of pre-roll
+    // sends the codes of `log`, while the device answers its other callers.
+    void ExpectCue(int preroll, BYTE mode, const std::string& log)
+    {
         ASSERT_NO_FATAL_FAILURE(Create());
         const bool a = GetParam().deckControl == 10; // family A's adjustment numbers
         WritePrivateProfileString("Deck", "Log", Folders().Path("deck.log").c_str(), "tvboard.ini");
         Adjust(GetParam().deckControl, 1);
-        Adjust(a ? 18 : 272, preroll ? 1 : 0);
+        Adjust(a ? 18 : 272, preroll);
         auto* info = static_cast<BYTE*>(Core<void* (*)()>("GetCordaxAddress")());
         // The tape's subcode: 00:01:00:00 in the second pack.
         const BYTE packs[15] = {0x13, 0x00, 0xFF, 0x01, 0x00, 0x13, 0x00, 0x00, 0x01, 0x00};
         std::memcpy(info, packs, sizeof packs);
-        info[kInfoDeckMode] = 14;
+        info[kInfoDeckMode] = mode;
         // Family A's professional board cues only for an input other than 0 and 1.
         Core<BOOL (*)(DWORD)>("KdvSetInputChannel")(2);
         Common(kTapeOutputArmed).store(1);
         ASSERT_EQ(device_->Enable(0, TRUE), 1);
         auto play = std::async(std::launch::async, [&] { return device_->Play(0, 30, 0); });
-        ASSERT_TRUE(kova::test::WaitUntil([&] { return DeckMode() == 6; }, 10s)) << "the cue did not end";
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return DeckMode() == 6; }, 30s)) << "the cue did not end";
         const auto start = std::chrono::steady_clock::now();
         device_->GetQueuedFrames();
         device_->GetFreeFrames();
@@ -293,7 +300,7 @@ protected:
         EXPECT_EQ(play.wait_for(0ms), std::future_status::timeout) << "the cue ended early: nothing was measured";
         EXPECT_EQ(play.get(), 1);
         Common(kTapeOutputArmed).store(0);
-        EXPECT_EQ(kova::test::ReadFileBytes(Folders().Path("deck.log")), preroll ? "149\n138\n139\n139\n134\n" : "134\n");
+        EXPECT_EQ(kova::test::ReadFileBytes(Folders().Path("deck.log")), log);
     }
 
     HMODULE rthal_ = nullptr;
@@ -592,6 +599,14 @@ TEST_P(RthalFamilyDTest, OutputToTapeRecordsTheRunsDvFramesWithTheirAudio)
 }
 
 TEST_P(RthalFamilyDTest, TheDecksCueSettlesAndPrerollsOutsideTheLocks) { ExpectCueOutsideTheLocks(false); }
+
+// A negative pre-roll from forward pause: the deck plays and is settled
+// back on the time code, steps back one frame, is settled forward on the
+// new time code and goes into record pause.
+TEST_P(RthalFamilyDTest, ANegativePrerollStepsBackBeforeTheRecordPause)
+{
+    ExpectCue(-1, 10, "135\n142\n146\n146\n149\n138\n139\n134\n");
+}
 
 // As on the KOVA board, a program that gave its device up keeps its still
 // on the output until another program takes the board.

@@ -553,6 +553,59 @@ TEST_F(RthalPreviewTest, FamilyDsOverlayIsReducedByTheRectanglesWidthAndTheQuali
     FreeLibrary(overlay);
 }
 
+// Family D leaves a new overlay's surface as it comes (no grey fill): the
+// worker is asked to copy the frame the board shows into it at once, also
+// when the board sends no further frame.
+TEST_F(RthalPreviewTest, FamilyDsNewOverlayIsLeftUnfilledAndGetsTheShownFrameAtOnce)
+{
+    WritePrivateProfileString("Premiere", "HardwareType", "4", "tirvane.ini");
+    WritePrivateProfileString("Boards", "Count", "1", "bixapi.ini");
+    WritePrivateProfileString("Boards", "Board1", "TVD", "bixapi.ini");
+    WritePrivateProfileString("Board", "FramePeriodMs", "10", "tvboard.ini");
+    rthal_ = LoadLibrary("rthal.dll");
+    ASSERT_TRUE(rthal_);
+    create_ = reinterpret_cast<HalDevice* (*)(int)>(GetProcAddress(rthal_, "CreateDeviceObject"));
+    Windows w;
+    HalDevice* device = create_(2);
+    ASSERT_TRUE(device);
+    ASSERT_STREQ(device->GetBoardDescription()->name, "Tirvane TV-D");
+    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    const RECT rect{10, 10, 410, 310};
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+    ASSERT_TRUE(device->CommitFrames(FALSE)); // places the picture: the overlay starts
+    for (int n = 0; n < 4; ++n)
+        FillQuarters(static_cast<BYTE*>(device->NextFrameBuffer()));
+    ASSERT_TRUE(device->CommitFrames(FALSE));
+
+    HMODULE overlay = LoadLibrary("tvadd.dll");
+    ASSERT_TRUE(overlay);
+    const auto address = reinterpret_cast<void* (*)()>(GetProcAddress(overlay, "DDGetSurfaceLineraddress"));
+    ASSERT_TRUE(address);
+    const auto luma = [&](int x, int y) {
+        const auto* surface = static_cast<const BYTE*>(address());
+        return surface ? surface[y * 1440 + 2 * x] : -1;
+    };
+    // The board has sent the frames written (the ring holds at most two
+    // more) and shows the last of them from then on.
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return luma(300, 200) == kQuarters[3].y; }, 10s));
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return device->GetQueuedFrames() == 2; }, 10s));
+
+    // A 200 x 100 rectangle: a new overlay at level 1, the frame 180 x 120
+    // in its corner, the rest of the surface as it was made.
+    const RECT small{10, 10, 210, 110};
+    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &small));
+    EXPECT_TRUE(kova::test::WaitUntil([&] { return luma(100, 70) == kQuarters[3].y; }, 2s));
+    EXPECT_EQ(luma(40, 20), kQuarters[0].y);
+    EXPECT_EQ(luma(300, 100), 0) << "the new surface was filled";
+    EXPECT_EQ(luma(600, 20), 0) << "the new surface was filled";
+    w.Save("rthal-family-TVD-new-overlay.png");
+
+    EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
+    EXPECT_TRUE(device->Release());
+    FreeLibrary(overlay);
+}
+
 // Family C's output to tape: the board sends DV frames, and the preview
 // thread copies the picture slot of each frame sent, half its lines, into
 // the overlay.

@@ -24,6 +24,10 @@
 
 class QPushButton;
 
+namespace koedit {
+class CFilePropertySheet;
+}
+
 namespace ui {
 class Trackbar;
 }
@@ -130,6 +134,8 @@ public:
     const TimeBase& Base() const { return base_; }
     DeckInfo Deck() const { return DeckInfo{info_}; }
     void MarkSheetOpen(bool open) { sheetOpen_ = open; }
+    // The open Rec Information sheet, which the periodic update refreshes.
+    void SetRecSheet(koedit::CFilePropertySheet* sheet) { recSheet_ = sheet; }
     // What a drag out of the view carries: the document's file as a file
     // drop (null without a file and while a capture runs).
     std::unique_ptr<QMimeData> FileDragData() const;
@@ -187,6 +193,7 @@ private:
     bool reacquireTimer_ = false;
     koedit::BoardWait boardWait_;
     bool sheetOpen_ = false;
+    koedit::CFilePropertySheet* recSheet_ = nullptr;
 
     // The periodic update.
     bool stopping_ = false;

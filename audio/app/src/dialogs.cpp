@@ -1,6 +1,7 @@
 // KoAudio's dialogs: the about box, the capture time limit, the recording
 // level, the file's properties and the board's property sheet.
 #include "audioview.h"
+#include "koedit/filepropsheet.h"
 #include "kovacore/kovaapi.h"
 #include "kovaconf/kovaconf.h"
 #include "mainframe.h"
@@ -207,22 +208,33 @@ bool RunRecLevelDialog(QWidget* parent, int& level)
 
 void ShowFileProperties(QWidget* parent, CAudioRecView& view, const std::string& path)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
     const CSNDThread& engine = view.Engine();
     const TimeBase base = view.Base();
     const LONG in = view.InPoint(), out = view.OutPoint();
     const LONG position = view.JobFlag() ? engine.GetDisplayFrame() : engine.GetCurrentFrame();
-    const std::string text =
-        "Name: " + fs::path(path).filename().string() + "\nLocation: " + fs::path(path).parent_path().string() +
-        "\nSize: " + std::to_string(fs::file_size(path, error)) + " bytes\nAudio: " +
-        std::to_string(engine.GetWaveFormat().samplesPerSec) + " Hz 16 Bit\nPlay Time: " +
-        FrameWithCountText(engine.GetFrameCount(), base) + "\nIn: " + FrameWithCountText(in, base) +
-        "\nOut: " + FrameWithCountText(out, base) + "\nDuration: " +
-        (out - in + 1 == 0 ? std::string() : FrameWithCountText(out - in + 1, base)) +
-        "\nPosition: " + FrameWithCountText(position, base);
-    const std::string caption = fs::path(path).filename().string() + " Properties";
-    MessageBox(static_cast<ui::FrameWindow*>(parent)->Hwnd(), text.c_str(), caption.c_str(), MB_OK);
+    koedit::CFilePropertySheet sheet(parent);
+    // A file's sheet shows its File Information page alone.
+    sheet.RemoveSheetPage(koedit::CFilePropertySheet::kEditPage);
+    sheet.RemoveRecPage();
+    sheet.SetFileName(path);
+    sheet.SetAudioFormat(engine.GetWaveFormat().samplesPerSec, 16);
+    sheet.SetPlayTimeText(FrameWithCountText(engine.GetFrameCount(), base));
+    sheet.SetInPointText(FrameWithCountText(in, base));
+    sheet.SetOutPointText(FrameWithCountText(out, base));
+    sheet.SetDurationText(out - in + 1 == 0 ? std::string() : FrameWithCountText(out - in + 1, base));
+    sheet.SetPositionText(FrameWithCountText(position, base));
+    sheet.DoModal();
+}
+
+void FillRecSheet(koedit::CFilePropertySheet& sheet, const BYTE* block, bool dropFrame)
+{
+    if (!block)
+        return;
+    const koedit::RecInfoTexts info = koedit::ReadRecInfo(block, dropFrame);
+    sheet.SetRecDate(info.date);
+    sheet.SetRecTime(info.time);
+    sheet.SetRecPosition(info.position);
+    sheet.SetRecSource(info.source);
 }
 
 void ShowRecInformation(QWidget* parent, CAudioRecView& view)
@@ -232,11 +244,16 @@ void ShowRecInformation(QWidget* parent, CAudioRecView& view)
                      : input == 513 || input == 514 ? "DV" : nullptr;
     if (!name)
         return;
-    const RecInformation info = ReadRecInformation(view.Deck().block, view.Base().dropFrame);
-    const std::string text = "Date : " + info.date + "\nTime : " + info.time + "\nPosition : " + info.position +
-                             "\nin : No Information\nout : No Information\nSource : " + info.source;
-    const std::string caption = std::string(name) + " Properties";
-    MessageBox(static_cast<ui::FrameWindow*>(parent)->Hwnd(), text.c_str(), caption.c_str(), MB_OK);
+    koedit::CFilePropertySheet sheet(parent);
+    // The deck's sheet shows its Rec Information page alone; KoAudio never
+    // fills in and out.
+    sheet.RemoveSheetPage(koedit::CFilePropertySheet::kFilePage);
+    sheet.RemoveSheetPage(koedit::CFilePropertySheet::kEditPage);
+    sheet.SetCaptionName(name);
+    FillRecSheet(sheet, view.Deck().block, view.Base().dropFrame);
+    view.SetRecSheet(&sheet);
+    sheet.DoModal();
+    view.SetRecSheet(nullptr);
 }
 
 void CAudioRecView::BoardProperties()

@@ -7,6 +7,10 @@
 
 #include "platform/ui/frame.h"
 
+namespace koedit {
+class CFilePropertySheet;
+}
+
 namespace ui {
 class Trackbar;
 }
@@ -69,6 +73,9 @@ bool RunLimitDialog(QWidget* parent, int& on, LONG& frames, bool pal, bool dropF
 bool RunRecLevelDialog(QWidget* parent, int& level);
 void ShowFileProperties(QWidget* parent, CAudioRecView& view, const std::string& path);
 // The deck's Rec Information for the DV inputs; nothing for the others.
+// While it is open every periodic update of the view fills it again.
 void ShowRecInformation(QWidget* parent, CAudioRecView& view);
+// The recording texts of the board's DV information block into the sheet.
+void FillRecSheet(koedit::CFilePropertySheet& sheet, const BYTE* block, bool dropFrame);
 
 } // namespace koaudio

@@ -3,6 +3,7 @@
 #include "audioview.h"
 #include "media/deckstate.h"
 
+#include "koedit/filepropsheet.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
@@ -249,6 +250,10 @@ void CAudioRecView::PeriodicUpdate(bool full)
             frame_->SetBusyImage(false);
     }
     UpdatePanels(full);
+    if (recSheet_) {
+        FillRecSheet(*recSheet_, info_, base_.dropFrame);
+        recSheet_->RefreshRecPage();
+    }
 }
 
 void CAudioRecView::UpdatePanels(bool full)

@@ -9,6 +9,7 @@
 #include "audioview.h"
 #include "avitest.h"
 #include "koedit/commonmem.h"
+#include "koedit/filepropsheet.h"
 #include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -619,6 +621,81 @@ TEST_F(KoAudioTest, RefusesNamesThatAreNoWaveFiles)
         ASSERT_EQ(dialogs.size(), 1u) << bad;
         EXPECT_EQ(dialogs[0].text, "Wrong File");
     }
+}
+
+// Answers the next modal property sheet once it shows: check runs on it,
+// then it closes.
+void CheckNextSheet(std::function<void(koedit::CFilePropertySheet&)> check)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, check] {
+        auto* sheet = dynamic_cast<koedit::CFilePropertySheet*>(QApplication::activeModalWidget());
+        if (!sheet)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        check(*sheet);
+        sheet->done(IDCANCEL);
+    });
+    poll->start(20);
+}
+
+// The file's Properties and the deck bar's Properties show the editor's
+// property sheet: the WAVE's File Information page alone, and the deck's
+// Rec Information page alone, whose position follows the playing tape.
+TEST_F(KoAudioTest, PropertySheetsShowTheFileAndTheDecksRecording)
+{
+    const std::string path = Folders().Path("props.wav");
+    ASSERT_NO_FATAL_FAILURE(OpenRecordedClip(path));
+    using S = koedit::CFilePropertySheet;
+    const TimeBase base = view_->Base();
+    bool checked = false;
+    CheckNextSheet([&](S& sheet) {
+        EXPECT_EQ(sheet.windowTitle(), "props.wav Properties");
+        ASSERT_EQ(sheet.PageCount(), 1);
+        ui::PropertyPage* page = sheet.Page(0);
+        EXPECT_EQ(page, sheet.PageOf(S::kFilePage));
+        EXPECT_EQ(page->ItemText(S::IDC_NAME), "props.wav");
+        EXPECT_EQ(page->ItemText(S::IDC_AUDIO), "48kHz, 16bit");
+        EXPECT_EQ(page->ItemText(S::IDC_PLAY_TIME).toStdString(), FrameWithCountText(40, base));
+        EXPECT_EQ(page->ItemText(S::IDC_POSITION).toStdString(),
+                  FrameWithCountText(view_->Engine().GetCurrentFrame(), base));
+        EXPECT_FALSE(page->ItemText(S::IDC_SIZE).isEmpty());
+        Save(&sheet, "koaudio_file_properties.png");
+        checked = true;
+    });
+    ASSERT_TRUE(frame_->RunCommand(32860));
+    EXPECT_TRUE(checked);
+
+    // Stop takes the file off the board's output, where the deck's sheet opens.
+    ASSERT_TRUE(frame_->RunCommand(32832));
+    ASSERT_TRUE(PumpUntil([&] { return !view_->OutputOn(); }));
+    Deck(135, 7);
+    checked = false;
+    CheckNextSheet([&](S& sheet) {
+        EXPECT_EQ(sheet.windowTitle(), "DV Properties");
+        ASSERT_EQ(sheet.PageCount(), 1);
+        ui::PropertyPage* page = sheet.Page(0);
+        EXPECT_EQ(page, sheet.PageOf(S::kRecPage));
+        for (int id : {S::IDC_REC_IN, S::IDC_REC_OUT}) {
+            EXPECT_EQ(page->ItemText(id), "No Information") << id;
+            EXPECT_FALSE(page->Item(id)->isEnabled()) << id;
+        }
+        // The open sheet follows the tape's frames as the board receives
+        // them: the recording's date and a time code that moves on.
+        ASSERT_TRUE(PumpUntil([&] { return page->ItemText(S::IDC_REC_POSITION) != "No Information"; }, 10s));
+        const QString date = page->ItemText(S::IDC_REC_DATE);
+        EXPECT_TRUE(date.startsWith("2024/01/01")) << date.toStdString();
+        EXPECT_NE(page->ItemText(S::IDC_REC_SOURCE), "");
+        const QString first = page->ItemText(S::IDC_REC_POSITION);
+        EXPECT_TRUE(PumpUntil([&] { return page->ItemText(S::IDC_REC_POSITION) != first; }, 10s))
+            << first.toStdString();
+        Save(&sheet, "koaudio_rec_information.png");
+        checked = true;
+    });
+    ASSERT_TRUE(frame_->RunCommand(32871));
+    EXPECT_TRUE(checked);
+    Deck(130, 2);
 }
 
 } // namespace

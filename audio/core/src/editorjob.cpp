@@ -1,7 +1,5 @@
 #include "koaudio/editorjob.h"
 
-#include <cstdio>
-
 namespace koaudio {
 
 std::optional<koedit::LinkRecord> EditorJob::Take(HWND mainWindow)
@@ -45,61 +43,6 @@ HWND EditorJob::SendPoints(HWND mainWindow, const std::string& path, LONG in, LO
     }
     memory_.SetHeaderClip(koedit::LinkHeaderClip{path, in, out, mainWindow});
     return memory_.TargetWindow();
-}
-
-namespace {
-
-int Bcd(BYTE b)
-{
-    return (b >> 4) * 10 + (b & 0x0F);
-}
-
-const BYTE* FindTimecodePack(const BYTE* block)
-{
-    for (int i = 0; i < 3; ++i)
-        if (block[5 * i] == 0x13)
-            return block + 5 * i;
-    return nullptr;
-}
-
-} // namespace
-
-RecInformation ReadRecInformation(const BYTE* block, bool dropFrame)
-{
-    RecInformation info{"No Information", "No Information", "No Information", "No Information"};
-    if (!block)
-        return info;
-    char text[64];
-    if (const BYTE* tc = FindTimecodePack(block)) {
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", Bcd(tc[4] & 0x3F), Bcd(tc[3] & 0x7F),
-                      Bcd(tc[2] & 0x7F), dropFrame ? ';' : ':', Bcd(tc[1] & 0x3F));
-        info.position = text;
-    }
-    if (block[85] == 0x60) {
-        const int channel = Bcd(block[86]) + 100 * Bcd(block[87] & 0x0F);
-        switch (block[88] >> 6) {
-        case 0: info.source = "Camera"; break;
-        case 1: info.source = "Line"; break;
-        case 2: std::snprintf(text, sizeof text, "Cable Ch%d", channel); info.source = text; break;
-        default: std::snprintf(text, sizeof text, "Tuner Ch%d", channel); info.source = text;
-        }
-    }
-    if (block[95] == 0x62) {
-        static const char* const kWeekdays[] = {"日曜日", "月曜日", "火曜日", "水曜日", "木曜日", "金曜日", "土曜日"};
-        const int day = Bcd(block[97] & 0x3F), month = Bcd(block[98] & 0x1F), yy = Bcd(block[99]);
-        const int year = yy < 91 ? 2000 + yy : 1900 + yy;
-        // Zeller's rule for the weekday (0 Sunday).
-        const int m = month < 3 ? month + 12 : month, y = month < 3 ? year - 1 : year;
-        const int weekday = (day + 13 * (m + 1) / 5 + y + y / 4 - y / 100 + y / 400 + 6) % 7;
-        std::snprintf(text, sizeof text, "%04d/%02d/%02d  %s", year, month, day, kWeekdays[weekday]);
-        info.date = text;
-    }
-    if (block[100] == 0x63) {
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d", Bcd(block[104] & 0x3F), Bcd(block[103] & 0x7F),
-                      Bcd(block[102] & 0x7F));
-        info.time = text;
-    }
-    return info;
 }
 
 } // namespace koaudio

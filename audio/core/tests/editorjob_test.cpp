@@ -75,30 +75,3 @@ TEST(AudioEditorJob, RefusesARecordIndexPastTheBlock)
     EditorJob noEditor(m.mem);
     EXPECT_EQ(noEditor.SendPoints(kAudioWindow, "/a.wav", 0, 1), 0u);
 }
-
-TEST(AudioRecInformation, PacksToTexts)
-{
-    std::vector<BYTE> block(700, 0xFF);
-    const BYTE tc[] = {0x13, 0x12, 0x34, 0x56, 0x01};
-    std::copy(std::begin(tc), std::end(tc), block.begin() + 5);
-    block[85] = 0x60;
-    block[86] = 0x12;
-    block[87] = 0x00;
-    block[88] = 0x80; // cable
-    const BYTE date[] = {0x62, 0xFF, 0x24, 0x12, 0x26}; // 24 December 2026
-    std::copy(std::begin(date), std::end(date), block.begin() + 95);
-    const BYTE time[] = {0x63, 0xFF, 0x05, 0x04, 0x23};
-    std::copy(std::begin(time), std::end(time), block.begin() + 100);
-    const RecInformation info = ReadRecInformation(block.data(), true);
-    EXPECT_EQ(info.position, "01:56:34;12");
-    EXPECT_EQ(info.source, "Cable Ch12");
-    EXPECT_EQ(info.date, "2026/12/24  木曜日");
-    EXPECT_EQ(info.time, "23:04:05");
-    block[85] = 0xFF;
-    block[95] = 0xFF;
-    block[0] = block[5] = block[10] = 0xFF;
-    const RecInformation none = ReadRecInformation(block.data(), false);
-    EXPECT_EQ(none.position, "No Information");
-    EXPECT_EQ(none.source, "No Information");
-    EXPECT_EQ(none.date, "No Information");
-}

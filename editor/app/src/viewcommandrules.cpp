@@ -51,7 +51,7 @@ constexpr ViewCommandRule kRules[] = {
     {33004, kNeedFreeStartEdge}, {33005, kNeedFreeStartEdge}, {33006, kNeedFreeStartEdge},
     {33007, kNeedFreeStartEdge}, {33008, kNeedFreeStartEdge}, {33009, kNeedFreeStartEdge},
     {33010, kNeedFreeEndEdge}, {33011, kNeedFreeEndEdge}, {33012, kNeedFreeEndEdge},
-    {33013, kNeedFreeEndEdge}, {33014, kNeedFreeEndEdge}, {33015, kNeedFreeEndEdge},
+    {33013, kNeedFreeEndEdge}, {33015, kNeedFreeEndEdge}, {33016, kNeedFreeEndEdge},
 };
 
 } // namespace

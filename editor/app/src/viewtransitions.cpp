@@ -94,10 +94,13 @@ void RouteTimelineEditCommands(QObject* owner, ui::CommandRouter& frameCommands,
         defaults();
         t->FadeIn(FadeLength(id - 33004, pal));
     });
-    commands.OnRange(33010, 33015, [t, defaults, pal](int id) {
-        defaults();
-        t->FadeOut(FadeLength(id - 33010, pal));
-    });
+    // The fade-out lengths skip 33014, which no menu uses.
+    const int fadeOuts[] = {33010, 33011, 33012, 33013, 33015, 33016};
+    for (int n = 0; n < 6; ++n)
+        commands.On(fadeOuts[n], [t, defaults, pal, n] {
+            defaults();
+            t->FadeOut(FadeLength(n, pal));
+        });
     // The default fades only where the entry's edge is free; Shift with Ctrl
     // fades up to (or from) the position.
     commands.On(32981, [t, defaults] {

@@ -501,6 +501,45 @@ TEST_F(KoEditTest, TransitionCommandsRunFromTheFrameWithTheEditDefaults)
     EXPECT_EQ(engine.GetTransitionLength(0), 30u);
 }
 
+// Every length of the Fade in and Fade out submenus makes a fade of that
+// length at the clip under the position, each enabled while the edge is free.
+TEST_F(KoEditTest, FadeMenusMakeFadesOfTheirLengths)
+{
+    mediatest::ResetEngine();
+    const auto tape = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("clips.dv"), false, 1), 120000);
+    ASSERT_GE(tape.size(), 20u);
+    // Longer than the longest fade, so that no length is cut to the clip's.
+    const std::string clip = Folders().Path("long.avi");
+    std::vector<mediatest::Frame> frames;
+    for (int n = 0; n < 200; ++n)
+        frames.push_back(tape[static_cast<std::size_t>(n % 20)]);
+    ASSERT_NE(mediatest::WriteClipFile(clip, frames), 0u);
+    StartBoard("ntsc");
+    OpenEditor();
+    view_->SetPort(nullptr);
+    CMltAvi& engine = view_->Timeline()->Sequence();
+    ASSERT_TRUE(engine.LoadMainEntry(clip, 0, 199, FALSE));
+    struct Case {
+        int id;
+        DWORD frames;
+    };
+    const Case cases[] = {{33004, 15}, {33005, 30}, {33006, 60}, {33007, 90}, {33008, 120}, {33009, 150},
+                          {33010, 15}, {33011, 30}, {33012, 60}, {33013, 90}, {33015, 120}, {33016, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        // The clip's middle: a fade in goes before it, a fade out after it.
+        engine.GoToFrame(100);
+        EXPECT_TRUE(frame_->Commands().Update(c.id).enabled);
+        ASSERT_TRUE(frame_->RunCommand(c.id));
+        ASSERT_EQ(engine.GetTransitionCount(), 1);
+        EXPECT_EQ(engine.GetTransitionLength(0), c.frames);
+        EXPECT_FALSE(frame_->Commands().Update(c.id).enabled) << "the faded edge is not free";
+        ASSERT_TRUE(frame_->RunCommand(57643));
+        ASSERT_EQ(engine.GetTransitionCount(), 0);
+        ASSERT_EQ(engine.GetMainCount(), 1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)

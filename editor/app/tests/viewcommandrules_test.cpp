@@ -67,7 +67,8 @@ TEST(ViewCommandRules, EachCommandIsOffOnlyUnderItsOwnConditions)
         {33004, {false, false, false, false, false, false, false, true, false}},  // Fade in 1/2 sec
         {33009, {false, false, false, false, false, false, false, true, false}},  // Fade in 5 sec
         {33010, {false, false, false, false, false, false, false, false, true}},  // Fade out 1/2 sec
-        {33015, {false, false, false, false, false, false, false, false, true}},  // Fade out 5 sec
+        {33015, {false, false, false, false, false, false, false, false, true}},  // Fade out 4 sec
+        {33016, {false, false, false, false, false, false, false, false, true}},  // Fade out 5 sec
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(Enabled(c.id, Ready())) << c.id;

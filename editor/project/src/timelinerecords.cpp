@@ -152,8 +152,12 @@ ViewState RestoreTimelineSnapshot(CMltAvi& engine, ClipPlacement& placement, con
     // A capture job cannot be stopped: the timeline stays as it is.
     if (!engine.WaitJobIdle())
         throw std::runtime_error("the timeline is capturing");
+    // The clear resets the engine's run settings, which belong to the view
+    // rather than to the timeline being replaced.
+    const CMltAvi::RunValues run = engine.GetRunValues();
     engine.MoveClipsToRecyclePool();
     engine.ClearTimeline();
+    engine.SetRunValues(run);
     ApplyTimeline(engine, placement, snapshot.timeline, snapshot.effects);
     engine.FreeRecyclePool();
     engine.SetCurrentFrame(static_cast<LONG>(snapshot.view.currentFrame));

@@ -193,6 +193,29 @@ TEST_F(ProjectEngineTest, UndoAndRedoGiveBackEveryEarlierStateExactly)
     }
 }
 
+// The engine's run settings stand as they were before the restore, whichever
+// they are: the reload replaces the timeline only.
+TEST_F(ProjectEngineTest, ARestoreKeepsTheEnginesRunSettings)
+{
+    const CMltAvi::RunValues cases[] = {
+        {kStateIdle, FALSE, FALSE}, {kStateIdle, TRUE, FALSE}, {kStateIdle, FALSE, TRUE}, {kStatePlaying, TRUE, TRUE}};
+    for (const CMltAvi::RunValues& run : cases) {
+        CMltAvi t;
+        LoadBase(t);
+        FilePlacement placement(t);
+        const std::vector<BYTE> snapshot = TakeTimelineSnapshot(t, 0, 1);
+        const EngineState before = StateOf(t);
+        ASSERT_TRUE(t.RemoveMainEntry(0));
+        t.SetRunValues(run);
+        RestoreTimelineSnapshot(t, placement, snapshot);
+        EXPECT_EQ(StateOf(t), before);
+        const CMltAvi::RunValues kept = t.GetRunValues();
+        EXPECT_EQ(kept.state, run.state) << run.paused << run.scrubMode;
+        EXPECT_EQ(kept.paused, run.paused) << run.state << run.scrubMode;
+        EXPECT_EQ(kept.scrubMode, run.scrubMode) << run.state << run.paused;
+    }
+}
+
 TEST_F(ProjectEngineTest, ADamagedSnapshotLeavesTheTimelineUntouched)
 {
     CMltAvi t;

@@ -49,6 +49,7 @@ struct DvEngineGlobals {
     LONG renderSetting = 0;       // owned by the timeline's rendering
     LONG steppingIndicator = 0;   // 0 idle, 1 forward, 2 backward repeat step
     BOOL secondMode = FALSE;      // DVCPRO packs
+    BOOL moduleBuild = FALSE;     // the outside editor's modules' build (SelectModuleBuild)
     LONG lastPackedSamples = 0;   // samples PackFrameAudio put into the last frame
     LONG pauseFieldMode = 0;      // 0 none, 1 field 1, 2 field 2
     BYTE pauseFieldByte = 0;      // what is written into frames for the mode
@@ -78,8 +79,14 @@ LONG GetOutputAudioMode();
 LONG NominalRate(LONG rate);
 
 // The audio lock and DVCPRO mode from the DV format adjustment (257 locked,
-// 258 DVCPRO: locked and the second mode).
+// 258 DVCPRO: locked and the second mode; the modules' build locks 257 only).
 void SelectLockedAudio();
+
+// The engine as the outside editor's record and device modules carry it:
+// only DVCAM locks the audio, a captured frame's 16:9 flag follows the
+// display-select bits for the module's own standard, and the deck locate
+// has no DVCPRO variant. Chosen once when the module loads.
+void SelectModuleBuild();
 
 // What the `KOVA` section of tirvane.ini sets on each clip object.
 struct DvClipSettings {

@@ -66,6 +66,13 @@ BOOL CMltAvi::ClearTimeline()
     return TRUE;
 }
 
+void CMltAvi::SetRunValues(const RunValues& values)
+{
+    SetState(values.state);
+    paused = values.paused;
+    scrubMode = values.scrubMode;
+}
+
 CAVIThread* CMltAvi::FindOpenClipByPath(const std::string& path) const
 {
     for (const auto& clip : clipPool)

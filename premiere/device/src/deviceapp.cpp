@@ -4,6 +4,7 @@
 
 #include "kovacore/kovaapi.h"
 #include "media/corelink.h"
+#include "media/dvglobals.h"
 #include "media/timecode.h"
 #include "platform/timer.h"
 
@@ -26,7 +27,11 @@ DeviceControlApp& TheDeviceApp()
     return app;
 }
 
-DeviceControlApp::DeviceControlApp() { BindEngineToDeviceLibrary(); }
+DeviceControlApp::DeviceControlApp()
+{
+    BindEngineToDeviceLibrary();
+    SelectModuleBuild();
+}
 
 DeviceControlApp::~DeviceControlApp()
 {

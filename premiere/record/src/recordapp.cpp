@@ -2,6 +2,7 @@
 
 #include "kovacore/kovaapi.h"
 #include "media/corelink.h"
+#include "media/dvglobals.h"
 #include "media/timecode.h"
 #include "platform/profile.h"
 #include "rthal/handover.h"
@@ -25,6 +26,7 @@ RecordModuleApp& TheRecordApp()
 RecordModuleApp::RecordModuleApp()
 {
     BindEngineToDeviceLibrary();
+    SelectModuleBuild();
     pal_ = KdvGetAdjustment(kAdjustStandard) == 1;
     ReadDropFrame();
     ReadSeparateCapture();

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
@@ -26,6 +28,7 @@
 #include <functional>
 #include <set>
 #include <string_view>
+#include <thread>
 
 #include <unistd.h>
 
@@ -334,6 +337,120 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
     deckOpen = false;
     EXPECT_EQ(Deck().Close(), 0);
     EXPECT_EQ(Deck().Dispose(), 0);
+}
+
+// The settings dialog shows its texts in the user's language where the
+// module carries it, in English otherwise; Cancel leaves the key alone.
+TEST_F(RecordModuleTest, SettingsDialogSpeaksTheUsersLanguage)
+{
+    kova::test::BoardServiceOptions options;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(options));
+    void* context = nullptr;
+    ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
+    openContext = context;
+    struct Case {
+        const char* locale;
+        const char* group;
+        const char* reference;
+        const char* cancel;
+    };
+    const Case cases[] = {
+        {"zh_TW", "擷取 AVI 類型", "擷取為參考 AVI 檔案(&R)", "取消"},
+        {"zh_HK", "擷取 AVI 類型", "擷取為參考 AVI 檔案(&R)", "取消"},
+        {"zh_CN", "捕获 AVI 类型", "捕获为参考 AVI 文件(&R)", "取消"},
+        {"de_DE", "AVI-Typ der Aufnahme", "Als &Referenz-AVI-Datei aufnehmen", "Abbrechen"},
+        {"en_US", "Capture AVI type", "Capture as &reference AVI file", "Cancel"},
+        {"ja_JP", "キャプチャ AVI タイプ", "リファレンス AVI ファイルとしてキャプチャ(&R)", "キャンセル"},
+        {"nl_NL", "Type AVI-opname", "Opnemen als &referentie-AVI-bestand", "Annuleren"},
+        {"fr_FR", "Capture AVI type", "Capture as &reference AVI file", "Cancel"},
+    };
+    const QLocale before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(c.locale));
+        HostRecordOpen parent{Window()};
+        const int result = kova::transition_test::DriveModal(
+            [&] { return Recorder().Call(11, context, &parent); },
+            [&](QDialog* dialog) {
+                EXPECT_EQ(dialog->windowTitle(), "KOVA Record Settings");
+                auto* group = dialog->findChild<QGroupBox*>();
+                ASSERT_NE(group, nullptr);
+                EXPECT_EQ(group->title(), QString::fromUtf8(c.group));
+                auto* box = dialog->findChild<QCheckBox*>();
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->text(), QString::fromUtf8(c.reference));
+                QPushButton* cancel = nullptr;
+                for (auto* button : dialog->findChildren<QPushButton*>())
+                    if (button->text() == QString::fromUtf8(c.cancel))
+                        cancel = button;
+                ASSERT_NE(cancel, nullptr);
+                kova::transition_test::SaveScreenshot(dialog, std::string("record-settings-") + c.locale);
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+                cancel->click();
+            });
+        EXPECT_EQ(result, kRecDone);
+        EXPECT_EQ(GetPrivateProfileInt("KOVA.rm-Kova", "SeparateCapture", -1, "tirvane.ini"), static_cast<UINT>(-1));
+    }
+    QLocale::setDefault(before);
+}
+
+// A tape whose source-control packs name the other standard's broadcast
+// system with this standard's 16:9 display mode, the board set to DVCPRO:
+// the device module's cue searches at the fastest speeds (never DVCPRO's
+// slower ones), and the record module takes the pictures for 16:9 from the
+// display mode against its own standard.
+TEST_F(RecordModuleTest, TheModulesEngineSearchesFastestAndReadsWideAgainstItsStandard)
+{
+    mediatest::MakeTape(TapePath(), false, 20, {"--wide", "--other-system"});
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_TRUE(KdvSetAdjustment(264, 258));
+    ASSERT_TRUE(KdvSetAdjustment(266, 1)); // the deck's own AV/C commands
+    ASSERT_EQ(Deck().Open(), 0);
+    deckOpen = true;
+    void* context = nullptr;
+    ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
+    openContext = context;
+    Recorder().SetVersion(3);
+    HostRecordInfo hostInfo{};
+    ASSERT_EQ(Recorder().Info(hostInfo), kRecDone);
+    const std::string path = Folders().Path("wide.avi");
+    ASSERT_EQ(Recorder().Prepare(context, {path, true, true, false, 0, 30}), kRecDone);
+
+    // The deck's transport modes while the cue runs.
+    const BYTE* info = static_cast<const BYTE*>(GetCordaxAddress());
+    ASSERT_NE(info, nullptr);
+    std::set<BYTE> modes;
+    std::atomic<bool> cueing{true};
+    std::thread watch([&] {
+        // Each mode of a search lasts seconds: a look every millisecond sees it.
+        while (cueing) {
+            modes.insert(std::atomic_ref<const BYTE>(info[590]).load());
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    const SHORT cued = Deck().Cue(500, 60);
+    cueing = false;
+    watch.join();
+    ASSERT_EQ(cued, 0);
+    EXPECT_TRUE(modes.count(8)) << "no fastest forward search";
+    EXPECT_FALSE(modes.count(17)) << "a slower search";
+
+    ASSERT_EQ(Recorder().Start(context), kRecDone);
+    LONG result = 0;
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return (result = Recorder().Service(context)) != kRecDone; }, 90s));
+    EXPECT_EQ(result, 10);
+    ASSERT_EQ(Recorder().Stop(context), kRecDone);
+    ASSERT_EQ(Recorder().End(context), kRecDone);
+    openContext = nullptr;
+    EXPECT_EQ(Recorder().Close(context), kRecDone);
+    deckOpen = false;
+    EXPECT_EQ(Deck().Close(), 0);
+    EXPECT_EQ(Deck().Dispose(), 0);
+
+    CAVIThread clip;
+    ASSERT_TRUE(clip.Open(path, TRUE));
+    EXPECT_EQ(clip.GetFrameCount(), 30);
+    EXPECT_EQ(clip.IsWide(), 1);
 }
 
 // The entry's selectors without a capture: the module's information by the

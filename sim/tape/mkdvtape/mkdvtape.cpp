@@ -36,6 +36,7 @@ const char kUsage[] =
     "  --no-timecode           the recordings carry no time code (their dates as ever)\n"
     "  --drop-frame            NTSC drop-frame time code\n"
     "  --wide                  16:9 pictures\n"
+    "  --other-system          the source-control packs name the other standard's broadcast system\n"
     "  --audio-rate R          48000, 44100 or 32000 (48000)\n"
     "  --four-channel          32000 Hz 12-bit audio in two stereo pairs, tracks 3/4 a fifth above 1/2\n"
     "  --date YYYY-MM-DDTHH:MM:SS  recording date and time of the first recording (2024-01-01T10:00:00)\n"
@@ -54,6 +55,7 @@ struct Options {
     bool no_timecode = false;
     bool drop_frame = false;
     bool wide = false;
+    bool other_system = false;
     int audio_rate = 48000;
     bool four_channel = false;
     bool audio_rate_given = false;
@@ -138,7 +140,7 @@ struct Flag {
 constexpr Flag kFlags[] = {
     {"--drop-frame", &Options::drop_frame},     {"--wide", &Options::wide},
     {"--four-channel", &Options::four_channel}, {"--timecode-restart", &Options::timecode_restart},
-    {"--no-timecode", &Options::no_timecode},
+    {"--no-timecode", &Options::no_timecode},   {"--other-system", &Options::other_system},
 };
 
 const Flag* find_flag(const std::string& name)
@@ -392,7 +394,7 @@ int main(int argc, char** argv)
                 picture = encode_scene(encoder, r * o.scenes + scene, s);
             }
             sim::copy_bytes(frame, picture.data(), picture.size());
-            sim::write_video_source(frame.data(), s, o.wide);
+            sim::write_video_source(frame.data(), s, o.wide, o.other_system);
             write_timecode(frame.data(), s, tc_frame, o.drop_frame, o.no_timecode);
             sim::write_track_number(frame.data(), s, static_cast<std::uint32_t>(at) * sim::dv_tracks_per_frame(s));
             sim::write_recording_date(frame.data(), s, to_recording_date(date + n / fps));

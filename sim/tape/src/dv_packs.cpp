@@ -231,13 +231,13 @@ std::optional<RecordingDate> read_recording_date(const std::uint8_t* frame, Vide
     return d;
 }
 
-void write_video_source(std::uint8_t* frame, VideoStandard std, bool wide)
+void write_video_source(std::uint8_t* frame, VideoStandard std, bool wide, bool other_system)
 {
     const bool pal = std == VideoStandard::PAL;
     // 625-line frames use broadcast system 1, whose full-height 16:9 display
     // mode is 7; 525-line frames system 0 with mode 2.
     const int display = wide ? (pal ? 7 : 2) : 0;
-    const int system = pal ? 1 : 0;
+    const int system = pal != other_system ? 1 : 0;
     const int n = dv_sequence_count(std);
     for (int s = 0; s < n; ++s) {
         put_pack(frame + VauxMainPackOffset(s, 0), kVauxSource, 0xFF, 0xFF, pal ? 0xE0 : 0xC0, 0xFF);

@@ -152,6 +152,23 @@ TEST_P(PerStandard, WideFlagInSourceControlPack)
     }
 }
 
+// A control pack naming the other standard's broadcast system keeps this
+// standard's 16:9 display mode, which a reader that checks the system then
+// takes for 4:3.
+TEST_P(PerStandard, SourceControlPackOfTheOtherSystem)
+{
+    const VideoStandard s = GetParam();
+    const bool pal = s == VideoStandard::PAL;
+    for (bool wide : {false, true}) {
+        std::vector<std::uint8_t> f = blank(s);
+        write_video_source(f.data(), s, wide, true);
+        EXPECT_EQ(f[453], 0x61);
+        EXPECT_EQ(f[455] & 0x07, wide ? (pal ? 7 : 2) : 0) << wide;
+        EXPECT_EQ(f[456] & 0x03, pal ? 0 : 1) << wide;
+        EXPECT_EQ(read_wide(f.data(), s), false) << wide;
+    }
+}
+
 TEST(TapeAudio, SamplesPerFrameFollowTheLockedCycles)
 {
     auto sum = [](VideoStandard s, int rate, int frames) {

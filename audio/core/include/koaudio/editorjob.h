@@ -35,10 +35,4 @@ private:
     int index_ = -1;
 };
 
-// The Rec Information page's texts from the DV information block.
-struct RecInformation {
-    std::string date, time, position, source;
-};
-RecInformation ReadRecInformation(const BYTE* block, bool dropFrame);
-
 } // namespace koaudio

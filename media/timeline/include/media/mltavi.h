@@ -317,6 +317,16 @@ public:
     void FreeRecyclePool();
     // Everything removed; FALSE (nothing cleared) while a capture runs.
     BOOL ClearTimeline();
+    // The run settings a clear resets (run state, pause, scrub mode), which
+    // a reload of the same timeline keeps.
+    struct RunValues {
+        LONG state;
+        BOOL paused;
+        BOOL scrubMode;
+        bool operator==(const RunValues&) const = default;
+    };
+    RunValues GetRunValues() const { return {GetState(), paused, scrubMode}; }
+    void SetRunValues(const RunValues& values);
     // The timeline's and every clip's run state and audio rate set for a job
     // mode; modes 2 and 4 hear outputRate, the output audio rate of the run.
     void PropagateModeToClips(LONG mode, LONG outputRate);

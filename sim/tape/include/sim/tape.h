@@ -91,8 +91,10 @@ void write_subcode_timecode(std::uint8_t* frame, VideoStandard standard, const T
 void write_track_number(std::uint8_t* frame, VideoStandard standard, std::uint32_t track);
 // VAUX 0x62/0x63 and the subcode copies of them; years 1991-2090.
 void write_recording_date(std::uint8_t* frame, VideoStandard standard, const RecordingDate& date);
-// VAUX source (0x60) and source control (0x61) packs, 4:3 or 16:9.
-void write_video_source(std::uint8_t* frame, VideoStandard standard, bool wide);
+// VAUX source (0x60) and source control (0x61) packs, 4:3 or 16:9; with
+// other_system the control pack names the other standard's broadcast
+// system (its display mode still the one of this standard's 16:9).
+void write_video_source(std::uint8_t* frame, VideoStandard standard, bool wide, bool other_system = false);
 
 // Tracks per frame of standard-play consumer DV: what the track number counts.
 constexpr std::uint32_t dv_tracks_per_frame(VideoStandard s) { return s == VideoStandard::NTSC ? 10 : 12; }
