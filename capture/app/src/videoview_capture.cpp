@@ -97,6 +97,12 @@ void CMltVideoView::OnCapture()
         return;
     OnStop();
     CloseSequenceEngine();
+    // The clip shown is the file the capture writes: the engine lets it go
+    // first, else the capture finds it in use.
+    if (clipEngine_.IsOpen()) {
+        clipEngine_.Open("", TRUE);
+        playRangeSet_ = false;
+    }
     LONG mode = kJobCapture;
     const int deckMode = info_ ? info_[deck::kInfoDeckMode] : 0;
     const bool answered = info_ && (info_[deck::kInfoDeckStatus] & deck::kStatusAnswered);

@@ -17,9 +17,6 @@
 #include "platform/window.h"
 #include "videodoc.h"
 
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
 
@@ -463,24 +460,6 @@ QImage OverlayPicture()
         .copy();
 }
 
-// A menu bar item as a person picks it: its menu opens (which runs the
-// update step), then the item is chosen.
-bool PickMenuItem(QMainWindow& frame, int command)
-{
-    for (QAction* top : frame.menuBar()->actions()) {
-        QMenu* menu = top->menu();
-        QAction* item = menu ? ui::FindMenuAction(menu, command) : nullptr;
-        if (!item)
-            continue;
-        QMetaObject::invokeMethod(menu, "aboutToShow");
-        if (!item->isEnabled())
-            return false;
-        item->trigger();
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 TEST_F(PlayListTest, APlayListStartedFromEachOfItsControlsPlaysToTheEndWithThePreviewFollowing)
@@ -503,7 +482,7 @@ TEST_F(PlayListTest, APlayListStartedFromEachOfItsControlsPlaysToTheEndWithThePr
         const char* name;
         std::function<void()> start;
     } controls[] = {
-        {"menu", [&] { EXPECT_TRUE(PickMenuItem(*frame_, 32841)); }},
+        {"menu", [&] { EXPECT_TRUE(PickMenuItem(32841)); }},
         {"transport",
          [&] {
              Click(32827);

@@ -5,6 +5,7 @@
 
 #include "avitest.h"
 #include "kovideo/deckctrl.h"
+#include "kovideo/deckpanel.h"
 #include "kovideo/videotexts.h"
 #include "videodoc.h"
 
@@ -56,6 +57,46 @@ TEST_F(ViewSettingsTest, ButtonsSquarePixelsAndTheSliderColour)
     EXPECT_EQ(view_->PictureArea(), corrected);
 
     EXPECT_EQ(view_->Slider()->palette().color(QPalette::Window), QColor(0, 20, 85));
+}
+
+TEST_F(ViewSettingsTest, FrameKeepsItsSizeAndItsLabelsFit)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    // A caption, the system menu and the minimise box; no maximise box,
+    // and pulled larger, the frame keeps the size the view needs.
+    const Qt::WindowFlags flags = frame_->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    const QSize size = frame_->size();
+    frame_->resize(size + QSize(300, 200));
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->size(), size);
+    EXPECT_EQ(view_->size(), QSize(708, 503));
+
+    // The deck panel's Sync Rec label whole inside its button: drawn, and
+    // not cut at the button's sides (nothing of it in the columns along
+    // the border).
+    DVDeckCtrl* panel = view_->DeckPanel();
+    // The desktop's font may be larger than the offscreen one.
+    QFont large = panel->font();
+    large.setPixelSize(16);
+    panel->setFont(large);
+    const QImage image = panel->grab().toImage();
+    const DeckButton& sync = DeckButtonTable()[kSyncRecRow];
+    const QRgb face = panel->palette().button().color().rgb() & 0xFFFFFF;
+    const int left = sync.position.x() + 1, right = sync.position.x() + sync.width - 2;
+    int inside = 0, atTheSides = 0;
+    for (int y = sync.position.y() + 1; y < sync.position.y() + sync.height - 1; ++y)
+        for (int x = left; x <= right; ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) == face)
+                continue;
+            ++(x == left || x == right ? atTheSides : inside);
+        }
+    EXPECT_GT(inside, 10);
+    EXPECT_EQ(atTheSides, 0);
+    Save(panel, "kovideo_deck_panel.png");
 }
 
 TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
