@@ -357,6 +357,8 @@ private:
     LONG QueryDeckFrame(bool noWait) const;
     // Capture.
     bool ChooseCaptureTarget(std::string& path);
+    // An entry of the play list is the file at path.
+    bool PlayListHolds(const std::string& path) const;
     bool CaptureAllowed() const;
     // Hand-over.
     void RestartTick();
