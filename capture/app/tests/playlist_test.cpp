@@ -17,7 +17,10 @@
 #include "platform/window.h"
 #include "videodoc.h"
 
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -311,6 +314,49 @@ TEST_F(PlayListTest, AddedFilesAskToStopWhileEscIsHeld)
     ASSERT_TRUE(frame_->RunCommand(32860));
     EXPECT_EQ(Entries().size(), 3u);
     EXPECT_EQ(app_->Document()->PathName(), clips[0]);
+}
+
+TEST_F(PlayListTest, AddedFilesAfterACaptureStoppedWithEscAskNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(10));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    ASSERT_NO_FATAL_FAILURE(MakeClips());
+    ASSERT_NO_FATAL_FAILURE(PlayTape());
+    app_->Document()->SetPathName(Folders().Path("capture.avi"));
+
+    // The capture's closing box shown, and answered with Esc: the box goes
+    // on the key's press, and its release goes to a window that is gone.
+    EndDialogScript();
+    bool answered = false;
+    QTimer boxWatch;
+    QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && !answered) {
+                answered = true;
+                Save(box, "kovideo_capture_total.png");
+                QTest::keyPress(box, Qt::Key_Escape);
+            }
+    });
+    boxWatch.start(20);
+    QTest::keyClick(view_, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(view_->CaptureRunning());
+    ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetDisplayFrame() > 10; }, 30s));
+    // Esc stops the capture; let go at once, before the box comes.
+    QCoreApplication::postEvent(view_, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    QTest::keyPress(view_, Qt::Key_Escape);
+    ASSERT_TRUE(PumpUntil([&] { return answered && !view_->CaptureRunning(); }, 30s));
+    boxWatch.stop();
+
+    // Ctrl+P and one file: added, and nothing asked.
+    std::vector<DialogRecord> asked;
+    ScriptDialogs([&](const DialogRecord& r) {
+        asked.push_back(r);
+        return DialogAnswer{r.kind == DialogKind::FileDialog ? IDOK : IDYES, {clips[0]}};
+    });
+    QTest::keyClick(view_, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(asked.size(), 1u) << asked.back().text;
+    EXPECT_EQ(asked[0].kind, DialogKind::FileDialog);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"clip0 0-29"}));
 }
 
 TEST_F(PlayListTest, DeletingAReferenceAviDeletesOnlyTheDataFilesItNames)
