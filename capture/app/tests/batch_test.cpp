@@ -214,10 +214,10 @@ TEST_F(BatchTest, StopInTheSecondRowKeepsTheFirstWholeAndTheSecondShortened)
     EXPECT_EQ(ListPaths(), (std::vector<std::string>{"s1.avi", "s2.avi"}));
 }
 
-// Cancel fails the capture: the dialog stays, and takes the board again;
-// nothing joins the play list.
+// Cancel fails the capture: the dialog stays, and takes the board again
+// when another window hands over to it; nothing joins the play list.
 struct Cancelled {
-    bool cancelled = false, reopened = false, monitorBack = false;
+    bool cancelled = false, reopened = false, takenFromItsOwn = false, monitorBack = false;
 };
 
 class CancelTest : public BatchTest {
@@ -247,7 +247,17 @@ protected:
             timer->start(20);
             Click(*dialog, CaptureDialog::IDC_CAPTURE);
             seen.reopened = dialog->isVisible();
-            // Back in charge, the dialog's monitor and deck status run on.
+            // Active again after the progress dialog, a window of its own:
+            // no activation, the board stays as the progress dialog left it.
+            EXPECT_TRUE(PumpUntil([&] { return dialog->isActiveWindow(); }, 5s));
+            seen.takenFromItsOwn = GetCallbackWindowHandle() == dialog->Hwnd();
+            // Activated from another window, its monitor and deck status run on.
+            QWidget other(nullptr, Qt::Dialog);
+            other.setWindowModality(Qt::ApplicationModal);
+            other.show();
+            EXPECT_TRUE(PumpUntil([&] { return other.isActiveWindow(); }, 5s));
+            other.close();
+            dialog->activateWindow();
             seen.monitorBack = PumpUntil([&] { return GetCallbackWindowHandle() == dialog->Hwnd(); }, 5s) &&
                                dialog->Preview() && dialog->Preview()->displayMode == 1 &&
                                dialog->Preview()->Monitoring();
@@ -264,6 +274,7 @@ TEST_F(CancelTest, CancelWithKeepCapFilesKeepsTheRowsUpToTheCutOne)
     const Cancelled seen = CancelInTheSecondRow("1");
     EXPECT_TRUE(seen.cancelled);
     EXPECT_TRUE(seen.reopened);
+    EXPECT_FALSE(seen.takenFromItsOwn);
     EXPECT_TRUE(seen.monitorBack);
     EXPECT_EQ(ExpectTapeRange("k1.avi", 60), 30);
     const LONG cut = ExpectTapeRange("k2.avi", 150);
