@@ -2,12 +2,12 @@
 
 #include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
+#include "maintoolbar.h"
 #include "platform/ui/recentfiles.h"
 #include "settings.h"
 #include "videodoc.h"
 #include "videoview.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
@@ -19,22 +19,6 @@
 namespace kovideo {
 
 namespace {
-
-const UiToolButton kToolBar[] = {
-    {57600, "New"},
-    {57601, "Open"},
-    {32773, "Separate"},
-    {32776, "Save as still image"},
-    {32774, "Batch capture"},
-    {32780, "Play list"},
-    {32777, "New play list"},
-    {32778, "Open play list"},
-    {32779, "Save play list"},
-    {32860, "Add file to play list"},
-    {57635, "Cut"},
-    {57634, "Copy"},
-    {57637, "Paste"},
-};
 
 const UiStatusPane kPanes[] = {{0, " "}, {32858, "Untitled"}, {32859, "----/   0"}};
 
@@ -243,20 +227,26 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::BuildBars()
 {
-    QToolBar* bar = AddToolBar("Main", kToolBar, static_cast<int>(std::size(kToolBar)), Qt::TopToolBarArea);
     // A held tool bar button's prompt shows in the status bar, as the view's own buttons' do.
-    for (const UiToolButton& b : kToolBar) {
-        auto* button = qobject_cast<QAbstractButton*>(bar->widgetForAction(ToolAction(bar, b.id)));
-        connect(button, &QAbstractButton::pressed, this, [this, id = b.id] {
-            if (view_)
-                view_->OnButtonNotify(id);
-        });
-        connect(button, &QAbstractButton::released, this, [this] {
-            if (view_)
-                view_->OnButtonNotify(0);
-        });
-    }
+    toolBar_ = new MainToolBar(this, Hwnd(), [this](int command) {
+        if (view_)
+            view_->OnButtonNotify(command);
+    });
+    auto* bar = new QToolBar("Main", this);
+    bar->setObjectName("Main");
+    bar->setMovable(false);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->layout()->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(toolBar_);
+    addToolBar(Qt::TopToolBarArea, bar);
+    toolBar_->Place(modes_.fullSize && !modes_.editorJob);
+    toolBar_->ShowPlayListState(modes_.playList && !modes_.editorJob);
     SetStatusPanes(kPanes, static_cast<int>(std::size(kPanes)));
+}
+
+void CMainFrame::UpdateToolBar()
+{
+    toolBar_->Enable([this](int command) { return Commands().Update(command).enabled; });
 }
 
 void CMainFrame::SetPane(int index, const std::string& text, std::string& last)
@@ -351,6 +341,7 @@ void CMainFrame::TogglePlayList()
     if (modes_.editorJob || modes_.player)
         return;
     modes_.playList = !modes_.playList;
+    toolBar_->ShowPlayListState(modes_.playList);
     AdjustToView();
     WriteConfigInt("DrawPlayList", modes_.playList);
 }
@@ -361,6 +352,7 @@ void CMainFrame::ToggleFullSize()
         return;
     modes_.fullSize = !modes_.fullSize;
     view_->SetFullSize(modes_.fullSize);
+    toolBar_->Place(modes_.fullSize);
     AdjustToView();
     WriteConfigInt("FullSize", modes_.fullSize);
 }

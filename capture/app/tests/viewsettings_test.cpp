@@ -7,12 +7,12 @@
 #include "kovideo/deckctrl.h"
 #include "kovideo/deckpanel.h"
 #include "kovideo/videotexts.h"
+#include "maintoolbar.h"
 #include "videodoc.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>
 #include <QTimer>
-#include <QToolBar>
 
 #include <optional>
 
@@ -97,6 +97,41 @@ TEST_F(ViewSettingsTest, FrameKeepsItsSizeAndItsLabelsFit)
     EXPECT_GT(inside, 10);
     EXPECT_EQ(atTheSides, 0);
     Save(panel, "kovideo_deck_panel.png");
+
+    // The tool bar: thirteen bitmap buttons at their places, inside the
+    // window, each with a picture of its own.
+    MainToolBar* bar = frame_->ToolBar();
+    EXPECT_EQ(bar->height(), 32);
+    const int commands[] = {57600, 57601, 32773, 32776, 32774, 32780, 32777,
+                            32778, 32779, 32860, 57635, 57634, 57637};
+    const int normal[] = {0, 23, 46, 69, 92, 451, 482, 505, 528, 559, 590, 613, 636};
+    std::vector<QImage> pictures;
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+        MyBitmapBtn* button = bar->Button(commands[i]);
+        ASSERT_NE(button, nullptr) << commands[i];
+        EXPECT_EQ(button->pos(), QPoint(normal[i], 2)) << commands[i];
+        EXPECT_LE(button->mapTo(frame_, QPoint(button->width(), 0)).x(), frame_->width()) << commands[i];
+        const QImage picture = button->grab().toImage();
+        for (const QImage& other : pictures)
+            EXPECT_NE(picture, other) << commands[i];
+        pictures.push_back(picture);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return !bar->Button(57635)->isEnabled(); }, 5s)) << "no entry to cut";
+    Save(frame_, "kovideo_tool_bar.png");
+    // The play list button hides the strip and shows that it is hidden; the
+    // full-size preview moves the buttons right of the first five.
+    QTest::mouseClick(bar->Button(32780), Qt::LeftButton);
+    EXPECT_TRUE(PumpUntil([&] { return view_->width() == 480; }, 5s));
+    EXPECT_NE(bar->Button(32780)->grab().toImage(), pictures[5]);
+    QTest::mouseClick(bar->Button(32780), Qt::LeftButton);
+    EXPECT_TRUE(PumpUntil([&] { return view_->width() == 708; }, 5s));
+    ASSERT_TRUE(frame_->RunCommand(32862));
+    EXPECT_EQ(bar->Button(32780)->pos(), QPoint(691, 2));
+    EXPECT_EQ(bar->Button(57637)->pos(), QPoint(876, 2));
+    EXPECT_EQ(bar->Button(32774)->pos(), QPoint(92, 2));
+    Save(frame_, "kovideo_tool_bar_full_size.png");
+    ASSERT_TRUE(frame_->RunCommand(32862));
+    EXPECT_EQ(bar->Button(32780)->pos(), QPoint(451, 2));
 }
 
 TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
@@ -142,9 +177,7 @@ TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
     EXPECT_TRUE(prompt(""));
 
     // A tool bar button held.
-    auto* bar = frame_->findChild<QToolBar*>("Main");
-    ASSERT_NE(bar, nullptr);
-    QWidget* open = bar->widgetForAction(frame_->ToolAction(bar, 57601));
+    QWidget* open = frame_->ToolBar()->Button(57601);
     ASSERT_NE(open, nullptr);
     QTest::mousePress(open, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_TRUE(prompt("Open a clip"));
