@@ -2,12 +2,12 @@
 
 #include "koedit/siblinglink.h"
 #include "kovacore/kovaapi.h"
+#include "maintoolbar.h"
 #include "platform/ui/recentfiles.h"
 #include "settings.h"
 #include "videodoc.h"
 #include "videoview.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
@@ -20,42 +20,24 @@ namespace kovideo {
 
 namespace {
 
-const UiToolButton kToolBar[] = {
-    {57600, "New"},
-    {57601, "Open"},
-    {32773, "Separate"},
-    {32776, "Save as still image"},
-    {32774, "Batch capture"},
-    {32780, "Play list"},
-    {32777, "New play list"},
-    {32778, "Open play list"},
-    {32779, "Save play list"},
-    {32860, "Add file to play list"},
-    {57635, "Cut"},
-    {57634, "Copy"},
-    {57637, "Paste"},
-};
-
 const UiStatusPane kPanes[] = {{0, " "}, {32858, "Untitled"}, {32859, "----/   0"}};
 
 const UiMenuItem kMenu[] = {
     {UI_POPUP, 0, "&File", "ファイル(&F)"},
     {0, 57600, "&New\tCtrl+N", nullptr},
-    {0, 57601, "&Open...\tCtrl+O", nullptr},
+    {0, 57601, "&Open...\tCtrl+F", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32777, "New play list\tCtrl+Alt+N", nullptr},
+    {0, 32778, "Open play list...\tCtrl+Alt+O", nullptr},
+    {0, 32779, "Save play list\tCtrl+Alt+S", nullptr},
+    {0, 32792, "Save play list as...\tCtrl+Alt+A", nullptr},
+    {0, 32799, "Clear the play list...\tAlt+Del", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 32813, "Start &capture\tCtrl+R", nullptr},
-    {0, 32803, "&Limit Capture Time...", nullptr},
-    {0, 32804, "Create &new file name", nullptr},
-    {0, 32805, "Check &overwrite", nullptr},
-    {0, 32806, "&Separate capture", nullptr},
+    {0, 32774, "&Batch capture/Seamless capture...\tAlt+B", nullptr},
     {0, 32776, "&Save as still image...\tCtrl+S", nullptr},
-    {0, 32802, "Still capture settings...", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32777, "New play list", nullptr},
-    {0, 32778, "Open play list...", nullptr},
-    {0, 32779, "Save play list", nullptr},
-    {0, 32792, "Save play list as...", nullptr},
-    {0, 32799, "Clear the play list", nullptr},
+    {0, 32790, "File &properties...", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 57616, "Recent File", nullptr},
     {0, 0, nullptr, nullptr},
@@ -63,42 +45,69 @@ const UiMenuItem kMenu[] = {
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Edit", "編集(&E)"},
     {0, 32773, "Separate\tCtrl+D", nullptr},
+    {0, 0, nullptr, nullptr},
     {0, 57635, "Cu&t\tCtrl+X", nullptr},
     {0, 57634, "&Copy\tCtrl+C", nullptr},
     {0, 57637, "&Paste\tCtrl+V", nullptr},
+    {0, 32839, "&Delete\tDel", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32855, "Create AVI file(&Q)...", nullptr},
+    {0, 32856, "Create ref. AVI file(&Z)...", nullptr},
     {0, 32857, "Delete file", nullptr},
-    {0, 32860, "Add file to play list\tCtrl+P", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32860, "Add file to play list...\tCtrl+P", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Play", "再生(&P)"},
-    {0, 32814, "Play/Pause\tEnter", nullptr},
+    {0, 32814, "Playback/Pause\tEnter", nullptr},
     {0, 32815, "Stop\tEsc", nullptr},
-    {0, 32825, "Sync rec", nullptr},
+    {0, 32825, "Sync Rec", nullptr},
     {0, 32841, "Play the play list", nullptr},
-    {0, 32800, "Repeat", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32800, "Repeat Playback", nullptr},
     {0, 32861, "Play the trimmed area", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32808, "48kHz 16bit", nullptr},
-    {0, 32809, "44.1kHz 16bit", nullptr},
-    {0, 32810, "32kHz 16bit", nullptr},
-    {0, 32811, "32kHz 12bit", nullptr},
+    {UI_POPUP, 0, "Playback audio sampling rate", nullptr},
+    {0, 32808, "48 kHz 16bit", nullptr},
+    {0, 32809, "44.1 kHz 16bit", nullptr},
+    {0, 32810, "32 kHz 16bit", nullptr},
+    {0, 32811, "32 kHz 12bit", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Search", "検索(&S)"},
+    {0, 32793, "&Jump...\tCtrl+J", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32794, "Previous scene\tShift+Home", nullptr},
+    {0, 32795, "Next scene\tShift+End", nullptr},
+    {0, 32796, "Previous index\tAlt+Home", nullptr},
+    {0, 32797, "Next index\tAlt+End", nullptr},
+    {UI_END, 0, nullptr, nullptr},
+    {UI_POPUP, 0, "&Options", "設定(&O)"},
+    {0, 32801, "Correct Square Pixel\tCtrl+Q", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32803, "&Limit Capture Time...", nullptr},
+    {0, 32804, "Set new file names automatically\tCtrl+G", nullptr},
+    {0, 32805, "Confirm when overwriting a file", nullptr},
+    {0, 32806, "Capture as reference AVI file", nullptr},
+    {0, 32802, "Still capture settings...", nullptr},
+    {0, 0, nullptr, nullptr},
+    {0, 32812, "KOVA &properties...", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&View", "表示(&V)"},
     {0, 59392, "&Toolbar", nullptr},
     {0, 59393, "&Status Bar", nullptr},
     {0, 32780, "&Play list", nullptr},
     {0, 32862, "&Full size preview", nullptr},
-    {0, 32801, "Correct Square Pixel\tCtrl+Q", nullptr},
-    {0, 32812, "KOVA &properties...", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Help", "ヘルプ(&H)"},
     {0, 57664, "&About KoVideo...", nullptr},
     {UI_END, 0, nullptr, nullptr},
 };
 
-// Ctrl+Shift+R reaches the capture as Ctrl+R does; the command reads Shift.
+// Ctrl+Shift+R reaches the capture as Ctrl+R does, and Shift+Left and
+// Shift+Right the frame steps: the commands read Shift.
 const ui::UiAccel kAccelerators[] = {
     {Qt::Key_N, ui::FCONTROL, 57600},
-    {Qt::Key_O, ui::FCONTROL, 57601},
+    {Qt::Key_F, ui::FCONTROL, 57601},
     {Qt::Key_R, ui::FCONTROL, 32813},
     {Qt::Key_R, ui::FCONTROL | ui::FSHIFT, 32813},
     {Qt::Key_Return, 0, 32814},
@@ -108,17 +117,35 @@ const ui::UiAccel kAccelerators[] = {
     {Qt::Key_Space, ui::FCONTROL, 32814},
     {Qt::Key_Space, ui::FSHIFT, 32814},
     {Qt::Key_Escape, 0, 32815},
+    {Qt::Key_Home, ui::FCONTROL, 32827},
+    {Qt::Key_Home, 0, 32828},
+    {Qt::Key_Left, 0, 32829},
+    {Qt::Key_Left, ui::FSHIFT, 32829},
+    {Qt::Key_Right, 0, 32830},
+    {Qt::Key_Right, ui::FSHIFT, 32830},
+    {Qt::Key_End, 0, 32831},
+    {Qt::Key_End, ui::FCONTROL, 32832},
+    {Qt::Key_I, ui::FCONTROL, 32833},
+    {Qt::Key_O, ui::FCONTROL, 32834},
     {Qt::Key_PageUp, 0, 32849},
     {Qt::Key_PageDown, 0, 32850},
     {Qt::Key_D, ui::FCONTROL, 32773},
     {Qt::Key_S, ui::FCONTROL, 32776},
     {Qt::Key_Q, ui::FCONTROL, 32801},
+    {Qt::Key_G, ui::FCONTROL, 32804},
+    {Qt::Key_N, ui::FCONTROL | ui::FALT, 32777},
+    {Qt::Key_O, ui::FCONTROL | ui::FALT, 32778},
+    {Qt::Key_F, ui::FCONTROL | ui::FALT, 32778},
+    {Qt::Key_S, ui::FCONTROL | ui::FALT, 32779},
+    {Qt::Key_A, ui::FCONTROL | ui::FALT, 32792},
+    {Qt::Key_Delete, ui::FALT, 32799},
     {Qt::Key_X, ui::FCONTROL, 57635},
     {Qt::Key_Delete, ui::FSHIFT, 57635},
     {Qt::Key_C, ui::FCONTROL, 57634},
     {Qt::Key_Insert, ui::FCONTROL, 57634},
     {Qt::Key_V, ui::FCONTROL, 57637},
     {Qt::Key_Insert, ui::FSHIFT, 57637},
+    {Qt::Key_Delete, 0, 32839},
     {Qt::Key_P, ui::FCONTROL, 32860},
     {Qt::Key_B, ui::FALT, 32774},
     {Qt::Key_J, ui::FCONTROL, 32793},
@@ -160,6 +187,10 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, const CommandLine& line, CMltVi
     modes_.pal = KdvGetAdjustment(257) == 1;
     showBehind_ = ConfigInt("DspBehind", 0) != 0;
     setWindowTitle("Untitled - KoVideo");
+    // The view's layout fixes the size: a caption, the system menu and the
+    // minimise box, no sizing border and no maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
     SetAccelerators(ui::AcceleratorTable(kAccelerators));
     BuildBars();
@@ -196,20 +227,26 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::BuildBars()
 {
-    QToolBar* bar = AddToolBar("Main", kToolBar, static_cast<int>(std::size(kToolBar)), Qt::TopToolBarArea);
     // A held tool bar button's prompt shows in the status bar, as the view's own buttons' do.
-    for (const UiToolButton& b : kToolBar) {
-        auto* button = qobject_cast<QAbstractButton*>(bar->widgetForAction(ToolAction(bar, b.id)));
-        connect(button, &QAbstractButton::pressed, this, [this, id = b.id] {
-            if (view_)
-                view_->OnButtonNotify(id);
-        });
-        connect(button, &QAbstractButton::released, this, [this] {
-            if (view_)
-                view_->OnButtonNotify(0);
-        });
-    }
+    toolBar_ = new MainToolBar(this, Hwnd(), [this](int command) {
+        if (view_)
+            view_->OnButtonNotify(command);
+    });
+    auto* bar = new QToolBar("Main", this);
+    bar->setObjectName("Main");
+    bar->setMovable(false);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->layout()->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(toolBar_);
+    addToolBar(Qt::TopToolBarArea, bar);
+    toolBar_->Place(modes_.fullSize && !modes_.editorJob);
+    toolBar_->ShowPlayListState(modes_.playList && !modes_.editorJob);
     SetStatusPanes(kPanes, static_cast<int>(std::size(kPanes)));
+}
+
+void CMainFrame::UpdateToolBar()
+{
+    toolBar_->Enable([this](int command) { return Commands().Update(command).enabled; });
 }
 
 void CMainFrame::SetPane(int index, const std::string& text, std::string& last)
@@ -304,6 +341,7 @@ void CMainFrame::TogglePlayList()
     if (modes_.editorJob || modes_.player)
         return;
     modes_.playList = !modes_.playList;
+    toolBar_->ShowPlayListState(modes_.playList);
     AdjustToView();
     WriteConfigInt("DrawPlayList", modes_.playList);
 }
@@ -314,6 +352,7 @@ void CMainFrame::ToggleFullSize()
         return;
     modes_.fullSize = !modes_.fullSize;
     view_->SetFullSize(modes_.fullSize);
+    toolBar_->Place(modes_.fullSize);
     AdjustToView();
     WriteConfigInt("FullSize", modes_.fullSize);
 }

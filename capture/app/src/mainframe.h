@@ -18,6 +18,7 @@ namespace kovideo {
 
 class CMltVideoDoc;
 class CMltVideoView;
+class MainToolBar;
 
 class CMainFrame : public ui::FrameWindow {
 public:
@@ -34,6 +35,9 @@ public:
     void ShowBehindCount(LONG count);
     // The frame made as small as the view's layout allows.
     void AdjustToView();
+    // The tool bar's buttons enabled as their commands are.
+    void UpdateToolBar();
+    MainToolBar* ToolBar() const { return toolBar_; }
     // The view's wait for the engine ended: a close that came meanwhile runs.
     void JobWaitEnded();
     // The About box (57664), modal.
@@ -61,6 +65,7 @@ private:
     FrameModes modes_;
     CMltVideoDoc* document_;
     CMltVideoView* view_ = nullptr;
+    MainToolBar* toolBar_ = nullptr;
     bool showBehind_ = false;
     bool closeRequested_ = false;
     std::string pane1_, pane2_;

@@ -150,8 +150,9 @@ void CMltVideoView::SetFullSize(bool on)
 }
 
 // A button's four looks, drawn in the five greys that take the system's
-// 3-D colours: normal, hot, pressed, disabled.
-std::array<QImage, 4> ButtonBitmaps(const char* label)
+// 3-D colours: normal, hot, pressed, disabled. picture draws the face's
+// content in the pen's colour; a pressed look has it one pixel on.
+std::array<QImage, 4> ButtonBitmaps(const std::function<void(QPainter&)>& picture)
 {
     std::array<QImage, 4> looks;
     const QRgb faces[4] = {0xC0C0C0, 0xE0E0E0, 0xC0C0C0, 0xC0C0C0};
@@ -167,13 +168,22 @@ std::array<QImage, 4> ButtonBitmaps(const char* label)
         painter.drawLine(21, 1, 21, 21);
         painter.drawLine(1, 21, 21, 21);
         painter.setPen(QColor(state == MyBitmapBtn::Disabled ? 0x808080 : 0x000000));
-        QFont font = painter.font();
-        font.setPixelSize(10);
-        painter.setFont(font);
-        painter.drawText(QRect(pressed ? 1 : 0, pressed ? 1 : 0, 22, 22), Qt::AlignCenter, QString::fromUtf8(label));
+        if (pressed)
+            painter.translate(1, 1);
+        picture(painter);
         looks[static_cast<std::size_t>(state)] = image;
     }
     return looks;
+}
+
+std::array<QImage, 4> ButtonBitmaps(const char* label)
+{
+    return ButtonBitmaps([label](QPainter& painter) {
+        QFont font = painter.font();
+        font.setPixelSize(10);
+        painter.setFont(font);
+        painter.drawText(QRect(0, 0, 22, 22), Qt::AlignCenter, QString::fromUtf8(label));
+    });
 }
 
 void CMltVideoView::AddButton(int command, const char* label, int x, int y)

@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 
+class QPainter;
 class QTimer;
 
 namespace ui {
@@ -58,8 +59,10 @@ bool TakeLiveFrames(std::size_t bytes, BYTE* first, BYTE* second);
 // The board's DV format is DVCPRO (adjustment 264 is 258).
 bool DvcproBoard();
 
-// The four looks of a view's button with the label drawn on it.
+// The four looks of a view's button with the label drawn on it, or with
+// the picture that draws the face's content.
 std::array<QImage, 4> ButtonBitmaps(const char* label);
+std::array<QImage, 4> ButtonBitmaps(const std::function<void(QPainter&)>& picture);
 
 // What the status panel shows, as last computed.
 struct StatusTexts {
@@ -357,6 +360,8 @@ private:
     LONG QueryDeckFrame(bool noWait) const;
     // Capture.
     bool ChooseCaptureTarget(std::string& path);
+    // An entry of the play list is the file at path.
+    bool PlayListHolds(const std::string& path) const;
     bool CaptureAllowed() const;
     // Hand-over.
     void RestartTick();

@@ -64,6 +64,7 @@ void CMltVideoView::UpdateButtons()
     for (const auto& [id, on] : ViewButtonStates(c, b))
         if (MyBitmapBtn* button = Button(id); button && button->isEnabled() != on)
             button->setEnabled(on);
+    frame_->UpdateToolBar();
 }
 
 void CMltVideoView::UpdateButtonPrompt()

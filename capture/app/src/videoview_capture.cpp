@@ -10,6 +10,7 @@
 #include "kovideo/deckctrl.h"
 #include "mainframe.h"
 #include "media/deckstate.h"
+#include "media/enginemessages.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "tapeindex/thumbcodec.h"
@@ -48,6 +49,15 @@ bool CMltVideoView::CaptureAllowed() const
            !engine_->GetScrubMode() && engine_->GetOutputState() == 0 && !SearchRunning();
 }
 
+bool CMltVideoView::PlayListHolds(const std::string& path) const
+{
+    std::error_code error;
+    for (int i = 0; i < playList_->GetCount(); ++i)
+        if (std::filesystem::equivalent(playList_->GetClipAt(i)->Path(), path, error))
+            return true;
+    return false;
+}
+
 bool CMltVideoView::ChooseCaptureTarget(std::string& path)
 {
     path = document_->PathName();
@@ -79,6 +89,12 @@ bool CMltVideoView::ChooseCaptureTarget(std::string& path)
         LoadDocumentFile(*free, true);
         path = *free;
         return true;
+    }
+    // A play list entry holds the file open: the capture could not write
+    // it, so it is refused before the question, with nothing changed.
+    if (PlayListHolds(path)) {
+        ShowEngineMessage(frame_->Hwnd(), SystemErrorText(ERROR_SHARING_VIOLATION), MB_OK | MB_ICONEXCLAMATION);
+        return false;
     }
     if (settings_.chkOverwrite) {
         const std::string text = path + "\nThis file already exists.\n\nOverwrite existing file?";

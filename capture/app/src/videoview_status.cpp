@@ -172,10 +172,14 @@ void CMltVideoView::ShowOutputFrame()
     output.paused = engine_->IsPaused() != 0;
     output.nextOutput = engine_->GetNextOutputFrame();
     const koedit::OutputStep step = koedit::DecideOutputFrame(output);
-    if (step.show) {
+    if (played != static_cast<DWORD>(lastOutputFrame_)) {
+        // A frame the tick came too late for is passed over, not waited
+        // for: the next one shows.
+        lastOutputFrame_ = static_cast<LONG>(played);
+        if (!step.show)
+            return;
         if (const BYTE* frame = KdvGetPlaybackFrameAddr(played))
             ShowFrame(frame, true);
-        lastOutputFrame_ = static_cast<LONG>(played);
         if (needsClearing_) {
             needsClearing_ = false;
             update(0, 0, previewWidth_, previewHeight_);

@@ -214,45 +214,85 @@ TEST_F(BatchTest, StopInTheSecondRowKeepsTheFirstWholeAndTheSecondShortened)
     EXPECT_EQ(ListPaths(), (std::vector<std::string>{"s1.avi", "s2.avi"}));
 }
 
-// Cancel fails the capture: the dialog stays; with KeepCapFiles the rows up
-// to the cut one stay, the cut one shortened; nothing joins the play list.
-TEST_F(BatchTest, CancelWithKeepCapFilesKeepsTheRowsUpToTheCutOne)
-{
-    WritePrivateProfileString("KOVA", "KeepCapFiles", "1", "tirvane.ini");
-    bool cancelled = false, reopened = false, monitorBack = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = dynamic_cast<CaptureDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        AddRow(*dialog, {60, 30}, "k1.avi");
-        AddRow(*dialog, {150, 60}, "k2.avi");
-        AddRow(*dialog, {300, 30}, "k3.avi");
-        auto* timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, [&, timer] {
-            CaptureProgressDialog* p = CaptureProgressDialog::Running();
-            if (!p || p->Engine().GetCaptureItem() != 1 || p->Engine().GetDisplayFrame() < 10)
-                return;
-            Click(*p, IDCANCEL);
-            cancelled = true;
-            timer->deleteLater();
+// Cancel fails the capture: the dialog stays, and takes the board again
+// when another window hands over to it; nothing joins the play list.
+struct Cancelled {
+    bool cancelled = false, reopened = false, takenFromItsOwn = false, monitorBack = false;
+};
+
+class CancelTest : public BatchTest {
+protected:
+    // Three rows captured with KeepCapFiles at keep, cancelled ten frames
+    // into the second.
+    Cancelled CancelInTheSecondRow(const char* keep)
+    {
+        WritePrivateProfileString("KOVA", "KeepCapFiles", keep, "tirvane.ini");
+        Cancelled seen;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<CaptureDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            AddRow(*dialog, {60, 30}, "k1.avi");
+            AddRow(*dialog, {150, 60}, "k2.avi");
+            AddRow(*dialog, {300, 30}, "k3.avi");
+            auto* timer = new QTimer(qApp);
+            QObject::connect(timer, &QTimer::timeout, [&, timer] {
+                CaptureProgressDialog* p = CaptureProgressDialog::Running();
+                if (!p || p->Engine().GetCaptureItem() != 1 || p->Engine().GetDisplayFrame() < 10)
+                    return;
+                Click(*p, IDCANCEL);
+                seen.cancelled = true;
+                timer->deleteLater();
+            });
+            timer->start(20);
+            Click(*dialog, CaptureDialog::IDC_CAPTURE);
+            seen.reopened = dialog->isVisible();
+            // Active again after the progress dialog, a window of its own:
+            // no activation, the board stays as the progress dialog left it.
+            EXPECT_TRUE(PumpUntil([&] { return dialog->isActiveWindow(); }, 5s));
+            seen.takenFromItsOwn = GetCallbackWindowHandle() == dialog->Hwnd();
+            // Activated from another window, its monitor and deck status run on.
+            QWidget other(nullptr, Qt::Dialog);
+            other.setWindowModality(Qt::ApplicationModal);
+            other.show();
+            EXPECT_TRUE(PumpUntil([&] { return other.isActiveWindow(); }, 5s));
+            other.close();
+            dialog->activateWindow();
+            seen.monitorBack = PumpUntil([&] { return GetCallbackWindowHandle() == dialog->Hwnd(); }, 5s) &&
+                               dialog->Preview() && dialog->Preview()->displayMode == 1 &&
+                               dialog->Preview()->Monitoring();
+            Click(*dialog, IDCANCEL);
         });
-        timer->start(20);
-        Click(*dialog, CaptureDialog::IDC_CAPTURE);
-        reopened = dialog->isVisible();
-        // Back in charge, the dialog's monitor and deck status run on.
-        monitorBack = PumpUntil([&] { return GetCallbackWindowHandle() == dialog->Hwnd(); }, 5s) && dialog->Preview() &&
-                      dialog->Preview()->displayMode == 1 && dialog->Preview()->Monitoring();
-        Click(*dialog, IDCANCEL);
-    });
-    ASSERT_TRUE(frame_->RunCommand(32774));
-    EXPECT_TRUE(cancelled);
-    EXPECT_TRUE(reopened);
-    EXPECT_TRUE(monitorBack);
+        EXPECT_TRUE(frame_->RunCommand(32774));
+        return seen;
+    }
+};
+
+// With KeepCapFiles the rows up to the cut one stay, the cut one shortened.
+TEST_F(CancelTest, CancelWithKeepCapFilesKeepsTheRowsUpToTheCutOne)
+{
+    const Cancelled seen = CancelInTheSecondRow("1");
+    EXPECT_TRUE(seen.cancelled);
+    EXPECT_TRUE(seen.reopened);
+    EXPECT_FALSE(seen.takenFromItsOwn);
+    EXPECT_TRUE(seen.monitorBack);
     EXPECT_EQ(ExpectTapeRange("k1.avi", 60), 30);
     const LONG cut = ExpectTapeRange("k2.avi", 150);
     EXPECT_GE(cut, 10);
     EXPECT_LT(cut, 60);
     EXPECT_FALSE(std::filesystem::exists(Folders().Path("k3.avi")));
+    EXPECT_TRUE(ListPaths().empty());
+}
+
+// Without it the user chose not to keep them: every row's file goes, the
+// finished first row's too.
+TEST_F(CancelTest, CancelWithoutKeepCapFilesDeletesEveryRow)
+{
+    const Cancelled seen = CancelInTheSecondRow("0");
+    EXPECT_TRUE(seen.cancelled);
+    EXPECT_TRUE(seen.reopened);
+    for (const char* name : {"k1.avi", "k2.avi", "k3.avi"})
+        EXPECT_FALSE(std::filesystem::exists(Folders().Path(name))) << name;
     EXPECT_TRUE(ListPaths().empty());
 }
 

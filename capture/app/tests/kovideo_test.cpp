@@ -17,6 +17,7 @@
 #include "media/dvglobals.h"
 #include "media/timecode.h"
 #include "platform/ownerword.h"
+#include "platform/dialogscript.h"
 #include "platform/lasterror.h"
 #include "platform/profile.h"
 #include "platform/ui/controls.h"
@@ -139,6 +140,66 @@ TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
         EXPECT_TRUE(PumpUntil([&] { return view_->Engine().GetCurrentFrame() == s.to; }, 5s))
             << s.command << " from " << s.from << " reached " << view_->Engine().GetCurrentFrame();
     }
+}
+
+TEST_F(KoVideoTest, CaptureOverTheOpenClipReplacesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(10));
+    WriteConfigInt("EnableCapEndFrame", 1);
+    WriteConfigInt("CaptureEndFrame", 30);
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    // A clip of the tape's first 20 frames in the play list, open with in 5
+    // and out 9.
+    BuildAviHeader();
+    const std::string clip = Folders().Path("Clip0001.avi");
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    ASSERT_NE(mediatest::WriteClipFile(clip, {tape.begin(), tape.begin() + 20}), 0u);
+    ASSERT_NE(view_->PlayList()->AddClip(clip), nullptr);
+    ASSERT_TRUE(app_->Document()->OnOpenDocument(clip));
+    view_->Engine().SetCurrentFrame(5);
+    QTest::keyClick(view_, Qt::Key_I, Qt::ControlModifier);
+    view_->Engine().SetCurrentFrame(9);
+    QTest::keyClick(view_, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(view_->InPoint(), 5);
+    ASSERT_EQ(view_->OutPoint(), 9);
+    ASSERT_NO_FATAL_FAILURE(PlayTape());
+
+    // Stopped (the clip stays open, no longer shown on the board), Ctrl+R
+    // finds the file in the play list: refused before any question, with
+    // the clip, its marks and the file as they were.
+    QTest::keyClick(view_, Qt::Key_Escape);
+    ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetOutputState() == 0; }, 5s));
+    ASSERT_TRUE(view_->Engine().IsOpen());
+    std::vector<DialogRecord> asked;
+    ScriptDialogs([&](const DialogRecord& r) {
+        asked.push_back(r);
+        return DialogAnswer{IDYES, {}};
+    });
+    QTest::keyClick(view_, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "The process cannot access the file because it is being used by another process.");
+    EXPECT_FALSE(view_->CaptureRunning());
+    EXPECT_EQ(view_->InPoint(), 5);
+    EXPECT_EQ(view_->OutPoint(), 9);
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 20);
+
+    // Its entry deleted, Ctrl+R asks about the clip, and Yes captures over it.
+    view_->PlayList()->Select(view_->PlayList()->GetClipAt(0));
+    QTest::keyClick(view_, Qt::Key_Delete);
+    ASSERT_EQ(view_->PlayList()->GetCount(), 0);
+    asked.clear();
+    QTest::keyClick(view_, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].text, clip + "\nThis file already exists.\n\nOverwrite existing file?");
+    ASSERT_TRUE(PumpUntil([&] { return view_->CaptureRunning(); }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return !view_->CaptureRunning(); }, 120s));
+    EndDialogScript();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text.rfind("Total Time : ", 0), 0u) << asked[1].text;
+    ExpectTapeFrames(clip, 30);
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 30);
+    EXPECT_EQ(view_->InPoint(), 0);
+    EXPECT_EQ(view_->OutPoint(), 29);
 }
 
 TEST_F(KoVideoTest, CaptureFromAPausedDeckStartsAtTheDecksFrame)

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <optional>
@@ -138,6 +140,25 @@ protected:
         ASSERT_NE(button, nullptr) << command;
         QTest::mouseClick(button, Qt::LeftButton);
         QApplication::processEvents();
+    }
+
+    // A menu bar item as a person picks it: its menu opens (which runs the
+    // update step), then the item is chosen. False when no menu holds it or
+    // it is greyed.
+    bool PickMenuItem(int command)
+    {
+        for (QAction* top : frame_->menuBar()->actions()) {
+            QMenu* menu = top->menu();
+            QAction* item = menu ? ui::FindMenuAction(menu, command) : nullptr;
+            if (!item)
+                continue;
+            QMetaObject::invokeMethod(menu, "aboutToShow");
+            if (!item->isEnabled())
+                return false;
+            item->trigger();
+            return true;
+        }
+        return false;
     }
 
     void Save(QWidget* widget, const QString& name)

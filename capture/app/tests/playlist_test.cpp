@@ -5,6 +5,8 @@
 #include "kovideotest.h"
 
 #include "editorproject.h"
+#include "kova/picturecheck.h"
+#include "kovadd.h"
 #include "kovasp/playlist.h"
 #include "kovideo/playlistfile.h"
 #include "kovideo/sequenceload.h"
@@ -15,7 +17,10 @@
 #include "platform/window.h"
 #include "videodoc.h"
 
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -311,6 +316,49 @@ TEST_F(PlayListTest, AddedFilesAskToStopWhileEscIsHeld)
     EXPECT_EQ(app_->Document()->PathName(), clips[0]);
 }
 
+TEST_F(PlayListTest, AddedFilesAfterACaptureStoppedWithEscAskNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(10));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    ASSERT_NO_FATAL_FAILURE(MakeClips());
+    ASSERT_NO_FATAL_FAILURE(PlayTape());
+    app_->Document()->SetPathName(Folders().Path("capture.avi"));
+
+    // The capture's closing box shown, and answered with Esc: the box goes
+    // on the key's press, and its release goes to a window that is gone.
+    EndDialogScript();
+    bool answered = false;
+    QTimer boxWatch;
+    QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && !answered) {
+                answered = true;
+                Save(box, "kovideo_capture_total.png");
+                QTest::keyPress(box, Qt::Key_Escape);
+            }
+    });
+    boxWatch.start(20);
+    QTest::keyClick(view_, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(view_->CaptureRunning());
+    ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetDisplayFrame() > 10; }, 30s));
+    // Esc stops the capture; let go at once, before the box comes.
+    QCoreApplication::postEvent(view_, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    QTest::keyPress(view_, Qt::Key_Escape);
+    ASSERT_TRUE(PumpUntil([&] { return answered && !view_->CaptureRunning(); }, 30s));
+    boxWatch.stop();
+
+    // Ctrl+P and one file: added, and nothing asked.
+    std::vector<DialogRecord> asked;
+    ScriptDialogs([&](const DialogRecord& r) {
+        asked.push_back(r);
+        return DialogAnswer{r.kind == DialogKind::FileDialog ? IDOK : IDYES, {clips[0]}};
+    });
+    QTest::keyClick(view_, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(asked.size(), 1u) << asked.back().text;
+    EXPECT_EQ(asked[0].kind, DialogKind::FileDialog);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"clip0 0-29"}));
+}
+
 TEST_F(PlayListTest, DeletingAReferenceAviDeletesOnlyTheDataFilesItNames)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(3));
@@ -442,6 +490,91 @@ TEST_F(PlayListTest, ShiftSteppingThroughTheListPausesTheTimerNotification)
     EXPECT_TRUE(PumpUntil([&] { return ticks.size() >= before + 3; }, 2s));
     SetCallbackWindowHandle(frame_->Hwnd());
     DestroyWindow(probe);
+}
+
+
+namespace {
+
+// The picture the overlay shows on the display; null when none shows.
+QImage OverlayPicture()
+{
+    KovaddShown shown;
+    if (!KovaddReadShown(shown))
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(shown.pixels.data()), shown.width, shown.height,
+                  QImage::Format_ARGB32)
+        .copy();
+}
+
+} // namespace
+
+TEST_F(PlayListTest, APlayListStartedFromEachOfItsControlsPlaysToTheEndWithThePreviewFollowing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(3));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    ASSERT_NO_FATAL_FAILURE(MakeClips());
+    for (int c = 0; c < 3; ++c) {
+        CClipObject* cell = view_->PlayList()->AddClip(clips[c]);
+        ASSERT_NE(cell, nullptr);
+        view_->PlayList()->SetClipOut(cell, 29);
+    }
+    const std::string last = Folders().Path("last.dv");
+    kova::test::WriteFileBytes(last, std::string(source[89].begin(), source[89].end()));
+
+    // The Play menu's item from a clip; the transport's top and play buttons
+    // in the list that played; the list's own button after the first entry
+    // was trimmed back to a clip.
+    const struct {
+        const char* name;
+        std::function<void()> start;
+    } controls[] = {
+        {"menu", [&] { EXPECT_TRUE(PickMenuItem(32841)); }},
+        {"transport",
+         [&] {
+             Click(32827);
+             Click(32814);
+         }},
+        {"button",
+         [&] {
+             view_->PlayList()->Select(view_->PlayList()->GetClipAt(0));
+             ASSERT_TRUE(PumpUntil([&] { return view_->Button(32840)->isEnabled(); }, 5s));
+             Click(32840);
+             EXPECT_TRUE(PumpUntil([&] { return !view_->ListMode(); }, 5s));
+             Click(32841);
+         }},
+    };
+    for (const auto& control : controls) {
+        SCOPED_TRACE(control.name);
+        control.start();
+        ASSERT_TRUE(PumpUntil([&] { return view_->ListMode() && view_->Engine().GetState() == kStatePlaying; }, 10s));
+        EXPECT_EQ(view_->Engine().GetFrameCount(), 90);
+        // Every picture the display showed while the list played.
+        std::vector<QImage> shown;
+        bool saved = false;
+        const bool ended = PumpUntil(
+            [&] {
+                const QImage picture = OverlayPicture();
+                if (!picture.isNull() && (shown.empty() || shown.back() != picture))
+                    shown.push_back(picture);
+                if (!saved && view_->Engine().GetDisplayFrame() >= 45) {
+                    Save(frame_, QString("kovideo_listplay_%1.png").arg(control.name));
+                    saved = true;
+                }
+                return view_->Engine().GetState() == 0 && !view_->Engine().IsBusy();
+            },
+            60s);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(view_->Engine().GetCurrentFrame(), 89);
+        // The preview followed the frames (a late tick may pass one over)
+        // and stays on the list's last frame.
+        EXPECT_GE(shown.size(), 20u);
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                const QImage picture = OverlayPicture();
+                return !picture.isNull() && kova::test::PictureError(picture, last, Folders().Path("last.rgb")) < 6.0;
+            },
+            5s));
+    }
 }
 
 TEST_F(PlayListTest, TheBridgesListIsRecordedToTapeInPlayerMode)

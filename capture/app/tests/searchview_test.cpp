@@ -12,6 +12,7 @@
 #include "videodoc.h"
 
 #include <QCursor>
+#include <QDialog>
 #include <QLineEdit>
 #include <QWheelEvent>
 #include <QTimer>
@@ -149,6 +150,86 @@ TEST_F(SearchViewTest, JumpDialogTakesATimecodeAndCapsAFrameCount)
         EXPECT_TRUE(shown);
         EXPECT_TRUE(stayedOpen) << c.text;
         EXPECT_EQ(Current(), c.target) << c.text;
+    }
+}
+
+TEST_F(SearchViewTest, MenusAndKeysReachTheirCommands)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    const std::string clip = MakeClip();
+    ASSERT_TRUE(app_->Document()->OnOpenDocument(clip));
+    std::vector<DialogRecord> asked;
+    ScriptDialogs([&](const DialogRecord& r) {
+        asked.push_back(r);
+        return DialogAnswer{IDCANCEL, {}};
+    });
+
+    // The keys of the marks and the transport, each from where the one
+    // before left the clip.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        LONG current, in, out;
+    } keys[] = {{Qt::Key_Right, Qt::NoModifier, 1, 0, 89},    {Qt::Key_End, Qt::ControlModifier, 89, 0, 89},
+                {Qt::Key_Left, Qt::NoModifier, 88, 0, 89},    {Qt::Key_Home, Qt::ControlModifier, 0, 0, 89},
+                {Qt::Key_I, Qt::ControlModifier, 0, 0, 89},   {Qt::Key_End, Qt::NoModifier, 89, 0, 89},
+                {Qt::Key_Left, Qt::NoModifier, 88, 0, 89},    {Qt::Key_O, Qt::ControlModifier, 88, 0, 88},
+                {Qt::Key_Home, Qt::NoModifier, 0, 0, 88},     {Qt::Key_Right, Qt::NoModifier, 1, 0, 88},
+                {Qt::Key_I, Qt::ControlModifier, 1, 1, 88},   {Qt::Key_End, Qt::NoModifier, 88, 1, 88},
+                {Qt::Key_Home, Qt::NoModifier, 1, 1, 88}};
+    for (const auto& k : keys) {
+        QTest::keyClick(view_, k.key, k.modifiers);
+        EXPECT_TRUE(PumpUntil([&] { return Current() == k.current; }, 5s)) << k.key << " at " << Current();
+        EXPECT_EQ(view_->InPoint(), k.in) << k.key;
+        EXPECT_EQ(view_->OutPoint(), k.out) << k.key;
+    }
+    EXPECT_TRUE(asked.empty()) << "no key opened a dialog";
+
+    // Ctrl+F opens a clip, and the File menu says so.
+    QTest::keyClick(view_, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, DialogKind::FileDialog);
+    EXPECT_EQ(asked[0].caption, "ﾌｧｲﾙの設定");
+    QAction* open = nullptr;
+    for (QAction* top : frame_->menuBar()->actions())
+        if (!open && top->menu())
+            open = ui::FindMenuAction(top->menu(), 57601);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), "&Open...");
+    EXPECT_EQ(open->shortcut(), QKeySequence("Ctrl+F"));
+
+    // The menus' items: the file property sheet, the jump dialog, the two
+    // saves of the selected entry's range, and the Search popup's items.
+    asked.clear();
+    ASSERT_NE(view_->PlayList()->AddClip(clip), nullptr);
+    view_->PlayList()->Select(view_->PlayList()->GetClipAt(0));
+    std::string modal;
+    const auto closeModal = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            modal = w->windowTitle().toStdString();
+            static_cast<QDialog*>(w)->reject();
+        });
+    };
+    closeModal();
+    ASSERT_TRUE(PickMenuItem(32790));
+    EXPECT_EQ(modal, "Clip0001.avi Properties");
+    closeModal();
+    ASSERT_TRUE(PickMenuItem(32793));
+    EXPECT_EQ(modal, "Jump");
+    ASSERT_TRUE(PickMenuItem(32855));
+    ASSERT_TRUE(PickMenuItem(32856));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].caption, "クリップをＡＶＩファイルに保存");
+    EXPECT_EQ(asked[1].caption, "クリップを参照ＡＶＩとして保存");
+    const std::pair<int, LONG> searches[] = {{32797, 30}, {32795, 45}, {32794, 45}, {32796, 30}};
+    view_->Engine().GoToFrame(0);
+    for (const auto& search : searches) {
+        ASSERT_TRUE(PickMenuItem(search.first)) << search.first;
+        EXPECT_TRUE(PumpUntil([&] { return Current() == search.second && !view_->SearchRunning(); }, 10s))
+            << search.first;
     }
 }
 

@@ -5,13 +5,14 @@
 
 #include "avitest.h"
 #include "kovideo/deckctrl.h"
+#include "kovideo/deckpanel.h"
 #include "kovideo/videotexts.h"
+#include "maintoolbar.h"
 #include "videodoc.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>
 #include <QTimer>
-#include <QToolBar>
 
 #include <optional>
 
@@ -58,6 +59,81 @@ TEST_F(ViewSettingsTest, ButtonsSquarePixelsAndTheSliderColour)
     EXPECT_EQ(view_->Slider()->palette().color(QPalette::Window), QColor(0, 20, 85));
 }
 
+TEST_F(ViewSettingsTest, FrameKeepsItsSizeAndItsLabelsFit)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    // A caption, the system menu and the minimise box; no maximise box,
+    // and pulled larger, the frame keeps the size the view needs.
+    const Qt::WindowFlags flags = frame_->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    const QSize size = frame_->size();
+    frame_->resize(size + QSize(300, 200));
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->size(), size);
+    EXPECT_EQ(view_->size(), QSize(708, 503));
+
+    // The deck panel's Sync Rec label whole inside its button: drawn, and
+    // not cut at the button's sides (nothing of it in the columns along
+    // the border).
+    DVDeckCtrl* panel = view_->DeckPanel();
+    // The desktop's font may be larger than the offscreen one.
+    QFont large = panel->font();
+    large.setPixelSize(16);
+    panel->setFont(large);
+    const QImage image = panel->grab().toImage();
+    const DeckButton& sync = DeckButtonTable()[kSyncRecRow];
+    const QRgb face = panel->palette().button().color().rgb() & 0xFFFFFF;
+    const int left = sync.position.x() + 1, right = sync.position.x() + sync.width - 2;
+    int inside = 0, atTheSides = 0;
+    for (int y = sync.position.y() + 1; y < sync.position.y() + sync.height - 1; ++y)
+        for (int x = left; x <= right; ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) == face)
+                continue;
+            ++(x == left || x == right ? atTheSides : inside);
+        }
+    EXPECT_GT(inside, 10);
+    EXPECT_EQ(atTheSides, 0);
+    Save(panel, "kovideo_deck_panel.png");
+
+    // The tool bar: thirteen bitmap buttons at their places, inside the
+    // window, each with a picture of its own.
+    MainToolBar* bar = frame_->ToolBar();
+    EXPECT_EQ(bar->height(), 32);
+    const int commands[] = {57600, 57601, 32773, 32776, 32774, 32780, 32777,
+                            32778, 32779, 32860, 57635, 57634, 57637};
+    const int normal[] = {0, 23, 46, 69, 92, 451, 482, 505, 528, 559, 590, 613, 636};
+    std::vector<QImage> pictures;
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+        MyBitmapBtn* button = bar->Button(commands[i]);
+        ASSERT_NE(button, nullptr) << commands[i];
+        EXPECT_EQ(button->pos(), QPoint(normal[i], 2)) << commands[i];
+        EXPECT_LE(button->mapTo(frame_, QPoint(button->width(), 0)).x(), frame_->width()) << commands[i];
+        const QImage picture = button->grab().toImage();
+        for (const QImage& other : pictures)
+            EXPECT_NE(picture, other) << commands[i];
+        pictures.push_back(picture);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return !bar->Button(57635)->isEnabled(); }, 5s)) << "no entry to cut";
+    Save(frame_, "kovideo_tool_bar.png");
+    // The play list button hides the strip and shows that it is hidden; the
+    // full-size preview moves the buttons right of the first five.
+    QTest::mouseClick(bar->Button(32780), Qt::LeftButton);
+    EXPECT_TRUE(PumpUntil([&] { return view_->width() == 480; }, 5s));
+    EXPECT_NE(bar->Button(32780)->grab().toImage(), pictures[5]);
+    QTest::mouseClick(bar->Button(32780), Qt::LeftButton);
+    EXPECT_TRUE(PumpUntil([&] { return view_->width() == 708; }, 5s));
+    ASSERT_TRUE(frame_->RunCommand(32862));
+    EXPECT_EQ(bar->Button(32780)->pos(), QPoint(691, 2));
+    EXPECT_EQ(bar->Button(57637)->pos(), QPoint(876, 2));
+    EXPECT_EQ(bar->Button(32774)->pos(), QPoint(92, 2));
+    Save(frame_, "kovideo_tool_bar_full_size.png");
+    ASSERT_TRUE(frame_->RunCommand(32862));
+    EXPECT_EQ(bar->Button(32780)->pos(), QPoint(451, 2));
+}
+
 TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(2));
@@ -101,9 +177,7 @@ TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
     EXPECT_TRUE(prompt(""));
 
     // A tool bar button held.
-    auto* bar = frame_->findChild<QToolBar*>("Main");
-    ASSERT_NE(bar, nullptr);
-    QWidget* open = bar->widgetForAction(frame_->ToolAction(bar, 57601));
+    QWidget* open = frame_->ToolBar()->Button(57601);
     ASSERT_NE(open, nullptr);
     QTest::mousePress(open, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_TRUE(prompt("Open a clip"));

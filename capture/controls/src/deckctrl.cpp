@@ -5,6 +5,8 @@
 #include "platform/window.h"
 
 #include <QCoreApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -18,6 +20,15 @@ constexpr DWORD kAdjustDvFormat = 264, kDvcpro = 258;
 
 const char* const kGlyphs[] = {"|\u25C0",      "\u25B6|", "\u2016", "\u25C0\u25C0", "\u25B6",
                                "\u25B6\u25B6", "\u25A0",  "SYNC",   "\u25CF",       ""};
+
+// The font made smaller until the label fits the button's width.
+QFont FittedFont(QFont font, const QString& label, int width)
+{
+    int pixels = QFontInfo(font).pixelSize();
+    while (QFontMetrics(font).horizontalAdvance(label) > width && pixels > 6)
+        font.setPixelSize(--pixels);
+    return font;
+}
 
 } // namespace
 
@@ -141,7 +152,9 @@ void DVDeckCtrl::paintEvent(QPaintEvent*)
             const int x = 10 + shuttle_ * 12;
             painter.fillRect(x, b.position.y() + 6, 6, b.height - 12, QColor(0, 0, 0));
         } else {
-            painter.drawText(r, Qt::AlignCenter, QString::fromUtf8(kGlyphs[row]));
+            const QString label = QString::fromUtf8(kGlyphs[row]);
+            painter.setFont(FittedFont(font(), label, b.width - 4));
+            painter.drawText(r, Qt::AlignCenter, label);
         }
     }
 }

@@ -66,8 +66,9 @@ void CaptureDialog::CreatePreview()
 bool CaptureDialog::event(QEvent* event)
 {
     // KoVideo's form follows the deck and monitors the board's input while
-    // it is the active window.
-    if (host_.createDeckPanel && event->type() == QEvent::WindowActivate) {
+    // it is the active window; taking over from a window of its own (the
+    // progress dialog, a message) is no activation.
+    if (host_.createDeckPanel && event->type() == QEvent::WindowActivate && !ui::ActivatedFromItsOwnWindow(this)) {
         if (preview_)
             preview_->StartMonitor();
         SetCallbackWindowHandle(Hwnd());

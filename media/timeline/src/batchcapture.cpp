@@ -44,7 +44,6 @@ struct CMltAvi::CaptureListRun {
     BOOL capturing = FALSE;  // the board captures for the list
     DWORD nextFrame = 0;     // the ring frame to take next
     LONG runningItem = -1;   // the item the list was at when it ended
-    BOOL runningComplete = FALSE;
 };
 
 void CMltAvi::RunCaptureList()
@@ -181,7 +180,6 @@ BOOL CMltAvi::CaptureListItem(DWORD item, CaptureListRun& run)
     it.searchLimit = kInFrameSearchSeconds * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond);
     captureItem = item;
     run.runningItem = static_cast<LONG>(item);
-    run.runningComplete = FALSE;
     ringFramesDone = 0;
     displayFrame = 0;
     stopRequest = FALSE;
@@ -317,7 +315,6 @@ BOOL CMltAvi::FinishListItem(ListItemRun& it, CaptureListRun& run)
     CAVIThread& target = *it.target;
     framesCaptured = framesCaptured + ringFramesDone;
     framesMissed = framesMissed + it.framesLeft;
-    run.runningComplete = it.framesLeft == 0;
     target.frameCount = static_cast<LONG>(target.frameOffsets.size());
     // Silence owed for frames before the first audio pack goes into the last
     // chunk rather than being left behind in the buffer.
@@ -373,11 +370,9 @@ void CMltAvi::FinishCaptureTargets(const CaptureListRun& run)
         }
         if (!aborted || !run.opened[i])
             continue;
-        // The items done before the abort stay whole; the one it cut short
-        // goes unless captured files are kept, and the ones not begun go.
-        const LONG index = static_cast<LONG>(i);
-        const bool cutShort = index == run.runningItem && !run.runningComplete && !keepFiles;
-        if (index > run.runningItem || cutShort) {
+        // The ones not begun go; the rest stay only when captured files are
+        // kept.
+        if (static_cast<LONG>(i) > run.runningItem || !keepFiles) {
             unlink(target.clipPath.c_str());
             target.DeleteDataFiles();
             if (target.captureWave)

@@ -94,9 +94,9 @@ TEST_F(BatchCaptureTest, ItemsCuedByInFrameHoldExactlyTheirRanges)
     EXPECT_EQ(KdvDeckStatus(), 2u);
 }
 
-// Without KeepCapFiles the item cut short goes with the ones not begun;
-// the item finished before the abort stays whole.
-TEST_F(BatchCaptureTest, AnAbortKeepsTheItemsFinishedBeforeIt)
+// Without KeepCapFiles an abort deletes every item: the one finished
+// before it, the one it cut short and the ones not begun.
+TEST_F(BatchCaptureTest, AnAbortWithoutKeepCapFilesDeletesEveryItem)
 {
     const std::vector<Frame> tape = mediatest::ReadFrames(mediatest::MakeTape(TapePath(), false, 30), kFrameSize);
     StartBoard({}, kClockRate);
@@ -114,7 +114,7 @@ TEST_F(BatchCaptureTest, AnAbortKeepsTheItemsFinishedBeforeIt)
     ASSERT_TRUE(ended);
 
     EXPECT_TRUE(list.GetWriteFailed());
-    ExpectTapeRange(paths[0], tape, kTapeItems[0].in, kTapeItems[0].frames);
+    EXPECT_FALSE(Exists(paths[0]));
     EXPECT_FALSE(Exists(paths[1]));
     EXPECT_FALSE(Exists(paths[2]));
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{});

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <map>
 
@@ -50,8 +51,19 @@ public:
         switch (e->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            if (int vk = VirtualKey(static_cast<QKeyEvent*>(e)->key()))
-                SetAsyncKeyState(vk, e->type() == QEvent::KeyPress);
+            if (int vk = VirtualKey(static_cast<QKeyEvent*>(e)->key())) {
+                const bool down = e->type() == QEvent::KeyPress;
+                SetAsyncKeyState(vk, down);
+                auto* widget = qobject_cast<QWidget*>(watched);
+                pressed_in_[static_cast<std::size_t>(vk)] = down && widget ? widget->window() : nullptr;
+            }
+            break;
+        case QEvent::Hide:
+        case QEvent::WindowBlocked:
+            // A window that closes, or that a modal window blocks, no longer
+            // gets the releases of the keys pressed in it: they count as up.
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow())
+                ReleaseKeysOf(widget);
             break;
         case QEvent::ApplicationDeactivate:
             // Keys released while another application has the focus never
@@ -119,8 +131,19 @@ private:
         }
     }
 
+    void ReleaseKeysOf(const QWidget* window)
+    {
+        for (std::size_t vk = 0; vk < pressed_in_.size(); ++vk)
+            if (pressed_in_[vk] == window) {
+                SetAsyncKeyState(static_cast<int>(vk), false);
+                pressed_in_[vk] = nullptr;
+            }
+    }
+
     std::atomic<bool> posted_{false};
     bool drop_wheel_ = false;
+    // The window each held key was pressed in.
+    std::array<QPointer<QWidget>, 256> pressed_in_;
 };
 
 std::map<HWND, QPointer<QWidget>>& BoundWidgets()

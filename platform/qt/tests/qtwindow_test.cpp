@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -110,6 +111,35 @@ TEST(QtWindowBinding, KeyEventsKeepTheKeyState)
         EXPECT_TRUE(from_worker & 0x8000) << vk;
         QTest::keyRelease(bound.widget, key);
         EXPECT_EQ(GetAsyncKeyState(vk), 0) << vk;
+    }
+}
+
+TEST(QtWindowBinding, AKeyWhoseWindowClosesOrIsBlockedCountsAsUp)
+{
+    // What happens to the window the key was pressed in before its release.
+    const struct {
+        const char* name;
+        std::function<void(QWidget& pressedIn)> then;
+        bool down;
+    } cases[] = {
+        {"stays", [](QWidget&) {}, true},
+        {"closes", [](QWidget& w) { w.hide(); }, false},
+        {"blocked by a modal window",
+         [](QWidget& w) {
+             auto* modal = new QWidget(&w, Qt::Dialog);
+             modal->setWindowModality(Qt::ApplicationModal);
+             modal->show();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        window.show();
+        QTest::keyPress(&window, Qt::Key_Escape);
+        c.then(window);
+        QApplication::processEvents();
+        EXPECT_EQ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0, c.down) << c.name;
+        SetAsyncKeyState(VK_ESCAPE, false);
     }
 }
 

@@ -1,6 +1,7 @@
 // Dialogs from control tables, and property sheets.
 #include "platform/ui/dialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +17,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace ui {
 
@@ -25,10 +30,53 @@ LPARAM WindowParam(QWidget* w)
     return reinterpret_cast<LPARAM>(w);
 }
 
+// Follows which window gave the activation up last, by the windows that
+// own it: the window itself may be gone by the time its owner is active
+// again. An application event filter sees a window's activation before the
+// window itself does.
+class ActivationTracker : public QObject {
+public:
+    static ActivationTracker& Instance()
+    {
+        static auto* tracker = new ActivationTracker;
+        return *tracker;
+    }
+    bool FromItsOwn(const QWidget* window) const
+    {
+        return std::find(previousOwners_.begin(), previousOwners_.end(), window) != previousOwners_.end();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!window || !window->isWindow())
+            return false;
+        if (event->type() == QEvent::WindowDeactivate) {
+            deactivated_ = window;
+            owners_.clear();
+            for (QWidget* owner = window->parentWidget(); owner; owner = owner->parentWidget())
+                owners_.emplace_back(owner);
+        } else if (event->type() == QEvent::WindowActivate) {
+            // The same window active again came back from another program.
+            previousOwners_ = deactivated_ == window ? std::vector<QPointer<QWidget>>() : owners_;
+        }
+        return false;
+    }
+
+private:
+    ActivationTracker() : QObject(qApp) { qApp->installEventFilter(this); }
+    QPointer<QWidget> deactivated_;
+    std::vector<QPointer<QWidget>> owners_, previousOwners_;
+};
+
 } // namespace
+
+bool ActivatedFromItsOwnWindow(const QWidget* window) { return ActivationTracker::Instance().FromItsOwn(window); }
 
 Dialog::Dialog(QWidget* parent, const UiDialogTemplate& dialogTemplate, bool child) : QDialog(parent), child_(child)
 {
+    ActivationTracker::Instance();
     // A page or panel is a plain child widget of its dialog, not a window.
     if (child) {
         setWindowFlags(Qt::Widget);

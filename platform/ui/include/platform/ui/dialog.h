@@ -83,6 +83,12 @@ inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 
 namespace ui {
 
+// While window handles its WindowActivate event: the window that gave the
+// activation up was one of its own (a child at any depth, which may be gone
+// by now), as the activation message names the other window. Followed from
+// the first dialog on.
+bool ActivatedFromItsOwnWindow(const QWidget* window);
+
 class Dialog : public QDialog {
 public:
     // A top-level dialog (parent null or its owner) or a child dialog (a
