@@ -11,6 +11,9 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 option(KOVA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+# Off, the build makes only what the suite runs and ships: no test programs,
+# their helpers and support libraries, benchmarks or host stand-ins.
+option(KOVA_BUILD_TESTS "Build the test programs and benchmarks" ON)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # One code model for programs and libraries alike (Qt asks for -fPIC, and a

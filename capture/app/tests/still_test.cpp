@@ -74,8 +74,10 @@ protected:
     void SaveStill(const std::string& expected)
     {
         std::filesystem::remove(expected);
-        // The command is ignored while the preview waits to take the board back.
-        ASSERT_TRUE(PumpUntil([&] { return !view_->RestartPending(); }, 10s));
+        // The command is ignored while the preview waits to take the board
+        // back, and disabled until the board's DV stream runs.
+        ASSERT_TRUE(
+            PumpUntil([&] { return !view_->RestartPending() && frame_->Commands().Update(32776).enabled; }, 30s));
         ASSERT_TRUE(frame_->RunCommand(32776));
         ASSERT_TRUE(std::filesystem::exists(expected)) << expected;
     }

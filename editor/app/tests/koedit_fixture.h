@@ -35,7 +35,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+// A named namespace, not a file-local one: the tests of both sources must
+// share one fixture class, or Google Test refuses the second source's tests.
+namespace koedit_fixture {
 
 using namespace koedit;
 using namespace std::chrono_literals;
@@ -43,7 +45,7 @@ using kova::test::ChildProcess;
 using kova::test::PumpUntil;
 using kova::test::WaitUntil;
 
-const QString kOutput = KOEDIT_TEST_OUTPUT;
+inline const QString kOutput = KOEDIT_TEST_OUTPUT;
 
 inline void Save(QWidget* widget, const QString& name)
 {
@@ -132,7 +134,7 @@ protected:
 
 // Clips cut from a made tape, written by the engine on its own before the
 // editor binds it to the board: count clips of frames frames each.
-std::vector<std::string> WriteClips(kova::test::PrivateFolders& folders, int count, int frames)
+inline std::vector<std::string> WriteClips(kova::test::PrivateFolders& folders, int count, int frames)
 {
     mediatest::ResetEngine();
     const auto tape =
@@ -165,4 +167,6 @@ void AnswerNextDialog(int button, std::function<void(D&)> change = {})
     poll->start(20);
 }
 
-} // namespace
+} // namespace koedit_fixture
+
+using namespace koedit_fixture;

@@ -422,8 +422,9 @@ TEST_F(KoEditTest, FilmStripThumbnailsAreLinedAndLetterboxed)
     };
     for (const Case& k : {Case{false, 0, 80}, Case{true, 6, 67}}) {
         t->Sequence().ClearTimeline();
-        if (k.wide)
+        if (k.wide) {
             ASSERT_TRUE(frame_->RunCommand(33027));
+        }
         ASSERT_TRUE(t->AppendMainClipByKind(red, 0, 14, nullptr));
         t->Refresh();
         const QImage cell = t->CellThumbnail(0);

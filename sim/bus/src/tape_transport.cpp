@@ -170,13 +170,17 @@ const std::vector<std::uint8_t>* TapeTransport::period()
         return nullptr;
     double end = static_cast<double>(length());
     if (state_.opcode == kPlay) {
+        const double speed = *play_speed(state_.operand);
+        // A tape wound to its end plays in reverse from its last frame.
+        if (speed < 0 && position_ >= end && end > 0)
+            position_ = end - 1;
         std::int64_t index = head();
         if (index >= length()) {
             stop();
             return nullptr;
         }
         const auto& frame = frame_at(index);
-        position_ += *play_speed(state_.operand);
+        position_ += speed;
         if (position_ >= end || position_ < 0) {
             position_ = std::clamp(position_, 0.0, end);
             stop();

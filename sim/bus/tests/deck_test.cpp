@@ -215,6 +215,29 @@ TEST(DeckTransport, PlayStopsAtTheEndOfTheTape)
     EXPECT_EQ(bench.avc({0x01, 0x20, 0xD0, 0x7F}), (std::vector<std::uint8_t>{0x0C, 0x20, 0xC4, 0x60}));
 }
 
+// A tape wound to its end plays and searches in reverse from its last
+// frame; forward play there finds nothing and stops.
+TEST(DeckTransport, ReversePlayLeavesTheEndOfTheTape)
+{
+    TempDir dir;
+    DeckBench bench(deck_with(make_tape(dir, "t.dv", VideoStandard::NTSC, 100)));
+    struct Case {
+        std::uint8_t operand;
+        std::vector<std::int64_t> markers; // over four periods
+    };
+    const Case cases[] = {
+        {0x48, {99, 98, 97, 96}}, // X1 reverse
+        {0x4F, {99, 79, 59, 39}}, // fastest reverse: twenty frames a period
+        {0x75, {}},               // forward play
+    };
+    for (const auto& c : cases) {
+        bench.run(0xC4, 0x75, 4); // wind to the end
+        ASSERT_EQ(bench.deck->position(), 100);
+        EXPECT_EQ(bench.run(0xC3, c.operand, 4), c.markers) << std::hex << int(c.operand);
+    }
+    EXPECT_EQ(bench.deck->transport(), (TransportState{0xC4, 0x60}));
+}
+
 TEST(DeckTransport, ATapeCutShortWhilePlayingIsAFault)
 {
     TempDir dir;
