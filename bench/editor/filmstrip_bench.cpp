@@ -83,7 +83,7 @@ private:
 
 using kova::bench::Fail;
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     int runs = 5;
     for (int i = 1; i < argc; ++i) {
@@ -137,4 +137,9 @@ int main(int argc, char** argv)
     }
     VPClose();
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return kova::bench::Main([&] { return Run(argc, argv); });
 }

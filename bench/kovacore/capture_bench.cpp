@@ -29,7 +29,7 @@ constexpr int kPictureSeconds = 10;
 
 using kova::bench::Fail;
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     double seconds = 300;
     std::string standard = "ntsc";
@@ -102,4 +102,9 @@ int main(int argc, char** argv)
     std::printf("  CPU per frame          %.1f us (this process), %.1f us (the service)\n",
                 taken ? cpu * 1e6 / taken : 0.0, taken ? serviceCpu * 1e6 / taken : 0.0);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return kova::bench::Main([&] { return Run(argc, argv); });
 }

@@ -17,7 +17,7 @@
 
 using kova::bench::Fail;
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     int opens = 10;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -49,4 +49,9 @@ int main(int argc, char** argv)
     std::printf("  first open        %.3f s\n", seconds.front());
     std::printf("  later opens       median %.3f s, slowest %.3f s\n", later[later.size() / 2], later.back());
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return kova::bench::Main([&] { return Run(argc, argv); });
 }

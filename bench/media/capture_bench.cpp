@@ -53,7 +53,7 @@ pid_t StartLoad(unsigned cores)
 
 using kova::bench::Fail;
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     double seconds = 600;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -141,4 +141,9 @@ int main(int argc, char** argv)
     std::printf("  CPU per frame          %.1f us (this process), %.1f us (the service)\n",
                 captured ? cpu * 1e6 / captured : 0.0, captured ? serviceCpu * 1e6 / captured : 0.0);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return kova::bench::Main([&] { return Run(argc, argv); });
 }

@@ -5,9 +5,9 @@
 // and times ffmpeg's xfade filter doing the same work on the same frames:
 // decode both clips, mix, encode to DV, write. Both are timed the same way,
 // as a whole process from its start to its end (the renderer's process loads
-// the two clips itself), and the best of N runs (3 by default) of each is
-// printed in milliseconds and frames per second, with the ratio of the two
-// times.
+// the two clips itself), both pinned to the same two cores, in N pairs of
+// runs (3 by default) whose order alternates; the least, median and greatest
+// wall and CPU time of each side is printed, with the ratios of the medians.
 //
 // bench_media_dissolve --render A B THREADS is the renderer's process.
 #include "avitest.h"
@@ -18,15 +18,12 @@
 #include "media/mltavi.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -34,22 +31,23 @@ namespace {
 constexpr std::size_t kFrameSize = 120000; // NTSC
 constexpr DWORD kFrames = 150;             // five seconds
 
-// Milliseconds of the fastest of runs calls.
-double BestMilliseconds(int runs, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
+// The wall and CPU times of one side's runs.
+struct Times {
+    std::vector<double> wall, cpu;
+    void Add(const kova::bench::ProcessTimes& t)
+    {
+        wall.push_back(t.wall * 1000);
+        cpu.push_back(t.cpu * 1000);
     }
-    return best;
-}
+    kova::bench::Spread Wall() const { return kova::bench::SpreadOf(wall); }
+    kova::bench::Spread Cpu() const { return kova::bench::SpreadOf(cpu); }
+};
 
-void Print(const char* what, double ms)
+void Print(const char* what, const Times& t)
 {
-    std::printf("%-44s %9.1f ms  %7.1f frames/s\n", what, ms, kFrames * 1000.0 / ms);
+    const kova::bench::Spread wall = t.Wall(), cpu = t.Cpu();
+    std::printf("%-46s wall %7.1f / %7.1f / %7.1f  CPU %7.1f / %7.1f / %7.1f  (%.1f frames/s)\n", what, wall.min,
+                wall.median, wall.max, cpu.min, cpu.median, cpu.max, kFrames * 1000.0 / wall.median);
 }
 
 // The renderer's process: the timeline built on the two clips with a
@@ -89,7 +87,7 @@ std::vector<std::string> FfmpegArguments(const std::string (&raw)[2], const std:
 
 using kova::bench::Fail;
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--render") == 0)
         return RenderInProcess(argv[2], argv[3], std::strcmp(argv[4], "2") == 0);
@@ -123,27 +121,40 @@ int main(int argc, char** argv)
             out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
     }
 
+    const std::string cores = kova::bench::PinCores(2);
     std::printf("A %u-frame NTSC dissolve between two DV clips, decoded, mixed, encoded to DV and written;\n"
-                "each a whole process, clip loading included; best of %d runs on %ld processors.\n",
-                kFrames, runs, sysconf(_SC_NPROCESSORS_ONLN));
+                "each a whole process, clip loading included, pinned to cores %s; %d runs of each side,\n"
+                "the two sides alternating. Wall and CPU time in ms, min / median / max.\n",
+                kFrames, cores.c_str(), runs);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     const std::string output = folders.Path("xfade.dv");
     for (bool oneThread : {true, false}) {
-        const double renderer = BestMilliseconds(runs, [&] {
-            if (mediatest::Run(self, {"--render", clips[0], clips[1], oneThread ? "1" : "2"}) != 0)
-                Fail("the render failed");
-        });
-        Print(oneThread ? "timeline renderer, one thread" : "timeline renderer, two threads", renderer);
-        const std::vector<std::string> args = FfmpegArguments(raw, output, oneThread);
-        const double ffmpeg = BestMilliseconds(runs, [&] {
-            if (mediatest::Run("ffmpeg", args) != 0)
-                Fail("ffmpeg failed");
-        });
+        const std::vector<std::string> renderer = {self, "--render", clips[0], clips[1], oneThread ? "1" : "2"};
+        std::vector<std::string> ffmpeg = FfmpegArguments(raw, output, oneThread);
+        ffmpeg.insert(ffmpeg.begin(), "ffmpeg");
+        Times ours, theirs;
+        for (int run = 0; run < runs; ++run) {
+            // Each side goes first in every other pair, so a change in the
+            // machine's load falls on both.
+            if (run % 2 == 0)
+                ours.Add(kova::bench::TimeProcess(renderer, "the render"));
+            theirs.Add(kova::bench::TimeProcess(ffmpeg, "ffmpeg"));
+            if (run % 2 == 1)
+                ours.Add(kova::bench::TimeProcess(renderer, "the render"));
+        }
         if (std::ifstream(output, std::ios::binary | std::ios::ate).tellg()
             != static_cast<std::streamoff>(kFrames * kFrameSize))
             Fail("ffmpeg did not write the frames");
-        Print(oneThread ? "ffmpeg xfade, one thread" : "ffmpeg xfade, its own threads", ffmpeg);
-        std::printf("%-44s %9.2f\n", "  renderer time / ffmpeg time", renderer / ffmpeg);
+        Print(oneThread ? "timeline renderer, one thread" : "timeline renderer, two threads", ours);
+        Print(oneThread ? "ffmpeg xfade, -threads 1 everywhere" : "ffmpeg xfade, its own threads on the two cores",
+              theirs);
+        std::printf("%-46s wall %.2f  CPU %.2f\n", "  renderer / ffmpeg (medians)",
+                    ours.Wall().median / theirs.Wall().median, ours.Cpu().median / theirs.Cpu().median);
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return kova::bench::Main([&] { return Run(argc, argv); });
 }

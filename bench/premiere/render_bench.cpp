@@ -64,7 +64,7 @@ std::vector<BYTE> TitlePicture()
 
 } // namespace
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     LONG frames = 300;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -149,4 +149,9 @@ int main(int argc, char** argv)
     }
     RtModuleUnload();
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return kova::bench::Main([&] { return Run(argc, argv); });
 }

@@ -49,7 +49,7 @@ std::vector<std::vector<unsigned char>> ReadClip(const std::string& path)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     int frames = 900;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -113,4 +113,9 @@ int main(int argc, char** argv)
     std::printf("headroom:                 %.1fx\n", queueRate / kFrameRate);
     std::printf("underruns reported:       %d\n", underruns);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return kova::bench::Main([&] { return Run(argc, argv); });
 }

@@ -1,14 +1,21 @@
 #include "kova/benchsupport.h"
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <unistd.h>
-#include <vector>
 
 namespace kova::bench {
 
@@ -35,22 +42,121 @@ double OtherCpuSeconds(pid_t pid)
     return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+namespace {
+
+struct Failure {
+    std::string message;
+};
+
+// The cores this process had before PinCores.
+cpu_set_t g_unpinned;
+bool g_pinned = false;
+
+} // namespace
+
 void FindPrograms()
 {
     if (std::getenv("KOVA_BIN_DIR"))
         return;
-    std::vector<char> path(4096);
-    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (n <= 0)
-        return;
-    std::string self(path.data(), static_cast<std::size_t>(n));
-    setenv("KOVA_BIN_DIR", self.substr(0, self.rfind('/')).c_str(), 0);
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        Fail("cannot find this program's folder: " + error.message());
+    std::filesystem::path folder = self.parent_path();
+    if (!std::filesystem::exists(folder / "kovakrnl"))
+        folder = folder.parent_path() / "bin";
+    if (!std::filesystem::exists(folder / "kovakrnl"))
+        Fail("no board service beside " + self.string() + " nor in " + folder.string());
+    setenv("KOVA_BIN_DIR", folder.c_str(), 0);
 }
 
-void Fail(const std::string& message)
+void Fail(const std::string& message) { throw Failure{message}; }
+
+std::string PinCores(int count)
 {
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
-    std::exit(1);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        Fail("cannot read this process's cores");
+    if (!g_pinned)
+        g_unpinned = allowed;
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    std::vector<int> cores;
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && static_cast<int>(cores.size()) < count; --cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            cores.insert(cores.begin(), cpu);
+        }
+    if (static_cast<int>(cores.size()) < count)
+        Fail("fewer than " + std::to_string(count) + " cores to pin to");
+    if (sched_setaffinity(0, sizeof chosen, &chosen) != 0)
+        Fail("cannot pin to the cores");
+    g_pinned = true;
+    std::string list;
+    for (int cpu : cores)
+        list += (list.empty() ? "" : ",") + std::to_string(cpu);
+    return list;
+}
+
+int Unpin()
+{
+    if (g_pinned && sched_setaffinity(0, sizeof g_unpinned, &g_unpinned) != 0)
+        Fail("cannot unpin from the cores");
+    g_pinned = false;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    return CPU_COUNT(&allowed);
+}
+
+ProcessTimes TimeProcess(const std::vector<std::string>& args, const std::string& what)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[0], argv.data());
+        std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
+        _exit(127);
+    }
+    if (pid < 0)
+        Fail(what + ": cannot start " + args[0]);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        Fail(what + ": lost " + args[0]);
+    ProcessTimes times;
+    times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Fail(what + ": " + args[0] + " ended with status " +
+             std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)));
+    return times;
+}
+
+Spread SpreadOf(std::vector<double> figures)
+{
+    if (figures.empty())
+        return {};
+    std::sort(figures.begin(), figures.end());
+    const std::size_t n = figures.size();
+    const double median = n % 2 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
+    return {figures.front(), median, figures.back()};
+}
+
+int Main(const std::function<int()>& work)
+{
+    try {
+        return work();
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, failure.message.c_str());
+        return 1;
+    }
 }
 
 void TimecodeTally::Add(const std::uint8_t* frame)

@@ -28,6 +28,7 @@ const char kUsage[] =
     "  --seconds S             length of the tape in seconds, blank stretches included (5)\n"
     "  --recordings N          number of recordings (1)\n"
     "  --scenes K              pictures per recording, shown in turn (1)\n"
+    "  --motion                the band and the bars of each picture move from frame to frame\n"
     "  --blank S               blank tape between recordings, in seconds (0)\n"
     "  --blank-end S           blank tape after the last recording, in seconds (0)\n"
     "  --timecode HH:MM:SS:FF  time code of the first frame (00:00:00:00)\n"
@@ -56,6 +57,7 @@ struct Options {
     bool drop_frame = false;
     bool wide = false;
     bool other_system = false;
+    bool motion = false;
     int audio_rate = 48000;
     bool four_channel = false;
     bool audio_rate_given = false;
@@ -141,6 +143,7 @@ constexpr Flag kFlags[] = {
     {"--drop-frame", &Options::drop_frame},     {"--wide", &Options::wide},
     {"--four-channel", &Options::four_channel}, {"--timecode-restart", &Options::timecode_restart},
     {"--no-timecode", &Options::no_timecode},   {"--other-system", &Options::other_system},
+    {"--motion", &Options::motion},
 };
 
 const Flag* find_flag(const std::string& name)
@@ -260,16 +263,18 @@ Colour hue_colour(double hue, double value)
 
 // Scene g: a field of its own colour with bars of the neighbouring hues
 // across the lower third and a band whose height tells the scenes apart.
-std::vector<std::uint8_t> scene_picture(int g, int lines)
+// At step n of a moving picture the band has gone down 8n lines and the
+// bars 8n pixels to the right (both wrap round).
+std::vector<std::uint8_t> scene_picture(int g, int lines, int step)
 {
     const double hue = g * 0.618034;
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(720) * 3 * lines);
-    const int band_top = (g * 37) % (lines / 2);
+    const int band_top = (g * 37 + 8 * step) % (lines / 2);
     for (int y = 0; y < lines; ++y)
         for (int x = 0; x < 720; ++x) {
             Colour c;
             if (y >= lines * 2 / 3)
-                c = hue_colour(hue + (x / 90) / 8.0, 0.85);
+                c = hue_colour(hue + ((x + 720 - 8 * step % 720) % 720 / 90) / 8.0, 0.85);
             else if (y >= band_top && y < band_top + lines / 8)
                 c = hue_colour(hue + 0.5, 0.5);
             else
@@ -282,7 +287,7 @@ std::vector<std::uint8_t> scene_picture(int g, int lines)
     return rgb;
 }
 
-std::vector<std::uint8_t> encode_scene(zrsoftdv::DvEncoder& encoder, int g, sim::VideoStandard standard)
+std::vector<std::uint8_t> encode_scene(zrsoftdv::DvEncoder& encoder, int g, int step, sim::VideoStandard standard)
 {
     const int lines = standard == sim::VideoStandard::PAL ? 576 : 480;
     BITMAPINFOHEADER bi{};
@@ -293,7 +298,7 @@ std::vector<std::uint8_t> encode_scene(zrsoftdv::DvEncoder& encoder, int g, sim:
     bi.biBitCount = 24;
     bi.biCompression = BI_RGB;
     std::vector<std::uint8_t> frame(sim::dv_frame_size(standard));
-    if (encoder.encode(bi, scene_picture(g, lines).data(), frame.data(), frame.size()) != zrsoftdv::Result::Ok)
+    if (encoder.encode(bi, scene_picture(g, lines, step).data(), frame.data(), frame.size()) != zrsoftdv::Result::Ok)
         fail("cannot encode a picture: " + encoder.error());
     return frame;
 }
@@ -389,9 +394,9 @@ int main(int argc, char** argv)
         int scene = -1;
         for (std::int64_t n = 0; n < length; ++n, ++at, ++tc_frame) {
             const int want = static_cast<int>(n * o.scenes / length);
-            if (want != scene) {
+            if (want != scene || o.motion) {
                 scene = want;
-                picture = encode_scene(encoder, r * o.scenes + scene, s);
+                picture = encode_scene(encoder, r * o.scenes + scene, o.motion ? static_cast<int>(n) : 0, s);
             }
             sim::copy_bytes(frame, picture.data(), picture.size());
             sim::write_video_source(frame.data(), s, o.wide, o.other_system);

@@ -77,8 +77,9 @@ std::vector<std::uint8_t> frame_at(TapeFile& tape, std::int64_t n)
     return f;
 }
 
-// Mean colour of a frame decoded at one eighth of its size.
-std::vector<double> mean_colour(const std::vector<std::uint8_t>& frame, VideoStandard s)
+// A frame decoded at one eighth of its size: 90 pixels of BGR a line, 272
+// bytes apart.
+std::vector<std::uint8_t> thumbnail(const std::vector<std::uint8_t>& frame, VideoStandard s)
 {
     BITMAPINFOHEADER bi{};
     bi.biSize = 40;
@@ -88,11 +89,19 @@ std::vector<double> mean_colour(const std::vector<std::uint8_t>& frame, VideoSta
     bi.biBitCount = 24;
     std::vector<std::uint8_t> px(static_cast<std::size_t>(272) * bi.biHeight);
     EXPECT_EQ(SoftCodecDecodeDV(frame.data(), &bi, px.data()), 0);
+    return px;
+}
+
+// Mean colour of a frame decoded at one eighth of its size.
+std::vector<double> mean_colour(const std::vector<std::uint8_t>& frame, VideoStandard s)
+{
+    const int lines = s == VideoStandard::PAL ? 72 : 60;
+    const std::vector<std::uint8_t> px = thumbnail(frame, s);
     std::vector<double> m(3);
-    for (int y = 0; y < bi.biHeight; ++y)
+    for (int y = 0; y < lines; ++y)
         for (int x = 0; x < 90; ++x)
             for (int c = 0; c < 3; ++c)
-                m[c] += px[static_cast<std::size_t>(y) * 272 + 3 * x + c] / (90.0 * bi.biHeight);
+                m[c] += px[static_cast<std::size_t>(y) * 272 + 3 * x + c] / (90.0 * lines);
     return m;
 }
 
@@ -206,6 +215,27 @@ TEST(Mkdvtape, PalWideWithBlankStretchesAndTimecodeJump)
     EXPECT_GT(distance(mean_colour(frame_at(*tape, 0), VideoStandard::PAL),
                        mean_colour(frame_at(*tape, 15), VideoStandard::PAL)),
               30);
+}
+
+// A still scene repeats its picture; with --motion every frame shows a new
+// one, in the same colours.
+TEST(Mkdvtape, MotionMovesThePictureFromFrameToFrame)
+{
+    tapetest::TempDir dir;
+    for (const bool motion : {false, true}) {
+        const std::string path = dir.file(motion ? "moving.dv" : "still.dv");
+        std::vector<std::string> args = {"--seconds", "1", "--out", path};
+        if (motion)
+            args.push_back("--motion");
+        ASSERT_EQ(make(args).status, 0);
+        std::string error;
+        auto tape = TapeFile::open(path, &error);
+        ASSERT_TRUE(tape) << error;
+        const auto first = frame_at(*tape, 0), second = frame_at(*tape, 1), later = frame_at(*tape, 20);
+        EXPECT_EQ(thumbnail(first, VideoStandard::NTSC) != thumbnail(second, VideoStandard::NTSC), motion);
+        EXPECT_EQ(thumbnail(second, VideoStandard::NTSC) != thumbnail(later, VideoStandard::NTSC), motion);
+        EXPECT_LT(distance(mean_colour(first, VideoStandard::NTSC), mean_colour(later, VideoStandard::NTSC)), 30);
+    }
 }
 
 // The tone of each recording is really in the audio: ffmpeg decodes it and

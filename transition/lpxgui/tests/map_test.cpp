@@ -221,3 +221,76 @@ TEST(Sizes, EmptyRectanglesDrawNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Whole-picture mappings of every mode, as the slide and stretch transitions
+// make them, give the very bytes and powers they gave before the mapping
+// loop was made faster: a checksum of each result against the one recorded
+// then.
+struct RecordedMapping {
+    const char *name;
+    DWORD fourcc;
+    bool dstPower, srcPower, interlaced;
+    float dx, dy, dw, dh, sx, sy, sw, sh;
+    DWORD flags;
+    std::uint64_t checksum;
+};
+
+std::uint64_t Checksum(const MyBmp *bmp, const MyBmp *power)
+{
+    std::uint64_t h = 1469598103934665603ull; // FNV-1a
+    const auto add = [&h](const MyBmp *b) {
+        for (int i = 0; i < b->stride * b->height; ++i)
+            h = (h ^ b->pixels[i]) * 1099511628211ull;
+    };
+    add(bmp);
+    if (power)
+        add(power);
+    return h;
+}
+
+class MapKeepsItsBytes : public ::testing::TestWithParam<RecordedMapping> {};
+
+TEST_P(MapKeepsItsBytes, AsRecorded)
+{
+    const RecordedMapping &m = GetParam();
+    ZrPtr src = Make(360, 240, m.fourcc, m.interlaced ? 1 : 0), dst = Make(360, 240, m.fourcc);
+    FillRandom(src.get(), 31);
+    FillRandom(dst.get(), 32);
+    ZrPtr srcPower = Make(360, 240, FOURCC_PWRW), dstPower = Make(360, 240, FOURCC_PWRW);
+    FillRandomPower(srcPower.get(), 33);
+    FillRandomPower(dstPower.get(), 34);
+    MyBmp *power = m.dstPower ? dstPower.get() : nullptr;
+    const std::uint64_t before = Checksum(dst.get(), power);
+    ZrBmpMap(dst.get(), power, m.dx, m.dy, m.dw, m.dh, src.get(), m.srcPower ? srcPower.get() : nullptr, m.sx, m.sy,
+             m.sw, m.sh, m.flags);
+    EXPECT_NE(Checksum(dst.get(), power), before);
+    EXPECT_EQ(Checksum(dst.get(), power), m.checksum) << std::hex << Checksum(dst.get(), power);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WholePictures, MapKeepsItsBytes,
+    ::testing::Values(RecordedMapping{"Yuy2Slide", FOURCC_YUY2, true, false, false, 100.3f, 0.25f, 360, 240, 0, 0, 360,
+                                      240, 0, 0x9b1102ce17256f9e},
+                      RecordedMapping{"Yuy2SlideOddField", FOURCC_YUY2, true, false, true, -40.6f, 1.5f, 360, 240, 0, 0,
+                                      360, 240, ZRBMP_FIELD | ZRBMP_ODD, 0xfc65c374635d21be},
+                      RecordedMapping{"Yuy2Stretch", FOURCC_YUY2, true, false, false, 10.5f, 3.25f, 250.7f, 200, 0, 0,
+                                      360, 240, 0, 0x542d76627693da49},
+                      RecordedMapping{"Yuy2StretchEvenField", FOURCC_YUY2, true, false, true, 0, 0, 360, 240, 20.5f, 10,
+                                      200.3f, 150, ZRBMP_FIELD, 0x5784353234795c51},
+                      RecordedMapping{"RgbqStretch", FOURCC_RGBQ, true, false, false, 3.3f, 7.7f, 300, 180.5f, 5, 0,
+                                      340, 240, 0, 0x27ca3993b2499f5a},
+                      RecordedMapping{"Yuy2Overlay", FOURCC_YUY2, false, true, false, 12.25f, 5.5f, 300, 200, 0, 0, 300,
+                                      200, 200u << 16, 0x347b7c2e804f8a68},
+                      RecordedMapping{"Yuy2OverlayScaled", FOURCC_YUY2, false, true, false, 12.25f, 5.5f, 300, 200, 0,
+                                      0, 360, 240, 100u << 16, 0xd3a5a282fc91f857},
+                      RecordedMapping{"RgbqElement", FOURCC_RGBQ, true, true, false, 0.5f, 0.75f, 359, 239, 0, 0, 359,
+                                      239, 0, 0x90112b35175a5cd3},
+                      RecordedMapping{"WeightsCoverageScaled", FOURCC_PWRW, false, false, false, 1.5f, 2, 200, 100, 0,
+                                      0, 360, 240, 0, 0x927cc954215cfd29},
+                      RecordedMapping{"PaletteCoverage", FOURCC_RGB8, false, false, false, 30.4f, 0.6f, 300, 200, 0, 0,
+                                      300, 200, 0, 0xe32c49bb07e26e3d}),
+    [](const ::testing::TestParamInfo<RecordedMapping> &info) { return std::string(info.param.name); });
+
+} // namespace

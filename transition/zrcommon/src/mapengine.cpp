@@ -108,26 +108,21 @@ public:
           columns_(static_cast<std::size_t>(span_) * kChannels), sums_(xPlan.Count()),
           full_(r.x.dstPixel * r.y.dstPixel), byFull_(full_), byFullPair_(2 * full_)
     {
+        PadOverlaps();
     }
 
     void MapLine(int dstLine, const Overlap *rows, int rowCount)
     {
+        powerRow_ = r_.dstPower ? WeightAddress(r_.dstPower, 0, dstLine) : nullptr;
         SumColumns(rows, rowCount);
         std::int64_t rowLength = 0;
         for (int k = 0; k < rowCount; ++k)
             rowLength += rows[k].length;
-        for (int j = 0; j < xPlan_.Count(); ++j) {
-            PixelSums &s = sums_[j];
-            s = PixelSums{};
-            std::int64_t colLength = 0;
-            for (int o = xPlan_.begin[j]; o < xPlan_.begin[j + 1]; ++o) {
-                const Overlap &ov = xPlan_.overlaps[o];
-                const std::int64_t *col = &columns_[static_cast<std::size_t>(ov.src - xPlan_.minSrc) * kChannels];
-                for (int c = 0; c < kChannels; ++c)
-                    s.ch[c] += ov.length * col[c];
-                colLength += ov.length;
-            }
-            s.area = colLength * rowLength;
+        switch (padded_) {
+        case 1: SumPixels<1>(rowLength); break;
+        case 2: SumPixels<2>(rowLength); break;
+        case 3: SumPixels<3>(rowLength); break;
+        default: SumPixels<0>(rowLength); break;
         }
         if constexpr (F == Format::Yuy2)
             WriteYuy2(dstLine);
@@ -136,59 +131,135 @@ public:
     }
 
 private:
-    void SumColumns(const Overlap *rows, int rowCount)
+    // Every destination pixel's sums over the columns under it. With Count
+    // overlaps a pixel (zero-length ones padding the shorter lists) the loops
+    // unroll; Count 0 walks the lists as they are.
+    template <int Count> void SumPixels(std::int64_t rowLength)
     {
-        std::fill(columns_.begin(), columns_.end(), 0);
-        const MyBmp *src = r_.src;
-        for (int k = 0; k < rowCount; ++k) {
-            const int line = r_.srcFirstLine + rows[k].src * r_.srcLineStep;
-            const std::int64_t len = rows[k].length;
-            const std::uint8_t *row = src->pixels + static_cast<std::ptrdiff_t>(line) * src->stride;
-            std::int64_t *col = columns_.data();
-            const int first = xPlan_.minSrc;
-            if constexpr (F == Format::Rgbq) {
-                for (int i = 0; i < span_; ++i, col += 3) {
-                    const std::uint8_t *p = row + 4 * (first + i);
-                    col[0] += len * p[0];
-                    col[1] += len * p[1];
-                    col[2] += len * p[2];
-                }
-            } else if constexpr (F == Format::Rstc) {
-                const WORD *power = r_.srcPower ? WeightAddress(r_.srcPower, 0, line) : nullptr;
-                for (int i = 0; i < span_; ++i, col += 4) {
-                    const std::uint8_t *p = row + 4 * (first + i);
-                    col[0] += len * p[0];
-                    col[1] += len * p[1];
-                    col[2] += len * p[2];
-                    col[3] += len * (power ? power[first + i] : 4096);
-                }
-            } else if constexpr (F == Format::Yuy2) {
-                for (int i = 0; i < span_; ++i, col += 3) {
-                    const int x = first + i;
-                    const std::uint8_t *pair = row + 2 * (x & ~1);
-                    col[0] += len * row[2 * x];
-                    col[1] += len * pair[1];
-                    col[2] += len * pair[3];
-                }
-            } else {
-                const WORD *w = reinterpret_cast<const WORD *>(row);
-                for (int i = 0; i < span_; ++i)
-                    col[i] += len * w[first + i];
+        const int *begin = xPlan_.begin.data();
+        const Overlap *overlaps = Count ? padded_overlaps_.data() : xPlan_.overlaps.data();
+        const std::int64_t *columns = columns_.data() - static_cast<std::ptrdiff_t>(xPlan_.minSrc) * kChannels;
+        for (int j = 0; j < xPlan_.Count(); ++j) {
+            std::int64_t ch[kChannels] = {}, colLength = 0;
+            const Overlap *ov = Count ? overlaps + j * Count : overlaps + begin[j];
+            const Overlap *end = Count ? ov + Count : overlaps + begin[j + 1];
+            for (; ov < end; ++ov) {
+                const std::int64_t *col = columns + static_cast<std::ptrdiff_t>(ov->src) * kChannels;
+                for (int c = 0; c < kChannels; ++c)
+                    ch[c] += ov->length * col[c];
+                colLength += ov->length;
             }
+            PixelSums &s = sums_[j];
+            std::copy_n(ch, kChannels, s.ch);
+            s.area = colLength * rowLength;
         }
     }
 
-    WORD OldPower(int x, int y) const { return r_.dstPower ? *WeightAddress(r_.dstPower, x, y) : 0; }
-
-    void SetPower(int x, int y, std::int64_t value) const
+    // Pads every pixel's overlap list to the longest, when that is short.
+    void PadOverlaps()
     {
-        if (r_.dstPower)
-            *WeightAddress(r_.dstPower, x, y) = static_cast<WORD>(value);
+        int longest = 0;
+        for (int j = 0; j < xPlan_.Count(); ++j)
+            longest = std::max(longest, xPlan_.begin[j + 1] - xPlan_.begin[j]);
+        if (longest < 1 || longest > 3)
+            return;
+        padded_ = longest;
+        padded_overlaps_.reserve(static_cast<std::size_t>(xPlan_.Count()) * longest);
+        for (int j = 0; j < xPlan_.Count(); ++j) {
+            const int b = xPlan_.begin[j], e = xPlan_.begin[j + 1];
+            for (int o = b; o < b + longest; ++o)
+                padded_overlaps_.push_back(o < e ? xPlan_.overlaps[o] : Overlap{xPlan_.minSrc, 0});
+        }
+    }
+
+    // The first source row sets the column sums, the others add to them.
+    void SumColumns(const Overlap *rows, int rowCount)
+    {
+        for (int k = 0; k < rowCount; ++k) {
+            if (k == 0)
+                SumRow<true>(rows[k]);
+            else
+                SumRow<false>(rows[k]);
+        }
+    }
+
+    template <bool First> static void Add(std::int64_t &sum, std::int64_t value)
+    {
+        if constexpr (First)
+            sum = value;
+        else
+            sum += value;
+    }
+
+    template <bool First> void SumRow(const Overlap &sourceRow)
+    {
+        const MyBmp *src = r_.src;
+        const int line = r_.srcFirstLine + sourceRow.src * r_.srcLineStep;
+        const std::int64_t len = sourceRow.length;
+        const std::uint8_t *row = src->pixels + static_cast<std::ptrdiff_t>(line) * src->stride;
+        std::int64_t *col = columns_.data();
+        const int first = xPlan_.minSrc;
+        if constexpr (F == Format::Rgbq) {
+            for (int i = 0; i < span_; ++i, col += 3) {
+                const std::uint8_t *p = row + 4 * (first + i);
+                Add<First>(col[0], len * p[0]);
+                Add<First>(col[1], len * p[1]);
+                Add<First>(col[2], len * p[2]);
+            }
+        } else if constexpr (F == Format::Rstc) {
+            const WORD *power = r_.srcPower ? WeightAddress(r_.srcPower, 0, line) : nullptr;
+            for (int i = 0; i < span_; ++i, col += 4) {
+                const std::uint8_t *p = row + 4 * (first + i);
+                Add<First>(col[0], len * p[0]);
+                Add<First>(col[1], len * p[1]);
+                Add<First>(col[2], len * p[2]);
+                Add<First>(col[3], len * (power ? power[first + i] : 4096));
+            }
+        } else if constexpr (F == Format::Yuy2) {
+            // By pairs: both pixels of a pair take its U and V.
+            int i = 0;
+            if (first & 1) {
+                const std::uint8_t *pair = row + 2 * (first - 1);
+                Add<First>(col[0], len * pair[2]);
+                Add<First>(col[1], len * pair[1]);
+                Add<First>(col[2], len * pair[3]);
+                i = 1, col += 3;
+            }
+            for (; i + 1 < span_; i += 2, col += 6) {
+                const std::uint8_t *pair = row + 2 * (first + i);
+                const std::int64_t u = len * pair[1], v = len * pair[3];
+                Add<First>(col[0], len * pair[0]);
+                Add<First>(col[1], u);
+                Add<First>(col[2], v);
+                Add<First>(col[3], len * pair[2]);
+                Add<First>(col[4], u);
+                Add<First>(col[5], v);
+            }
+            if (i < span_) {
+                const std::uint8_t *pair = row + 2 * (first + i);
+                Add<First>(col[0], len * pair[0]);
+                Add<First>(col[1], len * pair[1]);
+                Add<First>(col[2], len * pair[3]);
+            }
+        } else {
+            const WORD *w = reinterpret_cast<const WORD *>(row);
+            for (int i = 0; i < span_; ++i)
+                Add<First>(col[i], len * w[first + i]);
+        }
+    }
+
+    // The powers of the line being written.
+    WORD OldPower(int x) const { return powerRow_ ? powerRow_[x] : 0; }
+
+    void SetPower(int x, std::int64_t value) const
+    {
+        if (powerRow_)
+            powerRow_[x] = static_cast<WORD>(value);
     }
 
     std::int64_t Coverage(std::int64_t area) const
     {
-        return static_cast<std::int64_t>(byFull_(static_cast<std::uint64_t>(area) * 4096));
+        return area == full_ ? 4096 : static_cast<std::int64_t>(byFull_(static_cast<std::uint64_t>(area) * 4096));
     }
 
     // Most pixels are whole: their sums divide by the constant full area.
@@ -216,7 +287,7 @@ private:
             if (s.area <= 0)
                 continue;
             const int x = xPlan_.firstDst + j;
-            const std::int64_t q = Coverage(s.area), oldPower = OldPower(x, y);
+            const std::int64_t q = Coverage(s.area), oldPower = OldPower(x);
             // "RSTC" records the source power under the pixel, the others the coverage.
             const std::int64_t gained =
                 F == Format::Rstc ? static_cast<std::int64_t>(byFull_(s.ch[3])) : q;
@@ -229,7 +300,7 @@ private:
                     p[c] = static_cast<std::uint8_t>(Blend(p[c], Average(s.ch[c], s.area), q, oldPower));
                 p[3] = 0;
             }
-            SetPower(x, y, q >= 4096 ? gained : oldPower + gained);
+            SetPower(x, q >= 4096 ? gained : oldPower + gained);
         }
     }
 
@@ -246,39 +317,40 @@ private:
             }
             std::uint8_t *d = row + 2 * pc;
             if (r_.blend == MapBlend::AddOldWeight)
-                BlendPairAddOld(d, pc, y, s);
+                BlendPairAddOld(d, pc, s);
             else
-                BlendPairCoverage(d, pc, y, s);
+                BlendPairCoverage(d, pc, s);
         }
     }
 
-    void BlendPairCoverage(std::uint8_t *d, int pc, int y, const PixelSums *const s[2])
+    void BlendPairCoverage(std::uint8_t *d, int pc, const PixelSums *const s[2])
     {
-        if (s[0] && s[1] && Coverage(s[0]->area) >= 4096 && Coverage(s[1]->area) >= 4096) {
+        // A pixel is whole when its area is a whole pixel's (never more).
+        if (s[0] && s[1] && s[0]->area >= full_ && s[1]->area >= full_) {
             // A whole pair: luma over each pixel, chroma over both.
             d[0] = static_cast<std::uint8_t>(byFull_(s[0]->ch[0]));
             d[2] = static_cast<std::uint8_t>(byFull_(s[1]->ch[0]));
             d[1] = static_cast<std::uint8_t>(byFullPair_(s[0]->ch[1] + s[1]->ch[1]));
             d[3] = static_cast<std::uint8_t>(byFullPair_(s[0]->ch[2] + s[1]->ch[2]));
-            SetPower(pc, y, 4096);
-            SetPower(pc + 1, y, 4096);
+            SetPower(pc, 4096);
+            SetPower(pc + 1, 4096);
             return;
         }
         for (int k = 0; k < 2; ++k) {
             if (!s[k])
                 continue;
             const int x = pc + k;
-            const std::int64_t q = Coverage(s[k]->area), oldPower = OldPower(x, y);
+            const std::int64_t q = Coverage(s[k]->area), oldPower = OldPower(x);
             // Chroma weighs the pair's powers as they stand now.
-            const std::int64_t pairPower = OldPower(pc, y) + (pc + 1 < r_.dst->width ? OldPower(pc + 1, y) : 0);
+            const std::int64_t pairPower = OldPower(pc) + (pc + 1 < r_.dst->width ? OldPower(pc + 1) : 0);
             d[2 * k] = static_cast<std::uint8_t>(Blend(d[2 * k], Average(s[k]->ch[0], s[k]->area), q, oldPower));
             d[1] = static_cast<std::uint8_t>(Blend(d[1], Average(s[k]->ch[1], s[k]->area), q, pairPower));
             d[3] = static_cast<std::uint8_t>(Blend(d[3], Average(s[k]->ch[2], s[k]->area), q, pairPower));
-            SetPower(x, y, q >= 4096 ? 4096 : oldPower + q);
+            SetPower(x, q >= 4096 ? 4096 : oldPower + q);
         }
     }
 
-    void BlendPairAddOld(std::uint8_t *d, int pc, int y, const PixelSums *const s[2])
+    void BlendPairAddOld(std::uint8_t *d, int pc, const PixelSums *const s[2])
     {
         std::int64_t chroma[2] = {}, chromaArea = 0;
         std::int64_t newPower[2] = {-1, -1};
@@ -286,7 +358,7 @@ private:
             if (!s[k])
                 continue;
             const int x = pc + k;
-            const std::int64_t oldPower = OldPower(x, y), oldArea = OldArea(oldPower);
+            const std::int64_t oldPower = OldPower(x), oldArea = OldArea(oldPower);
             d[2 * k] = static_cast<std::uint8_t>((s[k]->ch[0] + d[2 * k] * oldArea) / (s[k]->area + oldArea));
             chroma[0] += s[k]->ch[1] + d[1] * oldArea;
             chroma[1] += s[k]->ch[2] + d[3] * oldArea;
@@ -299,7 +371,7 @@ private:
         }
         for (int k = 0; k < 2; ++k)
             if (newPower[k] >= 0)
-                SetPower(pc + k, y, newPower[k]);
+                SetPower(pc + k, newPower[k]);
     }
 
     static constexpr int kChannels = ChannelCount(F);
@@ -311,6 +383,9 @@ private:
     std::vector<PixelSums> sums_;
     std::int64_t full_;
     Divider byFull_, byFullPair_;
+    WORD *powerRow_ = nullptr;
+    int padded_ = 0; // overlaps a pixel in padded_overlaps_, 0: none
+    std::vector<Overlap> padded_overlaps_;
 };
 
 template <Format F>

@@ -435,3 +435,87 @@ TEST(MbMap, ScaledRgbqAveragesAndYuy2AddsTheOldWeight)
 }
 
 } // namespace
+
+namespace {
+
+// Whole-frame mappings of every format, as the transitions make them, give
+// the very bytes and powers they gave before the mapping loop was made
+// faster: a checksum of each result against the one recorded then.
+struct RecordedMapping {
+    const char *name;
+    DWORD fourcc;
+    int dx, dy, dw, dh, sx, sy, sw, sh; // in 1/65536 pixels
+    int fieldMode, parity;
+    bool oldPowers; // the destination's powers start random, else 0
+    std::uint64_t checksum;
+};
+
+std::uint64_t Checksum(const MyBmp *bmp, const MyBmp *power)
+{
+    std::uint64_t h = 1469598103934665603ull; // FNV-1a
+    const auto add = [&h](const std::uint8_t *bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    add(bmp->pixels, static_cast<std::size_t>(bmp->stride) * bmp->height);
+    add(power->pixels, static_cast<std::size_t>(power->stride) * power->height);
+    return h;
+}
+
+class MapKeepsItsBytes : public ::testing::TestWithParam<RecordedMapping> {};
+
+TEST_P(MapKeepsItsBytes, AsRecorded)
+{
+    const RecordedMapping &m = GetParam();
+    const int bits = m.fourcc == FOURCC_YUY2 || m.fourcc == FOURCC_PWRW ? 16 : 32;
+    BmpPtr src = Alloc(720, 480, bits, m.fourcc), dst = Alloc(720, 480, bits, m.fourcc);
+    FillRandom(src.get(), 11);
+    FillRandom(dst.get(), 12);
+    BmpPtr srcPower = Power(720, 480), power = Power(720, 480);
+    FillWeights(srcPower.get(), 13);
+    if (m.oldPowers)
+        FillWeights(power.get(), 14);
+    const std::uint64_t before = Checksum(dst.get(), power.get());
+    MyBmpMap(dst.get(), power.get(), m.dx, m.dy, m.dw, m.dh, src.get(),
+             m.fourcc == FOURCC_RSTC ? srcPower.get() : nullptr, m.sx, m.sy, m.sw, m.sh, kOne, kOne, m.fieldMode,
+             m.parity);
+    EXPECT_NE(Checksum(dst.get(), power.get()), before);
+    EXPECT_EQ(Checksum(dst.get(), power.get()), m.checksum) << std::hex << Checksum(dst.get(), power.get());
+}
+
+constexpr int kW = 720 * kOne, kH = 480 * kOne;
+
+INSTANTIATE_TEST_SUITE_P(
+    WholeFrames, MapKeepsItsBytes,
+    ::testing::Values(RecordedMapping{"Yuy2Slide", FOURCC_YUY2, 200 * kOne + kOne / 3, 0, kW, kH, 0, 0, kW, kH, 0, 0,
+                                      false, 0xba9f70ca8c487d29},
+                      RecordedMapping{"Yuy2Shrink", FOURCC_YUY2, kOne / 3, kOne / 5, kW / 8 * 7, kH / 8 * 7, 0, 0, kW,
+                                      kH, 0, 0, true, 0x75732cd780a50451},
+                      RecordedMapping{"Yuy2Stretch", FOURCC_YUY2, -kOne / 7, 3 * kOne / 4, kW, kH, 90 * kOne, 60 * kOne,
+                                      kW / 2 + kOne / 9, kH / 2, 0, 0, true, 0x960c5aad38bc967a},
+                      RecordedMapping{"Yuy2OddField", FOURCC_YUY2, 33 * kOne + kOne / 2, 0, kW / 3 * 2, kH, 0, 0, kW,
+                                      kH, 2, 1, true, 0x02eac9a85a86140b},
+                      RecordedMapping{"RgbqShrink", FOURCC_RGBQ, kOne / 3, kOne / 5, kW / 8 * 7, kH / 8 * 7, 0, 0, kW,
+                                      kH, 0, 0, true, 0x23cc13e7abfb67b1},
+                      RecordedMapping{"RgbqStretch", FOURCC_RGBQ, 5 * kOne, 0, kW / 5 * 3, kH, kOne / 2, 0, kW / 2,
+                                      kH / 3, 0, 0, false, 0x9d5b095f9fcf3154},
+                      RecordedMapping{"RstcShift", FOURCC_RSTC, kOne / 3, kOne / 5, kW - kOne, kH - kOne, 0, 0,
+                                      kW - kOne, kH - kOne, 0, 0, true, 0x47e0e489fd7579de},
+                      RecordedMapping{"WeightsShrink", FOURCC_PWRW, kOne / 2, kOne / 3, kW / 3, kH / 2, kOne, 0,
+                                      kW - kOne, kH, 0, 0, true, 0xf62f380da1e09e7c}),
+    [](const ::testing::TestParamInfo<RecordedMapping> &info) { return std::string(info.param.name); });
+
+// A scaled YUY2 field through mbMap, where the old pixel always takes part.
+TEST(MapKeepsItsBytes, Yuy2FieldShrunkAddingTheOldWeight)
+{
+    BmpPtr src = Alloc(720, 480, 16, FOURCC_YUY2, 2), dst = Alloc(720, 480, 16, FOURCC_YUY2, 2);
+    FillRandom(src.get(), 21);
+    FillRandom(dst.get(), 22);
+    BmpPtr power = Power(720, 480);
+    FillWeights(power.get(), 23);
+    mbMap(nullptr, dst.get(), power.get(), 10.25f, 5.5f, 600.0f, 400.0f, src.get(), nullptr, 3.5f, 7.0f, 700.0f, 470.0f,
+          2, 0);
+    EXPECT_EQ(Checksum(dst.get(), power.get()), 0x39e8e8731ad78b19u) << std::hex << Checksum(dst.get(), power.get());
+}
+
+} // namespace

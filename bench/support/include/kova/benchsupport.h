@@ -6,7 +6,9 @@
 #include "sim/tape.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace kova::bench {
@@ -18,11 +20,40 @@ double ProcessCpuSeconds();
 double OtherCpuSeconds(pid_t pid);
 
 // The programs a bench starts (the board service, the tape maker) sit beside
-// it unless KOVA_BIN_DIR says otherwise.
+// it, or in the build's bin folder for a bench kept in the tests' folder,
+// unless KOVA_BIN_DIR says otherwise.
 void FindPrograms();
 
-// Prints "<program>: <message>" and ends the program with status 1.
+// Ends the bench's work: Main prints "<program>: <message>" and returns 1,
+// after the work's objects (a board service it started) are gone.
 [[noreturn]] void Fail(const std::string& message);
+
+// Pins this process, and the programs it starts, to `count` of the cores it
+// may run on (the last ones, which the desktop's own work uses least); the
+// cores as a list ("6,7"), or Fail when there are fewer.
+std::string PinCores(int count);
+// Lets this process run on the cores it had before PinCores again; their
+// number.
+int Unpin();
+
+// Wall and CPU time (user and system, children included) of one program run
+// to its end; Fail with `what` when it does not end with status 0.
+struct ProcessTimes {
+    double wall = 0;
+    double cpu = 0;
+};
+ProcessTimes TimeProcess(const std::vector<std::string>& args, const std::string& what);
+
+// The least, middle and greatest of some figures.
+struct Spread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+Spread SpreadOf(std::vector<double> figures);
+
+// Runs a bench's work and returns its status, 1 after a Fail.
+int Main(const std::function<int()>& work);
 
 // The frames of a captured picture that loops every `cycle` frames, counted
 // by their time codes: each one should follow the one before.
