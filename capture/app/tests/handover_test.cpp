@@ -149,6 +149,10 @@ TEST_P(HandOverTest, KoVideoCapturesAfterTheOtherProgramHeldTheBoardAndEnded)
         kBoardWait))
         << "callback " << GetCallbackWindowHandle() << " other " << other << " released "
         << memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG);
+    // The editor's frame is back on the board's output.
+    if (c.showsClip) {
+        EXPECT_TRUE(PumpUntil([] { return KdvGetDriverState() >= 512 && KdvGetDriverState() <= 514; }, kBoardWait));
+    }
 
     // It ends while it holds the board; KoVideo, back in front, captures.
     if (c.killed) {
