@@ -91,7 +91,7 @@ void CAudioRecView::Shutdown()
         engine_.Stop();
     engine_.StopOutput(TRUE, settings_.input);
     job_.Leave();
-    memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
+    memory_.FreeBoard();
     memory_.RemoveUser();
     DvAudioOutClose();
     memory_ = koedit::CommonMem(nullptr);

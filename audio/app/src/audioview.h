@@ -124,6 +124,8 @@ public:
     bool Stopping() const { return stopping_; }
     void RequestCloseAfterStop() { closeRequested_ = true; }
     bool Released() const { return released_; }
+    // A release that another program's start refused: to be tried again.
+    bool ReleaseDeferred() const;
     bool DeviceActive() const { return deviceActive_; }
     LONG InPoint() const { return in_; }
     LONG OutPoint() const { return out_; }

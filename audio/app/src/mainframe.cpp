@@ -259,12 +259,15 @@ void CMainFrame::OnTimer(UINT_PTR id)
 
 void CMainFrame::OnActivateApp(bool active)
 {
+    releaseRetry_.Stop();
     if (!view_)
         return;
-    if (active)
+    if (active) {
         view_->ReacquireBoard();
-    else
-        view_->ReleaseBoard();
+        return;
+    }
+    view_->ReleaseBoard();
+    releaseRetry_.Start([this] { view_->ReleaseBoard(); }, [this] { return view_->ReleaseDeferred(); });
 }
 
 void CMainFrame::OpenDroppedFile(const std::string& path)

@@ -5,6 +5,7 @@
 // activation.
 #pragma once
 
+#include "koedit/releaseretry.h"
 #include "platform/ui/frame.h"
 
 namespace koedit {
@@ -49,6 +50,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    koedit::ReleaseRetry releaseRetry_;
     void BuildBars();
     void JogMoved(int position);
     void JogReleased();

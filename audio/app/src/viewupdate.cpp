@@ -1,6 +1,7 @@
 // The view's first paint, its periodic update (the board's state, the audio
 // monitor, the meter) and the panels, and the hand-over of the board.
 #include "audioview.h"
+#include "koedit/abandonedboard.h"
 #include "media/deckstate.h"
 
 #include "koedit/filepropsheet.h"
@@ -66,7 +67,8 @@ std::string WaveFormatText(DWORD rate)
 void CAudioRecView::FirstPaint()
 {
     firstPaintDone_ = true;
-    memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 0);
+    koedit::EndAbandonedOutput(memory_);
+    memory_.HoldBoard();
     deviceActive_ = true;
     settings_.ReadBoardSettings();
     if (!PlaybackDriverState(KdvGetDriverState())) {
@@ -358,7 +360,12 @@ void CAudioRecView::ReleaseBoard()
     }
     DvAudioOutClose();
     released_ = true;
-    memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
+    memory_.FreeBoard();
+}
+
+bool CAudioRecView::ReleaseDeferred() const
+{
+    return !released_ && OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
 }
 
 void CAudioRecView::ReacquireBoard()
@@ -402,15 +409,18 @@ void CAudioRecView::TakeBoardNow(bool late)
 
 void CAudioRecView::ReacquireTick()
 {
-    const koedit::BoardWait::Step step = boardWait_.Tick(memory_.Load(koedit::KOVA_USER_COUNT),
-                                                         memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG));
+    const koedit::BoardWait::Step step =
+        boardWait_.Tick(memory_.Load(koedit::KOVA_USER_COUNT), memory_.BoardReleased());
     if (step == koedit::BoardWait::Step::Wait)
         return;
+    if (step == koedit::BoardWait::Step::Take || memory_.BoardHolderGone()) {
+        koedit::EndAbandonedOutput(memory_);
+        memory_.HoldBoard();
+    }
     if (step == koedit::BoardWait::Step::TakeLate) {
         TakeBoardNow(true);
         return;
     }
-    memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 0);
     if (!deviceActive_ && KdvGetDriverState() != 0)
         return;
     TakeBoardNow(false);

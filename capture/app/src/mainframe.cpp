@@ -171,6 +171,7 @@ const ui::UiAccel kAccelerators[] = {
     {Qt::Key_Period, ui::FCONTROL, 32865},
     {Qt::Key_Return, ui::FCONTROL | ui::FALT, 32866},
     {Qt::Key_Space, ui::FCONTROL | ui::FALT, 32867},
+    {Qt::Key_U, ui::FCONTROL, 32835},
 };
 
 bool PlacementSaved(const SavedPlacement& p) { return p.width != -1 && p.height != -1; }
@@ -318,10 +319,13 @@ void CMainFrame::OnActivateApp(bool active)
 {
     if (!view_ || view_->BatchDialogOpen())
         return;
-    if (active)
+    releaseRetry_.Stop();
+    if (active) {
         view_->ResumePreview();
-    else
-        view_->SuspendPreview();
+        return;
+    }
+    view_->SuspendPreview();
+    releaseRetry_.Start([this] { view_->SuspendPreview(); }, [this] { return view_->SuspendDeferred(); });
 }
 
 void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)

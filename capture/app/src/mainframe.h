@@ -4,6 +4,7 @@
 #pragma once
 
 #include "koedit/commonmem.h"
+#include "koedit/releaseretry.h"
 #include "kovideo/commandline.h"
 #include "kovideo/framelayout.h"
 #include "platform/ui/frame.h"
@@ -61,6 +62,7 @@ private:
     void SetPane(int index, const std::string& text, std::string& last);
 
     koedit::CommonMem memory_;
+    koedit::ReleaseRetry releaseRetry_;
     CommandLine line_;
     FrameModes modes_;
     CMltVideoDoc* document_;

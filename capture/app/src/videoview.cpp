@@ -1,5 +1,7 @@
 #include "videoview.h"
 
+#include "koedit/abandonedboard.h"
+
 #include "kovacore/kovaapi.h"
 #include "kovideo/bitmapbutton.h"
 #include "kovideo/capturename.h"
@@ -258,14 +260,28 @@ QRect CMltVideoView::PictureArea() const
 void CMltVideoView::CompleteStart()
 {
     firstPaintDone_ = true;
-    memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 0);
+    // Started while another application holds the board: it gives the board
+    // up once it is in the background, and KoVideo waits for that as after
+    // a resume; taken now, KoVideo's input could not run under the other's
+    // output.
+    const bool otherHolds = memory_.Load(koedit::KOVA_USER_COUNT) > 1 && memory_.BoardReleased() == 0;
+    if (!otherHolds) {
+        koedit::EndAbandonedOutput(memory_);
+        memory_.HoldBoard();
+    }
     ProbeColorKey();
-    if (OverlayOn())
+    if (!otherHolds && OverlayOn())
         ReselectInput();
     OwnerWordRelease(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
-    SetCallbackWindowHandle(frame_->Hwnd());
     SetEngineMainWindow(frame_->Hwnd());
-    callbackRegistered_ = true;
+    // The board wait registers the callback window once it took the board.
+    if (otherHolds) {
+        suspended_ = true;
+        ResumePreview();
+    } else {
+        SetCallbackWindowHandle(frame_->Hwnd());
+        callbackRegistered_ = true;
+    }
     if (line_.mode == StartMode::EditorJob)
         StartJobFromCommandLine();
     else if (line_.mode == StartMode::Player)

@@ -2,11 +2,14 @@
 // shown meanwhile, the wait for the engine, and the view's end.
 #include "videoview.h"
 
+#include "koedit/abandonedboard.h"
+
 #include "kovacore/kovaapi.h"
 #include "kovideo/deckctrl.h"
 #include "kovideo/sequenceload.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
+#include "platform/ownerword.h"
 #include "platform/window.h"
 #include "zrsoftdv.h"
 
@@ -27,7 +30,8 @@ constexpr DWORD kDriverPlaybackFirst = 512, kDriverPlaybackLast = 514;
 
 void CMltVideoView::SuspendPreview()
 {
-    const bool busy = memory_.Load(koedit::KOVA_START_LOCK_FLAG) || memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG);
+    const bool busy =
+        OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)) || memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG);
     const LONG mode = engine_->GetJobMode();
     if (busy || (engine_->IsBusy() && (mode == kJobCapture || mode == kJobDeckCapture)) || engine_->GetSyncRec())
         return;
@@ -54,13 +58,19 @@ void CMltVideoView::SuspendPreview()
     DvAudioOutClose();
     OverlayOff();
     suspended_ = true;
-    memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
+    memory_.FreeBoard();
     update();
+}
+
+bool CMltVideoView::SuspendDeferred() const
+{
+    return previewAllowed_ && !suspended_ && OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
 }
 
 void CMltVideoView::ResumePreview()
 {
-    if (memory_.Load(koedit::KOVA_START_LOCK_FLAG) || memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG) || restartTimer_)
+    if (OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)) || memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG) ||
+        restartTimer_)
         return;
     if (suspended_ && previewAllowed_) {
         boardWait_.Start();
@@ -77,11 +87,15 @@ void CMltVideoView::ResumePreview()
 void CMltVideoView::RestartTick()
 {
     const koedit::BoardWait::Step step =
-        boardWait_.Tick(memory_.Load(koedit::KOVA_USER_COUNT), memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG));
+        boardWait_.Tick(memory_.Load(koedit::KOVA_USER_COUNT), memory_.BoardReleased());
     if (step == koedit::BoardWait::Step::Wait)
         return;
-    if (step == koedit::BoardWait::Step::Take)
-        memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 0);
+    // Taken late, the flag stays as the other holder left it, unless that
+    // holder has ended.
+    if (step == koedit::BoardWait::Step::Take || memory_.BoardHolderGone()) {
+        koedit::EndAbandonedOutput(memory_);
+        memory_.HoldBoard();
+    }
     delete restartTimer_;
     restartTimer_ = nullptr;
     RestartPreview(step == koedit::BoardWait::Step::TakeLate);
@@ -186,7 +200,7 @@ void CMltVideoView::Shutdown()
     EndLinkedClip();
     if (line_.mode == StartMode::Player)
         EndBridgeSession();
-    memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
+    memory_.FreeBoard();
     memory_.RemoveUser();
 }
 

@@ -315,6 +315,15 @@ TEST_F(KoVideoTest, EditorJobShowsTheFrameAndSendsTheTrimBackThenHandsTheBoardOv
     EXPECT_TRUE(link->SendTrim(koedit::kClipBin, 3, clip, 30, 40, 3000));
     ASSERT_TRUE(PumpUntil([&] { return view_->InPoint() == 30 && view_->OutPoint() == 40; }, 5s));
 
+    // Ctrl+U sends the trim back as the button does.
+    view_->Engine().SetCurrentFrame(33);
+    ASSERT_NO_FATAL_FAILURE(Click(32833));
+    ASSERT_TRUE(PumpUntil([&] { return view_->InPoint() == 33; }, 5s));
+    QTest::keyClick(view_, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_TRUE(PumpUntil([&] { return binItem == std::make_pair(LONG(33), LONG(40)); }, 10s))
+        << binItem.first << "-" << binItem.second;
+    EXPECT_TRUE(view_->Suspended());
+
     // Closing KoVideo frees the record.
     frame_->close();
     EXPECT_EQ(memory_.RecordState(index), 0u);

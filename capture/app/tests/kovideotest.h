@@ -59,8 +59,9 @@ protected:
         WritePrivateProfileString("KOVA", "SkipFrame", "0", "tirvane.ini");
     }
 
-    // KoVideo's windows as its start makes them, after the start lock.
-    void OpenKoVideo(const CommandLine& line = {})
+    // KoVideo's windows as its start makes them, after the start lock;
+    // started while another program holds the board, it waits for it.
+    void OpenKoVideo(const CommandLine& line = {}, bool takesBoard = true)
     {
         BindEngineToDeviceLibrary();
         SelectDvStandard();
@@ -72,7 +73,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_));
         ASSERT_TRUE(PumpUntil([&] { return view_->FirstPaintDone(); }));
         EXPECT_FALSE(OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
-        EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
+        if (takesBoard)
+            EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
     }
 
     void TearDown() override

@@ -1,4 +1,5 @@
 #include "overlaywnd/overlaypreviewwindow.h"
+#include "koedit/abandonedboard.h"
 
 #include "koedit/overlaykey.h"
 #include "kovacore/kovaapi.h"
@@ -6,6 +7,7 @@
 #include "media/audioplayer.h"
 #include "media/copythread.h"
 #include "media/deckstate.h"
+#include "platform/ownerword.h"
 #include "platform/profile.h"
 #include "zrsoftdv.h"
 
@@ -296,7 +298,7 @@ bool OverlayPreviewWindow::IsWideFrame() const
 
 bool OverlayPreviewWindow::StartMonitor()
 {
-    if (memory_.Load(koedit::KOVA_START_LOCK_FLAG) || memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG))
+    if (OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)) || memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG))
         return true;
     if (retryTimer_)
         return true;
@@ -327,9 +329,14 @@ void OverlayPreviewWindow::ClaimNotification()
         monitoringStarted();
 }
 
+bool OverlayPreviewWindow::StopDeferred() const
+{
+    return monitorEnabled && !stopped_ && OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG));
+}
+
 bool OverlayPreviewWindow::StopMonitor()
 {
-    if (memory_.Load(koedit::KOVA_START_LOCK_FLAG) || memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG))
+    if (OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)) || memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG))
         return false;
     if (!monitorEnabled || stopped_)
         return true;
@@ -352,23 +359,25 @@ bool OverlayPreviewWindow::StopMonitor()
     stopped_ = true;
     // The record module hands the board back itself, by its owner word.
     if (build_ != MonitorBuild::Record)
-        memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
+        memory_.FreeBoard();
     return true;
 }
 
 void OverlayPreviewWindow::RetryTick()
 {
     const koedit::BoardWait::Step step =
-        boardWait_.Tick(memory_.Load(koedit::KOVA_USER_COUNT), memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG));
+        boardWait_.Tick(memory_.Load(koedit::KOVA_USER_COUNT), memory_.BoardReleased());
     if (step == koedit::BoardWait::Step::Wait)
         return;
+    if (step == koedit::BoardWait::Step::Take || memory_.BoardHolderGone())
+        koedit::EndAbandonedOutput(memory_);
     // KoNavi keeps the timer until the overlay is back.
     if (build_ == MonitorBuild::Capture) {
         delete retryTimer_;
         retryTimer_ = nullptr;
     }
     if (step == koedit::BoardWait::Step::Take) {
-        memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 0);
+        memory_.HoldBoard();
         // The deck dialog leaves an overlay that another part of the
         // process shows (the realtime layer's) alone.
         const bool overlayFree = build_ != MonitorBuild::DeckControl || !DDGetOpenStatus();

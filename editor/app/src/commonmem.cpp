@@ -1,7 +1,10 @@
 #include "koedit/commonmem.h"
 
+#include "platform/ownerword.h"
+
 #include <atomic>
 #include <cstring>
+#include <unistd.h>
 
 namespace koedit {
 
@@ -36,6 +39,25 @@ void CommonMem::RemoveUser()
     while (now > 0 && !count.compare_exchange_weak(now, now - 1)) {
     }
 }
+
+void CommonMem::HoldBoard()
+{
+    Store(KOVA_BOARD_RELEASED_FLAG, 0);
+    Store(KOVA_BOARD_HOLDER, static_cast<DWORD>(getpid()));
+}
+
+void CommonMem::FreeBoard()
+{
+    OwnerWordRelease(Word(KOVA_BOARD_HOLDER));
+    Store(KOVA_BOARD_RELEASED_FLAG, 1);
+}
+
+bool CommonMem::BoardHolderGone() const
+{
+    return Load(KOVA_BOARD_HOLDER) != 0 && !OwnerWordIsSet(Word(KOVA_BOARD_HOLDER));
+}
+
+DWORD CommonMem::BoardReleased() const { return Load(KOVA_BOARD_RELEASED_FLAG) != 0 || BoardHolderGone() ? 1 : 0; }
 
 std::string CommonMem::Text(std::size_t offset) const
 {

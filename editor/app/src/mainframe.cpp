@@ -464,12 +464,15 @@ void CMainFrame::OnTimer(UINT_PTR id)
 void CMainFrame::OnActivateApp(bool active)
 {
     appActive_ = active;
+    releaseRetry_.Stop();
     if (!view_)
         return;
-    if (active)
+    if (active) {
         view_->TakeBoardBack();
-    else
-        view_->ReleaseBoard();
+        return;
+    }
+    view_->ReleaseBoard();
+    releaseRetry_.Start([this] { view_->ReleaseBoard(); }, [this] { return view_->ReleaseDeferred(); });
 }
 
 void CMainFrame::DropClip(const std::string& path)

@@ -4,6 +4,7 @@
 
 #include "koedit/commonmem.h"
 #include "koedit/inputroute.h"
+#include "koedit/releaseretry.h"
 #include "platform/ui/frame.h"
 
 #include <memory>
@@ -70,6 +71,7 @@ private:
     CTrelmView* view_ = nullptr;
     ui::Trackbar* slider_ = nullptr;
     bool appActive_ = false;
+    ReleaseRetry releaseRetry_;
     LONG lastPosition_ = 0;
     bool inWheel_ = false;
     bool closeRequested_ = false;

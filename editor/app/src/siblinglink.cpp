@@ -61,21 +61,29 @@ JobStart SiblingLink::StartJob(const std::string& program, const JobRequest& req
         memory_.SetRecordState(index, 0);
         return JobStart::StartFailed;
     }
-    starts_.push_back({index, pid});
+    starts_.push_back({index, pid, false});
     return JobStart::Started;
 }
 
 void SiblingLink::ReapStarts()
 {
-    std::erase_if(starts_, [this](const Start& s) {
-        const bool attached = memory_.Record(s.record).Attached();
+    std::erase_if(starts_, [this](Start& s) {
+        s.attached = s.attached || (s.record >= 0 && memory_.Record(s.record).Attached());
+        // A sibling is waited for until it ends, so that it leaves no zombie.
         if (!exited_(s.pid))
-            return attached; // still running: forget it once it attached
-        // Ended: a record it never attached to is freed.
-        if (memory_.RecordState(s.record) == kRecordStarting)
+            return false;
+        // Ended before it attached: its record is freed.
+        if (!s.attached && s.record >= 0 && memory_.RecordState(s.record) == kRecordStarting)
             memory_.SetRecordState(s.record, 0);
         return true;
     });
+}
+
+void SiblingLink::StartWithoutJob(const std::string& program)
+{
+    ReapStarts();
+    if (const pid_t pid = launcher_(program, {}); pid >= 0)
+        starts_.push_back({-1, pid});
 }
 
 int SiblingLink::ApplyUpdates(const std::function<void(const LinkRecord&)>& apply)

@@ -1,4 +1,6 @@
 #include "trelmview.h"
+
+#include "koedit/abandonedboard.h"
 #include "viewexports.h"
 
 #include "binhost.h"
@@ -37,8 +39,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace koedit {
 
@@ -216,6 +220,11 @@ CTrelmView::CTrelmView(CMainFrame* frame, CommonMem memory) : QWidget(frame), fr
     if (memory_.AddUser() == 1)
         memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
     link_ = std::make_unique<SiblingLink>(memory_, frame->Hwnd());
+    // Siblings that ended are reaped whether or not this editor holds the
+    // board (its timer work runs only then).
+    auto* reap = new QTimer(this);
+    connect(reap, &QTimer::timeout, this, [this] { link_->ReapStarts(); });
+    reap->start(500);
     audioOpen_ = OpenPcAudio(48000);
 
     preview_ = new PreviewPane(this);
@@ -328,10 +337,16 @@ void CTrelmView::StartBoardWait()
 void CTrelmView::CompleteStart()
 {
     firstPaintDone_ = true;
-    memory_.Store(KOVA_BOARD_RELEASED_FLAG, 0);
+    // Started while another application holds the board: the board wait
+    // takes it once that one is in the background and gave it up.
+    const bool otherHolds = memory_.Load(KOVA_USER_COUNT) > 1 && memory_.BoardReleased() == 0;
+    if (!otherHolds) {
+        EndAbandonedOutput(memory_);
+        memory_.HoldBoard();
+    }
     colorKey_ = ProbeScreenColorKey();
     Layout(true);
-    if (!CreateOverlay())
+    if (otherHolds || !CreateOverlay())
         StartBoardWait(); // also finishes a hand-over from another holder
     else if (!DriverOutputs())
         KdvSetInputChannel(inputChannel_);
@@ -629,6 +644,12 @@ void CTrelmView::ReleaseBoard()
     if (boardWaitRunning_) {
         KillTimer(frame_->Hwnd(), kBoardWaitTimer);
         boardWaitRunning_ = false;
+    } else {
+        // The sibling can neither show its input nor capture while this
+        // editor's frame stays on the board's output.
+        CMltAvi& sequence = timeline_->Sequence();
+        outputWasActive_ = sequence.GetOutputState() != 0;
+        sequence.StopOutput(FALSE, 0);
     }
     DestroyOverlay();
     if (audioOpen_)
@@ -636,7 +657,12 @@ void CTrelmView::ReleaseBoard()
     // The sibling may change the clips' files.
     timeline_->RefreshChangedClipsIfOpen();
     released_ = true;
-    memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
+    memory_.FreeBoard();
+}
+
+bool CTrelmView::ReleaseDeferred() const
+{
+    return settings_.releaseBoard && !released_ && OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG));
 }
 
 void CTrelmView::TakeBoardBack()
@@ -659,7 +685,7 @@ void CTrelmView::BoardWaitTick()
 {
     if (!boardWaitRunning_)
         return;
-    switch (boardWait_.Tick(memory_.Load(KOVA_USER_COUNT), memory_.Load(KOVA_BOARD_RELEASED_FLAG))) {
+    switch (boardWait_.Tick(memory_.Load(KOVA_USER_COUNT), memory_.BoardReleased())) {
     case BoardWait::Step::Wait:
         return;
     case BoardWait::Step::Take:
@@ -679,13 +705,17 @@ void CTrelmView::TakeBoardNow(bool late)
     // overlay is not made again.
     LoadPauseFieldMode();
     ApplyPlaybackRate();
-    if (!late) {
-        memory_.Store(KOVA_BOARD_RELEASED_FLAG, 0);
-        if (!overlay_.Active())
-            CreateOverlay();
+    if (!late || memory_.BoardHolderGone()) {
+        EndAbandonedOutput(memory_);
+        memory_.HoldBoard();
     }
+    if (!late && !overlay_.Active())
+        CreateOverlay();
     inputChannel_ = KdvGetInputChannel();
-    if (!DriverOutputs())
+    CMltAvi& sequence = timeline_->Sequence();
+    if (std::exchange(outputWasActive_, false) && sequence.IsOpen())
+        sequence.GoToFrame(sequence.GetCurrentFrame());
+    else if (!DriverOutputs())
         KdvSetInputChannel(inputChannel_);
     SetVideoFlags({pal_, KdvGetAdjustment(kAdjustDropFrame) != 0});
     ReadBoardSettings();
@@ -834,9 +864,11 @@ void CTrelmView::Shutdown()
     }
     if (port_)
         port_->StopPlayback();
+    // The next program finds the board receiving, not holding this frame.
+    timeline_->Sequence().StopOutput(TRUE, inputChannel_);
     DestroyOverlay();
     link_->CloseAttached(0);
-    memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
+    memory_.FreeBoard();
     memory_.RemoveUser();
 }
 

@@ -118,6 +118,8 @@ public:
     bool FirstPaintDone() const { return firstPaintDone_; }
     bool BoardWaitRunning() const { return boardWaitRunning_; }
     bool Released() const { return released_; }
+    // A release that another program's start refused: to be tried again.
+    bool ReleaseDeferred() const;
     PreviewPane* Preview() const { return preview_; }
     TimelineWindow* Timeline() const { return timeline_; }
     ClipBinWindow* Bin() const { return bin_; }
@@ -181,6 +183,7 @@ private:
     int dragMode_ = 0;
     bool firstPaintDone_ = false;
     bool released_ = false;
+    bool outputWasActive_ = false; // the engine's output ran when the board was released
     bool notify_ = false;
     bool boardWaitRunning_ = false;
     bool shutDown_ = false;

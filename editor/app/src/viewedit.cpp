@@ -11,7 +11,6 @@
 #include "mainframe.h"
 #include "platform/dialogs.h"
 #include "platform/ownerword.h"
-#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/frame.h"
@@ -389,7 +388,7 @@ void ViewEdit::StartSibling(const char* program)
     if (OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)))
         return;
     view_->ReleaseBoard();
-    StartSiblingProgram(program, {});
+    view_->Link().StartWithoutJob(program);
 }
 
 void ViewEdit::Jump()

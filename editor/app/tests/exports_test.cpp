@@ -224,6 +224,39 @@ TEST_F(ExportsTest, EachFileMenuExportWritesTheTimelineWhileTheBoardShowsIt)
     EXPECT_TRUE(TakeDialogLog().empty());
 }
 
+// The tape's pictures are fields of colour with bars of the neighbouring
+// hues: each export's frame decodes (by ffmpeg) to the colours the
+// timeline's frame decodes to, whatever the container keeps its chroma as.
+TEST_F(ExportsTest, EachExportKeepsTheTimelinesColours)
+{
+    CMltAvi& engine = view_->Timeline()->Sequence();
+    const std::vector<std::pair<LONG, std::vector<std::uint8_t>>> sources = [&] {
+        std::vector<std::pair<LONG, std::vector<std::uint8_t>>> decoded;
+        for (const LONG n : {LONG{10}, LONG{40}, LONG{65}}) {
+            mediatest::Frame frame(120000);
+            EXPECT_TRUE(engine.ReadTimelineFrame(n, frame.data()));
+            const std::string dv = Folders().Path("source" + std::to_string(n) + ".dv");
+            kova::test::WriteFileBytes(dv, std::string(frame.begin(), frame.end()));
+            decoded.emplace_back(n, probe::DecodeFrame(dv, 0, 720, 480));
+        }
+        return decoded;
+    }();
+    const auto confirm = ConfirmSettingsDialogs();
+    for (const auto& [command, file] : {std::pair{33055, "Untitled.mpg"}, std::pair{33066, "Untitled.asf"},
+                                        std::pair{33069, "Untitled.mov"}}) {
+        ASSERT_TRUE(frame_->RunCommand(command)) << command;
+        const std::string path = Folders().Path(std::string("work/") + file);
+        for (const auto& [n, source] : sources) {
+            ASSERT_FALSE(source.empty());
+            const probe::BlockDifference d = probe::BlockMeanDifference(probe::DecodeFrame(path, n, 720, 480), source, 720, 480);
+            // The smaller pictures of MPEG and ASF blur the bars' edges a little.
+            EXPECT_LT(d.luma, 24) << file << " frame " << n;
+            EXPECT_LT(d.chroma, 24) << file << " frame " << n;
+        }
+    }
+    EXPECT_TRUE(TakeDialogLog().empty());
+}
+
 // The project's settings reach the converters and come back: a 32 kHz
 // playback mode is the same mode after the export, and a 16:9 project's
 // MPEG file is 16:9.

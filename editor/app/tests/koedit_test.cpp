@@ -437,6 +437,67 @@ TEST_F(KoEditTest, TheSiblingLinkStartsAStandInAndItsTrimComesBack)
     unsetenv("KOVA_PROBE_LOG");
 }
 
+namespace {
+
+// The processes whose parent is this one.
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string stat = kova::test::ReadFileBytes(entry.path().string() + "/stat");
+        const std::size_t name = stat.rfind(')'); // "pid (name) state parent ..."
+        if (name == std::string::npos || name + 2 >= stat.size())
+            continue;
+        std::istringstream rest(stat.substr(name + 2));
+        char state = 0;
+        pid_t of = 0;
+        rest >> state >> of;
+        if (of == parent)
+            children.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return children;
+}
+
+} // namespace
+
+// The running editor starts KoVideo without a job (Open KoVideo) and on its
+// timeline's clip (Open KoVideo of the timeline menu); the user closes each
+// KoVideo: the editor reaps it then, not when the editor itself ends.
+TEST_F(KoEditTest, AKoVideoTheEditorStartedLeavesNoZombieWhenItEnds)
+{
+    const std::vector<std::string> clips = WriteClips(Folders(), 1, 40);
+    ASSERT_EQ(clips.size(), 1u);
+    StartBoard("ntsc");
+    // At its close the editor asks to save the project its clip made: No.
+    std::vector<std::string> env = ChildDialogEnvironment({{IDNO, {}}});
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    ChildProcess editor = ChildProcess::Spawn("koedit", {clips[0]}, env);
+    ASSERT_TRUE(editor.Running());
+    ASSERT_TRUE(WaitUntil([&] { return memory_.TargetWindow() != 0; }, 60s));
+    const HWND window = memory_.TargetWindow();
+    for (const int command : {32776, 32917}) {
+        ASSERT_TRUE(PostMessage(window, WM_COMMAND, static_cast<WPARAM>(command), 0));
+        HWND kovideo = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                kovideo = FindWindow("KoVideo", nullptr);
+                return kovideo != 0 && !OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG));
+            },
+            60s))
+            << command;
+        const std::vector<pid_t> started = ChildrenOf(editor.Pid());
+        ASSERT_EQ(started.size(), 1u) << command;
+        ASSERT_TRUE(PostMessage(kovideo, WM_CLOSE, 0, 0));
+        // Ended and reaped: no process of that id is left, not even a zombie.
+        EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists("/proc/" + std::to_string(started[0])); }, 60s))
+            << command;
+    }
+    EXPECT_TRUE(PostMessage(window, WM_CLOSE, 0, 0));
+    int code = -1;
+    ASSERT_TRUE(editor.Wait(60s, &code));
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(KoEditTest, AStartLockHeldByALiveProgramEndsTheStartSilentlyAndADeadOnesDoesNot)
 {
     StartBoard("ntsc");

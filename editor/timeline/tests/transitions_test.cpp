@@ -737,6 +737,50 @@ TEST_F(SiblingTest, OpenedOnceAndTheTrimComesBackAsOneStep)
     EXPECT_EQ(h.Steps(), stepsBefore + 1);
 }
 
+// The sibling trims a clip to less than its fade-out: the fade is cut to
+// the clip, and the film strip runs on without a gap.
+TEST_F(SiblingTest, ATrimShorterThanTheFadeOutCutsTheFadeToTheClip)
+{
+    // The clip alone on the timeline, or the last of three; it fades out
+    // over its last 30 frames and its sibling sends in 10 and out 20.
+    for (const bool alone : {true, false}) {
+        Seq().ClearTimeline();
+        if (alone)
+            ASSERT_TRUE(Seq().LoadMainEntry(clipC, 0, 39, FALSE));
+        else
+            ThreeEntries();
+        const LONG entry = alone ? 0 : 2;
+        At(Seq().GetMainEntryStart(entry) + 10);
+        window->FadeOut(30);
+        ASSERT_EQ(Seq().GetTransitionCount(), 1) << alone;
+        ASSERT_EQ(Seq().GetTransitionLength(0), 30u) << alone;
+        const LONG before = Seq().GetFrameCount();
+        LinkRecord r;
+        r.editor = 0x500;
+        r.clipType = kClipMainAV;
+        r.clipIndex = static_cast<DWORD>(entry);
+        r.state = 0x7000;
+        r.file = clipC;
+        r.in = 10;
+        r.out = 20;
+        r.changed = 1;
+        memory.WriteRecord(0, r);
+        ASSERT_EQ(h.link->ApplyUpdates([this](const LinkRecord& u) { window->ApplyLinkUpdate(u); }), 1) << alone;
+        memory.WriteRecord(0, {});
+        DWORD in = 0, out = 0;
+        ASSERT_TRUE(Seq().GetMainEntryInfo(entry, nullptr, &in, &out));
+        EXPECT_EQ(out - in + 1, 11u) << alone;
+        ASSERT_EQ(Seq().GetTransitionCount(), 1) << alone;
+        const LONG fade = static_cast<LONG>(Seq().GetTransitionLength(0));
+        EXPECT_LE(fade, 11) << alone;
+        // The clip is 29 frames shorter and overlaps its colour clip less:
+        // the film strip runs on without a gap.
+        EXPECT_EQ(Seq().GetFrameCount(), before - 29 + (30 - fade)) << alone;
+        for (LONG f = 0; f < Seq().GetFrameCount(); ++f)
+            ASSERT_GE(Seq().FindMainEntryAt(f, FALSE, nullptr), 0) << alone << " frame " << f;
+    }
+}
+
 TEST_F(SiblingTest, PropertiesOfATimelineEntry)
 {
     std::map<std::string, std::string> shown;

@@ -351,10 +351,13 @@ void CMainFrame::showEvent(QShowEvent* event)
 
 void CMainFrame::OnActivateApp(bool active)
 {
-    if (active)
+    releaseRetry_.Stop();
+    if (active) {
         view_->Monitor().StartMonitor();
-    else
-        view_->Monitor().StopMonitor();
+        return;
+    }
+    view_->Monitor().StopMonitor();
+    releaseRetry_.Start([this] { view_->Monitor().StopMonitor(); }, [this] { return view_->Monitor().StopDeferred(); });
 }
 
 void CMainFrame::Save(bool askName)

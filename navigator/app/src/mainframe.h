@@ -4,6 +4,7 @@
 #pragma once
 
 #include "koedit/commonmem.h"
+#include "koedit/releaseretry.h"
 #include "naviprint/listprinter.h"
 #include "naviview.h"
 #include "platform/ui/frame.h"
@@ -64,6 +65,7 @@ private:
     bool SavePlacement();
 
     koedit::CommonMem memory_;
+    koedit::ReleaseRetry releaseRetry_;
     NavigatorInstanceSection* instance_;
     CTapeNaviDoc document_;
     CTapeNaviView* view_ = nullptr;

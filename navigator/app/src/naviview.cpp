@@ -1,4 +1,5 @@
 #include "naviview.h"
+#include "koedit/abandonedboard.h"
 
 #include "kovacore/kovaapi.h"
 #include "media/deckstate.h"
@@ -88,7 +89,7 @@ CTapeNaviView::~CTapeNaviView()
 {
     SetCallbackWindowHandle(0);
     if (memory_.Valid()) {
-        memory_.Store(KOVA_BOARD_RELEASED_FLAG, 1);
+        memory_.FreeBoard();
         memory_.RemoveUser();
     }
 }
@@ -203,7 +204,8 @@ void CTapeNaviView::paintEvent(QPaintEvent*)
     if (!firstPaintDone_) {
         firstPaintDone_ = true;
         if (memory_.Valid()) {
-            memory_.Store(KOVA_BOARD_RELEASED_FLAG, 0);
+            koedit::EndAbandonedOutput(memory_);
+            memory_.HoldBoard();
             OwnerWordRelease(memory_.Word(KOVA_START_LOCK_FLAG));
         }
         KdvSetInputChannel(KdvGetInputChannel());

@@ -201,6 +201,9 @@ bool MediaWriter::Open(const std::string& path, const std::string& container, co
                       static_cast<std::int64_t>(spec.aspectDen) * spec.width, 1 << 20);
         if (globalHeader)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        // The raw encoder stores a 'yuv2' track's chroma signed only when it
+        // knows the tag; the stream's tag alone leaves it unsigned.
+        c->codec_tag = spec.tag;
         ret = avcodec_open2(c, codec, nullptr);
         if (ret < 0)
             return fail("video encoder " + spec.encoder + " refused its settings", ret);

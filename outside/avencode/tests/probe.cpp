@@ -1,5 +1,6 @@
 #include "probe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -131,6 +132,31 @@ double LumaPsnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8
     }
     const double mse = sum / double(a.size() / 2);
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+BlockDifference BlockMeanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                                    int height)
+{
+    constexpr int kBlock = 16;
+    const auto size = static_cast<std::size_t>(width) * height * 2;
+    if (a.size() != size || b.size() != size)
+        return {255, 255};
+    BlockDifference worst;
+    for (int by = 0; by + kBlock <= height; by += kBlock)
+        for (int bx = 0; bx + kBlock <= width; bx += kBlock) {
+            // Sums of Y, U and V over the block, a's minus b's.
+            double sum[3] = {};
+            for (int y = by; y < by + kBlock; ++y)
+                for (int x = bx; x < bx + kBlock; ++x) {
+                    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 2;
+                    sum[0] += double(a[i]) - double(b[i]);
+                    sum[x % 2 ? 2 : 1] += double(a[i + 1]) - double(b[i + 1]);
+                }
+            constexpr double kLuma = kBlock * kBlock, kChroma = kLuma / 2;
+            worst.luma = std::max(worst.luma, std::abs(sum[0]) / kLuma);
+            worst.chroma = std::max({worst.chroma, std::abs(sum[1]) / kChroma, std::abs(sum[2]) / kChroma});
+        }
+    return worst;
 }
 
 std::vector<std::int16_t> DecodeAudio(const std::string& path)

@@ -42,6 +42,16 @@ std::vector<std::uint8_t> DecodeFrame(const std::string& path, long n, int width
 // Peak signal-to-noise ratio of two YUY2 pictures' luma, in dB (99 when equal).
 double LumaPsnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
 
+// The largest difference between two YUY2 pictures' means over 16 x 16
+// blocks, for the luma and for either chroma: a colour that went astray
+// shows in a block however well the rest of the picture matches.
+struct BlockDifference {
+    double luma = 0;
+    double chroma = 0;
+};
+BlockDifference BlockMeanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                                    int height);
+
 // The first audio stream decoded as 16-bit stereo at its own rate.
 std::vector<std::int16_t> DecodeAudio(const std::string& path);
 

@@ -58,6 +58,8 @@ public:
 
     bool StartMonitor();
     bool StopMonitor();
+    // A stop that another program's start refused: to be tried again.
+    bool StopDeferred() const;
     bool UpdateMonitor();
     bool Reposition(bool moveOnly);
     bool OpenOverlay();

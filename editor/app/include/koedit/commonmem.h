@@ -25,6 +25,9 @@ inline constexpr std::size_t KOVA_START_LOCK_FLAG = 5108;
 inline constexpr std::size_t KOVA_CAPTURE_BUSY_FLAG = 5112;
 // A timeline refresh runs (holds the owner's process id).
 inline constexpr std::size_t KOVA_EDITOR_BUSY_FLAG = 5116;
+// The process id of the application that took the board last, 0 once it
+// gave the board up: a holder that died has freed the board.
+inline constexpr std::size_t KOVA_BOARD_HOLDER = 5140;
 
 inline constexpr int kLinkRecordCount = 16;
 inline constexpr DWORD kRecordStarting = 0xFFFFFFFF; // state -1
@@ -63,6 +66,15 @@ public:
     DWORD AddUser();
     // KOVA_USER_COUNT - 1, not below 0.
     void RemoveUser();
+
+    // This process takes the board (KOVA_BOARD_RELEASED_FLAG := 0) or gives
+    // it up (:= 1).
+    void HoldBoard();
+    void FreeBoard();
+    // KOVA_BOARD_RELEASED_FLAG as the board wait reads it: also 1 when the
+    // holder ended without giving the board up.
+    DWORD BoardReleased() const;
+    bool BoardHolderGone() const;
 
     // Header: target window and the next record's index.
     HWND TargetWindow() const { return Load(KOVA_EDITOR_LINK + 0); }

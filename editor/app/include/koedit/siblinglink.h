@@ -42,8 +42,11 @@ public:
     // "kovideo" for every clip type but the Ex Audio tracks and bin WAV
     // clips, which go to "koaudio" (the caller names the program).
     JobStart StartJob(const std::string& program, const JobRequest& request);
-    // Frees the records of siblings that ended before they attached.
+    // Reaps the siblings this editor started that ended, and frees the
+    // records of those that ended before they attached.
     void ReapStarts();
+    // A sibling started with no job, reaped as the others.
+    void StartWithoutJob(const std::string& program);
     // The records of this editor that are attached and changed: each one
     // goes to apply, then its changed flag is cleared. The number applied.
     int ApplyUpdates(const std::function<void(const LinkRecord&)>& apply);
@@ -70,8 +73,9 @@ public:
 
 private:
     struct Start {
-        int record;
+        int record; // -1 for a start without a job
         pid_t pid;
+        bool attached = false;
     };
     bool Mine(const LinkRecord& r) const { return r.editor == editor_; }
     // Each attached record of this editor with that type gets its new index.
