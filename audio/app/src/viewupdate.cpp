@@ -104,8 +104,6 @@ void CAudioRecView::PaintMeter(QPainter& p)
     p.setPen(Qt::white);
     p.drawText(QRect(10, 10, 150, 14), Qt::AlignLeft, "Rec Level");
     p.drawText(QRect(170, 10, 150, 14), Qt::AlignRight, QString::asprintf("%d %%", recLevel_));
-    static const char* const kLabels[] = {"-36", "-24", "-18", "-12", "-9", "-6", "-3", "0"};
-    static const int kLabelSegments[] = {1, 4, 6, 9, 12, 17, 24, 31};
     for (int row = 0; row < 2; ++row) {
         const int y = 32 + row * 22;
         p.drawText(QRect(10, y - 1, 12, 10), Qt::AlignLeft, row == 0 ? "L" : "R");
@@ -116,8 +114,8 @@ void CAudioRecView::PaintMeter(QPainter& p)
             p.fillRect(QRect(24 + 9 * i, y, 8, 8), QColor::fromRgb(SegmentColor(i, on)));
         }
     }
-    for (int i = 0; i < 8; ++i)
-        p.drawText(QRect(16 + 9 * kLabelSegments[i], 76, 24, 12), Qt::AlignHCenter, kLabels[i]);
+    for (const MeterMark& mark : MeterScale())
+        p.drawText(QRect(16 + 9 * mark.segment, 76, 24, 12), Qt::AlignHCenter, mark.text);
 }
 
 void CAudioRecView::PaintTexts(QPainter& p)

@@ -609,6 +609,34 @@ TEST_F(KoAudioTest, TheEditorsLinkStartsTheProgramAndTrimsGoBothWays)
 
 // A file name that is no WAVE name is refused with "Wrong File" and the
 // document keeps its path.
+// The meter's scale under its two rows: eight labels, each standing apart
+// from its neighbours (white text on the black panel).
+TEST_F(KoAudioTest, TheMeterScaleLabelsStandApart)
+{
+    OpenKoAudio();
+    const QImage view = view_->grab().toImage();
+    Save(frame_.get(), "koaudio-meter-scale.png");
+    std::vector<std::pair<int, int>> labels; // first and last column of each
+    int blank = 0;
+    for (int x = 6; x < 331; ++x) {
+        bool text = false;
+        for (int y = 76; y < 90 && !text; ++y)
+            text = qGray(view.pixel(x, y)) > 128;
+        if (!text) {
+            ++blank;
+            continue;
+        }
+        // Letters of one label lie at most two columns apart.
+        if (labels.empty() || blank > 2)
+            labels.push_back({x, x});
+        labels.back().second = x;
+        blank = 0;
+    }
+    ASSERT_EQ(labels.size(), 8u) << "-36 -24 -18 -12 -9 -6 -3 0";
+    for (std::size_t i = 1; i < labels.size(); ++i)
+        EXPECT_GE(labels[i].first - labels[i - 1].second, 6) << i;
+}
+
 TEST_F(KoAudioTest, RefusesNamesThatAreNoWaveFiles)
 {
     OpenKoAudio();

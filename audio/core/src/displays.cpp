@@ -5,6 +5,7 @@
 #include "media/timecode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cctype>
 #include <cstdlib>
@@ -109,6 +110,22 @@ int LitSegments(int level)
 {
     return static_cast<int>(std::upper_bound(std::begin(kThresholds), std::end(kThresholds), level) -
                             std::begin(kThresholds));
+}
+
+const std::vector<MeterMark>& MeterScale()
+{
+    static const std::vector<MeterMark> marks = [] {
+        const std::pair<const char*, double> levels[] = {{"-36", -36}, {"-24", -24}, {"-18", -18}, {"-12", -12},
+                                                         {"-9", -9},   {"-6", -6},   {"-3", -3},   {"0", 0}};
+        std::vector<MeterMark> made;
+        for (const auto& [text, db] : levels) {
+            const double level = 32767.0 * std::pow(10.0, db / 20.0);
+            const auto first = std::lower_bound(std::begin(kThresholds), std::end(kThresholds), level - 0.5);
+            made.push_back({text, static_cast<int>(first - std::begin(kThresholds))});
+        }
+        return made;
+    }();
+    return marks;
 }
 
 unsigned SegmentColor(int segment, bool lit)

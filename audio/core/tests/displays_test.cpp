@@ -67,6 +67,14 @@ TEST(AudioDisplays, MeterSegmentsAndPeaks)
     const std::pair<int, int> cases[] = {{0, 0}, {48, 0}, {49, 1}, {97, 1}, {98, 2}, {32766, 31}, {32767, 32}};
     for (const auto& [level, lit] : cases)
         EXPECT_EQ(LitSegments(level), lit) << level;
+    // Each scale label under the first segment that needs its level.
+    const std::pair<std::string, int> marks[] = {{"-36", 4}, {"-24", 8}, {"-18", 12}, {"-12", 16},
+                                                 {"-9", 20}, {"-6", 24}, {"-3", 28},  {"0", 31}};
+    ASSERT_EQ(MeterScale().size(), std::size(marks));
+    for (std::size_t i = 0; i < std::size(marks); ++i) {
+        EXPECT_EQ(MeterScale()[i].text, marks[i].first);
+        EXPECT_EQ(MeterScale()[i].segment, marks[i].second) << marks[i].first;
+    }
     EXPECT_EQ(SegmentColor(0, true), 0x00FF00u);
     EXPECT_EQ(SegmentColor(16, false), 0x808000u);
     EXPECT_EQ(SegmentColor(24, true), 0xFF8000u);

@@ -232,6 +232,8 @@ void CMltVideoView::UpdateStatus(bool redraw)
         if (!captureRunning_)
             slider_->setValue(engine_->GetDisplayFrame());
         frame_->ShowBehindCount(engine_->GetLag());
+        if (servingBridge_)
+            memory_.Store(kPlayerPositionWord, static_cast<DWORD>(engine_->GetDisplayFrame()));
     }
     if (callbackRegistered_) {
         bool wide = engine_->IsWide() != 0;
@@ -448,6 +450,12 @@ void CMltVideoView::EndJobDisplay()
         in_ = 0;
         out_ = std::max<LONG>(engine_->GetFrameCount() - 1, 0);
         slider_->SetSelection(in_, out_);
+    }
+    // The bridge's list has played out: its host reads the last position,
+    // then the end.
+    if (servingBridge_ && jobKind_ == kJobPlay) {
+        memory_.Store(kPlayerPositionWord, static_cast<DWORD>(engine_->GetCurrentFrame()));
+        EndBridgeSession();
     }
     jobKind_ = 0;
     captureRunning_ = false;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -66,6 +67,59 @@ TEST_F(PlayerTest, TheBridgeHandsItsListToKoVideo)
     ASSERT_FALSE(positions.empty());
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << output;
     EXPECT_TRUE(has("upbStop 1")) << output;
+}
+
+// The host waits for the end of the list, as in the bridge's own sample:
+// while KoVideo plays, the host reads a position that runs through the
+// list; when the list has played out the callback tells the host so (its
+// wait would have run far longer), and only then does it stop the player.
+TEST_F(PlayerTest, TheHostSeesThePositionRunAndTheEnd)
+{
+    kova::test::BoardServiceOptions options;
+    options.tapeSeconds = 12;
+    service_.emplace(Folders(), options);
+    ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    ASSERT_GE(tape.size(), 160u);
+    const std::string a = Folders().Path("capture1.avi"), b = Folders().Path("capture2.avi");
+    ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 95}), 0u);
+    ASSERT_NE(mediatest::WriteClipFile(b, {tape.begin() + 100, tape.begin() + 160}), 0u);
+    const std::string folder = Folders().Path("KovaSP/");
+    fs::create_directories(folder);
+    for (const char* name : {"libkovasp.so", "kovasp_host", "kovideo"})
+        fs::copy_file(kova::test::BinDir() + "/" + name, folder + name);
+
+    std::string output;
+    ASSERT_EQ(mediatest::Run(
+                  folder + "kovasp_host",
+                  {"--start", "30", "--wait-ms", "90000", "--clip", "3", a, "0", "95", "--clip", "3", b, "10", "60"},
+                  &output),
+              0)
+        << output;
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    // 95 + 50 frames: the last is 144.
+    std::vector<long> positions;
+    std::size_t callback = lines.size(), stop = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].starts_with("position "))
+            positions.push_back(std::stol(lines[i].substr(9)));
+        else if (lines[i].starts_with("callback ") && callback == lines.size())
+            callback = i;
+        else if (lines[i].starts_with("upbStop "))
+            stop = i;
+    }
+    ASSERT_LT(callback, lines.size()) << "no end callback:\n" << output;
+    EXPECT_TRUE(lines[callback].ends_with(" 1 1")) << lines[callback];
+    EXPECT_LT(callback, stop) << output;
+    EXPECT_EQ(lines[stop], "upbStop 1") << output;
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << output;
+    EXPECT_EQ(positions.back(), 144) << output;
+    const auto inside = std::count_if(positions.begin(), positions.end(), [](long p) { return p > 30 && p < 144; });
+    EXPECT_GE(inside, 10) << "the position runs:\n" << output;
 }
 
 } // namespace

@@ -980,6 +980,104 @@ TEST_F(KoEditTest, AClipDraggedOutOfAnotherEditorsBinLandsOnThisTimeline)
     EXPECT_TRUE(ChildDialogs().empty());
 }
 
+// A user's way through the running editor's bin: a clip and a WAV added at
+// once from the bin's dialog (a double click on its empty place), each
+// pressed (it shows highlighted) and dragged out onto the timeline, one
+// after the other. The WAV's drag starts as the clip's did, after the
+// timeline took the clip.
+TEST_F(KoEditTest, TwoFilesAddedAtOnceAreEachDraggedOutOfTheRunningEditorsBin)
+{
+    const std::vector<std::string> clips = WriteClips(Folders(), 2, 40);
+    ASSERT_EQ(clips.size(), 2u);
+    const std::string wave = timelinetest::WriteWaveFile(Folders().Path("sound.wav"), 4 * 48000, 300, -300);
+    StartBoard("ntsc");
+    OpenEditor("", true);
+    ClipBinWindow* bin = view_->Bin();
+    ASSERT_TRUE(bin->AddClip(clips[0], 0, 39, false));
+    const std::string project = Folders().Path("bin.dvc");
+    ASSERT_TRUE(view_->Project().Document().OnSaveDocument(project));
+    bin->RemoveAllClips();
+    const std::uint32_t label = 0x8BA3F3; // a clip with 48 kHz audio
+
+    const int port = rfbtest::FreePort();
+    ASSERT_GT(port, 0);
+    const std::string suppressions = Folders().Path("vnc.supp");
+    std::ofstream(suppressions) << "leak:libqvnc.so\n";
+    std::vector<std::string> env = ChildDialogEnvironment({{IDOK, {clips[1], wave}}, {IDYES, {}}});
+    env.push_back("QT_QPA_PLATFORM=vnc:size=1024x768:port=" + std::to_string(port));
+    env.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
+    ChildProcess other = ChildProcess::Spawn("koedit", {project}, env);
+    ASSERT_TRUE(other.Running());
+    rfbtest::RfbClient screen;
+    ASSERT_TRUE(screen.Connect(port, 60s));
+    std::optional<std::array<int, 4>> box;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            box = screen.Refresh() ? screen.Find(label) : std::nullopt;
+            return box.has_value();
+        },
+        60s));
+    const HWND otherWindow = memory_.TargetWindow();
+    ASSERT_NE(otherWindow, 0u);
+    const auto save = [&](const QString& name) {
+        const QImage shot(reinterpret_cast<const uchar*>(screen.Pixels().data()), screen.Width(), screen.Height(),
+                          QImage::Format_RGB32);
+        EXPECT_TRUE(shot.save(kOutput + "/" + name));
+    };
+    // The item's picture above its label; the cells 143 pixels apart.
+    const int x = ((*box)[0] + (*box)[2]) / 2, y = (*box)[1] - 40;
+    const auto item = [&](int index) { return QPoint(x + 143 * index, y); };
+
+    // A double click on the bin's empty place: the dialog adds both files.
+    for (int click = 0; click < 2; ++click) {
+        ASSERT_TRUE(screen.Pointer(x + 143 * 3, y, 1));
+        ASSERT_TRUE(screen.Pointer(x + 143 * 3, y, 0));
+    }
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            box = screen.Refresh() ? screen.Find(label) : std::nullopt;
+            return box && (*box)[2] - (*box)[0] > 2 * 143;
+        },
+        30s))
+        << "three items";
+
+    // Each item pressed shows highlighted (its label inverted), then goes
+    // out of the bin onto its row, carrying its file.
+    const auto drag = [&](int index, const std::string& file, int rowY) {
+        const QPoint at = item(index);
+        ASSERT_TRUE(PumpUntil([&] { return memory_.Load(KOVA_DRAG_FLAG) == 0; }, 10s));
+        ASSERT_TRUE(screen.Pointer(at.x(), at.y(), 0));
+        ASSERT_TRUE(screen.Pointer(at.x(), at.y(), 1));
+        EXPECT_TRUE(PumpUntil([&] { return screen.Refresh() && screen.Find(label ^ 0xFFFFFF); }, 10s))
+            << "highlighted while pressed";
+        ASSERT_TRUE(screen.Pointer(at.x(), at.y() + 40, 1));
+        ASSERT_TRUE(screen.Pointer(200, rowY - 30, 1));
+        ASSERT_TRUE(screen.Pointer(200, rowY, 1));
+        EXPECT_TRUE(PumpUntil([&] { return memory_.Load(KOVA_DRAG_FLAG) == 1; }, 20s)) << file << ": no drag";
+        EXPECT_EQ(memory_.HeaderClip().file, file);
+        ASSERT_TRUE(screen.Pointer(200, rowY + 2, 1));
+        ASSERT_TRUE(screen.Pointer(200, rowY + 2, 0));
+    };
+    drag(1, clips[1], 459);
+    drag(2, wave, 596);
+    EXPECT_TRUE(PumpUntil([&] { return screen.Refresh() && !screen.Find(label ^ 0xFFFFFF); }, 10s))
+        << "no highlight is left";
+    save("koedit_bin_journey_dragged.png");
+
+    // Saved at the close, the project holds the clip on Main AV and the
+    // WAV on Ex Audio 1.
+    EXPECT_TRUE(PostMessage(otherWindow, WM_CLOSE, 0, 0));
+    int code = -1;
+    ASSERT_TRUE(other.Wait(30s, &code));
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(frame_->OpenDocumentFile(project));
+    const TimelineSection timeline = CaptureTimeline(view_->Timeline()->Sequence());
+    ASSERT_EQ(timeline.tracks[kTrackMainAV].size(), 1u);
+    EXPECT_EQ(timeline.tracks[kTrackMainAV][0].path, clips[1]);
+    ASSERT_EQ(timeline.tracks[kTrackExAudio1].size(), 1u);
+    EXPECT_EQ(timeline.tracks[kTrackExAudio1][0].path, wave);
+}
+
 // The view's edit commands from their keys in the running editor: each edit
 // is one undo step and marks the project; Clear asks first; auto-arrange
 // takes the bin's video items only; the context menus follow what lies under

@@ -189,20 +189,35 @@ void ClipBinWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
+    QRect cell;
     const int index =
-        BinHitTest(metrics_, layout_, static_cast<int>(items_.size()), event->position().toPoint(), height());
+        BinHitTest(metrics_, layout_, static_cast<int>(items_.size()), event->position().toPoint(), height(), &cell);
     if (index < 0)
         return QWidget::mousePressEvent(event);
     pressIndex_ = index;
     pressPoint_ = event->position().toPoint();
+    pressHeld_ = true;
+    m_selRect = cell;
+    update();
 }
 
 void ClipBinWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    // The drag starts when the mouse leaves the bin with the button held.
-    if ((event->buttons() & Qt::LeftButton) && pressIndex_ >= 0 && !m_dragItem &&
-        !rect().contains(event->position().toPoint()))
+    // The drag starts when the mouse leaves the bin with the button held;
+    // an earlier drag that a target took leaves nothing in its way.
+    if ((event->buttons() & Qt::LeftButton) && pressHeld_ && !rect().contains(event->position().toPoint())) {
+        pressHeld_ = false;
         StartDrag(pressIndex_);
+    }
+}
+
+void ClipBinWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !pressHeld_)
+        return QWidget::mouseReleaseEvent(event);
+    // A click: as a drag that ended where it began.
+    pressHeld_ = false;
+    ClearSelection();
 }
 
 QMimeData* ClipBinWindow::BeginDrag(int index)

@@ -12,6 +12,9 @@
 
 #include <filesystem>
 
+#include <QMimeData>
+#include <QTimer>
+
 namespace koedit {
 namespace {
 
@@ -221,6 +224,58 @@ TEST_F(ClipBinTest, ADropReordersTheItemsAndTheirSiblingRecords)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(memory.Record(i).clipIndex, want[i]) << i;
     EXPECT_EQ(binHost.modified, modified + 1);
+}
+
+// Two files added at once from the dialog (a clip and a WAV), then dragged
+// one after the other as a user does: each press highlights its item until
+// the button goes up; each drag starts once the mouse leaves the bin. After
+// a drag that a target took (as the timeline takes a clip), the WAV's drag
+// starts all the same, carrying its file.
+TEST_F(ClipBinTest, EveryPressHighlightsAndEveryDragStartsAfterADrop)
+{
+    StartBoard();
+    OpenBin();
+    AnswerDialogs({{IDOK, {clipA, wave}}});
+    bin->AddClipsFromDialog();
+    ASSERT_EQ(bin->Items().size(), 2u);
+    const auto frameColour = [this](int index) {
+        return bin->grab().toImage().pixel(ItemPoint(index) - QPoint(38, 28));
+    };
+    const QRgb plain = frameColour(1);
+
+    // A click: highlighted while held, plain again after.
+    QTest::mousePress(bin.get(), Qt::LeftButton, {}, ItemPoint(1));
+    EXPECT_NE(frameColour(1), plain) << "highlighted while pressed";
+    EXPECT_EQ(frameColour(0), plain);
+    BinScreenshot("koedit_bin_pressed.png");
+    QTest::mouseRelease(bin.get(), Qt::LeftButton, {}, ItemPoint(1));
+    EXPECT_EQ(frameColour(1), plain);
+
+    // A drag: the button held, the mouse leaves the bin; inside the drag
+    // it lets go out there.
+    CommonMem memory(KdvGetCommonMem());
+    std::vector<std::string> dragged;
+    const auto drag = [&](int index) {
+        const QPoint outside(bin->width() + 20, 10);
+        memory.Store(KOVA_DRAG_FLAG, 0);
+        memory.SetHeaderClip({});
+        QTest::mousePress(bin.get(), Qt::LeftButton, {}, ItemPoint(index));
+        QTimer::singleShot(0, [&, outside] {
+            if (memory.Load(KOVA_DRAG_FLAG) == 1)
+                dragged.push_back(memory.HeaderClip().file);
+            QTest::mouseRelease(bin.get(), Qt::LeftButton, {}, outside);
+        });
+        QTest::mouseMove(bin.get(), outside);
+        QApplication::processEvents();
+    };
+    drag(0);
+    ASSERT_EQ(dragged, std::vector<std::string>{clipA});
+    // The clip dragged once more and taken by its target.
+    std::unique_ptr<QMimeData> taken(bin->BeginDrag(0));
+    bin->EndDrag(true);
+    drag(1);
+    EXPECT_EQ(dragged, (std::vector<std::string>{clipA, wave})) << "the WAV's drag starts too";
+    EXPECT_EQ(frameColour(1), plain) << "no highlight is left behind";
 }
 
 TEST_F(ClipBinTest, DeletingAReferenceAviRemovesExactlyTheFilesItsListNames)

@@ -187,7 +187,10 @@ void CMainFrame::BuildCommands()
 {
     ui::CommandRouter& c = Commands();
     IndexEditor& editor = view_->Editor();
-    c.On(57600, [this] { NewDocument(); });
+    c.On(57600, [this] {
+        if (document_.SaveModified(Hwnd()))
+            NewDocument();
+    });
     c.On(57601, [this] {
         FileDialogRequest request;
         request.owner = Hwnd();

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QThread>
+#include <QTimer>
 
 namespace navi {
 
@@ -54,6 +55,8 @@ const NaviProfileKey<SearchChoice> kChoiceKeys[] = {
     {"ComboCurSelNum", &SearchChoice::intervalIndex, 2},
     {"SceneComboCurSelNum", &SearchChoice::sensitivityIndex, 1},
 };
+
+constexpr int kStripRepaintMs = 200;
 
 // A wait on the user-interface thread lets its messages run.
 void PumpWhile(const std::function<bool()>& condition)
@@ -127,10 +130,10 @@ void IndexSearchSettingsDialog::OnOK()
     Dialog::OnOK();
 }
 
-IndexSearchDialog::IndexSearchDialog(CTapeNaviView& view, CIndexSearchThread& search, CCreateJpegThread& jpeg,
-                                     int job)
-    : Dialog(nullptr, kProgressTemplate), view_(view), search_(search), jpeg_(jpeg), job_(job)
+IndexSearchDialog::IndexSearchDialog(CTapeNaviView& view, CIndexSearchThread& search, CCreateJpegThread& jpeg, int job)
+    : Dialog(nullptr, kProgressTemplate), view_(view), search_(search), jpeg_(jpeg), job_(job), strip_(new QTimer(this))
 {
+    connect(strip_, &QTimer::timeout, this, [this] { view_.RepaintStatus(); });
     binding_ = new QtWindowBinding(this, "IndexSearchDialog", [this](HWND, UINT message, WPARAM wParam,
                                                                      LPARAM lParam) {
         return Procedure(message, wParam, lParam);
@@ -145,6 +148,7 @@ bool IndexSearchDialog::OnInitDialog()
         setWindowTitle(NaviStrings().Load(6100));
     rowsAtOpen_ = view_.List()->Model().Count();
     view_.Monitor().StopMonitor();
+    strip_->start(kStripRepaintMs);
     search_.progressWindow = Hwnd();
     search_.jpegWindow = 0;
     if (job_ == kJobIndexSearch && search_.settings.mode == 5) {
@@ -220,8 +224,11 @@ void IndexSearchDialog::Append(std::unique_ptr<tapeindex::IndexEntry> entry, boo
         CIndexData& previous = *entries.back().data;
         const LONG in = TimecodeToFrameNumber(entry->data->m_in, pal, drop);
         const LONG out = TimecodeToFrameNumber(previous.m_out, pal, drop);
-        if (in > 0 && in - 1 > out)
+        if (in > 0 && in - 1 > out) {
             previous.m_out = FrameNumberToTimecode(static_cast<DWORD>(in - 1), pal, drop);
+            if (IndexListItem* row = view_.List()->Model().LastRow())
+                view_.List()->RefreshRow(row);
+        }
     }
     view_.Editor().Flags().undo = view_.Editor().Flags().deleteAll = true;
     view_.Editor().AppendAdded(std::move(entry->data), std::move(entry->display));
@@ -249,6 +256,7 @@ void IndexSearchDialog::End(LPARAM outOfMemory)
     if (ending_)
         return;
     ending_ = true;
+    strip_->stop();
     if (search_.IsBusy()) {
         search_.Cancel();
         PumpWhile([this] { return search_.IsBusy(); });

@@ -9,6 +9,7 @@
 #include "platform/ui/dialog.h"
 
 class QtWindowBinding;
+class QTimer;
 
 namespace navi {
 
@@ -76,6 +77,10 @@ private:
     int job_;
     int rowsAtOpen_ = 0;
     bool ending_ = false;
+    // The device library's timer notification is given up for the run, so
+    // the deck status strip beside the box is redrawn from here: the user
+    // sees the tape run while the box says only "Searching...".
+    QTimer* strip_;
     QtWindowBinding* binding_;
 };
 

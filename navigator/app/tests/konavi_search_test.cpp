@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -34,6 +35,25 @@ template <class T> void OnModal(std::function<void(T*)> action)
     });
     timer->start();
 }
+
+// Shows a function every event of one object.
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject* target, std::function<void(QEvent*)> seen) : seen_(std::move(seen))
+    {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        seen_(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> seen_;
+};
 
 std::string Tc(const CTimeCode& tc) { return TimecodeText(tc, false); }
 
@@ -405,6 +425,101 @@ TEST_F(KoNaviSearchTest, SceneSearchFindsThePictureChanges)
     EXPECT_EQ(Tc(Entries()[5].data->m_out), "00:00:08:29");
     for (const auto& e : Entries())
         EXPECT_FALSE(e.data->m_thumbnail.m_bytes.empty());
+}
+
+// Each scene entry ends where the next begins: the list draws the entry
+// again when the next one closes it, so after the search it shows what the
+// file keeps. The new list is unsaved: File New asks to save it first, and
+// the file saved then reads back as the list showed it.
+TEST_F(KoNaviSearchTest, SceneSearchListShowsWhatItSaves)
+{
+    StartBoard();
+    RunSearch(5);
+    ASSERT_GE(Entries().size(), 2u);
+    EXPECT_TRUE(frame_->Document().IsModified()) << "entries the search adds";
+    IndexListWindow* list = frame_->View()->List();
+    list->repaint();
+    Save(frame_.get(), "konavi-list-after-scene-search.png");
+    std::vector<std::string> shown;
+    for (int i = 0; i < list->Model().Count(); ++i) {
+        const IndexRowData* row = list->Drawn(list->Model().RowAt(i));
+        ASSERT_NE(row, nullptr) << i;
+        shown.push_back(Tc(row->in) + "-" + Tc(row->out) + " " + (row->duration ? Tc(*row->duration) : "none"));
+    }
+
+    const std::string saved = Folders().Path("scene.rnl");
+    TakeDialogs();
+    AnswerDialogs({{IDYES, {}}, {IDOK, {saved}}});
+    QTest::keyClick(frame_.get(), Qt::Key_N, Qt::ControlModifier);
+    const std::vector<DialogRecord> asked = TakeDialogs();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, "Save changes to Untitled?");
+    EXPECT_EQ(asked[1].kind, DialogKind::FileDialog);
+    EXPECT_EQ(list->Model().Count(), 0) << "the new list";
+    EXPECT_FALSE(frame_->Document().IsModified());
+
+    tapeindex::TapeIndex file(tapeindex::kStillCodecLibrary);
+    ASSERT_EQ(file.Read(saved), tapeindex::ReadResult::ok);
+    ASSERT_EQ(file.Entries().size(), shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const CIndexData& e = *file.Entries()[i].data;
+        const LONG length =
+            TimecodeToFrameNumber(e.m_out, false, false) - TimecodeToFrameNumber(e.m_in, false, false) + 1;
+        ASSERT_GT(length, 1) << "every scene runs to the next " << i;
+        EXPECT_EQ(shown[i], Tc(e.m_in) + "-" + Tc(e.m_out) + " " +
+                                Tc(FrameNumberToTimecode(static_cast<DWORD>(length), false, false)))
+            << i;
+    }
+}
+
+// File New on a list the user has not saved asks first; Cancel keeps the
+// list, No lets it go.
+TEST_F(KoNaviSearchTest, NewAsksBeforeAnUnsavedListGoes)
+{
+    StartBoard();
+    RunSearch(2);
+    ASSERT_EQ(Entries().size(), 3u);
+    TakeDialogs();
+    AnswerDialogs({{IDCANCEL, {}}});
+    QTest::keyClick(frame_.get(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(TakeDialogs().size(), 1u);
+    EXPECT_EQ(frame_->View()->List()->Model().Count(), 3) << "kept";
+    EXPECT_TRUE(frame_->Document().IsModified());
+    AnswerDialogs({{IDNO, {}}});
+    QTest::keyClick(frame_.get(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(TakeDialogs().size(), 1u);
+    EXPECT_EQ(frame_->View()->List()->Model().Count(), 0) << "let go";
+    EXPECT_TRUE(Entries().empty());
+}
+
+// The search's box says only "Searching...": while it runs, the deck
+// status strip beside it shows the tape running and the panes count the
+// entries as they come.
+TEST_F(KoNaviSearchTest, TheSearchShowsThePositionAndTheEntriesFound)
+{
+    StartBoard();
+    OpenNavigator();
+    std::set<std::string> positions;
+    std::set<QString> counts;
+    const QRect strip(0, 195, 260, 110);
+    EventWatch paints(frame_->View(), [&](QEvent* event) {
+        if (event->type() != QEvent::Paint || !dynamic_cast<IndexSearchDialog*>(QApplication::activeModalWidget()))
+            return;
+        if (!static_cast<QPaintEvent*>(event)->region().intersects(strip) || DeckMode() != deck::kModePlaying)
+            return;
+        if (const auto tc = InfoBlockTimecode(static_cast<const BYTE*>(GetCordaxAddress())))
+            positions.insert(Tc(*tc));
+    });
+    QTimer panes;
+    QObject::connect(&panes, &QTimer::timeout, [&] {
+        if (dynamic_cast<IndexSearchDialog*>(QApplication::activeModalWidget()))
+            counts.insert(frame_->PaneText(1).trimmed());
+    });
+    panes.start(20);
+    RunSearch(2);
+    EXPECT_GE(positions.size(), 10u) << "the strip follows the tape";
+    for (const char* count : {"1 /     1", "2 /     2", "3 /     3"})
+        EXPECT_TRUE(counts.contains(count)) << count;
 }
 
 // Cancel while scene hits are on their way: nothing is appended once the

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QThread>
 
@@ -63,15 +64,36 @@ QColor ButtonColour(int look)
 
 } // namespace
 
+DeckButtonText DeckButtonFaceText(const NaviButton& b)
+{
+    // The full names stand in the tool tips; the faces carry short ones
+    // that tell the buttons apart in the sizes the panel gives them.
+    static const std::pair<int, const char*> kLabels[] = {
+        {314, "<"},  {315, ">"},         {312, "PAUSE"},  {316, "<<"},  {310, "PLAY"},
+        {317, ">>"}, {311, "STOP"},      {500, "SEARCH"}, {501, "|<"},  {502, "TC"},
+        {503, ">|"}, {504, "THUMBNAIL"}, {505, "IN"},     {506, "OUT"}, {507, "APPLY"},
+    };
+    QString label;
+    for (const auto& [command, text] : kLabels)
+        if (command == b.command)
+            label = text;
+    // The largest size up to 9 pixels at which the label fits the button.
+    QFont font("Arial");
+    font.setBold(true);
+    for (int size = 9; size >= 5; --size) {
+        font.setPixelSize(size);
+        const QFontMetrics metrics(font);
+        if (metrics.horizontalAdvance(label) <= b.hitWidth - 2 && metrics.height() <= b.hitHeight)
+            break;
+    }
+    return {label, font};
+}
+
 QImage DeckPanelFace(int hotRow, int pressedRow, int shuttlePosition)
 {
     QImage face(kPanelWidth, kPanelHeight, QImage::Format_RGB32);
     face.fill(QColor(0xA7, 0xA7, 0xA7));
     QPainter painter(&face);
-    QFont font("Arial");
-    font.setPixelSize(9);
-    font.setBold(true);
-    painter.setFont(font);
     const auto& table = NaviButtonTable();
     for (int row = 0; row < static_cast<int>(table.size()); ++row) {
         const NaviButton& b = table[static_cast<std::size_t>(row)];
@@ -86,15 +108,10 @@ QImage DeckPanelFace(int hotRow, int pressedRow, int shuttlePosition)
             painter.fillRect(QRect(x - 4, b.y + 4, 8, b.height - 8), Qt::black);
             continue;
         }
-        const QString tip = QString::fromUtf8(b.tip);
         painter.setPen(Qt::black);
-        // Narrow buttons show arrows instead of their names.
-        const QString label = b.command == 314   ? "<"
-                              : b.command == 315 ? ">"
-                              : b.command == 316 ? "<<"
-                              : b.command == 317 ? ">>"
-                                                 : tip.section('\n', 1);
-        painter.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, label);
+        const DeckButtonText text = DeckButtonFaceText(b);
+        painter.setFont(text.font);
+        painter.drawText(r, Qt::AlignCenter, text.label);
     }
     return face;
 }

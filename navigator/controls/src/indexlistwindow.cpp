@@ -160,6 +160,12 @@ void IndexListWindow::RefreshRow(IndexListItem* row)
     update();
 }
 
+const IndexRowData* IndexListWindow::Drawn(const IndexListItem* row) const
+{
+    const auto it = cache_.find(row);
+    return it != cache_.end() && row->fetched ? &it->second : nullptr;
+}
+
 int IndexListWindow::ContentHeight() const { return model_.Count() ? model_.Count() * (RowHeight() + 1) + 1 : 0; }
 
 int IndexListWindow::ContentWidth() const

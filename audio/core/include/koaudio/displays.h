@@ -3,6 +3,8 @@
 // and End.
 #pragma once
 
+#include <vector>
+
 #include "platform/wintypes.h"
 
 #include <array>
@@ -44,6 +46,14 @@ LONG EndTarget(LONG in, LONG out, LONG current, LONG lastFrame);
 inline constexpr int kMeterSegments = 32;
 // How many segments a level lights.
 int LitSegments(int level);
+// A label of the scale under the meter and the segment it stands under:
+// the first segment that needs at least the label's level (decibels below
+// the full scale 32767) to light, so the labels lie apart as their levels do.
+struct MeterMark {
+    const char* text;
+    int segment;
+};
+const std::vector<MeterMark>& MeterScale();
 // A segment's colour as 0xRRGGBB, lit or at half intensity.
 unsigned SegmentColor(int segment, bool lit);
 

@@ -154,6 +154,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -195,6 +196,9 @@ private:
     int pressIndex_ = -1;
     QRect m_selRect;
     QPoint pressPoint_;
+    // The left button went down on an item and no drag has begun from it:
+    // the item shows highlighted until the drag begins or the button goes up.
+    bool pressHeld_ = false;
     int m_topHits = 0, m_bottomHits = 0;
     int m_dragTimer = 0;
 };

@@ -7,6 +7,7 @@
 #include "navicontrols/decktable.h"
 #include "tapeindex/tapeindex.h"
 
+#include <QFont>
 #include <QImage>
 #include <QWidget>
 
@@ -71,6 +72,13 @@ private:
     bool pal_ = false;
     int quality_ = 50;
 };
+
+// What a button's face reads, in the font that fits it in the button.
+struct DeckButtonText {
+    QString label;
+    QFont font;
+};
+DeckButtonText DeckButtonFaceText(const NaviButton& button);
 
 // The panel's face, drawn here: each button's area in its look.
 QImage DeckPanelFace(int hotRow, int pressedRow, int shuttlePosition);

@@ -69,6 +69,9 @@ public:
     // Lays out rows and redraws.
     void Relayout();
     void RefreshRow(IndexListItem* row);
+    // What the row was last drawn with; null before its first drawing or
+    // after a refresh.
+    const IndexRowData* Drawn(const IndexListItem* row) const;
     void EnsureVisible(IndexListItem* row);
     int RowHeight() const { return thumbnails_ ? 60 : 15; }
     int HeaderHeight() const;
