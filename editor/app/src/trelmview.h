@@ -120,6 +120,8 @@ public:
     bool Released() const { return released_; }
     PreviewPane* Preview() const { return preview_; }
     TimelineWindow* Timeline() const { return timeline_; }
+    // The input the view monitors (0xFFFF: none, the status bar says "AVI").
+    DWORD InputChannel() const { return inputChannel_; }
     ClipBinWindow* Bin() const { return bin_; }
     // The document, undo and the project's commands.
     ProjectCommands& Project() { return *project_; }
