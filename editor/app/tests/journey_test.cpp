@@ -35,6 +35,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QAction>
@@ -310,10 +311,10 @@ protected:
     {
         ProjectSeen v;
         v.bin = BinPaths();
-        for (LONG i = 0; i < Engine().GetMainCount(); ++i) {
+        for (DWORD i = 0; i < Engine().GetMainCount(); ++i) {
             std::string path;
             DWORD in = 0, out = 0;
-            Engine().GetMainEntryInfo(i, &path, &in, &out);
+            Engine().GetMainEntryInfo(static_cast<LONG>(i), &path, &in, &out);
             v.main.push_back(path);
         }
         v.transitions = Engine().GetTransitionCount();
@@ -352,7 +353,7 @@ protected:
         ASSERT_EQ(BinPaths(), clips_);
         ASSERT_NO_FATAL_FAILURE(DragToMainTrack(1));
         ASSERT_NO_FATAL_FAILURE(DragToMainTrack(0));
-        ASSERT_EQ(Engine().GetMainCount(), 2);
+        ASSERT_EQ(Engine().GetMainCount(), 2u);
         std::string first;
         DWORD in = 0, out = 0;
         Engine().GetMainEntryInfo(0, &first, &in, &out);
@@ -391,7 +392,7 @@ TEST_F(KoEditJourneyTest, CaptureThenPlaceThenCaptureAgainGivesBothClipsToTheFra
     ASSERT_EQ(BinPaths(), std::vector<std::string>{first});
 
     ASSERT_NO_FATAL_FAILURE(DragToMainTrack(0));
-    ASSERT_EQ(Engine().GetMainCount(), 1);
+    ASSERT_EQ(Engine().GetMainCount(), 1u);
     ClickScale(5);
     ASSERT_TRUE(PumpUntil([&] { return Engine().GetCurrentFrame() == clicked_ && Engine().GetOutputState() != 0; }));
     Shot(frame_.get(), "journey_a_placed.png");
@@ -453,7 +454,7 @@ TEST_F(KoEditJourneyTest, ACaptureWhoseMessageIsAnsweredLeavesTheEditorUsable)
     if (QWidget* popup = QApplication::activePopupWidget())
         popup->close();
     ASSERT_NO_FATAL_FAILURE(DragToMainTrack(0));
-    ASSERT_EQ(Engine().GetMainCount(), 1);
+    ASSERT_EQ(Engine().GetMainCount(), 1u);
     ClickScale(4);
     EXPECT_TRUE(PumpUntil([&] { return Engine().GetCurrentFrame() == clicked_; }, 5s)) << "the timeline took no click";
 }
