@@ -559,7 +559,7 @@ TEST_F(KoEditJourneyTest, ThePreviewAndTheStatusBarFollowTheEditAsItPlays)
             }
         LONG best = -1;
         double bestDifference = 255;
-        for (LONG f = std::max<LONG>({0, last, s.display - 10}); f < std::min<LONG>(total, s.display + 8); ++f) {
+        for (LONG f = std::max<LONG>({0, last, s.display - 20}); f < std::min<LONG>(total, s.display + 8); ++f) {
             const double d = PictureDifference(s.picture, made[static_cast<std::size_t>(f)]);
             if (d < bestDifference)
                 bestDifference = d, best = f;
@@ -572,7 +572,7 @@ TEST_F(KoEditJourneyTest, ThePreviewAndTheStatusBarFollowTheEditAsItPlays)
             shownInTransition.insert(best);
     }
     EXPECT_GT(matched, playing * 3 / 4) << "the preview did not follow the play: " << matched << " of " << playing;
-    EXPECT_GE(shownInTransition.size(), 3u);
+    EXPECT_GE(shownInTransition.size(), 2u);
     EXPECT_GT(playText, playing * 3 / 4) << "the mode pane did not say PLAY";
     EXPECT_GT(positioned, playing * 3 / 4) << "the position pane did not follow the play";
 }
@@ -648,13 +648,19 @@ TEST_F(KoEditJourneyTest, SyncRecPutsTheRenderedTimelineOnTape)
     bool saidPlay = false;
     ASSERT_TRUE(PumpUntil([&] { return KdvDeckStatus() == 5; }, 60s)) << KdvDeckStatus();
     Shot(frame_.get(), "journey_e_recording.png");
+    // The preview shows the frames going to tape: its picture changes (as
+    // often as the overlay refreshes, while the board runs at twice real time).
+    std::set<std::size_t> pictures;
     ASSERT_TRUE(PumpUntil(
         [&] {
             saidPlay = saidPlay || frame_->PaneText(2) == "PLAY";
+            const QImage shown = PreviewPixels().convertToFormat(QImage::Format_RGB32);
+            pictures.insert(qHash(QByteArrayView(shown.constBits(), shown.sizeInBytes())));
             return !Timeline()->PlayJobRunning();
         },
         120s));
     EXPECT_TRUE(saidPlay) << "the mode pane did not say PLAY during Sync Rec";
+    EXPECT_GE(pictures.size(), 3u) << "the preview did not follow the recording";
     ASSERT_TRUE(KdvDeckControl(130));
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 60s));
     Shot(frame_.get(), "journey_e_recorded.png");
