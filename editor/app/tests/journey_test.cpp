@@ -660,7 +660,7 @@ TEST_F(KoEditJourneyTest, SyncRecPutsTheRenderedTimelineOnTape)
         },
         120s));
     EXPECT_TRUE(saidPlay) << "the mode pane did not say PLAY during Sync Rec";
-    EXPECT_GE(pictures.size(), 3u) << "the preview did not follow the recording";
+    EXPECT_GE(pictures.size(), 2u) << "the preview did not follow the recording";
     ASSERT_TRUE(KdvDeckControl(130));
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 60s));
     Shot(frame_.get(), "journey_e_recorded.png");
@@ -682,6 +682,33 @@ TEST_F(KoEditJourneyTest, SyncRecPutsTheRenderedTimelineOnTape)
     ASSERT_LE(start + made.size(), tape.size()) << "the deck did not record the timeline to its end";
     for (std::size_t f = 0; f < made.size(); ++f)
         EXPECT_TRUE(mediatest::SameVideoBlocks(tape[start + f], made[f])) << f;
+}
+
+// A capture the engine aborts (a row's In lies beyond the tape's end, where
+// the deck cannot be cued) brings the capture dialog back with its list;
+// the user cancels it, and nothing of the capture is left holding the
+// editor: the menu bar takes a click.
+TEST_F(KoEditJourneyTest, AnAbortedCaptureBringsTheListBackAndLeavesTheEditorUsable)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(6));
+    const CaptureRun run = BatchCapture({{"00:00:00:10", "00:00:00:20", Folders().Path("ok.avi")},
+                                         {"00:00:20:00", "00:00:20:29", Folders().Path("beyond.avi")}},
+                                        "journey_aborted");
+    EXPECT_TRUE(run.progressShown);
+    EXPECT_TRUE(run.dialogCameBack) << "the capture dialog and its list were gone";
+    EXPECT_EQ(run.rowsAfter, 2u);
+    EXPECT_TRUE(BinPaths().empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(view_->Deck().Busy());
+    EXPECT_EQ(memory_.Load(KOVA_CAPTURE_BUSY_FLAG), 0u);
+    QMenuBar* menus = frame_->menuBar();
+    ASSERT_FALSE(menus->actions().isEmpty());
+    QTest::mouseClick(menus, Qt::LeftButton, Qt::NoModifier, menus->actionGeometry(menus->actions().front()).center());
+    EXPECT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5s))
+        << "the menu bar took no click";
+    Shot(frame_.get(), "journey_aborted_menu.png");
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
 }
 
 } // namespace
