@@ -392,18 +392,42 @@ void CMainFrame::SetModeText(const QString& text)
 
 void CMainFrame::UpdatePosition(LONG frame)
 {
-    if (frame == lastPosition_)
-        return;
-    lastPosition_ = frame;
-    if (frame < 0) {
-        SetPaneText(3, "");
-        SetPaneText(4, "");
-        return;
+    if (frame != lastPosition_) {
+        lastPosition_ = frame;
+        if (frame < 0) {
+            SetPaneText(3, "");
+            SetPaneText(4, "");
+        } else {
+            char count[16];
+            std::snprintf(count, sizeof count, "%08d", static_cast<int>(frame));
+            SetPaneText(3, QString::fromStdString(FormatFrameTimecode(static_cast<DWORD>(frame))));
+            SetPaneText(4, count);
+        }
     }
+    if (view_ && view_->Timeline()) {
+        CMltAvi& sequence = view_->Timeline()->Sequence();
+        ShowTotal(sequence.IsOpen() ? sequence.GetFrameCount() : 0);
+    }
+}
+
+void CMainFrame::ShowTotal(LONG total)
+{
+    if (total == lastTotal_)
+        return;
+    lastTotal_ = total;
     char count[16];
-    std::snprintf(count, sizeof count, "%08d", static_cast<int>(frame));
-    SetPaneText(3, QString::fromStdString(FormatFrameTimecode(static_cast<DWORD>(frame))));
-    SetPaneText(4, count);
+    std::snprintf(count, sizeof count, "%08d", static_cast<int>(total));
+    SetPaneText(5, QString::fromStdString("Total Time : " + FormatFrameTimecode(static_cast<DWORD>(total))));
+    SetPaneText(6, count);
+}
+
+void CMainFrame::ShowLag(LONG lag)
+{
+    if (PaneCount() <= 8)
+        return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", static_cast<int>(lag));
+    SetPaneText(8, text);
 }
 
 void CMainFrame::ResetStatus()
@@ -413,6 +437,7 @@ void CMainFrame::ResetStatus()
     if (PaneCount() > 8)
         SetPaneText(8, "00");
     lastPosition_ = 0;
+    lastTotal_ = 0;
 }
 
 bool CMainFrame::OnCommand(int id, LPARAM lParam)

@@ -34,7 +34,11 @@ public:
     // Pane 1: "AVI" for input 0xFFFF, else "DV"; rewritten only on change.
     void SetInputText(DWORD inputChannel);
     void SetModeText(const QString& text);
+    // Panes 3 and 4 show the frame (-1 empties them); panes 5 and 6 follow
+    // the timeline's length when it changed.
     void UpdatePosition(LONG frame);
+    // Pane 8 (with "DspBehind"): the engine's lag.
+    void ShowLag(LONG lag);
     // A new project: the position and total panes as at the start.
     void ResetStatus();
     // The framework's open-document path: the project opens and goes to the
@@ -67,12 +71,14 @@ private:
     bool CloseSteps();
     void SavePlacement();
     void DropClip(const std::string& path);
+    void ShowTotal(LONG total);
     CommonMem memory_;
     CTrelmView* view_ = nullptr;
     ui::Trackbar* slider_ = nullptr;
     bool appActive_ = false;
     ReleaseRetry releaseRetry_;
     LONG lastPosition_ = 0;
+    LONG lastTotal_ = 0;
     bool inWheel_ = false;
     bool closeRequested_ = false;
     MiddleButton middle_;

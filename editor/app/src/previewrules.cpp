@@ -52,6 +52,7 @@ bool PlayInputAudio(const InputState& input, bool live, bool timecodeChanged)
 OutputStep DecideOutputFrame(const OutputState& output)
 {
     OutputStep step;
+    step.last = output.frame;
     if (output.frame != output.lastShown) {
         step.show = output.lastShown == 0xFFFFFFFF || output.frame == output.lastShown + 1 || output.stepping;
         return step;

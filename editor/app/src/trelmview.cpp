@@ -557,9 +557,9 @@ void CTrelmView::ShowOutputFrame()
     const OutputStep step = DecideOutputFrame(output);
     if (step.tellQueued)
         KdvSetPlaybackFrame(output.nextOutput);
+    lastOutputFrame_ = step.last;
     if (!step.show)
         return;
-    lastOutputFrame_ = output.frame;
     const BYTE* frame = KdvGetPlaybackFrameAddr(output.frame);
     if (frame && ShowFrame(frame))
         preview_->SetNoSignal(false);

@@ -122,6 +122,8 @@ public:
     bool ReleaseDeferred() const;
     PreviewPane* Preview() const { return preview_; }
     TimelineWindow* Timeline() const { return timeline_; }
+    // The input the view monitors (0xFFFF: none, the status bar says "AVI").
+    DWORD InputChannel() const { return inputChannel_; }
     ClipBinWindow* Bin() const { return bin_; }
     // The document, undo and the project's commands.
     ProjectCommands& Project() { return *project_; }

@@ -205,9 +205,12 @@ void ViewDeck::PauseField(int command)
 void ViewDeck::BatchCapture()
 {
     EditorPort* port = view_->Port();
+    // The board cannot capture while it still shows the timeline's frame.
     if (!(port && port->TimelinePlaying())) {
-        if (port)
+        if (port) {
             port->StopPlayback();
+            port->StopOutput();
+        }
         KdvSetInputChannel(KdvGetInputChannel());
     }
     CaptureDialogHost host;
@@ -231,6 +234,9 @@ void ViewDeck::BatchCapture()
             if (host.capture.trackAudio && std::filesystem::exists(wave))
                 port->AddClipToBin(wave, -1, -1);
         }
+        CMltAvi& sequence = view_->Timeline()->Sequence();
+        if (sequence.GetFrameCount() > 0)
+            sequence.GoToFrame(sequence.GetCurrentFrame());
     }
     view_->SetReleaseSetting(release);
     const DWORD input = KdvGetInputChannel();
@@ -259,19 +265,52 @@ LONG ViewDeck::TapePosition() const
 
 void ViewDeck::TimerWork()
 {
-    const BYTE* info = InfoBlock();
     EditorPort* port = view_->Port();
-    if (info && !(port && (port->OutputActive() || port->TimelinePlaying()))) {
-        const int status = info[deck::kInfoDeckMode];
-        const bool shuttling = shuttle_ || jog_.CurrentState() != DeckJog::Idle;
-        QString text = QString(shuttling ? "Shuttle " : "") + DeckStatusText(status, shuttling);
-        if (!(info[deck::kInfoDeckStatus] & deck::kStatusAnswered))
-            text += ".";
-        frame_->SetModeText(text);
-        frame_->UpdatePosition(TapePosition());
-    }
+    if (port && port->TimelinePlaying())
+        ShowPlayStatus();
+    else if (port && port->OutputActive())
+        ShowOutputStatus(*port);
+    else
+        ShowInputStatus();
     if (properties_)
         FillDvProperties();
+}
+
+// While the timeline plays to the board: its own mode text, the frame it
+// shows and how far it lags.
+void ViewDeck::ShowPlayStatus()
+{
+    CMltAvi& sequence = view_->Timeline()->Sequence();
+    sequence.UpdateStatusText();
+    frame_->SetInputText(0xFFFF);
+    frame_->UpdatePosition(sequence.GetDisplayFrame());
+    frame_->ShowLag(sequence.GetLag());
+    frame_->SetModeText(QString::fromStdString(sequence.GetStatusText()));
+}
+
+// The timeline's frame stands on the board; a frame step shows its own.
+void ViewDeck::ShowOutputStatus(const EditorPort& port)
+{
+    if (port.Stepping())
+        return;
+    frame_->SetInputText(0xFFFF);
+    frame_->SetModeText("STOP");
+    frame_->UpdatePosition(view_->Timeline()->Sequence().GetCurrentFrame());
+}
+
+void ViewDeck::ShowInputStatus()
+{
+    const BYTE* info = InfoBlock();
+    if (!info)
+        return;
+    const int status = info[deck::kInfoDeckMode];
+    const bool shuttling = shuttle_ || jog_.CurrentState() != DeckJog::Idle;
+    QString text = QString(shuttling ? "Shuttle " : "") + DeckStatusText(status, shuttling);
+    if (!(info[deck::kInfoDeckStatus] & deck::kStatusAnswered))
+        text += ".";
+    frame_->SetInputText(view_->InputChannel());
+    frame_->SetModeText(text);
+    frame_->UpdatePosition(TapePosition());
 }
 
 bool ViewDeck::eventFilter(QObject* watched, QEvent* event)

@@ -25,6 +25,7 @@ namespace koedit {
 
 class CMainFrame;
 class CTrelmView;
+class EditorPort;
 
 class ViewDeck : public QObject {
 public:
@@ -68,6 +69,9 @@ protected:
 
 private:
     void Transport(int command);
+    void ShowPlayStatus();
+    void ShowOutputStatus(const EditorPort& port);
+    void ShowInputStatus();
     void ToggleShuttle();
     void StopShuttle();
     void SyncRec();

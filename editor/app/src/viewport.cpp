@@ -31,6 +31,8 @@ bool ViewPort::WaitingForJobStop() const { return view_->Timeline()->GetJobState
 
 void ViewPort::StopPlayback() { view_->Timeline()->StopPlayback(true); }
 
+void ViewPort::StopOutput() { Sequence().StopOutput(FALSE, 0); }
+
 void ViewPort::LineStep(bool right)
 {
     if (ui::Trackbar* slider = frame_->PositionSlider())

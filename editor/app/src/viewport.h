@@ -25,6 +25,7 @@ public:
     bool Busy() const override;
     bool WaitingForJobStop() const override;
     void StopPlayback() override;
+    void StopOutput() override;
     void LineStep(bool right) override;
     void StartScrub() override;
     bool KeyDown(int qtKey, bool shift, bool ctrl) override;

@@ -16,6 +16,7 @@ public:
     bool Busy() const override { return false; }
     bool WaitingForJobStop() const override { return false; }
     void StopPlayback() override {}
+    void StopOutput() override {}
     void LineStep(bool) override {}
     void StartScrub() override {}
     bool KeyDown(int, bool, bool) override { return false; }

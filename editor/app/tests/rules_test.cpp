@@ -181,6 +181,23 @@ TEST(PreviewRules, OutputFramesShowInOrderAndAStalledQueueIsToldAgain)
     }
 }
 
+// The board's frames as a busy preview sees them, some passed unseen: after
+// a gap the preview goes on with the frames that follow instead of keeping
+// the last picture for the rest of the play.
+TEST(PreviewRules, AFramePassedUnseenDoesNotStopThePreview)
+{
+    const struct {
+        DWORD frame;
+        bool show;
+    } seen[] = {{40, true}, {41, true}, {43, false}, {44, true}, {45, true}, {48, false}, {48, false}, {49, true}};
+    DWORD last = 0xFFFFFFFF;
+    for (const auto& s : seen) {
+        const OutputStep step = DecideOutputFrame({s.frame, last, false, false, s.frame + 1});
+        EXPECT_EQ(step.show, s.show) << s.frame;
+        last = step.last;
+    }
+}
+
 // A packed DIB, written field by field.
 std::vector<BYTE> Dib(bool core, int width, int height, int bits, const std::vector<QRgb>& table, DWORD used = 0)
 {

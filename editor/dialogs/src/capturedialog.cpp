@@ -714,6 +714,24 @@ void CaptureDialog::ImportIndexList(const std::string& path)
     ShowInOut();
 }
 
+int CaptureDialog::DoModal()
+{
+    Start();
+    int result = IDCANCEL;
+    do {
+        runAgain_ = false;
+        result = exec();
+    } while (runAgain_);
+    return result;
+}
+
+void CaptureDialog::hideEvent(QHideEvent* event)
+{
+    if (captureRunning_)
+        hiddenForCapture_ = true;
+    ui::Dialog::hideEvent(event);
+}
+
 void CaptureDialog::OnCapture()
 {
     captured_.clear();
@@ -731,6 +749,7 @@ void CaptureDialog::OnCapture()
             progress.AddClip(row.FullPath(), -1, row.duration);
     }
     captureRunning_ = true;
+    hiddenForCapture_ = false;
     // The monitor shows one eighth of the picture while the capture runs.
     SetPreviewMode(2);
     const int result = progress.DoModal();
@@ -745,6 +764,7 @@ void CaptureDialog::OnCapture()
         return;
     }
     // The focus on Capture: this dialog is the active window again.
+    runAgain_ = hiddenForCapture_;
     show();
     activateWindow();
     if (QWidget* capture = Item(IDC_CAPTURE))

@@ -30,6 +30,8 @@ public:
     // The timeline's stop-and-wait for an engine job runs.
     virtual bool WaitingForJobStop() const = 0;
     virtual void StopPlayback() = 0;
+    // The engine's output to the board ends (the board may take its input).
+    virtual void StopOutput() = 0;
     // The position slider's line step, right or left.
     virtual void LineStep(bool right) = 0;
     virtual void StartScrub() = 0;

@@ -68,10 +68,13 @@ struct OutputState {
 struct OutputStep {
     bool show = false;       // show frame `frame` of the ring
     bool tellQueued = false; // tell the board the frames up to nextOutput are queued
+    DWORD last = 0xFFFFFFFF; // the frame the next decision follows on from
 };
 // A frame is shown when it moved on from the last (the next one, the first,
 // or any while stepping); one that did not move, with the engine running and
-// frames queued beyond it, has the board told about the queue again.
+// frames queued beyond it, has the board told about the queue again. A frame
+// the board moved past unseen is dropped, never waited for: the next one
+// follows on from where the board stands.
 OutputStep DecideOutputFrame(const OutputState& output);
 
 // The computer's output lags so far behind the board (queued minus played

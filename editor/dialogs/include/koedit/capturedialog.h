@@ -100,6 +100,10 @@ public:
     CaptureDialog(QWidget* parent, CaptureDialogHost host);
     ~CaptureDialog() override;
 
+    // Modal until the user leaves or a capture completes; a capture that
+    // fails brings the dialog back with its rows.
+    int DoModal();
+
     // After IDOK: the captured files in list order.
     const std::vector<std::string>& CapturedPaths() const { return captured_; }
     const std::vector<BatchEntry>& Rows() const { return rows_; }
@@ -128,6 +132,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // The board's periodic notification, while this is the callback window.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -194,6 +199,10 @@ private:
     std::vector<std::string> captured_;
     bool capturedOk_ = false;
     bool captureRunning_ = false;
+    // Hidden while a capture ran: hiding a dialog ends its modal loop, which
+    // must run again when the capture failed.
+    bool hiddenForCapture_ = false;
+    bool runAgain_ = false;
     int inOffset_ = 5, outOffset_ = 5;
     QString baseCaption_;
     bool localShuttle_ = false;

@@ -1,0 +1,721 @@
+// Journeys a user takes through the editor, end to end, on a private board
+// service: the editor's own windows and port, driven only through its
+// commands, dialogs, keys and mouse, and checked by what a user sees (the
+// preview's pixels, the status bar) or gets (captured files, the deck's tape,
+// the project file).
+#include "editorapptest.h"
+#include "koedit/capturedialog.h"
+#include "koedit/captureprogress.h"
+#include "koedit/clipbinwindow.h"
+#include "koedit/timelinewindow.h"
+#include "mainframe.h"
+#include "koedit/editorprofile.h"
+#include "platform/dialogscript.h"
+#include "platform/profile.h"
+#include "platform/ui/recentfiles.h"
+#include "projectcommands.h"
+#include "previewpane.h"
+#include "trelmview.h"
+#include "viewdeck.h"
+
+#include "avitest.h"
+#include "koedit/textsetting.h"
+#include "titlecanvas.h"
+#include "koedit/timecodetext.h"
+#include "viewtitles.h"
+#include "zrsoftdv.h"
+#include "media/avithread.h"
+#include "media/mltavi.h"
+#include "mediatest.h"
+
+#include "kova/qttestsupport.h"
+#include "kova/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QAction>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace koedit;
+using namespace std::chrono_literals;
+using kova::test::PumpUntil;
+
+namespace {
+
+constexpr std::size_t kFrameSize = 120000;
+
+void Shot(QWidget* widget, const std::string& name)
+{
+    EXPECT_TRUE(kova::test::SaveScreenshot(widget, KOEDIT_TEST_OUTPUT, QString::fromStdString(name))) << name;
+}
+
+// One row of the batch list as the user types it.
+struct BatchRow {
+    std::string in, out, path;
+};
+
+// What a run of the capture dialog left for the user.
+struct CaptureRun {
+    bool progressShown = false;
+    bool dialogCameBack = false; // the capture failed and the list stayed
+    std::size_t rowsAfter = 0;
+};
+
+// A picture at the preview's size and its difference from another: the
+// mean of the channels' absolute differences over every second pixel.
+double PictureDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return 255;
+    double sum = 0;
+    long count = 0;
+    for (int row = 0; row < x.height(); row += 2) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); col += 2, ++count)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                   std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return count ? sum / (3.0 * static_cast<double>(count)) : 255;
+}
+
+int ColourCount(const QImage& image, QColor colour)
+{
+    int count = 0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            count += rgb.pixelColor(x, y) == colour;
+    return count;
+}
+
+// A DV frame decoded as the preview decodes it, at half size.
+QImage DecodeHalf(const BYTE* frame)
+{
+    QImage picture(360, 240, QImage::Format_RGB32);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = picture.width();
+    header.biHeight = -picture.height();
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    if (SoftCodecDecodeDV(frame, &header, picture.bits()) != 0)
+        return {};
+    return picture;
+}
+
+// What a user sees of a project: the bin, the tracks, the transitions, the
+// total on the status bar and the title.
+struct ProjectSeen {
+    std::vector<std::string> bin;
+    std::vector<std::string> main;
+    LONG transitions = 0;
+    QString total, title;
+    bool operator==(const ProjectSeen&) const = default;
+};
+
+class KoEditJourneyTest : public EditorAppTest {
+protected:
+    // A stopped deck with a tape of these seconds, played at twice real
+    // time, and the editor with its own port on it.
+    void Start(int seconds, const std::vector<std::string>& tapeOptions = {}, int clockRate = 2)
+    {
+        kova::test::BoardServiceOptions options;
+        options.tapeSeconds = seconds;
+        options.tapeOptions = tapeOptions;
+        options.clockRate = clockRate;
+        ASSERT_NO_FATAL_FAILURE(StartBoard(options, true));
+        ASSERT_NO_FATAL_FAILURE(OpenEditor(nullptr));
+    }
+
+    TimelineWindow* Timeline() const { return view_->Timeline(); }
+    CMltAvi& Engine() const { return view_->Timeline()->Sequence(); }
+
+    // Batch capture from the main frame: the rows typed and added, Capture
+    // pressed; a dialog that comes back after the capture keeps its rows,
+    // which are noted before the user cancels it.
+    CaptureRun BatchCapture(const std::vector<BatchRow>& rows, const std::string& shots)
+    {
+        CaptureRun run;
+        int stage = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* progress = dynamic_cast<CaptureProgressDialog*>(modal); progress && stage == 1) {
+                stage = 2;
+                run.progressShown = true;
+                Shot(progress, shots + "_progress.png");
+                return;
+            }
+            auto* dialog = dynamic_cast<CaptureDialog*>(modal);
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (stage == 0) {
+                stage = 1;
+                for (const BatchRow& row : rows) {
+                    kova::test::TypeIntoEdit(dialog->ItemAs<QLineEdit>(CaptureDialog::IDC_IN), row.in);
+                    kova::test::TypeIntoEdit(dialog->ItemAs<QLineEdit>(CaptureDialog::IDC_OUT), row.out);
+                    kova::test::TypeIntoEdit(dialog->ItemAs<QLineEdit>(CaptureDialog::IDC_FILE), row.path);
+                    QTest::mouseClick(dialog->ItemAs<QAbstractButton>(CaptureDialog::IDC_ADD), Qt::LeftButton);
+                }
+                Shot(dialog, shots + "_list.png");
+                // Pressed from the loop, so that this poll goes on during the capture.
+                QTimer::singleShot(0, dialog, [dialog] {
+                    QTest::mouseClick(dialog->ItemAs<QAbstractButton>(CaptureDialog::IDC_CAPTURE), Qt::LeftButton);
+                });
+            } else if (stage == 2 && !CaptureProgressDialog::Running()) {
+                stage = 3;
+                run.dialogCameBack = true;
+                run.rowsAfter = dialog->Rows().size();
+                Shot(dialog, shots + "_back.png");
+                QTimer::singleShot(0, dialog, [dialog] {
+                    QTest::mouseClick(dialog->ItemAs<QAbstractButton>(IDCANCEL), Qt::LeftButton);
+                });
+            }
+        });
+        poll.start(20);
+        EXPECT_TRUE(frame_->RunCommand(32811));
+        return run;
+    }
+
+    // The bin's item dragged onto Main AV at the timeline's first frame.
+    void DragToMainTrack(int item)
+    {
+        ClipBinWindow* bin = view_->Bin();
+        std::unique_ptr<QMimeData> data(bin->BeginDrag(item));
+        ASSERT_NE(data, nullptr);
+        const TimelineGeometry& g = Timeline()->Geometry();
+        const QPoint at(g.FrameToX(0) + 2, g.TrackTop(0) + 20);
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Timeline(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Timeline(), &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Timeline(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        bin->EndDrag(true);
+    }
+
+    // A click on the timeline's time scale at frame f, as the mouse gives
+    // it: it reaches the window only while nothing blocks the editor.
+    void ClickScale(LONG f)
+    {
+        const TimelineGeometry& g = Timeline()->Geometry();
+        int x = 1;
+        while (x < Timeline()->width() && !(g.AreaAt(x, 1).kind == MouseArea::kScale && g.XToFrame(x) >= DWORD(f)))
+            ++x;
+        ASSERT_LT(x, Timeline()->width()) << "frame " << f << " is not in view";
+        clicked_ = static_cast<LONG>(g.XToFrame(x));
+        QTest::mouseClick(Timeline(), Qt::LeftButton, Qt::NoModifier, QPoint(x, 1));
+    }
+
+    // Every frame of a captured file matches the tape's frames from `in`.
+    void ExpectTapeFrames(const std::string& path, std::size_t in, std::size_t count)
+    {
+        const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), kFrameSize);
+        CAVIThread reader;
+        ASSERT_TRUE(reader.Open(path, FALSE)) << path;
+        ASSERT_EQ(static_cast<std::size_t>(reader.GetFrameCount()), count) << path;
+        ASSERT_LE(in + count, tape.size());
+        mediatest::Frame frame(kFrameSize);
+        for (std::size_t n = 0; n < count; ++n) {
+            ASSERT_TRUE(reader.ReadRawFrame(static_cast<LONG>(n), frame.data()));
+            EXPECT_TRUE(mediatest::SameVideoBlocks(frame, tape[in + n])) << path << " frame " << n;
+        }
+    }
+
+    std::vector<std::string> BinPaths() const
+    {
+        std::vector<std::string> paths;
+        for (const auto& item : view_->Bin()->Items())
+            paths.push_back(item->path);
+        return paths;
+    }
+
+    // Files chosen in the file dialog of "Add clip to bin".
+    void AddClipsToBin(const std::vector<std::string>& paths)
+    {
+        for (const std::string& path : paths) {
+            ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {path}}});
+            ASSERT_TRUE(frame_->RunCommand(32858));
+        }
+        ScriptDialogs(std::vector<DialogAnswer>{});
+    }
+
+    // What the user sees of the preview pane now.
+    QImage PreviewPixels() const
+    {
+        const PreviewPane* pane = view_->Preview();
+        return frame_->grab(QRect(pane->mapTo(frame_.get(), QPoint(0, 0)), pane->size())).toImage();
+    }
+
+    // The slider's thumb dragged to frame f and let go.
+    void MoveTo(LONG f) { Timeline()->OnPositionScroll(4, f, false); }
+
+    // The preview comes to show this picture.
+    bool PreviewShows(const QImage& picture)
+    {
+        return PumpUntil([&] { return PictureDifference(PreviewPixels(), picture) < 6.0; }, 5s);
+    }
+
+    // Frame f as the timeline makes it now, decoded as the preview decodes it.
+    QImage MadeFrame(LONG f)
+    {
+        mediatest::Frame frame(kFrameSize);
+        return Engine().ReadTimelineFrame(f, frame.data()) ? DecodeHalf(frame.data()) : QImage();
+    }
+
+    // The editor as its start makes it: the recent list from the profile.
+    void StartEditor()
+    {
+        recent_ = std::make_unique<ui::RecentFileList>(
+            kEditorProfile, static_cast<int>(GetPrivateProfileInt("Config", "MRU", 8, kEditorProfile)));
+        recent_->Load();
+        ASSERT_NO_FATAL_FAILURE(OpenEditor(nullptr));
+        frame_->SetRecentFiles(recent_.get());
+    }
+
+    // File Exit, then the program started again on the same board service.
+    void ExitAndStartAgain()
+    {
+        ASSERT_TRUE(frame_->RunCommand(57665));
+        ASSERT_TRUE(PumpUntil([&] { return !frame_->isVisible(); }, 10s));
+        frame_.reset();
+        recent_.reset();
+        VPClose();
+        opened_ = false;
+        ASSERT_TRUE(VPOpen(1));
+        opened_ = true;
+        memory_ = CommonMem(KdvGetCommonMem());
+        ASSERT_NO_FATAL_FAILURE(StartEditor());
+    }
+
+    ProjectSeen Seen()
+    {
+        ProjectSeen v;
+        v.bin = BinPaths();
+        for (DWORD i = 0; i < Engine().GetMainCount(); ++i) {
+            std::string path;
+            DWORD in = 0, out = 0;
+            Engine().GetMainEntryInfo(static_cast<LONG>(i), &path, &in, &out);
+            v.main.push_back(path);
+        }
+        v.transitions = Engine().GetTransitionCount();
+        // The status bar takes the length at the next device notification.
+        const QString total = QString::fromStdString(
+            "Total Time : " +
+            FormatFrameTimecode(Engine().IsOpen() ? static_cast<DWORD>(Engine().GetFrameCount()) : 0));
+        PumpUntil([&] { return frame_->PaneText(5) == total; }, 5s);
+        v.total = frame_->PaneText(5);
+        v.title = QString::fromStdString(view_->Project().Document().Title());
+        return v;
+    }
+
+    // Two clips of different pictures (they change every half second), on
+    // the board's clock at this rate.
+    void StartWithEdit(int clockRate)
+    {
+        mediatest::ResetEngine();
+        const auto tape = mediatest::ReadFrames(
+            mediatest::MakeTape(Folders().Path("clips.dv"), false, 4, {"--scenes", "8"}), kFrameSize);
+        ASSERT_GE(tape.size(), 110u);
+        clips_ = {Folders().Path("a.avi"), Folders().Path("b.avi")};
+        ASSERT_NE(mediatest::WriteClipFile(clips_[0], {tape.begin(), tape.begin() + 45}), 0u);
+        ASSERT_NE(mediatest::WriteClipFile(clips_[1], {tape.begin() + 60, tape.begin() + 105}), 0u);
+        ASSERT_NO_FATAL_FAILURE(Start(3, {}, clockRate));
+        PostMessage(frame_->Hwnd(), WM_ACTIVATEAPP, 1, 0);
+        ASSERT_TRUE(PumpUntil([&] { return frame_->AppActive(); }));
+        ASSERT_NO_FATAL_FAILURE(BuildEdit());
+    }
+
+    // The edit as a user makes it: both clips from the bin onto Main AV, a
+    // one-second transition at the cut, a title typed at frame 5.
+    void BuildEdit()
+    {
+        ASSERT_NO_FATAL_FAILURE(AddClipsToBin(clips_));
+        ASSERT_EQ(BinPaths(), clips_);
+        ASSERT_NO_FATAL_FAILURE(DragToMainTrack(1));
+        ASSERT_NO_FATAL_FAILURE(DragToMainTrack(0));
+        ASSERT_EQ(Engine().GetMainCount(), 2u);
+        std::string first;
+        DWORD in = 0, out = 0;
+        Engine().GetMainEntryInfo(0, &first, &in, &out);
+        ASSERT_EQ(first, clips_[0]);
+        ASSERT_TRUE(frame_->RunCommand(32827)); // Fit Scale
+        MoveTo(44);
+        ASSERT_TRUE(frame_->RunCommand(32966)); // a one-second transition at the cut
+        ASSERT_EQ(Engine().GetTransitionCount(), 1);
+        MoveTo(5);
+        QTest::keyClick(view_, Qt::Key_T, Qt::AltModifier);
+        ASSERT_TRUE(view_->Titles().EditorOpen());
+        CTextSetting* editor = view_->Titles().Editing().Editor();
+        ASSERT_NE(editor->Entry(), nullptr);
+        QTest::keyClicks(editor->Entry(), "KOVA");
+        editor->Accept();
+        ASSERT_TRUE(PumpUntil([&] { return !view_->Titles().EditorOpen(); }, 5s));
+        ASSERT_EQ(Engine().GetTitleCount(), 1u);
+    }
+
+    std::vector<std::string> clips_;
+    std::unique_ptr<ui::RecentFileList> recent_;
+    LONG clicked_ = -1; // the frame under the last click on the scale
+};
+
+// Capture, place the clip on the timeline, capture again: the second
+// capture runs while the timeline holds the board's output, and both clips
+// hold the tape's frames of their ranges, frame for frame.
+TEST_F(KoEditJourneyTest, CaptureThenPlaceThenCaptureAgainGivesBothClipsToTheFrame)
+{
+    ScriptDialogs(std::vector<DialogAnswer>{});
+    ASSERT_NO_FATAL_FAILURE(Start(10));
+    const std::string first = Folders().Path("first.avi"), second = Folders().Path("second.avi");
+    CaptureRun run = BatchCapture({{"00:00:02:00", "00:00:02:29", first}}, "journey_a_first");
+    EXPECT_TRUE(run.progressShown);
+    EXPECT_FALSE(run.dialogCameBack);
+    ASSERT_EQ(BinPaths(), std::vector<std::string>{first});
+
+    ASSERT_NO_FATAL_FAILURE(DragToMainTrack(0));
+    ASSERT_EQ(Engine().GetMainCount(), 1u);
+    ClickScale(5);
+    ASSERT_TRUE(PumpUntil([&] { return Engine().GetCurrentFrame() == clicked_ && Engine().GetOutputState() != 0; }));
+    Shot(frame_.get(), "journey_a_placed.png");
+
+    run = BatchCapture({{"00:00:06:00", "00:00:06:29", second}}, "journey_a_second");
+    EXPECT_TRUE(run.progressShown);
+    EXPECT_FALSE(run.dialogCameBack) << "the second capture failed";
+    EXPECT_EQ(BinPaths(), (std::vector<std::string>{first, second}));
+    for (const DialogRecord& record : TakeDialogLog())
+        EXPECT_EQ(record.text.find("ＩＮ"), std::string::npos) << record.text;
+    ASSERT_NO_FATAL_FAILURE(ExpectTapeFrames(first, 60, 30));
+    ASSERT_NO_FATAL_FAILURE(ExpectTapeFrames(second, 180, 30));
+
+    // The editor takes the mouse again: a click on the scale moves the position.
+    ClickScale(3);
+    EXPECT_TRUE(PumpUntil([&] { return Engine().GetCurrentFrame() == clicked_; }, 5s));
+    Shot(frame_.get(), "journey_a_after.png");
+}
+
+// A capture whose messages the user answers with the mouse (real message
+// boxes, shown from the engine's worker): afterwards nothing of the capture
+// is left holding the editor; the menu bar and the timeline take clicks.
+TEST_F(KoEditJourneyTest, ACaptureWhoseMessageIsAnsweredLeavesTheEditorUsable)
+{
+    EndDialogScript();
+    ASSERT_NO_FATAL_FAILURE(Start(6));
+    std::vector<std::string> told;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("answered").toBool())
+            return;
+        box->setProperty("answered", true);
+        told.push_back(box->text().toStdString());
+        Shot(box, "journey_message" + std::to_string(told.size()) + ".png");
+        QTimer::singleShot(0, box, [box] { QTest::mouseClick(box->buttons().front(), Qt::LeftButton); });
+    });
+    answer.start(20);
+    const std::string ok = Folders().Path("ok.avi");
+    const CaptureRun run = BatchCapture({{"00:00:00:10", "00:00:00:20", ok}}, "journey_message");
+    answer.stop();
+    EXPECT_TRUE(run.progressShown);
+    EXPECT_FALSE(run.dialogCameBack);
+    EXPECT_EQ(told, std::vector<std::string>{"Total Time : 00:00:00:11 [Frame : 11] captured"});
+    ASSERT_EQ(BinPaths(), std::vector<std::string>{ok});
+    ASSERT_NO_FATAL_FAILURE(ExpectTapeFrames(ok, 10, 11));
+
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_TRUE(frame_->isEnabled());
+    EXPECT_FALSE(view_->Deck().Busy());
+    EXPECT_EQ(memory_.Load(KOVA_CAPTURE_BUSY_FLAG), 0u);
+    QMenuBar* menus = frame_->menuBar();
+    ASSERT_FALSE(menus->actions().isEmpty());
+    QTest::mouseClick(menus, Qt::LeftButton, Qt::NoModifier, menus->actionGeometry(menus->actions().front()).center());
+    EXPECT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5s))
+        << "the menu bar took no click";
+    Shot(frame_.get(), "journey_message_menu.png");
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    ASSERT_NO_FATAL_FAILURE(DragToMainTrack(0));
+    ASSERT_EQ(Engine().GetMainCount(), 1u);
+    ClickScale(4);
+    EXPECT_TRUE(PumpUntil([&] { return Engine().GetCurrentFrame() == clicked_; }, 5s)) << "the timeline took no click";
+}
+
+// Two clips, a one-second transition between them and a title, rendered
+// and played: the preview shows the timeline's frames as they play, each
+// one the rendered frame at the position the status bar shows (the
+// transition's frames among them, one after the other), and the status bar
+// holds the timeline's total, the mode PLAY and the position during the
+// play, and STOP at the last frame after it.
+TEST_F(KoEditJourneyTest, ThePreviewAndTheStatusBarFollowTheEditAsItPlays)
+{
+    // The board's clock at real time: the play lasts two seconds.
+    ASSERT_NO_FATAL_FAILURE(StartWithEdit(1));
+    // Not yet rendered, the effects are marked so on the timeline, and a
+    // seek into the transition shows the frame the timeline makes of it.
+    LONG transitionStart = 0, transitionEnd = 0;
+    Engine().GetTransitionRange(0, &transitionStart, &transitionEnd);
+    const QColor unrendered(255, 210, 210), rendered(210, 210, 255);
+    EXPECT_GT(ColourCount(Timeline()->grab().toImage(), unrendered), 50);
+    Shot(frame_.get(), "journey_b_unrendered.png");
+    ClickScale(transitionStart + 5);
+    EXPECT_TRUE(PreviewShows(MadeFrame(clicked_))) << clicked_;
+
+    ASSERT_TRUE(frame_->RunCommand(33001)); // Render all effects
+    EXPECT_FALSE(Engine().HasUnrenderedEffects());
+    EXPECT_EQ(ColourCount(Timeline()->grab().toImage(), unrendered), 0);
+    EXPECT_GT(ColourCount(Timeline()->grab().toImage(), rendered), 50);
+    Shot(frame_.get(), "journey_b_edit.png");
+
+    const LONG total = Engine().GetFrameCount();
+    ASSERT_EQ(total, 60); // 45 + 45 frames, overlapping by the transition
+    ASSERT_TRUE(PumpUntil(
+        [&] { return frame_->PaneText(5) == QString::fromStdString("Total Time : " + FormatFrameTimecode(total)); },
+        5s))
+        << frame_->PaneText(5).toStdString();
+    EXPECT_EQ(frame_->PaneText(6), QString::asprintf("%08d", static_cast<int>(total)));
+
+    // The frames the timeline makes, decoded as the preview decodes them.
+    std::vector<QImage> made;
+    mediatest::Frame frame(kFrameSize);
+    for (LONG f = 0; f < total; ++f) {
+        ASSERT_TRUE(Engine().ReadTimelineFrame(f, frame.data())) << f;
+        made.push_back(DecodeHalf(frame.data()));
+        ASSERT_FALSE(made.back().isNull()) << f;
+    }
+
+    // Seek and step over the rendered transition: the preview shows each
+    // frame and the position panes name it.
+    ClickScale(transitionStart + 10);
+    EXPECT_TRUE(PreviewShows(made[static_cast<std::size_t>(clicked_)])) << clicked_;
+    for (LONG f = clicked_ + 1; f < clicked_ + 4; ++f) {
+        ASSERT_TRUE(frame_->RunCommand(32782)); // Next frame
+        EXPECT_EQ(Engine().GetCurrentFrame(), f);
+        EXPECT_TRUE(PreviewShows(made[static_cast<std::size_t>(f)])) << f;
+        EXPECT_TRUE(
+            PumpUntil([&] { return frame_->PaneText(4) == QString::asprintf("%08d", static_cast<int>(f)); }, 5s))
+            << frame_->PaneText(4).toStdString();
+    }
+    Shot(frame_.get(), "journey_b_stepped.png");
+
+    ASSERT_TRUE(frame_->RunCommand(32784)); // Top frame
+    EXPECT_TRUE(PreviewShows(made[0]));
+    struct Seen {
+        QImage picture;
+        LONG display;
+        QString mode, position;
+    };
+    std::vector<Seen> seen;
+    ASSERT_TRUE(frame_->RunCommand(32779)); // Play
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (Timeline()->PlayJobRunning())
+                seen.push_back({PreviewPixels(), Engine().GetDisplayFrame(), frame_->PaneText(2), frame_->PaneText(3)});
+            if (seen.size() == 20)
+                Shot(frame_.get(), "journey_b_playing.png");
+            return !Timeline()->PlayJobRunning();
+        },
+        60s));
+    ASSERT_TRUE(PumpUntil([&] { return frame_->PaneText(2) == "STOP"; }, 5s));
+    Shot(frame_.get(), "journey_b_played.png");
+    EXPECT_EQ(frame_->PaneText(3), QString::fromStdString(FormatFrameTimecode(static_cast<DWORD>(total - 1))));
+    EXPECT_EQ(frame_->PaneText(4), QString::asprintf("%08d", static_cast<int>(total - 1)));
+    EXPECT_EQ(frame_->PaneText(5), QString::fromStdString("Total Time : " + FormatFrameTimecode(total)));
+
+    // Each picture seen is the timeline's frame near the one playing, in
+    // play order; the transition's frames show one after the other.
+    ASSERT_GT(seen.size(), 20u);
+    std::set<LONG> shownInTransition;
+    LONG last = -1;
+    int playing = 0, playText = 0, positioned = 0, matched = 0;
+    for (const Seen& s : seen) {
+        // At the last frame the play holds paused until its job ends.
+        if (s.display >= total - 1)
+            continue;
+        ++playing;
+        playText += s.mode == "PLAY";
+        for (LONG f = std::max<LONG>(0, s.display - 5); f <= s.display; ++f)
+            if (s.position == QString::fromStdString(FormatFrameTimecode(static_cast<DWORD>(f)))) {
+                ++positioned;
+                break;
+            }
+        LONG best = -1;
+        double bestDifference = 255;
+        for (LONG f = std::max<LONG>({0, last, s.display - 20}); f < std::min<LONG>(total, s.display + 8); ++f) {
+            const double d = PictureDifference(s.picture, made[static_cast<std::size_t>(f)]);
+            if (d < bestDifference)
+                bestDifference = d, best = f;
+        }
+        if (bestDifference > 6.0)
+            continue;
+        ++matched;
+        last = best;
+        if (best >= transitionStart && best < transitionEnd)
+            shownInTransition.insert(best);
+    }
+    EXPECT_GT(matched, playing * 3 / 4) << "the preview did not follow the play: " << matched << " of " << playing;
+    EXPECT_GE(shownInTransition.size(), 2u);
+    EXPECT_GT(playText, playing * 3 / 4) << "the mode pane did not say PLAY";
+    EXPECT_GT(positioned, playing * 3 / 4) << "the position pane did not follow the play";
+}
+
+// Save, exit, start again and open: the project comes back as it was, from
+// the File menu's Open and from the recent list, which the next start keeps.
+TEST_F(KoEditJourneyTest, SaveExitStartAgainAndOpenGiveTheSameProject)
+{
+    mediatest::ResetEngine();
+    const auto tape = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("clips.dv"), false, 2), kFrameSize);
+    ASSERT_GE(tape.size(), 50u);
+    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
+    ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 20}), 0u);
+    ASSERT_NE(mediatest::WriteClipFile(b, {tape.begin() + 20, tape.begin() + 50}), 0u);
+    const std::string project = Folders().Path("show.dvc");
+    ASSERT_NO_FATAL_FAILURE(Start(3));
+    ASSERT_NO_FATAL_FAILURE(StartEditor());
+
+    ASSERT_NO_FATAL_FAILURE(AddClipsToBin({a, b}));
+    ASSERT_NO_FATAL_FAILURE(DragToMainTrack(1));
+    ASSERT_NO_FATAL_FAILURE(DragToMainTrack(0));
+    ASSERT_TRUE(frame_->RunCommand(32827)); // Fit Scale
+    MoveTo(18);
+    ASSERT_TRUE(frame_->RunCommand(32966)); // a transition at the cut
+    ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {project}}});
+    ASSERT_TRUE(frame_->RunCommand(57604)); // Save As
+    ScriptDialogs(std::vector<DialogAnswer>{});
+    ASSERT_TRUE(std::filesystem::exists(project));
+    const ProjectSeen saved = Seen();
+    EXPECT_EQ(saved.main, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(saved.transitions, 1);
+    EXPECT_EQ(saved.title.toStdString(), "show.dvc");
+    Shot(frame_.get(), "journey_c_saved.png");
+
+    ASSERT_NO_FATAL_FAILURE(ExitAndStartAgain());
+    EXPECT_TRUE(Seen().main.empty());
+    ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {project}}});
+    ASSERT_TRUE(frame_->RunCommand(57601)); // Open
+    ScriptDialogs(std::vector<DialogAnswer>{});
+    EXPECT_EQ(Seen(), saved);
+    ASSERT_FALSE(recent_->Entries().empty());
+    EXPECT_EQ(recent_->Entries().front(), project);
+    Shot(frame_.get(), "journey_c_opened.png");
+
+    ASSERT_NO_FATAL_FAILURE(ExitAndStartAgain());
+    ASSERT_FALSE(recent_->Entries().empty());
+    EXPECT_EQ(recent_->Entries().front(), project);
+    ASSERT_TRUE(frame_->RunCommand(ui::RecentFileList::kFirstCommand));
+    EXPECT_EQ(Seen(), saved);
+    Shot(frame_.get(), "journey_c_recent.png");
+}
+
+// Sync Rec from the deck bar: the deck records the rendered timeline from
+// its first frame, while the status bar says PLAY; the tape then holds the
+// timeline's frames one for one, the transition's and the title's too.
+TEST_F(KoEditJourneyTest, SyncRecPutsTheRenderedTimelineOnTape)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithEdit(2));
+    ASSERT_TRUE(frame_->RunCommand(33001)); // Render all effects
+    ASSERT_FALSE(Engine().HasUnrenderedEffects());
+    const LONG total = Engine().GetFrameCount();
+    std::vector<mediatest::Frame> made(static_cast<std::size_t>(total), mediatest::Frame(kFrameSize));
+    for (LONG f = 0; f < total; ++f)
+        ASSERT_TRUE(Engine().ReadTimelineFrame(f, made[static_cast<std::size_t>(f)].data())) << f;
+    LONG transitionStart = 0, transitionEnd = 0;
+    Engine().GetTransitionRange(0, &transitionStart, &transitionEnd);
+    ASSERT_TRUE(KdvSetAdjustment(270, 10)); // the deck's moment from RECORD PAUSE to RECORD
+
+    QAction* syncRec = frame_->ToolAction(view_->Deck().Bar(), 32812);
+    ASSERT_NE(syncRec, nullptr);
+    ASSERT_TRUE(syncRec->isEnabled());
+    syncRec->trigger();
+    bool saidPlay = false;
+    ASSERT_TRUE(PumpUntil([&] { return KdvDeckStatus() == 5; }, 60s)) << KdvDeckStatus();
+    Shot(frame_.get(), "journey_e_recording.png");
+    // The preview shows the frames going to tape: its picture changes (as
+    // often as the overlay refreshes, while the board runs at twice real time).
+    std::set<std::size_t> pictures;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            saidPlay = saidPlay || frame_->PaneText(2) == "PLAY";
+            const QImage shown = PreviewPixels().convertToFormat(QImage::Format_RGB32);
+            pictures.insert(qHash(QByteArrayView(shown.constBits(), shown.sizeInBytes())));
+            return !Timeline()->PlayJobRunning();
+        },
+        120s));
+    EXPECT_TRUE(saidPlay) << "the mode pane did not say PLAY during Sync Rec";
+    EXPECT_GE(pictures.size(), 2u) << "the preview did not follow the recording";
+    ASSERT_TRUE(KdvDeckControl(130));
+    ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 60s));
+    Shot(frame_.get(), "journey_e_recorded.png");
+    frame_.reset();
+    VPClose();
+    opened_ = false;
+    ASSERT_TRUE(service_->Stop());
+
+    // The tape is lined up on a frame of the transition, which no other
+    // frame of the timeline resembles (the clips' pictures hold for a
+    // while, and the cued start may repeat the first).
+    const auto unique = static_cast<std::size_t>((transitionStart + transitionEnd) / 2);
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), kFrameSize);
+    std::size_t at = unique;
+    while (at < tape.size() && !mediatest::SameVideoBlocks(tape[at], made[unique]))
+        ++at;
+    ASSERT_LT(at, tape.size()) << "the transition is not on the tape";
+    const std::size_t start = at - unique;
+    ASSERT_LE(start + made.size(), tape.size()) << "the deck did not record the timeline to its end";
+    for (std::size_t f = 0; f < made.size(); ++f)
+        EXPECT_TRUE(mediatest::SameVideoBlocks(tape[start + f], made[f])) << f;
+}
+
+// A capture the engine aborts (a row's In lies beyond the tape's end, where
+// the deck cannot be cued) brings the capture dialog back with its list;
+// the user cancels it, and nothing of the capture is left holding the
+// editor: the menu bar takes a click.
+TEST_F(KoEditJourneyTest, AnAbortedCaptureBringsTheListBackAndLeavesTheEditorUsable)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(6));
+    const CaptureRun run = BatchCapture({{"00:00:00:10", "00:00:00:20", Folders().Path("ok.avi")},
+                                         {"00:00:20:00", "00:00:20:29", Folders().Path("beyond.avi")}},
+                                        "journey_aborted");
+    EXPECT_TRUE(run.progressShown);
+    EXPECT_TRUE(run.dialogCameBack) << "the capture dialog and its list were gone";
+    EXPECT_EQ(run.rowsAfter, 2u);
+    EXPECT_TRUE(BinPaths().empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(view_->Deck().Busy());
+    EXPECT_EQ(memory_.Load(KOVA_CAPTURE_BUSY_FLAG), 0u);
+    QMenuBar* menus = frame_->menuBar();
+    ASSERT_FALSE(menus->actions().isEmpty());
+    QTest::mouseClick(menus, Qt::LeftButton, Qt::NoModifier, menus->actionGeometry(menus->actions().front()).center());
+    EXPECT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5s))
+        << "the menu bar took no click";
+    Shot(frame_.get(), "journey_aborted_menu.png");
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
