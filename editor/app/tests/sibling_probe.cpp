@@ -54,7 +54,7 @@ int ServeJob(CommonMem memory, int argc, char** argv)
     });
     memory.SetRecordState(index, self);
     const LinkRecord r = memory.Record(index);
-    Log("attached " + std::to_string(index) + " " + r.file);
+    Log("attached " + std::to_string(index) + " " + std::to_string(r.in) + " " + std::to_string(r.out) + " " + r.file);
     memory.SetRecordInOut(index, r.in + 1, r.out - 1);
     memory.SetRecordChanged(index, 1);
     PostMessage(r.editor, WM_COMMAND, KovaLinkUpdateNotify, 0);
