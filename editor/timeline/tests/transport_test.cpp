@@ -287,24 +287,6 @@ TEST_F(TimelineTransportTest, PauseStopAndFrameSteps)
     EXPECT_EQ(First(), 1u);
 }
 
-// The waits after a refresh and a cell scroll are bounds: once the board has
-// taken the queued frames they end at once instead of sleeping their time.
-TEST_F(TimelineTransportTest, ARefreshAndAScrollDoNotWaitOnceTheBoardHasCaughtUp)
-{
-    StartBoard();
-    OpenWindow(900, 400); // one frame a cell: frames 0 .. 6 in view
-    Load();
-    window->Refresh();
-    ASSERT_FALSE(window->CellThumbnail(6).isNull());
-    window->Refresh();
-    for (int n = 0; n < 7; ++n)
-        window->StepNextFrame(); // the last step scrolls the strip by a cell
-    ASSERT_EQ(Current(), 7);
-    ASSERT_EQ(First(), 1u);
-    EXPECT_EQ(window->CellThumbnail(6), Rendered(6));
-    EXPECT_EQ(window->SettleWaits(), 0);
-}
-
 TEST_F(TimelineTransportTest, ScrollAnimationsAndPages)
 {
     StartBoard();

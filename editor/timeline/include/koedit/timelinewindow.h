@@ -206,8 +206,6 @@ public:
     bool PlayJobRunning() const { return m_playJobRunning; }
     // How long StopPlayback waits for a job before giving it up.
     void SetStopWaitLimit(DWORD ms) { stopWaitLimitMs_ = ms; }
-    // Sleeps taken after a drain while the board had not caught up yet.
-    int SettleWaits() const { return settleWaits_; }
     // The scroll animation still to be shown (held keys, the wheel, a drag
     // past the edge); its timer shows one step at a time.
     const ScrollRun& PendingScroll() const { return scrollRun_; }
@@ -566,7 +564,6 @@ private:
     DWORD m_outputMark = 0;
     bool m_stopping = false;
     bool m_refreshing = false;
-    int settleWaits_ = 0;
     bool m_stepping = false;
     ScrollRun scrollRun_;
     // Counts the steps shown, so that a timer step that showed none ends
