@@ -89,41 +89,24 @@ struct Geometry {
     bool scaled;
 };
 
-// One source line under a destination line: its pixels, its powers (null
-// without a source power map) and its weight.
-struct LinePiece {
-    const std::uint8_t *row;
-    const WORD *powerRow;
-    std::int64_t weight;
-};
-
-std::vector<LinePiece> LinePieces(const Cell &line, const SourceLines &src)
-{
-    std::vector<LinePiece> pieces;
-    pieces.reserve(line.pieces.size());
-    for (const Piece &py : line.pieces) {
-        const int y = src.Line(py.source);
-        pieces.push_back({Row(src.picture, y), src.power ? WeightRow(src.power, y) : nullptr, py.weight});
-    }
-    return pieces;
-}
-
-// The column pieces' sources come clamped to the source's columns.
-template <DWORD Fourcc>
-void SumPixel(const Cell &column, std::int64_t lineSize, const std::vector<LinePiece> &linePieces, Sums &s)
+void SumPixel(const Geometry &g, const Cell &column, const Cell &line, const SourceLines &src, DWORD fourcc,
+              Sums &s)
 {
     s = Sums{};
-    s.area = static_cast<std::int64_t>(column.size) * lineSize;
-    for (const LinePiece &py : linePieces) {
-        const std::uint8_t *row = py.row;
+    s.area = static_cast<std::int64_t>(column.size) * line.size;
+    const int lastColumn = src.picture->width - 1;
+    for (const Piece &py : line.pieces) {
+        const int y = src.Line(py.source);
+        const std::uint8_t *row = Row(src.picture, y);
+        const WORD *powerRow = src.power ? WeightRow(src.power, y) : nullptr;
         for (const Piece &px : column.pieces) {
-            const int x = px.source;
-            const std::int64_t w = px.weight * py.weight;
-            if constexpr (Fourcc == FOURCC_PWRW) {
+            const int x = std::clamp(px.source, 0, lastColumn);
+            const std::int64_t w = static_cast<std::int64_t>(px.weight) * py.weight;
+            if (fourcc == FOURCC_PWRW) {
                 s.channel[0] += w * reinterpret_cast<const WORD *>(row)[x];
-            } else if constexpr (Fourcc == FOURCC_RGB8) {
+            } else if (fourcc == FOURCC_RGB8) {
                 s.channel[0] += w * row[x];
-            } else if constexpr (Fourcc == FOURCC_YUY2) {
+            } else if (fourcc == FOURCC_YUY2) {
                 const std::uint8_t *pair = row + 4 * (x / 2);
                 s.channel[0] += w * pair[2 * (x & 1)];
                 s.channel[1] += w * pair[1];
@@ -133,8 +116,8 @@ void SumPixel(const Cell &column, std::int64_t lineSize, const std::vector<LineP
                 for (int c = 0; c < 3; ++c)
                     s.channel[c] += w * p[c];
             }
-            if (py.powerRow)
-                s.power += w * py.powerRow[x];
+            if (powerRow)
+                s.power += w * powerRow[x];
         }
     }
 }
@@ -163,9 +146,8 @@ std::uint8_t Blend24(std::int64_t value, std::int64_t alpha, int old)
     return Byte((value * alpha + old * ((std::int64_t{1} << 24) - alpha)) >> 24);
 }
 
-template <DWORD Fourcc>
-void DrawLineOf(MyBmp *dst, MyBmp *dstPower, const Geometry &g, const Cell &line, const SourceLines &src, Mode mode,
-                std::int64_t opacity)
+void DrawLine(MyBmp *dst, MyBmp *dstPower, const Geometry &g, const Cell &line, const SourceLines &src, Mode mode,
+              std::int64_t opacity)
 {
     const int y = line.index;
     std::uint8_t *row = Row(dst, y);
@@ -206,13 +188,12 @@ void DrawLineOf(MyBmp *dst, MyBmp *dstPower, const Geometry &g, const Cell &line
     };
 
     std::vector<std::pair<int, WORD>> newPowers; // accumulate: written after the chroma that reads the old ones
-    const std::vector<LinePiece> linePieces = LinePieces(line, src);
     Sums s;
     for (const Cell &column : g.columns) {
         const int x = column.index;
         if (x < 0 || x >= dst->width)
             continue;
-        SumPixel<Fourcc>(column, line.size, linePieces, s);
+        SumPixel(g, column, line, src, dst->fourcc, s);
         const bool whole = s.area == full;
         std::int64_t pixelAlpha = 0;
         switch (mode) {
@@ -278,18 +259,6 @@ void DrawLineOf(MyBmp *dst, MyBmp *dstPower, const Geometry &g, const Cell &line
         flushChroma();
     for (const auto &[x, power] : newPowers)
         powerRow[x] = power;
-}
-
-// One loop per format, so that the pixel sums inline.
-void DrawLine(MyBmp *dst, MyBmp *dstPower, const Geometry &g, const Cell &line, const SourceLines &src, Mode mode,
-              std::int64_t opacity)
-{
-    switch (dst->fourcc) {
-    case FOURCC_PWRW: return DrawLineOf<FOURCC_PWRW>(dst, dstPower, g, line, src, mode, opacity);
-    case FOURCC_RGB8: return DrawLineOf<FOURCC_RGB8>(dst, dstPower, g, line, src, mode, opacity);
-    case FOURCC_YUY2: return DrawLineOf<FOURCC_YUY2>(dst, dstPower, g, line, src, mode, opacity);
-    default: return DrawLineOf<FOURCC_RGBQ>(dst, dstPower, g, line, src, mode, opacity);
-    }
 }
 
 Mode ModeOf(const MyBmp *dst, const MyBmp *dstPower, const MyBmp *srcPower, bool scaled, bool &ok)
@@ -386,9 +355,6 @@ extern "C" void ZrBmpMap(MyBmp *dst, MyBmp *dstPower, float dx, float dy, float 
         g.lines = WalkAxis(DY, H, 2048, static_cast<int>(SY / ly), ly - SY % ly, ly);
     }
 
-    for (Cell &column : g.columns)
-        for (Piece &piece : column.pieces)
-            piece.source = std::clamp(piece.source, 0, src->width - 1);
     const std::int64_t opacity = flags >> 16;
     for (const Cell &line : g.lines) {
         if (line.index < 0 || line.index >= dst->height)
