@@ -113,7 +113,6 @@ public:
 
     void MapLine(int dstLine, const Overlap *rows, int rowCount)
     {
-        powerRow_ = r_.dstPower ? WeightAddress(r_.dstPower, 0, dstLine) : nullptr;
         SumColumns(rows, rowCount);
         std::int64_t rowLength = 0;
         for (int k = 0; k < rowCount; ++k)
@@ -248,13 +247,12 @@ private:
         }
     }
 
-    // The powers of the line being written.
-    WORD OldPower(int x) const { return powerRow_ ? powerRow_[x] : 0; }
+    WORD OldPower(int x, int y) const { return r_.dstPower ? *WeightAddress(r_.dstPower, x, y) : 0; }
 
-    void SetPower(int x, std::int64_t value) const
+    void SetPower(int x, int y, std::int64_t value) const
     {
-        if (powerRow_)
-            powerRow_[x] = static_cast<WORD>(value);
+        if (r_.dstPower)
+            *WeightAddress(r_.dstPower, x, y) = static_cast<WORD>(value);
     }
 
     std::int64_t Coverage(std::int64_t area) const
@@ -287,7 +285,7 @@ private:
             if (s.area <= 0)
                 continue;
             const int x = xPlan_.firstDst + j;
-            const std::int64_t q = Coverage(s.area), oldPower = OldPower(x);
+            const std::int64_t q = Coverage(s.area), oldPower = OldPower(x, y);
             // "RSTC" records the source power under the pixel, the others the coverage.
             const std::int64_t gained =
                 F == Format::Rstc ? static_cast<std::int64_t>(byFull_(s.ch[3])) : q;
@@ -300,7 +298,7 @@ private:
                     p[c] = static_cast<std::uint8_t>(Blend(p[c], Average(s.ch[c], s.area), q, oldPower));
                 p[3] = 0;
             }
-            SetPower(x, q >= 4096 ? gained : oldPower + gained);
+            SetPower(x, y, q >= 4096 ? gained : oldPower + gained);
         }
     }
 
@@ -317,13 +315,13 @@ private:
             }
             std::uint8_t *d = row + 2 * pc;
             if (r_.blend == MapBlend::AddOldWeight)
-                BlendPairAddOld(d, pc, s);
+                BlendPairAddOld(d, pc, y, s);
             else
-                BlendPairCoverage(d, pc, s);
+                BlendPairCoverage(d, pc, y, s);
         }
     }
 
-    void BlendPairCoverage(std::uint8_t *d, int pc, const PixelSums *const s[2])
+    void BlendPairCoverage(std::uint8_t *d, int pc, int y, const PixelSums *const s[2])
     {
         // A pixel is whole when its area is a whole pixel's (never more).
         if (s[0] && s[1] && s[0]->area >= full_ && s[1]->area >= full_) {
@@ -332,25 +330,25 @@ private:
             d[2] = static_cast<std::uint8_t>(byFull_(s[1]->ch[0]));
             d[1] = static_cast<std::uint8_t>(byFullPair_(s[0]->ch[1] + s[1]->ch[1]));
             d[3] = static_cast<std::uint8_t>(byFullPair_(s[0]->ch[2] + s[1]->ch[2]));
-            SetPower(pc, 4096);
-            SetPower(pc + 1, 4096);
+            SetPower(pc, y, 4096);
+            SetPower(pc + 1, y, 4096);
             return;
         }
         for (int k = 0; k < 2; ++k) {
             if (!s[k])
                 continue;
             const int x = pc + k;
-            const std::int64_t q = Coverage(s[k]->area), oldPower = OldPower(x);
+            const std::int64_t q = Coverage(s[k]->area), oldPower = OldPower(x, y);
             // Chroma weighs the pair's powers as they stand now.
-            const std::int64_t pairPower = OldPower(pc) + (pc + 1 < r_.dst->width ? OldPower(pc + 1) : 0);
+            const std::int64_t pairPower = OldPower(pc, y) + (pc + 1 < r_.dst->width ? OldPower(pc + 1, y) : 0);
             d[2 * k] = static_cast<std::uint8_t>(Blend(d[2 * k], Average(s[k]->ch[0], s[k]->area), q, oldPower));
             d[1] = static_cast<std::uint8_t>(Blend(d[1], Average(s[k]->ch[1], s[k]->area), q, pairPower));
             d[3] = static_cast<std::uint8_t>(Blend(d[3], Average(s[k]->ch[2], s[k]->area), q, pairPower));
-            SetPower(x, q >= 4096 ? 4096 : oldPower + q);
+            SetPower(x, y, q >= 4096 ? 4096 : oldPower + q);
         }
     }
 
-    void BlendPairAddOld(std::uint8_t *d, int pc, const PixelSums *const s[2])
+    void BlendPairAddOld(std::uint8_t *d, int pc, int y, const PixelSums *const s[2])
     {
         std::int64_t chroma[2] = {}, chromaArea = 0;
         std::int64_t newPower[2] = {-1, -1};
@@ -358,7 +356,7 @@ private:
             if (!s[k])
                 continue;
             const int x = pc + k;
-            const std::int64_t oldPower = OldPower(x), oldArea = OldArea(oldPower);
+            const std::int64_t oldPower = OldPower(x, y), oldArea = OldArea(oldPower);
             d[2 * k] = static_cast<std::uint8_t>((s[k]->ch[0] + d[2 * k] * oldArea) / (s[k]->area + oldArea));
             chroma[0] += s[k]->ch[1] + d[1] * oldArea;
             chroma[1] += s[k]->ch[2] + d[3] * oldArea;
@@ -371,7 +369,7 @@ private:
         }
         for (int k = 0; k < 2; ++k)
             if (newPower[k] >= 0)
-                SetPower(pc + k, newPower[k]);
+                SetPower(pc + k, y, newPower[k]);
     }
 
     static constexpr int kChannels = ChannelCount(F);
@@ -383,7 +381,6 @@ private:
     std::vector<PixelSums> sums_;
     std::int64_t full_;
     Divider byFull_, byFullPair_;
-    WORD *powerRow_ = nullptr;
     int padded_ = 0; // overlaps a pixel in padded_overlaps_, 0: none
     std::vector<Overlap> padded_overlaps_;
 };
