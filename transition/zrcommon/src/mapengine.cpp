@@ -108,7 +108,6 @@ public:
           columns_(static_cast<std::size_t>(span_) * kChannels), sums_(xPlan.Count()),
           full_(r.x.dstPixel * r.y.dstPixel), byFull_(full_), byFullPair_(2 * full_)
     {
-        PadOverlaps();
     }
 
     void MapLine(int dstLine, const Overlap *rows, int rowCount)
@@ -117,11 +116,18 @@ public:
         std::int64_t rowLength = 0;
         for (int k = 0; k < rowCount; ++k)
             rowLength += rows[k].length;
-        switch (padded_) {
-        case 1: SumPixels<1>(rowLength); break;
-        case 2: SumPixels<2>(rowLength); break;
-        case 3: SumPixels<3>(rowLength); break;
-        default: SumPixels<0>(rowLength); break;
+        for (int j = 0; j < xPlan_.Count(); ++j) {
+            PixelSums &s = sums_[j];
+            s = PixelSums{};
+            std::int64_t colLength = 0;
+            for (int o = xPlan_.begin[j]; o < xPlan_.begin[j + 1]; ++o) {
+                const Overlap &ov = xPlan_.overlaps[o];
+                const std::int64_t *col = &columns_[static_cast<std::size_t>(ov.src - xPlan_.minSrc) * kChannels];
+                for (int c = 0; c < kChannels; ++c)
+                    s.ch[c] += ov.length * col[c];
+                colLength += ov.length;
+            }
+            s.area = colLength * rowLength;
         }
         if constexpr (F == Format::Yuy2)
             WriteYuy2(dstLine);
@@ -130,120 +136,45 @@ public:
     }
 
 private:
-    // Every destination pixel's sums over the columns under it. With Count
-    // overlaps a pixel (zero-length ones padding the shorter lists) the loops
-    // unroll; Count 0 walks the lists as they are.
-    template <int Count> void SumPixels(std::int64_t rowLength)
-    {
-        const int *begin = xPlan_.begin.data();
-        const Overlap *overlaps = Count ? padded_overlaps_.data() : xPlan_.overlaps.data();
-        const std::int64_t *columns = columns_.data() - static_cast<std::ptrdiff_t>(xPlan_.minSrc) * kChannels;
-        for (int j = 0; j < xPlan_.Count(); ++j) {
-            std::int64_t ch[kChannels] = {}, colLength = 0;
-            const Overlap *ov = Count ? overlaps + j * Count : overlaps + begin[j];
-            const Overlap *end = Count ? ov + Count : overlaps + begin[j + 1];
-            for (; ov < end; ++ov) {
-                const std::int64_t *col = columns + static_cast<std::ptrdiff_t>(ov->src) * kChannels;
-                for (int c = 0; c < kChannels; ++c)
-                    ch[c] += ov->length * col[c];
-                colLength += ov->length;
-            }
-            PixelSums &s = sums_[j];
-            std::copy_n(ch, kChannels, s.ch);
-            s.area = colLength * rowLength;
-        }
-    }
-
-    // Pads every pixel's overlap list to the longest, when that is short.
-    void PadOverlaps()
-    {
-        int longest = 0;
-        for (int j = 0; j < xPlan_.Count(); ++j)
-            longest = std::max(longest, xPlan_.begin[j + 1] - xPlan_.begin[j]);
-        if (longest < 1 || longest > 3)
-            return;
-        padded_ = longest;
-        padded_overlaps_.reserve(static_cast<std::size_t>(xPlan_.Count()) * longest);
-        for (int j = 0; j < xPlan_.Count(); ++j) {
-            const int b = xPlan_.begin[j], e = xPlan_.begin[j + 1];
-            for (int o = b; o < b + longest; ++o)
-                padded_overlaps_.push_back(o < e ? xPlan_.overlaps[o] : Overlap{xPlan_.minSrc, 0});
-        }
-    }
-
-    // The first source row sets the column sums, the others add to them.
     void SumColumns(const Overlap *rows, int rowCount)
     {
-        for (int k = 0; k < rowCount; ++k) {
-            if (k == 0)
-                SumRow<true>(rows[k]);
-            else
-                SumRow<false>(rows[k]);
-        }
-    }
-
-    template <bool First> static void Add(std::int64_t &sum, std::int64_t value)
-    {
-        if constexpr (First)
-            sum = value;
-        else
-            sum += value;
-    }
-
-    template <bool First> void SumRow(const Overlap &sourceRow)
-    {
+        std::fill(columns_.begin(), columns_.end(), 0);
         const MyBmp *src = r_.src;
-        const int line = r_.srcFirstLine + sourceRow.src * r_.srcLineStep;
-        const std::int64_t len = sourceRow.length;
-        const std::uint8_t *row = src->pixels + static_cast<std::ptrdiff_t>(line) * src->stride;
-        std::int64_t *col = columns_.data();
-        const int first = xPlan_.minSrc;
-        if constexpr (F == Format::Rgbq) {
-            for (int i = 0; i < span_; ++i, col += 3) {
-                const std::uint8_t *p = row + 4 * (first + i);
-                Add<First>(col[0], len * p[0]);
-                Add<First>(col[1], len * p[1]);
-                Add<First>(col[2], len * p[2]);
+        for (int k = 0; k < rowCount; ++k) {
+            const int line = r_.srcFirstLine + rows[k].src * r_.srcLineStep;
+            const std::int64_t len = rows[k].length;
+            const std::uint8_t *row = src->pixels + static_cast<std::ptrdiff_t>(line) * src->stride;
+            std::int64_t *col = columns_.data();
+            const int first = xPlan_.minSrc;
+            if constexpr (F == Format::Rgbq) {
+                for (int i = 0; i < span_; ++i, col += 3) {
+                    const std::uint8_t *p = row + 4 * (first + i);
+                    col[0] += len * p[0];
+                    col[1] += len * p[1];
+                    col[2] += len * p[2];
+                }
+            } else if constexpr (F == Format::Rstc) {
+                const WORD *power = r_.srcPower ? WeightAddress(r_.srcPower, 0, line) : nullptr;
+                for (int i = 0; i < span_; ++i, col += 4) {
+                    const std::uint8_t *p = row + 4 * (first + i);
+                    col[0] += len * p[0];
+                    col[1] += len * p[1];
+                    col[2] += len * p[2];
+                    col[3] += len * (power ? power[first + i] : 4096);
+                }
+            } else if constexpr (F == Format::Yuy2) {
+                for (int i = 0; i < span_; ++i, col += 3) {
+                    const int x = first + i;
+                    const std::uint8_t *pair = row + 2 * (x & ~1);
+                    col[0] += len * row[2 * x];
+                    col[1] += len * pair[1];
+                    col[2] += len * pair[3];
+                }
+            } else {
+                const WORD *w = reinterpret_cast<const WORD *>(row);
+                for (int i = 0; i < span_; ++i)
+                    col[i] += len * w[first + i];
             }
-        } else if constexpr (F == Format::Rstc) {
-            const WORD *power = r_.srcPower ? WeightAddress(r_.srcPower, 0, line) : nullptr;
-            for (int i = 0; i < span_; ++i, col += 4) {
-                const std::uint8_t *p = row + 4 * (first + i);
-                Add<First>(col[0], len * p[0]);
-                Add<First>(col[1], len * p[1]);
-                Add<First>(col[2], len * p[2]);
-                Add<First>(col[3], len * (power ? power[first + i] : 4096));
-            }
-        } else if constexpr (F == Format::Yuy2) {
-            // By pairs: both pixels of a pair take its U and V.
-            int i = 0;
-            if (first & 1) {
-                const std::uint8_t *pair = row + 2 * (first - 1);
-                Add<First>(col[0], len * pair[2]);
-                Add<First>(col[1], len * pair[1]);
-                Add<First>(col[2], len * pair[3]);
-                i = 1, col += 3;
-            }
-            for (; i + 1 < span_; i += 2, col += 6) {
-                const std::uint8_t *pair = row + 2 * (first + i);
-                const std::int64_t u = len * pair[1], v = len * pair[3];
-                Add<First>(col[0], len * pair[0]);
-                Add<First>(col[1], u);
-                Add<First>(col[2], v);
-                Add<First>(col[3], len * pair[2]);
-                Add<First>(col[4], u);
-                Add<First>(col[5], v);
-            }
-            if (i < span_) {
-                const std::uint8_t *pair = row + 2 * (first + i);
-                Add<First>(col[0], len * pair[0]);
-                Add<First>(col[1], len * pair[1]);
-                Add<First>(col[2], len * pair[3]);
-            }
-        } else {
-            const WORD *w = reinterpret_cast<const WORD *>(row);
-            for (int i = 0; i < span_; ++i)
-                Add<First>(col[i], len * w[first + i]);
         }
     }
 
@@ -257,7 +188,7 @@ private:
 
     std::int64_t Coverage(std::int64_t area) const
     {
-        return area == full_ ? 4096 : static_cast<std::int64_t>(byFull_(static_cast<std::uint64_t>(area) * 4096));
+        return static_cast<std::int64_t>(byFull_(static_cast<std::uint64_t>(area) * 4096));
     }
 
     // Most pixels are whole: their sums divide by the constant full area.
@@ -323,8 +254,7 @@ private:
 
     void BlendPairCoverage(std::uint8_t *d, int pc, int y, const PixelSums *const s[2])
     {
-        // A pixel is whole when its area is a whole pixel's (never more).
-        if (s[0] && s[1] && s[0]->area >= full_ && s[1]->area >= full_) {
+        if (s[0] && s[1] && Coverage(s[0]->area) >= 4096 && Coverage(s[1]->area) >= 4096) {
             // A whole pair: luma over each pixel, chroma over both.
             d[0] = static_cast<std::uint8_t>(byFull_(s[0]->ch[0]));
             d[2] = static_cast<std::uint8_t>(byFull_(s[1]->ch[0]));
@@ -381,8 +311,6 @@ private:
     std::vector<PixelSums> sums_;
     std::int64_t full_;
     Divider byFull_, byFullPair_;
-    int padded_ = 0; // overlaps a pixel in padded_overlaps_, 0: none
-    std::vector<Overlap> padded_overlaps_;
 };
 
 template <Format F>
