@@ -96,16 +96,8 @@ function(kova_test_cases)
     endforeach()
 endfunction()
 
-# Every target defined in dir and the folders below it.
-function(kova_targets_below dir out)
-    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-    foreach(sub IN LISTS subdirs)
-        kova_targets_below("${sub}" more)
-        list(APPEND targets ${more})
-    endforeach()
-    set(${out} ${targets} PARENT_SCOPE)
-endfunction()
+# kova_targets_below: every target defined in a folder and the folders below.
+include(KovaLayers)
 
 # Whether a target serves only the tests: a program in the tests' folder, a
 # target of the shared test support, the benchmarks or the hosts' stand-ins,
