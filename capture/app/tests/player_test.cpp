@@ -24,6 +24,21 @@ protected:
         service_.reset();
         MediaTest::TearDown();
     }
+    // The bridge, its host and the player in one folder, as installed; the
+    // host run there with args, its exit code and its output's lines.
+    int RunHost(const std::vector<std::string>& args, std::string& output, std::vector<std::string>& lines)
+    {
+        const std::string folder = Folders().Path("KovaSP/");
+        fs::create_directories(folder);
+        for (const char* name : {"libkovasp.so", "kovasp_host", "kovideo"})
+            fs::copy_file(kova::test::BinDir() + "/" + name, folder + name);
+        const int code = mediatest::Run(folder + "kovasp_host", args, &output);
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return code;
+    }
+
     std::optional<kova::test::BoardService> service_;
 };
 
@@ -38,23 +53,12 @@ TEST_F(PlayerTest, TheBridgeHandsItsListToKoVideo)
     const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
     ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 30}), 0u);
     ASSERT_NE(mediatest::WriteClipFile(b, {tape.begin() + 30, tape.begin() + 60}), 0u);
-    // The bridge, its host and the player lie in one folder, as installed.
-    const std::string folder = Folders().Path("KovaSP/");
-    fs::create_directories(folder);
-    for (const char* name : {"libkovasp.so", "kovasp_host", "kovideo"})
-        fs::copy_file(kova::test::BinDir() + "/" + name, folder + name);
-
     std::string output;
-    ASSERT_EQ(mediatest::Run(
-                  folder + "kovasp_host",
-                  {"--start", "2", "--wait-ms", "45000", "--clip", "3", a, "0", "20", "--clip", "3", b, "10", "20"},
-                  &output),
+    std::vector<std::string> lines;
+    ASSERT_EQ(RunHost({"--start", "2", "--wait-ms", "45000", "--clip", "3", a, "0", "20", "--clip", "3", b, "10", "20"},
+                      output, lines),
               0)
         << output;
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
     const auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
     EXPECT_TRUE(has("upbPlay 1")) << output;
     // KoVideo played from the start frame to the last frame of the second
@@ -84,22 +88,12 @@ TEST_F(PlayerTest, TheHostSeesThePositionRunAndTheEnd)
     const std::string a = Folders().Path("capture1.avi"), b = Folders().Path("capture2.avi");
     ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 95}), 0u);
     ASSERT_NE(mediatest::WriteClipFile(b, {tape.begin() + 100, tape.begin() + 160}), 0u);
-    const std::string folder = Folders().Path("KovaSP/");
-    fs::create_directories(folder);
-    for (const char* name : {"libkovasp.so", "kovasp_host", "kovideo"})
-        fs::copy_file(kova::test::BinDir() + "/" + name, folder + name);
-
     std::string output;
-    ASSERT_EQ(mediatest::Run(
-                  folder + "kovasp_host",
-                  {"--start", "30", "--wait-ms", "90000", "--clip", "3", a, "0", "95", "--clip", "3", b, "10", "60"},
-                  &output),
+    std::vector<std::string> lines;
+    ASSERT_EQ(RunHost({"--start", "30", "--wait-ms", "90000", "--clip", "3", a, "0", "95", "--clip", "3", b, "10", "60"},
+                      output, lines),
               0)
         << output;
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
     // 95 + 50 frames: the last is 144.
     std::vector<long> positions;
     std::size_t callback = lines.size(), stop = lines.size();
