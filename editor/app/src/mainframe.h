@@ -6,6 +6,7 @@
 #include "koedit/inputroute.h"
 #include "platform/ui/frame.h"
 
+#include <functional>
 #include <memory>
 
 class SharedSection;
@@ -41,6 +42,11 @@ public:
     bool OpenDocumentFile(const std::string& path);
     // The list of the File menu (not owned).
     void SetRecentFiles(ui::RecentFileList* list);
+    // A project saved under a new name goes to the list, as an opened one.
+    void NoteRecentFile(const std::string& path);
+    // Told of every frame the engine reports shown (a render's progress);
+    // empty for none.
+    void SetFrameShownHook(std::function<void(LONG)> hook) { frameShown_ = std::move(hook); }
     // The timeline's stop-and-wait ended: a close that came meanwhile is
     // posted again.
     void JobStopWaitEnded();
@@ -58,10 +64,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void RouteTimelineCommands();
     void BuildBars();
+    void ArrangeBars();
     void ShowAbout();
     bool CloseSteps();
     void SavePlacement();
@@ -69,6 +77,8 @@ private:
     CommonMem memory_;
     CTrelmView* view_ = nullptr;
     ui::Trackbar* slider_ = nullptr;
+    QToolBar* mainBar_ = nullptr;
+    QToolBar* deckBar_ = nullptr;
     bool appActive_ = false;
     LONG lastPosition_ = 0;
     bool inWheel_ = false;
@@ -76,6 +86,7 @@ private:
     MiddleButton middle_;
     ui::RecentFileList* recentFiles_ = nullptr;
     std::unique_ptr<SharedSection> restorePosition_;
+    std::function<void(LONG)> frameShown_;
 };
 
 // The main frame with its view, shown (maximized when "Maximize" says so),

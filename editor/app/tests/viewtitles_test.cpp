@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <filesystem>
 #include <optional>
@@ -215,6 +216,13 @@ TEST_F(ViewTitlesTest, AnEditIsOneUndoStepAndTheViewIsPutBackWhenTheEditorCloses
     CTextSetting* editor = Titles().Editing().Editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(view_->Project().Toggles().Get(kToggleSquarePixel));
+    // A click on its canvas, in the main window, leaves the editor over that
+    // window: the editor belongs to it.
+    ASSERT_NE(editor->Canvas(), nullptr);
+    QTest::mouseClick(editor->Canvas(), Qt::LeftButton, {}, editor->Canvas()->rect().center());
+    ASSERT_NE(editor->windowHandle(), nullptr);
+    EXPECT_EQ(editor->windowHandle()->transientParent(), frame_->windowHandle());
+    EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(frame_->Accelerators().Find(Qt::Key_T, ui::FALT), 32970);
     EXPECT_EQ(frame_->Accelerators().Find(Qt::Key_Delete, 0), 0);
     for (int id : kTitleCommands)
