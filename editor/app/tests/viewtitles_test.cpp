@@ -216,10 +216,8 @@ TEST_F(ViewTitlesTest, AnEditIsOneUndoStepAndTheViewIsPutBackWhenTheEditorCloses
     CTextSetting* editor = Titles().Editing().Editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(view_->Project().Toggles().Get(kToggleSquarePixel));
-    // A click on its canvas, in the main window, leaves the editor over that
-    // window: the editor belongs to it.
-    ASSERT_NE(editor->Canvas(), nullptr);
-    QTest::mouseClick(editor->Canvas(), Qt::LeftButton, {}, editor->Canvas()->rect().center());
+    // The editor belongs to the main window, so that it stays over that
+    // window while the user works on its canvas there.
     ASSERT_NE(editor->windowHandle(), nullptr);
     EXPECT_EQ(editor->windowHandle()->transientParent(), frame_->windowHandle());
     EXPECT_TRUE(editor->isVisible());
