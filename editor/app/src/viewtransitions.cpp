@@ -2,10 +2,10 @@
 
 #include "koedit/timelinewindow.h"
 #include "koedit/transitiondialog.h"
-#include "platform/ui/commands.h"
-#include "platform/ui/progress.h"
 #include "mainframe.h"
 #include "media/mltavi.h"
+#include "platform/ui/commands.h"
+#include "platform/ui/progress.h"
 #include "projectcommands.h"
 
 #include <QApplication>

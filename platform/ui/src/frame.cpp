@@ -184,16 +184,19 @@ LRESULT FrameWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void FrameWindow::SetRecentFileList(RecentFileList* list, std::function<bool(const std::string&)> open)
 {
+    const bool routed = recentFiles_ || openRecent_;
     recentFiles_ = list;
-    if (!list)
+    openRecent_ = std::move(open);
+    if (routed)
         return;
     const int first = RecentFileList::kFirstCommand, last = first + RecentFileList::kMaxSize - 1;
-    commands_.OnRange(first, last, [list, open = std::move(open)](int id) {
+    commands_.OnRange(first, last, [this](int id) {
         // A file that no longer opens leaves the list.
-        if (!open || !open(list->PathOfCommand(id)))
-            list->Remove(id - RecentFileList::kFirstCommand);
+        if (recentFiles_ && (!openRecent_ || !openRecent_(recentFiles_->PathOfCommand(id))))
+            recentFiles_->Remove(id - RecentFileList::kFirstCommand);
     });
-    commands_.OnUpdateRange(first, last, [list](CmdUi& cmd) { cmd.Enable(!list->PathOfCommand(cmd.id).empty()); });
+    commands_.OnUpdateRange(
+        first, last, [this](CmdUi& cmd) { cmd.Enable(recentFiles_ && !recentFiles_->PathOfCommand(cmd.id).empty()); });
 }
 
 void FrameWindow::SetMenu(const UiMenuItem* items, int count)

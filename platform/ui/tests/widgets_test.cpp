@@ -397,6 +397,18 @@ TEST_F(UiRecentFiles, OnlyTheFileMenuShowsTheListAndItsEntriesOpen)
     frame.Opened("&File")->actions()[2]->trigger();
     EXPECT_EQ(opened, (std::vector<std::string>{"/p/a.dvc", "/p/gone.dvc"}));
     EXPECT_EQ(list.Entries(), std::vector<std::string>{"/p/a.dvc"}) << "a file that no longer opens leaves the list";
+
+    // Another list in its place: its own entries open through its own open.
+    ui::RecentFileList other("Other.ini", 2);
+    other.Add("/q/b.dvc");
+    std::vector<std::string> openedOther;
+    frame.SetRecentFileList(&other, [&openedOther](const std::string& path) {
+        openedOther.push_back(path);
+        return true;
+    });
+    frame.Opened("&File")->actions()[1]->trigger();
+    EXPECT_EQ(openedOther, std::vector<std::string>{"/q/b.dvc"});
+    EXPECT_EQ(opened.size(), 2u);
 }
 
 TEST(UiFrame, OnlyACheckedEntryShowsACheckMark)

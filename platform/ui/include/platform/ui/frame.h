@@ -136,6 +136,7 @@ private:
     std::vector<QToolBar*> toolBars_;
     std::vector<QLabel*> panes_;
     RecentFileList* recentFiles_ = nullptr;
+    std::function<bool(const std::string&)> openRecent_;
 };
 
 // A document: its path and modified flag, and the framework's save question.
