@@ -14,6 +14,7 @@
 #include "platform/dialogscript.h"
 #include "platform/profile.h"
 #include "platform/ui/recentfiles.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/progress.h"
 #include "previewpane.h"
 #include "viewtransitions.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -190,6 +192,40 @@ TEST_F(SessionFilesTest, RenderAllEffectsShowsItsProgressAndSaysWhenItEnds)
     EXPECT_EQ(frame_->findChild<ui::ProgressWindow*>(), nullptr);
     EXPECT_EQ(PendingEffectFrames(engine), 0);
     EXPECT_EQ(frame_->PaneText(0), "Effects rendered: 30 frames.");
+}
+
+TEST_F(SessionFilesTest, TheMpegFileGoesWhereTheUserChoseAndTheEndIsSaid)
+{
+    OpenEditor(nullptr);
+    ASSERT_TRUE(view_->Timeline()->AddClipToMainTrack(0, clips_[0], -1, -1));
+    ASSERT_TRUE(view_->Timeline()->AddClipToMainTrack(1, clips_[1], -1, -1));
+    const std::string chosen = Folders().Path("elsewhere.mpg");
+    // The browse button's file dialog answers with another file; then the
+    // encoder's dialog is confirmed.
+    ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {chosen}}});
+    bool browsed = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<ui::Dialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->windowTitle() != "MPEG Encoder")
+            return;
+        answer.stop();
+        auto* browse = dynamic_cast<QAbstractButton*>(dialog->Item(104));
+        ASSERT_NE(browse, nullptr);
+        browse->click();
+        browsed = dialog->ItemText(103).toStdString() == chosen;
+        Save(dialog, "koedit_mpeg_dialog.png");
+        if (auto* ok = dynamic_cast<QAbstractButton*>(dialog->Item(IDOK)))
+            ok->click();
+    });
+    answer.start(20);
+    ASSERT_TRUE(frame_->RunCommand(33055));
+    answer.stop();
+    EndDialogScript();
+    EXPECT_TRUE(browsed) << "the chosen file shows in the dialog";
+    EXPECT_TRUE(fs::exists(chosen));
+    EXPECT_FALSE(fs::exists(Folders().Path("Untitled.mpg")));
+    EXPECT_EQ(frame_->PaneText(0).toStdString(), "MPEG file written: " + chosen);
 }
 
 TEST_F(SessionFilesTest, RenderFilesGoIntoTheRunsOwnFolderOfTheChosenDrive)
