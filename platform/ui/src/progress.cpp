@@ -71,8 +71,10 @@ bool ProgressWindow::Step(long long done)
         percent_->setText(QString("%1%").arg(percent));
     }
     // The work holds the thread: the window paints and takes its button's
-    // press here.
-    QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    // press here. Where the display is reached over a socket (a VNC or
+    // Wayland screen) its input and its screen updates are socket events
+    // too: leaving those out would freeze the window and its Cancel.
+    QApplication::processEvents();
     return !cancelled_;
 }
 

@@ -21,6 +21,10 @@
 #include <QToolBar>
 
 #include <QPointer>
+#include <QSocketNotifier>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -445,6 +449,32 @@ TEST(UiProgress, FollowsTheWorkStaysOverItsOwnerAndCancelsOnlyWhenItMay)
     }
 }
 
+// A display reached over a socket (VNC, Wayland) brings its input and takes
+// its screen updates through socket events: the work's steps must let them
+// run, or the window stands still and Cancel goes unheard until the end.
+TEST(UiProgress, EachStepHandlesWhatWaitsOnTheDisplaysSocket)
+{
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    QSocketNotifier display(ends[0], QSocketNotifier::Read);
+    int handled = 0;
+    QObject::connect(&display, &QSocketNotifier::activated, [&] {
+        char byte;
+        handled += static_cast<int>(read(ends[0], &byte, 1));
+    });
+    {
+        ui::ProgressWindow progress(static_cast<QWidget*>(nullptr), "Export", "Writing", true);
+        progress.SetTotal(3);
+        for (int step = 1; step <= 3; ++step) {
+            ASSERT_EQ(write(ends[1], "x", 1), 1);
+            EXPECT_TRUE(progress.Step(step));
+            EXPECT_EQ(handled, step);
+        }
+    }
+    close(ends[0]);
+    close(ends[1]);
+}
+
 TEST(UiSplash, ShowsCentredOverTheMainWindowAndGoesAfterItsTime)
 {
     QWidget main;
@@ -466,6 +496,10 @@ TEST(UiSplash, ShowsCentredOverTheMainWindowAndGoesAfterItsTime)
 
 int main(int argc, char** argv)
 {
+    // The plain event dispatcher honours every flag a wait passes it (the
+    // GLib one runs socket events whatever it is told): what the framework's
+    // waits let through is then what a program on any platform gets.
+    qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English));
     testing::InitGoogleTest(&argc, argv);
