@@ -14,8 +14,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <future>
-#include <thread>
 
 namespace expmoov {
 
@@ -275,17 +273,17 @@ bool RunSetupDialog(ExportObject& object, SetupModel& model)
     return dialog.DoModal() == IDOK;
 }
 
-int RunWithProgress(ExportObject& object, const std::function<int()>& work)
+int RunWithProgress(ExportObject& object, const std::function<int(const exportfeed::Pump&)>& work)
 {
     ProgressDialog dialog(object);
     dialog.Start();
     // The host window takes no input while the export runs.
     dialog.setWindowModality(Qt::WindowModal);
     dialog.show();
-    auto result = std::async(std::launch::async, work);
-    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    return work([&] {
         QApplication::processEvents();
-    return result.get();
+        return !object.cancelled;
+    });
 }
 
 } // namespace expmoov

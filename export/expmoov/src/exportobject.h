@@ -3,6 +3,7 @@
 #pragma once
 
 #include "expmoov/setupmodel.h"
+#include "exportfeed/hostfeed.h"
 #include "exportprocs.h"
 #include "quicktime.h"
 
@@ -35,14 +36,16 @@ struct ExportObject {
     bool replaceExisting = false;
     int location = 0; // the last kept QuickTime call
     int result = 0;
-    Ptr picture = nullptr; // width x height x 2, 'yuv2'
     Handle soundDesc = nullptr;
     Handle imageDesc = nullptr;
     std::int32_t soundTrack = 0;
     std::int32_t videoTrack = 0;
     ComponentInstance sound = nullptr;
     ComponentInstance image = nullptr;
-    long lastFetched = -1; // the frame converted into picture
+    // The host's pictures as 'yuv2' and its sound, while the movie is written.
+    exportfeed::HostFeed* feed = nullptr;
+    long lastFetched = -1;         // the frame of picture
+    const BYTE* picture = nullptr; // width x height x 2, 'yuv2'
     // Progress, written by the export thread, read by the dialog.
     std::atomic<long long> videoProgress{0};
     std::atomic<long long> soundProgress{0};
@@ -57,13 +60,16 @@ struct ExportObject {
     }
 };
 
-// The export thread's work: 1 when the movie was written to path.
-int ExportMovie(ExportObject& object, const std::string& path);
+// 1 when the movie was written to path; the movie is written on a thread of
+// its own while this one fetches the host's pictures and sound, running pump
+// between (false cancels).
+int ExportMovie(ExportObject& object, const std::string& path, const exportfeed::Pump& pump);
 
 // The dialogs (shown only with an application object).
 bool RunSetupDialog(ExportObject& object, SetupModel& model);
-// Runs work on a thread while the progress dialog shows; work's result.
-int RunWithProgress(ExportObject& object, const std::function<int()>& work);
+// Runs work while the progress dialog shows, handing it the pump that keeps
+// the dialog answered; work's result.
+int RunWithProgress(ExportObject& object, const std::function<int(const exportfeed::Pump&)>& work);
 
 // Texts.
 inline constexpr const char* kDiskFull = "Disk is full.";                                                    // 50

@@ -1,5 +1,6 @@
-// The export thread: QuickTime's movie exporter fed by the two data
-// procedures, which pull the host's pictures and audio.
+// The export: QuickTime's movie exporter on a thread of its own, fed by the
+// two data procedures with the host's pictures and audio, which the
+// exporting thread fetches for it.
 #include "exportobject.h"
 
 #include <cstdint>
@@ -34,7 +35,7 @@ OSErr GetProperty(void* refcon, std::int32_t trackID, OSType property, void* val
 // YUY2 from the host into 'yuv2': the chroma made signed. A byte less 128 is
 // the byte with its top bit flipped, so eight bytes (four pairs, little-endian)
 // flip at once.
-void ToYuv2(const BYTE* source, Ptr destination, std::size_t bytes)
+void ToYuv2(const BYTE* source, BYTE* destination, std::size_t bytes)
 {
     constexpr std::uint64_t kChromaBits = 0x8000800080008000ull;
     std::size_t i = 0;
@@ -45,8 +46,8 @@ void ToYuv2(const BYTE* source, Ptr destination, std::size_t bytes)
         std::memcpy(destination + i, &pairs, 8);
     }
     for (; i < bytes; i += 2) {
-        destination[i] = static_cast<char>(source[i]);
-        destination[i + 1] = static_cast<char>(source[i + 1] - 128);
+        destination[i] = source[i];
+        destination[i + 1] = static_cast<BYTE>(source[i + 1] - 128);
     }
 }
 
@@ -64,13 +65,12 @@ OSErr GetPicture(void* refcon, MovieExportGetDataParams* p)
     const long n = p->requestedTime / unit;
     // Each frame is fetched once; a frame asked for again keeps its picture.
     if (n > o.lastFetched) {
-        const void* frame = r.callbacks->video(static_cast<unsigned>(n));
-        if (!frame)
-            return kQtIoErr;
-        ToYuv2(static_cast<const BYTE*>(frame), o.picture, static_cast<std::size_t>(r.width) * 2 * r.height);
+        o.picture = o.feed->Picture(static_cast<unsigned>(n));
+        if (!o.picture)
+            return o.feed->Stopped() ? kQtAborted : kQtIoErr;
         o.lastFetched = n;
     }
-    p->dataPtr = o.picture;
+    p->dataPtr = reinterpret_cast<Ptr>(const_cast<BYTE*>(o.picture));
     p->actualTime = p->requestedTime;
     p->dataSize = static_cast<std::int32_t>(r.width * r.height * 2);
     p->desc = o.imageDesc;
@@ -92,7 +92,7 @@ OSErr GetSound(void* refcon, MovieExportGetDataParams* p)
     if (p->requestedTime < 0 || static_cast<DWORD>(p->requestedTime) >= r.sampleCount)
         return kQtEndOfData;
     unsigned count = std::min<unsigned>(4800, r.sampleCount - static_cast<DWORD>(p->requestedTime));
-    const void* samples = r.callbacks->audio(p->requestedTime, &count);
+    const void* samples = o.feed->Audio(p->requestedTime, &count);
     if (!samples || count == 0)
         return kQtIoErr;
     p->dataPtr = static_cast<Ptr>(const_cast<void*>(samples));
@@ -108,7 +108,7 @@ OSErr GetSound(void* refcon, MovieExportGetDataParams* p)
 
 } // namespace
 
-int ExportMovie(ExportObject& o, const std::string& path)
+int ExportMovie(ExportObject& o, const std::string& path, const exportfeed::Pump& pump)
 {
     const ExportRecord& r = *o.record;
     // A file reference holds 255 characters: a longer path is refused, never cut.
@@ -137,10 +137,20 @@ int ExportMovie(ExportObject& o, const std::string& path)
         err = o.Keep(kLocExport, QtMakeFileSpec(0, 0, name, &spec));
     if (!err)
         err = o.Keep(kLocExport, QtNewAlias(&spec, &alias));
-    if (!err)
-        err =
-            o.Keep(kLocExport,
-                   static_cast<OSErr>(MovieExportFromProceduresToDataRef(exporter, alias, QtType('a', 'l', 'i', 's'))));
+    if (!err) {
+        // The next pictures are decoded and converted while the movie writes this one.
+        exportfeed::HostFeed feed(*r.callbacks, o.videoOn ? r.frameCount : 0,
+                                  static_cast<std::size_t>(r.width) * 2 * r.height, ToYuv2);
+        o.feed = &feed;
+        err = o.Keep(kLocExport, static_cast<OSErr>(feed.Run(
+                                     [&] {
+                                         return static_cast<int>(MovieExportFromProceduresToDataRef(
+                                             exporter, alias, QtType('a', 'l', 'i', 's')));
+                                     },
+                                     pump)));
+        o.feed = nullptr;
+        o.picture = nullptr;
+    }
     QtFreeHandle(alias);
     QtCloseComponent(exporter);
     return err == kQtNoErr ? 1 : 0;

@@ -62,7 +62,6 @@ void Free(ExportObject* o)
 {
     QtCloseComponent(o->image);
     QtCloseComponent(o->sound);
-    QtFreePointer(o->picture);
     QtFreeHandle(o->imageDesc);
     QtFreeHandle(o->soundDesc);
     delete o;
@@ -100,10 +99,9 @@ ExportHandle Open(ExportRecord* record)
     // A compressor this QuickTime lacks leaves its default ('sowt').
     SCSetInfo(o->sound, QtType('s', 's', 'c', 't'), &compression);
     o->outputPath = MoviePath(record->projectFileName ? record->projectFileName : "Untitled.dvc");
-    o->picture = QtNewPointer(static_cast<std::int32_t>(record->width * record->height * 2));
     o->imageDesc = ImageDescription(o->width, o->height);
     o->soundDesc = SoundDescription(record->sampleRate);
-    if (!o->picture || !o->imageDesc || !o->soundDesc) {
+    if (!o->imageDesc || !o->soundDesc) {
         Free(o);
         return nullptr;
     }
@@ -148,8 +146,8 @@ BOOL Export(ExportRecord* record, ExportHandle handle)
     o.soundProgress = 0;
     o.lastFetched = -1;
     const std::string temporary = o.outputPath + ".part";
-    const auto work = [&] { return ExportMovie(o, temporary); };
-    int done = QApplication::instance() ? RunWithProgress(o, work) : work();
+    const auto work = [&](const exportfeed::Pump& pump) { return ExportMovie(o, temporary, pump); };
+    int done = QApplication::instance() ? RunWithProgress(o, work) : work([&] { return !o.cancelled; });
     if (done && std::rename(temporary.c_str(), o.outputPath.c_str()) != 0) {
         std::remove(temporary.c_str());
         o.Keep(kLocExport, kQtIoErr);

@@ -2,6 +2,7 @@
 // as the Windows Media front end drives it, with a custom profile of the
 // timeline's own size and rate, then indexes the file and gives it its
 // title.
+#include "exportfeed/hostfeed.h"
 #include "exportprocs.h"
 #include "platform/dialogs.h"
 #include "platform/fourcc.h"
@@ -121,17 +122,16 @@ BOOL Prepare(ExportRecord*, ExportHandle) { return TRUE; }
 // A stop the user asked for, not a failure.
 constexpr int kCancelled = -1;
 
-// Every frame and the audio up to its end, through the write procedures.
-int Push(const ExportRecord& r, wmencoder::FrontEnd& fe, ui::ProgressWindow* progress)
+// Every frame and the audio up to its end, through the write procedures, on
+// the feed's second thread.
+int Push(const ExportRecord& r, wmencoder::FrontEnd& fe, exportfeed::HostFeed& feed)
 {
     const std::int64_t period = r.pal ? 400000 : 333667;
     DWORD position = 0;
     for (DWORD frame = 0; frame < r.frameCount; ++frame) {
-        if (progress && !progress->Step(frame))
-            return kCancelled;
-        const void* picture = r.callbacks->video(frame);
+        const BYTE* picture = feed.Picture(frame);
         if (!picture)
-            return kVsVideoSample;
+            return feed.Stopped() ? kCancelled : kVsVideoSample;
         VideoSampleRecord v{};
         v.time = frame * period;
         v.width = r.width;
@@ -139,7 +139,7 @@ int Push(const ExportRecord& r, wmencoder::FrontEnd& fe, ui::ProgressWindow* pro
         v.stride = r.stride;
         v.bitsPerPixel = 16;
         v.pixelFormat = MakeFourCC('Y', 'U', 'Y', '2');
-        v.pixels = static_cast<BYTE*>(const_cast<void*>(picture));
+        v.pixels = const_cast<BYTE*>(picture);
         if (const int result = fe.WriteVideo(v); result != kVsOk)
             return result;
         const auto end = static_cast<DWORD>(
@@ -147,7 +147,7 @@ int Push(const ExportRecord& r, wmencoder::FrontEnd& fe, ui::ProgressWindow* pro
                                                          : std::uint64_t(frame + 1) * r.sampleRate * 1001 / 30000));
         while (position < end) {
             unsigned count = end - position;
-            const void* samples = r.callbacks->audio(static_cast<int>(position), &count);
+            const void* samples = feed.Audio(static_cast<int>(position), &count);
             if (!samples || count == 0)
                 return kVsAudioSample;
             AudioSampleRecord a{};
@@ -187,7 +187,13 @@ BOOL Export(ExportRecord* record, ExportHandle handle)
                 progress.emplace(record->parent, kCaption, QString::fromStdString("Writing " + e.path), true);
                 progress->SetTotal(record->frameCount);
             }
-            result = Push(*record, fe, progress ? &*progress : nullptr);
+            // The next pictures are decoded here while the encoder takes this one.
+            exportfeed::HostFeed feed(*record->callbacks, record->frameCount,
+                                      std::size_t{record->stride} * record->height);
+            exportfeed::Pump pump;
+            if (progress)
+                pump = [&] { return progress->Step(feed.Held()); };
+            result = feed.Run([&] { return Push(*record, fe, feed); }, pump);
             const int ended = fe.End();
             result = result == kVsOk ? ended : result;
         }
