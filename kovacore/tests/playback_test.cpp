@@ -112,10 +112,10 @@ void ExpectPlayedFrame(const std::uint8_t* frame, const DvFrame& material, const
 constexpr std::size_t kMarkPackOdd = 248;
 constexpr std::size_t kMarkPackEven = 453;
 
-bool PausedFrame(const DvFrame& frame, std::uint8_t pattern)
+bool PausedFrame(const std::uint8_t* frame, std::uint8_t pattern)
 {
     for (std::size_t q = 0; q < kSequences; ++q) {
-        const std::uint8_t* sequence = frame.data() + q * kSequenceBytes;
+        const std::uint8_t* sequence = frame + q * kSequenceBytes;
         const std::uint8_t* pack = sequence + (q % 2 ? kMarkPackOdd : kMarkPackEven);
         if (pack[0] != 0x61 || (pack[3] >> 5) != pattern)
             return false;
@@ -224,9 +224,18 @@ TEST_F(KovaPlaybackTest, PlaysThreeHundredFramesWithTheirHeadersOntoTapeAndPause
                 EXPECT_EQ(ZELGetPlayPauseMode(), 2u);
                 EXPECT_TRUE(KdvPausePlayback(TRUE));
                 EXPECT_EQ(KdvGetDriverState(), 514u);
-                const DWORD held = KdvGetPlaybackFrame();
+                // The count is the interrupt routine's: frames that left
+                // before the hold took are counted by its next runs. Once it
+                // marks the frame the output repeats, the count stands.
+                DWORD held = 0;
+                EXPECT_TRUE(kova::test::WaitUntil(
+                    [&] {
+                        held = KdvGetPlaybackFrame();
+                        return PausedFrame(KdvGetPlaybackFrameAddr(held), kPausePattern);
+                    },
+                    10s));
                 std::this_thread::sleep_for(1s);
-                EXPECT_LE(KdvGetPlaybackFrame(), held + 1);
+                EXPECT_EQ(KdvGetPlaybackFrame(), held);
                 EXPECT_TRUE(KdvPausePlayback(FALSE));
                 EXPECT_EQ(KdvGetDriverState(), 513u);
             }
@@ -266,7 +275,7 @@ TEST_F(KovaPlaybackTest, PlaysThreeHundredFramesWithTheirHeadersOntoTapeAndPause
     // mode, as the output hold does the last one.
     std::map<std::uint32_t, int> marked;
     for (const DvFrame& frame : tape) {
-        if (auto n = MarkerOf(frame); n && PausedFrame(frame, kPausePattern))
+        if (auto n = MarkerOf(frame); n && PausedFrame(frame.data(), kPausePattern))
             ++marked[*n];
     }
     marked.erase(kTotal - 1);

@@ -288,18 +288,32 @@ TEST_F(KoAudioTest, RecordsTheTapeIntoNumberedFilesAndPlaysThemBackToTape)
     opened_ = false;
     ASSERT_TRUE(service_->Stop());
 
+    // SRDelay's default sends the deck's RECORD five frames before the board
+    // releases the file, whose first frame reaches the tape two periods
+    // later: the deck, recording once its mechanism has moved (200 ms), may
+    // take some of the black, silent frames the board holds in between.
+    // After them, the file's sound from its first sample.
+    constexpr int kMostHeldFrames = 6;
     std::vector<BYTE> played;
+    int held = 0;
     int black = 0;
     for (const mediatest::Frame& f : mediatest::ReadFrames(service_->TapePath(), 120000)) {
         if (!IsBlackPicture(f))
             continue;
         const std::vector<BYTE> a = AudioBytes(f);
+        if (played.empty() && std::all_of(a.begin(), a.end(), [](BYTE b) { return b == 0; })) {
+            ++held;
+            continue;
+        }
         played.insert(played.end(), a.begin(), a.end());
         if (++black == 80)
             break;
     }
     ASSERT_EQ(black, 80) << "the deck recorded too few of the board's frames";
-    EXPECT_NE(std::search(wave.begin(), wave.end(), played.begin(), played.end()), wave.end());
+    EXPECT_LE(held, kMostHeldFrames) << "the deck recorded too early";
+    ASSERT_LE(played.size(), wave.size());
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), wave.begin()))
+        << "the tape's sound is not the file's from its start (" << held << " held frames before it)";
 }
 
 // Start capture while the deck is paused in playback records from the

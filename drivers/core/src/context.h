@@ -112,7 +112,8 @@ public:
     // ---- interrupt routine (interrupt.cpp) ------------------------------------
     void interrupt_body();
     bool frame_step(bool bus_reset_handled, bool no_frame);
-    void gate_frames();
+    // moved: the count moved in this run.
+    void gate_frames(bool moved);
     void silence_and_mark(std::uint32_t slot);
     void run_countdowns();
 

@@ -164,7 +164,7 @@ bool DriverContext::frame_step(bool bus_reset_handled, bool no_frame)
     }
 
     if (get(s.recordPauseCountdown) == 0 && get(s.driverState) != kStatePlaybackBegun)
-        gate_frames();
+        gate_frames(count != before);
 
     run_countdowns();
 
@@ -181,7 +181,7 @@ bool DriverContext::frame_step(bool bus_reset_handled, bool no_frame)
     return sent;
 }
 
-void DriverContext::gate_frames()
+void DriverContext::gate_frames(bool moved)
 {
     auto& s = status();
     const std::uint32_t count = get(s.hardwareFrameCount);
@@ -203,7 +203,11 @@ void DriverContext::gate_frames()
         }
         break;
     case kModePaused:
-        silence_and_mark(count % num_frames);
+        // A count that moved in this run names a slot the engine has yet to
+        // send: marked now, its frame would go out marked the first time.
+        // The engine repeats the slot it holds on, so the count stands.
+        if (!moved)
+            silence_and_mark(count % num_frames);
         output_held = true;
         break;
     default:

@@ -174,6 +174,52 @@ TEST_F(Playing, HeldPlaybackFrameIsSilencedAndMarked)
     EXPECT_FALSE(held(rig));
 }
 
+// The held frame's marks as pause field mode 2 sets them, and its silence.
+bool MarkedForPause(Rig& rig, std::uint32_t slot)
+{
+    const std::uint8_t* frame = rig.buffer() + KOVA_FRAME_RING + slot * rig.driver().frame_size();
+    for (int i = 0; i < 10; ++i) {
+        const std::uint8_t* seq = frame + 12000 * i;
+        const std::uint8_t* pack = seq + (i % 2 ? 248 : 453);
+        if ((pack[3] >> 5) != 0b010)
+            return false;
+        for (int k = 0; k < 9; ++k) {
+            const std::uint8_t* audio = seq + 480 + 1280 * k + 8;
+            if (!std::all_of(audio, audio + 72, [](std::uint8_t b) { return b == 0; }))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A pause whose routine runs late finds the engine moved on to a slot it has
+// yet to fill: that slot is left as it is until the engine holds on it, so
+// that the frame first goes out unmarked.
+TEST_F(Playing, APauseMarksOnlyTheSlotTheEngineHoldsOn)
+{
+    start(2);
+    Rig& rig = *rig_;
+    auto& s = rig.status();
+    const std::uint32_t n = rig.driver().num_frames();
+    KovaShared(s.pauseFieldMode).store(2u);
+    KovaShared(s.hostFrameCount).store(100u);
+    rig.board().write_register(sim::Bridge::MC2, 0x80000000);
+    // A lap of the ring first: every slot holds a frame of the tape.
+    rig.steps(static_cast<int>(n) + 3);
+    ASSERT_FALSE(held(rig));
+
+    rig.run_period();
+    rig.board().write_register(sim::Bridge::MC2, 0x80008000);
+    KovaShared(s.mode).store(3);
+    rig.service();
+    const std::uint32_t slot = count(rig) % n;
+    EXPECT_FALSE(MarkedForPause(rig, slot));
+
+    rig.steps(2);
+    EXPECT_EQ(count(rig) % n, slot);
+    EXPECT_TRUE(MarkedForPause(rig, slot));
+}
+
 TEST_F(Playing, CountdownsReleasePauseAndRecord)
 {
     start(-1);

@@ -175,9 +175,18 @@ void Rig::start_receive(std::int32_t mode)
 
 void Rig::step()
 {
+    run_period();
+    service();
+}
+
+void Rig::run_period()
+{
     ++period_;
-    const sim::VideoStandard standard = options_.standard;
-    board_->stepped_clock()->advance_to(sim::frame_period_start(standard, period_) + kAfterTick);
+    board_->stepped_clock()->advance_to(sim::frame_period_start(options_.standard, period_) + kAfterTick);
+}
+
+void Rig::service()
+{
     for (int i = 0; i < 4 && board_->interrupt_raised(); ++i) {
         if (driver_->interrupt())
             ++interrupts_;

@@ -53,6 +53,10 @@ public:
     void start_receive(std::int32_t mode);
     // One frame period on; the board's interrupt serviced.
     void step();
+    // The two halves of a step, for a routine that runs late: the period
+    // with the interrupt left raised, then the routine.
+    void run_period();
+    void service();
     void steps(int n);
     // Steps until done() holds, at most `limit` periods; true when it held.
     template <class Done>

@@ -254,38 +254,74 @@ TEST(Board, AFasterClockRunsTheBoardThatManyTimesAsFast)
     EXPECT_LE(c1 - c0, 8 * ns(h3 - h0) + 1000);
 }
 
+// What callbacks on the clock's thread noted, in the order they ran.
+class CallbackOrder {
+public:
+    void note(const std::string& what)
+    {
+        std::lock_guard lock(mutex_);
+        order_.push_back(what);
+    }
+    std::vector<std::string> noted() const
+    {
+        std::lock_guard lock(mutex_);
+        return order_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> order_;
+};
+
 // A real-time clock whose thread runs late still runs each callback at its
 // own time: what a late callback starts "now" comes before the work due after
 // it. A hold keeps every callback from starting until it is released.
 TEST(Board, ALateClockRunsEachCallbackAtItsOwnTime)
 {
     RealTimeClock clock;
-    std::mutex mutex;
-    std::vector<std::string> order;
-    auto note = [&](const std::string& what) {
-        std::lock_guard lock(mutex);
-        order.push_back(what);
-    };
-    auto noted = [&] {
-        std::lock_guard lock(mutex);
-        return order;
-    };
+    CallbackOrder order;
     const SimTime due = clock.now() + 10'000'000;
     SimTime seen = 0;
     clock.hold();
     clock.schedule(due, [&] {
         seen = clock.now();
-        clock.schedule(clock.now(), [&] { note("started by the first"); });
-        note("first");
+        clock.schedule(clock.now(), [&] { order.note("started by the first"); });
+        order.note("first");
     });
-    clock.schedule(due + 1'000'000, [&] { note("second"); });
+    clock.schedule(due + 1'000'000, [&] { order.note("second"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    EXPECT_TRUE(noted().empty()) << "held";
+    EXPECT_TRUE(order.noted().empty()) << "held";
     clock.release();
-    EXPECT_TRUE(kova::test::WaitUntil([&] { return noted().size() == 3; }, std::chrono::seconds(10)));
-    EXPECT_EQ(noted(), (std::vector<std::string>{"first", "started by the first", "second"}));
+    EXPECT_TRUE(kova::test::WaitUntil([&] { return order.noted().size() == 3; }, std::chrono::seconds(10)));
+    EXPECT_EQ(order.noted(), (std::vector<std::string>{"first", "started by the first", "second"}));
     EXPECT_EQ(seen, due);
     EXPECT_GT(clock.now(), due + 1'000'000) << "other threads see the host's time";
+}
+
+// A callback that holds the clock, as a raised interrupt does until its
+// routine has run, stops the board's time there for every thread: what the
+// routine's thread, woken late, starts "now" (a deck command's change of
+// mode) comes before the work that fell due meanwhile (the next frame).
+TEST(Board, AHeldClockStandsAtItsTimeForEveryThread)
+{
+    RealTimeClock clock;
+    CallbackOrder order;
+    const SimTime due = clock.now() + 10'000'000;
+    std::atomic<bool> held{false};
+    clock.schedule(due, [&] {
+        clock.hold();
+        held = true;
+    });
+    // A nanosecond on: past by the time this thread sees the hold.
+    clock.schedule(due + 1, [&] { order.note("due after"); });
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return held.load(); }, std::chrono::seconds(10)));
+    const SimTime seen = clock.now();
+    clock.schedule(seen, [&] { order.note("started while held"); });
+    clock.release();
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return order.noted().size() == 2; }, std::chrono::seconds(10)));
+    EXPECT_EQ(seen, due);
+    EXPECT_EQ(order.noted(), (std::vector<std::string>{"started while held", "due after"}));
+    EXPECT_GT(clock.now(), due) << "unheld, other threads see the host's time again";
 }
 
 // The clock's thread sleeps until its next due time and is woken only for

@@ -74,7 +74,13 @@ namespace {
 thread_local const RealTimeClock* t_clock_thread_of = nullptr;
 } // namespace
 
-SimTime RealTimeClock::now() const { return t_clock_thread_of == this ? running_at_ : host_now(); }
+SimTime RealTimeClock::now() const
+{
+    if (t_clock_thread_of == this)
+        return running_at_;
+    std::lock_guard lock(mutex_);
+    return holds_ > 0 ? held_at_ : host_now();
+}
 
 SimTime RealTimeClock::host_now() const
 {
@@ -84,8 +90,12 @@ SimTime RealTimeClock::host_now() const
 
 void RealTimeClock::hold()
 {
+    // Held from a callback, the clock stands at that callback's time;
+    // from another thread, at the host's time.
+    const bool on_clock_thread = t_clock_thread_of == this;
     std::lock_guard lock(mutex_);
-    ++holds_;
+    if (holds_++ == 0)
+        held_at_ = on_clock_thread ? running_at_ : host_now();
 }
 
 void RealTimeClock::release()
@@ -124,9 +134,9 @@ void RealTimeClock::loop()
             continue;
         }
         wake_before_ = kNoWake;
-        lock.unlock();
         // One due time at a time: work scheduled for it runs with it.
         running_at_ = std::max(running_at_, due);
+        lock.unlock();
         run_due(running_at_);
         lock.lock();
     }

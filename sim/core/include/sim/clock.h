@@ -61,7 +61,10 @@ public:
     SimTime now() const override;
 
     // While held, no callback starts; work that falls due meanwhile runs
-    // afterwards, each at its own time. Holds nest.
+    // afterwards, each at its own time. Holds nest. Every thread sees the
+    // clock stand at the time it was held: what the holder (the interrupt
+    // routine, which a real board runs within microseconds) starts "now"
+    // comes before the work that fell due while the host was late.
     void hold();
     void release();
 
@@ -78,7 +81,8 @@ private:
     // until, none while it runs callbacks or is held (it looks at the queue
     // again afterwards), any while nothing is due.
     SimTime wake_before_ = 0;
-    SimTime running_at_ = 0; // due time of the callbacks running; the clock's thread alone uses it
+    SimTime running_at_ = 0; // due time of the callbacks running; the clock's thread sets it under mutex_
+    SimTime held_at_ = 0;    // now() while held
     std::thread thread_;
 };
 
