@@ -345,5 +345,23 @@ TEST(Board, WorkScheduledAheadOfTheSleepingClocksNextCallbackRunsAtItsTime)
     }
 }
 
+// Holds nest: work that falls due under two holds starts only at the last
+// release, and then at once.
+TEST(Board, DueWorkWaitsForTheLastOfNestedHolds)
+{
+    RealTimeClock clock;
+    std::atomic<bool> ran{false};
+    const SimTime due = clock.now() + 1'000'000;
+    clock.hold();
+    clock.hold();
+    clock.schedule(due, [&] { ran = true; });
+    ASSERT_TRUE(kova::test::WaitUntil([&] { return clock.now() > due + 20'000'000; }, std::chrono::seconds(10)));
+    clock.release();
+    EXPECT_FALSE(kova::test::WaitUntil([&] { return ran.load(); }, std::chrono::milliseconds(50)))
+        << "one hold is still on";
+    clock.release();
+    EXPECT_TRUE(kova::test::WaitUntil([&] { return ran.load(); }, std::chrono::seconds(10)));
+}
+
 } // namespace
 } // namespace sim

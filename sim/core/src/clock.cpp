@@ -101,8 +101,13 @@ void RealTimeClock::hold()
 void RealTimeClock::release()
 {
     std::lock_guard lock(mutex_);
-    --holds_;
-    changed_.notify_all();
+    // Only the last release can let work start, and only work due before the
+    // thread's own wake (or any, when it waits for the release) needs it woken.
+    if (--holds_ > 0)
+        return;
+    const SimTime due = next_due_locked();
+    if (due >= 0 && wakes_for(due))
+        changed_.notify_all();
 }
 
 void RealTimeClock::loop()
@@ -117,11 +122,6 @@ void RealTimeClock::loop()
         // The queue is read under the same lock as the wait, so that work
         // scheduled in between is never slept past.
         const SimTime due = next_due_locked();
-        if (holds_ > 0) {
-            wake_before_ = kNoWake;
-            changed_.wait(lock);
-            continue;
-        }
         if (due < 0) {
             wake_before_ = kAnyWake;
             changed_.wait(lock);
@@ -129,8 +129,16 @@ void RealTimeClock::loop()
         }
         SimTime wait = due - host_now();
         if (wait > 0) {
+            // A hold does not matter until the work falls due: a short one
+            // (an interrupt routine) ends with no wake at all.
             wake_before_ = due;
             changed_.wait_for(lock, std::chrono::nanoseconds(static_cast<SimTime>(static_cast<double>(wait) / rate_)));
+            continue;
+        }
+        if (holds_ > 0) {
+            // Work is due: the last release wakes the thread for it.
+            wake_before_ = kAnyWake;
+            changed_.wait(lock);
             continue;
         }
         wake_before_ = kNoWake;

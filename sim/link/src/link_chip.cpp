@@ -412,7 +412,10 @@ void LinkChip::Impl::tick()
 
 void LinkChip::Impl::line_changed()
 {
-    if (line_update_pending)
+    // Unwired (the board leaves it so: its routine reads the event queue
+    // every period), the line has nothing to follow, and an update would only
+    // wake the clock; set_interrupt_line() takes the level when one comes.
+    if (!line || line_update_pending)
         return;
     line_update_pending = true;
     timer.at(clock.now(), [this] { update_line(); });

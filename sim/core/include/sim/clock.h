@@ -71,15 +71,16 @@ public:
 private:
     SimTime host_now() const;
     void loop();
-    // While held, release() wakes the thread.
+    // While held, no new work wakes the thread; the last release() does if
+    // the work is due before the thread's wake.
     bool wakes_for(SimTime at) const override { return holds_ == 0 && at < wake_before_; }
     double rate_;
     std::chrono::steady_clock::time_point start_;
     bool stopping_ = false;
     int holds_ = 0;
     // New work due before this wakes the clock's thread: the time it sleeps
-    // until, none while it runs callbacks or is held (it looks at the queue
-    // again afterwards), any while nothing is due.
+    // until, none while it runs callbacks (it looks at the queue again
+    // afterwards), any while nothing is due or due work waits for a release.
     SimTime wake_before_ = 0;
     SimTime running_at_ = 0; // due time of the callbacks running; the clock's thread sets it under mutex_
     SimTime held_at_ = 0;    // now() while held
