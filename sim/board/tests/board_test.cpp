@@ -355,7 +355,9 @@ TEST(Board, DueWorkWaitsForTheLastOfNestedHolds)
     clock.hold();
     clock.hold();
     clock.schedule(due, [&] { ran = true; });
-    ASSERT_TRUE(kova::test::WaitUntil([&] { return clock.now() > due + 20'000'000; }, std::chrono::seconds(10)));
+    // A held clock stands for every thread, so the work falls due only on
+    // the host's time: let that pass it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
     clock.release();
     EXPECT_FALSE(kova::test::WaitUntil([&] { return ran.load(); }, std::chrono::milliseconds(50)))
         << "one hold is still on";
