@@ -1,5 +1,6 @@
 #include "mainframe.h"
 
+#include "konavi/commandids.h"
 #include "konavi/instance.h"
 #include "kovaconf/kovaconf.h"
 #include "kovacore/kovaapi.h"
@@ -55,17 +56,17 @@ const UiMenuItem kMenu[] = {
     {0, ui::ID_EDIT_COPY, "&Copy\tCtrl+C", nullptr},
     {0, ui::ID_EDIT_PASTE, "&Paste\tCtrl+V", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 3000, "&Add\tCtrl+A", nullptr},
-    {0, 3030, "&Delete\tDel", nullptr},
-    {0, 3010, "Delete a&ll\tAlt+Del", nullptr},
-    {0, 3050, "Co&mments...\tCtrl+M", nullptr},
+    {0, ID_LIST_ADD, "&Add\tCtrl+A", nullptr},
+    {0, ID_LIST_DELETE, "&Delete\tDel", nullptr},
+    {0, ID_LIST_DELETE_ALL, "Delete a&ll\tAlt+Del", nullptr},
+    {0, ID_LIST_COMMENTS, "Co&mments...\tCtrl+M", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 3020, "T&humbnail", nullptr},
+    {0, ID_VIEW_THUMBNAIL, "T&humbnail", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Settings", nullptr},
-    {0, 4500, "&Index search...", nullptr},
-    {0, 6600, "Deck &control...", nullptr},
-    {0, 4000, "&KOVA properties...", nullptr},
+    {0, ID_INDEX_SEARCH, "&Index search...", nullptr},
+    {0, ID_DECK_CONTROL, "Deck &control...", nullptr},
+    {0, ID_BOARD_PROPERTIES, "&KOVA properties...", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Help", nullptr},
     {0, ui::ID_APP_ABOUT, "&About KoNavi...", nullptr},
@@ -81,25 +82,25 @@ const UiDialogTemplate kAboutTemplate = {110, 320, 118, "About KoNavi", nullptr,
 
 // The list's context menu.
 const UiMenuItem kContextMenu[] = {
-    {0, 3000, "&Add\tCtrl+A", nullptr},
-    {0, 3030, "&Delete\tDel", nullptr},
-    {0, 3010, "Delete a&ll\tAlt+Del", nullptr},
+    {0, ID_LIST_ADD, "&Add\tCtrl+A", nullptr},
+    {0, ID_LIST_DELETE, "&Delete\tDel", nullptr},
+    {0, ID_LIST_DELETE_ALL, "Delete a&ll\tAlt+Del", nullptr},
     {0, 0, nullptr, nullptr},
     {0, ui::ID_EDIT_CUT, "Cu&t\tCtrl+X", nullptr},
     {0, ui::ID_EDIT_COPY, "&Copy\tCtrl+C", nullptr},
     {0, ui::ID_EDIT_PASTE, "&Paste\tCtrl+V", nullptr},
     {0, ui::ID_EDIT_UNDO, "&Undo\tCtrl+Z", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 3050, "Co&mments...\tCtrl+M", nullptr},
+    {0, ID_LIST_COMMENTS, "Co&mments...\tCtrl+M", nullptr},
 };
 
-const UiStatusPane kPanes[] = {{0, ""}, {3500, "000000/-000000"}, {8071, "          --:--:--:--"}};
+const UiStatusPane kPanes[] = {{0, ""}, {ID_PANE_SELECTION, "000000/-000000"}, {ID_PANE_TIMECODE, "          --:--:--:--"}};
 
 const ui::UiAccel kAccelerators[] = {
-    {Qt::Key_A, ui::FCONTROL, 3000},
-    {Qt::Key_Delete, ui::FALT, 3010},
-    {Qt::Key_Delete, 0, 3030},
-    {Qt::Key_M, ui::FCONTROL, 3050},
+    {Qt::Key_A, ui::FCONTROL, ID_LIST_ADD},
+    {Qt::Key_Delete, ui::FALT, ID_LIST_DELETE_ALL},
+    {Qt::Key_Delete, 0, ID_LIST_DELETE},
+    {Qt::Key_M, ui::FCONTROL, ID_LIST_COMMENTS},
     {Qt::Key_C, ui::FCONTROL, ui::ID_EDIT_COPY},
     {Qt::Key_X, ui::FCONTROL, ui::ID_EDIT_CUT},
     {Qt::Key_V, ui::FCONTROL, ui::ID_EDIT_PASTE},
@@ -114,10 +115,10 @@ const ui::UiAccel kAccelerators[] = {
     {Qt::Key_O, ui::FCONTROL, ui::ID_FILE_OPEN},
     {Qt::Key_S, ui::FCONTROL, ui::ID_FILE_SAVE},
     {Qt::Key_P, ui::FCONTROL, ui::ID_FILE_PRINT},
-    {Qt::Key_Comma, ui::FCONTROL, 32786},
-    {Qt::Key_Period, ui::FCONTROL, 32787},
-    {Qt::Key_Return, ui::FCONTROL | ui::FALT, 32788},
-    {Qt::Key_F2, ui::FCONTROL | ui::FALT, 32789},
+    {Qt::Key_Comma, ui::FCONTROL, ID_JOG_STEP_TOWARD},
+    {Qt::Key_Period, ui::FCONTROL, ID_JOG_STEP_AWAY},
+    {Qt::Key_Return, ui::FCONTROL | ui::FALT, ID_JOG_TOGGLE},
+    {Qt::Key_F2, ui::FCONTROL | ui::FALT, ID_JOG_PLAY_PAUSE},
 };
 
 // The last folder of a file dialog ("Directly"/"DirPath"), or the current one.
@@ -210,18 +211,18 @@ void CMainFrame::BuildCommands()
     c.On(ui::ID_FILE_SAVE_AS, [this] { Save(true); });
     c.On(ui::ID_APP_EXIT, [this] { close(); });
     c.On(ui::ID_APP_ABOUT, [this] { ShowAbout(); });
-    c.On(3000, [this] { Add(); });
-    c.On(3010, [this] {
+    c.On(ID_LIST_ADD, [this] { Add(); });
+    c.On(ID_LIST_DELETE_ALL, [this] {
         view_->List()->Model().SelectAll();
         view_->Editor().Delete();
         AfterEdit();
     });
-    c.On(3030, [this] {
+    c.On(ID_LIST_DELETE, [this] {
         view_->Editor().Delete();
         AfterEdit();
     });
-    c.On(3050, [this] { Comments(); });
-    c.On(3020, [this] { ToggleThumbnail(); });
+    c.On(ID_LIST_COMMENTS, [this] { Comments(); });
+    c.On(ID_VIEW_THUMBNAIL, [this] { ToggleThumbnail(); });
     c.On(ui::ID_EDIT_COPY, [this] {
         view_->Editor().Copy();
         AfterEdit();
@@ -238,9 +239,9 @@ void CMainFrame::BuildCommands()
         view_->Editor().Undo();
         AfterEdit();
     });
-    c.On(4000, [this] { BoardProperties(); });
-    c.On(4500, [this] { view_->SearchSettings(); });
-    c.On(6600, [this] {
+    c.On(ID_BOARD_PROPERTIES, [this] { BoardProperties(); });
+    c.On(ID_INDEX_SEARCH, [this] { view_->SearchSettings(); });
+    c.On(ID_DECK_CONTROL, [this] {
         PrerollDialog dialog(this);
         dialog.preroll = view_->Jump().Settings().preroll;
         if (dialog.DoModal() == IDOK)
@@ -254,7 +255,7 @@ void CMainFrame::BuildCommands()
         dialog.exec();
     });
     c.OnRange(310, 324, [this](int id) { view_->Panel()->OnCommand(id); });
-    c.OnRange(32786, 32789, [this](int id) { view_->OnJogCommand(id); });
+    c.OnRange(ID_JOG_STEP_TOWARD, ID_JOG_PLAY_PAUSE, [this](int id) { view_->OnJogCommand(id); });
     const auto flag = [&editor](bool EditFlags::*member) {
         return [&editor, member](ui::CmdUi& ui) { ui.Enable(editor.Flags().*member); };
     };
@@ -262,11 +263,11 @@ void CMainFrame::BuildCommands()
     c.OnUpdate(ui::ID_EDIT_CUT, flag(&EditFlags::cut));
     c.OnUpdate(ui::ID_EDIT_COPY, flag(&EditFlags::copy));
     c.OnUpdate(ui::ID_EDIT_PASTE, flag(&EditFlags::paste));
-    c.OnUpdate(3010, flag(&EditFlags::deleteAll));
-    c.OnUpdate(3050, flag(&EditFlags::comments));
-    c.OnUpdate(3030,
+    c.OnUpdate(ID_LIST_DELETE_ALL, flag(&EditFlags::deleteAll));
+    c.OnUpdate(ID_LIST_COMMENTS, flag(&EditFlags::comments));
+    c.OnUpdate(ID_LIST_DELETE,
                [this](ui::CmdUi& ui) { ui.Enable(view_->Editor().Flags().DeleteEnabled(view_->List()->Model())); });
-    c.OnUpdate(3020, [this](ui::CmdUi& ui) { ui.SetCheck(thumbnailShown_); });
+    c.OnUpdate(ID_VIEW_THUMBNAIL, [this](ui::CmdUi& ui) { ui.SetCheck(thumbnailShown_); });
 }
 
 void CMainFrame::NewDocument()
