@@ -2,6 +2,8 @@
 
 #include "dv/bcd.h"
 
+#include <cstdio>
+
 namespace dvformat {
 
 namespace {
@@ -71,6 +73,15 @@ std::int64_t TimecodeToFrame(std::int64_t hours, std::int64_t minutes, std::int6
     const std::int64_t u = minutes % 10;
     const std::int64_t f = (u != 0 && seconds == 0 && frames < 2) ? 2 : frames;
     return (hours * 6 + minutes / 10) * kDropTenMinutes + seconds * 30 + u * 1800 - 2 * u + f;
+}
+
+std::string FormatTimecode(std::int64_t hours, int minutes, int seconds, int frames, char frameSeparator,
+                           int hourDigits)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%0*lld:%02d:%02d%c%02d", hourDigits, static_cast<long long>(hours), minutes,
+                  seconds, frameSeparator, frames);
+    return text;
 }
 
 Timecode DecodeTimecodePack(const std::uint8_t* p)

@@ -3,6 +3,7 @@
 // out by the play job, shown, stepped and scrubbed by the base's moves.
 #include "media/sndthread.h"
 
+#include "dv/dvformat.h"
 #include "media/devicelink.h"
 #include "media/enginemessages.h"
 #include "media/packedit.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -104,9 +104,7 @@ BOOL CSNDThread::BuildOutputFrame(LONG n, BYTE* buffer)
     if (burnInTimecode) {
         WORD h, m, s, f;
         FrameToTimecode(static_cast<DWORD>(std::max<LONG>(n, 0)), h, m, s, f);
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", h, m, s, f);
-        DrawTextIntoDvFrame(19, 5, text, buffer);
+        DrawTextIntoDvFrame(19, 5, dvformat::FormatTimecode(h, m, s, f), buffer);
     }
     BuildFrameAudio(n, buffer);
     return TRUE;

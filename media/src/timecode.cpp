@@ -87,8 +87,8 @@ std::string CapturedTotalText(LONG frames)
     WORD h, m, s, f;
     FrameToTimecode(static_cast<DWORD>(frames), h, m, s, f);
     char total[128];
-    std::snprintf(total, sizeof total, "Total Time : %02d:%02d:%02d:%02d [Frame : %ld] captured", h, m, s, f,
-                  static_cast<long>(frames));
+    std::snprintf(total, sizeof total, "Total Time : %s [Frame : %ld] captured",
+                  dvformat::FormatTimecode(h, m, s, f).c_str(), static_cast<long>(frames));
     return total;
 }
 

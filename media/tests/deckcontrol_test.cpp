@@ -3,6 +3,7 @@
 // capture that the board model does not provoke.
 #include "mediatest.h"
 
+#include "dv/bcd.h"
 #include "media/avithread.h"
 #include "media/devicelink.h"
 #include "media/timecode.h"
@@ -66,12 +67,11 @@ void WriteTimecodePack(BYTE* at, LONG frame)
 {
     WORD h, m, s, f;
     FrameToTimecode(static_cast<DWORD>(frame), h, m, s, f);
-    const auto bcd = [](WORD v) { return static_cast<BYTE>(v / 10 << 4 | v % 10); };
     at[0] = 0x13;
-    at[1] = bcd(f);
-    at[2] = bcd(s);
-    at[3] = bcd(m);
-    at[4] = bcd(h);
+    at[1] = dvformat::ToBcd(f);
+    at[2] = dvformat::ToBcd(s);
+    at[3] = dvformat::ToBcd(m);
+    at[4] = dvformat::ToBcd(h);
 }
 
 class DeckControlTest : public mediatest::MediaTest {

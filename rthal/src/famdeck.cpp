@@ -1,5 +1,6 @@
 #include "famdeck.h"
 
+#include "dv/dvformat.h"
 #include "media/timecode.h"
 #include "platform/timer.h"
 
@@ -221,11 +222,9 @@ LONG TapeTimecode(int record)
             const BYTE* pack = info + 5 * i;
             if (!IsValidTimecodePack(pack))
                 continue;
-            const auto bcd = [](BYTE v, BYTE tensMask) {
-                return static_cast<WORD>(((v >> 4) & tensMask) * 10 + (v & 0x0F));
-            };
-            return TimecodeToFrameIn(bcd(pack[4], 3), bcd(pack[3], 7), bcd(pack[2], 7), bcd(pack[1], 3), pal ? 25 : 30,
-                                     drop);
+            const dvformat::Timecode t = dvformat::DecodeTimecodePack(pack);
+            return TimecodeToFrameIn(static_cast<WORD>(t.hours), static_cast<WORD>(t.minutes),
+                                     static_cast<WORD>(t.seconds), static_cast<WORD>(t.frames), pal ? 25 : 30, drop);
         }
         return -1;
     }

@@ -205,22 +205,6 @@ void FamilyHalDevice::Close()
         s = FamilyState{};
 }
 
-void* FamilyHalDevice::GetInterface(int id) { return DeviceInterface(this, this, id); }
-
-BOOL FamilyHalDevice::Initialize(HWND notifyWindow, int sampleRate, int mode)
-{
-    LayerLock hold(kDeviceLock | kAudioLock);
-    FamilyState& s = State();
-    if (s.openCount == 0)
-        return 0;
-    if (!s.notifyWindow && IsWindow(notifyWindow))
-        s.notifyWindow = notifyWindow;
-    rate_ = sampleRate;
-    wide_ = (mode & 1) != 0;
-    s.quality = mode & 6;
-    return 1;
-}
-
 void FamilyHalDevice::EnsureStill()
 {
     if (!still_.empty())

@@ -64,12 +64,9 @@ constexpr DWORD kWordTapeOutput = 5132;
 constexpr int kFamilyIdle = 1;
 constexpr int kFamilyPlaying = 2;
 
-struct FamilyState {
-    int openCount = 0;
+struct FamilyState : DeviceStateCommon {
     int enabledCount = 0;
     bool ringHeld = false;
-    HWND notifyWindow = 0;
-    HWND enabledWindow = 0;
     UINT handoverTimer = 0;
     int playState = kFamilyIdle;
     LONG write = 0, base = 0, audio = 0;
@@ -77,9 +74,7 @@ struct FamilyState {
     int framesPlayed = 0;
     bool underrun = false;
     int appliedRate = 0, appliedWide = -1;
-    int quality = 0;
     bool pal = false;
-    int height = 480;
     std::size_t pictureBytes = 691200;
     BYTE* common = nullptr;
     BYTE* info = nullptr;
@@ -90,13 +85,12 @@ struct FamilyState {
     // Preview.
     void* overlay = nullptr; // the surface the board fills; null: none
     HWND overlayWindow = 0;
-    RECT overlaySource{}, overlayDest{};
+    RECT overlaySource{};
     int overlayFormat = -1;
     int overlayPitch = 0;
     COLORREF key = 0;
     HBRUSH keyBrush = nullptr;
     HFONT font = nullptr;
-    std::vector<BYTE> rgb;
     // Family C: during output to tape the overlay is filled from the ring
     // by this thread (it takes no lock and honours a stop at every wait).
     std::jthread tapePreview;
@@ -114,14 +108,17 @@ struct FamilyOpenFailure : std::runtime_error {
     FamilyOpenFailure() : std::runtime_error("the board family's library would not open") {}
 };
 
-class FamilyHalDevice : public HalDevice, public HalAudio {
+class FamilyHalDevice : public RingHalDevice {
 public:
     ~FamilyHalDevice() override;
 
-    RTHAL_HAL_OPERATIONS
+    RTHAL_HAL_OWN_OPERATIONS
 
 protected:
     explicit FamilyHalDevice(const FamilyTraits& traits);
+
+    DeviceStateCommon& SharedState() const override { return State(); }
+    void EnsureStill() override;
 
 private:
     FamilyState& State() const;
@@ -131,7 +128,6 @@ private:
     void EnableOff();
     bool BeginRing();
     void ShowStillOnRing(LONG n);
-    void EnsureStill();
     LONG Played() const;
     // Family C's output to tape runs on the DV ring.
     bool DvTape() const;
@@ -162,18 +158,13 @@ private:
     bool PlaceOverlay(HWND window, const RECT& rect);
     void OverlayOff(bool stopBoard);
     void FillColourKey();
-    bool PaintStillInto(HWND window);
-    void RepaintWhileDisabled();
     void TakeStillFromRing(LONG frame);
     void DrawDiagnosticText();
     void StartTapePreview();
 
     const FamilyTraits& traits_;
-    bool wide_ = false;
     bool enabled_ = false;
-    RECT rect_{};
     int in_ = 0, out_ = 0, start_ = 0;
-    int rate_ = 48000;
     // Family A's audio DMA ring.
     BYTE* audioBase_ = nullptr;
     int audioBytes_ = 0;
@@ -184,11 +175,8 @@ private:
     int speed_ = 1;
     int phase_ = 0;
     int restart_ = 0; // 0 none, 1 starting, 2 running
-    std::vector<BYTE> still_;
     std::unique_ptr<DvAudioEncoder> encoder_; // family C: the audio of the tape output's DV frames
-    HWND window_ = 0;
     bool firstCommit_ = false;
-    PulledBlock block_;
 };
 
 class FamilyAHalDevice final : public FamilyHalDevice {

@@ -73,18 +73,8 @@ bool FamilyHalDevice::CreateOverlay(HWND window)
         return false;
     if (s.overlay)
         return true;
-    // Whatever does not become the running overlay is given back.
-    const auto release = [](bool created) {
-        if (created)
-            g_overlay.DDDestroyOverlay(0);
-        g_overlay.DDClose(0);
+    if (!OpenOverlayLibrary())
         return false;
-    };
-    DWORD can = 0;
-    if (!g_overlay.DDOpen(0))
-        return false;
-    if (!g_overlay.DDCanOverlay(&can, 0) || !can)
-        return release(false);
     // Family A prefers the packed formats, B and C the board's own first.
     const int order[2][3] = {{2, 1, 0}, {0, 2, 1}};
     s.overlayFormat = -1;
@@ -97,14 +87,14 @@ bool FamilyHalDevice::CreateOverlay(HWND window)
         break;
     }
     if (s.overlayFormat < 0)
-        return release(false);
+        return CloseOverlay(false);
     alignas(8) BYTE info[128] = {};
     if (!g_overlay.DDGetInformation(info, 0))
-        return release(true);
+        return CloseOverlay(true);
     DWORD key = 0;
     if (InfoWord(info, kInfoBitsPerPixel) == 0 || !OverlaySurfaceKey(info, s.key, key) ||
         !g_overlay.DDSetColorKey(key, key, 0))
-        return release(true);
+        return CloseOverlay(true);
     std::memcpy(&s.overlay, info + kInfoSurface, sizeof(void*));
     s.overlayPitch = static_cast<int>(InfoWord(info, kInfoPitch));
     if (s.overlay)
@@ -162,8 +152,7 @@ void FamilyHalDevice::OverlayOff(bool stopBoard)
     if (!s.overlay)
         return;
     g_overlay.DDDisableOverlay(&s.overlaySource, &s.overlayDest, 0);
-    g_overlay.DDDestroyOverlay(0);
-    g_overlay.DDClose(0);
+    CloseOverlay(true);
     s.overlay = nullptr;
     s.overlayWindow = 0;
 }
@@ -208,28 +197,6 @@ BOOL FamilyHalDevice::SetVideoWindow(HWND window, const RECT* rect)
     if (!s.TapeArmed())
         firstCommit_ = false;
     return 1;
-}
-
-bool FamilyHalDevice::PaintStillInto(HWND window)
-{
-    FamilyState& s = State();
-    return PaintStillInWindow(window, s.notifyWindow, rect_, still_, s.height, s.rgb);
-}
-
-BOOL FamilyHalDevice::PaintStill()
-{
-    LayerLock hold(kDeviceLock);
-    if (State().openCount == 0)
-        return 0;
-    EnsureStill();
-    return PaintStillInto(window_) ? 1 : 0;
-}
-
-void FamilyHalDevice::RepaintWhileDisabled()
-{
-    const FamilyState& s = State();
-    if (block_.index == -1 || StillNeededWhileDisabled(window_, rect_, s.overlayDest, s.enabledWindow))
-        PaintStillInto(window_);
 }
 
 // The picture the hardware shows becomes the still that stays on the window.

@@ -4,15 +4,20 @@
 
 #include "rthal/haldevice.h"
 
-#define RTHAL_HAL_OPERATIONS                                                                                           \
+// The interface lookup, Initialize and PaintStill; RingHalDevice gives them
+// to the board devices, the fallback device has its own.
+#define RTHAL_HAL_SHARED_OPERATIONS                                                                                    \
     void* GetInterface(int id) override;                                                                               \
     BOOL Initialize(HWND notifyWindow, int sampleRate, int mode) override;                                             \
+    BOOL PaintStill() override;
+
+// The rest, which each board's device does its own way.
+#define RTHAL_HAL_OWN_OPERATIONS                                                                                       \
     BOOL Enable(HWND window, BOOL on) override;                                                                        \
     BOOL CommitFrames(BOOL repeatStill) override;                                                                      \
     BOOL Release() override;                                                                                           \
     void Destroy() override;                                                                                           \
     BOOL SetVideoWindow(HWND window, const RECT* rect) override;                                                       \
-    BOOL PaintStill() override;                                                                                        \
     BOOL Play(int in, int out, int start) override;                                                                    \
     BOOL Stop() override;                                                                                              \
     BOOL Pause() override;                                                                                             \
@@ -43,3 +48,7 @@
     BOOL WriteFrameAudioBuffer(int source, int frameIndex, HalFramePull pull, int stride) override;                    \
     int SetVolume(int percent) override;                                                                               \
     int SetAudioRange(int in, int start, int out, int speed, int ignored) override;
+
+#define RTHAL_HAL_OPERATIONS                                                                                           \
+    RTHAL_HAL_SHARED_OPERATIONS                                                                                        \
+    RTHAL_HAL_OWN_OPERATIONS

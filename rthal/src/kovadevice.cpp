@@ -272,22 +272,6 @@ KovaHalDevice::~KovaHalDevice()
     Close();
 }
 
-void* KovaHalDevice::GetInterface(int id) { return DeviceInterface(this, this, id); }
-
-BOOL KovaHalDevice::Initialize(HWND notifyWindow, int sampleRate, int mode)
-{
-    LayerLock hold(kDeviceLock | kAudioLock);
-    KovaState& s = Kova();
-    if (s.openCount == 0)
-        return 0;
-    if (!s.notifyWindow && IsWindow(notifyWindow))
-        s.notifyWindow = notifyWindow;
-    rate_ = sampleRate;
-    wide_ = (mode & 1) != 0;
-    s.quality = mode & 6;
-    return 1;
-}
-
 void KovaHalDevice::EnsureStill()
 {
     const KovaState& s = Kova();
@@ -416,7 +400,7 @@ void KovaHalDevice::EnableOff(HWND window)
         EnsureStill();
         MakeShownFrameStill(Played());
     }
-    PaintStillByGdi(window_);
+    PaintStillInto(window_);
     OverlayOff();
     StopWorker();
     enabled_ = false;

@@ -77,10 +77,8 @@ struct DvRingBoard {
 extern const DvRingBoard kKovaBoard;
 
 // What every device object of the process shares.
-struct KovaState {
-    int openCount = 0;
+struct KovaState : DeviceStateCommon {
     int enabledCount = 0;
-    HWND notifyWindow = 0;
     bool playbackBegun = false;
     int playState = kPlayIdle;
     LONG write = 0; // W: the next frame to write
@@ -92,7 +90,6 @@ struct KovaState {
     bool underrun = false;
 
     bool pal = false;
-    int height = 480;
     std::size_t pictureBytes = 691200;
     std::size_t dvBytes = 120000;
     std::vector<BYTE> ring; // 32 YUY2 frames
@@ -100,22 +97,18 @@ struct KovaState {
     BYTE* common = nullptr;
     BYTE* info = nullptr;
     UINT handoverTimer = 0;
-    HWND enabledWindow = 0;
 
     // Preview.
     void* overlayActive = nullptr;
     int overlayFormat = -1;
     int pitch = 1024;
-    RECT overlayDest{};
     RECT overlaySource{};
     int level = 0;
-    int quality = 0; // the overlay quality bits of Initialize's mode
     COLORREF key = 0;
     HBRUSH keyBrush = nullptr;
     DWORD surfaceKey = 0;
     bool diagnostic = false;
     HFONT font = nullptr;
-    std::vector<BYTE> rgb;
     std::jthread worker;
     std::atomic<bool> workerRunning{false};
     std::atomic<bool> refresh{false};
@@ -159,20 +152,23 @@ inline void MarkUnderrun()
 // per call, so four calls).
 void QueueFrames(LONG count);
 
-class KovaHalDevice : public HalDevice, public HalAudio {
+class KovaHalDevice : public RingHalDevice {
 public:
     KovaHalDevice() : KovaHalDevice(kKovaBoard) {}
     explicit KovaHalDevice(const DvRingBoard& board);
     ~KovaHalDevice() override;
 
-    RTHAL_HAL_OPERATIONS
+    RTHAL_HAL_OWN_OPERATIONS
 
     // For the worker thread and the hand-over timer.
     bool Enabled() const { return enabled_; }
     std::shared_ptr<DvAudioEncoder> Encoder() const { return encoder_; }
     const BYTE* StillDv() const { return stillDv_.data(); }
     void MakeShownFrameStill(LONG frame);
-    void EnsureStill();
+    void EnsureStill() override;
+
+protected:
+    DeviceStateCommon& SharedState() const override { return Kova(); }
 
 private:
     static bool Open(const DvRingBoard& board);
@@ -186,14 +182,11 @@ private:
     void* TakeFrameBuffer();
     void BeginPlaybackRun();
 
-    // Preview. Painting the still is false only when the window has no
-    // device context.
-    bool PaintStillByGdi(HWND window);
+    // Preview.
     void PaintColourKey(HWND window, const RECT& rect);
     void DrawDiagnosticText();
     bool CreateOverlay(HWND window);
     bool PlaceOverlay(HWND window, const RECT& rect);
-    void RepaintWhileDisabled();
     void PaintStillWhereMoved();
 
     // Audio.
@@ -213,11 +206,7 @@ private:
     void EndTapeRun();
 
     bool enabled_ = false;
-    HWND window_ = 0;
-    RECT rect_{};
     bool commitPending_ = false;
-    bool wide_ = false;
-    int rate_ = 48000;
     int in_ = 0;
     int out_ = 0;
     int start_ = 0;
@@ -227,10 +216,8 @@ private:
     int speed_ = 1;
     int speedPhase_ = 0;
     int audioState_ = 0;
-    std::vector<BYTE> still_;
     std::vector<BYTE> stillDv_;
     std::shared_ptr<DvAudioEncoder> encoder_; // shared with the worker's sound output
-    PulledBlock block_;
 };
 
 // The worker thread (one per process): started by the overlay's placement

@@ -211,28 +211,6 @@ void KovaHalDevice::MakeShownFrameStill(LONG frame)
     }
 }
 
-bool KovaHalDevice::PaintStillByGdi(HWND window)
-{
-    KovaState& s = Kova();
-    return PaintStillInWindow(window, s.notifyWindow, rect_, still_, s.height, s.rgb);
-}
-
-BOOL KovaHalDevice::PaintStill()
-{
-    LayerLock hold(kDeviceLock);
-    if (Kova().openCount == 0)
-        return 0;
-    EnsureStill();
-    return PaintStillByGdi(window_) ? 1 : 0;
-}
-
-void KovaHalDevice::RepaintWhileDisabled()
-{
-    const KovaState& s = Kova();
-    if (block_.index == -1 || StillNeededWhileDisabled(window_, rect_, s.overlayDest, s.enabledWindow))
-        PaintStillByGdi(window_);
-}
-
 // The enabled window's picture moved on the screen since the picture was
 // last placed (or never was): the still covers it until it is placed again.
 void KovaHalDevice::PaintStillWhereMoved()
@@ -240,7 +218,7 @@ void KovaHalDevice::PaintStillWhereMoved()
     const KovaState& s = Kova();
     RECT screen;
     if (window_ == s.enabledWindow && ScreenRect(window_, rect_, screen) && !SameRect(screen, s.overlayDest))
-        PaintStillByGdi(window_);
+        PaintStillInto(window_);
 }
 
 // The key colour where the overlay is to be seen, while it runs for this
@@ -272,19 +250,8 @@ bool KovaHalDevice::CreateOverlay(HWND window)
         return false;
     if (s.overlayActive)
         return true;
-    // Whatever does not become the running overlay is given back, so that
-    // the surface is not left held for nobody.
-    const auto release = [](bool created) {
-        if (created)
-            g_overlay.DDDestroyOverlay(0);
-        g_overlay.DDClose(0);
+    if (!OpenOverlayLibrary())
         return false;
-    };
-    DWORD can = 0;
-    if (!g_overlay.DDOpen(0))
-        return false;
-    if (!g_overlay.DDCanOverlay(&can, 0) || !can)
-        return release(false);
     if (g_overlay.DDCreateOverlay(window, kFrameWidth, s.height, 0)) {
         s.overlayFormat = 0;
     } else if (g_overlay.DDCreateOverlay(window, kFrameWidth, s.height, 2)) {
@@ -294,18 +261,18 @@ bool KovaHalDevice::CreateOverlay(HWND window)
         s.overlayFormat = 1;
         g_core.KdvSetAdjustment(Board().adjustOverlayFormat, 0);
     } else {
-        return release(false);
+        return CloseOverlay(false);
     }
     alignas(8) BYTE info[128] = {};
     if (!g_overlay.DDGetInformation(info, 0))
-        return release(true);
+        return CloseOverlay(true);
     const DWORD bits = InfoWord(info, kInfoBitsPerPixel);
     if (bits != 0 &&
         (!OverlaySurfaceKey(info, s.key, s.surfaceKey) || !g_overlay.DDSetColorKey(s.surfaceKey, s.surfaceKey, 0)))
-        return release(true);
+        return CloseOverlay(true);
     // A display of no depth shows no overlay: the creation counts as done.
     if (bits == 0) {
-        release(true);
+        CloseOverlay(true);
         return true;
     }
     std::memcpy(&s.overlayActive, info + kInfoSurface, sizeof(void*));
@@ -355,8 +322,7 @@ void OverlayOff()
         !s.overlayActive)
         return;
     g_overlay.DDDisableOverlay(&s.overlaySource, &s.overlayDest, 0);
-    g_overlay.DDDestroyOverlay(0);
-    g_overlay.DDClose(0);
+    CloseOverlay(true);
     s.overlayActive = nullptr;
 }
 

@@ -36,7 +36,7 @@ public:
     // Refused while capturing; "Wrong File" for a name that is no WAVE name.
     bool OnOpenDocument(const std::string& path) override;
     // The file dialog: for a recording target (the read-only box hidden) or
-    // for 57601. The chosen path, or empty when cancelled or refused.
+    // for ID_FILE_OPEN. The chosen path, or empty when cancelled or refused.
     std::string ChooseFile(bool recordingTarget);
     // A new path from the automatic names or the editor's job.
     void TakePath(const std::string& path);

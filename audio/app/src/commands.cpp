@@ -4,6 +4,7 @@
 #include "audioview.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/controls.h"
 
 #include <QApplication>
@@ -13,7 +14,7 @@ namespace koaudio {
 namespace {
 
 const ui::UiAccel kAccelerators[] = {
-    {Qt::Key_N, ui::FCONTROL, 57600},           {Qt::Key_F, ui::FCONTROL, 57601},
+    {Qt::Key_N, ui::FCONTROL, ui::ID_FILE_NEW},           {Qt::Key_F, ui::FCONTROL, ui::ID_FILE_OPEN},
     {Qt::Key_R, ui::FCONTROL, 32830},           {Qt::Key_R, ui::FCONTROL | ui::FSHIFT, 32830},
     {Qt::Key_C, ui::FCONTROL, 32845},           {Qt::Key_C, ui::FCONTROL | ui::FSHIFT, 32845},
     {Qt::Key_G, ui::FCONTROL, 32869},           {Qt::Key_F1, ui::FCONTROL, 32779},
@@ -177,7 +178,7 @@ void RegisterPlayback(CMainFrame& frame, CAudioRecView& view, CAudioRecDoc& doc)
     }
     c.On(32860, [&frame, &view, &doc] { ShowFileProperties(&frame, view, doc.PathName()); });
     c.OnUpdate(32860, [&view, &doc](ui::CmdUi& cmd) { cmd.Enable(!doc.PathName().empty() && !view.Recording()); });
-    c.On(32866, [&frame] { PostMessage(frame.Hwnd(), WM_COMMAND, 57600, 0); });
+    c.On(32866, [&frame] { PostMessage(frame.Hwnd(), WM_COMMAND, ui::ID_FILE_NEW, 0); });
 }
 
 void RegisterRecording(CMainFrame& frame, CAudioRecView& view)
@@ -217,12 +218,13 @@ void RegisterCommands(CMainFrame& frame, CAudioRecView& view, CAudioRecDoc& doc)
 {
     frame.SetAccelerators(ui::AcceleratorTable(kAccelerators));
     ui::CommandRouter& c = frame.Commands();
-    c.On(57600, [&doc] { doc.OnNewDocument(); });
-    c.On(57601, [&doc] { doc.ChooseFile(false); });
-    for (int id : {57600, 57601})
+    c.On(ui::ID_FILE_NEW, [&doc] { doc.OnNewDocument(); });
+    c.On(ui::ID_FILE_OPEN, [&doc] { doc.ChooseFile(false); });
+    for (int id : {ui::ID_FILE_NEW, ui::ID_FILE_OPEN})
         c.OnUpdate(id, [&view](ui::CmdUi& cmd) { cmd.Enable(!view.Recording()); });
-    c.On(57664, [&frame, &view, &doc] { ShowAboutBox(&frame, doc.OpenDir(), view.Base().pal, view.Base().dropFrame); });
-    c.On(57665, [&frame] { frame.close(); });
+    c.On(ui::ID_APP_ABOUT,
+         [&frame, &view, &doc] { ShowAboutBox(&frame, doc.OpenDir(), view.Base().pal, view.Base().dropFrame); });
+    c.On(ui::ID_APP_EXIT, [&frame] { frame.close(); });
     RegisterToggles(frame, view);
     RegisterInputs(frame, view);
     RegisterPlayback(frame, view, doc);

@@ -4,6 +4,7 @@
 #include "audioview.h"
 #include "kovacore/kovaapi.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/controls.h"
 #include "settings.h"
 
@@ -21,7 +22,7 @@ namespace koaudio {
 
 namespace {
 
-const UiToolButton kStandardBar[] = {{57600, "New"}, {57601, "Open File"}};
+const UiToolButton kStandardBar[] = {{ui::ID_FILE_NEW, "New"}, {ui::ID_FILE_OPEN, "Open File"}};
 const UiToolButton kWavBar[] = {
     {32830, "Start capture"},          {32845, "Start Sync Capture"}, {32832, "Stop"},
     {32833, "Playback/Pause"},         {32834, "Jump to the top frame"}, {32835, "Previous frame"},
@@ -38,7 +39,7 @@ const UiStatusPane kPanes[] = {{0, "Ready"}};
 
 // The buttons' images, drawn here: a short glyph per command.
 const std::pair<int, const char*> kGlyphs[] = {
-    {57600, "N"},     {57601, "O"},    {32830, "●"}, {32845, "◎"}, {32832, "■"},
+    {ui::ID_FILE_NEW, "N"},     {ui::ID_FILE_OPEN, "O"},    {32830, "●"}, {32845, "◎"}, {32832, "■"},
     {32833, "▶"}, {32834, "|◀"}, {32835, "◀|"}, {32836, "|▶"}, {32837, "▶|"},
     {32838, "[" },    {32839, "]"},    {32840, "✉"}, {32861, "K"},      {32789, "■"},
     {32790, "▶"}, {32791, "||"},   {32792, "◀◀"}, {32793, "◀|"}, {32794, "|▶"},
@@ -61,13 +62,13 @@ QIcon GlyphIcon(const char* glyph, QColor colour)
 
 const UiMenuItem kMenu[] = {
     {UI_POPUP, 0, "&File", nullptr},
-    {0, 57600, "&New\tCtrl+N", nullptr},
-    {0, 57601, "Open &File...\tCtrl+F", nullptr},
+    {0, ui::ID_FILE_NEW, "&New\tCtrl+N", nullptr},
+    {0, ui::ID_FILE_OPEN, "Open &File...\tCtrl+F", nullptr},
     {0, 32860, "&Properties...", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 57616, "Recent File", nullptr},
+    {0, ui::ID_FILE_MRU_FIRST, "Recent File", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 57665, "E&xit", nullptr},
+    {0, ui::ID_APP_EXIT, "E&xit", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Capture", nullptr},
     {0, 32830, "Start capture\tCtrl+R", nullptr},
@@ -99,15 +100,15 @@ const UiMenuItem kMenu[] = {
     {0, 32815, "DVdeck ENDSEARCH", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&View", nullptr},
-    {0, 59392, "&Toolbar", nullptr},
-    {0, 59393, "&Status Bar", nullptr},
+    {0, ui::ID_VIEW_TOOLBAR, "&Toolbar", nullptr},
+    {0, ui::ID_VIEW_STATUS_BAR, "&Status Bar", nullptr},
     {0, 32781, "&Control Bar", nullptr},
     {0, 32853, "&Deck Controller", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 32861, "&Properties of KOVA...", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Help", nullptr},
-    {0, 57664, "&About KoAudio...", nullptr},
+    {0, ui::ID_APP_ABOUT, "&About KoAudio...", nullptr},
     {UI_END, 0, nullptr, nullptr},
 };
 
@@ -148,7 +149,7 @@ void CMainFrame::BuildBars()
             if (QAction* action = ToolAction(bar, id))
                 action->setIcon(GlyphIcon(glyph, id == 32830 || id == 32813 ? Qt::red : Qt::black));
     }
-    const std::pair<int, QToolBar*> toggles[] = {{32781, wavBar_}, {32853, deckBar_}, {59392, standard}};
+    const std::pair<int, QToolBar*> toggles[] = {{32781, wavBar_}, {32853, deckBar_}, {ui::ID_VIEW_TOOLBAR, standard}};
     for (const auto& [id, bar] : toggles) {
         Commands().On(id, [bar = bar] { bar->setVisible(!bar->isVisible()); });
         Commands().OnUpdate(id, [bar = bar](ui::CmdUi& cmd) { cmd.SetCheck(bar->isVisible()); });

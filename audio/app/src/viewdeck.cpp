@@ -6,6 +6,7 @@
 #include "mainframe.h"
 #include "platform/dialogs.h"
 #include "platform/timer.h"
+#include "platform/ui/commandids.h"
 #include "platform/window.h"
 
 #include <QApplication>
@@ -235,7 +236,7 @@ void CAudioRecView::contextMenuEvent(QContextMenuEvent* event)
         item(32865, "&Rec Level setting...", true);
     if (QRect(QPoint(8, 106), QPoint(328, 196)).contains(p)) {
         item(32866, "&New", !recording_);
-        item(57601, "Open &File...", !recording_);
+        item(ui::ID_FILE_OPEN, "Open &File...", !recording_);
     }
     if (QRect(QPoint(336, 106), QPoint(536, 196)).contains(p)) {
         item(32838, "Set &In Point", OutputOn());

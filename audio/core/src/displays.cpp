@@ -1,5 +1,6 @@
 #include "koaudio/displays.h"
 
+#include "dv/dvformat.h"
 #include "media/audioplayer.h"
 #include "media/dvglobals.h"
 #include "media/timecode.h"
@@ -38,9 +39,7 @@ std::string FrameTimecodeText(LONG frame, const TimeBase& base)
 {
     WORD h = 0, m = 0, s = 0, f = 0;
     FrameToTimecodeIn(static_cast<DWORD>(std::max<LONG>(frame, 0)), base.Rate(), base.dropFrame, h, m, s, f);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", h % 100, m, s, base.Separator(), f);
-    return text;
+    return dvformat::FormatTimecode(h % 100, m, s, f, dvformat::FrameSeparator(base.dropFrame));
 }
 
 std::string FrameWithCountText(LONG frame, const TimeBase& base)

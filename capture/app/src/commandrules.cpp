@@ -1,5 +1,7 @@
 #include "kovideo/commandrules.h"
 
+#include "platform/ui/commandids.h"
+
 #include <functional>
 #include <map>
 
@@ -30,8 +32,8 @@ bool SeparateAllowed(const ViewConditions& c)
 const std::map<int, Rule>& Rules()
 {
     static const std::map<int, Rule> rules = {
-        {57600, [](const ViewConditions& c) { return !c.capturing; }},
-        {57601, [](const ViewConditions& c) { return !c.capturing; }},
+        {ui::ID_FILE_NEW, [](const ViewConditions& c) { return !c.capturing; }},
+        {ui::ID_FILE_OPEN, [](const ViewConditions& c) { return !c.capturing; }},
         {32833, InOutCommand},
         {32834, InOutCommand},
         {32835, [](const ViewConditions& c) { return InOutCommand(c) && c.out >= c.in; }},
@@ -51,9 +53,9 @@ const std::map<int, Rule>& Rules()
         {32778, [](const ViewConditions& c) { return ListFileCommand(c) && !c.capturing; }},
         {32860, [](const ViewConditions& c) { return ListFileCommand(c) && !c.capturing; }},
         {32799, [](const ViewConditions& c) { return !c.listMode && !c.serving && !c.bridge && !c.listEmpty; }},
-        {57635, EntryCommand},
-        {57634, EntryCommand},
-        {57637,
+        {ui::ID_EDIT_CUT, EntryCommand},
+        {ui::ID_EDIT_COPY, EntryCommand},
+        {ui::ID_EDIT_PASTE,
          [](const ViewConditions& c) {
              return !c.listMode && !c.capturing && !c.serving && !c.bridge && c.playListShown && c.clipboardHasPath;
          }},

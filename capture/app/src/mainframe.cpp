@@ -3,6 +3,7 @@
 #include "suite/siblinglink.h"
 #include "kovacore/kovaapi.h"
 #include "maintoolbar.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/recentfiles.h"
 #include "settings.h"
 #include "videodoc.h"
@@ -24,8 +25,8 @@ const UiStatusPane kPanes[] = {{0, " "}, {32858, "Untitled"}, {32859, "----/   0
 
 const UiMenuItem kMenu[] = {
     {UI_POPUP, 0, "&File", "ファイル(&F)"},
-    {0, 57600, "&New\tCtrl+N", nullptr},
-    {0, 57601, "&Open...\tCtrl+F", nullptr},
+    {0, ui::ID_FILE_NEW, "&New\tCtrl+N", nullptr},
+    {0, ui::ID_FILE_OPEN, "&Open...\tCtrl+F", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 32777, "New play list\tCtrl+Alt+N", nullptr},
     {0, 32778, "Open play list...\tCtrl+Alt+O", nullptr},
@@ -39,16 +40,16 @@ const UiMenuItem kMenu[] = {
     {0, 0, nullptr, nullptr},
     {0, 32790, "File &properties...", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 57616, "Recent File", nullptr},
+    {0, ui::ID_FILE_MRU_FIRST, "Recent File", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 57665, "E&xit", nullptr},
+    {0, ui::ID_APP_EXIT, "E&xit", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Edit", "編集(&E)"},
     {0, 32773, "Separate\tCtrl+D", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 57635, "Cu&t\tCtrl+X", nullptr},
-    {0, 57634, "&Copy\tCtrl+C", nullptr},
-    {0, 57637, "&Paste\tCtrl+V", nullptr},
+    {0, ui::ID_EDIT_CUT, "Cu&t\tCtrl+X", nullptr},
+    {0, ui::ID_EDIT_COPY, "&Copy\tCtrl+C", nullptr},
+    {0, ui::ID_EDIT_PASTE, "&Paste\tCtrl+V", nullptr},
     {0, 32839, "&Delete\tDel", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 32855, "Create AVI file(&Q)...", nullptr},
@@ -93,21 +94,21 @@ const UiMenuItem kMenu[] = {
     {0, 32812, "KOVA &properties...", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&View", "表示(&V)"},
-    {0, 59392, "&Toolbar", nullptr},
-    {0, 59393, "&Status Bar", nullptr},
+    {0, ui::ID_VIEW_TOOLBAR, "&Toolbar", nullptr},
+    {0, ui::ID_VIEW_STATUS_BAR, "&Status Bar", nullptr},
     {0, 32780, "&Play list", nullptr},
     {0, 32862, "&Full size preview", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Help", "ヘルプ(&H)"},
-    {0, 57664, "&About KoVideo...", nullptr},
+    {0, ui::ID_APP_ABOUT, "&About KoVideo...", nullptr},
     {UI_END, 0, nullptr, nullptr},
 };
 
 // Ctrl+Shift+R reaches the capture as Ctrl+R does, and Shift+Left and
 // Shift+Right the frame steps: the commands read Shift.
 const ui::UiAccel kAccelerators[] = {
-    {Qt::Key_N, ui::FCONTROL, 57600},
-    {Qt::Key_F, ui::FCONTROL, 57601},
+    {Qt::Key_N, ui::FCONTROL, ui::ID_FILE_NEW},
+    {Qt::Key_F, ui::FCONTROL, ui::ID_FILE_OPEN},
     {Qt::Key_R, ui::FCONTROL, 32813},
     {Qt::Key_R, ui::FCONTROL | ui::FSHIFT, 32813},
     {Qt::Key_Return, 0, 32814},
@@ -139,12 +140,12 @@ const ui::UiAccel kAccelerators[] = {
     {Qt::Key_S, ui::FCONTROL | ui::FALT, 32779},
     {Qt::Key_A, ui::FCONTROL | ui::FALT, 32792},
     {Qt::Key_Delete, ui::FALT, 32799},
-    {Qt::Key_X, ui::FCONTROL, 57635},
-    {Qt::Key_Delete, ui::FSHIFT, 57635},
-    {Qt::Key_C, ui::FCONTROL, 57634},
-    {Qt::Key_Insert, ui::FCONTROL, 57634},
-    {Qt::Key_V, ui::FCONTROL, 57637},
-    {Qt::Key_Insert, ui::FSHIFT, 57637},
+    {Qt::Key_X, ui::FCONTROL, ui::ID_EDIT_CUT},
+    {Qt::Key_Delete, ui::FSHIFT, ui::ID_EDIT_CUT},
+    {Qt::Key_C, ui::FCONTROL, ui::ID_EDIT_COPY},
+    {Qt::Key_Insert, ui::FCONTROL, ui::ID_EDIT_COPY},
+    {Qt::Key_V, ui::FCONTROL, ui::ID_EDIT_PASTE},
+    {Qt::Key_Insert, ui::FSHIFT, ui::ID_EDIT_PASTE},
     {Qt::Key_Delete, 0, 32839},
     {Qt::Key_P, ui::FCONTROL, 32860},
     {Qt::Key_B, ui::FALT, 32774},
@@ -214,8 +215,8 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, const CommandLine& line, CMltVi
         ui.Enable(!modes_.editorJob);
         ui.SetCheck(modes_.fullSize);
     });
-    Commands().On(57665, [this] { close(); });
-    Commands().On(57664, [this] { ShowAbout(); });
+    Commands().On(ui::ID_APP_EXIT, [this] { close(); });
+    Commands().On(ui::ID_APP_ABOUT, [this] { ShowAbout(); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
 }
 

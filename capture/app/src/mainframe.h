@@ -7,6 +7,7 @@
 #include "suite/releaseretry.h"
 #include "kovideo/commandline.h"
 #include "kovideo/framelayout.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/frame.h"
 
 #include <memory>
@@ -41,7 +42,7 @@ public:
     MainToolBar* ToolBar() const { return toolBar_; }
     // The view's wait for the engine ended: a close that came meanwhile runs.
     void JobWaitEnded();
-    // The About box (57664), modal.
+    // The About box (ID_APP_ABOUT), modal.
     void ShowAbout();
     // The user's session ends: the view stops and shuts down.
     void EndSession();

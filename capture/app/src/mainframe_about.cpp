@@ -1,9 +1,10 @@
-// The main frame's About box (57664) and the end of the user's session.
+// The main frame's About box (ui::ID_APP_ABOUT command) and the end of the user's session.
 #include "koedit/aboutbox.h"
 #include "kovacore/kovaapi.h"
 #include "kovideo/abouttexts.h"
 #include "mainframe.h"
 #include "platform/fs.h"
+#include "platform/ui/commandids.h"
 #include "settings.h"
 #include "videoview.h"
 

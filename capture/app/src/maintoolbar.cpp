@@ -2,6 +2,7 @@
 
 #include "kovideo/bitmapbutton.h"
 #include "kovideo/videotexts.h"
+#include "platform/ui/commandids.h"
 #include "videoview.h"
 
 #include <QPainter>
@@ -22,9 +23,9 @@ struct ToolButton {
     int normalX, fullX;
 };
 const ToolButton kButtons[] = {
-    {57600, 0, 0},     {57601, 23, 23},   {32773, 46, 46},   {32776, 69, 69},   {32774, 92, 92},
+    {ui::ID_FILE_NEW, 0, 0},     {ui::ID_FILE_OPEN, 23, 23},   {32773, 46, 46},   {32776, 69, 69},   {32774, 92, 92},
     {32780, 451, 691}, {32777, 482, 722}, {32778, 505, 745}, {32779, 528, 768}, {32860, 559, 799},
-    {57635, 590, 830}, {57634, 613, 853}, {57637, 636, 876},
+    {ui::ID_EDIT_CUT, 590, 830}, {ui::ID_EDIT_COPY, 613, 853}, {ui::ID_EDIT_PASTE, 636, 876},
 };
 constexpr int kButtonTop = 2;
 
@@ -70,11 +71,11 @@ void Plus(QPainter& p, int x, int y, const QColor& colour)
 void DrawPicture(QPainter& p, int command, bool playListShown)
 {
     switch (command) {
-    case 57600: // new: a blank page with its corner turned
+    case ui::ID_FILE_NEW: // new: a blank page with its corner turned
         Page(p, 6, 3, 10, 14);
         p.drawLine(12, 3, 16, 7);
         break;
-    case 57601: // open: a folder
+    case ui::ID_FILE_OPEN: // open: a folder
         Folder(p, 4, 4);
         break;
     case 32773: // separate: a strip cut in two
@@ -120,17 +121,17 @@ void DrawPicture(QPainter& p, int command, bool playListShown)
         ListPage(p, 3, 4);
         Plus(p, 13, 12, kGreen);
         break;
-    case 57635: // cut: scissors
+    case ui::ID_EDIT_CUT: // cut: scissors
         p.drawLine(7, 3, 13, 13);
         p.drawLine(15, 3, 9, 13);
         p.drawEllipse(QPoint(7, 15), 2, 2);
         p.drawEllipse(QPoint(15, 15), 2, 2);
         break;
-    case 57634: // copy: two pages
+    case ui::ID_EDIT_COPY: // copy: two pages
         Page(p, 4, 3, 8, 10);
         Page(p, 9, 8, 8, 10);
         break;
-    case 57637: // paste: a page on a clipboard
+    case ui::ID_EDIT_PASTE: // paste: a page on a clipboard
         p.fillRect(4, 4, 10, 14, QColor(0xA0, 0x70, 0x30));
         p.fillRect(7, 3, 4, 3, QColor(0x40, 0x40, 0x40));
         Page(p, 10, 8, 8, 10);

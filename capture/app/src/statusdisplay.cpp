@@ -1,10 +1,10 @@
 #include "kovideo/statusdisplay.h"
 
+#include "dv/dvformat.h"
 #include "media/dvaudio.h"
 #include "media/dvglobals.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -49,13 +49,6 @@ const char* ModeName(int mode, bool shuttle, bool dvcpro)
     case 23: return dvcpro ? "- x10" : "- x20";
     default: return "";
     }
-}
-
-std::string FormatTimecode(int h, int m, int s, int f, bool dropFrame)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", h, m, s, dropFrame ? ';' : ':', f);
-    return text;
 }
 
 } // namespace
@@ -109,13 +102,14 @@ std::string PositionText(LONG frame, koedit::VideoFlags flags)
 std::string DurationText(LONG in, LONG out, koedit::VideoFlags flags)
 {
     if (out < in)
-        return FormatTimecode(0, 0, 0, 0, flags.dropFrame);
+        return dvformat::FormatTimecode(0, 0, 0, 0, dvformat::FrameSeparator(flags.dropFrame));
     return koedit::TimecodeText(static_cast<DWORD>(out - in + 1), flags);
 }
 
 std::string TapeTimecodeText(int hours, int minutes, int seconds, int frames, bool dropFrame)
 {
-    return FormatTimecode(hours > 99 ? hours % 100 : hours, minutes, seconds, frames, dropFrame);
+    return dvformat::FormatTimecode(hours > 99 ? hours % 100 : hours, minutes, seconds, frames,
+                                   dvformat::FrameSeparator(dropFrame));
 }
 
 int LevelSegments(int peak)

@@ -14,6 +14,7 @@
 #include "media/copythread.h"
 #include "media/dvglobals.h"
 #include "platform/ownerword.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/controls.h"
 #include "platform/window.h"
 #include "settings.h"
@@ -108,8 +109,8 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
     commands_.On(32835, [this] { OnAnswerEditor(); });
     commands_.On(32803, [this] { OnCaptureTimeLimit(); });
     commands_.On(32774, [this] { OnBatchCapture(); });
-    commands_.On(57601, [this] { document_->ClipFileDialog(0); });
-    commands_.On(57600, [this] { document_->OnNewDocument(); });
+    commands_.On(ui::ID_FILE_OPEN, [this] { document_->ClipFileDialog(0); });
+    commands_.On(ui::ID_FILE_NEW, [this] { document_->OnNewDocument(); });
     auto toggle = [this](int command, const char* key, int& field) {
         commands_.On(command, [this, key, &field] {
             field = !field;

@@ -10,6 +10,7 @@
 #include "media/dvglobals.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/controls.h"
 #include "settings.h"
 #include "videodoc.h"
@@ -373,9 +374,9 @@ void CMltVideoView::RegisterPlayListCommands()
     commands_.On(32839, [this] { OnDeleteEntry(); });
     commands_.On(32840, [this] { OnTrimEntry(); });
     commands_.On(32773, [this] { OnSeparate(); });
-    commands_.On(57635, [this] { OnCopyEntry(true); });
-    commands_.On(57634, [this] { OnCopyEntry(false); });
-    commands_.On(57637, [this] { OnPasteEntry(); });
+    commands_.On(ui::ID_EDIT_CUT, [this] { OnCopyEntry(true); });
+    commands_.On(ui::ID_EDIT_COPY, [this] { OnCopyEntry(false); });
+    commands_.On(ui::ID_EDIT_PASTE, [this] { OnPasteEntry(); });
     commands_.On(32857, [this] { OnDeleteFile(); });
     commands_.On(32860, [this] { OnAddFiles(); });
 }

@@ -13,8 +13,8 @@
 #include "platform/ui/controls.h"
 #include "platform/timer.h"
 #include "settings.h"
+#include "suite/dvpicture.h"
 #include "videodoc.h"
-#include "zrsoftdv.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -84,18 +84,10 @@ bool CMltVideoView::ShowFrame(const BYTE* frame, bool noAudio)
 
 void CMltVideoView::DecodePicture(const BYTE* frame)
 {
-    const QSize size = koedit::DecodeSize(pal_, settings_.halfDecode);
-    if (picture_.size() != size)
-        picture_ = QImage(size, QImage::Format_RGB32);
-    if (picture_.isNull())
+    if (!suite::FitPicture(picture_, koedit::DecodeSize(pal_, settings_.halfDecode)))
         return;
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = size.width();
-    header.biHeight = -size.height(); // top-down, as the image holds its rows
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    SoftCodecDecodeDV(frame, &header, picture_.bits());
+    // A frame the decoder refuses still carries its sound for the meters.
+    suite::DecodeDvPicture(frame, picture_);
     AddLevels(frame);
     update(PictureArea());
 }

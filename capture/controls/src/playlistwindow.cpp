@@ -1,7 +1,7 @@
 #include "kovideo/playlistwindow.h"
 
 #include "koedit/timecodetext.h"
-#include "zrsoftdv.h"
+#include "suite/dvpicture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -432,16 +432,8 @@ bool PlayListWindow::DecodeThumbnail(CClipObject& cell)
     std::vector<BYTE> frame(g_pal ? 144000 : 120000);
     if (!cell.Clip().GetFrame(cell.in, frame.data()))
         return false;
-    QImage picture(720, lines, QImage::Format_RGB32);
-    if (picture.isNull())
-        return false;
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = 720;
-    header.biHeight = -lines; // top-down, as the image holds its rows
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    if (SoftCodecDecodeDV(frame.data(), &header, picture.bits()) != 0)
+    QImage picture;
+    if (!suite::FitPicture(picture, {720, lines}) || !suite::DecodeDvPicture(frame.data(), picture))
         return false;
     cell.thumbnail = picture.scaled(kThumbRect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     cell.thumbnailFrame = cell.in;

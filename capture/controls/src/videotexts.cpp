@@ -1,5 +1,6 @@
 #include "kovideo/videotexts.h"
 
+#include "platform/ui/commandids.h"
 #include "platform/ui/strings.h"
 
 namespace kovideo {
@@ -56,11 +57,11 @@ const UiString kStrings[] = {
     {32841, "Play the play list\nPlay list", nullptr},
     {32842, "Insert the clip before the entry\nInsert", nullptr},
     {32860, "Add files to the play list\nAdd file to play list", nullptr},
-    {57600, "Make a new document\nNew", nullptr},
-    {57601, "Open a clip\nOpen", nullptr},
-    {57634, "Copy the selected entry\nCopy", nullptr},
-    {57635, "Cut the selected entry\nCut", nullptr},
-    {57637, "Paste the copied entry\nPaste", nullptr},
+    {ui::ID_FILE_NEW, "Make a new document\nNew", nullptr},
+    {ui::ID_FILE_OPEN, "Open a clip\nOpen", nullptr},
+    {ui::ID_EDIT_COPY, "Copy the selected entry\nCopy", nullptr},
+    {ui::ID_EDIT_CUT, "Cut the selected entry\nCut", nullptr},
+    {ui::ID_EDIT_PASTE, "Paste the copied entry\nPaste", nullptr},
 };
 
 const ui::StringTable& Table()

@@ -1,5 +1,6 @@
 #include "kovideo/saveclipdialog.h"
 
+#include "dv/dvformat.h"
 #include "koedit/numberedpath.h"
 #include "koedit/saveclipfields.h"
 #include "kovacore/kovaapi.h"
@@ -124,8 +125,11 @@ std::string SaveClipDialog::PositionText(LONG frame) const
 {
     const koedit::TimecodeParts t = koedit::FrameToTimecode(static_cast<DWORD>(std::max<LONG>(frame, 0)), flags_);
     char text[64];
-    std::snprintf(text, sizeof text, "%02lld:%02d:%02d%c%02d  ( %08ld )", t.hours, t.minutes, t.seconds,
-                  flags_.dropFrame ? ';' : ':', t.frames, static_cast<long>(frame));
+    std::snprintf(text, sizeof text, "%s  ( %08ld )",
+                  dvformat::FormatTimecode(t.hours, t.minutes, t.seconds, t.frames,
+                                           dvformat::FrameSeparator(flags_.dropFrame))
+                      .c_str(),
+                  static_cast<long>(frame));
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "media/deckstate.h"
 #include "platform/ownerword.h"
 #include "platform/profile.h"
+#include "suite/dvpicture.h"
 #include "zrsoftdv.h"
 
 #include <QApplication>
@@ -534,17 +535,10 @@ void OverlayPreviewWindow::DecodeIntoSurface(const BYTE* frame, BYTE* surface, Q
 
 void OverlayPreviewWindow::DrawInWindow(const BYTE* frame, QSize size)
 {
-    if (picture_.size() != size)
-        picture_ = QImage(size, QImage::Format_RGB32);
-    if (picture_.isNull())
+    if (!suite::FitPicture(picture_, size))
         return;
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = size.width();
-    header.biHeight = -size.height(); // top-down, as the image holds its rows
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    SoftCodecDecodeDV(frame, &header, picture_.bits());
+    // A refused frame repaints what the picture holds, as a late frame would.
+    suite::DecodeDvPicture(frame, picture_);
     update();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dv/bcd.h"
 #include "rig.h"
 #include "sim/bridge.h"
 
@@ -17,8 +18,6 @@ constexpr std::uint32_t kMc2Hold = 0x8000;
 
 std::uint32_t count(Rig& rig) { return KovaShared(rig.status().hardwareFrameCount).load(); }
 bool held(Rig& rig) { return rig.board().read_register(sim::Bridge::MC2) & kMc2Hold; }
-
-int bcd(std::uint8_t v) { return (v >> 4) * 10 + (v & 0xF); }
 
 // A rig whose deck plays a recorded tape into the ring.
 class Playing : public ::testing::Test {
@@ -67,10 +66,10 @@ TEST_F(Playing, FrameCountAdvancesOncePerPeriodAndTheInfoBlockShowsTheFrame)
         ASSERT_TRUE(tc);
         const std::uint8_t* info = rig.info();
         EXPECT_EQ(info[0], 0x13);
-        EXPECT_EQ(bcd(info[1] & 0x3F), tc->frames);
-        EXPECT_EQ(bcd(info[2]), tc->seconds);
-        EXPECT_EQ(bcd(info[3]), tc->minutes);
-        EXPECT_EQ(bcd(info[4]), tc->hours);
+        EXPECT_EQ(dvformat::FromBcd(info[1] & 0x3F), tc->frames);
+        EXPECT_EQ(dvformat::FromBcd(info[2]), tc->seconds);
+        EXPECT_EQ(dvformat::FromBcd(info[3]), tc->minutes);
+        EXPECT_EQ(dvformat::FromBcd(info[4]), tc->hours);
         EXPECT_EQ(tc->hours, 1);
 
         const std::uint8_t date[5] = {0x62, 0xFF, 0xC5, 0xE4, 0x23};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace dvformat {
 
@@ -76,6 +77,12 @@ Timecode FrameToTimecode(std::int64_t n, int framesPerSecond, bool dropFrame);
 // carried). A dropped label counts as its minute's first frame.
 std::int64_t TimecodeToFrame(std::int64_t hours, std::int64_t minutes, std::int64_t seconds, std::int64_t frames,
                              int framesPerSecond, bool dropFrame);
+// "hh:mm:ss:ff" with frameSeparator before the frames and the hours at
+// least hourDigits wide; each place chooses its separator (most show ';'
+// for drop frame: FrameSeparator).
+std::string FormatTimecode(std::int64_t hours, int minutes, int seconds, int frames, char frameSeparator = ':',
+                           int hourDigits = 2);
+constexpr char FrameSeparator(bool dropFrame) { return dropFrame ? ';' : ':'; }
 // The fields of a 5-byte time-code pack (0x13), BCD.
 Timecode DecodeTimecodePack(const std::uint8_t* pack);
 

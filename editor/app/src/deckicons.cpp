@@ -1,5 +1,7 @@
 #include "koedit/deckicons.h"
 
+#include "platform/ui/commandids.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPolygon>
@@ -59,9 +61,11 @@ const Icon kIcons[] = {
     {32870, {{Shape::Glyph, 0, 0, 16, 15, kBlue, "J"}, {Shape::Right, 11, 5, 4, 6}}},
     // The main tool bar: the project, the bin, the siblings, the clipboard,
     // the effects, undo and the preview's size.
-    {57600, {{Shape::Box, 3, 1, 10, 13}, {Shape::Line, 9, 1, 4, 4}}},
-    {57601, {{Shape::Box, 1, 4, 14, 9}, {Shape::Bar, 1, 3, 6, 2, kYellow}, {Shape::Bar, 2, 5, 13, 8, kYellow}}},
-    {57603, {{Shape::Square, 2, 2, 12, 12, kBlue}, {Shape::Box, 4, 2, 8, 5}, {Shape::Bar, 5, 10, 6, 4, kGrey}}},
+    {ui::ID_FILE_NEW, {{Shape::Box, 3, 1, 10, 13}, {Shape::Line, 9, 1, 4, 4}}},
+    {ui::ID_FILE_OPEN, {{Shape::Box, 1, 4, 14, 9}, {Shape::Bar, 1, 3, 6, 2, kYellow},
+    {Shape::Bar, 2, 5, 13, 8, kYellow}}},
+    {ui::ID_FILE_SAVE, {{Shape::Square, 2, 2, 12, 12, kBlue}, {Shape::Box, 4, 2, 8, 5},
+    {Shape::Bar, 5, 10, 6, 4, kGrey}}},
     {32858, {{Shape::Box, 1, 3, 10, 9}, {Shape::Glyph, 6, 0, 10, 15, kGreen, "+"}}},
     {32980, {{Shape::Square, 1, 3, 10, 9, kRed}, {Shape::Glyph, 6, 0, 10, 15, kGreen, "+"}}},
     {32776, {{Shape::Square, 1, 4, 10, 8}, {Shape::Right, 11, 4, 4, 8}}},
@@ -69,18 +73,18 @@ const Icon kIcons[] = {
     {32811,
      {{Shape::Box, 1, 1, 14, 13}, {Shape::Bar, 3, 4, 10, 1}, {Shape::Bar, 3, 7, 10, 1}, {Shape::Bar, 3, 10, 10, 1}}},
     {32899, {{Shape::Box, 1, 1, 9, 8}, {Shape::Box, 5, 5, 9, 8}, {Shape::Glyph, 5, 4, 10, 10, kRed, "x"}}},
-    {57635,
+    {ui::ID_EDIT_CUT,
      {{Shape::Line, 3, 1, 9, 9}, {Shape::Line, 12, 1, -9, 9}, {Shape::Dot, 1, 9, 5, 5}, {Shape::Dot, 10, 9, 5, 5}}},
-    {57634, {{Shape::Box, 1, 1, 9, 10}, {Shape::Box, 6, 4, 9, 10}}},
-    {57637, {{Shape::Square, 2, 2, 10, 12, kYellow}, {Shape::Box, 6, 5, 9, 9}}},
+    {ui::ID_EDIT_COPY, {{Shape::Box, 1, 1, 9, 10}, {Shape::Box, 6, 4, 9, 10}}},
+    {ui::ID_EDIT_PASTE, {{Shape::Square, 2, 2, 10, 12, kYellow}, {Shape::Box, 6, 5, 9, 9}}},
     {32877, {{Shape::Box, 1, 3, 6, 9}, {Shape::Box, 9, 3, 6, 9}, {Shape::Bar, 7, 0, 2, 15, kRed}}},
     {33000, {{Shape::Square, 1, 2, 9, 9, kBlue}, {Shape::Square, 6, 5, 9, 9, kYellow}}},
     {32981, {{Shape::Right, 1, 2, 14, 12}, {Shape::Line, 1, 13, 14, -12}}},
     {32982, {{Shape::Left, 1, 2, 14, 12}, {Shape::Line, 1, 1, 14, 12}}},
     {32970, {{Shape::Glyph, 0, 0, 16, 15, kBlue, "T"}}},
     {33001, {{Shape::Square, 1, 2, 9, 9, kBlue}, {Shape::Square, 6, 5, 9, 9, kYellow}, {Shape::Dot, 9, 0, 6, 6, kRed}}},
-    {57643, {{Shape::Left, 1, 3, 6, 8}, {Shape::Bar, 6, 6, 8, 2}, {Shape::Bar, 12, 6, 2, 7}}},
-    {57644, {{Shape::Right, 9, 3, 6, 8}, {Shape::Bar, 2, 6, 8, 2}, {Shape::Bar, 2, 6, 2, 7}}},
+    {ui::ID_EDIT_UNDO, {{Shape::Left, 1, 3, 6, 8}, {Shape::Bar, 6, 6, 8, 2}, {Shape::Bar, 12, 6, 2, 7}}},
+    {ui::ID_EDIT_REDO, {{Shape::Right, 9, 3, 6, 8}, {Shape::Bar, 2, 6, 8, 2}, {Shape::Bar, 2, 6, 2, 7}}},
     {32775, {{Shape::Box, 1, 1, 14, 13}, {Shape::Square, 1, 1, 7, 6, kBlue}}},
     {32819, {{Shape::Square, 1, 1, 14, 13, kBlue}}},
     {32861, {{Shape::Box, 1, 1, 14, 13}, {Shape::Left, 3, 4, 5, 7, kBlue}, {Shape::Bar, 8, 6, 5, 3, kBlue}}},

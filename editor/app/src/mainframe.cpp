@@ -13,6 +13,7 @@
 #include "koedit/timelinewindow.h"
 #include "platform/shm.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/recentfiles.h"
@@ -40,12 +41,15 @@ namespace koedit {
 namespace {
 
 const UiToolButton kMainBar[] = {
-    {57600, "New"}, {57601, "Open"}, {57603, "Save"}, {0, nullptr}, {32858, "Add clip to bin"},
+    {ui::ID_FILE_NEW, "New"}, {ui::ID_FILE_OPEN, "Open"}, {ui::ID_FILE_SAVE, "Save"}, {0, nullptr},
+    {32858, "Add clip to bin"},
     {32980, "Add colour clip"}, {0, nullptr}, {32776, "Open KoVideo"}, {32843, "Open KoAudio"},
-    {32811, "Batch capture"}, {32899, "Close all edit windows"}, {0, nullptr}, {57635, "Cut"}, {57634, "Copy"},
-    {57637, "Paste"}, {32877, "Separate"}, {0, nullptr}, {33000, "Add transition"}, {32981, "Add fade in"},
+    {32811, "Batch capture"}, {32899, "Close all edit windows"}, {0, nullptr}, {ui::ID_EDIT_CUT, "Cut"},
+    {ui::ID_EDIT_COPY, "Copy"},
+    {ui::ID_EDIT_PASTE, "Paste"}, {32877, "Separate"}, {0, nullptr}, {33000, "Add transition"}, {32981, "Add fade in"},
     {32982, "Add fade out"}, {32970, "Add/edit title"}, {33001, "Render all effects"}, {0, nullptr},
-    {57643, "Undo"}, {57644, "Redo"}, {0, nullptr}, {32775, "1/2 preview size"}, {32819, "Full preview size"},
+    {ui::ID_EDIT_UNDO, "Undo"}, {ui::ID_EDIT_REDO, "Redo"}, {0, nullptr}, {32775, "1/2 preview size"},
+    {32819, "Full preview size"},
     {32861, "Restore previous preview size"},
 };
 const UiToolButton kAviBar[] = {
@@ -72,10 +76,10 @@ const UiStatusPane kPanes[] = {
 
 const UiMenuItem kMenu[] = {
     {UI_POPUP, 0, "&File", nullptr},
-    {0, 57600, "&New\tCtrl+N", nullptr},
-    {0, 57601, "&Open...\tCtrl+O", nullptr},
-    {0, 57603, "&Save\tCtrl+S", nullptr},
-    {0, 57604, "Save &As...", nullptr},
+    {0, ui::ID_FILE_NEW, "&New\tCtrl+N", nullptr},
+    {0, ui::ID_FILE_OPEN, "&Open...\tCtrl+O", nullptr},
+    {0, ui::ID_FILE_SAVE, "&Save\tCtrl+S", nullptr},
+    {0, ui::ID_FILE_SAVE_AS, "Save &As...", nullptr},
     {0, 33028, "Load the &playlist file...\tCtrl+Shift+P", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 32956, "Create AVI file from timeline(&Q)...", nullptr},
@@ -84,15 +88,15 @@ const UiMenuItem kMenu[] = {
     {0, 33066, "Create &ASF file from timeline...", nullptr},
     {0, 33069, "Create Quick&Time file from timeline...", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 57616, "Recent File", nullptr},
+    {0, ui::ID_FILE_MRU_FIRST, "Recent File", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 57665, "E&xit", nullptr},
+    {0, ui::ID_APP_EXIT, "E&xit", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Edit", nullptr},
-    {0, 57643, "&Undo\tCtrl+Z", nullptr},
-    {0, 57644, "&Redo\tCtrl+Y", nullptr},
+    {0, ui::ID_EDIT_UNDO, "&Undo\tCtrl+Z", nullptr},
+    {0, ui::ID_EDIT_REDO, "&Redo\tCtrl+Y", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 57634, "&Copy\tCtrl+C", nullptr},
+    {0, ui::ID_EDIT_COPY, "&Copy\tCtrl+C", nullptr},
     {0, 32904, "Paste to bi&n window\tCtrl+B", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 32875, "&Add smart playback data to bin window", nullptr},
@@ -132,7 +136,7 @@ const UiMenuItem kMenu[] = {
     {0, 32843, "Open Ko&Audio", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Help", nullptr},
-    {0, 57664, "&About KoEdit...", nullptr},
+    {0, ui::ID_APP_ABOUT, "&About KoEdit...", nullptr},
     {UI_END, 0, nullptr, nullptr},
 };
 
@@ -148,9 +152,12 @@ const ui::UiAccel kAccelerators[] = {
     {Qt::Key_Home, S, 32834}, {Qt::Key_End, S, 32835}, {Qt::Key_Home, A, 32919}, {Qt::Key_End, A, 32920},
     {Qt::Key_Backspace, 0, 32969}, {Qt::Key_J, C, 32902},
     // The document, undo and the clipboard.
-    {Qt::Key_N, C, 57600}, {Qt::Key_S, C, 57603}, {Qt::Key_P, C | S, 33028}, {Qt::Key_Z, C, 57643},
-    {Qt::Key_Y, C, 57644}, {Qt::Key_C, C, 57634}, {Qt::Key_Insert, C, 57634}, {Qt::Key_X, C, 57635},
-    {Qt::Key_Delete, S, 57635}, {Qt::Key_V, C, 57637}, {Qt::Key_Insert, S, 57637}, {Qt::Key_B, C, 32904},
+    {Qt::Key_N, C, ui::ID_FILE_NEW}, {Qt::Key_S, C, ui::ID_FILE_SAVE}, {Qt::Key_P, C | S, 33028},
+    {Qt::Key_Z, C, ui::ID_EDIT_UNDO},
+    {Qt::Key_Y, C, ui::ID_EDIT_REDO}, {Qt::Key_C, C, ui::ID_EDIT_COPY}, {Qt::Key_Insert, C, ui::ID_EDIT_COPY},
+    {Qt::Key_X, C, ui::ID_EDIT_CUT},
+    {Qt::Key_Delete, S, ui::ID_EDIT_CUT}, {Qt::Key_V, C, ui::ID_EDIT_PASTE}, {Qt::Key_Insert, S, ui::ID_EDIT_PASTE},
+    {Qt::Key_B, C, 32904},
     {Qt::Key_Delete, 0, 32780},
     // Timeline and bin edits.
     {Qt::Key_Delete, C, 32846}, {Qt::Key_Delete, A, 32876}, {Qt::Key_D, C, 32877}, {Qt::Key_U, C, 32953},
@@ -266,8 +273,8 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
     SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
     SetAccelerators(kAccelerators);
     BuildBars();
-    Commands().On(57664, [this] { ShowAbout(); });
-    Commands().On(57665, [this] { close(); });
+    Commands().On(ui::ID_APP_ABOUT, [this] { ShowAbout(); });
+    Commands().On(ui::ID_APP_EXIT, [this] { close(); });
     const auto previewSize = [this](int id) {
         if (view_)
             view_->PreviewSize(id);

@@ -1,6 +1,6 @@
 #include "previewpane.h"
 
-#include "zrsoftdv.h"
+#include "suite/dvpicture.h"
 
 #include <QPainter>
 
@@ -14,16 +14,7 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent)
 
 bool PreviewPane::ShowFrame(const BYTE* frame, bool pal, int halfDecode)
 {
-    const QSize size = DecodeSize(pal, halfDecode);
-    if (picture_.size() != size)
-        picture_ = QImage(size, QImage::Format_RGB32);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = size.width();
-    header.biHeight = -size.height(); // top-down, as the image holds its rows
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    if (SoftCodecDecodeDV(frame, &header, picture_.bits()) != 0)
+    if (!suite::FitPicture(picture_, DecodeSize(pal, halfDecode)) || !suite::DecodeDvPicture(frame, picture_))
         return false;
     update();
     return true;

@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/strings.h"
 
@@ -77,17 +78,17 @@ ProjectCommands::~ProjectCommands()
 
 void ProjectCommands::Route(ui::CommandRouter& commands)
 {
-    commands.On(57600, [this] {
+    commands.On(ui::ID_FILE_NEW, [this] {
         if (SaveModified())
             NewProject();
     });
-    commands.On(57601, [this] { OpenCommand(); });
-    commands.On(57603, [this] { Save(); });
-    commands.On(57604, [this] { SaveAs(); });
-    commands.On(57643, [this] { Undo(); });
-    commands.On(57644, [this] { Redo(); });
-    commands.OnUpdate(57643, [this](ui::CmdUi& cmd) { cmd.Enable(history_.UndoCount() > 0); });
-    commands.OnUpdate(57644, [this](ui::CmdUi& cmd) { cmd.Enable(history_.RedoCount() > 0); });
+    commands.On(ui::ID_FILE_OPEN, [this] { OpenCommand(); });
+    commands.On(ui::ID_FILE_SAVE, [this] { Save(); });
+    commands.On(ui::ID_FILE_SAVE_AS, [this] { SaveAs(); });
+    commands.On(ui::ID_EDIT_UNDO, [this] { Undo(); });
+    commands.On(ui::ID_EDIT_REDO, [this] { Redo(); });
+    commands.OnUpdate(ui::ID_EDIT_UNDO, [this](ui::CmdUi& cmd) { cmd.Enable(history_.UndoCount() > 0); });
+    commands.OnUpdate(ui::ID_EDIT_REDO, [this](ui::CmdUi& cmd) { cmd.Enable(history_.RedoCount() > 0); });
     commands.On(32998, [this] { EditDefaultsCommand(); });
     commands.On(32875, [this] { ImportSmartPlayList(); });
     commands.OnUpdate(32875, [this](ui::CmdUi& cmd) { cmd.Enable(memory_.Load(KOVA_SMART_PLAY_FLAG) != 0); });
@@ -117,7 +118,7 @@ void ProjectCommands::Route(ui::CommandRouter& commands)
         });
     }
     commands.On(32862, [this] { BoardProperties(); });
-    commands.On(57634, [this] { CopyClip(); });
+    commands.On(ui::ID_EDIT_COPY, [this] { CopyClip(); });
     commands.On(32904, [this] { PasteToBin(); });
 }
 

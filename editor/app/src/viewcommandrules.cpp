@@ -1,5 +1,7 @@
 #include "koedit/viewcommandrules.h"
 
+#include "platform/ui/commandids.h"
+
 namespace koedit {
 
 namespace {
@@ -8,9 +10,9 @@ constexpr unsigned kTimelineEdit = kNeedClips | kNeedNoTitleEditor;
 constexpr unsigned kBoardIdle = kNeedNoSyncRec | kNeedNoCapture;
 
 constexpr ViewCommandRule kRules[] = {
-    {57634, kNeedClips},                     // Copy
-    {57635, kTimelineEdit},                  // Cut
-    {57637, kNeedClipboard | kNeedNoTitleEditor}, // Paste
+    {ui::ID_EDIT_COPY, kNeedClips},                     // Copy
+    {ui::ID_EDIT_CUT, kTimelineEdit},                  // Cut
+    {ui::ID_EDIT_PASTE, kNeedClipboard | kNeedNoTitleEditor}, // Paste
     {32904, kNeedClipboard},                 // Paste to bin
     {32780, kTimelineEdit},                  // Delete
     {32846, kTimelineEdit},                  // Clear timeline

@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/ownerword.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/frame.h"
 #include "projectcommands.h"
@@ -80,9 +81,9 @@ const UiMenuItem kTimelineMenu[] = {
     {0, 32787, "&Next clip", nullptr},
     {0, 32786, "&End frame", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 57635, "Cu&t\tCtrl+X", nullptr},
-    {0, 57634, "&Copy\tCtrl+C", nullptr},
-    {0, 57637, "&Paste\tCtrl+V", nullptr},
+    {0, ui::ID_EDIT_CUT, "Cu&t\tCtrl+X", nullptr},
+    {0, ui::ID_EDIT_COPY, "&Copy\tCtrl+C", nullptr},
+    {0, ui::ID_EDIT_PASTE, "&Paste\tCtrl+V", nullptr},
     {0, 32780, "&Delete\tDel", nullptr},
     {0, 0, nullptr, nullptr},
     {0, 32877, "&Separate\tCtrl+D", nullptr},
@@ -144,7 +145,7 @@ const UiMenuItem kTimelineMenu[] = {
 };
 
 // The clip entries of the timeline menu, off while the view is busy.
-constexpr int kClipEntries[] = {32780, 57635, 32877, 32830, 32831, 32900, 32917, 32873, 32923, 32924};
+constexpr int kClipEntries[] = {32780, ui::ID_EDIT_CUT, 32877, 32830, 32831, 32900, 32917, 32873, 32923, 32924};
 
 bool DriverCaptures()
 {
@@ -189,9 +190,9 @@ void ViewEdit::Install(ui::CommandRouter& c)
 {
     TimelineWindow* t = view_->Timeline();
     ClipBinWindow* bin = view_->Bin();
-    c.On(57635, [this] { Cut(); });
+    c.On(ui::ID_EDIT_CUT, [this] { Cut(); });
     c.On(32780, [this] { Delete(); });
-    c.On(57637, [this] { Paste(); });
+    c.On(ui::ID_EDIT_PASTE, [this] { Paste(); });
     c.On(32846, [this] { ClearTimeline(); });
     c.On(32876, [this] { ClearBin(); });
     c.On(32877, [this] { Separate(); });
@@ -492,7 +493,7 @@ std::unique_ptr<QMenu> ViewEdit::TimelineMenu(QPoint p)
     if (busy) {
         for (int id : kClipEntries)
             Disable(*menu, id);
-        Disable(*menu, 57637);
+        Disable(*menu, ui::ID_EDIT_PASTE);
     }
     if (!engine.IsOpen())
         for (int id : {32779, 32784, 32785, 32787, 32786, 32882})

@@ -11,8 +11,8 @@
 #include "media/avithread.h"
 #include "media/sndthread.h"
 #include "platform/dialogs.h"
+#include "suite/dvpicture.h"
 #include "zrcommon.h"
-#include "zrsoftdv.h"
 
 #include <QPainter>
 
@@ -65,15 +65,8 @@ bool ClipBinWindow::DrawAviThumbnails(BinItem& item, LONG n)
     if (!m_reader->GetFrame(n, frame.data()))
         return false;
     ShowOneField(frame.data(), format_.pal);
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = 720;
-    h.biHeight = -format_.Lines();
-    h.biPlanes = 1;
-    h.biBitCount = 32;
-    h.biCompression = BI_RGB;
-    QImage picture(720, format_.Lines(), QImage::Format_RGB32);
-    if (SoftCodecDecodeDV(frame.data(), &h, picture.bits()) != 0)
+    QImage picture;
+    if (!suite::FitPicture(picture, {720, format_.Lines()}) || !suite::DecodeDvPicture(frame.data(), picture))
         return false;
     const bool wide = m_reader->IsWide() == 1;
     item.large = NewBitmap(true);

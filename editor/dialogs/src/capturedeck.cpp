@@ -111,9 +111,9 @@ void CaptureDialog::ShowDeckStatus()
         SetItemText(IDC_DECK_TIMECODE, dashes);
         return;
     }
-    const TimecodeParts t = FrameToTimecode(static_cast<DWORD>(frame), flags_);
-    SetItemText(IDC_DECK_TIMECODE, QString::asprintf("%02lld:%02d:%02d%c%02d ( %08ld ) ", t.hours, t.minutes, t.seconds,
-                                                     separator, t.frames, static_cast<long>(frame)));
+    SetItemText(IDC_DECK_TIMECODE,
+                QString::asprintf("%s ( %08ld ) ", TimecodeText(static_cast<DWORD>(frame), flags_).c_str(),
+                                  static_cast<long>(frame)));
 }
 
 bool CaptureDialog::OnCommand(int id, int code)

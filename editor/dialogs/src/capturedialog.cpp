@@ -354,10 +354,9 @@ void CaptureDialog::UpdateTotals()
         frames += row.duration;
         bytes += size_.FramesToBytes(row.duration);
     }
-    const TimecodeParts t = FrameToTimecode(static_cast<DWORD>(frames), flags_);
     char text[200];
-    std::snprintf(text, sizeof text, "Total Time :  %02lld:%02d:%02d%c%02d   Total Size :  %s", t.hours, t.minutes,
-                  t.seconds, !flags_.pal && flags_.dropFrame ? ';' : ':', t.frames, FormatByteSize(bytes).c_str());
+    std::snprintf(text, sizeof text, "Total Time :  %s   Total Size :  %s",
+                  TimecodeText(static_cast<DWORD>(frames), flags_).c_str(), FormatByteSize(bytes).c_str());
     SetItemText(IDC_TOTAL, text);
 }
 

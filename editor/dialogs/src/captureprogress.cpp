@@ -58,9 +58,7 @@ CaptureProgressDialog* g_running = nullptr;
 std::string ProgressTimecode(LONG frame, VideoFlags flags)
 {
     const TimecodeParts t = FrameToTimecode(static_cast<DWORD>(std::max<LONG>(frame, 0)), flags);
-    char text[40];
-    std::snprintf(text, sizeof text, "%02lld:%02d:%02d;%02d", t.hours, t.minutes, t.seconds, t.frames);
-    return text;
+    return dvformat::FormatTimecode(t.hours, t.minutes, t.seconds, t.frames, ';');
 }
 
 std::string ProgressLine(LONG done, const std::string& planned, LONG plannedFrames, VideoFlags flags, const LONG* lag)

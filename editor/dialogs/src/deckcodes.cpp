@@ -1,5 +1,6 @@
 #include "koedit/deckcodes.h"
 
+#include "dv/dvformat.h"
 #include "kovacore/kovaapi.h"
 #include "media/timecode.h"
 
@@ -367,9 +368,8 @@ LONG ReadTapeFrame(const BYTE* info, VideoFlags flags)
             CopyUntilStable(pack, info + 5 * i, sizeof pack);
             if (pack[0] != 0x13 || std::count(pack + 1, pack + 5, 0xFF) != 0)
                 continue;
-            auto bcd = [](BYTE b, BYTE tensMask) { return (b & 0x0F) + ((b >> 4) & tensMask) * 10; };
-            const LONG frame =
-                TimecodeToFrame(bcd(pack[4], 3), bcd(pack[3], 7), bcd(pack[2], 7), bcd(pack[1], 3), flags);
+            const dvformat::Timecode t = dvformat::DecodeTimecodePack(pack);
+            const LONG frame = TimecodeToFrame(t.hours, t.minutes, t.seconds, t.frames, flags);
             if (frame >= 0)
                 return frame;
             break;

@@ -1,5 +1,6 @@
 #include "koedit/recinfo.h"
 
+#include "dv/bcd.h"
 #include "dv/dvformat.h"
 
 #include <chrono>
@@ -17,16 +18,12 @@ constexpr std::size_t kFrameTimecode = dvformat::SyncPackOffset(3), kFrameSource
                       kFrameDate = dvformat::VauxMainPackOffset(0, 2), kFrameTime = dvformat::VauxMainPackOffset(0, 3);
 static_assert(kFrameTimecode == 110 && kFrameSource == 448 && kFrameTime + 5 <= kRecInfoBytes);
 
-int Bcd(BYTE b, BYTE tensMask) { return (b & 0x0F) + ((b >> 4) & tensMask) * 10; }
-
 std::string Position(const BYTE* p, bool dropFrame)
 {
     if (p[0] != 0x13 || (p[1] == 0xFF && p[2] == 0xFF && p[3] == 0xFF && p[4] == 0xFF))
         return kNoInformation;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", Bcd(p[4], 3), Bcd(p[3], 7), Bcd(p[2], 7),
-                  dropFrame ? ';' : ':', Bcd(p[1], 3));
-    return text;
+    const dvformat::Timecode tc = dvformat::DecodeTimecodePack(p);
+    return dvformat::FormatTimecode(tc.hours, tc.minutes, tc.seconds, tc.frames, dvformat::FrameSeparator(dropFrame));
 }
 
 std::string Source(const BYTE* p)
@@ -34,7 +31,7 @@ std::string Source(const BYTE* p)
     if (p[0] != 0x60)
         return kNoInformation;
     const BYTE pc1 = p[1], pc2 = p[2], pc3 = p[3], pc4 = p[4];
-    const int channel = (pc1 & 0x0F) + (pc1 >> 4) * 10 + (pc2 & 0x0F) * 100;
+    const int channel = dvformat::FromBcd(pc1) + (pc2 & 0x0F) * 100;
     const bool none = pc1 == 0xFF && (pc2 & 0x0F) == 0x0F && pc4 == 0xFF;
     const bool muse = pc1 == 0xEE && (pc2 & 0x0F) == 0x0E && pc4 == 0xFF;
     char text[32];
@@ -73,8 +70,8 @@ RecInfoTexts ReadRecInfoPacks(const RecInfoPacks& packs, bool dropFrame)
         allFF = allFF && d[i] == 0xFF && c[i] == 0xFF;
     if (d[0] != 0x62 || c[0] != 0x63 || allFF)
         return t;
-    const int day = Bcd(d[2], 3), month = Bcd(d[3], 1);
-    const int twoDigit = (d[4] & 0x0F) + (d[4] >> 4) * 10;
+    const int day = dvformat::FromBcd(d[2], 3), month = dvformat::FromBcd(d[3], 1);
+    const int twoDigit = dvformat::FromBcd(d[4]);
     const int year = twoDigit <= 90 ? 2000 + twoDigit : 1900 + twoDigit;
     static const char* const kWeekdays[] = {"日曜日", "月曜日", "火曜日", "水曜日", "木曜日", "金曜日", "土曜日"};
     const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
@@ -84,7 +81,8 @@ RecInfoTexts ReadRecInfoPacks(const RecInfoPacks& packs, bool dropFrame)
     char text[64];
     std::snprintf(text, sizeof text, "%04d/%02d/%02d  %s", year, month, day, weekday);
     t.date = text;
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", Bcd(c[4], 3), Bcd(c[3], 7), Bcd(c[2], 7));
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", dvformat::FromBcd(c[4], 3), dvformat::FromBcd(c[3], 7),
+                  dvformat::FromBcd(c[2], 7));
     t.time = text;
     return t;
 }

@@ -3,7 +3,6 @@
 #include "dv/dvformat.h"
 
 #include <atomic>
-#include <cstdio>
 
 namespace koedit {
 
@@ -32,10 +31,7 @@ TimecodeParts FrameToTimecode(DWORD n, VideoFlags flags)
 std::string TimecodeText(DWORD n, VideoFlags flags)
 {
     const TimecodeParts t = FrameToTimecode(n, flags);
-    char text[40];
-    std::snprintf(text, sizeof text, "%02lld:%02d:%02d%c%02d", t.hours, t.minutes, t.seconds,
-                  Drop(flags) ? ';' : ':', t.frames);
-    return text;
+    return dvformat::FormatTimecode(t.hours, t.minutes, t.seconds, t.frames, dvformat::FrameSeparator(Drop(flags)));
 }
 
 LONG TimecodeToFrame(long long h, long long m, long long s, long long f, VideoFlags flags)
@@ -88,9 +84,7 @@ VideoFlags GetVideoFlags()
 std::string FormatFrameTimecode(DWORD n)
 {
     const TimecodeParts t = FrameToTimecode(n, GetVideoFlags());
-    char text[40];
-    std::snprintf(text, sizeof text, "%02lld:%02d:%02d:%02d", t.hours, t.minutes, t.seconds, t.frames);
-    return text;
+    return dvformat::FormatTimecode(t.hours, t.minutes, t.seconds, t.frames);
 }
 
 LONG CaptureFramesThatFit(unsigned long long freeBytes, bool pal)

@@ -1,5 +1,6 @@
 #include "koedit/saveclip.h"
 
+#include "dv/dvformat.h"
 #include "media/mltavi.h"
 #include "media/timecode.h"
 #include "platform/dialogs.h"
@@ -193,7 +194,8 @@ std::string SaveClipJob::PositionText(LONG frame) const
     WORD h = 0, m = 0, s = 0, f = 0;
     FrameToTimecodeIn(static_cast<DWORD>(std::max<LONG>(frame, 0)), pal_ ? 25 : 30, dropFrame_, h, m, s, f);
     char text[64];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d  ( %08ld )", h, m, s, dropFrame_ ? ';' : ':', f,
+    std::snprintf(text, sizeof text, "%s  ( %08ld )",
+                  dvformat::FormatTimecode(h, m, s, f, dvformat::FrameSeparator(dropFrame_)).c_str(),
                   static_cast<long>(frame));
     return text;
 }

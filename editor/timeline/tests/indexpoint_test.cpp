@@ -4,6 +4,8 @@
 // the remembered value.
 #include "koedit/indexpoint.h"
 
+#include "dv/bcd.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,25 +18,25 @@ struct Packs {
     int tcFrame = 0;                                                        // -1: a time code of 0xFF bytes
 };
 
-BYTE Bcd(int v) { return static_cast<BYTE>((v / 10) << 4 | (v % 10)); }
+using dvformat::ToBcd;
 
 std::array<BYTE, kIndexPackBytes> Frame(const Packs& p)
 {
     std::array<BYTE, kIndexPackBytes> f;
     f.fill(0xFF);
     if (p.year >= 0) {
-        const BYTE date[] = {0x62, 0xFF, Bcd(p.day), Bcd(p.month), Bcd(p.year)};
-        const BYTE time[] = {0x63, 0xFF, Bcd(p.seconds), Bcd(p.minutes), Bcd(p.hours)};
+        const BYTE date[] = {0x62, 0xFF, ToBcd(p.day), ToBcd(p.month), ToBcd(p.year)};
+        const BYTE time[] = {0x63, 0xFF, ToBcd(p.seconds), ToBcd(p.minutes), ToBcd(p.hours)};
         std::copy(std::begin(date), std::end(date), f.begin() + 458);
         std::copy(std::begin(time), std::end(time), f.begin() + 463);
     }
     f[110] = 0x13;
     if (p.tcFrame >= 0) {
         // NTSC non-drop: frame n is 00:00:ss:ff.
-        f[111] = Bcd(p.tcFrame % 30);
-        f[112] = Bcd(p.tcFrame / 30 % 60);
-        f[113] = Bcd(0);
-        f[114] = Bcd(0);
+        f[111] = ToBcd(p.tcFrame % 30);
+        f[112] = ToBcd(p.tcFrame / 30 % 60);
+        f[113] = ToBcd(0);
+        f[114] = ToBcd(0);
     }
     return f;
 }

@@ -1,9 +1,9 @@
 #include "konavi/inoutedit.h"
 
+#include "dv/dvformat.h"
 #include "navicontrols/dvframeinfo.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace navi {
 
@@ -17,10 +17,8 @@ std::string TotalDurationText(const tapeindex::TapeIndex& index, bool pal, bool 
             total += out - in + 1;
     }
     const CTimeCode tc = FrameNumberToTimecode(static_cast<DWORD>(std::max<LONG>(total, 0)), pal, dropFrame);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d:%02d:%02d%c%02d", tc.m_hours, tc.m_minutes, tc.m_seconds,
-                  dropFrame ? ';' : ':', tc.m_frames);
-    return text;
+    return dvformat::FormatTimecode(tc.m_hours, tc.m_minutes, tc.m_seconds, tc.m_frames,
+                                    dvformat::FrameSeparator(dropFrame), 4);
 }
 
 InOutEditor::InOutEditor(tapeindex::TapeIndex& index, IndexListModel& list, IndexEditor& editor, bool pal,

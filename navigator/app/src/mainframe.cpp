@@ -1,5 +1,6 @@
 #include "mainframe.h"
 
+#include "konavi/commandids.h"
 #include "konavi/instance.h"
 #include "kovaconf/kovaconf.h"
 #include "kovacore/kovaapi.h"
@@ -10,6 +11,7 @@
 #include "navicontrols/navitexts.h"
 #include "navicontrols/naviprofile.h"
 #include "navicontrols/thumbnail.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/dialog.h"
 #include "navitoolbar.h"
 #include "smalldialogs.h"
@@ -34,40 +36,40 @@ constexpr const char* kBarStateSection = "BarState";
 
 const UiMenuItem kMenu[] = {
     {UI_POPUP, 0, "&File", nullptr},
-    {0, 57600, "&New\tCtrl+N", nullptr},
-    {0, 57601, "&Open...\tCtrl+O", nullptr},
-    {0, 57603, "&Save\tCtrl+S", nullptr},
-    {0, 57604, "Save &As...", nullptr},
+    {0, ui::ID_FILE_NEW, "&New\tCtrl+N", nullptr},
+    {0, ui::ID_FILE_OPEN, "&Open...\tCtrl+O", nullptr},
+    {0, ui::ID_FILE_SAVE, "&Save\tCtrl+S", nullptr},
+    {0, ui::ID_FILE_SAVE_AS, "Save &As...", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 57607, "&Print...\tCtrl+P", nullptr},
-    {0, 57609, "Print pre&view", nullptr},
-    {0, 57606, "Print s&ettings...", nullptr},
+    {0, ui::ID_FILE_PRINT, "&Print...\tCtrl+P", nullptr},
+    {0, ui::ID_FILE_PRINT_PREVIEW, "Print pre&view", nullptr},
+    {0, ui::ID_FILE_PRINT_SETUP, "Print s&ettings...", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 57616, "Recent File", nullptr},
+    {0, ui::ID_FILE_MRU_FIRST, "Recent File", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 57665, "E&xit", nullptr},
+    {0, ui::ID_APP_EXIT, "E&xit", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Edit", nullptr},
-    {0, 57643, "&Undo\tCtrl+Z", nullptr},
+    {0, ui::ID_EDIT_UNDO, "&Undo\tCtrl+Z", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 57635, "Cu&t\tCtrl+X", nullptr},
-    {0, 57634, "&Copy\tCtrl+C", nullptr},
-    {0, 57637, "&Paste\tCtrl+V", nullptr},
+    {0, ui::ID_EDIT_CUT, "Cu&t\tCtrl+X", nullptr},
+    {0, ui::ID_EDIT_COPY, "&Copy\tCtrl+C", nullptr},
+    {0, ui::ID_EDIT_PASTE, "&Paste\tCtrl+V", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 3000, "&Add\tCtrl+A", nullptr},
-    {0, 3030, "&Delete\tDel", nullptr},
-    {0, 3010, "Delete a&ll\tAlt+Del", nullptr},
-    {0, 3050, "Co&mments...\tCtrl+M", nullptr},
+    {0, ID_LIST_ADD, "&Add\tCtrl+A", nullptr},
+    {0, ID_LIST_DELETE, "&Delete\tDel", nullptr},
+    {0, ID_LIST_DELETE_ALL, "Delete a&ll\tAlt+Del", nullptr},
+    {0, ID_LIST_COMMENTS, "Co&mments...\tCtrl+M", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 3020, "T&humbnail", nullptr},
+    {0, ID_VIEW_THUMBNAIL, "T&humbnail", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Settings", nullptr},
-    {0, 4500, "&Index search...", nullptr},
-    {0, 6600, "Deck &control...", nullptr},
-    {0, 4000, "&KOVA properties...", nullptr},
+    {0, ID_INDEX_SEARCH, "&Index search...", nullptr},
+    {0, ID_DECK_CONTROL, "Deck &control...", nullptr},
+    {0, ID_BOARD_PROPERTIES, "&KOVA properties...", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Help", nullptr},
-    {0, 57664, "&About KoNavi...", nullptr},
+    {0, ui::ID_APP_ABOUT, "&About KoNavi...", nullptr},
     {UI_END, 0, nullptr, nullptr},
 };
 
@@ -80,43 +82,43 @@ const UiDialogTemplate kAboutTemplate = {110, 320, 118, "About KoNavi", nullptr,
 
 // The list's context menu.
 const UiMenuItem kContextMenu[] = {
-    {0, 3000, "&Add\tCtrl+A", nullptr},
-    {0, 3030, "&Delete\tDel", nullptr},
-    {0, 3010, "Delete a&ll\tAlt+Del", nullptr},
+    {0, ID_LIST_ADD, "&Add\tCtrl+A", nullptr},
+    {0, ID_LIST_DELETE, "&Delete\tDel", nullptr},
+    {0, ID_LIST_DELETE_ALL, "Delete a&ll\tAlt+Del", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 57635, "Cu&t\tCtrl+X", nullptr},
-    {0, 57634, "&Copy\tCtrl+C", nullptr},
-    {0, 57637, "&Paste\tCtrl+V", nullptr},
-    {0, 57643, "&Undo\tCtrl+Z", nullptr},
+    {0, ui::ID_EDIT_CUT, "Cu&t\tCtrl+X", nullptr},
+    {0, ui::ID_EDIT_COPY, "&Copy\tCtrl+C", nullptr},
+    {0, ui::ID_EDIT_PASTE, "&Paste\tCtrl+V", nullptr},
+    {0, ui::ID_EDIT_UNDO, "&Undo\tCtrl+Z", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 3050, "Co&mments...\tCtrl+M", nullptr},
+    {0, ID_LIST_COMMENTS, "Co&mments...\tCtrl+M", nullptr},
 };
 
-const UiStatusPane kPanes[] = {{0, ""}, {3500, "000000/-000000"}, {8071, "          --:--:--:--"}};
+const UiStatusPane kPanes[] = {{0, ""}, {ID_PANE_SELECTION, "000000/-000000"}, {ID_PANE_TIMECODE, "          --:--:--:--"}};
 
 const ui::UiAccel kAccelerators[] = {
-    {Qt::Key_A, ui::FCONTROL, 3000},
-    {Qt::Key_Delete, ui::FALT, 3010},
-    {Qt::Key_Delete, 0, 3030},
-    {Qt::Key_M, ui::FCONTROL, 3050},
-    {Qt::Key_C, ui::FCONTROL, 57634},
-    {Qt::Key_X, ui::FCONTROL, 57635},
-    {Qt::Key_V, ui::FCONTROL, 57637},
-    {Qt::Key_Z, ui::FCONTROL, 57643},
+    {Qt::Key_A, ui::FCONTROL, ID_LIST_ADD},
+    {Qt::Key_Delete, ui::FALT, ID_LIST_DELETE_ALL},
+    {Qt::Key_Delete, 0, ID_LIST_DELETE},
+    {Qt::Key_M, ui::FCONTROL, ID_LIST_COMMENTS},
+    {Qt::Key_C, ui::FCONTROL, ui::ID_EDIT_COPY},
+    {Qt::Key_X, ui::FCONTROL, ui::ID_EDIT_CUT},
+    {Qt::Key_V, ui::FCONTROL, ui::ID_EDIT_PASTE},
+    {Qt::Key_Z, ui::FCONTROL, ui::ID_EDIT_UNDO},
     {Qt::Key_F2, 0, 310},
     {Qt::Key_F3, 0, 312},
     {Qt::Key_F6, 0, 314},
     {Qt::Key_F7, 0, 315},
     {Qt::Key_F4, 0, 316},
     {Qt::Key_F5, 0, 317},
-    {Qt::Key_N, ui::FCONTROL, 57600},
-    {Qt::Key_O, ui::FCONTROL, 57601},
-    {Qt::Key_S, ui::FCONTROL, 57603},
-    {Qt::Key_P, ui::FCONTROL, 57607},
-    {Qt::Key_Comma, ui::FCONTROL, 32786},
-    {Qt::Key_Period, ui::FCONTROL, 32787},
-    {Qt::Key_Return, ui::FCONTROL | ui::FALT, 32788},
-    {Qt::Key_F2, ui::FCONTROL | ui::FALT, 32789},
+    {Qt::Key_N, ui::FCONTROL, ui::ID_FILE_NEW},
+    {Qt::Key_O, ui::FCONTROL, ui::ID_FILE_OPEN},
+    {Qt::Key_S, ui::FCONTROL, ui::ID_FILE_SAVE},
+    {Qt::Key_P, ui::FCONTROL, ui::ID_FILE_PRINT},
+    {Qt::Key_Comma, ui::FCONTROL, ID_JOG_STEP_TOWARD},
+    {Qt::Key_Period, ui::FCONTROL, ID_JOG_STEP_AWAY},
+    {Qt::Key_Return, ui::FCONTROL | ui::FALT, ID_JOG_TOGGLE},
+    {Qt::Key_F2, ui::FCONTROL | ui::FALT, ID_JOG_PLAY_PAUSE},
 };
 
 // The last folder of a file dialog ("Directly"/"DirPath"), or the current one.
@@ -174,7 +176,7 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, NavigatorInstanceSection* insta
         view_->List()->Model().Clear();
         view_->List()->Relayout();
     };
-    document_.rejected = [this] { PostMessage(Hwnd(), WM_COMMAND, 57600, 0); };
+    document_.rejected = [this] { PostMessage(Hwnd(), WM_COMMAND, ui::ID_FILE_NEW, 0); };
     BuildCommands();
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
     RestorePlacement();
@@ -187,11 +189,11 @@ void CMainFrame::BuildCommands()
 {
     ui::CommandRouter& c = Commands();
     IndexEditor& editor = view_->Editor();
-    c.On(57600, [this] {
+    c.On(ui::ID_FILE_NEW, [this] {
         if (document_.SaveModified(Hwnd()))
             NewDocument();
     });
-    c.On(57601, [this] {
+    c.On(ui::ID_FILE_OPEN, [this] {
         FileDialogRequest request;
         request.owner = Hwnd();
         request.filter = "RNL Files (*.rnl)|*.rnl||";
@@ -205,67 +207,67 @@ void CMainFrame::BuildCommands()
             RememberFolder(chosen.front());
         }
     });
-    c.On(57603, [this] { Save(false); });
-    c.On(57604, [this] { Save(true); });
-    c.On(57665, [this] { close(); });
-    c.On(57664, [this] { ShowAbout(); });
-    c.On(3000, [this] { Add(); });
-    c.On(3010, [this] {
+    c.On(ui::ID_FILE_SAVE, [this] { Save(false); });
+    c.On(ui::ID_FILE_SAVE_AS, [this] { Save(true); });
+    c.On(ui::ID_APP_EXIT, [this] { close(); });
+    c.On(ui::ID_APP_ABOUT, [this] { ShowAbout(); });
+    c.On(ID_LIST_ADD, [this] { Add(); });
+    c.On(ID_LIST_DELETE_ALL, [this] {
         view_->List()->Model().SelectAll();
         view_->Editor().Delete();
         AfterEdit();
     });
-    c.On(3030, [this] {
+    c.On(ID_LIST_DELETE, [this] {
         view_->Editor().Delete();
         AfterEdit();
     });
-    c.On(3050, [this] { Comments(); });
-    c.On(3020, [this] { ToggleThumbnail(); });
-    c.On(57634, [this] {
+    c.On(ID_LIST_COMMENTS, [this] { Comments(); });
+    c.On(ID_VIEW_THUMBNAIL, [this] { ToggleThumbnail(); });
+    c.On(ui::ID_EDIT_COPY, [this] {
         view_->Editor().Copy();
         AfterEdit();
     });
-    c.On(57635, [this] {
+    c.On(ui::ID_EDIT_CUT, [this] {
         view_->Editor().Cut();
         AfterEdit();
     });
-    c.On(57637, [this] {
+    c.On(ui::ID_EDIT_PASTE, [this] {
         view_->Editor().Paste(std::make_unique<CIndexData>());
         AfterEdit();
     });
-    c.On(57643, [this] {
+    c.On(ui::ID_EDIT_UNDO, [this] {
         view_->Editor().Undo();
         AfterEdit();
     });
-    c.On(4000, [this] { BoardProperties(); });
-    c.On(4500, [this] { view_->SearchSettings(); });
-    c.On(6600, [this] {
+    c.On(ID_BOARD_PROPERTIES, [this] { BoardProperties(); });
+    c.On(ID_INDEX_SEARCH, [this] { view_->SearchSettings(); });
+    c.On(ID_DECK_CONTROL, [this] {
         PrerollDialog dialog(this);
         dialog.preroll = view_->Jump().Settings().preroll;
         if (dialog.DoModal() == IDOK)
             view_->Jump().Settings().preroll = dialog.preroll;
     });
-    c.On(57607, [this] { Print(); });
-    c.On(57608, [this] { Print(); });
-    c.On(57609, [this] { PrintPreview(); });
-    c.On(57606, [this] {
+    c.On(ui::ID_FILE_PRINT, [this] { Print(); });
+    c.On(ui::ID_FILE_PRINT_DIRECT, [this] { Print(); });
+    c.On(ui::ID_FILE_PRINT_PREVIEW, [this] { PrintPreview(); });
+    c.On(ui::ID_FILE_PRINT_SETUP, [this] {
         QPrintDialog dialog(&printer_, this);
         dialog.exec();
     });
     c.OnRange(310, 324, [this](int id) { view_->Panel()->OnCommand(id); });
-    c.OnRange(32786, 32789, [this](int id) { view_->OnJogCommand(id); });
+    c.OnRange(ID_JOG_STEP_TOWARD, ID_JOG_PLAY_PAUSE, [this](int id) { view_->OnJogCommand(id); });
     const auto flag = [&editor](bool EditFlags::*member) {
         return [&editor, member](ui::CmdUi& ui) { ui.Enable(editor.Flags().*member); };
     };
-    c.OnUpdate(57643, flag(&EditFlags::undo));
-    c.OnUpdate(57635, flag(&EditFlags::cut));
-    c.OnUpdate(57634, flag(&EditFlags::copy));
-    c.OnUpdate(57637, flag(&EditFlags::paste));
-    c.OnUpdate(3010, flag(&EditFlags::deleteAll));
-    c.OnUpdate(3050, flag(&EditFlags::comments));
-    c.OnUpdate(3030,
+    c.OnUpdate(ui::ID_EDIT_UNDO, flag(&EditFlags::undo));
+    c.OnUpdate(ui::ID_EDIT_CUT, flag(&EditFlags::cut));
+    c.OnUpdate(ui::ID_EDIT_COPY, flag(&EditFlags::copy));
+    c.OnUpdate(ui::ID_EDIT_PASTE, flag(&EditFlags::paste));
+    c.OnUpdate(ID_LIST_DELETE_ALL, flag(&EditFlags::deleteAll));
+    c.OnUpdate(ID_LIST_COMMENTS, flag(&EditFlags::comments));
+    c.OnUpdate(ID_LIST_DELETE,
                [this](ui::CmdUi& ui) { ui.Enable(view_->Editor().Flags().DeleteEnabled(view_->List()->Model())); });
-    c.OnUpdate(3020, [this](ui::CmdUi& ui) { ui.SetCheck(thumbnailShown_); });
+    c.OnUpdate(ID_VIEW_THUMBNAIL, [this](ui::CmdUi& ui) { ui.SetCheck(thumbnailShown_); });
 }
 
 void CMainFrame::NewDocument()

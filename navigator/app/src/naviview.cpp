@@ -1,6 +1,7 @@
 #include "naviview.h"
 #include "suite/abandonedboard.h"
 
+#include "konavi/commandids.h"
 #include "kovacore/kovaapi.h"
 #include "media/deckstate.h"
 #include "platform/timer.h"
@@ -279,13 +280,13 @@ void CTapeNaviView::FollowWheelTimer()
 void CTapeNaviView::OnJogCommand(int id)
 {
     switch (id) {
-    case 32786:
-    case 32787: WheelStep(id == 32786, {false, true, true}); break;
-    case 32788:
+    case ID_JOG_STEP_TOWARD:
+    case ID_JOG_STEP_AWAY: WheelStep(id == ID_JOG_STEP_TOWARD, {false, true, true}); break;
+    case ID_JOG_TOGGLE:
         SendDeckCodes(wheel_.ToggleJog(panel_->DeckMode()));
         RepaintStatus();
         break;
-    case 32789: SendDeckCodes({WheelJog::PlayPauseCode(panel_->DeckMode(), avcCommands_)}); break;
+    case ID_JOG_PLAY_PAUSE: SendDeckCodes({WheelJog::PlayPauseCode(panel_->DeckMode(), avcCommands_)}); break;
     default: break;
     }
 }

@@ -1,5 +1,8 @@
 #include "konavi/toolbarlayout.h"
 
+#include "konavi/commandids.h"
+#include "platform/ui/commandids.h"
+
 namespace navi {
 
 namespace {
@@ -8,16 +11,16 @@ namespace {
 constexpr int kOffsets[kToolButtonCount] = {0, 23, 46, 77, 100, 123, 146, 169, 200, 231};
 
 constexpr std::array<NaviToolButton, kToolButtonCount> kButtons = {{
-    {{168, 171, 172, 173}, 57600, "Create new file\nNew"},
-    {{169, 174, 175, 176}, 57601, "Open file\nOpen"},
-    {{170, 177, 178, 179}, 57603, "Save file\nSave"},
-    {{180, 181, 182, 183}, 3000, "Add to list\nAdd"},
-    {{192, 193, 194, 195}, 57635, "Cut the selected item\nCut"},
-    {{188, 189, 190, 191}, 57634, "Copy the selected item\nCopy"},
-    {{196, 197, 198, 199}, 57637, "Paste the item in clipboard\nPaste"},
-    {{184, 185, 186, 187}, 3050, "Enter the comment to list\nComment"},
-    {{204, 205, 206, 207}, 3020, "Show or hide the thumbnail\nShow or hide the thumbnail"},
-    {{200, 201, 202, 203}, 57607, "Print list\nPrint list"},
+    {{168, 171, 172, 173}, ui::ID_FILE_NEW, "Create new file\nNew"},
+    {{169, 174, 175, 176}, ui::ID_FILE_OPEN, "Open file\nOpen"},
+    {{170, 177, 178, 179}, ui::ID_FILE_SAVE, "Save file\nSave"},
+    {{180, 181, 182, 183}, ID_LIST_ADD, "Add to list\nAdd"},
+    {{192, 193, 194, 195}, ui::ID_EDIT_CUT, "Cut the selected item\nCut"},
+    {{188, 189, 190, 191}, ui::ID_EDIT_COPY, "Copy the selected item\nCopy"},
+    {{196, 197, 198, 199}, ui::ID_EDIT_PASTE, "Paste the item in clipboard\nPaste"},
+    {{184, 185, 186, 187}, ID_LIST_COMMENTS, "Enter the comment to list\nComment"},
+    {{204, 205, 206, 207}, ID_VIEW_THUMBNAIL, "Show or hide the thumbnail\nShow or hide the thumbnail"},
+    {{200, 201, 202, 203}, ui::ID_FILE_PRINT, "Print list\nPrint list"},
 }};
 
 } // namespace

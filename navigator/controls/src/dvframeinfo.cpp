@@ -1,9 +1,9 @@
 #include "navicontrols/dvframeinfo.h"
 
 #include "dv/bcd.h"
+#include "dv/dvformat.h"
 #include "media/timecode.h"
 
-#include <cstdio>
 
 namespace navi {
 
@@ -175,10 +175,8 @@ CTimeCode FrameNumberToTimecode(DWORD frame, bool pal, bool dropFrame)
 
 std::string TimecodeText(const CTimeCode& tc, bool dropFrame)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", tc.m_hours, tc.m_minutes, tc.m_seconds,
-                  dropFrame ? ';' : ':', tc.m_frames);
-    return text;
+    return dvformat::FormatTimecode(tc.m_hours, tc.m_minutes, tc.m_seconds, tc.m_frames,
+                                    dvformat::FrameSeparator(dropFrame));
 }
 
 } // namespace navi

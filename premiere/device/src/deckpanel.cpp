@@ -1,6 +1,8 @@
 #include "deckdialog.h"
 
-#include <cstdio>
+#include "dv/dvformat.h"
+
+#include <algorithm>
 
 namespace DeckPanel {
 namespace {
@@ -80,13 +82,13 @@ DWORD WheelCommand(int delta, BYTE mode)
 
 std::string TimecodeText(const DeckTimecode& tc, bool valid, bool dropFrame)
 {
-    const char separator = dropFrame ? ';' : ':';
     if (!valid)
         return dropFrame ? "--;--;--;--" : "--:--:--:--";
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d%c%02d%c%02d%c%02d", static_cast<int>(tc.hours), separator,
-                  static_cast<int>(tc.minutes), separator, static_cast<int>(tc.seconds), separator,
-                  static_cast<int>(tc.frames));
+    // This panel marks drop frame between every field, not only before the frames.
+    std::string text = dvformat::FormatTimecode(tc.hours, static_cast<int>(tc.minutes), static_cast<int>(tc.seconds),
+                                                        static_cast<int>(tc.frames));
+    if (dropFrame)
+        std::replace(text.begin(), text.end(), ':', ';');
     return text;
 }
 

@@ -1,8 +1,9 @@
 #include "timecode.h"
 
+#include "dv/dvformat.h"
+
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -35,9 +36,7 @@ std::string FramesToTimecode(std::int32_t n, bool pal)
             minutes += r / 1798 % 60;
         }
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", hours, minutes, seconds, ';', frames);
-    return text;
+    return dvformat::FormatTimecode(hours, minutes, seconds, frames, ';');
 }
 
 std::int32_t TimecodeToFrames(const std::string& text, bool pal)

@@ -19,6 +19,7 @@
 #include "sim/family_capture.h"
 #include "sim/tape.h"
 
+#include "dv/dvformat.h"
 #include "platform/profile.h"
 #include "platform/shm.h"
 #include "zrsoftdv.h"
@@ -529,9 +530,8 @@ TV_EXPORT DWORD KdvGetTimecode()
         const BYTE* pack = info + 5 * i;
         if (pack[0] != 0x13 || std::find(pack + 1, pack + 5, 0xFF) != pack + 5)
             continue;
-        const auto bcd = [](BYTE v, int tens) { return ((v >> 4) & tens) * 10 + (v & 0x0F); };
-        return static_cast<DWORD>(((bcd(pack[4], 3) * 60 + bcd(pack[3], 7)) * 60 + bcd(pack[2], 7)) * 30 +
-                                  bcd(pack[1], 3));
+        const dvformat::Timecode t = dvformat::DecodeTimecodePack(pack);
+        return static_cast<DWORD>(((t.hours * 60 + t.minutes) * 60 + t.seconds) * 30 + t.frames);
     }
     return 0xFFFFFFFF;
 }

@@ -17,7 +17,6 @@ struct TimeBase {
     bool pal = false;
     bool dropFrame = false; // NTSC with adjustment 260 set
     LONG Rate() const { return pal ? 25 : 30; }
-    char Separator() const { return dropFrame ? ';' : ':'; }
 };
 
 // A deck time code as a frame number: -1 when a part is 0xFFFF; the

@@ -1,7 +1,9 @@
 // The most-recently-used file list of a program's File menu: kept in the
 // program's profile, section "Recent File List", keys "File1" to "FileN",
-// newest first; its menu entries are the commands 57616 and on.
+// newest first; its menu entries are the commands ID_FILE_MRU_FIRST and on.
 #pragma once
+
+#include "platform/ui/commandids.h"
 
 #include <string>
 #include <vector>
@@ -12,7 +14,7 @@ namespace ui {
 
 class RecentFileList {
 public:
-    static constexpr int kFirstCommand = 57616;
+    static constexpr int kFirstCommand = ID_FILE_MRU_FIRST;
     static constexpr int kMaxSize = 16;
 
     // size: the number of entries kept, 0 to 16.
