@@ -151,7 +151,7 @@ BOOL MakeTempFileName(std::string& nameOut, LONG frames)
         folder = ChooseFolder(needed);
     }
     if (folder.empty()) {
-        ShowEngineMessage(0, "ディスクの空き容量が足りません。", MB_OK);
+        ReportResult(0, EngineResult{ERROR_DISK_FULL, {}, "ディスクの空き容量が足りません。"}, MB_OK);
         return FALSE;
     }
 

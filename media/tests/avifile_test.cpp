@@ -51,7 +51,7 @@ protected:
     void ExpectReadsBack(const std::string& path, const std::vector<Frame>& frames)
     {
         mediatest::ExpectReadsBack(path, frames, static_cast<LONG>(frames.size()));
-        EXPECT_TRUE(TakeDialogs().empty());
+        EXPECT_TRUE(TakeReports().empty());
     }
     std::string tape_;
 };
@@ -148,10 +148,10 @@ TEST_F(AviFileTest, AMovedReferenceClipFindsItsDataFilesBesideIt)
     DvClip reader;
     reader.clipPath = Folders().Path("moved/clip.avi");
     EXPECT_FALSE(reader.ParseAviFile());
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 2u);
-    EXPECT_EQ(dialogs[0].text, "参照元のファイルが見つかりません。\n\n" + Folders().Path("moved/clip.001"));
-    EXPECT_EQ(dialogs[1].text, "このＡＶＩファイルは扱えません。\n\n" + reader.clipPath);
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].message, "参照元のファイルが見つかりません。\n\n" + Folders().Path("moved/clip.001"));
+    EXPECT_EQ(reports[1].message, "このＡＶＩファイルは扱えません。\n\n" + reader.clipPath);
     EXPECT_FALSE(reader.clipFile.IsOpen());
 }
 
@@ -173,7 +173,7 @@ TEST_F(AviFileTest, AReferenceClipNamesExactlyItsDataFiles)
     ASSERT_NE(WriteClip(plain, frames, 0), 0u);
     EXPECT_TRUE(ReferencedFiles(plain.clipPath).empty());
     EXPECT_TRUE(ReferencedFiles(Folders().Path("none.avi")).empty());
-    TakeDialogs();
+    TakeReports();
 }
 
 TEST_F(AviFileTest, ReferenceListsMapFramesWithoutTheirRecords)
@@ -295,10 +295,10 @@ TEST_F(AviFileTest, MalformedFilesAreRefusedWithTheMessage)
         clip.clipPath = path;
         EXPECT_FALSE(clip.ParseAviFile()) << c.what;
         EXPECT_EQ(clip.frameCount, 0) << c.what;
-        const auto dialogs = TakeDialogs();
-        ASSERT_EQ(dialogs.size(), 1u) << c.what;
-        EXPECT_EQ(dialogs[0].text, "このＡＶＩファイルは扱えません。\n\n" + path);
-        EXPECT_EQ(dialogs[0].flags & MB_ICONMASK, MB_ICONINFORMATION);
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        EXPECT_EQ(reports[0].message, "このＡＶＩファイルは扱えません。\n\n" + path);
+        EXPECT_EQ(reports[0].type & MB_ICONMASK, MB_ICONINFORMATION);
     }
 
     // Audio that is not 16-bit stereo PCM at a DV rate: the clip opens without audio.
@@ -347,7 +347,7 @@ TEST_F(AviFileTest, BrokenReferenceRecordsAreRefused)
             Frame got(g_dvEngine.geometry.frameSize);
             EXPECT_FALSE(reader.ReadRawFrame(0, got.data())) << c.what;
         }
-        TakeDialogs();
+        TakeReports();
     }
 }
 

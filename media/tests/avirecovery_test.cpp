@@ -73,9 +73,9 @@ protected:
             // 137 blocks of the data file: 74 whole frames.
             FileSizeLimit limit(137 * 65536);
             EXPECT_EQ(WriteClip(clip, frames), 0u);
-            TakeDialogs();
+            TakeReports();
             clip.dataFile.Close();
-            TakeDialogs();
+            TakeReports();
             clip.RemoveLastDataFileFrame();
             clip.clipFile.Close();
             prepare();
@@ -100,9 +100,9 @@ TEST_F(AviRecoveryTest, ADiskFullCaptureKeepsWholeSecondsThatReachedTheDisk)
         // 128 blocks: 2.2 seconds of frames and audio.
         FileSizeLimit limit(128 * 65536);
         ASSERT_EQ(WriteClip(clip, frames), 0u) << "the capture must fail";
-        EXPECT_GE(TakeDialogs().size(), 1u) << "the persistent write error was shown";
+        EXPECT_GE(TakeReports().size(), 1u) << "the persistent write error was shown";
         clip.clipFile.Close();
-        TakeDialogs();
+        TakeReports();
         written = GetFileLength(clip.clipPath);
         EXPECT_LT(LONGLONG(clip.writePosition), written + 65536);
         end = clip.RecoverAviIndex();
@@ -166,7 +166,7 @@ TEST_F(AviRecoveryTest, WithoutAudioOnlyFramesThatReachedTheDiskStay)
         FileSizeLimit limit(128 * 65536);
         ASSERT_EQ(WriteClip(clip, frames), 0u);
         clip.clipFile.Close();
-        TakeDialogs();
+        TakeReports();
         written = GetFileLength(clip.clipPath);
         // The last frame the writer took lies partly in the block that failed.
         ASSERT_GT(LONGLONG(clip.frameOffsets.back()) + 120008, written);

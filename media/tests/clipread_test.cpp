@@ -27,23 +27,25 @@ TEST_F(ClipReadTest, NamesThatAreNotClips)
     CAVIThread clip;
     struct Case {
         std::string path;
-        BOOL result;
+        DWORD code;
         const char* message; // null: none
     } cases[] = {
-        {"", TRUE, nullptr},
-        {Folders().Path("clip.mov"), FALSE, "ＡＶＩファイルではありません。"},
-        {"a.avi", FALSE, nullptr}, // five characters are enough, but it does not exist
-        {Folders().Path("missing.AVI"), FALSE, nullptr},
+        {"", ERROR_SUCCESS, nullptr},
+        {Folders().Path("clip.mov"), ERROR_INVALID_DATA, "ＡＶＩファイルではありません。"},
+        {"a.avi", ERROR_FILE_NOT_FOUND, nullptr}, // five characters are enough, but it does not exist
+        {Folders().Path("missing.AVI"), ERROR_FILE_NOT_FOUND, nullptr},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(clip.Open(c.path, FALSE), c.result) << c.path;
+        const EngineResult opened = clip.Open(c.path, FALSE);
+        EXPECT_EQ(opened.code, c.code) << c.path;
+        EXPECT_EQ(opened.path, c.code == ERROR_SUCCESS ? "" : c.path);
         EXPECT_FALSE(clip.IsOpen());
-        const auto dialogs = TakeDialogs();
+        const auto reports = TakeReports();
         if (c.message) {
-            ASSERT_EQ(dialogs.size(), 1u) << c.path;
-            EXPECT_EQ(dialogs[0].text, std::string(c.message) + "\n\n" + c.path);
+            ASSERT_EQ(reports.size(), 1u) << c.path;
+            EXPECT_EQ(reports[0].message, std::string(c.message) + "\n\n" + c.path);
         } else {
-            EXPECT_TRUE(dialogs.empty()) << c.path;
+            EXPECT_TRUE(reports.empty()) << c.path;
         }
     }
 }

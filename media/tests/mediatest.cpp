@@ -190,10 +190,17 @@ void MediaTest::SetUp()
 {
     KovaTest::SetUp();
     // Every test starts from a fresh process's engine.
+    InstallEngineReporter(&reports_);
     ResetEngine();
 }
 
 std::vector<std::uint32_t> FfmpegPicture(const std::string& folder, const Frame& frame)
+void MediaTest::TearDown()
+{
+    InstallEngineReporter(nullptr);
+    KovaTest::TearDown();
+}
+
 {
     const std::string dv = folder + "/one.dv", rgb = folder + "/one.rgb";
     kova::test::WriteFileBytes(dv, std::string(frame.begin(), frame.end()));

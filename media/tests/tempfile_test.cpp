@@ -74,9 +74,9 @@ TEST_F(TempFileTest, NoRoomAfterACleanUpIsTold)
     std::string name;
     ASSERT_TRUE(MakeTempFileName(name, 1));
     EXPECT_FALSE(MakeTempFileName(name, 0x7FFFFFFF));
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_NE(dialogs[0].text.find("ディスクの空き容量が足りません。"), std::string::npos);
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].message.find("ディスクの空き容量が足りません。"), std::string::npos);
     EXPECT_FALSE(FileExists(Folders().Path("tmp1/Kova01.tmp"))) << "the clean-up ran";
 }
 

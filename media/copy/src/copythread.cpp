@@ -127,10 +127,8 @@ void CCopyThread::UpdateStatusText()
 void CCopyThread::ReportUnreadableSource() const
 {
     // Open tells of every failure but a missing file.
-    if (!FileExists(sourcePath_)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        ShowLastError(owner);
-    }
+    if (!FileExists(sourcePath_))
+        ReportFailure(owner, EngineResult{ERROR_FILE_NOT_FOUND, sourcePath_, {}});
 }
 
 void CCopyThread::CopyClipRange()
@@ -204,7 +202,7 @@ void CCopyThread::CopyTimelineRange()
 BOOL CCopyThread::BeginCopyFile()
 {
     if (!clipFile.Open(clipPath, CNoBufferingFile::modeWrite)) {
-        ShowLastError(owner);
+        ReportFailure(owner, LastErrorResult(clipPath));
         return FALSE;
     }
     g_dvEngine.videoOnly = FALSE;
@@ -253,12 +251,12 @@ void CCopyThread::CopyFrames(const std::function<BOOL(LONG)>& read, const std::f
     jobState = kStateIdle;
     currentFrame = stopped_ ? in_ : at;
     if (unreadable)
-        ShowFileMessage(owner, kTextUnusableAvi, unreadablePath);
+        ReportFileFailure(owner, UnusableFile(unreadablePath, kTextUnusableAvi));
 
     frameCount = written;
     if (written == 0) {
         if (writeFailed)
-            ShowEngineMessage(owner, kWriteFailed, MB_ICONINFORMATION);
+            ReportResult(owner, EngineResult{ERROR_WRITE_FAULT, clipPath, kWriteFailed}, MB_ICONINFORMATION);
         clipFile.Close();
         unlink(clipPath.c_str());
     } else {
@@ -291,7 +289,7 @@ void CCopyThread::FinishCopy()
     if (writeFailed) {
         // Whatever reached the disk is kept as a valid clip, and the user
         // learns that the copy is short.
-        ShowEngineMessage(owner, kWriteFailed, MB_ICONINFORMATION);
+        ReportResult(owner, EngineResult{ERROR_WRITE_FAULT, clipPath, kWriteFailed}, MB_ICONINFORMATION);
         end = RecoverAviIndex();
     }
     // The rate readers may expect: records instead of frames.

@@ -59,7 +59,10 @@ public:
 
     // ---- Clip ----
 
-    virtual BOOL Open(const std::string& path, BOOL measure);
+    // An empty path only closes. A missing file's cause is returned untold
+    // (a project load words it its own way); any other failure is reported
+    // and its cause returned.
+    virtual EngineResult Open(const std::string& path, BOOL measure);
     BOOL OpenStillFromMemory(const std::string& path, const BYTE* frame, DWORD bytes);
     BOOL OpenStillFile(const std::string& path, const std::string& file);
     static BOOL IsTmpFileName(const std::string& name);
@@ -292,8 +295,9 @@ protected:
     // start what was begun is released.
     BOOL BeginBoardCapture(BOOL start);
     // Creates the AVI with its header, prepares the capture (start as
-    // PrepareCapture's) and opens the capture WAVE; says what failed.
-    BOOL BeginAviCapture(LONG start);
+    // PrepareCapture's) and opens the capture WAVE; reports what failed and
+    // returns its cause.
+    EngineResult BeginAviCapture(LONG start);
     // One frame of the ring into the file; FALSE on a write failure.
     BOOL WriteCapturedFrame(const BYTE* frame);
     // Each pass of a capture loop: the board's count read; FALSE on a stop

@@ -70,7 +70,8 @@ extern DvEngineGlobals g_dvEngine;
 const DvFrameGeometry& StandardGeometry(BOOL pal);
 
 // 32016: 32000 as 16-bit two-channel; 32012: 32000 as 12-bit four-channel;
-// anything else is the output rate itself (0 = as recorded).
+// anything else is the output rate itself (0 = as recorded). The two
+// settings of the output rate, in the form the programs keep them.
 void SetOutputAudioMode(LONG mode);
 LONG GetOutputAudioMode();
 

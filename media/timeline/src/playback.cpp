@@ -386,7 +386,7 @@ BOOL CMltAvi::PrerollSequence(SequencePlay& play)
     for (DWORD i = 0; i < preroll && play.remaining > 0; ++i) {
         BYTE* slot = RingSlot(ringFramesDone);
         if (!slot) {
-            ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
+            ReportResult(owner, HardwareInUse(), MB_OK);
             SetSequentialAudio(FALSE);
             SetExportFrameMode(exportMode);
             return abandon();

@@ -125,9 +125,9 @@ TEST_F(PlaybackTest, AnotherProgramsOutputIsLeftAlone)
     ASSERT_TRUE(t.StartJob(kJobPlay, "", 0, owner));
     ASSERT_TRUE(WaitForEnd(kPlayEndedCommand));
     EXPECT_TRUE(fake.Written().empty());
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].text, "他のアプリケーションでハードウェアが使用されています。");
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "他のアプリケーションでハードウェアが使用されています。");
 }
 
 // A board that stopped taking frames: once the ring is full, a frame that

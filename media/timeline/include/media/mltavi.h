@@ -104,7 +104,9 @@ public:
 
     // ---- Loading a project (in entry order, after ClearTimeline) ----
 
-    BOOL LoadMainEntry(const std::string& path, DWORD in, DWORD out, BOOL keepFrameAudio);
+    // A clip appended to Main AV; a file that is missing or cannot be used
+    // is reported and its cause returned.
+    EngineResult LoadMainEntry(const std::string& path, DWORD in, DWORD out, BOOL keepFrameAudio);
     // stillFile empty: the clip is made from the frame in memory.
     BOOL LoadGeneratedMainEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
                                 const std::string& stillFile);
@@ -799,8 +801,9 @@ private:
     // The open clip object for a path: from the pool, else taken back from
     // the recycle pool; null when neither holds it.
     CAVIThread* TakeOpenClip(const std::string& path);
-    // As TakeOpenClip, else a new clip opened on the path (null on failure).
-    CAVIThread* AcquireClip(const std::string& path);
+    // As TakeOpenClip, else a new clip opened on the path (null on failure,
+    // with cause what the opening came to).
+    CAVIThread* AcquireClip(const std::string& path, EngineResult* cause = nullptr);
     CAVIThread* AcquireGeneratedClip(const std::string& path, const BYTE* frame, DWORD frameSize,
                                      const std::string& stillFile);
     // The same for the sound pool; an insert does not search the recycle pool.
@@ -826,8 +829,9 @@ private:
     // The clip covering a frame (Insert AV first, else Main AV) and its
     // source frame there; null for none.
     CAVIThread* ClipAt(LONG frame, DWORD* sourceFrame);
-    // A missing file on load: the notice or the system's text.
-    void ShowMissingMedia() const;
+    // A missing file on load, reported with the notice (while loading a
+    // project) or the system's text; returns the cause.
+    EngineResult ReportMissingMedia(const std::string& path) const;
 
     // One entry's envelope with where it lies; the operations of every track
     // on it (an entry that does not exist has none, and they do nothing).
