@@ -75,7 +75,7 @@ BOOL CAVIThread::PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_
 
 BOOL CAVIThread::CaptureFrameAudio(const BYTE* frame)
 {
-    if (g_dvEngine.videoOnly)
+    if (JobSettings().videoOnly)
         return TRUE;
     const LONG bytes = ExtractFrameAudio(frame, TRUE);
     if (workingAudioRate == 0) {

@@ -151,6 +151,15 @@ BOOL CAVIThread::OpenStillFile(const std::string& path, const std::string& file)
     return TRUE;
 }
 
+BOOL CAVIThread::ReadFrameStart(LONG n, BYTE* buffer, DWORD length)
+{
+    if (still)
+        return ReadFrame(n, buffer);
+    if (n < 0 || n >= frameCount)
+        return FALSE;
+    return ReadFramePart(n, 0, length, buffer);
+}
+
 BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
 {
     const DWORD frameSize = static_cast<DWORD>(g_dvEngine.geometry.frameSize);
@@ -172,9 +181,6 @@ BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
     }
     if (n < 0 || n >= frameCount)
         return FALSE;
-
-    if (g_dvEngine.partialRead)
-        return ReadFramePart(n, g_dvEngine.partialOffset, g_dvEngine.partialLength, buffer);
 
     bool served = false;
     if (repeatedFrames) {
@@ -211,7 +217,7 @@ BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
         else if (levelPercent != 100)
             ScaleFrameAudio(buffer, levelPercent, OutputAudioRate());
     } else {
-        WriteSilentAudio(n, buffer, workingAudioRate, !g_dvEngine.thirtyTwoAs16);
+        WriteSilentAudio(n, buffer, workingAudioRate, !GetEngineSettings().thirtyTwoAs16);
     }
     if (g_dvEngine.pauseFieldMode != 0 && jobState != kStatePlaying &&
         !(jobState == kStateScrubbing && shuttleSpeed == 3))

@@ -68,12 +68,12 @@ TEST_F(AviFileTest, CapturedClipsReadBackEverywhere)
 
         for (bool separate : {false, true}) {
             SCOPED_TRACE(std::string(pal ? "PAL" : "NTSC") + (separate ? " reference" : " plain"));
-            g_dvEngine.separateCapture = separate;
+            ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = separate; });
             DvClip clip;
             clip.clipPath = Folders().Path(std::string(pal ? "pal" : "ntsc") + (separate ? "-ref.avi" : ".avi"));
             const DWORD end = WriteClip(clip, frames, separate ? 20 : 0);
             ASSERT_NE(end, 0u);
-            g_dvEngine.separateCapture = FALSE;
+            ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
 
             // The file as written: exact length, RIFF size, one audio chunk per second.
             const std::vector<BYTE> bytes = ReadFile(clip.clipPath);
@@ -134,7 +134,7 @@ TEST_F(AviFileTest, CapturedClipsReadBackEverywhere)
 TEST_F(AviFileTest, AMovedReferenceClipFindsItsDataFilesBesideIt)
 {
     std::vector<Frame> frames = TapeFrames(false, 1);
-    g_dvEngine.separateCapture = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
     DvClip clip;
     clip.clipPath = Folders().Path("clip.avi");
     ASSERT_NE(WriteClip(clip, frames, 12), 0u);
@@ -158,11 +158,11 @@ TEST_F(AviFileTest, AMovedReferenceClipFindsItsDataFilesBesideIt)
 TEST_F(AviFileTest, AReferenceClipNamesExactlyItsDataFiles)
 {
     std::vector<Frame> frames = TapeFrames(false, 1);
-    g_dvEngine.separateCapture = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
     DvClip clip;
     clip.clipPath = Folders().Path("clip.avi");
     ASSERT_NE(WriteClip(clip, frames, 12), 0u);
-    g_dvEngine.separateCapture = FALSE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
     // Files that only look like its data files are not among them.
     kova::test::WriteFileBytes(Folders().Path("clip.004"), "other");
     EXPECT_EQ(ReferencedFiles(clip.clipPath), (std::vector<std::string>{Folders().Path("clip.000"),
@@ -179,7 +179,7 @@ TEST_F(AviFileTest, AReferenceClipNamesExactlyItsDataFiles)
 TEST_F(AviFileTest, ReferenceListsMapFramesWithoutTheirRecords)
 {
     std::vector<Frame> frames = TapeFrames(false, 1);
-    g_dvEngine.separateCapture = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
     DvClip clip;
     clip.clipPath = Folders().Path("copy.avi");
     const DWORD end = WriteClip(clip, frames, 20);
@@ -215,11 +215,11 @@ TEST_F(AviFileTest, VideoOnlyAndWideClips)
 {
     for (bool pal : {false, true}) {
         std::vector<Frame> frames = TapeFrames(pal, 0.2, nullptr, {"--wide"});
-        g_dvEngine.videoOnly = TRUE;
+        ChangeEngineSettings([&](EngineSettings& s) { s.videoOnly = TRUE; });
         DvClip clip;
         clip.clipPath = Folders().Path(pal ? "wide-pal.avi" : "wide-ntsc.avi");
         ASSERT_NE(WriteClip(clip, frames), 0u);
-        g_dvEngine.videoOnly = FALSE;
+        ChangeEngineSettings([&](EngineSettings& s) { s.videoOnly = FALSE; });
         const std::vector<BYTE> bytes = ReadFile(clip.clipPath);
         EXPECT_EQ(Dword(bytes, 16), 200u);
         EXPECT_EQ(Dword(bytes, 56), 1u);
@@ -319,7 +319,7 @@ TEST_F(AviFileTest, MalformedFilesAreRefusedWithTheMessage)
 TEST_F(AviFileTest, BrokenReferenceRecordsAreRefused)
 {
     std::vector<Frame> frames = TapeFrames(false, 0.2);
-    g_dvEngine.separateCapture = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
     DvClip clip;
     clip.clipPath = Folders().Path("ref.avi");
     ASSERT_NE(WriteClip(clip, frames), 0u);

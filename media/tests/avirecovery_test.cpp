@@ -66,7 +66,7 @@ protected:
     // given up; then prepare runs and the index is recovered.
     DWORD RecoverSeparateCapture(DvClip& clip, const std::vector<Frame>& frames, const std::function<void()>& prepare)
     {
-        g_dvEngine.separateCapture = TRUE;
+        ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
         clip.clipPath = Folders().Path("sep.avi");
         DWORD end = 0;
         {
@@ -81,7 +81,7 @@ protected:
             prepare();
             end = clip.RecoverAviIndex();
         }
-        g_dvEngine.separateCapture = FALSE;
+        ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
         return end;
     }
 };
@@ -157,7 +157,7 @@ TEST_F(AviRecoveryTest, WithoutAudioOnlyFramesThatReachedTheDiskStay)
 {
     std::vector<std::int16_t> pcm;
     std::vector<Frame> frames = Frames(pcm);
-    g_dvEngine.videoOnly = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.videoOnly = TRUE; });
     DvClip clip;
     clip.clipPath = Folders().Path("video.avi");
     DWORD end = 0;

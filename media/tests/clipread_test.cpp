@@ -73,13 +73,15 @@ TEST_F(ClipReadTest, FramesReadBackWithTheirAudio)
     }
     EXPECT_FALSE(clip.ReadFrame(60, frame.data()));
 
-    // Partial reads deliver only the asked-for bytes, audio untouched.
-    g_dvEngine.partialRead = TRUE;
-    g_dvEngine.partialOffset = 0;
-    g_dvEngine.partialLength = 480;
-    Frame part(480, 0xEE);
-    ASSERT_TRUE(clip.ReadFrame(5, part.data()));
-    EXPECT_TRUE(std::equal(part.begin(), part.end(), frames[5].begin()));
+    // A read of a frame's start delivers only the asked-for bytes, audio
+    // untouched; the next whole read is whole again.
+    Frame part(600, 0xEE);
+    ASSERT_TRUE(clip.ReadFrameStart(5, part.data(), 480));
+    EXPECT_TRUE(std::equal(part.begin(), part.begin() + 480, frames[5].begin()));
+    EXPECT_TRUE(std::all_of(part.begin() + 480, part.end(), [](BYTE b) { return b == 0xEE; }));
+    EXPECT_FALSE(clip.ReadFrameStart(60, part.data(), 480));
+    ASSERT_TRUE(clip.ReadFrame(5, frame.data()));
+    EXPECT_TRUE(std::equal(frame.begin(), frame.begin() + 600, frames[5].begin()));
 }
 
 TEST_F(ClipReadTest, AudioReadsFrameByFrameInOrderAndAfterJumps)

@@ -181,6 +181,7 @@ bool RunJobToEnd(CAVIThread& thread, LONG mode, const std::string& path, WPARAM 
 void ResetEngine()
 {
     g_dvEngine = DvEngineGlobals{};
+    SetEngineSettings({});
     Board() = FakeBoard{};
     Install();
     UseStandard(false);
@@ -189,18 +190,18 @@ void ResetEngine()
 void MediaTest::SetUp()
 {
     KovaTest::SetUp();
-    // Every test starts from a fresh process's engine.
     InstallEngineReporter(&reports_);
+    // Every test starts from a fresh process's engine.
     ResetEngine();
 }
 
-std::vector<std::uint32_t> FfmpegPicture(const std::string& folder, const Frame& frame)
 void MediaTest::TearDown()
 {
     InstallEngineReporter(nullptr);
     KovaTest::TearDown();
 }
 
+std::vector<std::uint32_t> FfmpegPicture(const std::string& folder, const Frame& frame)
 {
     const std::string dv = folder + "/one.dv", rgb = folder + "/one.rgb";
     kova::test::WriteFileBytes(dv, std::string(frame.begin(), frame.end()));

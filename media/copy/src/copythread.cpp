@@ -82,22 +82,18 @@ BOOL CCopyThread::StartJob(LONG mode, const std::string& destination, LONG, HWND
 
 void CCopyThread::RunCopy()
 {
-    const BOOL separate = g_dvEngine.separateCapture;
-    const BOOL videoOnly = g_dvEngine.videoOnly;
     stopRequest = FALSE;
-    g_dvEngine.separateCapture = FALSE;
     SetCaptureBusyFlag(1);
     // The capture's rate correction never changes the output rate of a copy.
     settings.cap32To48 = 0xFFFF;
     // The copy's own output rate: the setting when it starts, 48000 when unset.
-    rate_ = g_dvEngine.outputAudioRate != 0 ? g_dvEngine.outputAudioRate : 48000;
+    const LONG rate = GetEngineSettings().outputAudioRate;
+    rate_ = rate != 0 ? rate : 48000;
     if (timeline_)
         CopyTimelineRange();
     else
         CopyClipRange();
     SetCaptureBusyFlag(0);
-    g_dvEngine.separateCapture = separate;
-    g_dvEngine.videoOnly = videoOnly;
     source_.reset();
     jobMode = kJobNone;
     // Idle before the owner hears of the end.
@@ -122,6 +118,14 @@ void CCopyThread::UpdateStatusText()
     // The copy loop keeps the display frame itself.
     if (jobState != kStateCopying)
         CAVIThread::UpdateStatusText();
+}
+
+EngineSettings CCopyThread::JobSettings() const
+{
+    EngineSettings settings = GetEngineSettings();
+    settings.separateCapture = FALSE;
+    settings.videoOnly = FALSE;
+    return settings;
 }
 
 void CCopyThread::ReportUnreadableSource() const
@@ -205,7 +209,6 @@ BOOL CCopyThread::BeginCopyFile()
         ReportFailure(owner, LastErrorResult(clipPath));
         return FALSE;
     }
-    g_dvEngine.videoOnly = FALSE;
     BuildAviHeader();
     PutDword(g_dvEngine.aviHeader + kHeaderFlags, kAvifHasIndex);
     if (referenceMode_)

@@ -65,9 +65,9 @@ protected:
     // The frames as a clip; with maxPerFile a separate capture over data files.
     void WriteSource(const std::string& path, DWORD maxPerFile)
     {
-        g_dvEngine.separateCapture = maxPerFile != 0;
+        ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = maxPerFile != 0; });
         ASSERT_NE(mediatest::WriteClipFile(path, frames, maxPerFile), 0u);
-        g_dvEngine.separateCapture = FALSE;
+        ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
     }
     // Runs a copy to its end message.
     void Copy(CCopyThread& copy, LONG mode, const std::string& from, LONG in, LONG out, const std::string& to)

@@ -69,6 +69,9 @@ public:
     // Frame n with its audio adapted to the job (see the source).
     virtual BOOL ReadFrame(LONG n, BYTE* buffer);
     virtual BOOL GetFrame(LONG n, BYTE* buffer) { return ReadFrame(n, buffer); }
+    // The first length bytes of frame n, for a search's quick look (a
+    // still's frame whole, as ReadFrame gives it).
+    BOOL ReadFrameStart(LONG n, BYTE* buffer, DWORD length);
     // The clip's PCM audio of frame n: up to samples stereo samples at the
     // working rate into buffer; the samples delivered.
     LONG ReadFrameAudio(LONG n, LONG samples, std::int16_t* buffer);

@@ -215,6 +215,9 @@ protected:
     // The size of frame n's video chunk: this file's video chunk size,
     // unless a writer mixes sizes (a reference copy).
     virtual DWORD VideoChunkSizeOf(LONG) const { return videoChunkSize; }
+    // The settings this object writes its files with: the program's, unless
+    // its job has settings of its own.
+    virtual EngineSettings JobSettings() const { return GetEngineSettings(); }
 
 private:
     std::atomic<LONG> runAudioRate_{kNoAudioRun};

@@ -569,7 +569,9 @@ public:
     // transition cannot be resolved (the running job is stopped) or when the
     // source frame cannot be read (also a clip gone offline): a failed read
     // never passes for a frame.
-    BOOL ReadTimelineFrame(LONG frame, BYTE* buffer);
+    // With partLength the clips' frames of Insert AV are read only that far
+    // (a search's quick look).
+    BOOL ReadTimelineFrame(LONG frame, BYTE* buffer, DWORD partLength = 0);
     // The frame's audio mix without a picture: stereo samples (room for
     // kMaxFrameSamples) into samples; 0 at or past the end.
     LONG GetTimelineAudio(LONG frame, std::int16_t* samples);
@@ -905,12 +907,13 @@ private:
     BOOL AudioRun() const;
     TransitionTest TestTransitionAt(LONG frame);
     BOOL ReadMainFrame(LONG frame, BYTE* buffer);
-    BOOL ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer);
+    BOOL ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer, DWORD partLength);
     // The picture: a rendered title, else (withTransitions) a rendered
     // transition, else the clip's stored frame.
     BOOL ReadFramePicture(LONG frame, CAVIThread* clip, DWORD source, BYTE* buffer, BOOL withTransitions);
-    // The clip's full read with its own audio at a level.
-    BOOL ReadClipAtLevel(CAVIThread* clip, DWORD source, BYTE* buffer, WORD level);
+    // The clip's full read with its own audio at a level (partLength
+    // non-zero: only that much of the frame, as ReadFrameStart reads it).
+    BOOL ReadClipAtLevel(CAVIThread* clip, DWORD source, BYTE* buffer, WORD level, DWORD partLength);
     WORD MainEntryLevel(LONG entry, DWORD source) const;
     WORD InsertEntryLevel(LONG entry, DWORD source) const;
     // The entry's reader selected, and restarted at source unless the
