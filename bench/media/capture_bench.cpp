@@ -95,7 +95,7 @@ static int Run(int argc, char** argv)
 
     const std::string path = folders.Path("bench.avi");
     CAVIThread job;
-    g_dvEngine.separateCapture = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
     const auto limit = static_cast<DWORD>(seconds * rate);
     job.SetFrameLimit(limit);
     const double cpuStart = kova::bench::ProcessCpuSeconds();

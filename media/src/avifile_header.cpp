@@ -133,7 +133,7 @@ void DvClip::PatchAviHeader(BYTE* h, DWORD end) const
     PutDword(h + kWaveAvgBytes, workingAudioRate * 4u);
     PutDword(h + kMoviSize, moviSize);
 
-    if (g_dvEngine.videoOnly) {
+    if (JobSettings().videoOnly) {
         // The audio stream list becomes padding that readers skip.
         PutDword(h + kHdrlSize, 200);
         PutDword(h + kStreams, 1);

@@ -213,8 +213,6 @@ bool ReadReferences(AviReader& in, DvClip& clip)
 
 } // namespace
 
-void DvClip::ShowUnusableFile() const { ShowFileMessage(owner, kTextUnusableAvi, clipPath); }
-
 void DvClip::ClearIndex()
 {
     CloseReferenceSources();
@@ -228,12 +226,13 @@ void DvClip::ClearIndex()
     hasAudio = FALSE;
 }
 
-BOOL DvClip::ParseAviFile()
+EngineResult DvClip::ParseAviFile()
 {
     ClearIndex();
     if (!clipFile.Open(clipPath, CNoBufferingFile::modeRead)) {
-        ShowLastError(owner);
-        return FALSE;
+        const EngineResult cause = LastErrorResult(clipPath);
+        ReportFailure(owner, cause);
+        return cause;
     }
     AviReader in(clipFile);
     AviLayout layout;
@@ -243,8 +242,9 @@ BOOL DvClip::ParseAviFile()
         // No partial index is kept.
         clipFile.Close();
         ClearIndex();
-        ShowUnusableFile();
-        return FALSE;
+        const EngineResult cause = UnusableFile(clipPath, kTextUnusableAvi);
+        ReportFileFailure(owner, cause);
+        return cause;
     }
     const DWORD streams = layout.streams;
     const WaveFormat& wave = layout.wave;
@@ -262,5 +262,5 @@ BOOL DvClip::ParseAviFile()
     }
     if (currentFrame >= frameCount - 1)
         currentFrame = 0;
-    return TRUE;
+    return {};
 }

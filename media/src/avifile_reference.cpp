@@ -109,7 +109,7 @@ BOOL DvClip::OpenReferenceSources()
         if (opened) {
             auto file = std::make_unique<CNoBufferingFile>();
             if (sources.size() >= kMaxSources || !file->Open(path, CNoBufferingFile::modeRead)) {
-                ShowFileMessage(owner, kTextNoReferenceSource, path);
+                ReportFileFailure(owner, LastErrorResult(path, kTextNoReferenceSource));
                 return FALSE;
             }
             sources.push_back(std::move(file));
@@ -152,7 +152,7 @@ BOOL DvClip::ReadReferenceList(LONG& listIndex, LONG& frameCounter, DWORD chunkS
     ResolveReferencePath(path);
     auto file = std::make_unique<CNoBufferingFile>();
     if (sources.size() >= kMaxSources || !file->Open(path, CNoBufferingFile::modeRead)) {
-        ShowFileMessage(owner, kTextNoReferenceSource, path);
+        ReportFileFailure(owner, LastErrorResult(path, kTextNoReferenceSource));
         return FALSE;
     }
     sources.push_back(std::move(file));

@@ -58,7 +58,7 @@ void DvClip::PrepareAviWrite(DWORD start)
 
     DeleteDataFiles();
     videoChunkSize = g_dvEngine.geometry.frameSize;
-    if (!g_dvEngine.separateCapture)
+    if (!JobSettings().separateCapture)
         return;
     const std::string path = DataFilePath(0);
     const DWORD recordSize = static_cast<DWORD>(path.size() + 20) & ~3u;

@@ -75,7 +75,7 @@ BOOL CAVIThread::PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_
 
 BOOL CAVIThread::CaptureFrameAudio(const BYTE* frame)
 {
-    if (g_dvEngine.videoOnly)
+    if (JobSettings().videoOnly)
         return TRUE;
     const LONG bytes = ExtractFrameAudio(frame, TRUE);
     if (workingAudioRate == 0) {
@@ -84,7 +84,7 @@ BOOL CAVIThread::CaptureFrameAudio(const BYTE* frame)
         return TRUE;
     }
     if (bytes == -1 || (pendingSilentFrames && !FlushPendingSilence())) {
-        ShowEngineMessage(owner, "Invalid DV data", MB_OK);
+        ReportResult(owner, EngineResult{ERROR_INVALID_DATA, clipPath, "Invalid DV data"}, MB_OK);
         return FALSE;
     }
     return AppendFrameAudio(bytes);
@@ -248,15 +248,16 @@ BOOL CAVIThread::WriteCapturedFrame(const BYTE* frame)
     return WriteVideoChunk(frame) && CaptureFrameAudio(frame);
 }
 
-BOOL CAVIThread::BeginAviCapture(LONG start)
+EngineResult CAVIThread::BeginAviCapture(LONG start)
 {
     clipFile.Close();
     dataFile.CloseAndRelease(TRUE);
     CloseReferenceSources();
     // A file that cannot be made is said, not passed over as a capture of nothing.
     if (!clipFile.Open(clipPath, CNoBufferingFile::modeWrite)) {
-        ShowLastError(owner);
-        return FALSE;
+        const EngineResult cause = LastErrorResult(clipPath);
+        ReportFailure(owner, cause);
+        return cause;
     }
     BuildAviHeader();
     if (!WriteAviHeader() || !PrepareCapture(2048, start, nullptr)) {
@@ -265,13 +266,13 @@ BOOL CAVIThread::BeginAviCapture(LONG start)
         unlink(clipPath.c_str());
         DeleteDataFiles();
         jobState = kStateIdle;
-        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
-        return FALSE;
+        ReportResult(owner, HardwareInUse(), MB_OK);
+        return HardwareInUse();
     }
     waveOpen = FALSE;
     if (captureWave)
         OpenCaptureWave();
-    return TRUE;
+    return {};
 }
 
 void CAVIThread::CaptureToAvi()
@@ -364,11 +365,11 @@ void CAVIThread::FinishCapture()
     if (owner) {
         const std::string total = CapturedTotalText(frameCount);
         if (overflow) {
-            ShowEngineMessage(owner, std::string(kTextDiskTooSlow) + "\n\n" + total,
-                              MB_ICONEXCLAMATION);
+            ReportResult(owner, EngineResult{ERROR_WRITE_FAULT, clipPath, std::string(kTextDiskTooSlow) + "\n\n" + total},
+                         MB_ICONEXCLAMATION);
             overflow = FALSE;
         } else {
-            ShowEngineMessage(owner, total, MB_OK);
+            ReportOutcome(owner, total, MB_OK);
         }
     }
     const LONG written = frameCount;

@@ -45,11 +45,12 @@ bool IsDvFourCC(DWORD c)
 
 BOOL CAVIThread::IsTmpFileName(const std::string& name) { return name.size() > 4 && EndsWithNoCase(name, "tmp"); }
 
-BOOL CAVIThread::Open(const std::string& path, BOOL measure)
+EngineResult CAVIThread::Open(const std::string& path, BOOL measure)
 {
     if (!path.empty() && (path.size() < 5 || !EndsWithNoCase(path, "avi"))) {
-        ShowFileMessage(owner, kTextNotAvi, path);
-        return FALSE;
+        const EngineResult cause = UnusableFile(path, kTextNotAvi);
+        ReportFileFailure(owner, cause);
+        return cause;
     }
     clipFile.Close();
     waveFile.Close();
@@ -63,24 +64,27 @@ BOOL CAVIThread::Open(const std::string& path, BOOL measure)
     repeatedFrames = FALSE;
     ResetAudioReadPositions();
     if (path.empty())
-        return TRUE;
+        return {};
+    // A missing file is the caller's to tell: a project load words it its own way.
     if (!FileExists(path))
-        return FALSE;
+        return EngineResult{ERROR_FILE_NOT_FOUND, path, {}};
 
-    if (ParseAviFile()) {
+    EngineResult cause = ParseAviFile();
+    if (cause) {
         const DvFrameGeometry& g = g_dvEngine.geometry;
         if (headerHeight == g.lines && (IsDvFourCC(videoHandler) || IsDvFourCC(videoCompression))) {
             wide = headerWidth == (g.pal ? 1024 : 856) ? 1 : 0;
             measuredAudio = FALSE;
             if (measure && !g.pal && hasAudio)
                 MeasureAudioRate();
-            return TRUE;
+            return cause;
         }
-        ShowFileMessage(owner, kTextUnusableAvi, path);
+        cause = UnusableFile(path, kTextUnusableAvi);
+        ReportFileFailure(owner, cause);
     }
     clipFile.Close();
     CloseReferenceSources();
-    return FALSE;
+    return cause;
 }
 
 namespace {
@@ -147,6 +151,15 @@ BOOL CAVIThread::OpenStillFile(const std::string& path, const std::string& file)
     return TRUE;
 }
 
+BOOL CAVIThread::ReadFrameStart(LONG n, BYTE* buffer, DWORD length)
+{
+    if (still)
+        return ReadFrame(n, buffer);
+    if (n < 0 || n >= frameCount)
+        return FALSE;
+    return ReadFramePart(n, 0, length, buffer);
+}
+
 BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
 {
     const DWORD frameSize = static_cast<DWORD>(g_dvEngine.geometry.frameSize);
@@ -168,9 +181,6 @@ BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
     }
     if (n < 0 || n >= frameCount)
         return FALSE;
-
-    if (g_dvEngine.partialRead)
-        return ReadFramePart(n, g_dvEngine.partialOffset, g_dvEngine.partialLength, buffer);
 
     bool served = false;
     if (repeatedFrames) {
@@ -207,7 +217,7 @@ BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
         else if (levelPercent != 100)
             ScaleFrameAudio(buffer, levelPercent, OutputAudioRate());
     } else {
-        WriteSilentAudio(n, buffer, workingAudioRate, !g_dvEngine.thirtyTwoAs16);
+        WriteSilentAudio(n, buffer, workingAudioRate, !GetEngineSettings().thirtyTwoAs16);
     }
     if (g_dvEngine.pauseFieldMode != 0 && jobState != kStatePlaying &&
         !(jobState == kStateScrubbing && shuttleSpeed == 3))

@@ -11,7 +11,7 @@
 void CAVIThread::DeckCapture()
 {
     if (!EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-        ShowEngineMessage(owner, kTextNoDvDevice, MB_OK);
+        ReportResult(owner, NoDvDevice(), MB_OK);
         return;
     }
     if (clipPath.empty() || !BeginAviCapture(0))
@@ -77,7 +77,7 @@ CAVIThread::InFrame CAVIThread::SearchInFrame(InFrameSearch& search, DWORD n)
     ringFramesDone = n + 1;
     EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(search.holdSlot ? n : n + 1);
     if (++search.examined > search.limit) {
-        ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
+        ReportResult(owner, NoInFrame(), MB_OK);
         return InFrame::Missing;
     }
     return InFrame::Looking;

@@ -392,27 +392,27 @@ BOOL CAVIThread::RewindDeckBefore(LONG frame)
 
 BOOL CAVIThread::CueDeck(LONG frame)
 {
-    const auto fail = [this](const char* text) {
+    const auto fail = [this](const EngineResult& cause) {
         if (!quietCue)
-            ShowEngineMessage(owner, text, MB_OK);
+            ReportResult(owner, cause, MB_OK);
         return FALSE;
     };
     if (!LocateDeck(frame))
-        return fail(kTextNoInFrame);
+        return fail(NoInFrame());
     const bool avc = deck::UsesAvcCommands();
     if (deck::Mode() != deck::kModeStopped) {
         if (!DeckCommandAndWait(avc ? deck::kAvcPlay : deck::kTypePlay, deck::kModePlaying, !avc))
-            return fail(kTextNoDvDevice);
+            return fail(NoDvDevice());
         if (!avc)
             return TRUE;
     } else if (!RewindDeckBefore(frame)) {
-        return fail(kTextNoInFrame);
+        return fail(NoInFrame());
     }
     if (!avc)
         return TRUE;
     if (WaitForDeck(4000, [] { return deck::Answered() && TapePositionFromSubcode(nullptr) >= 0; }) ==
         DeckWait::Interrupted)
-        return fail(kTextNoInFrame);
+        return fail(NoInFrame());
     return TRUE;
 }
 

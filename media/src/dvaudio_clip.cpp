@@ -28,7 +28,7 @@ UnlockedStep UnlockedConstants(int code)
     default:
         return camera == 1   ? UnlockedStep{32053, 42736889}
                : camera == 2 ? UnlockedStep{32053, 42737333}
-                             : UnlockedStep{32032, g_dvEngine.thirtyTwoAs16 ? 42709333 : 42709376};
+                             : UnlockedStep{32032, GetEngineSettings().thirtyTwoAs16 ? 42709333 : 42709376};
     }
 }
 
@@ -104,7 +104,7 @@ LONG DvClip::PackFrameAudio(LONG frameNumber, BYTE* dvFrame, BOOL haveSamples, L
             WriteSilentAudio(frameNumber, dvFrame, 48000, FALSE);
         return n * 4;
     }
-    const bool four = rate == 32000 && !g_dvEngine.thirtyTwoAs16;
+    const bool four = rate == 32000 && !GetEngineSettings().thirtyTwoAs16;
     const int code = AudioRateCode(rate);
     const LONG wanted = std::clamp(n, LONG(0), MaxSamplesForCode(code));
     n = std::max(wanted, MinSamplesForCode(code));
@@ -138,7 +138,7 @@ void DvClip::WriteSilentAudio(LONG frameNumber, BYTE* dvFrame, LONG rate, BOOL f
 {
     if (rate == 0) {
         rate = OutputAudioRate();
-        fourChannelLayout = !g_dvEngine.thirtyTwoAs16;
+        fourChannelLayout = !GetEngineSettings().thirtyTwoAs16;
     }
     WriteFrameAudioPacks(dvFrame, rate, SamplesInFrame(frameNumber), rate == 32000 && fourChannelLayout);
     for (int s = 0; s < g_dvEngine.geometry.sequences; ++s)
@@ -149,7 +149,7 @@ void DvClip::WriteSilentAudio(LONG frameNumber, BYTE* dvFrame, LONG rate, BOOL f
 LONG DvClip::OutputAudioRate() const
 {
     const LONG run = runAudioRate_;
-    return run != kNoAudioRun ? run : g_dvEngine.outputAudioRate;
+    return run != kNoAudioRun ? run : GetEngineSettings().outputAudioRate;
 }
 
 void DvClip::WriteAudioPacks(LONG frameNumber, BYTE* dvFrame, LONG rate, BOOL twoChannel)

@@ -7,6 +7,8 @@ DvEngineGlobals g_dvEngine;
 
 namespace {
 
+EngineSettings g_settings;
+
 constexpr DvFrameGeometry kNtsc = {0, 30, 480, 120000, 10, 48048, 1620, 1580, 44145, 1489, 1452, 32032, 1080, 1053};
 constexpr DvFrameGeometry kPal = {1, 25, 576, 144000, 12, 48000, 1944, 1896, 44100, 1786, 1742, 32000, 1296, 1264};
 
@@ -17,17 +19,24 @@ constexpr LONG kModeThirtyTwoAs12 = 32012;
 
 const DvFrameGeometry& StandardGeometry(BOOL pal) { return pal ? kPal : kNtsc; }
 
+void SetEngineSettings(const EngineSettings& settings) { g_settings = settings; }
+
+const EngineSettings& GetEngineSettings() { return g_settings; }
+
 void SetOutputAudioMode(LONG mode)
 {
-    g_dvEngine.thirtyTwoAs16 = mode == kModeThirtyTwoAs16;
-    g_dvEngine.outputAudioRate = (mode == kModeThirtyTwoAs16 || mode == kModeThirtyTwoAs12) ? 32000 : mode;
+    ChangeEngineSettings([mode](EngineSettings& s) {
+        s.thirtyTwoAs16 = mode == kModeThirtyTwoAs16;
+        s.outputAudioRate = (mode == kModeThirtyTwoAs16 || mode == kModeThirtyTwoAs12) ? 32000 : mode;
+    });
 }
 
 LONG GetOutputAudioMode()
 {
-    if (g_dvEngine.outputAudioRate == 32000)
-        return g_dvEngine.thirtyTwoAs16 ? kModeThirtyTwoAs16 : kModeThirtyTwoAs12;
-    return g_dvEngine.outputAudioRate;
+    const EngineSettings& s = GetEngineSettings();
+    if (s.outputAudioRate == 32000)
+        return s.thirtyTwoAs16 ? kModeThirtyTwoAs16 : kModeThirtyTwoAs12;
+    return s.outputAudioRate;
 }
 
 LONG NominalRate(LONG rate)
@@ -65,11 +74,8 @@ DvClipSettings SelectDvStandard()
     settings.cap32To48 = ini("CAP32TO48");
     settings.adjustPlayAudio = ini("AdjustPlayAudio");
 
-    g_dvEngine.partialRead = FALSE;
-    g_dvEngine.partialOffset = 0;
-    g_dvEngine.partialLength = 0;
     g_dvEngine.forcedRepack = FALSE;
     g_dvEngine.steppingIndicator = 0;
-    g_dvEngine.videoOnly = FALSE;
+    ChangeEngineSettings([](EngineSettings& s) { s.videoOnly = FALSE; });
     return settings;
 }

@@ -3,8 +3,11 @@
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 DWORD Win32ErrorFromErrno(int err)
 {
@@ -54,15 +57,61 @@ std::string SystemErrorText(DWORD code)
     }
 }
 
-int ShowEngineMessage(HWND owner, const std::string& text, UINT type)
+std::string EngineResult::Text() const { return text.empty() ? SystemErrorText(code) : text; }
+
+EngineResult LastErrorResult(const std::string& path, const char* text)
 {
-    // The class library titles an application's message boxes with its name.
-    return MessageBox(owner, text.c_str(), program_invocation_short_name, type);
+    const DWORD code = GetLastError();
+    return EngineResult{code != ERROR_SUCCESS ? code : ERROR_GEN_FAILURE, path, text ? text : ""};
 }
 
-void ShowFileMessage(HWND owner, const std::string& text, const std::string& path)
+namespace {
+
+class LogReporter final : public EngineReporter {
+public:
+    void Report(HWND, const EngineReport& report) override
+    {
+        std::fprintf(stderr, "%s: %s (error %lu)\n", program_invocation_short_name, report.message.c_str(),
+                     static_cast<unsigned long>(report.cause.code));
+    }
+};
+
+LogReporter g_logReporter;
+std::atomic<EngineReporter*> g_reporter{&g_logReporter};
+
+void Send(HWND owner, const EngineResult& cause, std::string message, UINT type)
 {
-    ShowEngineMessage(owner, text + "\n\n" + path, MB_ICONINFORMATION);
+    g_reporter.load()->Report(owner, EngineReport{cause, std::move(message), type});
 }
 
-void ShowLastError(HWND owner) { ShowEngineMessage(owner, SystemErrorText(GetLastError()), MB_ICONINFORMATION); }
+} // namespace
+
+void InstallEngineReporter(EngineReporter* reporter) { g_reporter = reporter ? reporter : &g_logReporter; }
+
+void MessageBoxReporter::Report(HWND owner, const EngineReport& report)
+{
+    MessageBox(owner, report.message.c_str(), program_invocation_short_name, report.type);
+}
+
+void CollectingReporter::Report(HWND, const EngineReport& report)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    reports_.push_back(report);
+}
+
+std::vector<EngineReport> CollectingReporter::Take()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return std::exchange(reports_, {});
+}
+
+void ReportResult(HWND owner, const EngineResult& cause, UINT type) { Send(owner, cause, cause.Text(), type); }
+
+void ReportFileFailure(HWND owner, const EngineResult& cause)
+{
+    Send(owner, cause, cause.Text() + "\n\n" + cause.path, MB_ICONINFORMATION);
+}
+
+void ReportFailure(HWND owner, const EngineResult& cause) { ReportResult(owner, cause, MB_ICONINFORMATION); }
+
+void ReportOutcome(HWND owner, const std::string& text, UINT type) { Send(owner, EngineResult{}, text, type); }

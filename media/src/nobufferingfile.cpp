@@ -203,7 +203,7 @@ BOOL CNoBufferingFile::WriteDirect(const void* buffer, DWORD count)
             continue;
         SetLastErrorFromErrno();
         if (++failures == kWriteAttempts) {
-            ShowLastError(0);
+            ReportFailure(0, LastErrorResult(name_));
             return FALSE;
         }
     }

@@ -122,7 +122,7 @@ CAVIThread::PlayOpen CAVIThread::OpenPlayOutput(DWORD frames, BOOL emptyRing)
 {
     const DWORD state = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
     if (outputState == 0 && IsPlaybackState(state)) {
-        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
+        ReportResult(owner, HardwareInUse(), MB_OK);
         return PlayOpen::Refused;
     }
     if (recordToTape) {
@@ -141,7 +141,7 @@ CAVIThread::PlayOpen CAVIThread::OpenPlayOutput(DWORD frames, BOOL emptyRing)
         return begun ? PlayOpen::Opened : PlayOpen::BeginRefused;
     }
     if (!IsPlaybackState(state)) {
-        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
+        ReportResult(owner, HardwareInUse(), MB_OK);
         return PlayOpen::Refused;
     }
     // This object's own output is still begun, holding its last frame.
@@ -203,7 +203,7 @@ void CAVIThread::PlayToDevice()
         StopOutput(FALSE, 0);
     const PlayOpen opened = OpenPlayOutput(static_cast<DWORD>(play.framesLeft), FALSE);
     if (opened == PlayOpen::BeginRefused)
-        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
+        ReportResult(owner, HardwareInUse(), MB_OK);
     if (opened != PlayOpen::Opened || !PrerollClip(play))
         return;
     while (jobState == kStatePlaying && ClipPlayTurn(play)) {
@@ -243,7 +243,7 @@ BOOL CAVIThread::PrerollClip(ClipPlay& play)
         startDelay = 0;
     for (DWORD i = 0; i < preroll && play.framesLeft > 0; ++i) {
         if (!EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(ringFramesDone)) {
-            ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
+            ReportResult(owner, HardwareInUse(), MB_OK);
             jobState = kStateIdle;
             return FALSE;
         }

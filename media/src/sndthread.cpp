@@ -77,7 +77,7 @@ void CSNDThread::UpdateStatusText()
 BOOL CSNDThread::OpenWave(const std::string& path)
 {
     if (!path.empty() && (path.size() < 5 || strcasecmp(path.c_str() + path.size() - 3, "wav") != 0)) {
-        ShowFileMessage(owner, "ＷＡＶＥファイルではありません。", path);
+        ReportFileFailure(owner, UnusableFile(path, "ＷＡＶＥファイルではありません。"));
         return FALSE;
     }
     waveFile.Close();
@@ -94,7 +94,7 @@ BOOL CSNDThread::OpenWave(const std::string& path)
 BOOL CSNDThread::ParseWaveFile()
 {
     if (!waveFile.Open(wavePath, CNoBufferingFile::modeRead)) {
-        ShowLastError(owner);
+        ReportFailure(owner, LastErrorResult(wavePath));
         return FALSE;
     }
     WaveFormat format;
@@ -104,7 +104,7 @@ BOOL CSNDThread::ParseWaveFile()
     if (!ParseWaveHeader(waveFile, format, start, size) || format.channels != 2 ||
         !IsStandardRate(format.samplesPerSec) || format.bitsPerSample != 16) {
         waveFile.Close();
-        ShowFileMessage(owner, "このＷＡＶＥファイルは扱えません。", wavePath);
+        ReportFileFailure(owner, UnusableFile(wavePath, "このＷＡＶＥファイルは扱えません。"));
         return FALSE;
     }
     waveFormat = format;

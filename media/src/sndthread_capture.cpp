@@ -191,25 +191,26 @@ BOOL CSNDThread::FlushWaveAudio()
     return TRUE;
 }
 
-BOOL CSNDThread::BeginWaveCapture(BOOL start)
+EngineResult CSNDThread::BeginWaveCapture(BOOL start)
 {
     waveFile.Close();
     wavePath = clipPath;
     // A file that cannot be made is said, not passed over as a capture of nothing.
     if (!waveFile.Open(wavePath, CNoBufferingFile::modeWrite)) {
         writeFailed = TRUE;
-        ShowLastError(owner);
-        return FALSE;
+        const EngineResult cause = LastErrorResult(wavePath);
+        ReportFailure(owner, cause);
+        return cause;
     }
     waveOpen = TRUE;
     if (WriteCaptureHeader() && PrepareCapture(kWaveCaptureHeaderSize, start))
-        return TRUE;
+        return {};
     waveFile.Close();
     waveOpen = FALSE;
     unlink(wavePath.c_str());
     jobState = kStateIdle;
-    ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
-    return FALSE;
+    ReportResult(owner, HardwareInUse(), MB_OK);
+    return HardwareInUse();
 }
 
 void CSNDThread::CaptureToWave()
@@ -274,7 +275,7 @@ void CSNDThread::FinishWaveCapture()
     startPaused = FALSE;
     frameCount = captured;
     if (owner)
-        ShowEngineMessage(owner, CapturedTotalText(captured), MB_OK);
+        ReportOutcome(owner, CapturedTotalText(captured), MB_OK);
     if (captured == 0)
         unlink(wavePath.c_str());
 }

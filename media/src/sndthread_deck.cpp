@@ -33,7 +33,7 @@ void CSNDThread::Stop()
 void CSNDThread::DeckCapture()
 {
     if (!EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-        ShowEngineMessage(owner, kTextNoDvDevice, MB_OK);
+        ReportResult(owner, NoDvDevice(), MB_OK);
         return;
     }
     if (clipPath.empty() || !BeginWaveCapture(FALSE))

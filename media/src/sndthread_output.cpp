@@ -84,7 +84,7 @@ void CSNDThread::FillBlankFrame(BYTE* buffer)
     // No buffer: the board shows a blank frame for a second.
     StopDeckForOutput(TRUE);
     if (!EngineCall<&EngineDeviceLink::KdvBeginPlayback>() || !EngineCall<&EngineDeviceLink::KdvStartPlayback>()) {
-        ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
+        ReportResult(owner, HardwareInUse(), MB_OK);
         return;
     }
     EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);

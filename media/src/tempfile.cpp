@@ -30,9 +30,10 @@ constexpr ULONGLONG kSlack = 2056;
 std::vector<std::string> ConfiguredFolders()
 {
     std::vector<std::string> folders;
-    if (!g_dvEngine.tempFolders)
+    const std::vector<std::string>* configured = GetEngineSettings().tempFolders;
+    if (!configured)
         return folders;
-    for (const std::string& folder : *g_dvEngine.tempFolders) {
+    for (const std::string& folder : *configured) {
         std::string path = MapDrivePath(folder);
         if (path.empty())
             continue;
@@ -151,7 +152,7 @@ BOOL MakeTempFileName(std::string& nameOut, LONG frames)
         folder = ChooseFolder(needed);
     }
     if (folder.empty()) {
-        ShowEngineMessage(0, "ディスクの空き容量が足りません。", MB_OK);
+        ReportResult(0, EngineResult{ERROR_DISK_FULL, {}, "ディスクの空き容量が足りません。"}, MB_OK);
         return FALSE;
     }
 

@@ -51,7 +51,7 @@ protected:
     void ExpectReadsBack(const std::string& path, const std::vector<Frame>& frames)
     {
         mediatest::ExpectReadsBack(path, frames, static_cast<LONG>(frames.size()));
-        EXPECT_TRUE(TakeDialogs().empty());
+        EXPECT_TRUE(TakeReports().empty());
     }
     std::string tape_;
 };
@@ -68,12 +68,12 @@ TEST_F(AviFileTest, CapturedClipsReadBackEverywhere)
 
         for (bool separate : {false, true}) {
             SCOPED_TRACE(std::string(pal ? "PAL" : "NTSC") + (separate ? " reference" : " plain"));
-            g_dvEngine.separateCapture = separate;
+            ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = separate; });
             DvClip clip;
             clip.clipPath = Folders().Path(std::string(pal ? "pal" : "ntsc") + (separate ? "-ref.avi" : ".avi"));
             const DWORD end = WriteClip(clip, frames, separate ? 20 : 0);
             ASSERT_NE(end, 0u);
-            g_dvEngine.separateCapture = FALSE;
+            ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
 
             // The file as written: exact length, RIFF size, one audio chunk per second.
             const std::vector<BYTE> bytes = ReadFile(clip.clipPath);
@@ -134,7 +134,7 @@ TEST_F(AviFileTest, CapturedClipsReadBackEverywhere)
 TEST_F(AviFileTest, AMovedReferenceClipFindsItsDataFilesBesideIt)
 {
     std::vector<Frame> frames = TapeFrames(false, 1);
-    g_dvEngine.separateCapture = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
     DvClip clip;
     clip.clipPath = Folders().Path("clip.avi");
     ASSERT_NE(WriteClip(clip, frames, 12), 0u);
@@ -148,21 +148,21 @@ TEST_F(AviFileTest, AMovedReferenceClipFindsItsDataFilesBesideIt)
     DvClip reader;
     reader.clipPath = Folders().Path("moved/clip.avi");
     EXPECT_FALSE(reader.ParseAviFile());
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 2u);
-    EXPECT_EQ(dialogs[0].text, "参照元のファイルが見つかりません。\n\n" + Folders().Path("moved/clip.001"));
-    EXPECT_EQ(dialogs[1].text, "このＡＶＩファイルは扱えません。\n\n" + reader.clipPath);
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].message, "参照元のファイルが見つかりません。\n\n" + Folders().Path("moved/clip.001"));
+    EXPECT_EQ(reports[1].message, "このＡＶＩファイルは扱えません。\n\n" + reader.clipPath);
     EXPECT_FALSE(reader.clipFile.IsOpen());
 }
 
 TEST_F(AviFileTest, AReferenceClipNamesExactlyItsDataFiles)
 {
     std::vector<Frame> frames = TapeFrames(false, 1);
-    g_dvEngine.separateCapture = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
     DvClip clip;
     clip.clipPath = Folders().Path("clip.avi");
     ASSERT_NE(WriteClip(clip, frames, 12), 0u);
-    g_dvEngine.separateCapture = FALSE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
     // Files that only look like its data files are not among them.
     kova::test::WriteFileBytes(Folders().Path("clip.004"), "other");
     EXPECT_EQ(ReferencedFiles(clip.clipPath), (std::vector<std::string>{Folders().Path("clip.000"),
@@ -173,13 +173,13 @@ TEST_F(AviFileTest, AReferenceClipNamesExactlyItsDataFiles)
     ASSERT_NE(WriteClip(plain, frames, 0), 0u);
     EXPECT_TRUE(ReferencedFiles(plain.clipPath).empty());
     EXPECT_TRUE(ReferencedFiles(Folders().Path("none.avi")).empty());
-    TakeDialogs();
+    TakeReports();
 }
 
 TEST_F(AviFileTest, ReferenceListsMapFramesWithoutTheirRecords)
 {
     std::vector<Frame> frames = TapeFrames(false, 1);
-    g_dvEngine.separateCapture = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
     DvClip clip;
     clip.clipPath = Folders().Path("copy.avi");
     const DWORD end = WriteClip(clip, frames, 20);
@@ -215,11 +215,11 @@ TEST_F(AviFileTest, VideoOnlyAndWideClips)
 {
     for (bool pal : {false, true}) {
         std::vector<Frame> frames = TapeFrames(pal, 0.2, nullptr, {"--wide"});
-        g_dvEngine.videoOnly = TRUE;
+        ChangeEngineSettings([&](EngineSettings& s) { s.videoOnly = TRUE; });
         DvClip clip;
         clip.clipPath = Folders().Path(pal ? "wide-pal.avi" : "wide-ntsc.avi");
         ASSERT_NE(WriteClip(clip, frames), 0u);
-        g_dvEngine.videoOnly = FALSE;
+        ChangeEngineSettings([&](EngineSettings& s) { s.videoOnly = FALSE; });
         const std::vector<BYTE> bytes = ReadFile(clip.clipPath);
         EXPECT_EQ(Dword(bytes, 16), 200u);
         EXPECT_EQ(Dword(bytes, 56), 1u);
@@ -295,10 +295,10 @@ TEST_F(AviFileTest, MalformedFilesAreRefusedWithTheMessage)
         clip.clipPath = path;
         EXPECT_FALSE(clip.ParseAviFile()) << c.what;
         EXPECT_EQ(clip.frameCount, 0) << c.what;
-        const auto dialogs = TakeDialogs();
-        ASSERT_EQ(dialogs.size(), 1u) << c.what;
-        EXPECT_EQ(dialogs[0].text, "このＡＶＩファイルは扱えません。\n\n" + path);
-        EXPECT_EQ(dialogs[0].flags & MB_ICONMASK, MB_ICONINFORMATION);
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        EXPECT_EQ(reports[0].message, "このＡＶＩファイルは扱えません。\n\n" + path);
+        EXPECT_EQ(reports[0].type & MB_ICONMASK, MB_ICONINFORMATION);
     }
 
     // Audio that is not 16-bit stereo PCM at a DV rate: the clip opens without audio.
@@ -319,7 +319,7 @@ TEST_F(AviFileTest, MalformedFilesAreRefusedWithTheMessage)
 TEST_F(AviFileTest, BrokenReferenceRecordsAreRefused)
 {
     std::vector<Frame> frames = TapeFrames(false, 0.2);
-    g_dvEngine.separateCapture = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
     DvClip clip;
     clip.clipPath = Folders().Path("ref.avi");
     ASSERT_NE(WriteClip(clip, frames), 0u);
@@ -347,7 +347,7 @@ TEST_F(AviFileTest, BrokenReferenceRecordsAreRefused)
             Frame got(g_dvEngine.geometry.frameSize);
             EXPECT_FALSE(reader.ReadRawFrame(0, got.data())) << c.what;
         }
-        TakeDialogs();
+        TakeReports();
     }
 }
 

@@ -66,22 +66,22 @@ protected:
     // given up; then prepare runs and the index is recovered.
     DWORD RecoverSeparateCapture(DvClip& clip, const std::vector<Frame>& frames, const std::function<void()>& prepare)
     {
-        g_dvEngine.separateCapture = TRUE;
+        ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
         clip.clipPath = Folders().Path("sep.avi");
         DWORD end = 0;
         {
             // 137 blocks of the data file: 74 whole frames.
             FileSizeLimit limit(137 * 65536);
             EXPECT_EQ(WriteClip(clip, frames), 0u);
-            TakeDialogs();
+            TakeReports();
             clip.dataFile.Close();
-            TakeDialogs();
+            TakeReports();
             clip.RemoveLastDataFileFrame();
             clip.clipFile.Close();
             prepare();
             end = clip.RecoverAviIndex();
         }
-        g_dvEngine.separateCapture = FALSE;
+        ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
         return end;
     }
 };
@@ -100,9 +100,9 @@ TEST_F(AviRecoveryTest, ADiskFullCaptureKeepsWholeSecondsThatReachedTheDisk)
         // 128 blocks: 2.2 seconds of frames and audio.
         FileSizeLimit limit(128 * 65536);
         ASSERT_EQ(WriteClip(clip, frames), 0u) << "the capture must fail";
-        EXPECT_GE(TakeDialogs().size(), 1u) << "the persistent write error was shown";
+        EXPECT_GE(TakeReports().size(), 1u) << "the persistent write error was shown";
         clip.clipFile.Close();
-        TakeDialogs();
+        TakeReports();
         written = GetFileLength(clip.clipPath);
         EXPECT_LT(LONGLONG(clip.writePosition), written + 65536);
         end = clip.RecoverAviIndex();
@@ -157,7 +157,7 @@ TEST_F(AviRecoveryTest, WithoutAudioOnlyFramesThatReachedTheDiskStay)
 {
     std::vector<std::int16_t> pcm;
     std::vector<Frame> frames = Frames(pcm);
-    g_dvEngine.videoOnly = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.videoOnly = TRUE; });
     DvClip clip;
     clip.clipPath = Folders().Path("video.avi");
     DWORD end = 0;
@@ -166,7 +166,7 @@ TEST_F(AviRecoveryTest, WithoutAudioOnlyFramesThatReachedTheDiskStay)
         FileSizeLimit limit(128 * 65536);
         ASSERT_EQ(WriteClip(clip, frames), 0u);
         clip.clipFile.Close();
-        TakeDialogs();
+        TakeReports();
         written = GetFileLength(clip.clipPath);
         // The last frame the writer took lies partly in the block that failed.
         ASSERT_GT(LONGLONG(clip.frameOffsets.back()) + 120008, written);

@@ -74,7 +74,7 @@ DWORD WriteClip(DvClip& clip, const std::vector<Frame>& frames, DWORD maxPerFile
         if (!clip.WriteVideoChunk(f.data()))
             return 0;
         const LONG bytes = clip.ExtractFrameAudio(f.data(), TRUE);
-        if (g_dvEngine.videoOnly)
+        if (GetEngineSettings().videoOnly)
             continue;
         const BYTE* samples = reinterpret_cast<const BYTE*>(clip.frameSamples);
         second.insert(second.end(), samples, samples + std::max<LONG>(bytes, 0));

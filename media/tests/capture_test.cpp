@@ -163,9 +163,9 @@ TEST_F(CaptureTest, FrameLimitCaptureMatchesTheTape)
     const std::size_t n = std::min(captured.size(), original.size());
     EXPECT_TRUE(std::equal(captured.begin(), captured.begin() + n, original.begin()));
 
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].text, "Total Time : 00:00:10:00 [Frame : 300] captured");
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "Total Time : 00:00:10:00 [Frame : 300] captured");
 }
 
 TEST_F(CaptureTest, OnItsThreadTheJobWaitsForTheBoardsNextFrame)
@@ -192,9 +192,9 @@ TEST_F(CaptureTest, OnItsThreadTheJobWaitsForTheBoardsNextFrame)
     std::vector<BYTE> raw(120000);
     ASSERT_TRUE(thread.ReadRawFrame(29, raw.data()));
     EXPECT_EQ(raw, fake.tape[29]);
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].text, "Total Time : 00:00:01:00 [Frame : 30] captured");
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "Total Time : 00:00:01:00 [Frame : 30] captured");
 }
 
 TEST_F(CaptureTest, StopRequestDrainsTheRing)
@@ -219,10 +219,10 @@ TEST_F(CaptureTest, WriterFallingBehindStopsWithTheDiskMessage)
     CAVIThread thread;
     fake.burst = 40;
     Capture(thread, path);
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].flags & 0xF0, MB_ICONEXCLAMATION);
-    EXPECT_EQ(dialogs[0].text.rfind("ディスクの転送速度が遅いのでキャプチャを停止します。\n\nTotal Time : ", 0), 0u);
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].type & 0xF0, MB_ICONEXCLAMATION);
+    EXPECT_EQ(reports[0].message.rfind("ディスクの転送速度が遅いのでキャプチャを停止します。\n\nTotal Time : ", 0), 0u);
     // What the ring holds (32 slots) was still written.
     EXPECT_EQ(thread.GetFrameCount(), 32);
     EXPECT_NE(mediatest::FfprobeStreams(path).at(0).find("nb_read_packets=32"), std::string::npos);
@@ -241,9 +241,9 @@ TEST_F(CaptureTest, AFullDiskEndsTheCaptureWithWholeSecondsThatReachedIt)
     const LONG frames = thread.GetFrameCount();
     EXPECT_EQ(frames, 90);
     EXPECT_EQ(thread.audioChunkCount, 3);
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].text, "Total Time : 00:00:03:00 [Frame : 90] captured");
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "Total Time : 00:00:03:00 [Frame : 90] captured");
     const auto streams = mediatest::FfprobeStreams(path);
     ASSERT_EQ(streams.size(), 2u);
     EXPECT_NE(streams[0].find("nb_read_packets=90"), std::string::npos) << streams[0];
@@ -264,9 +264,36 @@ TEST_F(CaptureTest, BoardInUseLeavesNoFileAndStillEndsTheJob)
     EXPECT_EQ(commands, std::vector<WPARAM>{kCaptureEndedCommand});
     EXPECT_FALSE(busyAtMessage);
     EXPECT_FALSE(FileExists(path));
-    const auto dialogs = TakeDialogs();
-    ASSERT_GE(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].text, "他のアプリケーションでハードウェアが使用されています。");
+    const auto reports = TakeReports();
+    ASSERT_GE(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "他のアプリケーションでハードウェアが使用されています。");
+}
+
+// A target the capture cannot make ends the job before the board is asked,
+// with the cause reported: the system's text, the path kept with it.
+TEST_F(CaptureTest, ATargetThatCannotBeMadeIsReportedWithItsCause)
+{
+    kova::test::WriteFileBytes(Folders().Path("notes.txt"), "not a folder");
+    const struct Case {
+        const char* what;
+        std::string path;
+        DWORD code;
+    } cases[] = {
+        {"in a folder that does not exist", Folders().Path("none/capture.avi"), ERROR_FILE_NOT_FOUND},
+        {"under a file", Folders().Path("notes.txt/capture.avi"), ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        CAVIThread thread;
+        commands.clear();
+        Capture(thread, c.path);
+        EXPECT_EQ(commands, std::vector<WPARAM>{kCaptureEndedCommand}) << c.what;
+        EXPECT_FALSE(fake.begun) << c.what;
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        EXPECT_EQ(reports[0].cause.code, c.code) << c.what;
+        EXPECT_EQ(reports[0].cause.path, c.path) << c.what;
+        EXPECT_EQ(reports[0].message, SystemErrorText(c.code)) << c.what;
+    }
 }
 
 TEST_F(CaptureTest, PlayRangeAndShuttleSpeed)

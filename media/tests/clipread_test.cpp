@@ -27,23 +27,25 @@ TEST_F(ClipReadTest, NamesThatAreNotClips)
     CAVIThread clip;
     struct Case {
         std::string path;
-        BOOL result;
+        DWORD code;
         const char* message; // null: none
     } cases[] = {
-        {"", TRUE, nullptr},
-        {Folders().Path("clip.mov"), FALSE, "ＡＶＩファイルではありません。"},
-        {"a.avi", FALSE, nullptr}, // five characters are enough, but it does not exist
-        {Folders().Path("missing.AVI"), FALSE, nullptr},
+        {"", ERROR_SUCCESS, nullptr},
+        {Folders().Path("clip.mov"), ERROR_INVALID_DATA, "ＡＶＩファイルではありません。"},
+        {"a.avi", ERROR_FILE_NOT_FOUND, nullptr}, // five characters are enough, but it does not exist
+        {Folders().Path("missing.AVI"), ERROR_FILE_NOT_FOUND, nullptr},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(clip.Open(c.path, FALSE), c.result) << c.path;
+        const EngineResult opened = clip.Open(c.path, FALSE);
+        EXPECT_EQ(opened.code, c.code) << c.path;
+        EXPECT_EQ(opened.path, c.code == ERROR_SUCCESS ? "" : c.path);
         EXPECT_FALSE(clip.IsOpen());
-        const auto dialogs = TakeDialogs();
+        const auto reports = TakeReports();
         if (c.message) {
-            ASSERT_EQ(dialogs.size(), 1u) << c.path;
-            EXPECT_EQ(dialogs[0].text, std::string(c.message) + "\n\n" + c.path);
+            ASSERT_EQ(reports.size(), 1u) << c.path;
+            EXPECT_EQ(reports[0].message, std::string(c.message) + "\n\n" + c.path);
         } else {
-            EXPECT_TRUE(dialogs.empty()) << c.path;
+            EXPECT_TRUE(reports.empty()) << c.path;
         }
     }
 }
@@ -71,13 +73,15 @@ TEST_F(ClipReadTest, FramesReadBackWithTheirAudio)
     }
     EXPECT_FALSE(clip.ReadFrame(60, frame.data()));
 
-    // Partial reads deliver only the asked-for bytes, audio untouched.
-    g_dvEngine.partialRead = TRUE;
-    g_dvEngine.partialOffset = 0;
-    g_dvEngine.partialLength = 480;
-    Frame part(480, 0xEE);
-    ASSERT_TRUE(clip.ReadFrame(5, part.data()));
-    EXPECT_TRUE(std::equal(part.begin(), part.end(), frames[5].begin()));
+    // A read of a frame's start delivers only the asked-for bytes, audio
+    // untouched; the next whole read is whole again.
+    Frame part(600, 0xEE);
+    ASSERT_TRUE(clip.ReadFrameStart(5, part.data(), 480));
+    EXPECT_TRUE(std::equal(part.begin(), part.begin() + 480, frames[5].begin()));
+    EXPECT_TRUE(std::all_of(part.begin() + 480, part.end(), [](BYTE b) { return b == 0xEE; }));
+    EXPECT_FALSE(clip.ReadFrameStart(60, part.data(), 480));
+    ASSERT_TRUE(clip.ReadFrame(5, frame.data()));
+    EXPECT_TRUE(std::equal(frame.begin(), frame.begin() + 600, frames[5].begin()));
 }
 
 TEST_F(ClipReadTest, AudioReadsFrameByFrameInOrderAndAfterJumps)

@@ -235,9 +235,9 @@ TEST_F(DeckControlTest, ADeckCaptureThatCannotOpenItsFileSaysSo)
     const std::string path = Folders().Path("missing/clip.avi");
     engine.AddCaptureRange(400, 409);
     ASSERT_TRUE(RunJob(engine, kJobDeckCapture, path));
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_FALSE(dialogs[0].text.empty());
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports[0].message.empty());
     EXPECT_TRUE(deck.Codes().empty());
     EXPECT_FALSE(engine.IsOpen());
 }

@@ -65,7 +65,7 @@ TEST_F(DeckCueTest, AnInPointMinutesAheadWindsThenSearches)
     EXPECT_EQ(modes.back(), 7);
     EXPECT_GT(at, in - 600);
     EXPECT_LT(at, in);
-    EXPECT_TRUE(TakeDialogs().empty());
+    EXPECT_TRUE(TakeReports().empty());
 }
 
 // The target (150 frames before the in point) lies 50 frames ahead of the

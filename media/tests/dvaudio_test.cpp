@@ -307,7 +307,7 @@ TEST_F(DvAudioTest, ResamplingJoinsBlocksWithoutASeam)
         const DWORD n = std::min<DWORD>(1000, 4800 - at);
         std::vector<std::int16_t> block(2 * 1200);
         std::copy(input.begin() + 2 * at, input.begin() + 2 * (at + n), block.begin());
-        const DWORD bytes = ConvertAudioRate(44100, g_dvEngine.outputAudioRate, n, block.data(), 1200 * 4, state);
+        const DWORD bytes = ConvertAudioRate(44100, GetEngineSettings().outputAudioRate, n, block.data(), 1200 * 4, state);
         pieces.insert(pieces.end(), block.begin(), block.begin() + bytes / 2);
     }
     ASSERT_EQ(pieces.size(), 2 * all);
@@ -325,6 +325,6 @@ TEST_F(DvAudioTest, ResamplingJoinsBlocksWithoutASeam)
     EXPECT_EQ(out[1], 50) << "mono truncates";
     ResamplerState fresh;
     std::int16_t same[2] = {5, 6};
-    EXPECT_EQ(ConvertAudioRate(48000, g_dvEngine.outputAudioRate, 1, same, 4, fresh), 4u);
+    EXPECT_EQ(ConvertAudioRate(48000, GetEngineSettings().outputAudioRate, 1, same, 4, fresh), 4u);
     EXPECT_EQ(same[0], 5);
 }

@@ -58,16 +58,15 @@ TEST_F(DvGlobalsTest, SettingsFromTirvaneIniAndFlagsCleared)
     WritePrivateProfileString("KOVA", "CanonAudio1", "2", "tirvane.ini");
     WritePrivateProfileString("KOVA", "CAP32TO48", "1", "tirvane.ini");
     WritePrivateProfileString("KOVA", "AdjustPlayAudio", "1", "tirvane.ini");
-    g_dvEngine.videoOnly = TRUE;
-    g_dvEngine.partialRead = TRUE;
+    SetEngineSettings({.videoOnly = TRUE, .separateCapture = TRUE});
     g_dvEngine.forcedRepack = TRUE;
     g_dvEngine.steppingIndicator = 2;
     const DvClipSettings settings = SelectDvStandard();
     EXPECT_EQ(g_dvEngine.cameraAudio, 2);
     EXPECT_EQ(settings.cap32To48, 1);
     EXPECT_EQ(settings.adjustPlayAudio, 1);
-    EXPECT_FALSE(g_dvEngine.videoOnly);
-    EXPECT_FALSE(g_dvEngine.partialRead);
+    EXPECT_FALSE(GetEngineSettings().videoOnly);
+    EXPECT_TRUE(GetEngineSettings().separateCapture) << "the program's other settings stay";
     EXPECT_FALSE(g_dvEngine.forcedRepack);
     EXPECT_EQ(g_dvEngine.steppingIndicator, 0);
 }
@@ -82,8 +81,8 @@ TEST_F(DvGlobalsTest, OutputAudioMode)
                  {0, 0, FALSE, 0},           {44100, 44100, FALSE, 44100}, {48000, 48000, FALSE, 48000}};
     for (const Case& c : cases) {
         SetOutputAudioMode(c.mode);
-        EXPECT_EQ(g_dvEngine.outputAudioRate, c.rate) << c.mode;
-        EXPECT_EQ(g_dvEngine.thirtyTwoAs16, c.sixteen) << c.mode;
+        EXPECT_EQ(GetEngineSettings().outputAudioRate, c.rate) << c.mode;
+        EXPECT_EQ(GetEngineSettings().thirtyTwoAs16, c.sixteen) << c.mode;
         EXPECT_EQ(GetOutputAudioMode(), c.reported) << c.mode;
     }
 }

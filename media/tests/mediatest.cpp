@@ -181,6 +181,7 @@ bool RunJobToEnd(CAVIThread& thread, LONG mode, const std::string& path, WPARAM 
 void ResetEngine()
 {
     g_dvEngine = DvEngineGlobals{};
+    SetEngineSettings({});
     Board() = FakeBoard{};
     Install();
     UseStandard(false);
@@ -189,8 +190,15 @@ void ResetEngine()
 void MediaTest::SetUp()
 {
     KovaTest::SetUp();
+    InstallEngineReporter(&reports_);
     // Every test starts from a fresh process's engine.
     ResetEngine();
+}
+
+void MediaTest::TearDown()
+{
+    InstallEngineReporter(nullptr);
+    KovaTest::TearDown();
 }
 
 std::vector<std::uint32_t> FfmpegPicture(const std::string& folder, const Frame& frame)

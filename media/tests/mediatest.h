@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kova/testsupport.h"
+#include "media/enginemessages.h"
 #include "platform/wintypes.h"
 
 #include <chrono>
@@ -69,9 +70,18 @@ bool WaitDispatching(const std::function<bool()>& condition,
 bool RunJobToEnd(CAVIThread& thread, LONG mode, const std::string& path, WPARAM endCommand,
                  std::chrono::milliseconds limit);
 
+// The engine reports to a collector of the test's own, as it reports to the
+// reporter a program installs.
 class MediaTest : public kova::test::KovaTest {
 protected:
     void SetUp() override;
+    void TearDown() override;
+
+    // What the engine reported since the last call, oldest first.
+    std::vector<EngineReport> TakeReports() { return reports_.Take(); }
+
+private:
+    CollectingReporter reports_;
 };
 
 } // namespace mediatest

@@ -141,8 +141,8 @@ TEST_F(NoBufferingFileTest, PersistentWriteErrorsAreShownOnceAfterTheRetries)
     const std::vector<BYTE> data = Pattern(3 * 65536);
     EXPECT_FALSE(f.Write(data.data(), static_cast<DWORD>(data.size())));
     setrlimit(RLIMIT_FSIZE, &old);
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].flags & MB_ICONMASK, MB_ICONINFORMATION);
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].type & MB_ICONMASK, MB_ICONINFORMATION);
     EXPECT_EQ(f.GetPosition(), 65536u) << "the failed block is not counted";
 }

@@ -157,9 +157,9 @@ TEST_F(PlayBoardTest, AnotherProgramsOutputIsLeftAlone)
     ASSERT_TRUE(WaitForMessage());
     EXPECT_EQ(commands[0].first, kPlayEndedCommand);
     EXPECT_EQ(fake.queued, 5u);
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].text, "他のアプリケーションでハードウェアが使用されています。");
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "他のアプリケーションでハードウェアが使用されています。");
 }
 
 TEST_F(PlayBoardTest, SingleFramesGoToTheBoardAndTheMainWindowHears)

@@ -177,7 +177,7 @@ TEST_F(SndBoardTest, DeckCaptureTakesExactlyTheRange)
     clip.AddCaptureRange(300, 359);
     ASSERT_TRUE(clip.StartJob(kJobDeckCapture, path, 0, window));
     WaitFor(kCaptureEndedCommand);
-    EXPECT_TRUE(TakeDialogs().size() == 1); // the total time
+    EXPECT_TRUE(TakeReports().size() == 1); // the total time
     const std::vector<Frame> tape = mediatest::ReadFrames(service->TapePath(), 120000);
     ASSERT_GE(tape.size(), 360u);
     EXPECT_TRUE(mediatest::FfmpegAudio(path) == AudioBytes(tape, 300, 360));

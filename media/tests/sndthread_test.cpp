@@ -98,12 +98,12 @@ TEST_F(SndThreadTest, NamesThatOpenAndNamesThatAreRefused)
         CSNDThread clip;
         EXPECT_EQ(clip.OpenWave(c.path), c.opens) << c.path;
         EXPECT_EQ(clip.IsWaveOpen(), c.opens && !c.path.empty()) << c.path;
-        const auto dialogs = TakeDialogs();
+        const auto reports = TakeReports();
         if (!c.message) {
-            EXPECT_TRUE(dialogs.empty()) << c.path;
+            EXPECT_TRUE(reports.empty()) << c.path;
         } else {
-            ASSERT_EQ(dialogs.size(), 1u) << c.path;
-            EXPECT_EQ(dialogs[0].text, std::string(c.message) + "\n\n" + c.path);
+            ASSERT_EQ(reports.size(), 1u) << c.path;
+            EXPECT_EQ(reports[0].message, std::string(c.message) + "\n\n" + c.path);
         }
     }
 }
@@ -116,9 +116,9 @@ TEST_F(SndThreadTest, FilesItCannotPlayAreRefused)
         CSNDThread clip;
         EXPECT_FALSE(clip.OpenWave(path)) << spec.channels << " " << spec.rate << " " << spec.bits;
         EXPECT_FALSE(clip.IsWaveOpen());
-        const auto dialogs = TakeDialogs();
-        ASSERT_EQ(dialogs.size(), 1u);
-        EXPECT_EQ(dialogs[0].text, "このＷＡＶＥファイルは扱えません。\n\n" + path);
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, "このＷＡＶＥファイルは扱えません。\n\n" + path);
     }
 }
 
@@ -394,7 +394,7 @@ TEST_F(SndCaptureTest, LevelAndTheLastPartOfASecondAreKept)
         // The clip is open on the new file.
         EXPECT_TRUE(clip.IsWaveOpen());
         EXPECT_EQ(clip.GetWaveDataSize(), tape.size() * 2);
-        EXPECT_TRUE(TakeDialogs().size() == 1); // the total time
+        EXPECT_TRUE(TakeReports().size() == 1); // the total time
     }
 }
 
@@ -453,9 +453,9 @@ TEST_F(SndCaptureTest, AnOutputThatCannotBeCreatedIsReported)
     Capture(clip, kJobCapture, path);
     EXPECT_TRUE(clip.GetWriteFailed());
     EXPECT_FALSE(clip.IsWaveOpen());
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_NE(dialogs[0].text.find("The system cannot find"), std::string::npos) << dialogs[0].text;
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].message.find("The system cannot find"), std::string::npos) << reports[0].message;
     EXPECT_EQ(fake.arrived, 0u);
 }
 

@@ -17,7 +17,7 @@ class TempFileTest : public mediatest::MediaTest {
 protected:
     void TearDown() override
     {
-        g_dvEngine.tempFolders = nullptr;
+        ChangeEngineSettings([&](EngineSettings& s) { s.tempFolders = nullptr; });
         MediaTest::TearDown();
     }
     void SetCounters(const char* low, const char* high)
@@ -38,7 +38,7 @@ protected:
 TEST_F(TempFileTest, NamesComeFromTheCountersAndSkipKeptClips)
 {
     const std::vector<std::string> folders = {Folders().Path("tmp1/")};
-    g_dvEngine.tempFolders = &folders;
+    ChangeEngineSettings([&](EngineSettings& s) { s.tempFolders = &folders; });
     SetCounters("-1", "5");
     std::string name;
     ASSERT_TRUE(MakeTempFileName(name, 1));
@@ -70,13 +70,13 @@ TEST_F(TempFileTest, WithoutFoldersTheSystemTemporaryFolder)
 TEST_F(TempFileTest, NoRoomAfterACleanUpIsTold)
 {
     const std::vector<std::string> folders = {Folders().Path("tmp1/")};
-    g_dvEngine.tempFolders = &folders;
+    ChangeEngineSettings([&](EngineSettings& s) { s.tempFolders = &folders; });
     std::string name;
     ASSERT_TRUE(MakeTempFileName(name, 1));
     EXPECT_FALSE(MakeTempFileName(name, 0x7FFFFFFF));
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_NE(dialogs[0].text.find("ディスクの空き容量が足りません。"), std::string::npos);
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].message.find("ディスクの空き容量が足りません。"), std::string::npos);
     EXPECT_FALSE(FileExists(Folders().Path("tmp1/Kova01.tmp"))) << "the clean-up ran";
 }
 

@@ -6,6 +6,7 @@
 #include "kovasp/playlist.h"
 #include "media/corelink.h"
 #include "media/dvglobals.h"
+#include "media/enginemessages.h"
 #include "media/mltavi.h"
 #include "platform/fs.h"
 #include "platform/module.h"
@@ -107,7 +108,7 @@ LONG AddClip(CMltAvi& timeline, LONG type, const std::string& path, DWORD in, DW
     case kUpbVideoMuted:
     case kUpbVideo: {
         const LONG index = static_cast<LONG>(timeline.GetRowEntryCount(CMltAvi::kRowMainAV));
-        const BOOL added = timeline.LoadMainEntry(path, in, out, FALSE);
+        const BOOL added = timeline.LoadMainEntry(path, in, out, FALSE).Ok();
         // A video clip of type 1 plays without its own sound.
         if (added && type == kUpbVideoMuted)
             timeline.SetMainEdgeLevels(index, 0, 0);
@@ -171,6 +172,9 @@ KOVASP_EXPORT LONG upbAddFile(void*, LONG type, const char* path, LONG in, LONG 
         b.memory = koedit::CommonMem(KdvGetCommonMem());
         BindEngineToDeviceLibrary();
         SelectDvStandard();
+        // The engine's failures reach the user as the host's message boxes.
+        static MessageBoxReporter engineMessages;
+        InstallEngineReporter(&engineMessages);
     }
     if (!b.timeline) {
         b.timeline = std::make_unique<CMltAvi>();

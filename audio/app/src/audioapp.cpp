@@ -6,6 +6,7 @@
 #include "mainframe.h"
 #include "media/avithread.h"
 #include "media/dvglobals.h"
+#include "media/enginemessages.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
 #include "platform/ui/recentfiles.h"
@@ -35,6 +36,9 @@ std::unique_ptr<CMainFrame> CreateMainWindow(koedit::CommonMem memory, CAudioRec
 
 bool AudioToolApp::InitInstance()
 {
+    // The engine's failures reach the user as this program's message boxes.
+    static MessageBoxReporter engineMessages;
+    InstallEngineReporter(&engineMessages);
     if (!start_.OpenBoard()) {
         MessageBox(0, "ハードウェアに正しくアクセスできません。\nプログラムを強制終了します。", "KoAudio",
                    MB_OK | MB_ICONSTOP);

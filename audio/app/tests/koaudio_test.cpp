@@ -141,12 +141,14 @@ protected:
         ASSERT_TRUE(WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
         BindEngineToDeviceLibrary();
         SelectDvStandard();
+        InstallEngineReporter(&engineMessages_);
     }
 
     void TearDown() override
     {
         frame_.reset();
         doc_.reset();
+        InstallEngineReporter(nullptr);
         if (opened_)
             VPClose();
         service_.reset();
@@ -228,6 +230,7 @@ protected:
         memory_.SetTargetWindow(editor);
     }
 
+    MessageBoxReporter engineMessages_;
     std::optional<kova::test::BoardService> service_;
     bool opened_ = false;
     koedit::CommonMem memory_{nullptr};

@@ -4,6 +4,7 @@
 #include "mainframe.h"
 #include "media/deckstate.h"
 #include "media/dvglobals.h"
+#include "media/enginemessages.h"
 #include "picio.h"
 #include "platform/dialogs.h"
 #include "platform/ui/recentfiles.h"
@@ -19,6 +20,9 @@ VideoApp::~VideoApp() = default;
 
 bool VideoApp::InitInstance()
 {
+    // The engine's failures reach the user as this program's message boxes.
+    static MessageBoxReporter engineMessages;
+    InstallEngineReporter(&engineMessages);
     if (!IMG_Initialize())
         return false;
     imagesStarted_ = true;

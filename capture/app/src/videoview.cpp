@@ -87,7 +87,7 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
     if (memory_.AddUser() == 1)
         memory_.Store(koedit::KOVA_BOARD_RELEASED_FLAG, 1);
     info_ = static_cast<const BYTE*>(GetCordaxAddress());
-    g_dvEngine.separateCapture = settings_.separateCapture ? TRUE : FALSE;
+    ChangeEngineSettings([this](EngineSettings& s) { s.separateCapture = settings_.separateCapture ? TRUE : FALSE; });
     DvAudioOutOpen(0, 48000, 2, 16);
     CreateChildren();
     clipDrag_ = new ClipDragSource(this, memory_);
@@ -115,7 +115,7 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
         commands_.On(command, [this, key, &field] {
             field = !field;
             WriteConfigInt(key, field);
-            g_dvEngine.separateCapture = settings_.separateCapture ? TRUE : FALSE;
+            ChangeEngineSettings([this](EngineSettings& s) { s.separateCapture = settings_.separateCapture ? TRUE : FALSE; });
         });
         commands_.OnUpdate(command, [&field](ui::CmdUi& ui) { ui.SetCheck(field != 0); });
     };

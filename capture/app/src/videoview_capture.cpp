@@ -93,7 +93,7 @@ bool CMltVideoView::ChooseCaptureTarget(std::string& path)
     // A play list entry holds the file open: the capture could not write
     // it, so it is refused before the question, with nothing changed.
     if (PlayListHolds(path)) {
-        ShowEngineMessage(frame_->Hwnd(), SystemErrorText(ERROR_SHARING_VIOLATION), MB_OK | MB_ICONEXCLAMATION);
+        ReportResult(frame_->Hwnd(), EngineResult{ERROR_SHARING_VIOLATION, path, {}}, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (settings_.chkOverwrite) {

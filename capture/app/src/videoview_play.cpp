@@ -209,7 +209,7 @@ void CMltVideoView::OnPlayPause()
         const LONG start =
             syncRec ? (trimmed ? in_ : servingBridge_ ? engine_->GetCurrentFrame() : 0) : engine_->GetCurrentFrame();
         if (sequence_)
-            sequence_->PropagateModeToClips(kJobPlay, g_dvEngine.outputAudioRate);
+            sequence_->PropagateModeToClips(kJobPlay, GetEngineSettings().outputAudioRate);
         engine_->SetCurrentFrame(start);
     }
     if (!syncRec)

@@ -60,14 +60,10 @@ bool CMltVideoView::CanUseBoardJob() const
 
 bool CMltVideoView::ReadEngineFrame(LONG n, BYTE* buffer, bool partial)
 {
-    g_dvEngine.partialRead = partial ? TRUE : FALSE;
-    g_dvEngine.partialOffset = 0;
-    g_dvEngine.partialLength = partial ? kSearchPartialBytes : 0;
-    const bool sequence = sequence_ && engine_ == sequence_.get();
-    const BOOL read = sequence ? sequence_->ReadTimelineFrame(n, buffer) : engine_->GetFrame(n, buffer);
-    g_dvEngine.partialRead = FALSE;
-    g_dvEngine.partialLength = 0;
-    return read != FALSE;
+    const DWORD part = partial ? kSearchPartialBytes : 0;
+    if (sequence_ && engine_ == sequence_.get())
+        return sequence_->ReadTimelineFrame(n, buffer, part) != FALSE;
+    return (partial ? engine_->ReadFrameStart(n, buffer, part) : engine_->GetFrame(n, buffer)) != FALSE;
 }
 
 void CMltVideoView::RunSearch(const std::function<std::optional<LONG>(SearchIo&, const SearchStart&)>& search)

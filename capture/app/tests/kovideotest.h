@@ -65,6 +65,7 @@ protected:
     {
         BindEngineToDeviceLibrary();
         SelectDvStandard();
+        InstallEngineReporter(&engineMessages_);
         ASSERT_TRUE(OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
         app_.emplace();
         ASSERT_TRUE(app_->CreateWindows(line));
@@ -80,6 +81,7 @@ protected:
     void TearDown() override
     {
         app_.reset();
+        InstallEngineReporter(nullptr);
         if (opened_)
             VPClose();
         service_.reset();
@@ -201,6 +203,7 @@ protected:
     std::optional<kova::test::BoardService> service_;
     bool opened_ = false;
     koedit::CommonMem memory_{nullptr};
+    MessageBoxReporter engineMessages_;
     std::optional<VideoApp> app_;
     CMainFrame* frame_ = nullptr;
     CMltVideoView* view_ = nullptr;

@@ -367,9 +367,9 @@ TEST_F(PlayListTest, DeletingAReferenceAviDeletesOnlyTheDataFilesItNames)
     // A reference AVI over three data files of 10 frames (.000 to .002), and
     // a file of the same pattern that it does not name.
     const std::string ref = Folders().Path("ref.avi");
-    g_dvEngine.separateCapture = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
     ASSERT_NE(mediatest::WriteClipFile(ref, {source.begin(), source.begin() + 30}, 10), 0u);
-    g_dvEngine.separateCapture = FALSE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
     const std::vector<std::string> data = ReferencedFiles(ref);
     ASSERT_EQ(data.size(), 3u);
     const std::string stranger = data[0].substr(0, data[0].size() - 3) + "003";

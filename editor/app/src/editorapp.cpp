@@ -3,6 +3,7 @@
 #include "koedit/editorprofile.h"
 #include "mainframe.h"
 #include "media/dvglobals.h"
+#include "media/enginemessages.h"
 #include "picio.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
@@ -15,6 +16,9 @@ EditorApp::~EditorApp() = default;
 
 bool EditorApp::InitInstance()
 {
+    // The engine's failures reach the user as this program's message boxes.
+    static MessageBoxReporter engineMessages;
+    InstallEngineReporter(&engineMessages);
     if (!IMG_Initialize())
         return false;
     imagesStarted_ = true;

@@ -59,7 +59,7 @@ ProjectCommands::ProjectCommands(CMainFrame* frame, TimelineWindow* timeline, Si
     timeline_->Sequence().SetRepeat(toggles_.Get(kToggleRepeat));
     timeline_->SetRecordExAudio2(toggles_.Get(kToggleTracks34));
     timeline_->SetFilmStripShown(toggles_.Get(kToggleFilmStrip));
-    g_dvEngine.separateCapture = toggles_.Get(kToggleSeparate);
+    ChangeEngineSettings([this](EngineSettings& s) { s.separateCapture = toggles_.Get(kToggleSeparate); });
     resolver_ = std::make_unique<MissingMediaResolver>([this](const std::string& path) -> std::optional<std::string> {
         const std::string question = MissingMediaQuestion(path, ui::JapaneseTexts());
         if (MessageBox(frame_->Hwnd(), question.c_str(), "KoEdit", MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -72,8 +72,8 @@ ProjectCommands::ProjectCommands(CMainFrame* frame, TimelineWindow* timeline, Si
 
 ProjectCommands::~ProjectCommands()
 {
-    if (g_dvEngine.tempFolders == &tempFolders_.Folders())
-        g_dvEngine.tempFolders = nullptr;
+    if (GetEngineSettings().tempFolders == &tempFolders_.Folders())
+        ChangeEngineSettings([](EngineSettings& s) { s.tempFolders = nullptr; });
 }
 
 void ProjectCommands::Route(ui::CommandRouter& commands)
@@ -297,8 +297,8 @@ void ProjectCommands::FlipToggle(ViewToggle toggle)
     switch (toggle) {
     case kToggleRepeat: engine.SetRepeat(on); break;
     case kToggleTracks34: timeline_->SetRecordExAudio2(on); break;
-    case kToggleNoAudio: g_dvEngine.videoOnly = on; break;
-    case kToggleSeparate: g_dvEngine.separateCapture = on; break;
+    case kToggleNoAudio: ChangeEngineSettings([on](EngineSettings& s) { s.videoOnly = on; }); break;
+    case kToggleSeparate: ChangeEngineSettings([on](EngineSettings& s) { s.separateCapture = on; }); break;
     case kToggleRipple: engine.SetRippleMode(on); break;
     case kToggleFilmStrip:
         if (Playing())
@@ -359,7 +359,11 @@ void ProjectCommands::BoardProperties()
     LoadPauseFieldMode();
 }
 
-void ProjectCommands::ApplyTempFolders() { g_dvEngine.tempFolders = &tempFolders_.Apply(defaults_.tempFolders); }
+void ProjectCommands::ApplyTempFolders()
+{
+    const std::vector<std::string>* folders = &tempFolders_.Apply(defaults_.tempFolders);
+    ChangeEngineSettings([folders](EngineSettings& s) { s.tempFolders = folders; });
+}
 
 // ---- Undo ----
 

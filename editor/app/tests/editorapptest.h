@@ -9,6 +9,7 @@
 #include "mainframe.h"
 #include "media/corelink.h"
 #include "media/dvglobals.h"
+#include "media/enginemessages.h"
 #include "platform/lasterror.h"
 #include "platform/ownerword.h"
 #include "trelmview.h"
@@ -48,6 +49,7 @@ protected:
     {
         BindEngineToDeviceLibrary();
         SelectDvStandard();
+        InstallEngineReporter(&engineMessages_);
         ASSERT_TRUE(OwnerWordClaim(memory_.Word(KOVA_START_LOCK_FLAG)));
         frame_ = CreateMainWindow(memory_, pendingPath);
         view_ = frame_->View();
@@ -60,12 +62,14 @@ protected:
     void TearDown() override
     {
         frame_.reset();
+        InstallEngineReporter(nullptr);
         if (opened_)
             VPClose();
         service_.reset();
         KovaTest::TearDown();
     }
 
+    MessageBoxReporter engineMessages_;
     std::optional<kova::test::BoardService> service_;
     bool opened_ = false;
     CommonMem memory_{nullptr};

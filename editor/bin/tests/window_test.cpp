@@ -282,11 +282,11 @@ TEST_F(ClipBinTest, DeletingAReferenceAviRemovesExactlyTheFilesItsListNames)
 {
     StartBoard();
     OpenBin();
-    g_dvEngine.separateCapture = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
     DvClip clip;
     clip.clipPath = Folders().Path("ref.avi");
     ASSERT_NE(mediatest::WriteClip(clip, {source.begin(), source.begin() + 30}, 12), 0u);
-    g_dvEngine.separateCapture = FALSE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
     // Files that only look like its data files.
     for (const char* stray : {"ref.003", "ref.010"})
         kova::test::WriteFileBytes(Folders().Path(stray), "keep");
@@ -323,11 +323,11 @@ TEST_F(ClipBinTest, PropertiesOfAnAviAndAWaveItem)
 {
     StartBoard();
     OpenBin();
-    g_dvEngine.separateCapture = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
     DvClip clip;
     clip.clipPath = Folders().Path("ref.avi");
     ASSERT_NE(mediatest::WriteClip(clip, {source.begin(), source.begin() + 30}, 12), 0u);
-    g_dvEngine.separateCapture = FALSE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
     ASSERT_TRUE(bin->AddClip(clip.clipPath, 5, 20, false));
     ASSERT_TRUE(bin->AddClip(wave, -1, -1, false));
     using S = CFilePropertySheet;

@@ -82,7 +82,7 @@ CaptureProgressDialog::CaptureProgressDialog(QWidget* parent, const CaptureSetti
       followCamera_(settings.syncCamcorder)
 {
     BindWindow(this, "CaptureProgress");
-    g_dvEngine.separateCapture = settings.separateCapture;
+    ChangeEngineSettings([&settings](EngineSettings& s) { s.separateCapture = settings.separateCapture; });
     engine_->SetCaptureWave(settings.trackAudio);
 }
 
@@ -115,7 +115,7 @@ bool CaptureProgressDialog::OnInitDialog()
         engine_->RequestStartPaused();
     engine_->SetCaptureLagLimit(
         BufferThreshold(GetPrivateProfileInt("Config", "BufferThreshold", 15, settings_.Profile())));
-    g_dvEngine.videoOnly = settings_.withoutAudio;
+    ChangeEngineSettings([this](EngineSettings& s) { s.videoOnly = settings_.withoutAudio; });
     lastMonitored_ = 0;
     if (!engine_->StartJob(CMltAvi::kJobCaptureList, "", 0, Hwnd())) {
         // Nothing will end the dialog but this: the failure is told and

@@ -195,14 +195,14 @@ ExportResult ExportWithEncoder(ExportHost& host, CMltAvi& engine)
     ExportSession session(host);
     Library library("zrwmenc.dll");
     if (!library.module) {
-        ShowLastError(host.MainWindow());
+        ReportFailure(host.MainWindow(), LastErrorResult());
         return {};
     }
     const auto dialog =
         reinterpret_cast<decltype(&RWMENC_ShowDialog)>(GetProcAddress(library.module, "RWMENC_ShowDialog"));
     const auto encode = reinterpret_cast<decltype(&RWMENC_Encode)>(GetProcAddress(library.module, "RWMENC_Encode"));
     if (!dialog || !encode) {
-        ShowLastError(host.MainWindow());
+        ReportFailure(host.MainWindow(), LastErrorResult());
         return {};
     }
     if (dialog(0, params.get(), &settings, host.MainWindow()) != 1)
@@ -287,12 +287,12 @@ ExportResult ExportWithPlugin(ExportHost& host, const char* libraryName)
     ExportSession session(host);
     Library library(libraryName);
     if (!library.module) {
-        ShowLastError(host.MainWindow());
+        ReportFailure(host.MainWindow(), LastErrorResult());
         return {};
     }
     const auto* procs = reinterpret_cast<const ExportProcTable*>(GetProcAddress(library.module, kExportProcsName));
     if (!procs) {
-        ShowLastError(host.MainWindow());
+        ReportFailure(host.MainWindow(), LastErrorResult());
         return {};
     }
     if (!procs->open || !procs->setup || !procs->prepare || !procs->exportMovie || !procs->finish ||

@@ -62,7 +62,7 @@ BOOL AppendEntry(CMltAvi& engine, ClipPlacement& placement, int track, const Tra
 BOOL FilePlacement::AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated)
 {
     if (!generated)
-        return engine_.LoadMainEntry(path, in, out, FALSE);
+        return engine_.LoadMainEntry(path, in, out, FALSE).Ok();
     std::error_code ec;
     return std::filesystem::exists(*generated, ec) &&
            engine_.LoadGeneratedMainEntry(path, nullptr, 0, out - in + 1, *generated);

@@ -32,7 +32,7 @@ BOOL TimelineWindow::AppendMainClipByKind(const std::string& path, DWORD in, DWO
 {
     const ClipKind kind = ClipKindOfPath(path);
     if (kind == kClipKindAvi)
-        return m_sequence.LoadMainEntry(path, in, out, FALSE);
+        return m_sequence.LoadMainEntry(path, in, out, FALSE).Ok();
     if (kind != kClipKindStill && kind != kClipKindColor)
         return FALSE;
     const DWORD d = out - in + 1;

@@ -82,22 +82,18 @@ BOOL CCopyThread::StartJob(LONG mode, const std::string& destination, LONG, HWND
 
 void CCopyThread::RunCopy()
 {
-    const BOOL separate = g_dvEngine.separateCapture;
-    const BOOL videoOnly = g_dvEngine.videoOnly;
     stopRequest = FALSE;
-    g_dvEngine.separateCapture = FALSE;
     SetCaptureBusyFlag(1);
     // The capture's rate correction never changes the output rate of a copy.
     settings.cap32To48 = 0xFFFF;
     // The copy's own output rate: the setting when it starts, 48000 when unset.
-    rate_ = g_dvEngine.outputAudioRate != 0 ? g_dvEngine.outputAudioRate : 48000;
+    const LONG rate = GetEngineSettings().outputAudioRate;
+    rate_ = rate != 0 ? rate : 48000;
     if (timeline_)
         CopyTimelineRange();
     else
         CopyClipRange();
     SetCaptureBusyFlag(0);
-    g_dvEngine.separateCapture = separate;
-    g_dvEngine.videoOnly = videoOnly;
     source_.reset();
     jobMode = kJobNone;
     // Idle before the owner hears of the end.
@@ -124,13 +120,19 @@ void CCopyThread::UpdateStatusText()
         CAVIThread::UpdateStatusText();
 }
 
+EngineSettings CCopyThread::JobSettings() const
+{
+    EngineSettings settings = GetEngineSettings();
+    settings.separateCapture = FALSE;
+    settings.videoOnly = FALSE;
+    return settings;
+}
+
 void CCopyThread::ReportUnreadableSource() const
 {
     // Open tells of every failure but a missing file.
-    if (!FileExists(sourcePath_)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        ShowLastError(owner);
-    }
+    if (!FileExists(sourcePath_))
+        ReportFailure(owner, EngineResult{ERROR_FILE_NOT_FOUND, sourcePath_, {}});
 }
 
 void CCopyThread::CopyClipRange()
@@ -204,10 +206,9 @@ void CCopyThread::CopyTimelineRange()
 BOOL CCopyThread::BeginCopyFile()
 {
     if (!clipFile.Open(clipPath, CNoBufferingFile::modeWrite)) {
-        ShowLastError(owner);
+        ReportFailure(owner, LastErrorResult(clipPath));
         return FALSE;
     }
-    g_dvEngine.videoOnly = FALSE;
     BuildAviHeader();
     PutDword(g_dvEngine.aviHeader + kHeaderFlags, kAvifHasIndex);
     if (referenceMode_)
@@ -253,12 +254,12 @@ void CCopyThread::CopyFrames(const std::function<BOOL(LONG)>& read, const std::f
     jobState = kStateIdle;
     currentFrame = stopped_ ? in_ : at;
     if (unreadable)
-        ShowFileMessage(owner, kTextUnusableAvi, unreadablePath);
+        ReportFileFailure(owner, UnusableFile(unreadablePath, kTextUnusableAvi));
 
     frameCount = written;
     if (written == 0) {
         if (writeFailed)
-            ShowEngineMessage(owner, kWriteFailed, MB_ICONINFORMATION);
+            ReportResult(owner, EngineResult{ERROR_WRITE_FAULT, clipPath, kWriteFailed}, MB_ICONINFORMATION);
         clipFile.Close();
         unlink(clipPath.c_str());
     } else {
@@ -291,7 +292,7 @@ void CCopyThread::FinishCopy()
     if (writeFailed) {
         // Whatever reached the disk is kept as a valid clip, and the user
         // learns that the copy is short.
-        ShowEngineMessage(owner, kWriteFailed, MB_ICONINFORMATION);
+        ReportResult(owner, EngineResult{ERROR_WRITE_FAULT, clipPath, kWriteFailed}, MB_ICONINFORMATION);
         end = RecoverAviIndex();
     }
     // The rate readers may expect: records instead of frames.

@@ -65,9 +65,9 @@ protected:
     // The frames as a clip; with maxPerFile a separate capture over data files.
     void WriteSource(const std::string& path, DWORD maxPerFile)
     {
-        g_dvEngine.separateCapture = maxPerFile != 0;
+        ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = maxPerFile != 0; });
         ASSERT_NE(mediatest::WriteClipFile(path, frames, maxPerFile), 0u);
-        g_dvEngine.separateCapture = FALSE;
+        ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
     }
     // Runs a copy to its end message.
     void Copy(CCopyThread& copy, LONG mode, const std::string& from, LONG in, LONG out, const std::string& to)
@@ -113,7 +113,7 @@ TEST_F(CopyTest, RangeIsCopiedIntoAPlayableClipAtTheOutputRate)
         const std::string path = Folders().Path("copy" + std::to_string(c.mode) + ".avi");
         CCopyThread copy;
         Copy(copy, kJobCopy, source, 10, 49, path);
-        EXPECT_TRUE(TakeDialogs().empty());
+        EXPECT_TRUE(TakeReports().empty());
         EXPECT_EQ(GetOutputAudioMode(), c.mode) << "the output mode comes back";
         EXPECT_EQ(copy.GetCurrentFrame(), 50);
 
@@ -141,7 +141,7 @@ TEST_F(CopyTest, ReferenceCopiesPointWhereTheFramesLieAndMoveWithThem)
         const std::string path = folder + "/ref.avi";
         CCopyThread copy;
         Copy(copy, kJobReferenceCopy, from, 10, 49, path);
-        EXPECT_TRUE(TakeDialogs().empty());
+        EXPECT_TRUE(TakeReports().empty());
         // Records, not frames.
         EXPECT_LT(mediatest::ReadFile(path).size(), 40u * 1000 + 2 * 48048 * 4);
         {
@@ -178,7 +178,7 @@ TEST_F(CopyTest, ReferenceCopiesPointWhereTheFramesLieAndMoveWithThem)
         ASSERT_EQ(rename(folder.c_str(), moved.c_str()), 0);
         mediatest::ExpectReadsBack(moved + "/ref.avi",
                                    std::vector<Frame>(frames.begin() + 10, frames.begin() + 50), 40);
-        EXPECT_TRUE(TakeDialogs().empty());
+        EXPECT_TRUE(TakeReports().empty());
     }
 }
 
@@ -192,7 +192,7 @@ TEST_F(CopyTest, AReferenceCopyOverItsSourceFolderKeepsTheDataFilesItPointsInto)
     // The capture's AVI is replaced by a reference copy of the first copy:
     // its records point into the data files that carry its own numbers.
     Copy(copy, kJobReferenceCopy, first, 0, 59, capture);
-    EXPECT_TRUE(TakeDialogs().empty());
+    EXPECT_TRUE(TakeReports().empty());
     for (const char* data : {"clip.000", "clip.001", "clip.002"})
         EXPECT_TRUE(FileExists(Folders().Path(data))) << data;
     mediatest::ExpectReadsBack(capture, frames, 60);
@@ -229,7 +229,7 @@ TEST_F(CopyTest, TimelineIsCopiedAsItPlays)
         CCopyThread copy;
         copy.SetTimelineSource(&timeline);
         Copy(copy, mode, "", 0, 34, path);
-        EXPECT_TRUE(TakeDialogs().empty());
+        EXPECT_TRUE(TakeReports().empty());
         const auto streams = mediatest::FfprobeStreams(path);
         ASSERT_EQ(streams.size(), 2u);
         EXPECT_EQ(Field(streams[1], "sample_rate"), "48000") << streams[1];
@@ -268,7 +268,7 @@ TEST_F(CopyTest, ATimelineReferenceCopyKeepsTheDataFilesItsClipsReadFrom)
     CCopyThread timelineCopy;
     timelineCopy.SetTimelineSource(&timeline);
     Copy(timelineCopy, kJobReferenceCopy, "", 0, 59, capture);
-    EXPECT_TRUE(TakeDialogs().empty());
+    EXPECT_TRUE(TakeReports().empty());
     for (const char* data : {"clip.000", "clip.001", "clip.002"})
         EXPECT_TRUE(FileExists(Folders().Path(data))) << data;
     EXPECT_EQ(CountReferenceLists(capture), 3u);
@@ -295,7 +295,7 @@ TEST_F(CopyTest, AStoppedCopyIsFinishedAndGoesBackToTheInPoint)
     const std::string path = Folders().Path("stopped.avi");
     StoppingCopy copy;
     Copy(copy, kJobCopy, source, 5, 59, path);
-    EXPECT_TRUE(TakeDialogs().empty());
+    EXPECT_TRUE(TakeReports().empty());
     EXPECT_EQ(copy.GetCurrentFrame(), 5);
     const auto streams = mediatest::FfprobeStreams(path);
     ASSERT_EQ(streams.size(), 2u);
@@ -316,10 +316,10 @@ TEST_F(CopyTest, WriteFailuresAreReportedAndWhatReachedTheDiskStaysPlayable)
             CCopyThread copy;
             Copy(copy, kJobCopy, source, 0, 59, path);
         }
-        const auto dialogs = TakeDialogs();
-        ASSERT_EQ(dialogs.size(), 1u) << c.space;
-        EXPECT_EQ(dialogs[0].text, kWriteFailed);
-        EXPECT_EQ(dialogs[0].flags & 0xF0, MB_ICONINFORMATION);
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u) << c.space;
+        EXPECT_EQ(reports[0].message, kWriteFailed);
+        EXPECT_EQ(reports[0].type & 0xF0, MB_ICONINFORMATION);
         if (c.frames == 0) {
             EXPECT_FALSE(FileExists(path));
             continue;
@@ -343,9 +343,9 @@ TEST_F(CopyTest, ACopyThatCannotBeginIsReported)
     for (const Case& c : cases) {
         CCopyThread copy;
         Copy(copy, kJobCopy, c.from, 0, 9, c.to);
-        const auto dialogs = TakeDialogs();
-        ASSERT_EQ(dialogs.size(), 1u) << c.from;
-        EXPECT_EQ(dialogs[0].text, "The system cannot find the file specified.");
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u) << c.from;
+        EXPECT_EQ(reports[0].message, "The system cannot find the file specified.");
         EXPECT_FALSE(FileExists(c.to));
     }
 }

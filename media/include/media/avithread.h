@@ -59,13 +59,19 @@ public:
 
     // ---- Clip ----
 
-    virtual BOOL Open(const std::string& path, BOOL measure);
+    // An empty path only closes. A missing file's cause is returned untold
+    // (a project load words it its own way); any other failure is reported
+    // and its cause returned.
+    virtual EngineResult Open(const std::string& path, BOOL measure);
     BOOL OpenStillFromMemory(const std::string& path, const BYTE* frame, DWORD bytes);
     BOOL OpenStillFile(const std::string& path, const std::string& file);
     static BOOL IsTmpFileName(const std::string& name);
     // Frame n with its audio adapted to the job (see the source).
     virtual BOOL ReadFrame(LONG n, BYTE* buffer);
     virtual BOOL GetFrame(LONG n, BYTE* buffer) { return ReadFrame(n, buffer); }
+    // The first length bytes of frame n, for a search's quick look (a
+    // still's frame whole, as ReadFrame gives it).
+    BOOL ReadFrameStart(LONG n, BYTE* buffer, DWORD length);
     // The clip's PCM audio of frame n: up to samples stereo samples at the
     // working rate into buffer; the samples delivered.
     LONG ReadFrameAudio(LONG n, LONG samples, std::int16_t* buffer);
@@ -292,8 +298,9 @@ protected:
     // start what was begun is released.
     BOOL BeginBoardCapture(BOOL start);
     // Creates the AVI with its header, prepares the capture (start as
-    // PrepareCapture's) and opens the capture WAVE; says what failed.
-    BOOL BeginAviCapture(LONG start);
+    // PrepareCapture's) and opens the capture WAVE; reports what failed and
+    // returns its cause.
+    EngineResult BeginAviCapture(LONG start);
     // One frame of the ring into the file; FALSE on a write failure.
     BOOL WriteCapturedFrame(const BYTE* frame);
     // Each pass of a capture loop: the board's count read; FALSE on a stop

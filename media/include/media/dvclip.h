@@ -11,6 +11,7 @@
 
 #include "media/dvaudio.h"
 #include "media/dvglobals.h"
+#include "media/enginemessages.h"
 #include "media/nobufferingfile.h"
 #include "media/wavefile.h"
 
@@ -82,9 +83,9 @@ public:
     // ---- Reading ----
 
     // Reads the AVI at clipPath into the index; the clip file stays open on
-    // success. A file that is not a DV AVI of this form is refused with the
-    // engine's message.
-    BOOL ParseAviFile();
+    // success. A file that cannot be opened or is not a DV AVI of this form
+    // is refused, reported and its cause returned.
+    EngineResult ParseAviFile();
     BOOL OpenReferenceSources();
     BOOL ReadReferenceList(LONG& listIndex, LONG& frameCounter, DWORD chunkSize);
     void CloseReferenceSources();
@@ -214,11 +215,13 @@ protected:
     // The size of frame n's video chunk: this file's video chunk size,
     // unless a writer mixes sizes (a reference copy).
     virtual DWORD VideoChunkSizeOf(LONG) const { return videoChunkSize; }
+    // The settings this object writes its files with: the program's, unless
+    // its job has settings of its own.
+    virtual EngineSettings JobSettings() const { return GetEngineSettings(); }
 
 private:
     std::atomic<LONG> runAudioRate_{kNoAudioRun};
     // idx1 with its header for the first frames and audio chunks.
     std::vector<BYTE> BuildAviIndex(LONG frames, LONG audioChunks) const;
-    void ShowUnusableFile() const;
     void ClearIndex();
 };

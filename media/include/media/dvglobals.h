@@ -1,8 +1,8 @@
-// The DV media engine's process-wide state: the frame and audio geometry of
-// the video standard in use and the settings and templates that all engine
-// objects share. One instance of each per process, read and written
-// directly (no accessors); not locked, because a process runs at most one
-// engine job at a time and changes settings only while none runs.
+// The DV media engine's process-wide state: the settings the programs
+// choose (one record, set and read whole), the frame and audio geometry of
+// the video standard in use and the templates that all engine objects
+// share. Not locked, because a process runs at most one engine job at a
+// time and changes settings only while none runs.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -33,18 +33,33 @@ struct Dv12BitSegment {
     WORD shift;
 };
 
-struct DvEngineGlobals {
-    BOOL videoOnly = FALSE;       // captures and copies write no audio stream
-    BOOL lockedAudio = FALSE;     // DVCAM or DVCPRO: audio frame-locked
-    BOOL partialRead = FALSE;     // frame readers deliver only part of a frame
-    DWORD partialOffset = 0;
-    DWORD partialLength = 0;
-    BOOL forcedRepack = FALSE;    // every output frame gets its audio re-packed
+// What a program chooses for the engine's jobs.
+struct EngineSettings {
+    BOOL videoOnly = FALSE;       // captures write no audio stream
     BOOL separateCapture = FALSE; // captures write a reference AVI over data files
-    std::int16_t lastGood[4] = {}; // last valid samples: pair 1 left, right; pair 2 left, right
-    DvFrameGeometry geometry;
     LONG outputAudioRate = 0;     // 0 as recorded, else the rate all audio is converted to
     BOOL thirtyTwoAs16 = FALSE;   // output 32000 as 16-bit two-channel audio
+    // Folders for engine temporary files, in order of preference; null or
+    // empty means the system temporary folder.
+    const std::vector<std::string>* tempFolders = nullptr;
+};
+
+void SetEngineSettings(const EngineSettings& settings);
+const EngineSettings& GetEngineSettings();
+// The settings with change applied to a copy of them.
+template <class Change>
+void ChangeEngineSettings(Change&& change)
+{
+    EngineSettings settings = GetEngineSettings();
+    change(settings);
+    SetEngineSettings(settings);
+}
+
+struct DvEngineGlobals {
+    BOOL lockedAudio = FALSE;     // DVCAM or DVCPRO: audio frame-locked
+    BOOL forcedRepack = FALSE;    // every output frame gets its audio re-packed
+    std::int16_t lastGood[4] = {}; // last valid samples: pair 1 left, right; pair 2 left, right
+    DvFrameGeometry geometry;
     LONG cameraAudio = 0;         // CanonAudio1: constants of unlocked NTSC audio
     LONG renderSetting = 0;       // owned by the timeline's rendering
     LONG steppingIndicator = 0;   // 0 idle, 1 forward, 2 backward repeat step
@@ -53,9 +68,6 @@ struct DvEngineGlobals {
     LONG lastPackedSamples = 0;   // samples PackFrameAudio put into the last frame
     LONG pauseFieldMode = 0;      // 0 none, 1 field 1, 2 field 2
     BYTE pauseFieldByte = 0;      // what is written into frames for the mode
-    // Folders for engine temporary files, in order of preference; null or
-    // empty means the system temporary folder.
-    const std::vector<std::string>* tempFolders = nullptr;
 
     BYTE aviHeader[2048] = {};    // the type-2 DV AVI header template
     BYTE waveHeader[44] = {};     // the parallel WAVE header template
@@ -70,7 +82,8 @@ extern DvEngineGlobals g_dvEngine;
 const DvFrameGeometry& StandardGeometry(BOOL pal);
 
 // 32016: 32000 as 16-bit two-channel; 32012: 32000 as 12-bit four-channel;
-// anything else is the output rate itself (0 = as recorded).
+// anything else is the output rate itself (0 = as recorded). The two
+// settings of the output rate, in the form the programs keep them.
 void SetOutputAudioMode(LONG mode);
 LONG GetOutputAudioMode();
 
@@ -97,5 +110,6 @@ struct DvClipSettings {
 // The process-wide part of constructing a clip object: the audio lock and
 // DVCPRO mode from the DV format adjustment, the geometry from the video
 // standard, the camera constant from tirvane.ini, and the per-run flags
-// cleared. Returns the settings that belong to the object.
+// (the video-only setting among them) cleared. Returns the settings that
+// belong to the object.
 DvClipSettings SelectDvStandard();

@@ -1,10 +1,14 @@
-// How the engine tells the user about a failure: message boxes with its own
-// texts, a file name, or the system's text for the thread's last error.
+// How the engine tells the user about a failure or an outcome: a report with
+// its cause goes to the one reporter the program installed; the engine never
+// shows a window itself.
 #pragma once
 
+#include "platform/dialogs.h"
 #include "platform/wintypes.h"
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 // The texts that several parts of the engine show.
 inline constexpr char kTextHardwareInUse[] = "他のアプリケーションでハードウェアが使用されています。";
@@ -24,6 +28,9 @@ constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
+constexpr DWORD ERROR_NOT_READY = 21;
+constexpr DWORD ERROR_SEEK = 25;
+constexpr DWORD ERROR_BUSY = 170;
 
 // The Win32 number that stands for a C library error.
 DWORD Win32ErrorFromErrno(int err);
@@ -32,9 +39,74 @@ void SetLastErrorFromErrno();
 // The system's text for a Win32 error number.
 std::string SystemErrorText(DWORD code);
 
-// A message box of the engine; returns the button pressed.
-int ShowEngineMessage(HWND owner, const std::string& text, UINT type);
-// "%s\n\n%s" (text, path) with the information icon.
-void ShowFileMessage(HWND owner, const std::string& text, const std::string& path);
-// The system's text for the thread's last error, with the information icon.
-void ShowLastError(HWND owner);
+// What an engine operation on a file or device came to: the system's error
+// number (ERROR_SUCCESS when it went well), the file or device concerned,
+// and the engine's own text for the failure (empty: the system's text).
+struct EngineResult {
+    DWORD code = ERROR_SUCCESS;
+    std::string path;
+    std::string text;
+
+    bool Ok() const { return code == ERROR_SUCCESS; }
+    explicit operator bool() const { return Ok(); }
+    // The engine's text, else the system's text for the number.
+    std::string Text() const;
+};
+
+// The thread's last error (ERROR_GEN_FAILURE when none was set) as a
+// result concerning path, with the engine's text for it when given.
+EngineResult LastErrorResult(const std::string& path = {}, const char* text = nullptr);
+// A file whose contents the engine cannot use.
+inline EngineResult UnusableFile(const std::string& path, const char* text) { return {ERROR_INVALID_DATA, path, text}; }
+
+// The causes several parts of the engine give.
+inline EngineResult HardwareInUse() { return {ERROR_BUSY, {}, kTextHardwareInUse}; }
+inline EngineResult NoDvDevice() { return {ERROR_NOT_READY, {}, kTextNoDvDevice}; }
+inline EngineResult NoInFrame() { return {ERROR_SEEK, {}, kTextNoInFrame}; }
+
+// One thing the engine tells the user: its cause, the text shown and the
+// message box type (buttons and icon) it is shown with.
+struct EngineReport {
+    EngineResult cause;
+    std::string message;
+    UINT type = MB_OK;
+};
+
+// Where the engine's reports go; called from whichever thread reports.
+class EngineReporter {
+public:
+    virtual ~EngineReporter() = default;
+    virtual void Report(HWND owner, const EngineReport& report) = 0;
+};
+
+// Every report from then on goes to reporter; null puts back the default,
+// which writes each report to stderr (tests and tools).
+void InstallEngineReporter(EngineReporter* reporter);
+
+// What an application installs at start: each report as a message box
+// titled with the program's name, as the class library titles its boxes.
+class MessageBoxReporter final : public EngineReporter {
+public:
+    void Report(HWND owner, const EngineReport& report) override;
+};
+
+// Keeps the reports until taken.
+class CollectingReporter final : public EngineReporter {
+public:
+    void Report(HWND owner, const EngineReport& report) override;
+    // The reports so far, oldest first; empties the list.
+    std::vector<EngineReport> Take();
+
+private:
+    std::mutex lock_;
+    std::vector<EngineReport> reports_;
+};
+
+// Reports a text as it stands (cause.Text()) with the message box type.
+void ReportResult(HWND owner, const EngineResult& cause, UINT type);
+// "%s\n\n%s" (the cause's text, its path) with the information icon.
+void ReportFileFailure(HWND owner, const EngineResult& cause);
+// The cause's text with the information icon.
+void ReportFailure(HWND owner, const EngineResult& cause);
+// An outcome that is no failure (a capture's total), as it stands.
+void ReportOutcome(HWND owner, const std::string& text, UINT type);

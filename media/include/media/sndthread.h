@@ -126,7 +126,7 @@ private:
 
     // Creates the WAVE file with its header and begins (with start also
     // starts) the board's capture; says what failed.
-    BOOL BeginWaveCapture(BOOL start);
+    EngineResult BeginWaveCapture(BOOL start);
     LONG ExtractCapturedAudio(const BYTE* frame);
 
     // Members the user-interface thread reads during a capture are atomics.

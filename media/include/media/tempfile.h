@@ -1,6 +1,6 @@
 // The engine's temporary DV files ("%sKova%x%x.tmp"): stills opened from
 // memory, rendered transitions and titles, generated clips. Placed in the
-// first configured temporary folder with room (g_dvEngine.tempFolders, else
+// first configured temporary folder with room (GetEngineSettings().tempFolders, else
 // the system's), named from two counters in tirvane.ini so that names are
 // not reused across runs, created exclusively, and cleaned up by pattern.
 // Generated clips a project keeps are renamed to ".dvf"; their numbers are

@@ -51,7 +51,7 @@ BOOL CMltAvi::AnyRowHasAudio() const { return exRowState[0].hasAudio || exRowSta
 BOOL CMltAvi::FourChannelActive() const
 {
     // The output is 32 kHz 12-bit: four channels.
-    return fourChannelMode && OutputAudioRate() == 32000 && !g_dvEngine.thirtyTwoAs16 && exRowState[1].hasAudio &&
+    return fourChannelMode && OutputAudioRate() == 32000 && !GetEngineSettings().thirtyTwoAs16 && exRowState[1].hasAudio &&
            exRowState[1].rate == 32000;
 }
 
@@ -283,7 +283,7 @@ void CMltAvi::PackMix(LONG frame, BYTE* buffer, LONG count, LONG rate)
 {
     count = ClampCount(count);
     std::copy(mixBuffers->out1, mixBuffers->out1 + 2 * count, frameSamples);
-    if (rate == 32000 && !g_dvEngine.thirtyTwoAs16) {
+    if (rate == 32000 && !GetEngineSettings().thirtyTwoAs16) {
         const std::int16_t* pair2 = mixBuffers->out2;
         if (FourChannelActive())
             std::copy(pair2, pair2 + 2 * count, secondPair);

@@ -63,7 +63,7 @@ void CMltAvi::CaptureClipList()
     if (run.items == 0)
         return;
     if (captureList[0].in != kNoTapePosition && !EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>()) {
-        ShowEngineMessage(owner, kTextNoDvDevice, MB_OK);
+        ReportResult(owner, NoDvDevice(), MB_OK);
         writeFailed = TRUE;
         return;
     }
@@ -129,10 +129,10 @@ void CMltAvi::CaptureClipList()
         return;
     const std::string total = CapturedTotalText(static_cast<LONG>(framesCaptured));
     if (overflow) {
-        ShowEngineMessage(owner, std::string(kTextDiskTooSlow) + "\n\n" + total, MB_ICONWARNING);
+        ReportResult(owner, EngineResult{ERROR_WRITE_FAULT, {}, std::string(kTextDiskTooSlow) + "\n\n" + total}, MB_ICONWARNING);
         overflow = FALSE;
     } else {
-        ShowEngineMessage(owner, total, MB_OK);
+        ReportOutcome(owner, total, MB_OK);
     }
 }
 
@@ -150,7 +150,7 @@ BOOL CMltAvi::OpenCaptureTargets(CaptureListRun& run)
         if (target.clipPath.empty())
             continue;
         if (!target.clipFile.Open(target.clipPath, CNoBufferingFile::modeWrite)) {
-            ShowFileMessage(owner, SystemErrorText(GetLastError()), target.clipPath);
+            ReportFileFailure(owner, LastErrorResult(target.clipPath));
             return FALSE;
         }
         BuildAviHeader();
@@ -159,7 +159,7 @@ BOOL CMltAvi::OpenCaptureTargets(CaptureListRun& run)
             const DWORD error = GetLastError();
             target.clipFile.Close();
             unlink(target.clipPath.c_str());
-            ShowFileMessage(owner, SystemErrorText(error), target.clipPath);
+            ReportFileFailure(owner, EngineResult{error, target.clipPath, {}});
             return FALSE;
         }
         run.opened[i] = true;
@@ -312,7 +312,7 @@ CMltAvi::ListSearch CMltAvi::SearchListInFrame(ListItemRun& it, CaptureListRun& 
         run.nextFrame = n + 1;
         EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n);
         if (++it.examined > it.searchLimit) {
-            ShowEngineMessage(owner, kTextNoInFrame, MB_OK);
+            ReportResult(owner, NoInFrame(), MB_OK);
             return ListSearch::Ended;
         }
         return ListSearch::Looking;
@@ -348,7 +348,7 @@ BOOL CMltAvi::FinishListItem(ListItemRun& it, CaptureListRun& run)
         if (it.fromTape)
             DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
                                FALSE);
-        ShowEngineMessage(owner, kWriteError, MB_ICONSTOP);
+        ReportResult(owner, EngineResult{ERROR_WRITE_FAULT, {}, kWriteError}, MB_ICONSTOP);
         Stop();
         return FALSE;
     }

@@ -29,7 +29,7 @@ BOOL CMltAvi::LoadExAudioEntry(LONG row, const std::string& path, DWORD in, DWOR
     if (!ValidRow(row))
         return FALSE;
     if (!MediaFileExists(path)) {
-        ShowMissingMedia();
+        ReportMissingMedia(path);
         return FALSE;
     }
     return GuardMemory(owner, [&] {
@@ -43,7 +43,7 @@ BOOL CMltAvi::InsertExAudioEntry(LONG row, LONG index, const std::string& path, 
     if (!ValidRow(row) || index < 0 || static_cast<DWORD>(index) > exAudio[row].Count() || !WaitJobIdle())
         return FALSE;
     if (!MediaFileExists(path)) {
-        ShowLastError(owner);
+        ReportFailure(owner, LastErrorResult(path));
         return FALSE;
     }
     return GuardMemory(owner, [&] {

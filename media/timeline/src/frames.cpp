@@ -49,11 +49,12 @@ void CMltAvi::PrepareSequenceRun()
     RebuildTransitionCache();
 }
 
-BOOL CMltAvi::ReadTimelineFrame(LONG frame, BYTE* buffer)
+BOOL CMltAvi::ReadTimelineFrame(LONG frame, BYTE* buffer, DWORD partLength)
 {
     DWORD source = 0;
     const LONG insert = FindInsertEntryAt(frame, &source);
-    const BOOL result = insert >= 0 ? ReadInsertFrame(frame, insert, source, buffer) : ReadMainFrame(frame, buffer);
+    const BOOL result =
+        insert >= 0 ? ReadInsertFrame(frame, insert, source, buffer, partLength) : ReadMainFrame(frame, buffer);
     if (result && GetExportFrameMode() && !IsRealtimeRun()) {
         if (mute)
             ScaleFrameAudio(buffer, 0, OutputAudioRate());
@@ -90,14 +91,15 @@ BOOL CMltAvi::ReadFramePicture(LONG frame, CAVIThread* clip, DWORD source, BYTE*
         return FALSE;
     const LONG outputRate = OutputAudioRate();
     if ((rendered || IsGeneratedClip(clip)) && outputRate != 0)
-        clip->WriteAudioPacks(frame, buffer, outputRate, g_dvEngine.thirtyTwoAs16);
+        clip->WriteAudioPacks(frame, buffer, outputRate, GetEngineSettings().thirtyTwoAs16);
     return TRUE;
 }
 
-BOOL CMltAvi::ReadClipAtLevel(CAVIThread* clip, DWORD source, BYTE* buffer, WORD level)
+BOOL CMltAvi::ReadClipAtLevel(CAVIThread* clip, DWORD source, BYTE* buffer, WORD level, DWORD partLength)
 {
     lastRawClip = clip;
-    if (!clip->GetFrame(static_cast<LONG>(source), buffer))
+    const LONG n = static_cast<LONG>(source);
+    if (!(partLength ? clip->ReadFrameStart(n, buffer, partLength) : clip->GetFrame(n, buffer)))
         return FALSE;
     if (level != 100)
         ScaleFrameAudio(buffer, level, OutputAudioRate());
@@ -141,12 +143,12 @@ BOOL CMltAvi::ReadMainFrame(LONG frame, BYTE* buffer)
         MixFrameAudio(main.count, mixBuffers->main, main.crossFade ? 100 : main.level, nullptr, 0);
         PackMix(frame, buffer, main.count, main.rate);
     } else {
-        WriteSilentAudio(frame, buffer, workingAudioRate, !g_dvEngine.thirtyTwoAs16);
+        WriteSilentAudio(frame, buffer, workingAudioRate, !GetEngineSettings().thirtyTwoAs16);
     }
     return TRUE;
 }
 
-BOOL CMltAvi::ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer)
+BOOL CMltAvi::ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer, DWORD partLength)
 {
     CAVIThread* clip = insertTrack.entries[entry].clip;
     const TransitionTest t = TestTransitionAt(frame);
@@ -156,7 +158,7 @@ BOOL CMltAvi::ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer
         LONG title = -1;
         if (FindTitleAt(frame, &title) && titles[title].rendered)
             return ReadFramePicture(frame, clip, source, buffer, FALSE);
-        return ReadClipAtLevel(clip, source, buffer, envelope);
+        return ReadClipAtLevel(clip, source, buffer, envelope, partLength);
     }
 
     const BOOL generated = IsGeneratedClip(clip);
@@ -168,7 +170,7 @@ BOOL CMltAvi::ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer
         return FALSE;
     const BOOL rows = AnyRowHasAudio();
     if (!rows && level != 0 && !clip->hasAudio && !generated && !t.inside)
-        return ReadClipAtLevel(clip, source, buffer, level);
+        return ReadClipAtLevel(clip, source, buffer, level, partLength);
 
     // A cross-fade uses the second buffer for its B side: Main AV first.
     DWORD mainSource = 0;

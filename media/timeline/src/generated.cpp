@@ -160,7 +160,7 @@ BOOL CMltAvi::RevalidateClips()
     // and come back with the file.
     const auto goOffline = [&](CAVIThread* clip) {
         if (clip->GetLag() != kOfflineTime) {
-            ShowLastError(owner);
+            ReportFailure(owner, LastErrorResult(clip->clipPath));
             changed = TRUE;
         }
         clip->SetLag(kOfflineTime);

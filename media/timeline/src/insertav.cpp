@@ -26,7 +26,7 @@ BOOL CMltAvi::AddInsertEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, 
 BOOL CMltAvi::LoadInsertEntry(const std::string& path, DWORD in, DWORD out, DWORD start)
 {
     if (!MediaFileExists(path)) {
-        ShowMissingMedia();
+        ReportMissingMedia(path);
         return FALSE;
     }
     return GuardMemory(owner, [&] {
@@ -50,7 +50,7 @@ BOOL CMltAvi::InsertInsertEntry(LONG index, const std::string& path, DWORD in, D
     if (index < 0 || static_cast<DWORD>(index) > insertTrack.Count() || !WaitJobIdle())
         return FALSE;
     if (!MediaFileExists(path)) {
-        ShowLastError(owner);
+        ReportFailure(owner, LastErrorResult(path));
         return FALSE;
     }
     return GuardMemory(owner, [&] {

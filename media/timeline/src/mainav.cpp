@@ -44,21 +44,27 @@ BOOL CMltAvi::AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BO
     return TRUE;
 }
 
-BOOL CMltAvi::LoadMainEntry(const std::string& path, DWORD in, DWORD out, BOOL keepFrameAudio)
+EngineResult CMltAvi::LoadMainEntry(const std::string& path, DWORD in, DWORD out, BOOL keepFrameAudio)
 {
-    if (!MediaFileExists(path)) {
-        ShowMissingMedia();
-        return FALSE;
-    }
-    return GuardMemory(owner, [&] {
-        CAVIThread* clip = AcquireClip(path);
-        if (!clip || !AddMainEntry(static_cast<LONG>(GetMainCount()), clip, in, out, FALSE))
+    if (!MediaFileExists(path))
+        return ReportMissingMedia(path);
+    EngineResult cause;
+    const BOOL added = GuardMemory(owner, [&] {
+        CAVIThread* clip = AcquireClip(path, &cause);
+        if (!clip)
             return FALSE;
+        if (!AddMainEntry(static_cast<LONG>(GetMainCount()), clip, in, out, FALSE)) {
+            cause = EngineResult{ERROR_INVALID_PARAMETER, path, {}};
+            return FALSE;
+        }
         // The timeline then hears the audio inside the DV frames.
         if (keepFrameAudio)
             clip->hasAudio = FALSE;
         return TRUE;
     });
+    if (!added && cause)
+        cause = EngineResult{ERROR_NOT_ENOUGH_MEMORY, path, {}};
+    return cause;
 }
 
 BOOL CMltAvi::LoadGeneratedMainEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
@@ -74,7 +80,7 @@ BOOL CMltAvi::LoadGeneratedMainEntry(const std::string& path, const BYTE* frame,
 BOOL CMltAvi::AppendAviFile(const std::string& path, DWORD in, DWORD out)
 {
     if (!path.empty() && (path.size() < 5 || strcasecmp(path.c_str() + path.size() - 3, "avi") != 0)) {
-        ShowFileMessage(owner, kTextNotAvi, path);
+        ReportFileFailure(owner, UnusableFile(path, kTextNotAvi));
         return FALSE;
     }
     const BOOL seamless = in == 0xFFFFFFFFu;
@@ -96,7 +102,7 @@ BOOL CMltAvi::InsertMainEntry(LONG index, const std::string& path, DWORD in, DWO
     if (index < 0 || static_cast<DWORD>(index) > GetMainCount() || !WaitJobIdle())
         return FALSE;
     if (!MediaFileExists(path)) {
-        ShowLastError(owner);
+        ReportFailure(owner, LastErrorResult(path));
         return FALSE;
     }
     return GuardMemory(owner, [&] {

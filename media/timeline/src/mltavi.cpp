@@ -135,13 +135,16 @@ CAVIThread* CMltAvi::TakeOpenClip(const std::string& path)
     return nullptr;
 }
 
-CAVIThread* CMltAvi::AcquireClip(const std::string& path)
+CAVIThread* CMltAvi::AcquireClip(const std::string& path, EngineResult* cause)
 {
     if (CAVIThread* clip = TakeOpenClip(path))
         return clip;
     auto clip = std::make_unique<CAVIThread>();
     clip->owner = owner;
-    if (!clip->Open(path, TRUE))
+    const EngineResult opened = clip->Open(path, TRUE);
+    if (cause)
+        *cause = opened;
+    if (!opened)
         return nullptr;
     clipPool.push_back(std::move(clip));
     return clipPool.back().get();
@@ -231,15 +234,17 @@ WORD CMltAvi::ProbeAudioRate(CAVIThread* clip)
     return clip->GetSourceAudioRate();
 }
 
-void CMltAvi::ShowMissingMedia() const
+EngineResult CMltAvi::ReportMissingMedia(const std::string& path) const
 {
-    if (missingMediaNotice && GetLastError() == ERROR_FILE_NOT_FOUND)
-        ShowEngineMessage(owner,
-                          "プロジェクトで指定されたメディアファイルの一部が見つかりません。\n"
-                          "これらのファイルを無視して読み込みを続けます。",
-                          MB_ICONINFORMATION);
-    else
-        ShowLastError(owner);
+    EngineResult cause = LastErrorResult(path);
+    if (missingMediaNotice && cause.code == ERROR_FILE_NOT_FOUND) {
+        cause.text = "プロジェクトで指定されたメディアファイルの一部が見つかりません。\n"
+                     "これらのファイルを無視して読み込みを続けます。";
+        ReportResult(owner, cause, MB_ICONINFORMATION);
+    } else {
+        ReportFailure(owner, cause);
+    }
+    return cause;
 }
 
 DWORD CMltAvi::GeneratedDuration(DWORD duration) const

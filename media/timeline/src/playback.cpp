@@ -308,10 +308,10 @@ void CMltAvi::PlaySequence()
         return;
     // Playing fixes an unset output rate at 48000 for later runs too; the
     // play itself hears the rate it started with.
-    if (g_dvEngine.outputAudioRate == 0)
-        g_dvEngine.outputAudioRate = 48000;
+    if (GetEngineSettings().outputAudioRate == 0)
+        ChangeEngineSettings([](EngineSettings& s) { s.outputAudioRate = 48000; });
     SequencePlay play;
-    play.rate = g_dvEngine.outputAudioRate;
+    play.rate = GetEngineSettings().outputAudioRate;
     play.pal = g_dvEngine.geometry.pal;
     ReopenPcAudio(play.rate);
     play.pcAudio = onOwnThread && DvAudioOutIsOpen();
@@ -386,7 +386,7 @@ BOOL CMltAvi::PrerollSequence(SequencePlay& play)
     for (DWORD i = 0; i < preroll && play.remaining > 0; ++i) {
         BYTE* slot = RingSlot(ringFramesDone);
         if (!slot) {
-            ShowEngineMessage(owner, kTextHardwareInUse, MB_OK);
+            ReportResult(owner, HardwareInUse(), MB_OK);
             SetSequentialAudio(FALSE);
             SetExportFrameMode(exportMode);
             return abandon();

@@ -26,7 +26,7 @@ BOOL GuardMemory(HWND owner, Add&& add)
     try {
         return add();
     } catch (const std::bad_alloc&) {
-        ShowEngineMessage(owner, "メモリが確保できません。", MB_OK);
+        ReportResult(owner, EngineResult{ERROR_NOT_ENOUGH_MEMORY, {}, "メモリが確保できません。"}, MB_OK);
         return FALSE;
     }
 }

@@ -167,7 +167,7 @@ BOOL CMltAvi::OpenRenderFile(std::unique_ptr<CNoBufferingFile>& file, std::uniqu
         name = std::make_unique<std::string>();
     *name = path;
     if (!file->Open(path, CNoBufferingFile::modeWrite)) {
-        ShowLastError(owner);
+        ReportFailure(owner, LastErrorResult(path));
         file.reset();
         name.reset();
         return FALSE;
@@ -185,7 +185,7 @@ BOOL CMltAvi::WriteRenderRecord(const BYTE* frame)
     EffectRender& r = effectRender;
     if (r.file->Write(r.recordHeader, kRecordHeaderSize) && r.file->Write(frame, FrameSize()))
         return TRUE;
-    ShowLastError(owner);
+    ReportFailure(owner, LastErrorResult(r.file->GetFileName()));
     return FALSE;
 }
 
@@ -255,7 +255,7 @@ BOOL CMltAvi::EncodeRenderedFrame()
     const DWORD n = r.encoded;
     BYTE* frame = r.encodedFrame.get();
     if (!SoftCodecEncodeDV(&r.encodeFormat, RenderOutputPicture(n), frame)) {
-        ShowLastError(owner);
+        ReportFailure(owner, LastErrorResult());
         return FALSE;
     }
     WriteSilentAudio(0, frame, 0, FALSE);
@@ -383,7 +383,7 @@ BOOL CMltAvi::ReadRenderSource(BYTE* slot, CAVIThread*& previous, const std::fun
         // no rendering of the effect.
         if (GetLastError() == 0)
             SetLastError(ERROR_READ_FAULT);
-        ShowLastError(owner);
+        ReportFailure(owner, LastErrorResult());
         return FALSE;
     }
     CAVIThread* clip = lastRawClip;

@@ -186,7 +186,7 @@ void CMltAvi::StartScrub()
     SetState(kStateScrubbing);
     shuttleSpeed = 0;
     // The scrub hears the output rate set when it starts.
-    PropagateModeToClips(kJobScrub, g_dvEngine.outputAudioRate);
+    PropagateModeToClips(kJobScrub, GetEngineSettings().outputAudioRate);
     if (!FindTransitionAt(currentFrame, nullptr)) {
         const LONG entry = FindMainEntryAt(currentFrame, FALSE, nullptr);
         if (entry >= 0)

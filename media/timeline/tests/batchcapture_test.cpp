@@ -71,8 +71,8 @@ protected:
     std::vector<std::string> MessageTexts()
     {
         std::vector<std::string> texts;
-        for (const DialogRecord& record : TakeDialogs())
-            texts.push_back(record.text);
+        for (const EngineReport& report : TakeReports())
+            texts.push_back(report.message);
         return texts;
     }
 };

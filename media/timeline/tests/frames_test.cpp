@@ -32,8 +32,8 @@ protected:
         std::vector<mediatest::Frame> part(frames.begin() + first, frames.begin() + first + count);
         DvClip packer;
         packer.workingAudioRate = static_cast<WORD>(rate);
-        const BOOL as16 = g_dvEngine.thirtyTwoAs16;
-        g_dvEngine.thirtyTwoAs16 = TRUE;
+        const BOOL as16 = GetEngineSettings().thirtyTwoAs16;
+        ChangeEngineSettings([&](EngineSettings& s) { s.thirtyTwoAs16 = TRUE; });
         for (std::size_t f = 0; f < part.size(); ++f) {
             const LONG n = packer.SamplesInFrame(static_cast<LONG>(f));
             for (LONG i = 0; i < n; ++i) {
@@ -42,7 +42,7 @@ protected:
             }
             packer.PackFrameAudio(static_cast<LONG>(f), part[f].data(), TRUE, n, rate);
         }
-        g_dvEngine.thirtyTwoAs16 = as16;
+        ChangeEngineSettings([&](EngineSettings& s) { s.thirtyTwoAs16 = as16; });
         const std::string path = Folders().Path(name);
         EXPECT_NE(mediatest::WriteClipFile(path, part), 0u);
         return path;

@@ -68,7 +68,7 @@ TEST_F(GeneratedTest, MissingClipGoesOfflineAndComesBack)
     ASSERT_TRUE(t.LoadInsertEntry(clipB, 0, 4, 12));
     CAVIThread* a = t.GetMainEntryClip(0, nullptr, nullptr);
     CAVIThread* b = t.GetMainEntryClip(1, nullptr, nullptr);
-    TakeDialogs();
+    TakeReports();
 
     // Nothing changed: the files are reopened and nothing is reported.
     t.RefreshChangedClips();
@@ -83,9 +83,9 @@ TEST_F(GeneratedTest, MissingClipGoesOfflineAndComesBack)
     EXPECT_EQ(InsertEntries(t), "B0-4@12");
     EXPECT_TRUE(t.IsClipOffline(b));
     EXPECT_FALSE(t.IsClipOffline(a));
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].text, SystemErrorText(ERROR_FILE_NOT_FOUND));
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, SystemErrorText(ERROR_FILE_NOT_FOUND));
     // Its frames are errors, never some other frame; the rest plays.
     EXPECT_EQ(ReadTape(t, 12), -1);
     EXPECT_EQ(ReadTape(t, 10), -1);
@@ -96,7 +96,7 @@ TEST_F(GeneratedTest, MissingClipGoesOfflineAndComesBack)
     // Still away at the next activation: no change, no second message.
     t.RefreshChangedClips();
     EXPECT_FALSE(t.RevalidateClips());
-    EXPECT_TRUE(TakeDialogs().empty());
+    EXPECT_TRUE(TakeReports().empty());
 
     ASSERT_EQ(std::rename(away.c_str(), clipB.c_str()), 0);
     t.RefreshChangedClips();
@@ -105,7 +105,7 @@ TEST_F(GeneratedTest, MissingClipGoesOfflineAndComesBack)
     EXPECT_EQ(MainEntries(t), "A0-9 B5-29");
     EXPECT_EQ(ReadTape(t, 12), 20);
     EXPECT_EQ(ReadTape(t, 10), 25);
-    EXPECT_TRUE(TakeDialogs().empty());
+    EXPECT_TRUE(TakeReports().empty());
 }
 
 TEST_F(GeneratedTest, ChangedClipKeepsItsEntriesTrimmedToTheNewLength)

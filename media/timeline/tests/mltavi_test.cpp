@@ -53,7 +53,7 @@ TEST_F(TimelineTest, EditsGiveTheEntriesTotalsAndPlaces)
         {"trim with out before in is refused", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 8, 3, 1)); },
          0, "A0-9 B5-29", 35, "12 30", "20"},
         {"load with out before in is refused", 0,
-         [&](CMltAvi& t) { return LONG(t.LoadMainEntry(clipA, 9, 3, FALSE)); }, 0, "A0-9 B5-29", 35, "12 30",
+         [&](CMltAvi& t) { return LONG(t.LoadMainEntry(clipA, 9, 3, FALSE).Ok()); }, 0, "A0-9 B5-29", 35, "12 30",
          "20"},
         {"move to the end, ripple on", 1, [](CMltAvi& t) { return t.MoveMainEntry(0, -1); }, 1, "B5-29 A0-9", 35,
          "2 20", "10"},
@@ -106,7 +106,7 @@ TEST_F(TimelineTest, EditsGiveTheEntriesTotalsAndPlaces)
             next += static_cast<LONG>(duration);
         }
         EXPECT_EQ(next, t.GetFrameCount()) << c.what;
-        EXPECT_TRUE(TakeDialogs().empty()) << c.what;
+        EXPECT_TRUE(TakeReports().empty()) << c.what;
     }
 }
 
@@ -284,9 +284,9 @@ TEST_F(TimelineTest, GeneratedEntriesAndReplacement)
     EXPECT_EQ(timelinetest::Column(list.GetCaptureList(), &BatchCaptureItem::frames), (std::vector<DWORD>{120, 10}));
     EXPECT_EQ(list.GetMainCount(), 0u);
     EXPECT_FALSE(list.AppendAviFile(Folders().Path("cap.mov"), 0, 9));
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].text, "ＡＶＩファイルではありません。\n\n" + Folders().Path("cap.mov"));
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "ＡＶＩファイルではありません。\n\n" + Folders().Path("cap.mov"));
 }
 
 TEST_F(TimelineTest, MissingMediaIsReportedAndLeftOut)
@@ -298,17 +298,55 @@ TEST_F(TimelineTest, MissingMediaIsReportedAndLeftOut)
     EXPECT_FALSE(t.LoadInsertEntry(missing, 0, 9, 0));
     EXPECT_FALSE(t.LoadExAudioEntry(0, Folders().Path("gone.wav"), 0, 9, 0));
     EXPECT_FALSE(t.InsertMainEntry(0, missing, 0, 9));
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 4u);
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 4u);
     const std::string notice = "プロジェクトで指定されたメディアファイルの一部が見つかりません。\n"
                                "これらのファイルを無視して読み込みを続けます。";
-    EXPECT_EQ(dialogs[0].text, SystemErrorText(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(dialogs[1].text, notice);
-    EXPECT_EQ(dialogs[2].text, notice);
-    EXPECT_EQ(dialogs[3].text, SystemErrorText(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(reports[0].message, SystemErrorText(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(reports[1].message, notice);
+    EXPECT_EQ(reports[2].message, notice);
+    EXPECT_EQ(reports[3].message, SystemErrorText(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(t.GetMainCount(), 0u);
     EXPECT_EQ(t.GetInsertCount(), 0u);
     EXPECT_EQ(t.GetClipPoolCount(), 0u);
+}
+
+// A clip that cannot be loaded returns its cause, and the reporter hears the
+// same cause with the text a program shows for it.
+TEST_F(TimelineTest, AClipThatCannotBeLoadedGivesItsCauseToTheCallerAndTheReporter)
+{
+    const std::string missing = Folders().Path("gone.avi");
+    const std::string garbage = Folders().Path("garbage.avi");
+    kova::test::WriteFileBytes(garbage, std::string("RIFF\x10\0\0\0AVI LIST") + std::string(200, 'x'));
+    const std::string notice = "プロジェクトで指定されたメディアファイルの一部が見つかりません。\n"
+                               "これらのファイルを無視して読み込みを続けます。";
+    const struct Case {
+        const char* what;
+        std::string path;
+        BOOL projectLoad;
+        DWORD code;
+        std::string message;
+    } cases[] = {
+        {"missing media file", missing, FALSE, ERROR_FILE_NOT_FOUND, SystemErrorText(ERROR_FILE_NOT_FOUND)},
+        {"missing media file in a project", missing, TRUE, ERROR_FILE_NOT_FOUND, notice},
+        {"unreadable AVI", garbage, FALSE, ERROR_INVALID_DATA, "このＡＶＩファイルは扱えません。\n\n" + garbage},
+        {"unreadable AVI in a project", garbage, TRUE, ERROR_INVALID_DATA,
+         "このＡＶＩファイルは扱えません。\n\n" + garbage},
+    };
+    for (const Case& c : cases) {
+        CMltAvi t;
+        t.SetMissingMediaNotice(c.projectLoad);
+        const EngineResult loaded = t.LoadMainEntry(c.path, 0, 9, FALSE);
+        EXPECT_EQ(loaded.code, c.code) << c.what;
+        EXPECT_EQ(loaded.path, c.path) << c.what;
+        EXPECT_EQ(t.GetMainCount(), 0u) << c.what;
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        EXPECT_EQ(reports[0].cause.code, c.code) << c.what;
+        EXPECT_EQ(reports[0].cause.path, c.path) << c.what;
+        EXPECT_EQ(reports[0].message, c.message) << c.what;
+        EXPECT_EQ(reports[0].type & MB_ICONMASK, MB_ICONINFORMATION) << c.what;
+    }
 }
 
 // The read interface: every row's entries, the transitions and the titles

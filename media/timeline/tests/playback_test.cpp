@@ -76,13 +76,13 @@ protected:
 TEST_F(PlaybackTest, PlaysTheSequenceInOrderAndHoldsTheLastFrame)
 {
     CMltAvi& t = *timeline;
-    g_dvEngine.outputAudioRate = 0;
+    ChangeEngineSettings([&](EngineSettings& s) { s.outputAudioRate = 0; });
     ASSERT_TRUE(t.StartJob(kJobPlay, "", 0, owner));
     ASSERT_TRUE(WaitForEnd(kPlayEndedCommand));
     EXPECT_EQ(ended[0], (std::pair<WPARAM, LPARAM>{kPlayEndedCommand, 43}));
     EXPECT_FALSE(t.IsBusy());
     EXPECT_EQ(t.GetCurrentFrame(), 43);
-    EXPECT_EQ(g_dvEngine.outputAudioRate, 48000) << "kept for later runs";
+    EXPECT_EQ(GetEngineSettings().outputAudioRate, 48000) << "kept for later runs";
     // The output stays begun, paused on the last frame.
     EXPECT_EQ(t.GetOutputState(), 1);
     EXPECT_EQ(fake.state, kDriverPlaybackPaused);
@@ -125,9 +125,9 @@ TEST_F(PlaybackTest, AnotherProgramsOutputIsLeftAlone)
     ASSERT_TRUE(t.StartJob(kJobPlay, "", 0, owner));
     ASSERT_TRUE(WaitForEnd(kPlayEndedCommand));
     EXPECT_TRUE(fake.Written().empty());
-    const auto dialogs = TakeDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].text, "他のアプリケーションでハードウェアが使用されています。");
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "他のアプリケーションでハードウェアが使用されています。");
 }
 
 // A board that stopped taking frames: once the ring is full, a frame that

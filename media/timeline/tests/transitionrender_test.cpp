@@ -149,14 +149,14 @@ TEST_F(TransitionRenderTest, RunThatDoesNotGoThroughLeavesTheTransitionUnrendere
             Load(t, kDissolveName);
             t.SetDualProcessor(dual);
             c.spoil(t, clipB);
-            TakeDialogs();
+            TakeReports();
             EXPECT_FALSE(t.RenderTransition(0, TRUE));
             SetAsyncKeyState(VK_ESCAPE, false);
             SetAsyncKeyState(VK_SHIFT, false);
             SimulateDiskSpace(-1);
             EXPECT_FALSE(t.GetTransitionView(0)->rendered);
             EXPECT_FALSE(t.GetTransitionView(0)->fileOpen);
-            EXPECT_EQ(TakeDialogs().size(), c.message ? 1u : 0u);
+            EXPECT_EQ(TakeReports().size(), c.message ? 1u : 0u);
             EXPECT_FALSE(t.IsBusy());
         }
     }

@@ -3,6 +3,7 @@
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "media/deckstate.h"
+#include "media/enginemessages.h"
 #include "navicontrols/navitexts.h"
 #include "platform/dialogs.h"
 #include "platform/timer.h"
@@ -36,6 +37,9 @@ int NavigatorApp::CheckDeckReady() const { return CheckDeckReadyAt(startTime_, t
 
 bool NavigatorApp::InitInstance()
 {
+    // The engine's failures reach the user as this program's message boxes.
+    static MessageBoxReporter engineMessages;
+    InstallEngineReporter(&engineMessages);
     startTime_ = timeGetTime();
     instance_ = NavigatorInstanceSection::Open();
     const std::vector<std::string>& args = Arguments();

@@ -9,6 +9,7 @@
 #include "mainframe.h"
 #include "media/corelink.h"
 #include "media/deckstate.h"
+#include "media/enginemessages.h"
 #include "naviapp.h"
 #include "navicontrols/dvframeinfo.h"
 #include "platform/ownerword.h"
@@ -66,6 +67,7 @@ protected:
         ASSERT_TRUE(VPOpen(1));
         opened_ = true;
         BindEngineToDeviceLibrary();
+        InstallEngineReporter(&engineMessages_);
         memory_ = koedit::CommonMem(KdvGetCommonMem());
         ASSERT_TRUE(memory_.Valid());
         if (deckKind != "none") {
@@ -116,6 +118,7 @@ protected:
         if (instance_)
             instance_->Withdraw();
         instance_.reset();
+        InstallEngineReporter(nullptr);
         if (opened_)
             VPClose();
         service_.reset();
@@ -133,6 +136,7 @@ protected:
         return {};
     }
 
+    MessageBoxReporter engineMessages_;
     std::optional<kova::test::BoardService> service_;
     bool opened_ = false;
     koedit::CommonMem memory_{nullptr};

@@ -84,9 +84,9 @@ TEST_F(AviReaderTest, PlainTypeTwoFileReadsAsFfmpegDemuxesIt)
 TEST_F(AviReaderTest, SeparateCaptureResolvesEachDataFileFromItsRecords)
 {
     const std::string path = Folders().Path("separate.avi");
-    g_dvEngine.separateCapture = TRUE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
     ASSERT_NE(mediatest::WriteClipFile(path, frames, 10), 0u);
-    g_dvEngine.separateCapture = FALSE;
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
     AviReader reader;
     ASSERT_TRUE(reader.Open(path, 1));
     EXPECT_TRUE(reader.IsReference());

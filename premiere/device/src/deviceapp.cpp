@@ -5,6 +5,7 @@
 #include "kovacore/kovaapi.h"
 #include "media/corelink.h"
 #include "media/dvglobals.h"
+#include "media/enginemessages.h"
 #include "media/timecode.h"
 #include "platform/timer.h"
 
@@ -29,6 +30,9 @@ DeviceControlApp& TheDeviceApp()
 
 DeviceControlApp::DeviceControlApp()
 {
+    // The engine's failures reach the user as the host's message boxes.
+    static MessageBoxReporter engineMessages;
+    InstallEngineReporter(&engineMessages);
     BindEngineToDeviceLibrary();
     SelectModuleBuild();
 }

@@ -32,8 +32,10 @@ LONG PrepareCapture(RecordContext& context, const HostCaptureParams& params)
     const DWORD threadLimit = limit > 0 ? static_cast<DWORD>(limit) : 0xFFFFFFFFu;
     if (params.recordVideo) {
         context.video = std::make_unique<CVidThread>();
-        g_dvEngine.separateCapture = app.SeparateCapture();
-        g_dvEngine.videoOnly = params.recordAudio == 0;
+        ChangeEngineSettings([&](EngineSettings& s) {
+            s.separateCapture = app.SeparateCapture();
+            s.videoOnly = params.recordAudio == 0;
+        });
         context.video->SetFrameLimit(threadLimit);
     } else if (params.recordAudio) {
         context.audio = std::make_unique<CAudThread>();

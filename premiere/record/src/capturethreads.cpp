@@ -32,9 +32,9 @@ BOOL CaptureThread<Engine>::StartCapture(LONG mode, const std::string& path)
 template <class Engine>
 void CaptureThread<Engine>::RunCaptureJob()
 {
-    const LONG rate = g_dvEngine.outputAudioRate;
+    const LONG rate = GetEngineSettings().outputAudioRate;
     CaptureLoop();
-    g_dvEngine.outputAudioRate = rate;
+    ChangeEngineSettings([rate](EngineSettings& s) { s.outputAudioRate = rate; });
 }
 
 template <class Engine>

@@ -3,6 +3,7 @@
 #include "kovacore/kovaapi.h"
 #include "media/corelink.h"
 #include "media/dvglobals.h"
+#include "media/enginemessages.h"
 #include "media/timecode.h"
 #include "platform/profile.h"
 #include "rthal/handover.h"
@@ -25,6 +26,9 @@ RecordModuleApp& TheRecordApp()
 
 RecordModuleApp::RecordModuleApp()
 {
+    // The engine's failures reach the user as the host's message boxes.
+    static MessageBoxReporter engineMessages;
+    InstallEngineReporter(&engineMessages);
     BindEngineToDeviceLibrary();
     SelectModuleBuild();
     pal_ = KdvGetAdjustment(kAdjustStandard) == 1;

@@ -46,6 +46,9 @@ public:
 protected:
     BOOL KeepsDataFile(const std::string& path) const override;
     DWORD VideoChunkSizeOf(LONG n) const override;
+    // A copy writes its frames into the one file, with their audio, whatever
+    // the program set for captures.
+    EngineSettings JobSettings() const override;
 
 private:
     // Consecutive frames whose video chunks have one size.

@@ -104,7 +104,9 @@ public:
 
     // ---- Loading a project (in entry order, after ClearTimeline) ----
 
-    BOOL LoadMainEntry(const std::string& path, DWORD in, DWORD out, BOOL keepFrameAudio);
+    // A clip appended to Main AV; a file that is missing or cannot be used
+    // is reported and its cause returned.
+    EngineResult LoadMainEntry(const std::string& path, DWORD in, DWORD out, BOOL keepFrameAudio);
     // stillFile empty: the clip is made from the frame in memory.
     BOOL LoadGeneratedMainEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
                                 const std::string& stillFile);
@@ -567,7 +569,9 @@ public:
     // transition cannot be resolved (the running job is stopped) or when the
     // source frame cannot be read (also a clip gone offline): a failed read
     // never passes for a frame.
-    BOOL ReadTimelineFrame(LONG frame, BYTE* buffer);
+    // With partLength the clips' frames of Insert AV are read only that far
+    // (a search's quick look).
+    BOOL ReadTimelineFrame(LONG frame, BYTE* buffer, DWORD partLength = 0);
     // The frame's audio mix without a picture: stereo samples (room for
     // kMaxFrameSamples) into samples; 0 at or past the end.
     LONG GetTimelineAudio(LONG frame, std::int16_t* samples);
@@ -799,8 +803,9 @@ private:
     // The open clip object for a path: from the pool, else taken back from
     // the recycle pool; null when neither holds it.
     CAVIThread* TakeOpenClip(const std::string& path);
-    // As TakeOpenClip, else a new clip opened on the path (null on failure).
-    CAVIThread* AcquireClip(const std::string& path);
+    // As TakeOpenClip, else a new clip opened on the path (null on failure,
+    // with cause what the opening came to).
+    CAVIThread* AcquireClip(const std::string& path, EngineResult* cause = nullptr);
     CAVIThread* AcquireGeneratedClip(const std::string& path, const BYTE* frame, DWORD frameSize,
                                      const std::string& stillFile);
     // The same for the sound pool; an insert does not search the recycle pool.
@@ -826,8 +831,9 @@ private:
     // The clip covering a frame (Insert AV first, else Main AV) and its
     // source frame there; null for none.
     CAVIThread* ClipAt(LONG frame, DWORD* sourceFrame);
-    // A missing file on load: the notice or the system's text.
-    void ShowMissingMedia() const;
+    // A missing file on load, reported with the notice (while loading a
+    // project) or the system's text; returns the cause.
+    EngineResult ReportMissingMedia(const std::string& path) const;
 
     // One entry's envelope with where it lies; the operations of every track
     // on it (an entry that does not exist has none, and they do nothing).
@@ -901,12 +907,13 @@ private:
     BOOL AudioRun() const;
     TransitionTest TestTransitionAt(LONG frame);
     BOOL ReadMainFrame(LONG frame, BYTE* buffer);
-    BOOL ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer);
+    BOOL ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer, DWORD partLength);
     // The picture: a rendered title, else (withTransitions) a rendered
     // transition, else the clip's stored frame.
     BOOL ReadFramePicture(LONG frame, CAVIThread* clip, DWORD source, BYTE* buffer, BOOL withTransitions);
-    // The clip's full read with its own audio at a level.
-    BOOL ReadClipAtLevel(CAVIThread* clip, DWORD source, BYTE* buffer, WORD level);
+    // The clip's full read with its own audio at a level (partLength
+    // non-zero: only that much of the frame, as ReadFrameStart reads it).
+    BOOL ReadClipAtLevel(CAVIThread* clip, DWORD source, BYTE* buffer, WORD level, DWORD partLength);
     WORD MainEntryLevel(LONG entry, DWORD source) const;
     WORD InsertEntryLevel(LONG entry, DWORD source) const;
     // The entry's reader selected, and restarted at source unless the
