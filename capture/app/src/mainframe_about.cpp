@@ -1,10 +1,10 @@
 // The main frame's About box (57664) and the end of the user's session.
-#include "koedit/aboutbox.h"
 #include "kovacore/kovaapi.h"
 #include "kovideo/abouttexts.h"
 #include "mainframe.h"
 #include "platform/fs.h"
 #include "settings.h"
+#include "suite/aboutbox.h"
 #include "videoview.h"
 
 #include <QApplication>

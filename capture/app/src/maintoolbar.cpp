@@ -1,7 +1,7 @@
 #include "maintoolbar.h"
 
-#include "kovideo/bitmapbutton.h"
 #include "kovideo/videotexts.h"
+#include "suite/bitmapbutton.h"
 #include "videoview.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "kovideo/playlistwindow.h"
 
-#include "koedit/timecodetext.h"
+#include "suite/timecodetext.h"
 #include "zrsoftdv.h"
 
 #include <QApplication>
