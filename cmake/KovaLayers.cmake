@@ -87,15 +87,14 @@ function(kova_for_tests target out)
     set(${out} ${serves} PARENT_SCOPE)
 endfunction()
 
-# kova_check_layers(FLOORS floor... [PENDING target>linked...]): floors lowest
+# kova_check_layers(FLOORS floor...): floors lowest
 # first, each a folder or a quoted group of sibling folders; a sub-folder named
 # as a floor of its own stands apart from its top folder. Fails when a target
 # links a target of a higher floor or of a sibling, or when a folder with
 # targets is in no floor. A target that serves only the tests may link what
-# serves the tests (the shared test support and the hosts' stand-ins). PENDING
-# names wrong links still to be moved away; one that is gone must leave the list.
+# serves the tests (the shared test support and the hosts' stand-ins).
 function(kova_check_layers)
-    cmake_parse_arguments(L "" "" "FLOORS;PENDING" ${ARGN})
+    cmake_parse_arguments(L "" "" "FLOORS" ${ARGN})
     set(rank 0)
     set(names)
     foreach(floor IN LISTS L_FLOORS)
@@ -108,7 +107,6 @@ function(kova_check_layers)
     endforeach()
     kova_targets_below("${CMAKE_SOURCE_DIR}" targets)
     set(wrong)
-    set(pending ${L_PENDING})
     foreach(t IN LISTS targets)
         kova_floor_of(${t} "${names}" from)
         if(from STREQUAL "")
@@ -131,16 +129,9 @@ function(kova_check_layers)
                 endif()
             endif()
             if(NOT DEFINED kova_rank_${to} OR NOT kova_rank_${to} LESS kova_rank_${from})
-                if("${t}>${l}" IN_LIST L_PENDING)
-                    list(REMOVE_ITEM pending "${t}>${l}")
-                else()
-                    list(APPEND wrong "${t} (${from}/) links ${l} (${to}/)")
-                endif()
+                list(APPEND wrong "${t} (${from}/) links ${l} (${to}/)")
             endif()
         endforeach()
-    endforeach()
-    foreach(gone IN LISTS pending)
-        list(APPEND wrong "${gone} is no longer linked: take it off the pending list")
     endforeach()
     if(wrong)
         list(JOIN wrong "\n  " text)

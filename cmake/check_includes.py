@@ -4,9 +4,7 @@ sibling on its floor. The floors come as the build's ordered list: lowest
 first, separated by ',', siblings on one floor separated by spaces; a
 sub-folder named as a floor stands apart from its top folder. Headers are
 found by the paths the targets include them by (below include/, src/, tests/,
-testing/ or fuzz/). Links still to be moved are listed in the pending file, as
-lines "source folder>header folder" (two levels deep); one that is gone must
-leave the list."""
+testing/ or fuzz/)."""
 import os
 import re
 import sys
@@ -56,18 +54,12 @@ def header_index(paths):
     return index
 
 
-def module(path):
-    return "/".join(path.split("/")[:2])
-
-
 def main():
-    top, floors, pending_file = sys.argv[1], sys.argv[2], sys.argv[3]
+    top, floors = sys.argv[1], sys.argv[2]
     rank = floors_of(floors)
     paths = list(sources(top))
     index = header_index(paths)
-    with open(pending_file, encoding="utf-8") as f:
-        pending = {line.strip() for line in f if line.strip() and not line.startswith("#")}
-    seen, wrong = set(), []
+    wrong = []
     for path in paths:
         own = floor_of(path, rank)
         if own not in rank:
@@ -86,13 +78,7 @@ def main():
                 continue
             if TEST_PART.search(path) and {w.split("/")[0] for w in where} & TEST_FLOORS:
                 continue
-            header = sorted(found)[0]
-            link = f"{module(path)}>{module(header)}"
-            if link in pending:
-                seen.add(link)
-            else:
-                wrong.append(f"{path} includes {header}")
-    wrong += [f"{gone} is no longer included: take it off {pending_file}" for gone in sorted(pending - seen)]
+            wrong.append(f"{path} includes {sorted(found)[0]}")
     for line in wrong:
         print(line)
     return 1 if wrong else 0

@@ -1,13 +1,13 @@
 // KoAudio's dialogs: the about box, the capture time limit, the recording
 // level, the file's properties and the board's property sheet.
 #include "audioview.h"
-#include "koedit/filepropsheet.h"
-#include "kovacore/kovaapi.h"
 #include "kovaconf/kovaconf.h"
+#include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/ui/dialog.h"
+#include "suite/filepropsheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>

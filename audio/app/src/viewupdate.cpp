@@ -1,10 +1,9 @@
 // The view's first paint, its periodic update (the board's state, the audio
 // monitor, the meter) and the panels, and the hand-over of the board.
 #include "audioview.h"
-#include "suite/abandonedboard.h"
 #include "media/deckstate.h"
+#include "suite/abandonedboard.h"
 
-#include "koedit/filepropsheet.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
@@ -13,6 +12,7 @@
 #include "platform/timer.h"
 #include "platform/ui/controls.h"
 #include "platform/window.h"
+#include "suite/filepropsheet.h"
 
 #include <QPainter>
 

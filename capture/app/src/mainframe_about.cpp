@@ -1,11 +1,11 @@
 // The main frame's About box (ui::ID_APP_ABOUT command) and the end of the user's session.
-#include "koedit/aboutbox.h"
 #include "kovacore/kovaapi.h"
 #include "kovideo/abouttexts.h"
 #include "mainframe.h"
 #include "platform/fs.h"
 #include "platform/ui/commandids.h"
 #include "settings.h"
+#include "suite/aboutbox.h"
 #include "videoview.h"
 
 #include <QApplication>

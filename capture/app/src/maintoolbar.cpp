@@ -1,8 +1,8 @@
 #include "maintoolbar.h"
 
-#include "kovideo/bitmapbutton.h"
 #include "kovideo/videotexts.h"
 #include "platform/ui/commandids.h"
+#include "suite/bitmapbutton.h"
 #include "videoview.h"
 
 #include <QPainter>

@@ -3,10 +3,7 @@
 #include "suite/abandonedboard.h"
 
 #include "kovacore/kovaapi.h"
-#include "kovideo/bitmapbutton.h"
 #include "kovideo/capturename.h"
-#include "suite/siblinglink.h"
-#include "kovideo/clipdrag.h"
 #include "kovideo/deckctrl.h"
 #include "kovideo/videotexts.h"
 #include "mainframe.h"
@@ -19,6 +16,9 @@
 #include "platform/window.h"
 #include "settings.h"
 #include "stillcapturedialog.h"
+#include "suite/bitmapbutton.h"
+#include "suite/clipdrag.h"
+#include "suite/siblinglink.h"
 #include "videodoc.h"
 
 #include <QPainter>

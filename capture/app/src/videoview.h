@@ -4,23 +4,23 @@
 // command, the editor's clip job and the board hand-over between programs.
 #pragma once
 
-#include "suite/boardwait.h"
-#include "suite/commonmem.h"
-#include "koedit/deckcodes.h"
-#include "koedit/deckslider.h"
-#include "koedit/overlaypreview.h"
-#include "koedit/previewrules.h"
-#include "koedit/timecodetext.h"
 #include "kovideo/clipsearch.h"
 #include "kovideo/commandline.h"
 #include "kovideo/commandrules.h"
-#include "kovideo/playlistfile.h"
 #include "kovideo/playlistengine.h"
 #include "kovideo/playlistwindow.h"
 #include "kovideo/saveclipdialog.h"
 #include "kovideo/statusdisplay.h"
 #include "media/avithread.h"
 #include "platform/ui/commands.h"
+#include "suite/boardwait.h"
+#include "suite/commonmem.h"
+#include "suite/deckcodes.h"
+#include "suite/deckslider.h"
+#include "suite/overlaypreview.h"
+#include "suite/playlistfile.h"
+#include "suite/previewrules.h"
+#include "suite/timecodetext.h"
 
 #include <QImage>
 #include <QWidget>

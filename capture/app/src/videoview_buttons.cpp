@@ -3,9 +3,8 @@
 // the board's properties.
 #include "videoview.h"
 
-#include "kovacore/kovaapi.h"
 #include "kovaconf/kovaconf.h"
-#include "kovideo/bitmapbutton.h"
+#include "kovacore/kovaapi.h"
 #include "kovideo/buttonrules.h"
 #include "kovideo/videotexts.h"
 #include "mainframe.h"
@@ -13,6 +12,7 @@
 #include "media/packedit.h"
 #include "platform/ui/controls.h"
 #include "settings.h"
+#include "suite/bitmapbutton.h"
 
 namespace kovideo {
 

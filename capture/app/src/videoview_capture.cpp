@@ -3,7 +3,6 @@
 // playback pause) and the end of the job.
 #include "videoview.h"
 
-#include "koedit/capturedialog.h"
 #include "kovacore/kovaapi.h"
 #include "kovideo/capturelimitdialog.h"
 #include "kovideo/capturename.h"
@@ -13,10 +12,11 @@
 #include "media/enginemessages.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
-#include "tapeindex/thumbcodec.h"
 #include "platform/ui/controls.h"
 #include "platform/window.h"
 #include "settings.h"
+#include "suite/capturedialog.h"
+#include "suite/thumbcodec.h"
 #include "videodoc.h"
 
 #include <filesystem>

@@ -6,10 +6,10 @@
 #include "mainframe.h"
 #include "videodoc.h"
 
-#include "koedit/deckcodes.h"
 #include "kovacore/kovaapi.h"
 #include "kovideo/deckctrl.h"
 #include "media/deckstate.h"
+#include "suite/deckcodes.h"
 
 #include <QTimer>
 #include <QWheelEvent>

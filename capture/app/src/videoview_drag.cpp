@@ -1,8 +1,8 @@
 // The loaded clip dragged out of the view (to the editor, or to the play
 // list), with the link header naming its range; a left button while the
 // engine shuttles only stops the shuttle.
-#include "kovideo/clipdrag.h"
 #include "mainframe.h"
+#include "suite/clipdrag.h"
 #include "videodoc.h"
 #include "videoview.h"
 

@@ -3,13 +3,13 @@
 // files), adding files, and a clip dropped back from a drag.
 #include "videoview.h"
 
-#include "koedit/droppedfiles.h"
-#include "kovideo/clipdrag.h"
 #include "kovideo/deckctrl.h"
 #include "kovideo/videotexts.h"
 #include "mainframe.h"
 #include "media/dvclip.h"
 #include "platform/dialogs.h"
+#include "suite/clipdrag.h"
+#include "suite/droppedfiles.h"
 #include "videodoc.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 // The preview through the overlay library: switched on at the first paint
 // and when the board is taken back, off when it is given up and at
 // shutdown; placed over the picture rectangle wherever the view moves.
-#include "koedit/overlaykey.h"
 #include "kovideo/overlayrules.h"
 #include "mainframe.h"
 #include "platform/profile.h"
 #include "settings.h"
+#include "suite/overlaykey.h"
 #include "videoview.h"
 
 namespace kovideo {

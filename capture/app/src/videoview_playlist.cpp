@@ -3,7 +3,6 @@
 // playback audio rate, and the buttons beside the strip.
 #include "videoview.h"
 
-#include "kovideo/bitmapbutton.h"
 #include "kovideo/deckctrl.h"
 #include "kovideo/transportrules.h"
 #include "mainframe.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/commandids.h"
 #include "platform/ui/controls.h"
 #include "settings.h"
+#include "suite/bitmapbutton.h"
 #include "videodoc.h"
 
 #include <QPalette>

@@ -4,16 +4,16 @@
 
 #include "dv/dvformat.h"
 #include "kovacore/kovaapi.h"
-#include "kovideo/bitmapbutton.h"
 #include "mainframe.h"
-#include "overlaywnd/monitorframe.h"
 #include "media/audioplayer.h"
 #include "media/deckstate.h"
 #include "media/timecode.h"
-#include "platform/ui/controls.h"
 #include "platform/timer.h"
+#include "platform/ui/controls.h"
 #include "settings.h"
+#include "suite/bitmapbutton.h"
 #include "suite/dvpicture.h"
+#include "suite/monitorframe.h"
 #include "videodoc.h"
 
 #include <QApplication>

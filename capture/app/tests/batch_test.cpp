@@ -8,14 +8,14 @@
 #include "kova/picturecheck.h"
 #include "kova/qttestsupport.h"
 
-#include "koedit/capturedialog.h"
-#include "koedit/captureprogress.h"
-#include "kovideo/deckctrl.h"
 #include "kovadd.h"
+#include "kovideo/deckctrl.h"
 #include "media/mltavi.h"
-#include "overlaywnd/overlaypreviewwindow.h"
 #include "platform/dialogscript.h"
-#include "tapeindex/tapeindex.h"
+#include "suite/capturedialog.h"
+#include "suite/captureprogress.h"
+#include "suite/overlaypreviewwindow.h"
+#include "suite/tapeindex.h"
 #include "videodoc.h"
 
 #include <QAbstractButton>

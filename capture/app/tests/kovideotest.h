@@ -7,7 +7,6 @@
 #include "mediatest.h"
 
 #include "kovacore/kovaapi.h"
-#include "kovideo/bitmapbutton.h"
 #include "mainframe.h"
 #include "media/corelink.h"
 #include "media/dvglobals.h"
@@ -15,6 +14,7 @@
 #include "platform/ownerword.h"
 #include "platform/profile.h"
 #include "settings.h"
+#include "suite/bitmapbutton.h"
 #include "videoapp.h"
 #include "videoview.h"
 

@@ -8,13 +8,13 @@
 #include "kova/picturecheck.h"
 #include "kovadd.h"
 #include "kovasp/playlist.h"
-#include "kovideo/playlistfile.h"
 #include "kovideo/sequenceload.h"
 #include "media/dvaudio.h"
 #include "media/packedit.h"
 #include "platform/dialogscript.h"
 #include "platform/fs.h"
 #include "platform/window.h"
+#include "suite/playlistfile.h"
 #include "videodoc.h"
 
 #include <QKeyEvent>

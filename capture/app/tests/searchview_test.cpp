@@ -4,11 +4,11 @@
 // play list entry's range saved as a copy and as a reference AVI.
 #include "kovideotest.h"
 
-#include "koedit/jumpdialogs.h"
 #include "kovideo/filepropertysheet.h"
 #include "kovideo/jumpdialog.h"
 #include "platform/dialogscript.h"
 #include "platform/window.h"
+#include "suite/jumpdialogs.h"
 #include "videodoc.h"
 
 #include <QCursor>

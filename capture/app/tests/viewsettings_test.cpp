@@ -5,10 +5,10 @@
 
 #include "avitest.h"
 #include "kovideo/deckctrl.h"
-#include "kovideo/deckpanel.h"
 #include "kovideo/playlistwindow.h"
 #include "kovideo/videotexts.h"
 #include "maintoolbar.h"
+#include "suite/deckpanel.h"
 #include "videodoc.h"
 
 #include <QAbstractButton>

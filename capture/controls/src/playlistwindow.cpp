@@ -1,7 +1,7 @@
 #include "kovideo/playlistwindow.h"
 
-#include "koedit/timecodetext.h"
 #include "suite/dvpicture.h"
+#include "suite/timecodetext.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The bitmap button and the deck panel on Qt's offscreen platform; the
 // panel against a private board service.
-#include "kovideo/bitmapbutton.h"
 #include "kovideo/deckctrl.h"
+#include "suite/bitmapbutton.h"
 
 #include "kovacore/kovaapi.h"
 #include "platform/lasterror.h"

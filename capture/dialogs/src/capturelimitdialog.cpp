@@ -1,7 +1,7 @@
 #include "kovideo/capturelimitdialog.h"
 
-#include "koedit/jumpdialogs.h"
 #include "platform/window.h"
+#include "suite/jumpdialogs.h"
 
 #include <QAbstractButton>
 #include <QWidget>

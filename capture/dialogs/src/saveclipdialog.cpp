@@ -1,13 +1,13 @@
 #include "kovideo/saveclipdialog.h"
 
 #include "dv/dvformat.h"
-#include "koedit/numberedpath.h"
-#include "koedit/saveclipfields.h"
 #include "kovacore/kovaapi.h"
 #include "media/mltavi.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/window.h"
+#include "suite/numberedpath.h"
+#include "suite/saveclipfields.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

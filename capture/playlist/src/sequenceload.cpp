@@ -1,9 +1,9 @@
 #include "kovideo/sequenceload.h"
 
-#include "koedit/projectfile.h"
-#include "koedit/timelinerecords.h"
 #include "media/dvglobals.h"
 #include "media/mltavi.h"
+#include "suite/projectfile.h"
+#include "suite/timelinerecords.h"
 
 #include <cstdio>
 #include <fstream>

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "kova/testsupport.h"
-#include "koedit/projectfile.h"
-#include "koedit/timelinerecords.h"
 #include "media/effectengine.h"
 #include "media/mltavi.h"
+#include "suite/projectfile.h"
+#include "suite/timelinerecords.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 #include "kovideo/sequenceload.h"
 
 #include "avitest.h"
-#include "titles/titleobj.h"
 #include "editorproject.h"
-#include "koedit/projectfile.h"
 #include "kovasp/playlist.h"
-#include "kovideo/lebytes.h"
 #include "media/dvglobals.h"
 #include "media/mltavi.h"
+#include "suite/lebytes.h"
+#include "suite/projectfile.h"
+#include "titles/titleobj.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "binhost.h"
 
-#include "koedit/clipkind.h"
 #include "koedit/colorclipdialog.h"
-#include "koedit/droppedfiles.h"
-#include "koedit/jumpdialogs.h"
-#include "projectcommands.h"
 #include "platform/dialogs.h"
 #include "platform/ui/strings.h"
 #include "platform/window.h"
+#include "projectcommands.h"
+#include "suite/clipkind.h"
+#include "suite/droppedfiles.h"
+#include "suite/jumpdialogs.h"
 #include "trelmview.h"
 #include "viewexports.h"
 

@@ -2,8 +2,8 @@
 // software DV codec and stretched onto the pane, or the no-signal picture.
 #pragma once
 
-#include "koedit/previewrules.h"
 #include "platform/wintypes.h"
+#include "suite/previewrules.h"
 
 #include <QImage>
 #include <QWidget>

@@ -6,12 +6,9 @@
 
 #include "koedit/askforfile.h"
 #include "koedit/defsheet.h"
-#include "suite/siblinglink.h"
 #include "koedit/timelinewindow.h"
-#include "kovacore/kovaapi.h"
 #include "kovaconf/kovaconf.h"
-#include "titles/titleobj.h"
-#include "koedit/timecodetext.h"
+#include "kovacore/kovaapi.h"
 #include "media/dvglobals.h"
 #include "media/packedit.h"
 #include "media/tempfile.h"
@@ -21,6 +18,9 @@
 #include "platform/ui/commandids.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/strings.h"
+#include "suite/siblinglink.h"
+#include "suite/timecodetext.h"
+#include "titles/titleobj.h"
 
 #include <algorithm>
 #include <new>

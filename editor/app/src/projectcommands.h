@@ -6,14 +6,14 @@
 // the clip bin comes in through the hooks its window fills.
 #pragma once
 
-#include "suite/commonmem.h"
-#include "koedit/editdefaults.h"
-#include "koedit/listimport.h"
-#include "koedit/projectdocument.h"
 #include "koedit/runtempfolders.h"
-#include "koedit/timelinerecords.h"
-#include "koedit/undohistory.h"
 #include "koedit/viewtoggles.h"
+#include "suite/commonmem.h"
+#include "suite/editdefaults.h"
+#include "suite/listimport.h"
+#include "suite/projectdocument.h"
+#include "suite/timelinerecords.h"
+#include "suite/undohistory.h"
 
 #include <functional>
 #include <memory>

@@ -3,13 +3,13 @@
 // hand-over; the live preview of the board's frames.
 #pragma once
 
+#include "koedit/editorport.h"
+#include "previewpane.h"
 #include "suite/boardwait.h"
 #include "suite/commonmem.h"
-#include "koedit/editorport.h"
-#include "koedit/previewrules.h"
+#include "suite/overlaypreview.h"
+#include "suite/previewrules.h"
 #include "suite/siblinglink.h"
-#include "koedit/overlaypreview.h"
-#include "previewpane.h"
 
 #include <QWidget>
 

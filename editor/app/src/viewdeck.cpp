@@ -1,6 +1,5 @@
 #include "viewdeck.h"
 
-#include "koedit/capturedialog.h"
 #include "koedit/deckicons.h"
 #include "koedit/editorport.h"
 #include "koedit/editorprofile.h"
@@ -14,6 +13,7 @@
 #include "platform/profile.h"
 #include "platform/ui/dialog.h"
 #include "projectcommands.h"
+#include "suite/capturedialog.h"
 #include "trelmview.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 // information.
 #pragma once
 
-#include "koedit/deckslider.h"
-#include "koedit/recinfo.h"
+#include "suite/deckslider.h"
+#include "suite/recinfo.h"
 
 #include <QInputDevice>
 #include <QList>

@@ -2,10 +2,7 @@
 
 #include "binhost.h"
 #include "koedit/clipbinwindow.h"
-#include "koedit/clipkind.h"
 #include "koedit/editorprofile.h"
-#include "koedit/jumpdialogs.h"
-#include "suite/siblinglink.h"
 #include "koedit/timelinewindow.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
@@ -16,6 +13,9 @@
 #include "platform/ui/commands.h"
 #include "platform/ui/frame.h"
 #include "projectcommands.h"
+#include "suite/clipkind.h"
+#include "suite/jumpdialogs.h"
+#include "suite/siblinglink.h"
 #include "trelmview.h"
 
 #include <QApplication>

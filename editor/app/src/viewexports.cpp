@@ -6,7 +6,6 @@
 #include "trelmview.h"
 
 #include "koedit/clipbinwindow.h"
-#include "koedit/editdefaults.h"
 #include "koedit/editorprofile.h"
 #include "koedit/saveclipdialog.h"
 #include "koedit/timelinewindow.h"
@@ -14,6 +13,7 @@
 #include "media/mltavi.h"
 #include "platform/ownerword.h"
 #include "platform/profile.h"
+#include "suite/editdefaults.h"
 
 #include <filesystem>
 

@@ -3,7 +3,7 @@
 // packed DIB functions.
 #include "koedit/dib.h"
 #include "koedit/inputroute.h"
-#include "koedit/previewrules.h"
+#include "suite/previewrules.h"
 
 #include <gtest/gtest.h>
 

@@ -4,22 +4,22 @@
 // properties show the tape's recording date and time, batch capture adds
 // the captured file (and the WAV of tracks 3 and 4) to the bin while the
 // view's preview follows, and Sync Rec records the timeline onto the tape.
-#include "koedit/capturedialog.h"
 #include "editorapptest.h"
 #include "idleport.h"
 #include "koedit/deckicons.h"
-#include "suite/siblinglink.h"
 #include "koedit/viewtoggles.h"
-#include "projectcommands.h"
-#include "platform/ui/controls.h"
-#include "platform/window.h"
-#include "suite/commonmem.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "media/corelink.h"
 #include "platform/lasterror.h"
 #include "platform/ownerword.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/window.h"
+#include "projectcommands.h"
+#include "suite/capturedialog.h"
+#include "suite/commonmem.h"
+#include "suite/siblinglink.h"
 #include "trelmview.h"
 #include "viewdeck.h"
 

@@ -1,6 +1,6 @@
 #include "koedit/binlayout.h"
 
-#include "koedit/clipkind.h"
+#include "suite/clipkind.h"
 
 #include <algorithm>
 

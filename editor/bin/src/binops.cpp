@@ -4,10 +4,7 @@
 #include "koedit/clipbinwindow.h"
 
 #include "binshared.h"
-#include "koedit/clipkind.h"
-#include "koedit/droppedfiles.h"
 #include "koedit/editorprofile.h"
-#include "suite/siblinglink.h"
 #include "media/avithread.h"
 #include "media/dvclip.h"
 #include "media/sndthread.h"
@@ -16,6 +13,9 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/window.h"
+#include "suite/clipkind.h"
+#include "suite/droppedfiles.h"
+#include "suite/siblinglink.h"
 
 #include <QScrollBar>
 

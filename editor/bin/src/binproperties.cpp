@@ -2,11 +2,11 @@
 // with the recording information and reference file of an AVI clip.
 #include "koedit/clipbinwindow.h"
 
-#include "koedit/clipkind.h"
-#include "koedit/filepropsheet.h"
-#include "koedit/timecodetext.h"
 #include "media/avithread.h"
 #include "media/sndthread.h"
+#include "suite/clipkind.h"
+#include "suite/filepropsheet.h"
+#include "suite/timecodetext.h"
 
 namespace koedit {
 

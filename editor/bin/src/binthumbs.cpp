@@ -4,13 +4,13 @@
 #include "koedit/clipbinwindow.h"
 
 #include "binshared.h"
-#include "koedit/clipkind.h"
 #include "koedit/dib.h"
 #include "koedit/titleclipfile.h"
 #include "koedit/titlethumbnail.h"
 #include "media/avithread.h"
 #include "media/sndthread.h"
 #include "platform/dialogs.h"
+#include "suite/clipkind.h"
 #include "suite/dvpicture.h"
 #include "zrcommon.h"
 

@@ -1,13 +1,13 @@
 #include "koedit/clipbinwindow.h"
 
 #include "binshared.h"
-#include "koedit/clipkind.h"
 #include "koedit/editorprofile.h"
-#include "suite/siblinglink.h"
 #include "kovacore/kovaapi.h"
 #include "media/avithread.h"
 #include "media/devicelink.h"
 #include "platform/profile.h"
+#include "suite/clipkind.h"
+#include "suite/siblinglink.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>

@@ -1,5 +1,5 @@
 #include "koedit/binlayout.h"
-#include "koedit/clipkind.h"
+#include "suite/clipkind.h"
 
 #include <gtest/gtest.h>
 

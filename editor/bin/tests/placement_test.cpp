@@ -2,7 +2,7 @@
 // takes it, and the engine holds it.
 #include "clipbintest.h"
 
-#include "koedit/clipkind.h"
+#include "suite/clipkind.h"
 
 #include <QDropEvent>
 #include <QMimeData>

@@ -2,13 +2,13 @@
 // pictures, the project's records, reordering and deleting files.
 #include "clipbintest.h"
 
-#include "koedit/clipkind.h"
-#include "koedit/filepropsheet.h"
-#include "koedit/recinfo.h"
 #include "koedit/titleclipfile.h"
 #include "media/dvclip.h"
 #include "media/sndthread.h"
 #include "platform/profile.h"
+#include "suite/clipkind.h"
+#include "suite/filepropsheet.h"
+#include "suite/recinfo.h"
 
 #include <filesystem>
 

@@ -2,8 +2,8 @@
 
 
 #include "koedit/editorprofile.h"
-#include "koedit/jumpdialogs.h"
 #include "platform/profile.h"
+#include "suite/jumpdialogs.h"
 #include "zrcommon.h"
 
 #include <QAbstractButton>

@@ -1,10 +1,10 @@
 #include "koedit/defsheet.h"
 
 #include "koedit/editorprofile.h"
-#include "koedit/jumpdialogs.h"
 #include "platform/fs.h"
 #include "platform/profile.h"
 #include "platform/window.h"
+#include "suite/jumpdialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "koedit/saveclipdialog.h"
 
-#include "koedit/saveclipfields.h"
-#include "progresspump.h"
+#include "suite/progresspump.h"
+#include "suite/saveclipfields.h"
 
 #include "kovacore/kovaapi.h"
 #include "media/avithread.h"

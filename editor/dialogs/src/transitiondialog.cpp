@@ -1,6 +1,6 @@
 #include "koedit/transitiondialog.h"
 
-#include "koedit/jumpdialogs.h"
+#include "suite/jumpdialogs.h"
 
 #include <QListWidget>
 

@@ -3,11 +3,11 @@
 // a clip to the bin and saving it as a new file.
 #include "koedit/timelinewindow.h"
 
-#include "koedit/clipkind.h"
-#include "suite/siblinglink.h"
-#include "timelineids.h"
-#include "koedit/timecodetext.h"
 #include "koedit/trimdialog.h"
+#include "suite/clipkind.h"
+#include "suite/siblinglink.h"
+#include "suite/timecodetext.h"
+#include "timelineids.h"
 
 namespace koedit {
 

@@ -3,10 +3,10 @@
 // entries.
 #include "koedit/timelinewindow.h"
 
-#include "koedit/clipkind.h"
+#include "platform/window.h"
+#include "suite/clipkind.h"
 #include "suite/siblinglink.h"
 #include "timelineids.h"
-#include "platform/window.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>

@@ -5,9 +5,9 @@
 #include "koedit/timelinewindow.h"
 
 #include "koedit/indexpoint.h"
-#include "koedit/timecodetext.h"
 #include "kovacore/kovaapi.h"
 #include "media/scenescore.h"
+#include "suite/timecodetext.h"
 
 #include <QApplication>
 #include <QCursor>

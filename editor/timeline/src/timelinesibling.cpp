@@ -3,10 +3,10 @@
 // recording page follows the position while it is open.
 #include "koedit/timelinewindow.h"
 
-#include "koedit/clipkind.h"
-#include "koedit/filepropsheet.h"
+#include "suite/clipkind.h"
+#include "suite/filepropsheet.h"
 #include "suite/siblinglink.h"
-#include "koedit/timecodetext.h"
+#include "suite/timecodetext.h"
 #include "timelineids.h"
 
 #include <cstdio>

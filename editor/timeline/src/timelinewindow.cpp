@@ -2,13 +2,13 @@
 #include "koedit/editorprofile.h"
 #include "koedit/timelinewindow.h"
 
-#include "koedit/clipkind.h"
-#include "koedit/timecodetext.h"
 #include "kovacore/kovaapi.h"
 #include "media/dvglobals.h"
 #include "platform/profile.h"
 #include "platform/qtwindow.h"
 #include "platform/ui/controls.h"
+#include "suite/clipkind.h"
+#include "suite/timecodetext.h"
 #include "timelinecolors.h"
 #include "timelineids.h"
 

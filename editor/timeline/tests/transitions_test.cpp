@@ -4,15 +4,15 @@
 #include "timelinewindowtest.h"
 
 #include "koedit/binframes.h"
-#include "koedit/clipkind.h"
-#include "koedit/filepropsheet.h"
-#include "koedit/recinfo.h"
-#include "suite/siblinglink.h"
 #include "koedit/transitiondialog.h"
 #include "kova/qttestsupport.h"
 #include "kova/testsupport.h"
 #include "media/effectengine.h"
 #include "platform/window.h"
+#include "suite/clipkind.h"
+#include "suite/filepropsheet.h"
+#include "suite/recinfo.h"
+#include "suite/siblinglink.h"
 
 #include <QListWidget>
 #include <QTimer>

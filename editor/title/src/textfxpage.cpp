@@ -2,9 +2,9 @@
 
 #include "fxhost.h"
 #include "koedit/textsetting.h"
-#include "koedit/timecodetext.h"
 #include "koedit/titletiming.h"
 #include "kovacore/kovaapi.h"
+#include "suite/timecodetext.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "titlecanvas.h"
 
-#include "koedit/clipkind.h"
 #include "koedit/textsetting.h"
+#include "suite/clipkind.h"
 
 #include <QDragEnterEvent>
 #include <QInputMethodEvent>

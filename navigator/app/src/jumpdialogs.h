@@ -4,9 +4,9 @@
 // the worker reports the end.
 #pragma once
 
-#include "koedit/jumpdialogs.h"
 #include "navisearch/jumpsearch.h"
 #include "platform/ui/dialog.h"
+#include "suite/jumpdialogs.h"
 
 #include <functional>
 

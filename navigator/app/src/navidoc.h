@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/ui/frame.h"
-#include "tapeindex/tapeindex.h"
-#include "tapeindex/thumbcodec.h"
+#include "suite/tapeindex.h"
+#include "suite/thumbcodec.h"
 
 #include <functional>
 

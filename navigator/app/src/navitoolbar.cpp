@@ -1,6 +1,6 @@
 #include "navitoolbar.h"
 
-#include "kovideo/bitmapbutton.h"
+#include "suite/bitmapbutton.h"
 
 #include <QPainter>
 #include <QPainterPath>

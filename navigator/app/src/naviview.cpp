@@ -1,19 +1,19 @@
 #include "naviview.h"
 #include "suite/abandonedboard.h"
 
+#include "jumpdialogs.h"
 #include "konavi/commandids.h"
 #include "kovacore/kovaapi.h"
 #include "media/deckstate.h"
-#include "platform/timer.h"
 #include "navicontrols/boardformat.h"
-#include "navicontrols/dvframeinfo.h"
-#include "jumpdialogs.h"
-#include "searchdialogs.h"
-#include "tapeindex/thumbcodec.h"
 #include "navicontrols/decktable.h"
+#include "navicontrols/dvframeinfo.h"
 #include "navicontrols/thumbnail.h"
 #include "platform/dialogs.h"
 #include "platform/ownerword.h"
+#include "platform/timer.h"
+#include "searchdialogs.h"
+#include "suite/thumbcodec.h"
 
 #include <QApplication>
 #include <QPainter>

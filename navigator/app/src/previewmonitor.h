@@ -3,7 +3,7 @@
 // interface.
 #pragma once
 
-#include "overlaywnd/overlaypreviewwindow.h"
+#include "suite/overlaypreviewwindow.h"
 
 namespace navi {
 

@@ -1,12 +1,12 @@
 #include "searchdialogs.h"
 
-#include "naviview.h"
 #include "navicontrols/dvframeinfo.h"
-#include "navicontrols/navitexts.h"
 #include "navicontrols/naviprofile.h"
+#include "navicontrols/navitexts.h"
+#include "naviview.h"
 #include "platform/dialogs.h"
 #include "platform/qtwindow.h"
-#include "tapeindex/thumbcodec.h"
+#include "suite/thumbcodec.h"
 
 #include <QApplication>
 #include <QComboBox>

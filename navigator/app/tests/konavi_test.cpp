@@ -3,10 +3,9 @@
 // the frame grab against the tape's own frame, the live monitor against
 // ffmpeg's decode of the deck's frame, the list's rows), and the
 // real program for the hand-over of a second start.
-#include "suite/commonmem.h"
 #include "konavi/instance.h"
-#include "kovadd.h"
 #include "kovacore/kovaapi.h"
+#include "kovadd.h"
 #include "mainframe.h"
 #include "media/corelink.h"
 #include "media/deckstate.h"
@@ -16,8 +15,9 @@
 #include "platform/ownerword.h"
 #include "platform/profile.h"
 #include "platform/timer.h"
-#include "tapeindex/recdate.h"
-#include "tapeindex/thumbcodec.h"
+#include "suite/commonmem.h"
+#include "suite/recdate.h"
+#include "suite/thumbcodec.h"
 #include "zrsoftdv.h"
 
 #include "kova/picturecheck.h"

@@ -1,9 +1,9 @@
 // The main frame's tool bar of bitmap buttons: its places docked on each
 // edge, the commands its buttons post, their enabling by the frame's rule,
 // their prompts and tips, and a picture of it.
-#include "kovideo/bitmapbutton.h"
 #include "navitoolbar.h"
 #include "platform/window.h"
+#include "suite/bitmapbutton.h"
 
 #include "kova/qttestsupport.h"
 

@@ -1,15 +1,15 @@
 #include "navicontrols/deckpanel.h"
 
 #include "kovacore/kovaapi.h"
-#include "navicontrols/boardformat.h"
 #include "media/deckstate.h"
+#include "navicontrols/boardformat.h"
 #include "navicontrols/dvframeinfo.h"
-#include "navicontrols/navitexts.h"
 #include "navicontrols/naviprofile.h"
+#include "navicontrols/navitexts.h"
 #include "navicontrols/thumbnail.h"
 #include "platform/profile.h"
 #include "platform/timer.h"
-#include "tapeindex/recdate.h"
+#include "suite/recdate.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "navicontrols/indexlistwindow.h"
 
 #include "navicontrols/dvframeinfo.h"
-#include "tapeindex/recdate.h"
+#include "suite/recdate.h"
 
 #include <QApplication>
 #include <QHeaderView>

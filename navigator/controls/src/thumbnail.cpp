@@ -1,7 +1,7 @@
 #include "navicontrols/thumbnail.h"
 
 #include "navicontrols/dvframeinfo.h"
-#include "tapeindex/thumbcodec.h"
+#include "suite/thumbcodec.h"
 #include "zrsoftdv.h"
 
 #include <new>

@@ -1,7 +1,7 @@
 #include "naviprint/listprinter.h"
 
 #include "navicontrols/dvframeinfo.h"
-#include "tapeindex/recdate.h"
+#include "suite/recdate.h"
 
 #include <QAbstractScrollArea>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 #include "navicontrols/naviprofile.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
-#include "tapeindex/recdate.h"
+#include "suite/recdate.h"
 
 #include <algorithm>
 #include <cstdlib>

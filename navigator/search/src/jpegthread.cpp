@@ -1,7 +1,7 @@
 #include "navisearch/jpegthread.h"
 
 #include "navicontrols/thumbnail.h"
-#include "tapeindex/thumbcodec.h"
+#include "suite/thumbcodec.h"
 
 #include <memory>
 

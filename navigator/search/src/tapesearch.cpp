@@ -7,7 +7,7 @@
 #include "media/deckstate.h"
 #include "navicontrols/decktable.h"
 #include "navicontrols/dvframeinfo.h"
-#include "tapeindex/recdate.h"
+#include "suite/recdate.h"
 
 #include <algorithm>
 #include <cstring>

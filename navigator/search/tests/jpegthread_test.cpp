@@ -3,9 +3,9 @@
 #include "navisearch/jpegthread.h"
 
 #include "navicontrols/dvframeinfo.h"
-#include "tapeindex/recdate.h"
-#include "tapeindex/tapeindex.h"
-#include "tapeindex/thumbcodec.h"
+#include "suite/recdate.h"
+#include "suite/tapeindex.h"
+#include "suite/thumbcodec.h"
 #include "zrsoftdv.h"
 
 #include "kova/testsupport.h"

@@ -2,8 +2,8 @@
 
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
-#include "overlaywnd/overlaypreviewwindow.h"
 #include "rthal/handover.h"
+#include "suite/overlaypreviewwindow.h"
 
 #include <QEvent>
 #include <QLabel>

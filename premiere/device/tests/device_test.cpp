@@ -8,9 +8,9 @@
 #include "deckdialog.h"
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
-#include "overlaywnd/overlaypreviewwindow.h"
 #include "platform/profile.h"
 #include "prhost/recordhost.h"
+#include "suite/overlaypreviewwindow.h"
 #include "transitiontest.h"
 
 #include <QApplication>

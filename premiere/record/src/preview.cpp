@@ -3,8 +3,8 @@
 #include "recordapp.h"
 
 #include "kovacore/kovaapi.h"
-#include "overlaywnd/overlaypreviewwindow.h"
 #include "platform/qtwindow.h"
+#include "suite/overlaypreviewwindow.h"
 
 #include <QTimer>
 

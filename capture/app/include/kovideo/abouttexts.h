@@ -1,7 +1,7 @@
 // The About box's three values, computed without a display.
 #pragma once
 
-#include "koedit/timecodetext.h"
+#include "suite/timecodetext.h"
 
 #include <optional>
 #include <string>

@@ -5,8 +5,8 @@
 // cancel, and the view's time code text.
 #pragma once
 
-#include "koedit/timecodetext.h"
 #include "platform/wintypes.h"
+#include "suite/timecodetext.h"
 
 #include <optional>
 #include <string>

@@ -2,8 +2,8 @@
 // display's pixel format.
 #pragma once
 
-#include "koedit/overlaykey.h"
 #include "platform/wintypes.h"
+#include "suite/overlaykey.h"
 
 #include <optional>
 #include <vector>

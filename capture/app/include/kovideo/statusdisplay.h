@@ -4,8 +4,8 @@
 // rectangle inside the preview area.
 #pragma once
 
-#include "koedit/timecodetext.h"
 #include "platform/wintypes.h"
+#include "suite/timecodetext.h"
 
 #include <QColor>
 #include <QRect>

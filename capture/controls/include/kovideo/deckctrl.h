@@ -3,8 +3,8 @@
 // buttons drive the deck through the retrying sender.
 #pragma once
 
-#include "kovideo/deckpanel.h"
 #include "platform/ui/frame.h"
+#include "suite/deckpanel.h"
 
 #include <QWidget>
 

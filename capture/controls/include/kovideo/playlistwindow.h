@@ -6,10 +6,10 @@
 // the link header of the common memory and its drag flag.
 #pragma once
 
-#include "suite/commonmem.h"
-#include "kovideo/clipdrag.h"
 #include "kovideo/playlistgrid.h"
 #include "media/avithread.h"
+#include "suite/clipdrag.h"
+#include "suite/commonmem.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>

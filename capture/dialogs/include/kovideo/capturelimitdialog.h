@@ -2,8 +2,8 @@
 // a time code or a frame count, with spins that accelerate while held.
 #pragma once
 
-#include "koedit/timecodetext.h"
 #include "platform/ui/dialog.h"
+#include "suite/timecodetext.h"
 
 namespace kovideo {
 

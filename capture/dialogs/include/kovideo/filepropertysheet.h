@@ -4,10 +4,10 @@
 // the editor's file property sheet's pieces, with KoVideo's own templates.
 #pragma once
 
-#include "koedit/filepropsheet.h"
-#include "koedit/recinfo.h"
-#include "koedit/timecodetext.h"
 #include "platform/ui/dialog.h"
+#include "suite/filepropsheet.h"
+#include "suite/recinfo.h"
+#include "suite/timecodetext.h"
 
 #include <cstdint>
 #include <string>

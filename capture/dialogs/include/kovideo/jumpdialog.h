@@ -2,7 +2,7 @@
 // with its own control ids.
 #pragma once
 
-#include "koedit/jumpdialogs.h"
+#include "suite/jumpdialogs.h"
 
 namespace kovideo {
 

@@ -5,10 +5,10 @@
 // its progress.
 #pragma once
 
-#include "koedit/timecodetext.h"
 #include "media/copythread.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
+#include "suite/timecodetext.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 // project reader.
 #pragma once
 
-#include "kovideo/sequencefile.h"
+#include "suite/sequencefile.h"
 
 #include <string>
 

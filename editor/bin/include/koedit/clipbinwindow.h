@@ -6,9 +6,9 @@
 #pragma once
 
 #include "koedit/binframes.h"
-#include "koedit/binitemrecord.h"
 #include "koedit/binlayout.h"
 #include "koedit/colorclip.h"
+#include "suite/binitemrecord.h"
 #include "suite/commonmem.h"
 
 #include <QImage>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "koedit/colorclip.h"
-#include "koedit/timecodetext.h"
 #include "platform/ui/dialog.h"
+#include "suite/timecodetext.h"
 
 #include <QImage>
 

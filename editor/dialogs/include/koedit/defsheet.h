@@ -4,9 +4,9 @@
 // once; the caller takes the values back only after OK.
 #pragma once
 
-#include "koedit/editdefaults.h"
-#include "koedit/timecodetext.h"
 #include "platform/ui/dialog.h"
+#include "suite/editdefaults.h"
+#include "suite/timecodetext.h"
 
 #include <QColor>
 

@@ -4,9 +4,9 @@
 // own (index -1, the editor's default transition).
 #pragma once
 
-#include "koedit/timecodetext.h"
 #include "media/mltavi.h"
 #include "platform/ui/dialog.h"
+#include "suite/timecodetext.h"
 
 #include <string>
 #include <vector>

@@ -4,9 +4,9 @@
 // duration Out - In + 1.
 #pragma once
 
-#include "koedit/jumpdialogs.h"
-#include "koedit/timecodetext.h"
 #include "platform/ui/dialog.h"
+#include "suite/jumpdialogs.h"
+#include "suite/timecodetext.h"
 
 namespace koedit {
 

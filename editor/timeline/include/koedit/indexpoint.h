@@ -3,8 +3,8 @@
 // the other. Frames without a pack leave that pack's remembered value.
 #pragma once
 
-#include "koedit/timecodetext.h"
 #include "platform/wintypes.h"
+#include "suite/timecodetext.h"
 
 namespace koedit {
 

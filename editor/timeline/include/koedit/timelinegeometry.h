@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/wintypes.h"
+#include "suite/timelinetrack.h"
 
 #include <QRect>
 
@@ -12,16 +13,6 @@
 #include <vector>
 
 namespace koedit {
-
-// Track ids as the engine and the project number them.
-enum TimelineTrack : int {
-    kTrackMainAV = 0,
-    kTrackInsertAV = 1,
-    kTrackExAudio1 = 2,
-    kTrackExAudio2 = 3,
-    kTrackTransitions = 4,
-    kTrackTitle = 5,
-};
 
 // Header column, top band and film strip.
 inline constexpr int kHeaderWidth = 65;

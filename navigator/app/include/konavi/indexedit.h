@@ -5,7 +5,7 @@
 #pragma once
 
 #include "navicontrols/indexlistmodel.h"
-#include "tapeindex/tapeindex.h"
+#include "suite/tapeindex.h"
 
 #include <functional>
 #include <memory>

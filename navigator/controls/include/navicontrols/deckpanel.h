@@ -5,7 +5,7 @@
 #pragma once
 
 #include "navicontrols/decktable.h"
-#include "tapeindex/tapeindex.h"
+#include "suite/tapeindex.h"
 
 #include <QFont>
 #include <QImage>

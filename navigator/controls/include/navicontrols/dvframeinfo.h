@@ -5,7 +5,7 @@
 #pragma once
 
 #include "media/indexdata.h"
-#include "tapeindex/recdate.h"
+#include "suite/recdate.h"
 
 #include <optional>
 

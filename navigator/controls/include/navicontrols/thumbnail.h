@@ -2,7 +2,7 @@
 // entry and the 80 x 60 drawing copy kept beside it. Safe on any thread.
 #pragma once
 
-#include "tapeindex/tapeindex.h"
+#include "suite/tapeindex.h"
 
 #include <QImage>
 

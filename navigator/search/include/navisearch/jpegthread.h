@@ -8,8 +8,8 @@
 #pragma once
 
 #include "media/indexdata.h"
-#include "tapeindex/tapeindex.h"
 #include "platform/window.h"
+#include "suite/tapeindex.h"
 
 #include <atomic>
 #include <memory>
