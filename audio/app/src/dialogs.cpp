@@ -230,7 +230,7 @@ void FillRecSheet(koedit::CFilePropertySheet& sheet, const BYTE* block, bool dro
 {
     if (!block)
         return;
-    const koedit::RecInfoTexts info = koedit::ReadRecInfo(block, dropFrame);
+    const koedit::RecInfoTexts info = koedit::ReadRecInfo(kovadrv::ReadDeckStatus(block), dropFrame);
     sheet.SetRecDate(info.date);
     sheet.SetRecTime(info.time);
     sheet.SetRecPosition(info.position);

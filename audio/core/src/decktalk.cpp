@@ -22,15 +22,6 @@ bool Contains(const std::vector<DWORD>& modes, DWORD mode)
 
 } // namespace
 
-DWORD DeckInfo::TrackNumber() const
-{
-    if (!block)
-        return 0x7FFFFF;
-    DWORD word;
-    std::memcpy(&word, block + 584, sizeof word);
-    return (word >> 1) & 0x7FFFFF;
-}
-
 class DeckTalk::Guard {
 public:
     explicit Guard(bool& busy) : busy_(busy), taken_(!busy) { busy_ = true; }

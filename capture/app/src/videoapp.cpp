@@ -1,5 +1,6 @@
 #include "videoapp.h"
 
+#include "kovadrv/deckstatus.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "media/deckstate.h"
@@ -66,8 +67,7 @@ int VideoApp::QueryDeckMode() const
         return 0;
     if (!KdvIsConnectedDV2())
         return 1;
-    const auto* info = static_cast<const BYTE*>(GetCordaxAddress());
-    const int mode = info ? info[deck::kInfoDeckMode] : 0;
+    const int mode = kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress())).mode;
     const DWORD type = ZELGetConnectedADVCType();
     if ((mode == 1 || mode == 2 || mode == 5 || mode == 6) && KdvGetDriverState() == 0 && ZELIsDVStreamRunning() &&
         type != 0x101 && type != 0x102)

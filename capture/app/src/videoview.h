@@ -4,6 +4,7 @@
 // command, the editor's clip job and the board hand-over between programs.
 #pragma once
 
+#include "kovadrv/deckstatus.h"
 #include "kovideo/clipsearch.h"
 #include "kovideo/commandline.h"
 #include "kovideo/commandrules.h"

@@ -114,8 +114,9 @@ void CMltVideoView::OnCapture()
     OnStop();
     CloseSequenceEngine();
     LONG mode = kJobCapture;
-    const int deckMode = info_ ? info_[deck::kInfoDeckMode] : 0;
-    const bool answered = info_ && (info_[deck::kInfoDeckStatus] & deck::kStatusAnswered);
+    const kovadrv::DeckStatus deckState = kovadrv::ReadDeckStatus(info_);
+    const int deckMode = deckState.mode;
+    const bool answered = deckState.Answered();
     if (engine_->GetOutputState() == 0 && answered &&
         (deckMode == deck::kModeForwardPause || deckMode == deck::kModeReversePause)) {
         LONG position = GetDeckFrame();

@@ -234,7 +234,7 @@ void CMltVideoView::OnSyncRec()
         MessageBox(frame_->Hwnd(), "ＤＶ機器が接続されていません。", "KoVideo", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if ((deckModeCheck_ && deckModeCheck_() != 0) || (info_ && info_[deck::kInfoDeckMode] == 1))
+    if ((deckModeCheck_ && deckModeCheck_() != 0) || kovadrv::ReadDeckStatus(info_).mode == deck::kModeNoTape)
         return;
     WaitForJobEnd();
     engine_->SetSyncRec(TRUE);
@@ -307,7 +307,7 @@ void CMltVideoView::StartPlayer()
     // The bridge plays its list to tape: recorded whenever a deck with a
     // tape is there to take it, as Sync Rec would.
     if (KdvIsConnectedDV2() && !(deckModeCheck_ && deckModeCheck_() != 0) &&
-        !(info_ && info_[deck::kInfoDeckMode] == deck::kModeNoTape))
+        kovadrv::ReadDeckStatus(info_).mode != deck::kModeNoTape)
         engine_->SetSyncRec(TRUE);
     PostMessage(frame_->Hwnd(), WM_COMMAND, kPlayPause, 0);
 }

@@ -26,7 +26,6 @@ namespace kovideo {
 
 namespace {
 
-constexpr DWORD kInfoAudioMode = 0x1C1;
 constexpr LONG kNoFrame = -1;
 
 // The clip name: the part after the last slash.
@@ -60,10 +59,9 @@ koedit::InputState CMltVideoView::ReadInput(DWORD monitored) const
     koedit::InputState input;
     input.outputActive = engine_->GetOutputState() != 0;
     input.connected = KdvIsConnectedDV2() != 0;
-    if (info_) {
-        input.deckStatus = info_[deck::kInfoDeckMode];
-        input.streamFlags = info_[deck::kInfoDeckStatus];
-    }
+    const kovadrv::DeckStatus deckState = kovadrv::ReadDeckStatus(info_);
+    input.deckStatus = deckState.mode;
+    input.streamFlags = deckState.flags;
     input.monitoredFrame = monitored;
     input.streamRuns = ZELIsDVStreamRunning() != 0;
     return input;
@@ -286,7 +284,7 @@ LONG CMltVideoView::GetTapeTimecode(int& hours, int& minutes, int& seconds, int&
 {
     if (!callbackRegistered_ || engine_->GetOutputState() != 0 || !info_)
         return -1;
-    const int mode = info_[deck::kInfoDeckMode];
+    const int mode = kovadrv::ReadDeckStatus(info_).mode;
     if (mode < 1 || mode > 6) {
         for (int offset : {0, 5, 10}) {
             BYTE pack[5];
@@ -345,11 +343,11 @@ StatusTexts CMltVideoView::ComputeStatus()
     }
     int h = 0, m = 0, s = 0, f = 0;
     t.tapeTime = GetTapeTimecode(h, m, s, f) >= 0 ? TapeTimecodeText(h, m, s, f, dropFrame_) : DashTimecode(dropFrame_);
-    if (info_ && (info_[deck::kInfoDeckStatus] & deck::kStatusAnswered)) {
-        const int mode = info_[deck::kInfoDeckMode];
+    if (const kovadrv::DeckStatus deckState = kovadrv::ReadDeckStatus(info_); deckState.Answered()) {
+        const int mode = deckState.mode;
         t.deckMode = DeckModeText(mode, false, DvcproBoard());
         if (DeckModeShowsFormat(mode)) {
-            t.deckAudio = DeckAudioText(info_[kInfoAudioMode]);
+            t.deckAudio = DeckAudioText(deckState.audioFormat);
             t.dvFormat = DvFormatText(KdvGetDvFormat());
         } else {
             t.deckAudio.clear();

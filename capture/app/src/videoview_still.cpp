@@ -85,7 +85,7 @@ bool CMltVideoView::GrabFramePair(BYTE* first, BYTE* second)
         engine_->ReadFrame(count == 1 ? 0 : a + 1, second);
         return true;
     }
-    const BYTE mode = info_ ? info_[deck::kInfoDeckMode] : 0;
+    const int mode = kovadrv::ReadDeckStatus(info_).mode;
     if (mode != kPlaybackPause && mode != kReversePause)
         return TakeLiveFrames(bytes, first, second);
     // The paused deck shows one frame: the next comes from a frame step.

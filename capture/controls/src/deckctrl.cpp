@@ -1,5 +1,6 @@
 #include "kovideo/deckctrl.h"
 
+#include "kovadrv/deckstatus.h"
 #include "kovacore/kovaapi.h"
 #include "kovideo/videotexts.h"
 #include "platform/window.h"
@@ -14,7 +15,6 @@ namespace kovideo {
 
 namespace {
 
-constexpr DWORD kInfoDeckModeByte = 590, kInfoStatusByte = 606;
 constexpr int kOwnerStop = 32815;
 constexpr DWORD kAdjustDvFormat = 264, kDvcpro = 258;
 
@@ -79,8 +79,9 @@ DeckState DVDeckCtrl::ReadDeck() const
     s.connected = KdvIsConnectedDV2() != 0;
     s.driverState = KdvGetDriverState();
     s.streamRuns = ZELIsDVStreamRunning() != 0;
-    s.deckMode = info_ ? info_[kInfoDeckModeByte] : 0;
-    s.status = info_ ? info_[kInfoStatusByte] : 0;
+    const kovadrv::DeckStatus deckState = kovadrv::ReadDeckStatus(info_);
+    s.deckMode = deckState.mode;
+    s.status = deckState.flags;
     s.dvcpro = KdvGetAdjustment(kAdjustDvFormat) == static_cast<LONG>(kDvcpro);
     return s;
 }
@@ -112,7 +113,7 @@ void DVDeckCtrl::OnDeckCommand(int command)
         return;
     if (rule->guarded && queryDeckMode_ && queryDeckMode_() != 0)
         return;
-    const int mode = info_ ? info_[kInfoDeckModeByte] : 0;
+    const int mode = kovadrv::ReadDeckStatus(info_).mode;
     if (command == kShuttleCommand && (mode == 0 || mode == 1 || (mode >= 3 && mode <= 6)))
         return;
     const bool dvcpro = KdvGetAdjustment(kAdjustDvFormat) == static_cast<LONG>(kDvcpro);

@@ -4,6 +4,7 @@
 #include "viewexports.h"
 
 #include "binhost.h"
+#include "kovadrv/deckstatus.h"
 #include "koedit/colorclip.h"
 #include "koedit/editorprofile.h"
 #include "koedit/inputroute.h"
@@ -61,7 +62,6 @@ int KovaInt(const char* key, int fallback)
 
 constexpr DWORD kAdjustPal = 257, kAdjustDropFrame = 260, kAdjustDvFormat = 264;
 constexpr int kBoardWaitTimer = 2;
-constexpr std::size_t kInfoDeckMode = 0x24E, kInfoStreamFlags = 0x25E;
 constexpr DWORD kNoFrame = 0xFFFFFFFF;
 
 // The PC audio preview: the engine's DV audio player, 2 channels, 16 bits;
@@ -504,10 +504,9 @@ InputState CTrelmView::ReadInput(DWORD monitored) const
     InputState input;
     input.outputActive = port_ && port_->OutputActive();
     input.connected = KdvIsConnectedDV2() != 0;
-    if (const auto* info = static_cast<const BYTE*>(GetCordaxAddress())) {
-        input.deckStatus = info[kInfoDeckMode];
-        input.streamFlags = info[kInfoStreamFlags];
-    }
+    const kovadrv::DeckStatus deckState = kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress()));
+    input.deckStatus = deckState.mode;
+    input.streamFlags = deckState.flags;
     input.monitoredFrame = monitored;
     input.streamRuns = monitored != lastMonitored_;
     return input;
@@ -814,8 +813,7 @@ void CTrelmView::contextMenuEvent(QContextMenuEvent* event)
     MenuGateState gate;
     gate.scrubbing = timeline_ && timeline_->Sequence().GetScrubMode() != 0;
     gate.shuttleMode = deck_->ShuttleMode();
-    if (const auto* info = static_cast<const BYTE*>(GetCordaxAddress()))
-        gate.deckStatus = info[kInfoDeckMode];
+    gate.deckStatus = kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress())).mode;
     gate.rightWheel = rightWheel_;
     gate.jogMoving = deck_->JogMoving();
     const MenuGate taken = ContextMenuGate(gate);

@@ -1,5 +1,6 @@
 #include "viewdeck.h"
 
+#include "kovadrv/deckstatus.h"
 #include "koedit/deckicons.h"
 #include "koedit/editorport.h"
 #include "koedit/editorprofile.h"
@@ -55,7 +56,7 @@ const UiControlTemplate kDvControls[] = {
 const UiDialogTemplate kDvTemplate = {
     0, 340, 214, "DV Properties", nullptr, kDvControls, static_cast<int>(std::size(kDvControls))};
 
-const BYTE* InfoBlock() { return static_cast<const BYTE*>(GetCordaxAddress()); }
+kovadrv::DeckStatus ReadBoardDeck() { return kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress())); }
 
 bool DriverCaptures()
 {
@@ -247,14 +248,12 @@ void ViewDeck::BatchCapture()
 
 LONG ViewDeck::TapePosition() const
 {
-    const BYTE* info = InfoBlock();
-    if (!info || (view_->Port() && view_->Port()->OutputActive()))
+    const kovadrv::DeckStatus deckState = ReadBoardDeck();
+    if (!deckState.present || (view_->Port() && view_->Port()->OutputActive()))
         return -1;
-    DWORD word = 0;
-    CopyUntilStable(&word, info + deck::kInfoTrackNumber, sizeof word);
-    if (((word >> 1) & deck::kNoTrack) != deck::kNoTrack)
-        return TrackNumberToFrame((word >> 1) & deck::kNoTrack);
-    const int status = info[deck::kInfoDeckMode];
+    if (deckState.HasPosition())
+        return TrackNumberToFrame(deckState.trackNumber);
+    const int status = deckState.mode;
     if (view_->BoardWaitRunning() || view_->Timeline()->Sequence().GetSyncRec() || status == deck::kModeNoTape ||
         status == deck::kModeStopped)
         return -1;
@@ -300,13 +299,12 @@ void ViewDeck::ShowOutputStatus(const EditorPort& port)
 
 void ViewDeck::ShowInputStatus()
 {
-    const BYTE* info = InfoBlock();
-    if (!info)
+    const kovadrv::DeckStatus deckState = ReadBoardDeck();
+    if (!deckState.present)
         return;
-    const int status = info[deck::kInfoDeckMode];
     const bool shuttling = shuttle_ || jog_.CurrentState() != DeckJog::Idle;
-    QString text = QString(shuttling ? "Shuttle " : "") + DeckStatusText(status, shuttling);
-    if (!(info[deck::kInfoDeckStatus] & deck::kStatusAnswered))
+    QString text = QString(shuttling ? "Shuttle " : "") + DeckStatusText(deckState.mode, shuttling);
+    if (!deckState.Answered())
         text += ".";
     frame_->SetInputText(view_->InputChannel());
     frame_->SetModeText(text);
@@ -346,10 +344,10 @@ void ViewDeck::ShowBarMenu(QPoint global)
 
 void ViewDeck::FillDvProperties()
 {
-    const BYTE* info = InfoBlock();
-    if (!info)
+    const kovadrv::DeckStatus deckState = ReadBoardDeck();
+    if (!deckState.present)
         return;
-    const RecInfoTexts t = ReadRecInfo(info, KdvGetAdjustment(kAdjustDropFrame) != 0);
+    const RecInfoTexts t = ReadRecInfo(deckState, KdvGetAdjustment(kAdjustDropFrame) != 0);
     if (t == shownInfo_)
         return;
     // Only the texts that changed are written again.

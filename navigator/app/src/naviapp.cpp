@@ -1,5 +1,6 @@
 #include "naviapp.h"
 
+#include "kovadrv/deckstatus.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "media/deckstate.h"
@@ -22,8 +23,7 @@ int CheckDeckReadyAt(DWORD startTime, DWORD now)
         return 0;
     if (!KdvIsConnectedDV2())
         return 1;
-    const BYTE* info = static_cast<const BYTE*>(GetCordaxAddress());
-    const int mode = info ? info[deck::kInfoDeckMode] : 0;
+    const int mode = kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress())).mode;
     const bool tapeStands = mode == 1 || mode == 2 || mode == 5 || mode == 6;
     if (tapeStands && KdvGetDriverState() == 0 && ZELIsDVStreamRunning())
         return 2;

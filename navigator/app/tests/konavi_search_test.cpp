@@ -112,7 +112,7 @@ protected:
         });
         frame_->View()->OnIndexCommand(job);
         EXPECT_EQ(caption, "Jump Search");
-        const auto tc = InfoBlockTimecode(static_cast<const BYTE*>(GetCordaxAddress()));
+        const auto tc = DeckTimecode(kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress())));
         return tc ? Tc(*tc) : "none";
     }
 
@@ -514,7 +514,7 @@ TEST_F(KoNaviSearchTest, TheSearchShowsThePositionAndTheEntriesFound)
             return;
         if (!static_cast<QPaintEvent*>(event)->region().intersects(strip) || DeckMode() != deck::kModePlaying)
             return;
-        if (const auto tc = InfoBlockTimecode(static_cast<const BYTE*>(GetCordaxAddress())))
+        if (const auto tc = DeckTimecode(kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress()))))
             positions.insert(Tc(*tc));
     });
     QTimer panes;

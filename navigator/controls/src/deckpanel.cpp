@@ -1,5 +1,6 @@
 #include "navicontrols/deckpanel.h"
 
+#include "kovadrv/deckstatus.h"
 #include "kovacore/kovaapi.h"
 #include "media/deckstate.h"
 #include "navicontrols/boardformat.h"
@@ -36,7 +37,7 @@ void PumpOnce()
     QThread::msleep(1);
 }
 
-const BYTE* InfoBlock() { return static_cast<const BYTE*>(GetCordaxAddress()); }
+kovadrv::DeckStatus ReadBoardDeck() { return kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress())); }
 
 // The frames the capture took so far, waiting at most kFrameWaitMs.
 DWORD WaitForFrame()
@@ -134,14 +135,12 @@ DeckPanel::~DeckPanel()
 
 int DeckPanel::DeckMode() const
 {
-    const BYTE* info = InfoBlock();
-    return info ? info[deck::kInfoDeckMode] : 0;
+    return ReadBoardDeck().mode;
 }
 
 LONG DeckPanel::TapePosition() const
 {
-    const BYTE* info = InfoBlock();
-    const std::optional<CTimeCode> tc = info ? InfoBlockTimecode(info) : std::nullopt;
+    const std::optional<CTimeCode> tc = DeckTimecode(ReadBoardDeck());
     return tc ? TimecodeToFrameNumber(*tc, pal_, dropFrame_) : -1;
 }
 
@@ -170,9 +169,8 @@ bool DeckPanel::SendDeckCommandAndWait(DWORD code, int expectedMode, bool settle
     DWORD still = timeGetTime();
     int changes = 0;
     while (sent && !done && timeGetTime() - start < kCommandTimeoutMs) {
-        const BYTE* info = InfoBlock();
-        if (info && (info[deck::kInfoDeckStatus] & deck::kStatusAnswered) &&
-            DeckModeMatches(info[deck::kInfoDeckMode], expectedMode)) {
+        const kovadrv::DeckStatus deckState = ReadBoardDeck();
+        if (deckState.Answered() && DeckModeMatches(deckState.mode, expectedMode)) {
             const LONG now = TapePosition();
             if (StationaryDeckCode(code)) {
                 if (now != position)

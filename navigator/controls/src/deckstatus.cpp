@@ -1,5 +1,6 @@
 #include "navicontrols/deckstatus.h"
 
+#include "kovadrv/deckstatus.h"
 #include "kovacore/kovaapi.h"
 #include "navicontrols/boardformat.h"
 #include "media/deckstate.h"
@@ -12,7 +13,6 @@ namespace navi {
 
 namespace {
 
-constexpr DWORD kInfoAudioMode = 577;
 
 QString Placeholder(bool dropFrame) { return dropFrame ? "--:--:--;--" : "--:--:--:--"; }
 
@@ -64,8 +64,7 @@ LONG DeckStatusWindow::Position(int mode) const
 {
     // Winding, stopped or recording: the subcode packs are not the tape's.
     if (mode < 1 || mode > 6) {
-        const BYTE* info = static_cast<const BYTE*>(GetCordaxAddress());
-        if (const auto tc = info ? InfoBlockTimecode(info) : std::nullopt) {
+        if (const auto tc = DeckTimecode(kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress())))) {
             const LONG n = TimecodeToFrameNumber(*tc, pal_, dropFrame_);
             if (n >= 0)
                 return n;
@@ -97,8 +96,8 @@ DeckStatusTexts DeckStatusWindow::Read(bool placeholder, bool jog) const
         t.disconnected = true;
         return t;
     }
-    const BYTE* info = static_cast<const BYTE*>(GetCordaxAddress());
-    const int mode = info ? info[deck::kInfoDeckMode] : 0;
+    const kovadrv::DeckStatus deckState = kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress()));
+    const int mode = deckState.mode;
     const LONG position = Position(mode);
     if (position >= 0) {
         t.frame = QString::asprintf("%08ld", static_cast<long>(position));
@@ -109,7 +108,7 @@ DeckStatusTexts DeckStatusWindow::Read(bool placeholder, bool jog) const
     t.input = "Input:  DV";
     if (mode != 1 && mode != 2) {
         t.input += QString::fromStdString(DvFormatText(KdvGetDvFormat()));
-        t.audio = QString::fromStdString(AudioModeText(info ? info[kInfoAudioMode] : 0));
+        t.audio = QString::fromStdString(AudioModeText(deckState.audioFormat));
     }
     return t;
 }

@@ -85,7 +85,7 @@ TEST(DvFrameInfo, DatesAreFoundInTheSubcodeAndNotWithoutBothHalves)
     EXPECT_EQ(FrameRecordingDate(frame.data(), true), (RecordingDate{2007, 6, 15, 10, 20, 30}));
 }
 
-TEST(DvFrameInfo, TheSourceControlPatchAndTheInformationBlock)
+TEST(DvFrameInfo, TheSourceControlPatch)
 {
     auto frame = BlankFrame(false);
     navi::PatchSourceControl(frame.data(), false);
@@ -93,20 +93,6 @@ TEST(DvFrameInfo, TheSourceControlPatchAndTheInformationBlock)
     EXPECT_EQ(frame[12000 + 251], 0xFC);
     EXPECT_EQ(frame[9 * 12000 + 251], 0xFC);
     EXPECT_EQ(std::count(frame.begin(), frame.end(), 0xFC), 10);
-
-    std::vector<BYTE> info(20, 0);
-    EXPECT_FALSE(navi::InfoBlockTimecode(info.data()));
-    PutPack(info, 0, 0x13, 0xFF, 0xFF, 0xFF, 0xFF);
-    PutPack(info, 5, 0x13, 0x12, 0x34, 0x56, 0x01);
-    PutPack(info, 10, 0x13, 0x00, 0x00, 0x00, 0x02);
-    ASSERT_TRUE(navi::InfoBlockTimecode(info.data()));
-    EXPECT_EQ(Tc(*navi::InfoBlockTimecode(info.data())), "01:56:34:12");
-    PutPack(info, 5, 0x14, 0x12, 0x34, 0x56, 0x01);
-    EXPECT_EQ(Tc(*navi::InfoBlockTimecode(info.data())), "02:00:00:00");
-    // Only the first three packs count.
-    PutPack(info, 10, 0x00, 0, 0, 0, 0);
-    PutPack(info, 15, 0x13, 0, 0, 0, 0);
-    EXPECT_FALSE(navi::InfoBlockTimecode(info.data()));
 }
 
 TEST(DvFrameInfo, FrameNumbersAndTimeCodes)
@@ -171,40 +157,5 @@ TEST(DvFrameInfo, SourceSignatures)
     EXPECT_EQ(*navi::FrameSourceSignature(frame.data(), false), 0x78400412u);
     PutPack(frame, 448, 0x60, 0x01, 0x02, 0x3F, 0xC0);
     EXPECT_EQ(*navi::FrameSourceSignature(frame.data(), false), 0xC0000201u);
-
-    std::vector<BYTE> info(120, 0xFF);
-    EXPECT_EQ(navi::InfoBlockSourceSignature(info.data()), 0u);
-    PutPack(info, 85, 0x60, 0x12, 0x34, 0x56, 0x78);
-    EXPECT_EQ(navi::InfoBlockSourceSignature(info.data()), 0x78400412u);
 }
 
-// The information block's recording date: the first pair of its three
-// places that is not all 0xFF, checked like a frame's.
-TEST(DvFrameInfo, InformationBlockDates)
-{
-    const struct {
-        const char* name;
-        std::size_t datePlace;
-        BYTE month;
-        std::optional<RecordingDate> date;
-    } cases[] = {
-        {"VAUX pair at +95", 95, 0x04, RecordingDate{2006, 4, 2, 11, 22, 33}},
-        {"second subcode pair at +15", 15, 0x04, RecordingDate{2006, 4, 2, 11, 22, 33}},
-        {"first subcode pair at +5", 5, 0x04, RecordingDate{2006, 4, 2, 11, 22, 33}},
-        {"month 13 is no data", 95, 0x13, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<BYTE> info(120, 0xFF);
-        EXPECT_FALSE(navi::InfoBlockRecordingDate(info.data()));
-        PutPack(info, c.datePlace, 0x62, 0xFF, 0x02, c.month, 0x06);
-        PutPack(info, c.datePlace + 5, 0x63, 0xFF, 0x33, 0x22, 0x11);
-        EXPECT_EQ(navi::InfoBlockRecordingDate(info.data()), c.date);
-    }
-    // An earlier place that holds anything decides, even when it is no date.
-    std::vector<BYTE> info(120, 0xFF);
-    PutPack(info, 5, 0x62, 0xFF, 0x02, 0x04, 0x06);
-    PutPack(info, 10, 0x63, 0xFF, 0x33, 0x22, 0x11);
-    PutPack(info, 95, 0x00, 0, 0, 0, 0);
-    EXPECT_FALSE(navi::InfoBlockRecordingDate(info.data()));
-}

@@ -1,5 +1,6 @@
 #include "navisearch/deckdriver.h"
 
+#include "kovadrv/deckstatus.h"
 #include "media/deckstate.h"
 #include "navicontrols/decktable.h"
 #include "navicontrols/dvframeinfo.h"
@@ -40,20 +41,17 @@ void DeckDriver::ResendWhenStill(DWORD code, LONG position, StillWatch& watch)
 
 int DeckDriver::DeckMode()
 {
-    const BYTE* info = deck_.InfoBlock();
-    return info ? info[deck::kInfoDeckMode] : 0;
+    return kovadrv::ReadDeckStatus(deck_.InfoBlock()).mode;
 }
 
 bool DeckDriver::StatusValid()
 {
-    const BYTE* info = deck_.InfoBlock();
-    return info && (info[deck::kInfoDeckStatus] & deck::kStatusAnswered);
+    return kovadrv::ReadDeckStatus(deck_.InfoBlock()).Answered();
 }
 
 LONG DeckDriver::GetTapePosition()
 {
-    const BYTE* info = deck_.InfoBlock();
-    const std::optional<CTimeCode> tc = info ? InfoBlockTimecode(info) : std::nullopt;
+    const std::optional<CTimeCode> tc = DeckTimecode(kovadrv::ReadDeckStatus(deck_.InfoBlock()));
     return tc ? TimecodeToFrameNumber(*tc, pal_, dropFrame_) : -1;
 }
 

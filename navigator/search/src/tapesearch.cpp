@@ -4,6 +4,7 @@
 // speed, and the jumps to the previous or next recording start.
 #include "navisearch/indexsearch.h"
 
+#include "kovadrv/deckstatus.h"
 #include "media/deckstate.h"
 #include "navicontrols/decktable.h"
 #include "navicontrols/dvframeinfo.h"
@@ -36,7 +37,6 @@ constexpr DWORD kStandsWithinMs = 500;
 // reads a frame apart without a date that show the dates have ended.
 constexpr int kBlankFramesInARow = 3;
 // The bytes of the information block that hold the packs.
-constexpr std::size_t kLivePackBytes = 105;
 
 } // namespace
 
@@ -66,22 +66,19 @@ bool CIndexSearchThread::StandsSoon() { return WaitFor([this] { return DeckStand
 // polls tell nothing yet.
 bool CIndexSearchThread::AtSpeed(int mode) { return StatusValid() && DeckModeMatches(DeckMode(), mode); }
 
-// A copy first: the board rewrites the block with every frame.
 CIndexSearchThread::LiveFacts CIndexSearchThread::ReadLiveDate()
 {
     LiveFacts facts;
-    const BYTE* info = deck_.InfoBlock();
-    if (!info)
+    const kovadrv::DeckStatus deckState = kovadrv::ReadDeckStatus(deck_.InfoBlock());
+    if (!deckState.present)
         return facts;
-    BYTE packs[kLivePackBytes];
-    std::memcpy(packs, info, sizeof packs);
-    if (const auto date = InfoBlockRecordingDate(packs)) {
+    if (const auto date = DeckRecordingDate(deckState)) {
         facts.dated = true;
         facts.time = tapeindex::RecordingDateToTime(*date);
     }
-    if (const auto tc = InfoBlockTimecode(packs))
+    if (const auto tc = DeckTimecode(deckState))
         facts.position = TimecodeToFrameNumber(*tc, pal_, dropFrame_);
-    facts.source = InfoBlockSourceSignature(packs);
+    facts.source = deckState.sourceSignature;
     return facts;
 }
 

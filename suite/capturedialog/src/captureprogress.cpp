@@ -1,5 +1,6 @@
 #include "suite/captureprogress.h"
 
+#include "kovadrv/deckstatus.h"
 #include "suite/progresspump.h"
 
 #include "koedit/editorprofile.h"
@@ -109,8 +110,7 @@ bool CaptureProgressDialog::OnInitDialog()
         if (clip.in != -1)
             followCamera_ = false;
     }
-    const auto* info = static_cast<const BYTE*>(GetCordaxAddress());
-    const int deckMode = info ? info[deck::kInfoDeckMode] : 0;
+    const int deckMode = kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress())).mode;
     if (seamless && followCamera_ && (deckMode == deck::kModeStopped || deckMode == deck::kModeRecordPause))
         engine_->RequestStartPaused();
     engine_->SetCaptureLagLimit(
@@ -204,8 +204,8 @@ void CaptureProgressDialog::UpdateDisplay(bool force)
         if (QWidget* cancel = Item(IDCANCEL))
             cancel->setFocus();
     }
-    const BYTE* info = static_cast<const BYTE*>(GetCordaxAddress());
-    const int mode = info ? info[deck::kInfoDeckMode] : 0;
+    const kovadrv::DeckStatus deckState = kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress()));
+    const int mode = deckState.mode;
     if (followCamera_) {
         const bool paused = engine_->IsPaused() != FALSE;
         if ((paused && mode == deck::kModeRecording) ||
@@ -234,7 +234,7 @@ void CaptureProgressDialog::UpdateDisplay(bool force)
                                ProgressLine(done, ProgressTimecode(planned, flags_), planned, flags_, shownLag)));
     SetItemText(IDC_STATUS, engine_->IsPaused() ? "REC PAUSE" : "REC");
     std::string modeText = deck::DeckModeName(static_cast<DWORD>(mode));
-    if (info && !(info[deck::kInfoDeckStatus] & deck::kStatusAnswered))
+    if (deckState.present && !deckState.Answered())
         modeText += ".";
     SetItemText(IDC_MODE, QString::fromStdString(modeText));
     ShowDeck();
@@ -248,19 +248,17 @@ void CaptureProgressDialog::UpdateDisplay(bool force)
 
 void CaptureProgressDialog::ShowDeck()
 {
-    const BYTE* info = static_cast<const BYTE*>(GetCordaxAddress());
-    const int mode = info ? info[deck::kInfoDeckMode] : 0;
+    const kovadrv::DeckStatus deckState = kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress()));
+    const int mode = deckState.mode;
     std::string text = "--:--:--;-- ";
-    if (info && mode != deck::kModeNoTape && mode != deck::kModeStopped && mode != deck::kModeRecordPause) {
-        DWORD word = 0;
-        CopyUntilStable(&word, info + deck::kInfoTrackNumber, sizeof word);
+    if (deckState.present && mode != deck::kModeNoTape && mode != deck::kModeStopped && mode != deck::kModeRecordPause) {
         LONG frame = -1;
-        if (((word >> 1) & deck::kNoTrack) == deck::kNoTrack) {
+        if (!deckState.HasPosition()) {
             short h = 0, m = 0, s = 0, f = 0;
             KdvGetTimecodePtrNoWait(&h, &m, &s, &f);
             frame = DeckTimecodeFrame(h, m, s, f, flags_);
         } else {
-            frame = TrackNumberToFrame((word >> 1) & deck::kNoTrack);
+            frame = TrackNumberToFrame(deckState.trackNumber);
         }
         if (frame >= 0) {
             char line[64];

@@ -1,5 +1,6 @@
 #include "suite/deckslider.h"
 
+#include "kovadrv/deckstatus.h"
 #include "kovacore/kovaapi.h"
 #include "media/deckstate.h"
 #include "platform/timer.h"
@@ -33,8 +34,7 @@ DeckProgram DragPause(int m, bool extended)
 
 int BoardDeck::Mode()
 {
-    const auto* info = static_cast<const BYTE*>(GetCordaxAddress());
-    return info ? info[deck::kInfoDeckMode] : 0;
+    return kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress())).mode;
 }
 
 bool BoardDeck::Send(DWORD code) { return sender_.SendDeckCommand(code) != FALSE; }

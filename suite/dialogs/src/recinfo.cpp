@@ -10,7 +10,6 @@ namespace koedit {
 
 namespace {
 
-constexpr std::size_t kSourcePack = 85, kDatePack = 95, kTimePack = 100;
 // The same packs inside a DV frame: the subcode time code of sync block 3,
 // then the VAUX source, recording date and recording time packs of the
 // first sequence.
@@ -55,9 +54,10 @@ std::string Source(const BYTE* p)
 
 } // namespace
 
-RecInfoTexts ReadRecInfo(const BYTE* block, bool dropFrame)
+RecInfoTexts ReadRecInfo(const kovadrv::DeckStatus& deck, bool dropFrame)
 {
-    return ReadRecInfoPacks({block, block + kSourcePack, block + kDatePack, block + kTimePack}, dropFrame);
+    return ReadRecInfoPacks(
+        {deck.timecodePack.data(), deck.sourcePack.data(), deck.datePack.data(), deck.timePack.data()}, dropFrame);
 }
 
 RecInfoTexts ReadRecInfoPacks(const RecInfoPacks& packs, bool dropFrame)

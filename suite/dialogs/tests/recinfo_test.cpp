@@ -24,7 +24,7 @@ void Pack(Block& b, std::size_t at, std::array<BYTE, 5> pack) { std::copy(pack.b
 TEST(RecInfo, NothingRecordedReadsNoInformation)
 {
     const Block b = Empty();
-    EXPECT_EQ(ReadRecInfo(b.data(), false),
+    EXPECT_EQ(ReadRecInfo(kovadrv::ReadDeckStatus(b.data()), false),
               (RecInfoTexts{kNoInformation, kNoInformation, kNoInformation, kNoInformation}));
 }
 
@@ -34,14 +34,14 @@ TEST(RecInfo, PositionDateAndTimeFromTheirPacks)
     Pack(b, 0, {0x13, 0x05, 0x34, 0x12, 0x00});
     Pack(b, 95, {0x62, 0xFF, 0x15, 0x12, 0x02});  // 2002/12/15
     Pack(b, 100, {0x63, 0xFF, 0x45, 0x30, 0x21}); // 21:30:45
-    const RecInfoTexts t = ReadRecInfo(b.data(), true);
+    const RecInfoTexts t = ReadRecInfo(kovadrv::ReadDeckStatus(b.data()), true);
     EXPECT_EQ(t.position, "00:12:34;05");
     EXPECT_EQ(t.date, "2002/12/15  日曜日");
     EXPECT_EQ(t.time, "21:30:45");
     const std::pair<BYTE, int> years[] = {{0x99, 1999}, {0x02, 2002}, {0x90, 2090}, {0x91, 1991}};
     for (const auto& [code, year] : years) {
         b[99] = code;
-        EXPECT_EQ(ReadRecInfo(b.data(), false).date.substr(0, 4), std::to_string(year));
+        EXPECT_EQ(ReadRecInfo(kovadrv::ReadDeckStatus(b.data()), false).date.substr(0, 4), std::to_string(year));
     }
 }
 
@@ -59,7 +59,7 @@ TEST(RecInfo, SourceByItsPack)
     for (const auto& c : cases) {
         Block b = Empty();
         Pack(b, 85, c.pack);
-        EXPECT_EQ(ReadRecInfo(b.data(), false).source, c.text);
+        EXPECT_EQ(ReadRecInfo(kovadrv::ReadDeckStatus(b.data()), false).source, c.text);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "suite/abandonedboard.h"
 #include "suite/overlaypreviewwindow.h"
 
+#include "kovadrv/deckstatus.h"
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
 #include "media/audioplayer.h"
@@ -403,8 +404,9 @@ koedit::InputState OverlayPreviewWindow::ReadInput() const
 {
     koedit::InputState input;
     input.connected = KdvIsConnectedDV2() != 0;
-    input.deckStatus = info_ ? info_[deck::kInfoDeckMode] : 0;
-    input.streamFlags = info_ ? info_[deck::kInfoDeckStatus] : 0;
+    const kovadrv::DeckStatus deckState = kovadrv::ReadDeckStatus(info_);
+    input.deckStatus = deckState.mode;
+    input.streamFlags = deckState.flags;
     input.monitoredFrame = ZELGetMonitoredFrame();
     input.streamRuns = ZELIsDVStreamRunning() != 0;
     return input;

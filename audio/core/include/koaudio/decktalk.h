@@ -4,6 +4,7 @@
 #pragma once
 
 #include "koaudio/deckcodes.h"
+#include "kovadrv/deckstatus.h"
 #include "media/avithread.h"
 
 #include <functional>
@@ -13,11 +14,11 @@ namespace koaudio {
 // The deck fields of the DV information block.
 struct DeckInfo {
     const BYTE* block = nullptr;
-    DWORD Mode() const { return block ? block[590] : 0; }
-    bool Stable() const { return block && (block[606] & 0x40); }
+    DWORD Mode() const { return static_cast<DWORD>(kovadrv::ReadDeckStatus(block).mode); }
+    bool Stable() const { return kovadrv::ReadDeckStatus(block).Answered(); }
     // The absolute track number; 0x7FFFFF for none.
-    DWORD TrackNumber() const;
-    bool HasPosition() const { return TrackNumber() != 0x7FFFFF; }
+    DWORD TrackNumber() const { return kovadrv::ReadDeckStatus(block).trackNumber; }
+    bool HasPosition() const { return kovadrv::ReadDeckStatus(block).HasPosition(); }
 };
 
 class DeckTalk {

@@ -1,9 +1,9 @@
-// What the navigator reads out of one DV frame and out of the board's DV
-// information block: the subcode time code, the recording date and time,
-// and the patch of the VAUX source control pack made before a thumbnail is
-// decoded.
+// What the navigator reads out of one DV frame: the subcode time code, the
+// recording date and time, and the patch of the VAUX source control pack made
+// before a thumbnail is decoded.
 #pragma once
 
+#include "kovadrv/deckstatus.h"
 #include "media/indexdata.h"
 #include "suite/recdate.h"
 
@@ -13,7 +13,6 @@ namespace navi {
 
 inline constexpr DWORD kNtscFrameBytes = 120000;
 inline constexpr DWORD kPalFrameBytes = 144000;
-inline constexpr int kInfoPackCount = 3;
 
 // The first time-code pack (header 0x13) of the frame's subcode; none when
 // there is no such pack or its four data bytes are all 0xFF.
@@ -28,16 +27,9 @@ std::optional<tapeindex::RecordingDate> FrameRecordingDate(const BYTE* frame, bo
 std::optional<DWORD> FrameSourceSignature(const BYTE* frame, bool pal);
 // Sets the VAUX source control pack's fourth byte to 0xFC in every sequence.
 void PatchSourceControl(BYTE* frame, bool pal);
-// The time code of the first of the information block's three subcode
-// packs with header 0x13 and not all data bytes 0xFF.
-std::optional<CTimeCode> InfoBlockTimecode(const BYTE* infoBlock);
-
-// The recording date and time of the information block: the first pair of
-// +95/+100, +15/+20 and +5/+10 whose bytes are not all 0xFF; none when no
-// pair is there or its values are out of range.
-std::optional<tapeindex::RecordingDate> InfoBlockRecordingDate(const BYTE* infoBlock);
-// The signature of the information block's source pack (+85); 0 for none.
-DWORD InfoBlockSourceSignature(const BYTE* infoBlock);
+// The deck's time code and recording date in the navigator's own forms.
+std::optional<CTimeCode> DeckTimecode(const kovadrv::DeckStatus& deck);
+std::optional<tapeindex::RecordingDate> DeckRecordingDate(const kovadrv::DeckStatus& deck);
 
 // Frame numbers of time codes and back: 25 frames a second on PAL, 30 on
 // NTSC, drop-frame numbering when dropFrame on NTSC; -1 when it cannot be.

@@ -3,6 +3,7 @@
 // recording date and time, as texts of the Rec Information page.
 #pragma once
 
+#include "kovadrv/deckstatus.h"
 #include "platform/wintypes.h"
 
 #include <string>
@@ -16,8 +17,8 @@ struct RecInfoTexts {
     bool operator==(const RecInfoTexts&) const = default;
 };
 
-// From the board's DV information block (at least 105 bytes).
-RecInfoTexts ReadRecInfo(const BYTE* block, bool dropFrame);
+// From the packs the board's DV information block shows.
+RecInfoTexts ReadRecInfo(const kovadrv::DeckStatus& deck, bool dropFrame);
 // The bytes of a DV frame that hold every pack read here.
 inline constexpr DWORD kRecInfoBytes = 480;
 // From the first kRecInfoBytes bytes of a DV frame.
