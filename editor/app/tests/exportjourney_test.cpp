@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -58,6 +59,20 @@ double MiddleChange(const std::vector<std::uint32_t>& a, const std::vector<std::
         for (int x = width / 2 - 160; x < width / 2 + 160; ++x, ++all)
             changed += a[static_cast<std::size_t>(y) * width + x] != b[static_cast<std::size_t>(y) * width + x];
     return static_cast<double>(changed) / static_cast<double>(all);
+}
+
+// Whether the start-up splash still stands on the screen: its sky runs from
+// (16, 32, 96) down to (0, 0, 24), colours nothing else on the screen has.
+// On a slow machine it outlasts the first quiet screens, and a screen taken
+// with it is not the main window the exports return to.
+bool SplashShows(const std::vector<std::uint32_t>& pixels)
+{
+    long sky = 0;
+    for (const std::uint32_t pixel : pixels) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        sky += r <= 16 && g <= 32 && std::abs(g - 2 * r) <= 2 && std::abs(4 * b - 96 - 9 * g) <= 12;
+    }
+    return sky > 10000;
 }
 
 // Mean differences of luma and of chroma between two YUY2 pictures.
@@ -132,7 +147,7 @@ TEST_F(ExportJourneyTest, EachExportFromItsMenuShowsItsProgressAndKeepsTheColour
     ASSERT_TRUE(koedit.Running());
     rfbtest::RfbClient screen;
     ASSERT_TRUE(screen.Connect(port, 60s));
-    // Painted, and the project open: the timeline holds its clips.
+    // Painted, the project open and the splash gone.
     ASSERT_TRUE(PumpUntil([&] { return memory_.TargetWindow() != 0; }, 60s));
     std::vector<std::uint32_t> idle;
     ASSERT_TRUE(PumpUntil(
@@ -141,7 +156,7 @@ TEST_F(ExportJourneyTest, EachExportFromItsMenuShowsItsProgressAndKeepsTheColour
                 return false;
             const bool steady = MiddleChange(idle, screen.Pixels(), screen.Width(), screen.Height()) == 0.0;
             idle = screen.Pixels();
-            return steady;
+            return steady && !SplashShows(idle);
         },
         60s));
     Keep(screen, "journey_export_project.png");
