@@ -13,8 +13,8 @@
 // default), first pinned to one core with ffmpeg held to one thread, then on
 // every core with ffmpeg's own threads; the QuickTime and ASF exports pull
 // the next pictures on a second thread while they encode, the MPEG encoders
-// run on one. The median wall and CPU times and their ratios are printed,
-// and the output's bit rate of each side.
+// run on one. Each side's least, median and greatest wall and CPU times
+// and its output's bit rate are printed, with the ratios of the medians.
 //
 // bench_export --export KIND SOURCE FOLDER is our side's process.
 #include "exportprocs.h"
@@ -280,13 +280,19 @@ void Compare(const Export& e, const std::string& self, const std::string& source
         if (i % 2 == 1)
             run(ourCommand, ourWall, ourCpu, std::string("our ") + e.name + " export");
     }
-    const double ow = kova::bench::SpreadOf(ourWall).median, oc = kova::bench::SpreadOf(ourCpu).median;
-    const double tw = kova::bench::SpreadOf(theirWall).median, tc = kova::bench::SpreadOf(theirCpu).median;
     const double seconds = kFrames * 1001.0 / 30000.0;
-    std::printf("%-36s ours %6.2f s (CPU %6.2f, %5.2f Mb/s)  ffmpeg %6.2f s (CPU %6.2f, %5.2f Mb/s)  "
-                "ours/ffmpeg wall %.2f CPU %.2f\n",
-                e.name, ow, oc, LargestFile(ours) * 8 / seconds / 1e6, tw, tc, LargestFile(theirs) * 8 / seconds / 1e6,
-                ow / tw, oc / tc);
+    const auto print = [&](const char* side, const std::vector<double>& wall, const std::vector<double>& cpu,
+                           const std::string& folder) {
+        const kova::bench::Spread w = kova::bench::SpreadOf(wall), c = kova::bench::SpreadOf(cpu);
+        std::printf("  %-7s wall %5.2f / %5.2f / %5.2f s  CPU %5.2f / %5.2f / %5.2f s  %6.2f Mb/s\n", side, w.min,
+                    w.median, w.max, c.min, c.median, c.max, LargestFile(folder) * 8 / seconds / 1e6);
+    };
+    std::printf("%s\n", e.name);
+    print("ours", ourWall, ourCpu, ours);
+    print("ffmpeg", theirWall, theirCpu, theirs);
+    std::printf("  ours/ffmpeg (medians) wall %.2f CPU %.2f\n",
+                kova::bench::SpreadOf(ourWall).median / kova::bench::SpreadOf(theirWall).median,
+                kova::bench::SpreadOf(ourCpu).median / kova::bench::SpreadOf(theirCpu).median);
 }
 
 int Run(int argc, char** argv)
@@ -315,7 +321,7 @@ int Run(int argc, char** argv)
 
     const std::string core = kova::bench::PinCores(1);
     std::printf("%u NTSC frames of a moving picture with its tone, each export a whole process, %d pairs of runs "
-                "alternating; median times.\nPinned to core %s; ffmpeg with -threads 1 (decoder, filters, encoder), "
+                "alternating; min / median / max.\nPinned to core %s; ffmpeg with -threads 1 (decoder, filters, encoder), "
                 "ours as it runs:\n",
                 kFrames, runs, core.c_str());
     for (const Export& e : Exports())
