@@ -363,6 +363,8 @@ private:
     LONG QueryDeckFrame(bool noWait) const;
     // Capture.
     bool ChooseCaptureTarget(std::string& path);
+    // A free numbered name from the pattern becomes the document's file.
+    bool TakeFreeCaptureName(const std::string& pattern, std::string& path);
     // An entry of the play list is the file at path.
     bool PlayListHolds(const std::string& path) const;
     bool CaptureAllowed() const;

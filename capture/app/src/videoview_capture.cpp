@@ -5,6 +5,7 @@
 
 #include "kovacore/kovaapi.h"
 #include "kovideo/capturelimitdialog.h"
+#include "kovideo/capturerules.h"
 #include "kovideo/capturename.h"
 #include "kovideo/deckctrl.h"
 #include "mainframe.h"
@@ -45,8 +46,8 @@ bool FileExists(const std::string& path)
 
 bool CMltVideoView::CaptureAllowed() const
 {
-    return callbackRegistered_ && KdvIsConnectedDV2() && !restartTimer_ && EngineState() == 0 && !linked_ &&
-           !engine_->GetScrubMode() && engine_->GetOutputState() == 0 && !SearchRunning();
+    return CaptureTaken({callbackRegistered_, KdvIsConnectedDV2() != 0, RestartPending(), EngineState() == 0, linked_,
+                         engine_->GetScrubMode() != 0, engine_->GetOutputState() != 0, SearchRunning()});
 }
 
 bool CMltVideoView::PlayListHolds(const std::string& path) const
@@ -61,45 +62,39 @@ bool CMltVideoView::PlayListHolds(const std::string& path) const
 bool CMltVideoView::ChooseCaptureTarget(std::string& path)
 {
     path = document_->PathName();
-    if (path.empty()) {
-        if (settings_.createNewFileName) {
-            const std::filesystem::path pattern =
-                std::filesystem::path(CaptureFolder(document_->OpenFolder())) / settings_.newFileName;
-            const std::optional<std::string> free = FindFreeCaptureName(pattern.string());
-            if (!free)
-                return false;
-            document_->SetPathWithRecent(*free);
-            LoadDocumentFile(*free, true);
-            path = *free;
-            return true;
-        }
+    const bool hasPath = !path.empty();
+    const bool exists = hasPath && FileExists(path);
+    const CaptureTargetFacts facts{hasPath, exists, exists && PlayListHolds(path)};
+    switch (CaptureTargetFor(facts, {settings_.createNewFileName != 0, settings_.chkOverwrite != 0})) {
+    case CaptureTargetStep::Write: return true;
+    case CaptureTargetStep::NumberedInFolder:
+        return TakeFreeCaptureName(
+            (std::filesystem::path(CaptureFolder(document_->OpenFolder())) / settings_.newFileName).string(), path);
+    case CaptureTargetStep::NumberedBeside: return TakeFreeCaptureName(path, path);
+    case CaptureTargetStep::AskForFile:
         if (!document_->ClipFileDialog(kClipDialogCapture))
             return false;
         path = document_->PathName();
         UpdateStatus(true);
         return !path.empty();
-    }
-    if (!FileExists(path))
-        return true;
-    if (settings_.createNewFileName) {
-        const std::optional<std::string> free = FindFreeCaptureName(path);
-        if (!free)
-            return false;
-        document_->SetPathWithRecent(*free);
-        LoadDocumentFile(*free, true);
-        path = *free;
-        return true;
-    }
-    // A play list entry holds the file open: the capture could not write
-    // it, so it is refused before the question, with nothing changed.
-    if (PlayListHolds(path)) {
+    case CaptureTargetStep::RefuseHeldOpen:
         ReportResult(frame_->Hwnd(), EngineResult{ERROR_SHARING_VIOLATION, path, {}}, MB_OK | MB_ICONEXCLAMATION);
         return false;
+    case CaptureTargetStep::AskOverwrite:
+        return MessageBox(frame_->Hwnd(), OverwriteQuestion(path).c_str(), "KoVideo", MB_YESNO | MB_ICONEXCLAMATION) ==
+               IDYES;
     }
-    if (settings_.chkOverwrite) {
-        const std::string text = path + "\nThis file already exists.\n\nOverwrite existing file?";
-        return MessageBox(frame_->Hwnd(), text.c_str(), "KoVideo", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
-    }
+    return false;
+}
+
+bool CMltVideoView::TakeFreeCaptureName(const std::string& pattern, std::string& path)
+{
+    const std::optional<std::string> free = FindFreeCaptureName(pattern);
+    if (!free)
+        return false;
+    document_->SetPathWithRecent(*free);
+    LoadDocumentFile(*free, true);
+    path = *free;
     return true;
 }
 
@@ -113,24 +108,16 @@ void CMltVideoView::OnCapture()
         return;
     OnStop();
     CloseSequenceEngine();
-    LONG mode = kJobCapture;
-    const kovadrv::DeckStatus deckState = kovadrv::ReadDeckStatus(info_);
-    const int deckMode = deckState.mode;
-    const bool answered = deckState.Answered();
-    if (engine_->GetOutputState() == 0 && answered &&
-        (deckMode == deck::kModeForwardPause || deckMode == deck::kModeReversePause)) {
-        LONG position = GetDeckFrame();
-        if (position < 0)
-            position = QueryDeckFrame(false);
-        if (position >= 0) {
-            mode = kJobDeckCapture;
-            engine_->ClearCaptureList();
-            engine_->AddCaptureRange(static_cast<DWORD>(position), static_cast<DWORD>(-2));
-        }
+    const CaptureJob job =
+        PlanCaptureJob(kovadrv::ReadDeckStatus(info_), {engine_->GetOutputState() != 0, startPaused, GetDeckFrame()},
+                       [this] { return QueryDeckFrame(false); });
+    if (job.deckStart) {
+        engine_->ClearCaptureList();
+        engine_->AddCaptureRange(static_cast<DWORD>(*job.deckStart), static_cast<DWORD>(-2));
     }
-    if (mode == kJobCapture && startPaused)
+    if (job.startPaused)
         engine_->RequestStartPaused();
-    if (!engine_->StartJob(mode, path, 0, frame_->Hwnd()))
+    if (!engine_->StartJob(job.mode, path, 0, frame_->Hwnd()))
         return;
     in_ = out_ = 0;
     slider_->ClearSelection();

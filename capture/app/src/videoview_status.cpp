@@ -4,6 +4,7 @@
 
 #include "dv/dvformat.h"
 #include "kovacore/kovaapi.h"
+#include "kovideo/capturerules.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
 #include "media/deckstate.h"
@@ -133,7 +134,7 @@ void CMltVideoView::ShowInputFrame(bool halfRate)
     LONG position = TapePositionFromSubcode(frame);
     if (position < 0)
         position = static_cast<LONG>(KdvGetTimecodeNoWait());
-    const bool paused = input.deckStatus == deck::kModeForwardPause || input.deckStatus == deck::kModeReversePause;
+    const bool paused = DeckShowsOneFrame(input.deckStatus);
     const bool changed = position != lastPauseTimecode_;
     if (paused)
         lastPauseTimecode_ = position;

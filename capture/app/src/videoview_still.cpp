@@ -3,9 +3,9 @@
 #include "videoview.h"
 
 #include "kovacore/kovaapi.h"
+#include "kovideo/capturerules.h"
 #include "kovideo/deckctrl.h"
 #include "mainframe.h"
-#include "media/deckstate.h"
 #include "platform/timer.h"
 #include "stillcapturedialog.h"
 
@@ -21,7 +21,6 @@ namespace {
 
 constexpr DWORD kFrameWaitMs = 1000, kDeckStepWaitMs = 10000;
 constexpr DWORD kNextFrameCode = 139;
-constexpr BYTE kPlaybackPause = 10, kReversePause = 14;
 
 // Waits, without messages, until the board captured more than count frames.
 bool WaitForFrames(DWORD count, DWORD limitMs)
@@ -85,10 +84,9 @@ bool CMltVideoView::GrabFramePair(BYTE* first, BYTE* second)
         engine_->ReadFrame(count == 1 ? 0 : a + 1, second);
         return true;
     }
-    const int mode = kovadrv::ReadDeckStatus(info_).mode;
-    if (mode != kPlaybackPause && mode != kReversePause)
+    if (!DeckShowsOneFrame(kovadrv::ReadDeckStatus(info_).mode))
         return TakeLiveFrames(bytes, first, second);
-    // The paused deck shows one frame: the next comes from a frame step.
+    // The next frame comes from a frame step.
     if (!TakeLiveFrames(bytes, first, nullptr))
         return false;
     const LONG position = GetDeckFrame();

@@ -6,6 +6,7 @@
 #include "koedit/askforfile.h"
 #include "platform/dialogs.h"
 #include "platform/ownerword.h"
+#include "sequencetrimrows.h"
 #include "timelineids.h"
 
 #include <QCursor>
@@ -16,8 +17,6 @@
 namespace koedit {
 
 namespace {
-
-constexpr LONG kNoUpperLimit = 0x3FFFFFFF;
 
 bool EdgeMode(int mode)
 {
@@ -68,26 +67,7 @@ void TimelineWindow::SetDragRect(const QRect& rect)
 
 std::vector<TimelineWindow::RowItem> TimelineWindow::RowItems(int track)
 {
-    std::vector<RowItem> items;
-    if (track == kTrackTransitions) {
-        for (LONG k = 0; k < m_sequence.GetTransitionCount(); ++k) {
-            LONG s = 0, e = 0;
-            m_sequence.GetTransitionRange(k, &s, &e);
-            items.push_back({k, static_cast<DWORD>(s), static_cast<DWORD>(e + 1)});
-        }
-    } else if (track == kTrackTitle) {
-        for (LONG i = 0; i < static_cast<LONG>(m_sequence.GetTitleCount()); ++i) {
-            DWORD s = 0, e = 0;
-            m_sequence.GetTitleRange(i, &s, &e);
-            items.push_back({i, s, e + 1});
-        }
-    } else {
-        for (LONG i = 0; i < static_cast<LONG>(m_sequence.GetRowEntryCount(track)); ++i) {
-            const auto e = m_sequence.GetRowEntry(track, i);
-            items.push_back({i, static_cast<DWORD>(e->start), static_cast<DWORD>(e->start) + e->duration});
-        }
-    }
-    return items;
+    return SequenceTrimRows(m_sequence).Items(track);
 }
 
 LONG TimelineWindow::EntryAt(int track, LONG f)
@@ -107,8 +87,7 @@ LONG TimelineWindow::EntryAt(int track, LONG f)
 
 LONG TimelineWindow::NextStartAfter(int track, LONG index)
 {
-    const auto next = m_sequence.GetRowEntry(track, index + 1);
-    return next ? next->start : -1;
+    return SequenceTrimRows(m_sequence).NextStart(track, index);
 }
 
 // ---- Press ----
@@ -168,8 +147,7 @@ void TimelineWindow::BeginTrackPress(int x, int y, int track, Qt::KeyboardModifi
         if (const LONG entry = EntryAt(track, f); entry >= 0 && BeginLevelPress(x, y, track, entry, mods))
             return;
     if (!(mods & Qt::ShiftModifier)) {
-        const bool trim = track == kTrackMainAV ? BeginMainTrim(x, f) : BeginTrackTrim(x, f, track, mods);
-        if (trim) {
+        if (BeginTrim(x, track, mods)) {
             captured_ = true;
             m_cursorShape = m_dragMode;
             SetCursorId(CursorOfShape(m_dragMode));
@@ -182,135 +160,43 @@ void TimelineWindow::BeginTrackPress(int x, int y, int track, Qt::KeyboardModifi
     host_->DropUndoSnapshot();
 }
 
-bool TimelineWindow::BeginMainTrim(int x, LONG f)
+bool TimelineWindow::BeginTrim(int x, int track, Qt::KeyboardModifiers mods)
 {
+    SequenceTrimRows rows(m_sequence);
     TimelineGeometry& g = geometry_;
-    const LONG first = EntryAt(kTrackMainAV, static_cast<LONG>(g.FirstFrame()));
-    if (first < 0)
+    if (!trim_.Press(rows, g, track, x, mods & Qt::ControlModifier))
         return false;
-    for (LONG j = first; j < static_cast<LONG>(m_sequence.GetMainCount()); ++j) {
-        DWORD d = 0;
-        const LONG s = m_sequence.GetMainEntryStart(j, &d);
-        if (static_cast<DWORD>(s) > g.LastVisibleFrame())
-            return false;
-        const int edge = EdgeAt(g, x, static_cast<DWORD>(s), static_cast<DWORD>(s) + d);
-        if (edge == kDragNone)
-            continue;
-        // Inside a transition only the entry the transition shows there.
-        if (m_sequence.FindTransitionAt(f, nullptr) && m_sequence.FindTransitionEntryAt(f) != j)
-            continue;
-        const bool lower = m_sequence.GetEntryTransitionSide(j) != 0;
-        const RowBand band = g.EntryBand(kTrackMainAV, lower);
-        const int left = g.ItemLeft(static_cast<DWORD>(s));
-        const int right = std::max(left + 1, g.ItemRight(static_cast<DWORD>(s) + d));
-        SetDragRect(QRect(QPoint(left, band.top), QPoint(right - 1, band.bottom - 2)));
-        m_dragSavedFirst = g.FirstFrame();
-        m_dragEntry = j;
-        std::string path;
-        DWORD in = 0, out = 0;
-        LONG clipLength = 0;
-        m_sequence.GetMainEntryInfo(j, &path, &in, &out, &clipLength);
-        m_dragSaved = {in, out, s};
-        // Opened up to the whole clip on the dragged side for the drag; the
-        // strip moves with a start edge so that the picture stays in place.
-        const OpenedTrim opened = OpenMainTrim(edge, s, in, out, clipLength);
-        m_sequence.SetMainEntryTrim(j, opened.trim.in, opened.trim.out, 0);
-        g.SetFirstFrame(g.FirstFrame() + opened.firstFrameShift);
-        m_dragFrame = opened.edgeFrame;
-        m_dragMin = s;
-        m_dragMax = s + static_cast<LONG>(opened.trim.out - opened.trim.in);
+    const TrimPress& p = trim_.Pressed();
+    const LONG n = p.item.index;
+    const bool lower = track == kTrackMainAV && m_sequence.GetEntryTransitionSide(n) != 0;
+    const RowBand band = g.EntryBand(track, lower);
+    const int left = g.ItemLeft(p.item.start);
+    const int right = std::max(left + 1, g.ItemRight(p.item.end));
+    // Main AV's outline leaves room for the transition strip below it.
+    const int bottom = band.bottom - (track == kTrackMainAV ? 2 : 1);
+    SetDragRect(QRect(QPoint(left, band.top), QPoint(right - 1, bottom)));
+    m_dragSavedFirst = g.FirstFrame();
+    if (p.opened) {
+        const EntryTrim& o = *p.opened;
+        if (track == kTrackMainAV)
+            m_sequence.SetMainEntryTrim(n, o.in, o.out, 0);
+        else if (track == kTrackInsertAV)
+            m_sequence.SetInsertEntryTrim(n, o.in, o.out, o.start, FALSE);
+        else
+            m_sequence.SetExAudioEntryTrim(ExRow(track), n, o.in, o.out, static_cast<DWORD>(o.start));
+    }
+    g.SetFirstFrame(g.FirstFrame() + p.firstFrameShift);
+    if (p.insertRowOff) {
         m_dragSavedInsertEnabled = m_sequence.IsRowEnabled(CMltAvi::kRowInsertAV);
         m_sequence.SetRowEnabled(CMltAvi::kRowInsertAV, FALSE);
+    }
+    if (p.effectsOff)
         m_sequence.SetEffectsOff(TRUE);
-        m_dragMode = edge;
-        SeekQuiet(m_dragFrame);
-        RedrawAll();
-        return true;
-    }
-    return false;
-}
-
-bool TimelineWindow::BeginTrackTrim(int x, LONG, int track, Qt::KeyboardModifiers mods)
-{
-    TimelineGeometry& g = geometry_;
-    for (const RowItem& item : RowItems(track)) {
-        if (item.start > g.LastVisibleFrame())
-            break;
-        int edge = EdgeAt(g, x, item.start, item.end);
-        TitleSpan timing;
-        if (track == kTrackTitle) {
-            const auto t = m_sequence.GetTitleView(item.index);
-            timing = {static_cast<LONG>(t->start), static_cast<LONG>(t->duration), static_cast<LONG>(t->inDuration),
-                      static_cast<LONG>(t->outDuration)};
-            if (edge == kDragNone || (mods & Qt::ControlModifier))
-                if (const int effect = TitleEffectEdgeAt(g, x, timing); effect != kDragNone)
-                    edge = effect;
-        }
-        if (edge == kDragNone)
-            continue;
-        const RowBand band = g.EntryBand(track);
-        const int left = g.ItemLeft(item.start);
-        const int right = std::max(left + 1, g.ItemRight(item.end));
-        SetDragRect(QRect(QPoint(left, band.top), QPoint(right - 1, band.bottom - 1)));
-        m_dragSavedFirst = g.FirstFrame();
-        m_dragEntry = item.index;
-        const LONG s = static_cast<LONG>(item.start), e = static_cast<LONG>(item.end);
-        std::string path;
-        DWORD in = 0, out = 0, start = 0, duration = 0;
-        LONG clipLength = 0;
-        if (track == kTrackInsertAV) {
-            m_sequence.GetInsertEntryInfo(item.index, &path, &in, &out, &start, &clipLength);
-            m_dragSaved = {in, out, static_cast<LONG>(start)};
-            const OpenedTrim o = OpenInsertTrim(edge, in, out, static_cast<LONG>(start), clipLength);
-            m_sequence.SetInsertEntryTrim(item.index, o.trim.in, o.trim.out, o.trim.start, FALSE);
-            m_dragFrame = o.edgeFrame;
-            m_dragMin = m_sequence.GetInsertEntryPlacement(item.index, &duration, nullptr);
-            m_dragMax = m_dragMin + static_cast<LONG>(duration) - 1;
-            m_sequence.SetEffectsOff(TRUE);
-        } else if (track == kTrackExAudio1 || track == kTrackExAudio2) {
-            m_sequence.GetExAudioEntryInfo(ExRow(track), item.index, &path, &in, &out, &start, &clipLength);
-            m_dragSaved = {in, out, static_cast<LONG>(start)};
-            const OpenedTrim o = OpenExAudioTrim(edge, in, out, static_cast<LONG>(start), clipLength);
-            g.SetFirstFrame(g.FirstFrame() + o.firstFrameShift);
-            m_sequence.SetExAudioEntryTrim(ExRow(track), item.index, o.trim.in, o.trim.out,
-                                           static_cast<DWORD>(o.trim.start));
-            m_dragMin = m_sequence.GetExAudioEntryPlacement(ExRow(track), item.index, &duration, nullptr);
-            m_dragMax = m_dragMin + static_cast<LONG>(duration) - 1;
-            m_dragFrame = static_cast<LONG>(g.XToFrame(x));
-        } else if (track == kTrackTransitions) {
-            m_dragMin = 0;
-            m_dragMax = kNoUpperLimit;
-            m_dragFrame = edge == kDragStartEdge ? s : e - 1;
-            m_dragSavedInsertEnabled = m_sequence.IsRowEnabled(CMltAvi::kRowInsertAV);
-            m_sequence.SetRowEnabled(CMltAvi::kRowInsertAV, FALSE);
-        } else {
-            const TitleSpan& t = timing;
-            switch (edge) {
-            case kDragStartEdge:
-            case kDragEndEdge:
-                m_dragMin = static_cast<LONG>(g.FirstFrame());
-                m_dragMax = static_cast<LONG>(g.LastVisibleFrame());
-                m_dragFrame = edge == kDragStartEdge ? s : e - 1;
-                break;
-            case kDragTitleInEffect:
-                m_dragMin = t.start;
-                m_dragMax = t.start + t.duration - t.outDuration;
-                m_dragFrame = t.start + t.inDuration;
-                break;
-            default:
-                m_dragMin = t.start + t.inDuration;
-                m_dragMax = t.start + t.duration;
-                m_dragFrame = t.start + t.duration - t.outDuration;
-                break;
-            }
-        }
-        m_dragMode = edge;
-        if (track == kTrackInsertAV || track == kTrackTransitions || track == kTrackTitle)
-            SeekQuiet(m_dragFrame);
-        RedrawAll();
-        return true;
-    }
-    return false;
+    m_dragMode = p.edge;
+    if (p.seek)
+        SeekQuiet(p.frame);
+    RedrawAll();
+    return true;
 }
 
 bool TimelineWindow::BeginMove(int, LONG f, int track, Qt::KeyboardModifiers mods)
@@ -392,9 +278,8 @@ void TimelineWindow::DragMove(int x, int y, Qt::KeyboardModifiers mods)
         return;
     }
     if (EdgeMode(m_dragMode)) {
-        m_dragChanged = true;
         const auto raw = static_cast<LONG>(g.XToFrame(x));
-        const LONG f = std::clamp(raw, m_dragMin, m_dragMax);
+        const LONG f = trim_.Move(raw);
         if (m_dragMode == kDragStartEdge || m_dragMode == kDragEndEdge) {
             const int edgeX = f == raw ? x : g.FrameToX(static_cast<DWORD>(f));
             QRect r = m_dragRect;
@@ -404,17 +289,16 @@ void TimelineWindow::DragMove(int x, int y, Qt::KeyboardModifiers mods)
                 r.setRight(edgeX);
             SetDragRect(r);
         }
-        m_dragFrame = f;
+        SequenceTrimRows rows(m_sequence);
         if (m_pressTrack == kTrackTitle) {
-            m_sequence.DiscardRenderedTitle(m_dragEntry);
+            const LONG n = trim_.Pressed().item.index;
+            m_sequence.DiscardRenderedTitle(n);
             UpdateTitleTrim();
             DWORD s = 0, e = 0;
-            m_sequence.GetTitleRange(m_dragEntry, &s, &e);
+            m_sequence.GetTitleRange(n, &s, &e);
             SetDragRect(g.EntryRect(kTrackTitle, s, e - s + 1));
         }
-        const bool generated = (m_pressTrack == kTrackMainAV && m_sequence.IsMainEntryGenerated(m_dragEntry)) ||
-                               (m_pressTrack == kTrackInsertAV && m_sequence.IsInsertEntryGenerated(m_dragEntry));
-        if (m_pressTrack != kTrackExAudio1 && m_pressTrack != kTrackExAudio2 && !generated)
+        if (trim_.MoveSeeks(rows))
             SeekQuiet(f);
         RedrawAll();
         return;
@@ -515,73 +399,51 @@ void TimelineWindow::EndPress(int x, int y, Qt::KeyboardModifiers mods)
 
 void TimelineWindow::CommitTrim(int x, Qt::KeyboardModifiers mods)
 {
-    const LONG n = m_dragEntry;
-    const bool shift = mods & Qt::ShiftModifier;
-    const int edge = m_dragMode;
-    std::string path;
-    DWORD in = 0, out = 0, start = 0, duration = 0;
+    SequenceTrimRows rows(m_sequence);
+    const TrimPress& p = trim_.Pressed();
+    const LONG n = p.item.index;
+    if (p.insertRowOff)
+        m_sequence.SetRowEnabled(CMltAvi::kRowInsertAV, m_dragSavedInsertEnabled);
+    if (p.effectsOff)
+        m_sequence.SetEffectsOff(FALSE);
+    const TrimCommit c = trim_.Release(rows, mods & Qt::ShiftModifier, static_cast<LONG>(geometry_.XToFrame(x)));
+    if (c.dropUndo) {
+        host_->DropUndoSnapshot();
+        return;
+    }
     switch (m_pressTrack) {
-    case kTrackMainAV: {
-        m_sequence.SetRowEnabled(CMltAvi::kRowInsertAV, m_dragSavedInsertEnabled);
-        m_sequence.SetEffectsOff(FALSE);
-        const LONG s = m_sequence.GetMainEntryStart(n);
-        m_sequence.GetMainEntryInfo(n, &path, &in, &out);
-        // Back to the values of the press first, so that the engine sees the
-        // whole change as one edit.
-        m_sequence.SetMainEntryTrim(n, m_dragSaved.in, m_dragSaved.out, 0);
-        const EntryTrim t = CommitMainTrim(edge, m_dragFrame, {in, out, s});
-        m_sequence.SetMainEntryTrim(n, t.in, t.out, 1);
-        m_sequence.GetMainEntryStart(n, &duration);
-        SeekQuiet(edge == kDragStartEdge ? s : s + static_cast<LONG>(duration) - 1);
+    case kTrackMainAV:
+        m_sequence.SetMainEntryTrim(n, c.restore->in, c.restore->out, 0);
+        m_sequence.SetMainEntryTrim(n, c.trim->in, c.trim->out, 1);
         break;
-    }
-    case kTrackInsertAV: {
-        m_sequence.SetEffectsOff(FALSE);
-        const LONG p = m_sequence.GetInsertEntryPlacement(n, &duration, nullptr);
-        m_sequence.GetInsertEntryInfo(n, &path, &in, &out, &start);
-        const EntryTrim t = CommitInsertTrim(edge, m_dragFrame, {in, out, p}, m_dragSaved.start, shift,
-                                             NextStartAfter(kTrackInsertAV, n));
-        m_sequence.SetInsertEntryTrim(n, m_dragSaved.in, m_dragSaved.out, m_dragSaved.start, FALSE);
-        m_sequence.SetInsertEntryTrim(n, t.in, t.out, t.start, TRUE);
-        SeekQuiet(edge == kDragStartEdge ? t.start : t.start + static_cast<LONG>(t.out - t.in));
+    case kTrackInsertAV:
+        m_sequence.SetInsertEntryTrim(n, c.restore->in, c.restore->out, c.restore->start, FALSE);
+        m_sequence.SetInsertEntryTrim(n, c.trim->in, c.trim->out, c.trim->start, TRUE);
         break;
-    }
     case kTrackExAudio1:
-    case kTrackExAudio2: {
-        const LONG row = ExRow(m_pressTrack);
-        const LONG p = m_sequence.GetExAudioEntryPlacement(row, n, &duration, nullptr);
-        m_sequence.GetExAudioEntryInfo(row, n, &path, &in, &out, &start);
-        const EntryTrim t =
-            CommitExAudioTrim(edge, m_dragFrame, {in, out, p}, shift, static_cast<LONG>(geometry_.XToFrame(x)),
-                              NextStartAfter(m_pressTrack, n));
-        m_sequence.SetExAudioEntryTrim(row, n, t.in, t.out, static_cast<DWORD>(t.start));
+    case kTrackExAudio2:
+        m_sequence.SetExAudioEntryTrim(ExRow(m_pressTrack), n, c.trim->in, c.trim->out,
+                                       static_cast<DWORD>(c.trim->start));
         break;
-    }
-    case kTrackTransitions: {
-        m_sequence.SetRowEnabled(CMltAvi::kRowInsertAV, m_dragSavedInsertEnabled);
-        if (!m_dragChanged) {
-            host_->DropUndoSnapshot();
-            return;
-        }
-        LONG s = 0, e = 0;
-        m_sequence.GetTransitionRange(n, &s, &e);
-        const LONG length = TransitionTrimLength(edge, m_dragFrame, s, e);
+    case kTrackTransitions:
         // Trimmed down to nothing, the entries join with a cut.
-        if (length <= 0) {
+        if (*c.transitionLength <= 0) {
             m_sequence.RemoveTransition(n);
         } else {
-            m_sequence.SetTransitionLength(n, static_cast<DWORD>(length));
+            m_sequence.SetTransitionLength(n, static_cast<DWORD>(*c.transitionLength));
+            LONG s = 0, e = 0;
             m_sequence.GetTransitionRange(n, &s, &e);
-            SeekQuiet(edge == kDragStartEdge ? s : e);
+            SeekQuiet(p.edge == kDragStartEdge ? s : e);
         }
         break;
-    }
     case kTrackTitle:
         UpdateTitleTrim();
         m_sequence.DiscardRenderedTitle(n);
         break;
     default: return;
     }
+    if (c.seek)
+        SeekQuiet(*c.seek);
     host_->MarkModified();
     host_->PositionChanged(FrameCount(), CurrentFrame());
     if (m_pressTrack == kTrackMainAV || m_pressTrack == kTrackInsertAV || m_pressTrack == kTrackTransitions)
@@ -592,16 +454,9 @@ void TimelineWindow::CommitTrim(int x, Qt::KeyboardModifiers mods)
 
 bool TimelineWindow::UpdateTitleTrim()
 {
-    const LONG i = m_dragEntry;
-    LONG other = -1;
-    if (m_sequence.FindTitleAt(m_dragFrame, &other) && other != i)
-        return false; // never onto another title
-    const auto t = m_sequence.GetTitleView(i);
-    if (!t)
-        return false;
-    const TitleSpan now{static_cast<LONG>(t->start), static_cast<LONG>(t->duration), static_cast<LONG>(t->inDuration),
-                        static_cast<LONG>(t->outDuration)};
-    const auto next = UpdateTitleTiming(m_dragMode, m_dragFrame, now);
+    SequenceTrimRows rows(m_sequence);
+    const LONG i = trim_.Pressed().item.index;
+    const std::optional<TitleSpan> next = trim_.TitleTiming(rows);
     if (!next)
         return false;
     if (!m_sequence.SetTitleTiming(i, static_cast<DWORD>(next->start), static_cast<DWORD>(next->duration),

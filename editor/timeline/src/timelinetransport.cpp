@@ -391,11 +391,10 @@ void TimelineWindow::StepOneForward()
     const LONG last = FrameCount() - 1;
     m_sequence.StepForward(kPlayCommand);
     const LONG p = CurrentFrame();
+    // A step during a trim takes the dragged edge along.
     if (m_dragMode == kDragStartEdge || m_dragMode == kDragEndEdge || m_dragMode == kDragTitleInEffect ||
-        m_dragMode == kDragTitleOutEffect) {
-        m_dragChanged = true;
-        m_dragFrame = p;
-    }
+        m_dragMode == kDragTitleOutEffect)
+        trim_.Follow(p);
     const auto cells = static_cast<DWORD>(g.VisibleCells());
     if ((ShiftHeld() && g.FramesPerCell() == 1) || (p > q + 1 && p > r)) {
         Refresh();
@@ -432,11 +431,10 @@ void TimelineWindow::StepOneBack()
     const DWORD first = g.FirstFrame();
     m_sequence.StepBackward(kPlayCommand);
     const LONG p = CurrentFrame();
+    // A step during a trim takes the dragged edge along.
     if (m_dragMode == kDragStartEdge || m_dragMode == kDragEndEdge || m_dragMode == kDragTitleInEffect ||
-        m_dragMode == kDragTitleOutEffect) {
-        m_dragChanged = true;
-        m_dragFrame = p;
-    }
+        m_dragMode == kDragTitleOutEffect)
+        trim_.Follow(p);
     if (g.FirstFrame() != first) {
         Refresh();
     } else if (Visible(p)) {

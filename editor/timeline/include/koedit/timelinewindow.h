@@ -12,6 +12,7 @@
 #include "koedit/scrollrun.h"
 #include "koedit/timelineedit.h"
 #include "koedit/timelinegeometry.h"
+#include "koedit/trimdrag.h"
 #include "media/mltavi.h"
 
 #include <QImage>
@@ -462,8 +463,8 @@ private:
     // A press on a track switch of the header column: false when none is there.
     bool PressHeaderButton(int x, int y);
     void BeginTrackPress(int x, int y, int track, Qt::KeyboardModifiers mods);
-    bool BeginMainTrim(int x, LONG f);
-    bool BeginTrackTrim(int x, LONG f, int track, Qt::KeyboardModifiers mods);
+    // A press on an item's edge starts its trim: false when none is there.
+    bool BeginTrim(int x, int track, Qt::KeyboardModifiers mods);
     bool BeginMove(int x, LONG f, int track, Qt::KeyboardModifiers mods);
     void DragMove(int x, int y, Qt::KeyboardModifiers mods);
     void EndPress(int x, int y, Qt::KeyboardModifiers mods);
@@ -479,10 +480,7 @@ private:
     void SetCursorId(int id);
     void SetDragRect(const QRect& rect);
     // Items of a free row or band as [start, end) with their index.
-    struct RowItem {
-        LONG index = 0;
-        DWORD start = 0, end = 0;
-    };
+    using RowItem = TrimItem;
     std::vector<RowItem> RowItems(int track);
     LONG EntryAt(int track, LONG f);
     LONG NextStartAfter(int track, LONG index);
@@ -514,10 +512,9 @@ private:
     QRect m_dragRect;
     int m_dragMode = kDragNone;
     int m_pressTrack = -1;
-    LONG m_dragEntry = -1;
-    LONG m_dragMin = 0, m_dragMax = 0, m_dragFrame = 0;
+    TrimDrag trim_;
     DWORD m_dragSavedFirst = 0;
-    EntryTrim m_dragSaved;
+    EntryTrim m_dragSaved; // an Insert AV entry as a move picked it up
     BOOL m_dragSavedInsertEnabled = TRUE;
     LONG m_moveEntry = -1, m_moveStartFrame = 0, m_moveTitle = 0;
     bool m_transitionDrag = false;
