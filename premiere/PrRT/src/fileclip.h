@@ -22,7 +22,7 @@ constexpr DWORD kClipProcessed = 0x080;
 
 class RtFileClip : public RtObject {
 public:
-    RtFileClip(RtCutList* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, DWORD clipFlags);
+    RtFileClip(RtContext* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, DWORD clipFlags);
     ~RtFileClip() override;
 
     BOOL IsSameAs(const RtObject* other) const override;
@@ -70,7 +70,7 @@ protected:
     void RenderThreaded(BYTE* picture, BYTE* dvFrame);
     // The decoded picture's colours made legal for RGB, when the
     // preferences ask for the RGB emulation.
-    static void EmulateRgb(BYTE* picture);
+    void EmulateRgb(BYTE* picture) const;
     // The field filter over the picture, through a work picture.
     void FilterPicture(BYTE* picture, BYTE* work) const;
     // The leader's picture and DV frame to its followers.
@@ -85,9 +85,9 @@ protected:
     RtSegment* segment_;
     std::vector<RtFileClip*> followers_;
     LONG pendingFrame_ = 0;
-    DWORD optionWord_ = 0;              // computed at the first threaded frame
-    BYTE* picture_ = nullptr;           // where the decoder puts the picture
-    const BYTE* dvSource_ = nullptr;    // the DV frame the picture came from
+    DWORD optionWord_ = 0;           // computed at the first threaded frame
+    BYTE* picture_ = nullptr;        // where the decoder puts the picture
+    const BYTE* dvSource_ = nullptr; // the DV frame the picture came from
 };
 
 // The field filter's arithmetic: the plain variant truncates, the
@@ -101,7 +101,7 @@ const AviHooks& DvClipHooks(BOOL pal);
 const AviHooks& SingleFileHooks(BOOL pal);
 
 // 1 when frame 0's DVCPRO mark agrees with the board's DV format.
-BOOL ProbeDvFlavour(AviReader& reader, RtCutList* owner);
+BOOL ProbeDvFlavour(AviReader& reader, RtContext* owner);
 
 // The open-file table: one shared reader per file name.
 DWORD RtNameHash(const std::string& name);
