@@ -351,14 +351,19 @@ void RtFileClip::CopyToFollowers()
 
 void RtFileClip::RenderThreaded(BYTE* picture, BYTE* dvFrame)
 {
-    const RtGeometry& g = Geometry();
     if (stream_ >= 0) {
         if (!owner_->WaitDecode(stream_))
             dvSource_ = nullptr;
         EmulateRgb(picture);
         CopyToFollowers();
     }
-    if (picture && (flags_ & kClipFilterFlags)) {
+    FinishFrame(picture, dvFrame, kClipFilterFlags);
+}
+
+void RtFileClip::FinishFrame(BYTE* picture, BYTE* dvFrame, DWORD filterFlags)
+{
+    const RtGeometry& g = Geometry();
+    if (picture && (flags_ & filterFlags)) {
         BYTE* work = owner_->TakePicture();
         if (work)
             FilterPicture(picture, work);

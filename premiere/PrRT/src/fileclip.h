@@ -68,6 +68,11 @@ protected:
     RtFileClip(const RtFileClip& from, RtSegment* segment);
     BOOL Threaded() const;
     void RenderThreaded(BYTE* picture, BYTE* dvFrame);
+    // The field filter over the picture when the clip's flags hold one of
+    // filterFlags (the error picture without a work picture), and the DV
+    // frame: the decoded one where it passes through, else the
+    // not-yet-rendered one.
+    void FinishFrame(BYTE* picture, BYTE* dvFrame, DWORD filterFlags);
     // The decoded picture's colours made legal for RGB, when the
     // preferences ask for the RGB emulation.
     void EmulateRgb(BYTE* picture) const;

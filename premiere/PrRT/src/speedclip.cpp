@@ -243,20 +243,7 @@ void RtSpeedClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
         EmulateRgb(picture);
         owner_->GivePicture(work);
     }
-    if (picture && (flags_ & kClipProcessed)) {
-        BYTE* work = owner_->TakePicture();
-        if (work)
-            FilterPicture(picture, work);
-        else
-            FillErrorPicture(picture, g.width, g.height);
-        owner_->GivePicture(work);
-    }
-    if (dvFrame) {
-        if (dvSource_ && passThrough_)
-            std::memcpy(dvFrame, dvSource_, g.dvFrameSize);
-        else
-            CopyRenderDv(dvFrame);
-    }
+    FinishFrame(picture, dvFrame, kClipProcessed);
 }
 
 void RtSpeedClip::DropCache()
