@@ -1,7 +1,6 @@
 #include "blend.h"
 
 #include "geometry.h"
-#include "module.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,4 +68,7 @@ void BlendField(const RtBlendJob& job, int field)
         BlendByOpacity(job, field, op);
 }
 
-RtBlendVariant ProcessorBlendVariant() { return RtCpuFlags().sseInteger ? RtBlendVariant::kSse : RtBlendVariant::kMmx; }
+RtBlendVariant ProcessorBlendVariant(const RtCpuCaps& caps)
+{
+    return caps.sseInteger ? RtBlendVariant::kSse : RtBlendVariant::kMmx;
+}

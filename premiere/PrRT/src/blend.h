@@ -26,4 +26,4 @@ struct RtBlendJob {
 
 void BlendField(const RtBlendJob& job, int field);
 // The processor's variant, chosen from its capabilities.
-RtBlendVariant ProcessorBlendVariant();
+RtBlendVariant ProcessorBlendVariant(const RtCpuCaps& caps);

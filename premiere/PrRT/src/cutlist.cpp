@@ -16,41 +16,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace {
-
-LONG g_timelines = 0;
-
-// The preview window outlives its cut list: the next one opens in it.
-struct Preview {
-    HWND window = 0;
-    RECT rect{};
-};
-Preview g_preview;
-
-struct RenderMark {
-    LONG mark, start, end;
-};
-std::vector<RenderMark> g_marks;
-bool g_marksSaved = false;
-
-// The frame buffer pool.
-struct PoolPicture {
-    void* raw;
-    BYTE* aligned;
-    HostServices* services;
-};
-std::mutex g_poolLock;
-std::vector<PoolPicture> g_spares;
-std::vector<PoolPicture> g_inUse;
-constexpr std::size_t kMaxSpares = 8;
-
-void Dispose(const PoolPicture& p)
-{
-    if (p.services && p.services->memory && p.services->memory->dispose)
-        p.services->memory->dispose(p.raw);
-}
 
 LONG Setting(HostServices* services, LONG id)
 {
@@ -65,11 +32,9 @@ SegmentDescriptor Descriptor(LONG start, LONG end, LONG timebase, LONG units, Ho
 
 } // namespace
 
-LONG TimelineCutLists() { return g_timelines; }
-
-RtCutList::RtCutList(HostStdRecord* standard, const HostTimelineRecord& timeline, HalDevice* (*factory)(int),
-                     const char* fileName)
-    : standard_(standard)
+RtCutList::RtCutList(RtCutListShared& shared, HostStdRecord* standard, const HostTimelineRecord& timeline,
+                     HalDevice* (*factory)(int), const char* fileName)
+    : shared_(shared), standard_(standard)
 {
     timeUnit_ = timeline.timeUnit > 0 ? timeline.timeUnit : 1;
     clipReference_ = timeline.clipReference;
@@ -86,7 +51,7 @@ RtCutList::RtCutList(HostStdRecord* standard, const HostTimelineRecord& timeline
         OpenFile(fileName, flags);
         stillCountdown_ = 1;
     } else {
-        ++g_timelines;
+        shared_.TimelineOpened();
     }
 
     HostServices* services = Services();
@@ -94,8 +59,9 @@ RtCutList::RtCutList(HostStdRecord* standard, const HostTimelineRecord& timeline
         notifyWindow_ = services->windows->notifyWindow();
     if (device_)
         audio_ = static_cast<HalAudio*>(device_->GetInterface(1));
-    previewWindow_ = g_preview.window;
-    previewRect_ = g_preview.rect;
+    // The preview window outlives its cut list: the next one opens in it.
+    previewWindow_ = shared_.Preview().window;
+    previewRect_ = shared_.Preview().rect;
     ApplyOutputSettings(standard_ ? standard_->prefs : nullptr);
     if (flags != 0)
         IsProjectSupported(TRUE, flags);
@@ -156,11 +122,12 @@ RtCutList::~RtCutList()
     if (fileReader_)
         ReleaseOpenFile(fileReader_);
     if (!fileName_) {
-        --g_timelines;
+        shared_.TimelineClosed();
         SetRebuildNotice(FALSE);
     }
-    g_preview = {previewWindow_, previewRect_};
-    ReleaseEngine(FALSE);
+    shared_.KeepPreview({previewWindow_, previewRect_});
+    if (ReleaseEngine(FALSE))
+        shared_.Pictures().Drain();
 }
 
 const BoardDescription* RtCutList::Board() const { return device_ ? device_->GetBoardDescription() : nullptr; }
@@ -466,21 +433,20 @@ void RtCutList::MergeBlankSegments()
 
 void RtCutList::SaveRenderMarks() const
 {
-    g_marks.clear();
+    std::vector<RtRenderMark> marks;
     for (const auto& x : segments_)
-        g_marks.push_back({x->states[1], x->start, x->end});
-    g_marksSaved = true;
+        marks.push_back({x->states[1], x->start, x->end});
+    shared_.KeepMarks(std::move(marks));
 }
 
 void RtCutList::RestoreRenderMarks()
 {
-    if (g_marksSaved && g_marks.size() == segments_.size() &&
-        std::equal(g_marks.begin(), g_marks.end(), segments_.begin(),
-                   [](const RenderMark& m, const auto& x) { return m.start == x->start && m.end == x->end; }))
+    const std::vector<RtRenderMark> marks = shared_.TakeMarks();
+    if (marks.size() == segments_.size() &&
+        std::equal(marks.begin(), marks.end(), segments_.begin(),
+                   [](const RtRenderMark& m, const auto& x) { return m.start == x->start && m.end == x->end; }))
         for (std::size_t i = 0; i < segments_.size(); ++i)
-            segments_[i]->states[1] = g_marks[i].mark;
-    g_marks.clear();
-    g_marksSaved = false;
+            segments_[i]->states[1] = marks[i].mark;
 }
 
 LONG RtCutList::QuerySegment(HostQueryRecord& q)
@@ -501,46 +467,20 @@ LONG RtCutList::QuerySegment(HostQueryRecord& q)
     return 0;
 }
 
-BYTE* TakePicture(HostServices* services)
-{
-    std::lock_guard hold(g_poolLock);
-    PoolPicture picture{};
-    if (!g_spares.empty()) {
-        picture = g_spares.back();
-        g_spares.pop_back();
-    } else {
-        if (!services || !services->memory || !services->memory->allocate)
-            return nullptr;
-        void* raw = services->memory->allocate(Geometry().pictureSize + 16);
-        if (!raw)
-            return nullptr;
-        const auto address = (reinterpret_cast<std::uintptr_t>(raw) + 15) & ~std::uintptr_t(15);
-        picture = {raw, reinterpret_cast<BYTE*>(address), services};
-    }
-    g_inUse.push_back(picture);
-    return picture.aligned;
-}
+BYTE* RtCutList::TakePicture() { return shared_.Pictures().Take(Services(), Geometry().pictureSize); }
 
-void GivePicture(BYTE* p)
-{
-    if (!p)
-        return;
-    std::lock_guard hold(g_poolLock);
-    const auto it = std::find_if(g_inUse.begin(), g_inUse.end(), [&](const PoolPicture& x) { return x.aligned == p; });
-    if (it == g_inUse.end())
-        return;
-    const PoolPicture picture = *it;
-    g_inUse.erase(it);
-    if (g_spares.size() > kMaxSpares)
-        Dispose(picture);
-    else
-        g_spares.push_back(picture);
-}
+void RtCutList::GivePicture(BYTE* picture) { shared_.Pictures().Give(picture); }
 
-void DrainPictures()
-{
-    std::lock_guard hold(g_poolLock);
-    for (const PoolPicture& p : g_spares)
-        Dispose(p);
-    g_spares.clear();
-}
+BOOL RtCutList::PassRunning() const { return ::PassRunning(); }
+
+RtFieldPair& RtCutList::FieldPair() { return ::FieldPair(); }
+
+void RtCutList::SubmitDecode(LONG stream, RtFileClip* clip) { ::SubmitDecode(stream, clip); }
+
+BOOL RtCutList::WaitDecode(LONG stream) { return ::WaitDecode(stream); }
+
+BYTE* RtCutList::RingSlotBuffer(LONG stream, LONG frame) { return ::RingSlotBuffer(stream, frame); }
+
+const RtPrefs& RtCutList::Prefs() const { return RtPrefsCopy(); }
+
+const RtCpuCaps& RtCutList::Cpu() const { return RtCpuFlags(); }

@@ -2,9 +2,12 @@
 // timeline or per DV AVI file played alone. It owns the hardware layer's
 // device for its lifetime, keeps the timeline as a sorted, non-overlapping
 // list of segments and lets the host rebuild it with clip records,
-// overwrites, ripple inserts, ripple deletes and shifts.
+// overwrites, ripple inserts, ripple deletes and shifts. Its segments' clips
+// reach it, the engine and the module through its RtContext side.
 #pragma once
 
+#include "cutlistshared.h"
+#include "rtcontext.h"
 #include "rtsegment.h"
 
 #include "rthal/haldevice.h"
@@ -23,12 +26,12 @@ struct RtHostContext {
     HostPluginEntry entries[6]; // video filter, title filter, transition, PiP, chroma and luminance key
 };
 
-class RtCutList {
+class RtCutList final : public RtContext {
 public:
     // A timeline cut list (no file) or a single-file one; a cut list
-    // without a device factory has no device.
-    RtCutList(HostStdRecord* standard, const HostTimelineRecord& timeline, HalDevice* (*factory)(int),
-              const char* fileName);
+    // without a device factory has no device. shared outlives it.
+    RtCutList(RtCutListShared& shared, HostStdRecord* standard, const HostTimelineRecord& timeline,
+              HalDevice* (*factory)(int), const char* fileName);
     ~RtCutList();
     RtCutList(const RtCutList&) = delete;
     RtCutList& operator=(const RtCutList&) = delete;
@@ -48,18 +51,28 @@ public:
     void SaveRenderMarks() const;
     void RestoreRenderMarks();
     LONG QuerySegment(HostQueryRecord& query);
-    RtRect OverscanRect() const;
 
-    LONG TimeUnit() const { return timeUnit_; }
-    HalDevice* Device() const { return device_; }
-    // The bound board's description; null without a device.
-    const BoardDescription* Board() const;
+    // RtContext.
+    RtRect OverscanRect() const override;
+    LONG TimeUnit() const override { return timeUnit_; }
+    HalDevice* Device() const override { return device_; }
+    const BoardDescription* Board() const override;
+    HostServices* Services() const override { return standard_ ? standard_->services : nullptr; }
+    const HostUtilityTable* Utility() const override { return standard_ ? standard_->utility : nullptr; }
+    BYTE* TakePicture() override;
+    void GivePicture(BYTE* picture) override;
+    BOOL PassRunning() const override;
+    RtFieldPair& FieldPair() override;
+    void SubmitDecode(LONG stream, RtFileClip* clip) override;
+    BOOL WaitDecode(LONG stream) override;
+    BYTE* RingSlotBuffer(LONG stream, LONG frame) override;
+    const RtPrefs& Prefs() const override;
+    const RtCpuCaps& Cpu() const override;
+
     const std::vector<std::unique_ptr<RtSegment>>& Segments() const { return segments_; }
     BOOL FileOpened() const { return fileOpen_; }
     LONG FileFrames() const { return fileFrames_; }
     LONG SourceFlags() const { return sourceFlags_; }
-    HostServices* Services() const { return standard_ ? standard_->services : nullptr; }
-    const HostUtilityTable* Utility() const { return standard_ ? standard_->utility : nullptr; }
     void SetBufferAudio(BOOL on) { bufferAudio_ = on; }
     void* ClipReference() const { return clipReference_; }
     LONG ServicesVersion() const { return standard_ ? standard_->version : 0; }
@@ -137,6 +150,7 @@ private:
     LONG LastFrame() const { return 0x0FFFFFFF / timeUnit_; }
 
     std::vector<std::unique_ptr<RtSegment>> segments_;
+    RtCutListShared& shared_;
     HostStdRecord* standard_;
     std::atomic<LONG> currentFrame_{0};
     LONG stillCountdown_ = 0;
@@ -162,19 +176,9 @@ private:
     LONG busBandControl_ = 0;
 };
 
-// The frame buffer pool, module-wide: pictures of the frame's size from the
-// host's memory, 16-byte aligned.
-BYTE* TakePicture(HostServices* services);
-void GivePicture(BYTE* picture);
-// Gives every spare back to the host (at shutdown).
-void DrainPictures();
-
 // A change of the board's DV format that changes the placeholders: on a
 // PAL board, to or from DVCPRO (2).
 BOOL DvFormatChangeMatters(int last, int now, BOOL pal);
 
 // Serialises pass restarts, stills and the frame services.
 std::recursive_mutex& FrameLock();
-
-// Timeline cut lists that exist (the settings dialog asks).
-LONG TimelineCutLists();

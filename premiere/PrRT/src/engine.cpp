@@ -156,10 +156,10 @@ void AcquireEngine(HostServices*, HostUtilityTable*, HalDevice* device)
     StopAllThreads();
 }
 
-void ReleaseEngine(BOOL force)
+BOOL ReleaseEngine(BOOL force)
 {
     if (g_references == 0 || (--g_references > 0 && !force))
-        return;
+        return FALSE;
     g_references = 0;
     TagPrefs(FALSE);
     RtEngine& e = *g_engine;
@@ -174,7 +174,7 @@ void ReleaseEngine(BOOL force)
     });
     g_engine.reset();
     FreePlaceholders();
-    DrainPictures();
+    return TRUE;
 }
 
 LONG EngineReferences() { return g_references; }

@@ -14,8 +14,9 @@ class RtFieldPair;
 class RtFileClip;
 
 void AcquireEngine(HostServices* services, HostUtilityTable* utility, HalDevice* device);
-// force: whatever references remain (shutdown).
-void ReleaseEngine(BOOL force);
+// force: whatever references remain (shutdown). TRUE when the engine ended
+// (the frame's size may change with the next one).
+BOOL ReleaseEngine(BOOL force);
 LONG EngineReferences();
 BOOL EngineExists();
 // The decode streams: the board's realtime stream count.

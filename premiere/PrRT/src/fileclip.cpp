@@ -1,13 +1,9 @@
 #include "fileclip.h"
 
-#include "engine.h"
-#include "fieldpair.h"
-
 #include "convertjob.h"
-#include "cutlist.h"
+#include "fieldpair.h"
 #include "frameconv.h"
 #include "geometry.h"
-#include "module.h"
 #include "placeholder.h"
 
 #include "platform/fourcc.h"
@@ -156,9 +152,9 @@ const AviHooks& SingleFileHooks(BOOL pal)
     return pal ? palHooks : ntsc;
 }
 
-BOOL ProbeDvFlavour(AviReader& reader, RtCutList* owner)
+BOOL ProbeDvFlavour(AviReader& reader, RtContext* owner)
 {
-    BYTE* buffer = TakePicture(owner->Services());
+    BYTE* buffer = owner->TakePicture();
     if (!buffer)
         return TRUE;
     const BOOL wasSuspended = reader.IsSuspended();
@@ -174,12 +170,12 @@ BOOL ProbeDvFlavour(AviReader& reader, RtCutList* owner)
     }
     if (wasSuspended)
         reader.Suspend();
-    GivePicture(buffer);
+    owner->GivePicture(buffer);
     const BOOL dvcpro = owner->Device() && owner->Device()->GetDVFormat() == 2;
     return mark == dvcpro;
 }
 
-RtFileClip::RtFileClip(RtCutList* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, DWORD clipFlags)
+RtFileClip::RtFileClip(RtContext* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, DWORD clipFlags)
     : RtObject(owner, layer, kRtFileClip), flags_(clipFlags), segment_(segment)
 {
     const LONG scale = segment->scale > 0 ? segment->scale : 1;
@@ -269,7 +265,7 @@ LONG RtFileClip::GetDvFrame(LONG frame, BYTE* buffer)
     // of the stream this clip leads or follows.
     if (Threaded()) {
         const LONG stream = stream_ >= 0 ? stream_ : -1 - stream_;
-        std::memcpy(buffer, RingSlotBuffer(stream, frame), Geometry().dvFrameSize);
+        std::memcpy(buffer, owner_->RingSlotBuffer(stream, frame), Geometry().dvFrameSize);
     } else {
         ReadDvFrame(frame, buffer);
     }
@@ -279,13 +275,13 @@ LONG RtFileClip::GetDvFrame(LONG frame, BYTE* buffer)
 void RtFileClip::FilterField(int field, const BYTE* src, BYTE* dst) const
 {
     const RtGeometry& g = Geometry();
-    if (RtCpuFlags().sseInteger || RtCpuFlags().mmx)
+    if (owner_->Cpu().sseInteger || owner_->Cpu().mmx)
         FilterFieldRounded(field, src, dst, g.width * 2, g.height);
     else
         FilterFieldPlain(field, src, dst, g.width * 2, g.height);
 }
 
-BOOL RtFileClip::Threaded() const { return PassRunning() && stream_ != -1; }
+BOOL RtFileClip::Threaded() const { return owner_->PassRunning() && stream_ != -1; }
 
 void RtFileClip::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
 {
@@ -299,7 +295,7 @@ void RtFileClip::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
     if (optionWord_ == 0)
         optionWord_ = segment_->streamCount <= 1 ? 0xC4000000u : 0x80000000u;
     if (stream_ >= 0 && stream_ < segment_->streamCount)
-        SubmitDecode(stream_, this);
+        owner_->SubmitDecode(stream_, this);
 }
 
 void RtFileClip::DecodeFromRing(const BYTE* dvFrame, bool halfSize)
@@ -316,17 +312,17 @@ void RtFileClip::DecodeFromRing(const BYTE* dvFrame, bool halfSize)
         DecodeDv(description, dvFrame, picture_);
 }
 
-void RtFileClip::EmulateRgb(BYTE* picture)
+void RtFileClip::EmulateRgb(BYTE* picture) const
 {
-    if (!picture || RtPrefsCopy().colourSpace != kRtRgbEmulation)
+    if (!picture || owner_->Prefs().colourSpace != kRtRgbEmulation)
         return;
     const RtGeometry& g = Geometry();
-    FieldPair().RunConversion({picture, g.width, g.height, nullptr, 0, 0, kConvertRgbEmulate});
+    owner_->FieldPair().RunConversion({picture, g.width, g.height, nullptr, 0, 0, kConvertRgbEmulate});
 }
 
 void RtFileClip::FilterPicture(BYTE* picture, BYTE* work) const
 {
-    FieldPair().RunObjectJob(*this, picture, work);
+    owner_->FieldPair().RunObjectJob(*this, picture, work);
     std::memcpy(picture, work, Geometry().pictureSize);
 }
 
@@ -339,7 +335,7 @@ void RtFileClip::CopyToFollowers()
     if (!picture_)
         return;
     // Each field thread copies its half of the picture's bytes.
-    FieldPair().Run(
+    owner_->FieldPair().Run(
         kFieldFollowerCopy,
         [](void* argument, int half) {
             const auto& leader = *static_cast<const RtFileClip*>(argument);
@@ -355,20 +351,25 @@ void RtFileClip::CopyToFollowers()
 
 void RtFileClip::RenderThreaded(BYTE* picture, BYTE* dvFrame)
 {
-    const RtGeometry& g = Geometry();
     if (stream_ >= 0) {
-        if (!WaitDecode(stream_))
+        if (!owner_->WaitDecode(stream_))
             dvSource_ = nullptr;
         EmulateRgb(picture);
         CopyToFollowers();
     }
-    if (picture && (flags_ & kClipFilterFlags)) {
-        BYTE* work = TakePicture(owner_->Services());
+    FinishFrame(picture, dvFrame, kClipFilterFlags);
+}
+
+void RtFileClip::FinishFrame(BYTE* picture, BYTE* dvFrame, DWORD filterFlags)
+{
+    const RtGeometry& g = Geometry();
+    if (picture && (flags_ & filterFlags)) {
+        BYTE* work = owner_->TakePicture();
         if (work)
             FilterPicture(picture, work);
         else
             FillErrorPicture(picture, g.width, g.height);
-        GivePicture(work);
+        owner_->GivePicture(work);
     }
     if (dvFrame) {
         if (dvSource_ && passThrough_)
@@ -387,7 +388,7 @@ void RtFileClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
     if (!picture)
         return;
     const RtGeometry& g = Geometry();
-    BYTE* work = TakePicture(owner_->Services());
+    BYTE* work = owner_->TakePicture();
     if (!work) {
         FillErrorPicture(picture, g.width, g.height);
         return;
@@ -397,7 +398,7 @@ void RtFileClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
     EmulateRgb(picture);
     if (flags_ & kClipFilterFlags)
         FilterPicture(picture, work);
-    GivePicture(work);
+    owner_->GivePicture(work);
 }
 
 namespace {

@@ -22,7 +22,7 @@ constexpr DWORD kClipProcessed = 0x080;
 
 class RtFileClip : public RtObject {
 public:
-    RtFileClip(RtCutList* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, DWORD clipFlags);
+    RtFileClip(RtContext* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, DWORD clipFlags);
     ~RtFileClip() override;
 
     BOOL IsSameAs(const RtObject* other) const override;
@@ -68,9 +68,14 @@ protected:
     RtFileClip(const RtFileClip& from, RtSegment* segment);
     BOOL Threaded() const;
     void RenderThreaded(BYTE* picture, BYTE* dvFrame);
+    // The field filter over the picture when the clip's flags hold one of
+    // filterFlags (the error picture without a work picture), and the DV
+    // frame: the decoded one where it passes through, else the
+    // not-yet-rendered one.
+    void FinishFrame(BYTE* picture, BYTE* dvFrame, DWORD filterFlags);
     // The decoded picture's colours made legal for RGB, when the
     // preferences ask for the RGB emulation.
-    static void EmulateRgb(BYTE* picture);
+    void EmulateRgb(BYTE* picture) const;
     // The field filter over the picture, through a work picture.
     void FilterPicture(BYTE* picture, BYTE* work) const;
     // The leader's picture and DV frame to its followers.
@@ -85,9 +90,9 @@ protected:
     RtSegment* segment_;
     std::vector<RtFileClip*> followers_;
     LONG pendingFrame_ = 0;
-    DWORD optionWord_ = 0;              // computed at the first threaded frame
-    BYTE* picture_ = nullptr;           // where the decoder puts the picture
-    const BYTE* dvSource_ = nullptr;    // the DV frame the picture came from
+    DWORD optionWord_ = 0;           // computed at the first threaded frame
+    BYTE* picture_ = nullptr;        // where the decoder puts the picture
+    const BYTE* dvSource_ = nullptr; // the DV frame the picture came from
 };
 
 // The field filter's arithmetic: the plain variant truncates, the
@@ -101,7 +106,7 @@ const AviHooks& DvClipHooks(BOOL pal);
 const AviHooks& SingleFileHooks(BOOL pal);
 
 // 1 when frame 0's DVCPRO mark agrees with the board's DV format.
-BOOL ProbeDvFlavour(AviReader& reader, RtCutList* owner);
+BOOL ProbeDvFlavour(AviReader& reader, RtContext* owner);
 
 // The open-file table: one shared reader per file name.
 DWORD RtNameHash(const std::string& name);

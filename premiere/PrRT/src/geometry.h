@@ -18,6 +18,11 @@ struct RtGeometry {
 RtGeometry& Geometry();
 void SetGeometry(BOOL pal, int dvFormat);
 
+// A rectangle in the frame, in pixels.
+struct RtRect {
+    LONG left, top, right, bottom;
+};
+
 // An alpha weight or opacity of full cover.
 constexpr WORD kOpaque = 4096;
 

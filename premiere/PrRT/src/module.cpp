@@ -1,6 +1,7 @@
 #include "module.h"
 
 #include "cutlist.h"
+#include "cutlistshared.h"
 #include "engine.h"
 #include "fileclip.h"
 #include "geometry.h"
@@ -29,6 +30,7 @@ struct RtModuleState {
     RtPrefs prefs;
     RtPrefsBytes block{}; // what the host keeps: the stored form of prefs
     RtCpuCaps caps;
+    std::unique_ptr<RtCutListShared> shared; // from load to unload
 };
 
 RtModuleState g_module;
@@ -86,7 +88,8 @@ LONG StartUp(HostStdRecord* record)
 
 LONG ShutDown()
 {
-    ReleaseEngine(TRUE);
+    if (ReleaseEngine(TRUE))
+        g_module.shared->Pictures().Drain();
     g_module.objectLock.reset();
     if (Outside().transition)
         Outside().transition(4097, nullptr);
@@ -124,7 +127,7 @@ LONG OpenFile(HostStdRecord* record, RtCutList** out, const HostFileRecord& file
     std::memcpy(timeline.display, file.display, sizeof timeline.display);
     timeline.timeUnit = file.timeUnit;
     const std::string name(file.name, strnlen(file.name, sizeof file.name));
-    auto list = std::make_unique<RtCutList>(record, timeline, Factory(), name.c_str());
+    auto list = std::make_unique<RtCutList>(*g_module.shared, record, timeline, Factory(), name.c_str());
     const LONG unit = list->TimeUnit();
     const bool pal = Geometry().pal;
     HostClipRecord clip{};
@@ -157,7 +160,7 @@ LONG OpenTimeline(HostStdRecord* record, RtCutList** out, const HostTimelineReco
         RefreshEntryWords(record->prefs, Factory() != nullptr);
     if (!Factory())
         return kPlayUnsupported;
-    *out = new RtCutList(record, timeline, Factory(), nullptr);
+    *out = new RtCutList(*g_module.shared, record, timeline, Factory(), nullptr);
     (*out)->IsProjectSupported(TRUE, 0);
     return 0;
 }
@@ -270,7 +273,7 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     case 29: Object(p1)->PlacePreview(); return 0;
     case 28: return ChangeSpeed(*Object(p1), static_cast<LONG>(reinterpret_cast<std::intptr_t>(p2)));
     case 32: return Object(p1)->QuerySegment(*static_cast<HostQueryRecord*>(p2));
-    case 34: return RunSetup(record, static_cast<HostSetupRecord*>(p1));
+    case 34: return RunSetup(record, static_cast<HostSetupRecord*>(p1), g_module.shared->TimelineCutLists());
     case 33: return RenderForHost(*Object(p1), *static_cast<const HostRenderRecord*>(p2));
     case 35: return FileState(*static_cast<const HostFileStateRecord*>(p2));
     case 40: Object(p1)->SetBufferAudio(reinterpret_cast<std::intptr_t>(p2) != 0); return 0;
@@ -317,9 +320,14 @@ void RtModuleLoad(const std::string& folder)
 {
     Outside() = {};
     LoadOutsideModules(folder);
+    g_module.shared = std::make_unique<RtCutListShared>();
 }
 
-void RtModuleUnload() { FreeOutsideModules(); }
+void RtModuleUnload()
+{
+    FreeOutsideModules();
+    g_module.shared.reset();
+}
 
 LONG RtPlayEntry(LONG selector, HostStdRecord* record, void* p1, void* p2)
 {

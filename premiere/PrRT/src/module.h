@@ -3,6 +3,7 @@
 #pragma once
 
 #include "prefs.h"
+#include "rtcontext.h"
 
 #include "prhost/playrecords.h"
 
@@ -11,11 +12,6 @@
 #include <string>
 
 class RtCutList;
-
-struct RtCpuCaps {
-    BOOL mmx = FALSE;
-    BOOL sseInteger = FALSE;
-};
 
 // The creator code the module registers its block under: TSLX, first letter
 // in the high byte.

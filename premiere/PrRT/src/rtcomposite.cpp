@@ -1,11 +1,8 @@
 #include "rtcomposite.h"
 
 #include "blend.h"
-#include "cutlist.h"
-#include "engine.h"
 #include "fieldpair.h"
 #include "geometry.h"
-#include "module.h"
 #include "placeholder.h"
 #include "rtfilter.h"
 #include "rtsegment.h"
@@ -56,7 +53,7 @@ void FillBlack(BYTE* picture)
 
 } // namespace
 
-RtCompositeClip::RtCompositeClip(RtCutList* owner, RtSegment* segment, LONG layer, int depth,
+RtCompositeClip::RtCompositeClip(RtContext* owner, RtSegment* segment, LONG layer, int depth,
                                  std::unique_ptr<RtObject> lower, const HostLayerNode& node)
     : RtObject(owner, layer, kRtComposite), lower_(std::move(lower)), segment_(segment)
 {
@@ -107,7 +104,7 @@ void RtCompositeClip::Classify(LONG kind, bool settings)
         break;
     case kRtTitle:
         opaque_ = TRUE;
-        if (kind == kAlphaChannel || kind == kBlackMatte || kind == kWhiteMatte || RtPrefsCopy().quickTransparency) {
+        if (kind == kAlphaChannel || kind == kBlackMatte || kind == kWhiteMatte || owner_->Prefs().quickTransparency) {
             mode_ = kind == 0 ? kAlphaChannel : kind;
             alpha_ = upper_->HasAlpha();
         }
@@ -128,7 +125,7 @@ void RtCompositeClip::Classify(LONG kind, bool settings)
 bool RtCompositeClip::ClassifyFilter(LONG kind, bool settings)
 {
     auto& filter = static_cast<RtFilterClip&>(*upper_);
-    const bool quick = RtPrefsCopy().quickTransparency;
+    const bool quick = owner_->Prefs().quickTransparency;
     const bool matte = settings && (kind == kBlackMatte || kind == kWhiteMatte);
     if (settings)
         mode_ = kind;
@@ -307,10 +304,10 @@ std::array<WORD, 2> RtCompositeClip::OpacityAt(LONG frame) const
 
 void RtCompositeClip::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
 {
-    if (!PassRunning() || !upper_ || !lower_)
+    if (!owner_->PassRunning() || !upper_ || !lower_)
         return;
     if (!work_)
-        work_ = TakePicture(owner_->Services());
+        work_ = owner_->TakePicture();
     if (!upper_->DirectDvMask() && lower_->DirectDvMask()) {
         lower_->StartFrame(frame, picture, dvFrame);
         upper_->StartFrame(frame, work_, nullptr);
@@ -322,7 +319,7 @@ void RtCompositeClip::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
 
 void RtCompositeClip::ReleaseWork()
 {
-    GivePicture(work_);
+    owner_->GivePicture(work_);
     work_ = nullptr;
 }
 
@@ -331,7 +328,7 @@ void RtCompositeClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
     if (!upper_ || !lower_ || !picture)
         return;
     if (!work_)
-        work_ = TakePicture(owner_->Services());
+        work_ = owner_->TakePicture();
     if (!work_) {
         FillErrorPicture(picture, Geometry().width, Geometry().height);
         return;
@@ -365,8 +362,8 @@ void RtCompositeClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
     }
     const RtRect rect = upper_->GetRect();
     const RtGeometry& g = Geometry();
-    FieldPair().RunBlend({picture, work_, g.width, g.height, pair_, alpha_ ? upper_->GetAlphaPlane() : nullptr, rect,
-                          ProcessorBlendVariant()});
+    owner_->FieldPair().RunBlend({picture, work_, g.width, g.height, pair_, alpha_ ? upper_->GetAlphaPlane() : nullptr,
+                                  rect, ProcessorBlendVariant(owner_->Cpu())});
     ReleaseWork();
 }
 

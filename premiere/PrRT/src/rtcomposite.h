@@ -21,7 +21,7 @@ public:
     // Transparency modes.
     enum Mode : LONG { kNone = 0, kAlphaChannel = 4, kBlackMatte = 5, kWhiteMatte = 6 };
 
-    RtCompositeClip(RtCutList* owner, RtSegment* segment, LONG layer, int depth, std::unique_ptr<RtObject> lower,
+    RtCompositeClip(RtContext* owner, RtSegment* segment, LONG layer, int depth, std::unique_ptr<RtObject> lower,
                     const HostLayerNode& node);
 
     BOOL IsSameAs(const RtObject* other) const override;
@@ -55,7 +55,7 @@ public:
     BOOL ClearFirst() const { return clearFirst_; }
 
 private:
-    RtCompositeClip(RtCutList* owner, LONG layer) : RtObject(owner, layer, kRtComposite) {}
+    RtCompositeClip(RtContext* owner, LONG layer) : RtObject(owner, layer, kRtComposite) {}
     void BuildUpper(RtSegment* segment, int depth, const HostClip* clip);
     // The flags and status by what the upper turned out to be.
     void Classify(LONG kind, bool settings);

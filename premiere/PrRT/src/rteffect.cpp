@@ -1,7 +1,5 @@
 #include "rteffect.h"
 
-#include "cutlist.h"
-#include "engine.h"
 #include "geometry.h"
 #include "placeholder.h"
 #include "rtsegment.h"
@@ -78,7 +76,7 @@ struct RtEffectClip::Record {
     HostEffectRecord* handle = &record;
 };
 
-RtEffectClip::RtEffectClip(RtCutList* owner, RtSegment* segment, LONG layer, int depth, const HostEffectClip& e)
+RtEffectClip::RtEffectClip(RtContext* owner, RtSegment* segment, LONG layer, int depth, const HostEffectClip& e)
     : RtObject(owner, layer, kRtEffect), segment_(segment)
 {
     name_.assign(e.name, strnlen(e.name, sizeof e.name));
@@ -267,8 +265,8 @@ void RtEffectClip::BeginRender()
 
 void RtEffectClip::GiveBackWork()
 {
-    GivePicture(workA_);
-    GivePicture(workB_);
+    owner_->GivePicture(workA_);
+    owner_->GivePicture(workB_);
     workA_ = workB_ = nullptr;
 }
 
@@ -282,16 +280,15 @@ RtEffectClip::Roles RtEffectClip::SourceRoles() const
 
 void RtEffectClip::TakeWork()
 {
-    HostServices* services = owner_->Services();
     if (transition_ && !workA_)
-        workA_ = TakePicture(services);
+        workA_ = owner_->TakePicture();
     if (!workB_)
-        workB_ = TakePicture(services);
+        workB_ = owner_->TakePicture();
 }
 
 void RtEffectClip::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
 {
-    if (!PassRunning() || !a_ || !b_)
+    if (!owner_->PassRunning() || !a_ || !b_)
         return;
     const Roles r = SourceRoles();
     RtObject& first = r.first;

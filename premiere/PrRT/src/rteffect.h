@@ -21,7 +21,7 @@ void DiscoverRealtimeEffects();
 
 class RtEffectClip final : public RtObject {
 public:
-    RtEffectClip(RtCutList* owner, RtSegment* segment, LONG layer, int depth, const HostEffectClip& effect);
+    RtEffectClip(RtContext* owner, RtSegment* segment, LONG layer, int depth, const HostEffectClip& effect);
     ~RtEffectClip() override;
 
     BOOL IsSameAs(const RtObject* other) const override;

@@ -1,7 +1,5 @@
 #include "rtfilter.h"
 
-#include "cutlist.h"
-#include "engine.h"
 #include "geometry.h"
 #include "outside.h"
 #include "placeholder.h"
@@ -31,7 +29,7 @@ struct RtFilterClip::CallRecord {
     HostFilterSuites suites{};
 };
 
-RtFilterClip::RtFilterClip(RtCutList* owner, RtSegment* segment, LONG layer, int depth, const HostFilteredClip& clip,
+RtFilterClip::RtFilterClip(RtContext* owner, RtSegment* segment, LONG layer, int depth, const HostFilteredClip& clip,
                            LONG keyMode, LONG reverse, LONG layerFlag)
     : RtObject(owner, layer, kRtFilter)
 {
@@ -45,8 +43,9 @@ RtFilterClip::RtFilterClip(RtCutList* owner, RtSegment* segment, LONG layer, int
     videoFilter_ = name_ == kVideoFilter && Outside().videoFilter;
     titleFilter_ = name_ == kTitleFilter && Outside().titleFilter;
     titlePath_ = titleFilter_;
-    entry_ = reinterpret_cast<FilterEntry>(videoFilter_ ? Outside().videoFilter
-                                          : titleFilter_ ? Outside().titleFilter : nullptr);
+    entry_ = reinterpret_cast<FilterEntry>(videoFilter_   ? Outside().videoFilter
+                                           : titleFilter_ ? Outside().titleFilter
+                                                          : nullptr);
     track_ = MakeParamTrack(owner->Services(), clip.keys, scale);
     child_ = CreateRtObject(owner, segment, layer, depth + 1, clip.clip, keyMode, reverse, layerFlag);
     if (!child_) {
@@ -84,8 +83,8 @@ RtFilterClip::RtFilterClip(const RtFilterClip& from, RtSegment* segment) : RtObj
 RtFilterClip::~RtFilterClip()
 {
     FreeRecord();
-    GivePicture(work_);
-    GivePicture(scaled_);
+    owner_->GivePicture(work_);
+    owner_->GivePicture(scaled_);
 }
 
 std::unique_ptr<RtObject> RtFilterClip::Clone(RtSegment* segment) const
@@ -200,10 +199,10 @@ void RtFilterClip::BeginRender()
 
 void RtFilterClip::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
 {
-    if (!PassRunning() || !child_)
+    if (!owner_->PassRunning() || !child_)
         return;
     if (!work_)
-        work_ = TakePicture(owner_->Services());
+        work_ = owner_->TakePicture();
     child_->StartFrame(frame, work_, dvFrame);
 }
 
@@ -213,7 +212,7 @@ const WORD* RtFilterClip::ScaledAlpha(std::size_t origin)
     if (!alpha || (pair_[0] == kOpaque && pair_[1] == kOpaque))
         return alpha ? alpha + origin : nullptr;
     if (!scaled_)
-        scaled_ = TakePicture(owner_->Services());
+        scaled_ = owner_->TakePicture();
     if (!scaled_)
         return alpha + origin;
     auto* plane = reinterpret_cast<WORD*>(scaled_);
@@ -238,7 +237,7 @@ void RtFilterClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
         return;
     const RtGeometry& g = Geometry();
     if (!work_)
-        work_ = TakePicture(owner_->Services());
+        work_ = owner_->TakePicture();
     const bool title = child_ && child_->GetType() == kRtTitle;
     if (child_ && work_ && !(titlePath_ && title))
         child_->RenderFrame(frame, work_, dvFrame);
@@ -260,7 +259,7 @@ void RtFilterClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
         UpdateRecord(frame - start_, work_, picture, overBlack_ ? opaque : pair_);
         CallEntry(kFilterDraw);
     }
-    GivePicture(work_);
+    owner_->GivePicture(work_);
     work_ = nullptr;
 }
 
@@ -275,7 +274,7 @@ void RtFilterClip::EndRender()
         record_->call.privateData = 0;
     }
     FreeRecord();
-    GivePicture(scaled_);
+    owner_->GivePicture(scaled_);
     scaled_ = nullptr;
     cachedPair_ = {4097, 4097};
 }

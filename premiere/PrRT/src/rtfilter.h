@@ -15,7 +15,7 @@
 
 class RtFilterClip final : public RtObject {
 public:
-    RtFilterClip(RtCutList* owner, RtSegment* segment, LONG layer, int depth, const HostFilteredClip& clip,
+    RtFilterClip(RtContext* owner, RtSegment* segment, LONG layer, int depth, const HostFilteredClip& clip,
                  LONG keyMode, LONG reverse, LONG layerFlag);
     ~RtFilterClip() override;
 

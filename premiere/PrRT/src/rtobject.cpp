@@ -1,6 +1,5 @@
 #include "rtobject.h"
 
-#include "cutlist.h"
 #include "fileclip.h"
 #include "geometry.h"
 #include "placeholder.h"
@@ -10,7 +9,7 @@
 #include "rttitle.h"
 #include "speedclip.h"
 
-RtObject::RtObject(RtCutList* owner, LONG layer, LONG type)
+RtObject::RtObject(RtContext* owner, LONG layer, LONG type)
     : owner_(owner), layer_(layer), type_(type), rect_{0, 0, Geometry().width, Geometry().height}
 {
 }
@@ -44,7 +43,7 @@ void RtObject::CopyBase(const RtObject& from)
     rect_ = from.rect_;
 }
 
-RtBlankClip::RtBlankClip(RtCutList* owner, const RtSegment& segment) : RtObject(owner, 0, kRtBlank)
+RtBlankClip::RtBlankClip(RtContext* owner, const RtSegment& segment) : RtObject(owner, 0, kRtBlank)
 {
     start_ = segment.start;
     length_ = segment.end - segment.start + 1;
@@ -72,7 +71,7 @@ std::unique_ptr<RtObject> RtBlankClip::Clone(RtSegment*) const
     return copy;
 }
 
-RtErrorClip::RtErrorClip(RtCutList* owner) : RtObject(owner, 0, kRtError) { status_ = kRtFailed; }
+RtErrorClip::RtErrorClip(RtContext* owner) : RtObject(owner, 0, kRtError) { status_ = kRtFailed; }
 
 void RtErrorClip::RenderFrame(LONG, BYTE* picture, BYTE* dvFrame)
 {
@@ -89,7 +88,7 @@ std::unique_ptr<RtObject> RtErrorClip::Clone(RtSegment*) const
     return copy;
 }
 
-RtRenderClip::RtRenderClip(RtCutList* owner) : RtObject(owner, 0, kRtRender) {}
+RtRenderClip::RtRenderClip(RtContext* owner) : RtObject(owner, 0, kRtRender) {}
 
 void RtRenderClip::RenderFrame(LONG, BYTE* picture, BYTE* dvFrame)
 {
@@ -106,7 +105,7 @@ std::unique_ptr<RtObject> RtRenderClip::Clone(RtSegment*) const
     return copy;
 }
 
-std::unique_ptr<RtObject> RtLayerStack::Superimpose(RtCutList* owner, RtSegment* segment, int depth,
+std::unique_ptr<RtObject> RtLayerStack::Superimpose(RtContext* owner, RtSegment* segment, int depth,
                                                     std::unique_ptr<RtObject> lower, const HostLayerNode& node)
 {
     if (!lower)
@@ -120,7 +119,7 @@ std::unique_ptr<RtObject> RtLayerStack::Superimpose(RtCutList* owner, RtSegment*
     return composite;
 }
 
-RtLayerStack::RtLayerStack(RtCutList* owner, RtSegment* segment, LONG layer, int depth, const SegmentDescriptor& record)
+RtLayerStack::RtLayerStack(RtContext* owner, RtSegment* segment, LONG layer, int depth, const SegmentDescriptor& record)
     : RtObject(owner, layer, kRtLayerStack)
 {
     if (depth >= kRtMaxDepth)
@@ -218,7 +217,7 @@ std::unique_ptr<RtObject> RtLayerStack::Clone(RtSegment* segment) const
     return copy;
 }
 
-std::unique_ptr<RtObject> CreateRtObject(RtCutList* owner, RtSegment* segment, LONG layer, int depth,
+std::unique_ptr<RtObject> CreateRtObject(RtContext* owner, RtSegment* segment, LONG layer, int depth,
                                          const HostClip* hostClip, LONG keyMode, LONG reverseKey, LONG layerFlag)
 {
     if (layerFlag == 0 && layer < 4)

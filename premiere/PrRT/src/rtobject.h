@@ -6,13 +6,14 @@
 // the trivial types: black, error, not yet rendered, and the layer stack.
 #pragma once
 
+#include "rtcontext.h"
+
 #include "prhost/playrecords.h"
 
 #include "platform/wintypes.h"
 
 #include <memory>
 
-class RtCutList;
 class RtSegment;
 
 enum RtType : LONG {
@@ -34,13 +35,9 @@ enum RtStatus : LONG { kRtReady = 0, kRtNeedsRender = 1, kRtFailed = -2, kRtNotP
 // Records nest at most this deep (layers inside layers).
 constexpr int kRtMaxDepth = 256;
 
-struct RtRect {
-    LONG left, top, right, bottom;
-};
-
 class RtObject {
 public:
-    RtObject(RtCutList* owner, LONG layer, LONG type);
+    RtObject(RtContext* owner, LONG layer, LONG type);
     virtual ~RtObject() = default;
     RtObject(const RtObject&) = delete;
     RtObject& operator=(const RtObject&) = delete;
@@ -75,13 +72,11 @@ public:
     // A new object of the same type for another segment (CloneRtObject).
     virtual std::unique_ptr<RtObject> Clone(RtSegment* segment) const = 0;
 
-    RtCutList* Owner() const { return owner_; }
-
 protected:
     // The base fields of another object, for a copy.
     void CopyBase(const RtObject& from);
 
-    RtCutList* owner_;
+    RtContext* owner_;
     LONG layer_;
     LONG type_;
     LONG start_ = 0;
@@ -93,7 +88,7 @@ protected:
 // Black over its whole segment.
 class RtBlankClip final : public RtObject {
 public:
-    RtBlankClip(RtCutList* owner, const RtSegment& segment);
+    RtBlankClip(RtContext* owner, const RtSegment& segment);
     BOOL IsSameAs(const RtObject* other) const override { return other && other->GetType() == kRtBlank; }
     BOOL IsPlainSource() const override { return TRUE; }
     LONG GetHoldLength(LONG frame) const override { return start_ + length_ - frame; }
@@ -107,13 +102,13 @@ public:
     LONG WriteBlankDv(BYTE* dvFrame);
 
 private:
-    explicit RtBlankClip(RtCutList* owner) : RtObject(owner, 0, kRtBlank) {}
+    explicit RtBlankClip(RtContext* owner) : RtObject(owner, 0, kRtBlank) {}
 };
 
 // A segment that failed to build: the error picture.
 class RtErrorClip final : public RtObject {
 public:
-    explicit RtErrorClip(RtCutList* owner);
+    explicit RtErrorClip(RtContext* owner);
     BOOL IsSameAs(const RtObject* other) const override { return other && other->GetType() == kRtError; }
     void RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame) override;
     std::unique_ptr<RtObject> Clone(RtSegment* segment) const override;
@@ -123,7 +118,7 @@ public:
 // never equals anything, so such segments are always rebuilt.
 class RtRenderClip final : public RtObject {
 public:
-    explicit RtRenderClip(RtCutList* owner);
+    explicit RtRenderClip(RtContext* owner);
     void RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame) override;
     std::unique_ptr<RtObject> Clone(RtSegment* segment) const override;
 };
@@ -131,7 +126,7 @@ public:
 // The top of a segment's layer chain.
 class RtLayerStack final : public RtObject {
 public:
-    RtLayerStack(RtCutList* owner, RtSegment* segment, LONG layer, int depth, const SegmentDescriptor& record);
+    RtLayerStack(RtContext* owner, RtSegment* segment, LONG layer, int depth, const SegmentDescriptor& record);
     BOOL IsSameAs(const RtObject* other) const override;
     BOOL IsPlainSource() const override { return TRUE; }
     LONG GetHoldLength(LONG frame) const override { return child_ ? child_->GetHoldLength(frame) : 1; }
@@ -155,10 +150,10 @@ public:
     const RtObject* Child() const { return child_.get(); }
 
 private:
-    explicit RtLayerStack(RtCutList* owner, LONG layer) : RtObject(owner, layer, kRtLayerStack) {}
+    explicit RtLayerStack(RtContext* owner, LONG layer) : RtObject(owner, layer, kRtLayerStack) {}
     // A superimposed track's composite over what lies below, or its upper
     // object alone when that always covers the lower one.
-    static std::unique_ptr<RtObject> Superimpose(RtCutList* owner, RtSegment* segment, int depth,
+    static std::unique_ptr<RtObject> Superimpose(RtContext* owner, RtSegment* segment, int depth,
                                                  std::unique_ptr<RtObject> lower, const HostLayerNode& node);
 
     std::unique_ptr<RtObject> child_;
@@ -166,6 +161,6 @@ private:
 
 // An object for a host clip (null: black over the segment); none for an
 // unknown clip kind.
-std::unique_ptr<RtObject> CreateRtObject(RtCutList* owner, RtSegment* segment, LONG layer, int depth,
+std::unique_ptr<RtObject> CreateRtObject(RtContext* owner, RtSegment* segment, LONG layer, int depth,
                                          const HostClip* hostClip, LONG keyMode, LONG reverseKey, LONG layerFlag);
 std::unique_ptr<RtObject> CloneRtObject(const RtObject& object, RtSegment* segment);

@@ -1,13 +1,11 @@
 #include "rtsegment.h"
 
-#include "cutlist.h"
 #include "fileclip.h"
-#include "module.h"
 #include "rtstrings.h"
 
 #include "platform/dialogs.h"
 
-RtSegment::RtSegment(RtCutList* owner_, const SegmentDescriptor* record) : owner(owner_)
+RtSegment::RtSegment(RtContext* owner_, const SegmentDescriptor* record) : owner(owner_)
 {
     if (!record) {
         root = std::make_unique<RtErrorClip>(owner);
@@ -83,7 +81,7 @@ BOOL RtSegment::NeedsRendering()
     const BoardDescription* board = owner->Board();
     if (board && (board->caps2 & 1))
         return !(root->IsDirectDv() && root->IsDirectVideo());
-    if (RtPrefsCopy().decision == kRtDecideAllRealtime)
+    if (owner->Prefs().decision == kRtDecideAllRealtime)
         states[0] = states[1] != -1 ? states[1] : states[2];
     if (states[1] == 0)
         return FALSE;

@@ -14,7 +14,7 @@ public:
     static constexpr int kMaxStreams = 8;
 
     // From a host segment record; null builds an error segment.
-    RtSegment(RtCutList* owner, const SegmentDescriptor* record);
+    RtSegment(RtContext* owner, const SegmentDescriptor* record);
     // A copy of another segment for a split: the same range, copies of its
     // objects, no decode streams, its cached states.
     RtSegment(const RtSegment& from, int);
@@ -42,7 +42,7 @@ public:
     LONG scale = 1;
     std::unique_ptr<RtObject> root;
     std::unique_ptr<RtObject> held; // the real root while a placeholder stands in
-    RtCutList* owner;
+    RtContext* owner;
     LONG streamCount = 0;
     std::array<RtFileClip*, kMaxStreams> streams{};
     std::array<LONG, 3> states{-1, -1, -1};

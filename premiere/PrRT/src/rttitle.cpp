@@ -1,10 +1,7 @@
 #include "rttitle.h"
 
-#include "cutlist.h"
-#include "engine.h"
 #include "fieldpair.h"
 #include "geometry.h"
-#include "module.h"
 #include "placeholder.h"
 
 #include "platform/fourcc.h"
@@ -160,7 +157,7 @@ void InvalidateTitles()
         entry->rendered = FALSE;
 }
 
-RtTitleClip::RtTitleClip(RtCutList* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, LONG keyMode,
+RtTitleClip::RtTitleClip(RtContext* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, LONG keyMode,
                          LONG reverse, LONG layerFlag)
     : RtObject(owner, layer, kRtTitle)
 {
@@ -168,7 +165,7 @@ RtTitleClip::RtTitleClip(RtCutList* owner, RtSegment* segment, LONG layer, const
     start_ = clip.start / scale;
     length_ = clip.length / scale;
     titleFlag_ = clip.titleData != nullptr || (clip.clipFlags & 0x002) != 0;
-    if (RtPrefsCopy().quickTransparency && keyMode == 0) {
+    if (owner_->Prefs().quickTransparency && keyMode == 0) {
         keyMode = 4;
         layerFlag = 0;
     }
@@ -234,7 +231,7 @@ TitleCacheEntry* RtTitleClip::Acquire(const HostMediaClip& clip)
     render->dispose(frame);
     e.rendered = TRUE;
     e.transparent = FALSE;
-    FieldPair().Run(
+    owner_->FieldPair().Run(
         kFieldTitle, [](void* a, int half) { ConvertTitleHalf(*static_cast<TitleCacheEntry*>(a), half); }, &e);
     e.rgb.clear();
     e.rgb.shrink_to_fit();

@@ -44,7 +44,7 @@ void InvalidateTitles();
 
 class RtTitleClip final : public RtObject {
 public:
-    RtTitleClip(RtCutList* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, LONG keyMode, LONG reverse,
+    RtTitleClip(RtContext* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, LONG keyMode, LONG reverse,
                 LONG layerFlag);
     ~RtTitleClip() override;
 

@@ -27,7 +27,7 @@ RtSetupOutcome DecideSetup(const RtPrefs& before, const RtPrefs& after, bool ree
 
 LONG HostVersionCode(LONG version) { return version <= 1 ? 0x50000 : version == 2 ? 0x50100 : 0x60000; }
 
-LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup)
+LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, LONG timelineCutLists)
 {
     if (!record || !setup)
         return kPlayUnsupported;
@@ -68,7 +68,7 @@ LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup)
         return kPlayDone;
     }
     bool reevaluate = false;
-    if (TimelineCutLists() > 0 && versionCode < 0x60000)
+    if (timelineCutLists > 0 && versionCode < 0x60000)
         reevaluate =
             MessageBox(0, RtString(100), "Tirvane Swiftline", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
     WritePrivateProfileString("Premiere", "OverlayQuality", std::to_string(values.overlayQuality).c_str(),

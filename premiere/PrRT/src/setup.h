@@ -36,5 +36,6 @@ struct HostSetupRecord {
 int ShowSetupDialog(RtSetupValues& values);
 
 // Selector 34: the project's block made valid, the dialog, its outcome
-// written back; 13 when the timeline is to be rebuilt.
-LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup);
+// written back; 13 when the timeline is to be rebuilt. With timeline cut
+// lists open, an older host is asked whether to re-evaluate them.
+LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, LONG timelineCutLists);

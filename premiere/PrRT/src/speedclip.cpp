@@ -1,11 +1,8 @@
 #include "speedclip.h"
 
-#include "cutlist.h"
-#include "engine.h"
 #include "fieldpair.h"
 #include "frameconv.h"
 #include "geometry.h"
-#include "module.h"
 #include "placeholder.h"
 
 #include <algorithm>
@@ -65,7 +62,7 @@ void SpeedField(const RtSpeedJob& j, int field)
     }
 }
 
-RtSpeedClip::RtSpeedClip(RtCutList* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, DWORD clipFlags)
+RtSpeedClip::RtSpeedClip(RtContext* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, DWORD clipFlags)
     : RtFileClip(owner, segment, layer, clip, clipFlags), speed_(clip.speed)
 {
     base_ = std::fabs(speed_) * clip.inPoint / (clip.units > 0 ? clip.units : 1);
@@ -142,7 +139,7 @@ const BYTE* RtSpeedClip::FetchCachedFrame(LONG n)
         if (!cache_[i].picture)
             slot = &cache_[i];
     if (slot) {
-        slot->picture = TakePicture(owner_->Services());
+        slot->picture = owner_->TakePicture();
     } else {
         BYTE* reused = cache_.back().picture;
         std::move_backward(cache_.begin(), cache_.end() - 1, cache_.end());
@@ -152,12 +149,12 @@ const BYTE* RtSpeedClip::FetchCachedFrame(LONG n)
     slot->frame = n;
     if (!slot->picture)
         return nullptr;
-    BYTE* dv = TakePicture(owner_->Services());
+    BYTE* dv = owner_->TakePicture();
     if (!dv)
         return nullptr;
     reader_->ReadVideoFrame(std::max<LONG>(n, 0), static_cast<DWORD>(Geometry().dvFrameSize), dv);
     DecodeDv(DecodeDescription(), dv, slot->picture);
-    GivePicture(dv);
+    owner_->GivePicture(dv);
     ++decodes_;
     return slot->picture;
 }
@@ -166,7 +163,7 @@ void RtSpeedClip::RenderFields(LONG frame, BYTE* picture)
 {
     const auto pos = FieldPositions(frame);
     RtSpeedJob job{picture, Geometry().width * 2, Geometry().height, {}, RtSpeedVariant::kPlain};
-    if (RtCpuFlags().sseInteger || RtCpuFlags().mmx)
+    if (owner_->Cpu().sseInteger || owner_->Cpu().mmx)
         job.variant = RtSpeedVariant::kVector;
     for (int field = 0; field < 2; ++field) {
         const auto [position, fraction] = pos[static_cast<std::size_t>(field)];
@@ -200,7 +197,7 @@ void RtSpeedClip::RenderFields(LONG frame, BYTE* picture)
                 r = {RtFieldOp::kBlend, {a, 0, false}, {a, 1, true}, kUnit - fraction};
         }
     }
-    FieldPair().Run(
+    owner_->FieldPair().Run(
         kFieldSpeedClip, [](void* arg, int field) { SpeedField(*static_cast<RtSpeedJob*>(arg), field); }, &job);
 }
 
@@ -230,13 +227,13 @@ void RtSpeedClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
         }
     } else if (Threaded()) {
         if (stream_ >= 0) {
-            if (!WaitDecode(stream_))
+            if (!owner_->WaitDecode(stream_))
                 dvSource_ = nullptr;
             EmulateRgb(picture);
             CopyToFollowers();
         }
     } else if (picture) {
-        BYTE* work = TakePicture(owner_->Services());
+        BYTE* work = owner_->TakePicture();
         if (!work) {
             FillErrorPicture(picture, g.width, g.height);
             return;
@@ -244,28 +241,15 @@ void RtSpeedClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
         ReadDvFrame(frame, work);
         DecodeDv(DecodeDescription(), work, picture);
         EmulateRgb(picture);
-        GivePicture(work);
+        owner_->GivePicture(work);
     }
-    if (picture && (flags_ & kClipProcessed)) {
-        BYTE* work = TakePicture(owner_->Services());
-        if (work)
-            FilterPicture(picture, work);
-        else
-            FillErrorPicture(picture, g.width, g.height);
-        GivePicture(work);
-    }
-    if (dvFrame) {
-        if (dvSource_ && passThrough_)
-            std::memcpy(dvFrame, dvSource_, g.dvFrameSize);
-        else
-            CopyRenderDv(dvFrame);
-    }
+    FinishFrame(picture, dvFrame, kClipProcessed);
 }
 
 void RtSpeedClip::DropCache()
 {
     for (CacheEntry& e : cache_) {
-        GivePicture(e.picture);
+        owner_->GivePicture(e.picture);
         e = {};
     }
 }

@@ -39,7 +39,7 @@ void SpeedField(const RtSpeedJob& job, int field);
 
 class RtSpeedClip final : public RtFileClip {
 public:
-    RtSpeedClip(RtCutList* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, DWORD clipFlags);
+    RtSpeedClip(RtContext* owner, RtSegment* segment, LONG layer, const HostMediaClip& clip, DWORD clipFlags);
     ~RtSpeedClip() override;
 
     LONG TrimStart(LONG frame) override;

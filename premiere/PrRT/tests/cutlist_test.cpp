@@ -393,17 +393,17 @@ TEST_F(CutListTest, SparePicturesBeyondEightGoBackToTheHost)
     const LONG before = host->LiveBlocks();
     std::vector<BYTE*> pictures;
     for (int i = 0; i < 10; ++i) {
-        pictures.push_back(TakePicture(List().Services()));
+        pictures.push_back(List().TakePicture());
         ASSERT_TRUE(pictures.back());
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pictures.back()) % 16, 0u);
     }
     EXPECT_GE(host->LiveBlocks(), before + 1);
     const LONG taken = host->LiveBlocks();
     for (BYTE* p : pictures)
-        GivePicture(p);
+        List().GivePicture(p);
     EXPECT_EQ(host->LiveBlocks(), taken - 1);
-    GivePicture(nullptr);
-    GivePicture(pictures[0]); // not in use any more: nothing happens
+    List().GivePicture(nullptr);
+    List().GivePicture(pictures[0]); // not in use any more: nothing happens
     EXPECT_EQ(host->LiveBlocks(), taken - 1);
 }
 
