@@ -81,8 +81,13 @@ TEST_P(BoardReceive, HandBuiltProgramFillsSlotsWithTheTapesFrames)
 INSTANTIATE_TEST_SUITE_P(Standards, BoardReceive, ::testing::Values(VideoStandard::NTSC, VideoStandard::PAL));
 
 // A loaded host runs the board's clock thread and the driver's interrupt
-// thread late, here each by 2.5 frame periods now and then. The board's own
-// timing is unchanged by that, so every tape frame still reaches the ring.
+// thread late: here the clock's thread and the routine, while it keeps the
+// program stopped, each by 2.5 frame periods now and then, and the thread's
+// wake for an interrupt now and then by more periods than the ring has slots.
+// The test's host waits on the line as the driver's interrupt thread does,
+// ready to run the routine at once, so the board waits for it as a real board
+// waits for a routine that runs at device level. The board's own timing is
+// unchanged by all that, so every tape frame still reaches the ring.
 TEST(BoardReceiveRealTime, AHostThatRunsTheBoardOrTheInterruptRoutineLateLosesNoFrame)
 {
     constexpr VideoStandard kStandard = VideoStandard::NTSC;
@@ -91,6 +96,7 @@ TEST(BoardReceiveRealTime, AHostThatRunsTheBoardOrTheInterruptRoutineLateLosesNo
     constexpr std::size_t kFrames = 60;
     constexpr SimTime kPeriod = frame_period_start(kStandard, 1);
     constexpr std::chrono::nanoseconds kLate(5 * kPeriod / 2);
+    constexpr std::chrono::nanoseconds kLateWake((kSlots + 2) * kPeriod);
     kova::test::PrivateFolders dir;
     const auto tape = write_marked_tape(dir.Path("tape.dv"), kStandard, 150);
     ASSERT_EQ(tape.size(), 150u);
@@ -107,6 +113,7 @@ TEST(BoardReceiveRealTime, AHostThatRunsTheBoardOrTheInterruptRoutineLateLosesNo
     // The deck answers once the bus reset at power-up has ended.
     ASSERT_TRUE(kova::test::WaitUntil([&] { return driver.play() == Ack::Complete; }, std::chrono::seconds(10)));
     driver.start_receive_program(*buffer, kSlots, kFrameSize);
+    board.set_interrupt_dispatch_ready(true);
 
     // The clock's thread held up every ten periods, between the deck's frame and the next tick.
     const std::int64_t first = frame_period_at(kStandard, board.clock().now()) + 5;
@@ -121,8 +128,11 @@ TEST(BoardReceiveRealTime, AHostThatRunsTheBoardOrTheInterruptRoutineLateLosesNo
     while (markers.size() < kFrames && std::chrono::steady_clock::now() < deadline) {
         if (!board.wait_interrupt(std::chrono::milliseconds(100)))
             continue;
+        // Every twentieth interrupt's thread wakes longer after the line rose than the ring alone could bridge.
+        if (++interrupts % 20 == 0)
+            std::this_thread::sleep_for(kLateWake);
         // Every seventh routine's thread is held up while the program is stopped.
-        ASSERT_TRUE(driver.service_interrupt(++interrupts % 7 == 0 ? kLate : std::chrono::nanoseconds{}));
+        ASSERT_TRUE(driver.service_interrupt(interrupts % 7 == 0 ? kLate : std::chrono::nanoseconds{}));
         for (const std::uint32_t now = SlotIndex(buffer); slot != now; slot = (slot + 1) % kSlots)
             markers.push_back(marker_of(buffer->data + 0x14000 + slot * kFrameSize));
     }
