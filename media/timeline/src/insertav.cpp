@@ -7,7 +7,6 @@
 
 using timeline::ClampEntryRange;
 using timeline::GuardMemory;
-using timeline::MediaFileExists;
 
 // ---- Adding ----
 
@@ -25,50 +24,38 @@ BOOL CMltAvi::AddInsertEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, 
 
 BOOL CMltAvi::LoadInsertEntry(const std::string& path, DWORD in, DWORD out, DWORD start)
 {
-    if (!MediaFileExists(path)) {
-        ReportMissingMedia(path);
-        return FALSE;
-    }
-    return GuardMemory(owner, [&] {
-        CAVIThread* clip = AcquireClip(path);
-        return clip && AddInsertEntry(static_cast<LONG>(insertTrack.Count()), clip, in, out, start);
-    });
+    return PlaceEntry(InsertKind(start), {.path = path, .in = in, .out = out}).Ok();
 }
 
 BOOL CMltAvi::LoadGeneratedInsertEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
                                        DWORD start, const std::string& stillFile)
 {
-    return GuardMemory(owner, [&] {
-        CAVIThread* clip = AcquireGeneratedClip(path, frame, frameSize, stillFile);
-        return clip && AddInsertEntry(static_cast<LONG>(insertTrack.Count()), clip, kGeneratedInFrame,
-                                      kGeneratedInFrame + GeneratedDuration(duration) - 1, start);
-    });
+    return PlaceEntry(InsertKind(start), {.path = path,
+                                          .generated = TRUE,
+                                          .frame = frame,
+                                          .frameSize = frameSize,
+                                          .duration = duration,
+                                          .stillFile = stillFile})
+        .Ok();
 }
 
 BOOL CMltAvi::InsertInsertEntry(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start)
 {
-    if (index < 0 || static_cast<DWORD>(index) > insertTrack.Count() || !WaitJobIdle())
-        return FALSE;
-    if (!MediaFileExists(path)) {
-        ReportFailure(owner, LastErrorResult(path));
-        return FALSE;
-    }
-    return GuardMemory(owner, [&] {
-        CAVIThread* clip = AcquireClip(path);
-        return clip && AddInsertEntry(index, clip, in, out, start);
-    });
+    return PlaceEntry(InsertKind(start), {.arrival = Arrival::Edit, .index = index, .path = path, .in = in, .out = out})
+        .Ok();
 }
 
 BOOL CMltAvi::InsertGeneratedInsertEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
                                          DWORD duration, DWORD start)
 {
-    if (index < 0 || static_cast<DWORD>(index) > insertTrack.Count() || !WaitJobIdle())
-        return FALSE;
-    return GuardMemory(owner, [&] {
-        CAVIThread* clip = AcquireGeneratedClip(path, frame, frameSize, std::string());
-        return clip && AddInsertEntry(index, clip, kGeneratedInFrame,
-                                      kGeneratedInFrame + GeneratedDuration(duration) - 1, start);
-    });
+    return PlaceEntry(InsertKind(start), {.arrival = Arrival::Edit,
+                                          .index = index,
+                                          .path = path,
+                                          .generated = TRUE,
+                                          .frame = frame,
+                                          .frameSize = frameSize,
+                                          .duration = duration})
+        .Ok();
 }
 
 // ---- Removing, moving, trimming, replacing ----

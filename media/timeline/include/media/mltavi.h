@@ -822,6 +822,43 @@ private:
     // The clip's source audio rate; when unknown and no revalidation is
     // pending, what the audio of its first frame says.
     WORD ProbeAudioRate(CAVIThread* clip);
+    // ---- Placing an entry on any track ----
+    // An entry arrives appended by a project load (a missing file gets the
+    // load's notice) or put at an index by an edit (after the running job
+    // stopped; a missing file gets the system's text). Its media is a file
+    // over in .. out, or a generated still of duration frames made from a
+    // frame in memory or, when stillFile is named, from that kept file.
+    enum class Arrival { Load, Edit };
+    struct EntryRequest {
+        Arrival arrival = Arrival::Load;
+        LONG index = 0; // an edit's place
+        const std::string& path;
+        DWORD in = 0;
+        DWORD out = 0;
+        BOOL generated = FALSE;
+        const BYTE* frame = nullptr;
+        DWORD frameSize = 0;
+        DWORD duration = 0;
+        std::string stillFile;
+    };
+    // What sets the three track kinds apart: how many entries the track
+    // holds, whether its clips are WAVE files of the sound pool, and how a
+    // clip enters the track over in .. out.
+    struct TrackKind {
+        DWORD count = 0;
+        BOOL wave = FALSE;
+        std::function<BOOL(LONG index, CAVIThread* clip, DWORD in, DWORD out)> add;
+    };
+    TrackKind MainKind(Arrival arrival, BOOL keepFrameAudio);
+    TrackKind InsertKind(DWORD start);
+    TrackKind ExAudioKind(LONG row, DWORD start);
+    // The one path of an entry into a track: the place and the file checked,
+    // the clip taken from its pool, the entry added. What went wrong, shown
+    // (a refused place is said by nothing but the result).
+    EngineResult PlaceEntry(const TrackKind& kind, const EntryRequest& request);
+    // The request's clip from the kind's pool; null, with the cause where
+    // the opening gave one, on failure.
+    CAVIThread* AcquireEntryClip(const TrackKind& kind, const EntryRequest& request, EngineResult* cause);
     // Puts an entry into Main AV at index (an insert also ripples) or into
     // Insert AV, once its clip is known; FALSE (an unused new clip let go)
     // when the range is refused.
