@@ -661,7 +661,8 @@ public:
     // the one before it from the running input) and its frames.
     // GetWriteFailed tells whether the last list was aborted.
 
-    static constexpr LONG kJobCaptureList = 3;
+    // Run where the job runner runs a capture: with the capture-busy word set.
+    static constexpr LONG kJobCaptureList = kJobDeckCapture;
     // The job body; the display frame counts the running item's frames.
     void CaptureClipList();
     // From another thread: the running item ends, or the list ends after it.
@@ -1078,8 +1079,6 @@ private:
 
     // ---- Batch capture of a clip list: the job's steps and state ----
     struct CaptureListRun;
-    // Job mode 3 around CaptureClipList, with the capture-busy word set.
-    void RunCaptureList();
     // Every target reopened for writing, its header written and its capture
     // state prepared; FALSE, said with the file's name, when a named target
     // cannot be made.
@@ -1108,9 +1107,15 @@ private:
     std::atomic<DWORD> endListRequest{0};
 
     // ---- Playback and the transport: the job thread and the output ----
-    // A job's body by its mode, and its end: the object idle before the
-    // end message goes out, so that the owner may start the next job.
-    void RunJob();
+    // The bodies CAVIThread's job runner runs by mode: the capture job is
+    // the clip list, which finishes its own targets (nothing is reopened),
+    // the play job the sequence, the other modes the render workers. And the
+    // job's end: the object idle before the end message goes out, so that
+    // the owner may start the next job.
+    void RunCaptureJob() override { CaptureClipList(); }
+    void RunPlayJob() override { PlaySequence(); }
+    void ReopenCapturedClip() override {}
+    void RunOtherJob() override;
     void FinishJob(WPARAM command, LPARAM value) override;
     // Job mode 2, and its steps: one timeline frame into a ring slot and
     // over to the board; the preroll and the start (FALSE: the play ends
