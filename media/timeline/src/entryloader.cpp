@@ -5,6 +5,8 @@
 
 #include "trackentry.h"
 
+#include <utility>
+
 using timeline::GuardMemory;
 using timeline::MediaFileExists;
 
@@ -42,6 +44,19 @@ EngineResult CMltAvi::PlaceEntry(const TrackKind& kind, const EntryRequest& requ
     if (!added && cause)
         cause = EngineResult{ERROR_NOT_ENOUGH_MEMORY, request.path, {}};
     return cause;
+}
+
+CMltAvi::EntryRequest CMltAvi::StillRequest(Arrival arrival, LONG index, const std::string& path, const BYTE* frame,
+                                            DWORD frameSize, DWORD duration, std::string stillFile)
+{
+    return {.arrival = arrival,
+            .index = index,
+            .path = path,
+            .generated = TRUE,
+            .frame = frame,
+            .frameSize = frameSize,
+            .duration = duration,
+            .stillFile = std::move(stillFile)};
 }
 
 CAVIThread* CMltAvi::AcquireEntryClip(const TrackKind& kind, const EntryRequest& request, EngineResult* cause)

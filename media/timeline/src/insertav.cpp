@@ -30,12 +30,7 @@ BOOL CMltAvi::LoadInsertEntry(const std::string& path, DWORD in, DWORD out, DWOR
 BOOL CMltAvi::LoadGeneratedInsertEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
                                        DWORD start, const std::string& stillFile)
 {
-    return PlaceEntry(InsertKind(start), {.path = path,
-                                          .generated = TRUE,
-                                          .frame = frame,
-                                          .frameSize = frameSize,
-                                          .duration = duration,
-                                          .stillFile = stillFile})
+    return PlaceEntry(InsertKind(start), StillRequest(Arrival::Load, 0, path, frame, frameSize, duration, stillFile))
         .Ok();
 }
 
@@ -48,14 +43,7 @@ BOOL CMltAvi::InsertInsertEntry(LONG index, const std::string& path, DWORD in, D
 BOOL CMltAvi::InsertGeneratedInsertEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
                                          DWORD duration, DWORD start)
 {
-    return PlaceEntry(InsertKind(start), {.arrival = Arrival::Edit,
-                                          .index = index,
-                                          .path = path,
-                                          .generated = TRUE,
-                                          .frame = frame,
-                                          .frameSize = frameSize,
-                                          .duration = duration})
-        .Ok();
+    return PlaceEntry(InsertKind(start), StillRequest(Arrival::Edit, index, path, frame, frameSize, duration, {})).Ok();
 }
 
 // ---- Removing, moving, trimming, replacing ----

@@ -51,12 +51,8 @@ EngineResult CMltAvi::LoadMainEntry(const std::string& path, DWORD in, DWORD out
 BOOL CMltAvi::LoadGeneratedMainEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
                                      const std::string& stillFile)
 {
-    return PlaceEntry(MainKind(Arrival::Load, FALSE), {.path = path,
-                                                       .generated = TRUE,
-                                                       .frame = frame,
-                                                       .frameSize = frameSize,
-                                                       .duration = duration,
-                                                       .stillFile = stillFile})
+    return PlaceEntry(MainKind(Arrival::Load, FALSE),
+                      StillRequest(Arrival::Load, 0, path, frame, frameSize, duration, stillFile))
         .Ok();
 }
 
@@ -90,13 +86,8 @@ BOOL CMltAvi::InsertMainEntry(LONG index, const std::string& path, DWORD in, DWO
 BOOL CMltAvi::InsertGeneratedMainEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
                                        DWORD duration)
 {
-    return PlaceEntry(MainKind(Arrival::Edit, FALSE), {.arrival = Arrival::Edit,
-                                                       .index = index,
-                                                       .path = path,
-                                                       .generated = TRUE,
-                                                       .frame = frame,
-                                                       .frameSize = frameSize,
-                                                       .duration = duration})
+    return PlaceEntry(MainKind(Arrival::Edit, FALSE),
+                      StillRequest(Arrival::Edit, index, path, frame, frameSize, duration, {}))
         .Ok();
 }
 

@@ -842,6 +842,9 @@ private:
         DWORD duration = 0;
         std::string stillFile;
     };
+    // A generated still's request, placed at index by an edit.
+    static EntryRequest StillRequest(Arrival arrival, LONG index, const std::string& path, const BYTE* frame,
+                                     DWORD frameSize, DWORD duration, std::string stillFile);
     // What sets the three track kinds apart: how many entries the track
     // holds, whether its clips are WAVE files of the sound pool, and how a
     // clip enters the track over in .. out.
