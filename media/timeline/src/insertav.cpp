@@ -205,25 +205,8 @@ void CMltAvi::RippleShift(LONG from, LONG delta)
     timeline::ShiftFreeEntries(insertTrack, from, delta);
 
     // Titles move with the sequence where their new place is free; one that
-    // cannot keeps its place and is rendered again. Walking against the
-    // shift lets each title move into the place its neighbour leaves.
-    const auto count = static_cast<LONG>(titles.size());
-    for (LONG n = 0; n < count; ++n) {
-        const LONG i = delta > 0 ? count - 1 - n : n;
-        const LONGLONG start = titles[i].start;
-        if (start < from)
-            continue;
-        const LONGLONG moved = start + delta;
-        if (moved < 0) {
-            if (IsTitlePlacementFree(i, 0))
-                titles[i].start = 0;
-            DiscardRenderedTitle(i);
-        } else if (IsTitlePlacementFree(i, static_cast<DWORD>(moved))) {
-            titles[i].start = static_cast<DWORD>(moved);
-        } else {
-            DiscardRenderedTitle(i);
-        }
-    }
+    // cannot keeps its place and is rendered again.
+    titles.Shift(from, delta);
 
     timeline::ShiftFreeEntries(exAudio[0], from, delta);
     timeline::ShiftFreeEntries(exAudio[1], from, delta);

@@ -16,6 +16,7 @@
 #include "media/effectengine.h"
 #include "media/effectparam.h"
 #include "media/sndthread.h"
+#include "media/titlelist.h"
 #include "titles/titleobj.h"
 #include "platform/bitmapinfo.h"
 
@@ -230,7 +231,11 @@ public:
     // While set no transition or title is found at any frame.
     void SetEffectsOff(BOOL on) { effectsOff = on ? 1 : 0; }
     // While set discarding a rendered transition or title does nothing.
-    void SetDiscardHold(BOOL on) { discardHold = on ? 1 : 0; }
+    void SetDiscardHold(BOOL on)
+    {
+        discardHold = on ? 1 : 0;
+        titles.SetDiscardHold(on);
+    }
     // Row 1 goes to the second stereo pair when the output is 32 kHz
     // 12-bit and row 1 plays at 32000 Hz.
     void SetFourChannelMode(BOOL on) { fourChannelMode = on ? 1 : 0; }
@@ -770,24 +775,9 @@ private:
     DWORD dualProcessor = 0;
     DWORD newerSystem = 1;
     DWORD effectsOff = 0;  // SetEffectsOff
-    DWORD discardHold = 0; // SetDiscardHold
+    DWORD discardHold = 0; // SetDiscardHold, for the transitions
 
-    // A title over the sequence.
-    struct TitleEntry {
-        DWORD start = 0;
-        DWORD duration = 0;
-        DWORD inDuration = 0; // frames of the in effect at the start
-        std::string inEffect; // effect manager names
-        std::vector<BYTE> inParams;
-        DWORD outDuration = 0; // frames of the out effect at the end
-        std::string outEffect;
-        std::vector<BYTE> outParams;
-        std::unique_ptr<CTitleObj> title;
-        std::unique_ptr<std::string> fileName;   // the rendered file's
-        std::unique_ptr<CNoBufferingFile> file; // open for reading while rendered
-        WORD rendered = 0; // the file holds the title's frames
-    };
-    std::vector<TitleEntry> titles;
+    CTitleList titles;
 
     // Row 1 to the second stereo pair (SetFourChannelMode).
     DWORD fourChannelMode = 0;
