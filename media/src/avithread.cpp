@@ -32,22 +32,23 @@ CAVIThread::~CAVIThread()
 
 BOOL CAVIThread::StartJob(LONG mode, const std::string& path, LONG, HWND ownerWindow)
 {
-    if (busy.exchange(TRUE))
+    if (!BeginJob(thread_, mode, ownerWindow))
         return FALSE;
-    // The last job's thread has posted its end message and is returning.
-    if (thread_.joinable())
-        thread_.join();
+    clipPath = path;
+    thread_ = std::thread(&CAVIThread::RunJob, this);
+    return TRUE;
+}
+
+void CAVIThread::SetUpJobRun(LONG mode, HWND ownerWindow)
+{
     jobState = kStateIdle;
     jobMode = mode;
-    clipPath = path;
     owner = ownerWindow;
     displayFrame = currentFrame;
     // Cleared here, not on the job's thread: a stop asked for before that
     // thread starts must still stop the job.
     stopRequest = FALSE;
     onOwnThread = TRUE;
-    thread_ = std::thread(&CAVIThread::RunJob, this);
-    return TRUE;
 }
 
 void CAVIThread::RunJob()
@@ -70,6 +71,7 @@ void CAVIThread::RunJob()
         FinishJob(kScrubEndedCommand, currentFrame);
         break;
     default:
+        RunOtherJob();
         FinishJob(0, 0);
         break;
     }

@@ -25,21 +25,10 @@ CSNDThread::~CSNDThread()
 
 BOOL CSNDThread::StartJob(LONG mode, const std::string& path, LONG, HWND ownerWindow)
 {
-    if (busy.exchange(TRUE))
+    if (!BeginJob(jobThread, mode & 0x0F, ownerWindow))
         return FALSE;
-    // The last job's thread has posted its end message and is returning.
-    if (jobThread.joinable())
-        jobThread.join();
     soundActivated = (mode & kSoundActivatedJob) != 0;
-    jobState = kStateIdle;
-    jobMode = mode & 0x0F;
     clipPath = path;
-    displayFrame = currentFrame;
-    owner = ownerWindow;
-    // Cleared here, not on the job's thread: a stop asked for before that
-    // thread starts must still stop the job.
-    stopRequest = FALSE;
-    onOwnThread = TRUE;
     jobThread = std::thread([this] { RunJob(); });
     return TRUE;
 }

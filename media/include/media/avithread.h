@@ -207,6 +207,22 @@ protected:
     // second that really sounds; then the conversion of a buffered second by it.
     void DecideSecondRate(DWORD bytes);
     DWORD ConvertSecondRate(std::int16_t* buffer, DWORD bytes, ResamplerState& first, ResamplerState& second);
+    // The start every job takes, on the job thread the caller keeps (each
+    // class keeps its own last, so that it is joined before that class's
+    // members go): FALSE while a job runs; else the last job's thread joined
+    // and the run set up for mode and its owner. The caller then starts it.
+    template <class Thread>
+    BOOL BeginJob(Thread& worker, LONG mode, HWND ownerWindow)
+    {
+        if (busy.exchange(TRUE))
+            return FALSE;
+        // The last job's thread has posted its end message and is returning.
+        if (worker.joinable())
+            worker.join();
+        SetUpJobRun(mode, ownerWindow);
+        return TRUE;
+    }
+    void SetUpJobRun(LONG mode, HWND ownerWindow);
     // A job thread's body: the job of jobMode run, then FinishJob.
     void RunJob();
     // The job over: its settings reset, the object idle, and command (if
@@ -217,6 +233,8 @@ protected:
     virtual void RunCaptureJob();
     virtual void RunPlayJob() { PlayToDevice(); }
     virtual void ReopenCapturedClip() { Open(clipPath, TRUE); }
+    // A job mode of a derived object's own, which ends without a message.
+    virtual void RunOtherJob() {}
     // The job bodies.
     void CaptureToAvi();
     void PlayToDevice();

@@ -47,13 +47,6 @@ struct CMltAvi::CaptureListRun {
     LONG runningItem = -1;   // the item the list was at when it ended
 };
 
-void CMltAvi::RunCaptureList()
-{
-    SetCaptureBusyFlag(1);
-    CaptureClipList();
-    SetCaptureBusyFlag(0);
-}
-
 void CMltAvi::CaptureClipList()
 {
     CaptureListRun run;

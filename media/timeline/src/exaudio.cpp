@@ -5,8 +5,6 @@
 #include "trackentry.h"
 
 using timeline::ClampEntryRange;
-using timeline::GuardMemory;
-using timeline::MediaFileExists;
 
 namespace {
 
@@ -26,30 +24,14 @@ BOOL CMltAvi::AddExAudioEntry(LONG row, LONG index, CSNDThread* sound, DWORD in,
 
 BOOL CMltAvi::LoadExAudioEntry(LONG row, const std::string& path, DWORD in, DWORD out, DWORD start)
 {
-    if (!ValidRow(row))
-        return FALSE;
-    if (!MediaFileExists(path)) {
-        ReportMissingMedia(path);
-        return FALSE;
-    }
-    return GuardMemory(owner, [&] {
-        CSNDThread* sound = AcquireSound(path, TRUE);
-        return sound && AddExAudioEntry(row, static_cast<LONG>(exAudio[row].Count()), sound, in, out, start);
-    });
+    return ValidRow(row) && PlaceEntry(ExAudioKind(row, start), {.path = path, .in = in, .out = out}).Ok();
 }
 
 BOOL CMltAvi::InsertExAudioEntry(LONG row, LONG index, const std::string& path, DWORD in, DWORD out, DWORD start)
 {
-    if (!ValidRow(row) || index < 0 || static_cast<DWORD>(index) > exAudio[row].Count() || !WaitJobIdle())
-        return FALSE;
-    if (!MediaFileExists(path)) {
-        ReportFailure(owner, LastErrorResult(path));
-        return FALSE;
-    }
-    return GuardMemory(owner, [&] {
-        CSNDThread* sound = AcquireSound(path, FALSE);
-        return sound && AddExAudioEntry(row, index, sound, in, out, start);
-    });
+    return ValidRow(row) &&
+           PlaceEntry(ExAudioKind(row, start), {.arrival = Arrival::Edit, .index = index, .path = path, .in = in, .out = out})
+               .Ok();
 }
 
 BOOL CMltAvi::RemoveExAudioEntry(LONG row, LONG index)

@@ -82,7 +82,7 @@ void CMltAvi::KeepRenderedEffectFiles()
     for (TransitionEntry& transition : transitions)
         if (transition.rendered)
             keep(transition.fileName.get(), transition.file);
-    for (TitleEntry& title : titles)
+    for (CTitleList::Entry& title : titles)
         if (title.rendered)
             keep(title.fileName.get(), title.file);
 }
@@ -96,7 +96,7 @@ void CMltAvi::ListGeneratedClipFiles(std::vector<std::string>& list) const
     for (const TransitionEntry& transition : transitions)
         if (transition.rendered && transition.fileName)
             list.push_back(*transition.fileName);
-    for (const TitleEntry& title : titles)
+    for (const CTitleList::Entry& title : titles)
         if (title.rendered && title.fileName)
             list.push_back(*title.fileName);
 }
@@ -117,7 +117,7 @@ void CMltAvi::DeleteGeneratedClipFiles()
     for (TransitionEntry& transition : transitions)
         if (transition.rendered)
             drop(transition.fileName, transition.file, transition.rendered);
-    for (TitleEntry& title : titles)
+    for (CTitleList::Entry& title : titles)
         if (title.rendered)
             drop(title.fileName, title.file, title.rendered);
 }
@@ -262,12 +262,12 @@ BOOL CMltAvi::HasUnrenderedEffects() const
     if (GetMainCount() == 0 || GetSyncRec())
         return FALSE;
     return std::any_of(transitions.begin(), transitions.end(), [](const auto& t) { return t.rendered == 0; }) ||
-           std::any_of(titles.begin(), titles.end(), [](const TitleEntry& t) { return t.rendered == 0; });
+           titles.AnyUnrendered();
 }
 
 BOOL CMltAvi::CanRender() const
 {
-    return GetMainCount() != 0 && !GetSyncRec() && (GetTransitionCount() != 0 || !titles.empty());
+    return GetMainCount() != 0 && !GetSyncRec() && (GetTransitionCount() != 0 || titles.Count() != 0);
 }
 
 // ---- Export mode ----

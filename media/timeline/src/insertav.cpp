@@ -7,7 +7,6 @@
 
 using timeline::ClampEntryRange;
 using timeline::GuardMemory;
-using timeline::MediaFileExists;
 
 // ---- Adding ----
 
@@ -25,50 +24,26 @@ BOOL CMltAvi::AddInsertEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, 
 
 BOOL CMltAvi::LoadInsertEntry(const std::string& path, DWORD in, DWORD out, DWORD start)
 {
-    if (!MediaFileExists(path)) {
-        ReportMissingMedia(path);
-        return FALSE;
-    }
-    return GuardMemory(owner, [&] {
-        CAVIThread* clip = AcquireClip(path);
-        return clip && AddInsertEntry(static_cast<LONG>(insertTrack.Count()), clip, in, out, start);
-    });
+    return PlaceEntry(InsertKind(start), {.path = path, .in = in, .out = out}).Ok();
 }
 
 BOOL CMltAvi::LoadGeneratedInsertEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
                                        DWORD start, const std::string& stillFile)
 {
-    return GuardMemory(owner, [&] {
-        CAVIThread* clip = AcquireGeneratedClip(path, frame, frameSize, stillFile);
-        return clip && AddInsertEntry(static_cast<LONG>(insertTrack.Count()), clip, kGeneratedInFrame,
-                                      kGeneratedInFrame + GeneratedDuration(duration) - 1, start);
-    });
+    return PlaceEntry(InsertKind(start), StillRequest(Arrival::Load, 0, path, frame, frameSize, duration, stillFile))
+        .Ok();
 }
 
 BOOL CMltAvi::InsertInsertEntry(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start)
 {
-    if (index < 0 || static_cast<DWORD>(index) > insertTrack.Count() || !WaitJobIdle())
-        return FALSE;
-    if (!MediaFileExists(path)) {
-        ReportFailure(owner, LastErrorResult(path));
-        return FALSE;
-    }
-    return GuardMemory(owner, [&] {
-        CAVIThread* clip = AcquireClip(path);
-        return clip && AddInsertEntry(index, clip, in, out, start);
-    });
+    return PlaceEntry(InsertKind(start), {.arrival = Arrival::Edit, .index = index, .path = path, .in = in, .out = out})
+        .Ok();
 }
 
 BOOL CMltAvi::InsertGeneratedInsertEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
                                          DWORD duration, DWORD start)
 {
-    if (index < 0 || static_cast<DWORD>(index) > insertTrack.Count() || !WaitJobIdle())
-        return FALSE;
-    return GuardMemory(owner, [&] {
-        CAVIThread* clip = AcquireGeneratedClip(path, frame, frameSize, std::string());
-        return clip && AddInsertEntry(index, clip, kGeneratedInFrame,
-                                      kGeneratedInFrame + GeneratedDuration(duration) - 1, start);
-    });
+    return PlaceEntry(InsertKind(start), StillRequest(Arrival::Edit, index, path, frame, frameSize, duration, {})).Ok();
 }
 
 // ---- Removing, moving, trimming, replacing ----
@@ -230,25 +205,8 @@ void CMltAvi::RippleShift(LONG from, LONG delta)
     timeline::ShiftFreeEntries(insertTrack, from, delta);
 
     // Titles move with the sequence where their new place is free; one that
-    // cannot keeps its place and is rendered again. Walking against the
-    // shift lets each title move into the place its neighbour leaves.
-    const auto count = static_cast<LONG>(titles.size());
-    for (LONG n = 0; n < count; ++n) {
-        const LONG i = delta > 0 ? count - 1 - n : n;
-        const LONGLONG start = titles[i].start;
-        if (start < from)
-            continue;
-        const LONGLONG moved = start + delta;
-        if (moved < 0) {
-            if (IsTitlePlacementFree(i, 0))
-                titles[i].start = 0;
-            DiscardRenderedTitle(i);
-        } else if (IsTitlePlacementFree(i, static_cast<DWORD>(moved))) {
-            titles[i].start = static_cast<DWORD>(moved);
-        } else {
-            DiscardRenderedTitle(i);
-        }
-    }
+    // cannot keeps its place and is rendered again.
+    titles.Shift(from, delta);
 
     timeline::ShiftFreeEntries(exAudio[0], from, delta);
     timeline::ShiftFreeEntries(exAudio[1], from, delta);

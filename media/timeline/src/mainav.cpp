@@ -11,7 +11,6 @@
 
 using timeline::ClampEntryRange;
 using timeline::GuardMemory;
-using timeline::MediaFileExists;
 
 // ---- Adding ----
 
@@ -46,35 +45,15 @@ BOOL CMltAvi::AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BO
 
 EngineResult CMltAvi::LoadMainEntry(const std::string& path, DWORD in, DWORD out, BOOL keepFrameAudio)
 {
-    if (!MediaFileExists(path))
-        return ReportMissingMedia(path);
-    EngineResult cause;
-    const BOOL added = GuardMemory(owner, [&] {
-        CAVIThread* clip = AcquireClip(path, &cause);
-        if (!clip)
-            return FALSE;
-        if (!AddMainEntry(static_cast<LONG>(GetMainCount()), clip, in, out, FALSE)) {
-            cause = EngineResult{ERROR_INVALID_PARAMETER, path, {}};
-            return FALSE;
-        }
-        // The timeline then hears the audio inside the DV frames.
-        if (keepFrameAudio)
-            clip->hasAudio = FALSE;
-        return TRUE;
-    });
-    if (!added && cause)
-        cause = EngineResult{ERROR_NOT_ENOUGH_MEMORY, path, {}};
-    return cause;
+    return PlaceEntry(MainKind(Arrival::Load, keepFrameAudio), {.path = path, .in = in, .out = out});
 }
 
 BOOL CMltAvi::LoadGeneratedMainEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
                                      const std::string& stillFile)
 {
-    return GuardMemory(owner, [&] {
-        CAVIThread* clip = AcquireGeneratedClip(path, frame, frameSize, stillFile);
-        return clip && AddMainEntry(static_cast<LONG>(GetMainCount()), clip, kGeneratedInFrame,
-                                    kGeneratedInFrame + GeneratedDuration(duration) - 1, FALSE);
-    });
+    return PlaceEntry(MainKind(Arrival::Load, FALSE),
+                      StillRequest(Arrival::Load, 0, path, frame, frameSize, duration, stillFile))
+        .Ok();
 }
 
 BOOL CMltAvi::AppendAviFile(const std::string& path, DWORD in, DWORD out)
@@ -99,28 +78,17 @@ BOOL CMltAvi::AppendAviFile(const std::string& path, DWORD in, DWORD out)
 
 BOOL CMltAvi::InsertMainEntry(LONG index, const std::string& path, DWORD in, DWORD out)
 {
-    if (index < 0 || static_cast<DWORD>(index) > GetMainCount() || !WaitJobIdle())
-        return FALSE;
-    if (!MediaFileExists(path)) {
-        ReportFailure(owner, LastErrorResult(path));
-        return FALSE;
-    }
-    return GuardMemory(owner, [&] {
-        CAVIThread* clip = AcquireClip(path);
-        return clip && AddMainEntry(index, clip, in, out, TRUE);
-    });
+    return PlaceEntry(MainKind(Arrival::Edit, FALSE),
+                      {.arrival = Arrival::Edit, .index = index, .path = path, .in = in, .out = out})
+        .Ok();
 }
 
 BOOL CMltAvi::InsertGeneratedMainEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
                                        DWORD duration)
 {
-    if (index < 0 || static_cast<DWORD>(index) > GetMainCount() || !WaitJobIdle())
-        return FALSE;
-    return GuardMemory(owner, [&] {
-        CAVIThread* clip = AcquireGeneratedClip(path, frame, frameSize, std::string());
-        return clip && AddMainEntry(index, clip, kGeneratedInFrame,
-                                    kGeneratedInFrame + GeneratedDuration(duration) - 1, TRUE);
-    });
+    return PlaceEntry(MainKind(Arrival::Edit, FALSE),
+                      StillRequest(Arrival::Edit, index, path, frame, frameSize, duration, {}))
+        .Ok();
 }
 
 // ---- Removing and moving ----

@@ -54,7 +54,7 @@ BOOL CMltAvi::ClearTimeline()
     insertTrack = FreeTrack<CAVIThread>{};
     clipPool.clear();
     ClearTransitions();
-    titles.clear();
+    titles.Clear();
     exAudio[0] = FreeTrack<CSNDThread>{};
     exAudio[1] = FreeTrack<CSNDThread>{};
     soundPool.clear();

@@ -79,7 +79,7 @@ std::optional<CMltAvi::TitleView> CMltAvi::GetTitleView(LONG index) const
 {
     if (!IsTitleValid(index))
         return std::nullopt;
-    const TitleEntry& t = titles[index];
+    const CTitleList::Entry& t = titles[index];
     TitleView view;
     view.start = t.start;
     view.duration = t.duration;

@@ -41,53 +41,23 @@ void SleepOneMillisecond() { std::this_thread::sleep_for(std::chrono::millisecon
 
 BOOL CMltAvi::StartJob(LONG mode, const std::string&, LONG, HWND ownerWindow)
 {
-    if (busy.exchange(TRUE))
+    if (!BeginJob(jobThread, mode, ownerWindow))
         return FALSE;
-    // The last job's thread has posted its end message and is returning.
-    if (jobThread.joinable())
-        jobThread.join();
-    jobMode = mode;
-    owner = ownerWindow;
-    SetState(kStateIdle);
-    displayFrame = currentFrame;
-    // Cleared here, not on the job's thread: a stop asked for before that
-    // thread starts must still stop the job.
-    stopRequest = FALSE;
-    onOwnThread = TRUE;
-    jobThread = std::jthread([this] { RunJob(); });
+    jobThread = std::jthread([this] {
+        jobThreadId = std::this_thread::get_id();
+        RunJob();
+    });
     return TRUE;
 }
 
 BOOL CMltAvi::OnJobThread() const { return jobThreadId.load() == std::this_thread::get_id(); }
 
-void CMltAvi::RunJob()
+void CMltAvi::RunOtherJob()
 {
-    jobThreadId = std::this_thread::get_id();
-    switch (jobMode) {
-    case kJobPlay:
-        PlaySequence();
-        FinishJob(kPlayEndedCommand, currentFrame);
-        break;
-    case kJobScrub:
-        StartScrub();
-        FinishJob(kScrubEndedCommand, currentFrame);
-        break;
-    case kJobCaptureList:
-        RunCaptureList();
-        FinishJob(kCaptureEndedCommand, 0);
-        break;
-    case kJobTransitionWorker:
+    if (jobMode == kJobTransitionWorker)
         TransitionWorker();
-        FinishJob(0, 0);
-        break;
-    case kJobTitleWorker:
+    else if (jobMode == kJobTitleWorker)
         TitleWorker();
-        FinishJob(0, 0);
-        break;
-    default:
-        FinishJob(0, 0);
-        break;
-    }
 }
 
 // The base's settings go after these; the object is idle only then.

@@ -44,7 +44,7 @@ BOOL CMltAvi::ReadRenderedTitleFrame(BYTE* buffer, LONG index, LONG frame)
 {
     if (!IsTitleValid(index))
         return FALSE;
-    const TitleEntry& t = titles[static_cast<std::size_t>(index)];
+    const CTitleList::Entry& t = titles[index];
     return ReadRenderRecord(t.file.get(), frame - static_cast<LONG>(t.start), buffer);
 }
 
@@ -53,7 +53,7 @@ BOOL CMltAvi::BeginTitleRun(LONG index, BOOL ownBuffers, EffectContext& job)
     EffectRender& r = effectRender;
     if (!IsTitleValid(index) || (!ownBuffers && (!r.sourceA || !r.pictureA || r.keep.empty())))
         return FALSE;
-    TitleEntry& t = titles[static_cast<std::size_t>(index)];
+    CTitleList::Entry& t = titles[index];
     std::string path;
     if (t.duration == 0 || !MakeTempFileName(path, static_cast<LONG>(t.duration)))
         return FALSE;
@@ -127,7 +127,7 @@ BOOL CMltAvi::EndTitleRun(LONG index, BOOL ownBuffers, BOOL completed)
         DiscardRenderedTitle(index);
         return FALSE;
     }
-    titles[static_cast<std::size_t>(index)].rendered = 1;
+    titles[index].rendered = 1;
     return TRUE;
 }
 
@@ -187,7 +187,7 @@ BOOL CMltAvi::RepeatLastTitleFrame()
 BOOL CMltAvi::RunTitleBatches(LONG index, BOOL dual)
 {
     EffectRender& r = effectRender;
-    const TitleEntry& t = titles[static_cast<std::size_t>(index)];
+    const CTitleList::Entry& t = titles[index];
     const DWORD frameSize = FrameSize();
     const DWORD end = t.start + t.duration;
     CAVIThread* previous = nullptr;
@@ -257,7 +257,7 @@ BOOL CMltAvi::RenderTitleSingle(LONG index, BOOL ownBuffers)
     if (!BeginTitleRun(index, ownBuffers, job))
         return FALSE;
     // A title that starts past the sequence has nothing to draw over.
-    const BOOL completed = titles[static_cast<std::size_t>(index)].start < totalFrames && RunTitleBatches(index, FALSE);
+    const BOOL completed = titles[index].start < totalFrames && RunTitleBatches(index, FALSE);
     return EndTitleRun(index, ownBuffers, completed);
 }
 
@@ -266,8 +266,7 @@ BOOL CMltAvi::RenderTitleDual(LONG index, BOOL ownBuffers)
     EffectContext job;
     if (!BeginTitleRun(index, ownBuffers, job))
         return FALSE;
-    const BOOL completed = titles[static_cast<std::size_t>(index)].start < totalFrames && StartRenderWorker(8)
-                           && RunTitleBatches(index, TRUE);
+    const BOOL completed = titles[index].start < totalFrames && StartRenderWorker(8) && RunTitleBatches(index, TRUE);
     StopRenderWorker();
     return EndTitleRun(index, ownBuffers, completed);
 }

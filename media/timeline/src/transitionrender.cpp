@@ -554,8 +554,8 @@ BOOL CMltAvi::RenderPendingEffects()
     FreeRenderBuffers();
 
     allocated = FALSE;
-    for (LONG i = 0; i < static_cast<LONG>(titles.size()); ++i) {
-        if (titles[static_cast<std::size_t>(i)].rendered)
+    for (LONG i = 0; i < static_cast<LONG>(titles.Count()); ++i) {
+        if (titles[i].rendered)
             continue;
         if (!allocated && !(allocated = AllocTitleRenderBuffers()))
             return result;

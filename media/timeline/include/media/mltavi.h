@@ -16,6 +16,7 @@
 #include "media/effectengine.h"
 #include "media/effectparam.h"
 #include "media/sndthread.h"
+#include "media/titlelist.h"
 #include "titles/titleobj.h"
 #include "platform/bitmapinfo.h"
 
@@ -230,7 +231,11 @@ public:
     // While set no transition or title is found at any frame.
     void SetEffectsOff(BOOL on) { effectsOff = on ? 1 : 0; }
     // While set discarding a rendered transition or title does nothing.
-    void SetDiscardHold(BOOL on) { discardHold = on ? 1 : 0; }
+    void SetDiscardHold(BOOL on)
+    {
+        discardHold = on ? 1 : 0;
+        titles.SetDiscardHold(on);
+    }
     // Row 1 goes to the second stereo pair when the output is 32 kHz
     // 12-bit and row 1 plays at 32000 Hz.
     void SetFourChannelMode(BOOL on) { fourChannelMode = on ? 1 : 0; }
@@ -661,7 +666,8 @@ public:
     // the one before it from the running input) and its frames.
     // GetWriteFailed tells whether the last list was aborted.
 
-    static constexpr LONG kJobCaptureList = 3;
+    // Run where the job runner runs a capture: with the capture-busy word set.
+    static constexpr LONG kJobCaptureList = kJobDeckCapture;
     // The job body; the display frame counts the running item's frames.
     void CaptureClipList();
     // From another thread: the running item ends, or the list ends after it.
@@ -769,24 +775,9 @@ private:
     DWORD dualProcessor = 0;
     DWORD newerSystem = 1;
     DWORD effectsOff = 0;  // SetEffectsOff
-    DWORD discardHold = 0; // SetDiscardHold
+    DWORD discardHold = 0; // SetDiscardHold, for the transitions
 
-    // A title over the sequence.
-    struct TitleEntry {
-        DWORD start = 0;
-        DWORD duration = 0;
-        DWORD inDuration = 0; // frames of the in effect at the start
-        std::string inEffect; // effect manager names
-        std::vector<BYTE> inParams;
-        DWORD outDuration = 0; // frames of the out effect at the end
-        std::string outEffect;
-        std::vector<BYTE> outParams;
-        std::unique_ptr<CTitleObj> title;
-        std::unique_ptr<std::string> fileName;   // the rendered file's
-        std::unique_ptr<CNoBufferingFile> file; // open for reading while rendered
-        WORD rendered = 0; // the file holds the title's frames
-    };
-    std::vector<TitleEntry> titles;
+    CTitleList titles;
 
     // Row 1 to the second stereo pair (SetFourChannelMode).
     DWORD fourChannelMode = 0;
@@ -822,6 +813,46 @@ private:
     // The clip's source audio rate; when unknown and no revalidation is
     // pending, what the audio of its first frame says.
     WORD ProbeAudioRate(CAVIThread* clip);
+    // ---- Placing an entry on any track ----
+    // An entry arrives appended by a project load (a missing file gets the
+    // load's notice) or put at an index by an edit (after the running job
+    // stopped; a missing file gets the system's text). Its media is a file
+    // over in .. out, or a generated still of duration frames made from a
+    // frame in memory or, when stillFile is named, from that kept file.
+    enum class Arrival { Load, Edit };
+    struct EntryRequest {
+        Arrival arrival = Arrival::Load;
+        LONG index = 0; // an edit's place
+        const std::string& path;
+        DWORD in = 0;
+        DWORD out = 0;
+        BOOL generated = FALSE;
+        const BYTE* frame = nullptr;
+        DWORD frameSize = 0;
+        DWORD duration = 0;
+        std::string stillFile;
+    };
+    // A generated still's request, placed at index by an edit.
+    static EntryRequest StillRequest(Arrival arrival, LONG index, const std::string& path, const BYTE* frame,
+                                     DWORD frameSize, DWORD duration, std::string stillFile);
+    // What sets the three track kinds apart: how many entries the track
+    // holds, whether its clips are WAVE files of the sound pool, and how a
+    // clip enters the track over in .. out.
+    struct TrackKind {
+        DWORD count = 0;
+        BOOL wave = FALSE;
+        std::function<BOOL(LONG index, CAVIThread* clip, DWORD in, DWORD out)> add;
+    };
+    TrackKind MainKind(Arrival arrival, BOOL keepFrameAudio);
+    TrackKind InsertKind(DWORD start);
+    TrackKind ExAudioKind(LONG row, DWORD start);
+    // The one path of an entry into a track: the place and the file checked,
+    // the clip taken from its pool, the entry added. What went wrong, shown
+    // (a refused place is said by nothing but the result).
+    EngineResult PlaceEntry(const TrackKind& kind, const EntryRequest& request);
+    // The request's clip from the kind's pool; null, with the cause where
+    // the opening gave one, on failure.
+    CAVIThread* AcquireEntryClip(const TrackKind& kind, const EntryRequest& request, EngineResult* cause);
     // Puts an entry into Main AV at index (an insert also ripples) or into
     // Insert AV, once its clip is known; FALSE (an unused new clip let go)
     // when the range is refused.
@@ -1041,8 +1072,6 @@ private:
 
     // ---- Batch capture of a clip list: the job's steps and state ----
     struct CaptureListRun;
-    // Job mode 3 around CaptureClipList, with the capture-busy word set.
-    void RunCaptureList();
     // Every target reopened for writing, its header written and its capture
     // state prepared; FALSE, said with the file's name, when a named target
     // cannot be made.
@@ -1071,9 +1100,15 @@ private:
     std::atomic<DWORD> endListRequest{0};
 
     // ---- Playback and the transport: the job thread and the output ----
-    // A job's body by its mode, and its end: the object idle before the
-    // end message goes out, so that the owner may start the next job.
-    void RunJob();
+    // The bodies CAVIThread's job runner runs by mode: the capture job is
+    // the clip list, which finishes its own targets (nothing is reopened),
+    // the play job the sequence, the other modes the render workers. And the
+    // job's end: the object idle before the end message goes out, so that
+    // the owner may start the next job.
+    void RunCaptureJob() override { CaptureClipList(); }
+    void RunPlayJob() override { PlaySequence(); }
+    void ReopenCapturedClip() override {}
+    void RunOtherJob() override;
     void FinishJob(WPARAM command, LPARAM value) override;
     // Job mode 2, and its steps: one timeline frame into a ring slot and
     // over to the board; the preroll and the start (FALSE: the play ends
