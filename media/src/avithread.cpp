@@ -92,9 +92,19 @@ void CAVIThread::FinishJob(WPARAM command, LPARAM value)
     startDelay = 0;
     playRangeSet = FALSE;
     playRangeIn = playRangeOut = -1;
-    busy = FALSE;
+    {
+        std::lock_guard<std::mutex> hold(endMutex);
+        busy = FALSE;
+    }
+    ended.notify_all();
     if (command)
         PostToOwner(command, value);
+}
+
+BOOL CAVIThread::WaitJobEnd(DWORD ms)
+{
+    std::unique_lock<std::mutex> hold(endMutex);
+    return ended.wait_for(hold, std::chrono::milliseconds(ms), [this] { return !busy; }) ? TRUE : FALSE;
 }
 
 void CAVIThread::PostToOwner(WPARAM command, LPARAM value) const
@@ -185,8 +195,10 @@ void CAVIThread::JobWait()
 
 void CAVIThread::WaitBoardFrame(DWORD seen)
 {
-    // A third of an NTSC frame period: the stop request's longest wait.
-    constexpr DWORD kFrameWaitMs = 10;
+    // Longer than a PAL frame period, so that a running stream wakes the job
+    // once per frame, by its count alone; a stop from another thread (which
+    // moves no count) is seen within it.
+    constexpr DWORD kFrameWaitMs = 45;
     if (onOwnThread && GetEngineDeviceLink().KdvWaitCapturedFrame)
         EngineCall<&EngineDeviceLink::KdvWaitCapturedFrame>(seen, kFrameWaitMs);
     else

@@ -13,6 +13,7 @@
 #include "media/dvclip.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -55,6 +56,9 @@ public:
     void SetState(LONG state) { jobState = state; }
     LONG GetState() const { return jobState; }
     virtual BOOL IsBusy() const { return busy; }
+    // Waits up to ms for the running job to end, without polling; TRUE once
+    // no job runs.
+    BOOL WaitJobEnd(DWORD ms);
     LONG GetJobMode() const { return jobMode; }
 
     // ---- Clip ----
@@ -447,4 +451,7 @@ private:
     // Closes what the clip had open and sets the state of a one-frame still.
     void ResetForStill();
     std::thread thread_;
+    // FinishJob clears busy under endMutex and signals ended.
+    std::mutex endMutex;
+    std::condition_variable ended;
 };
