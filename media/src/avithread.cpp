@@ -4,6 +4,7 @@
 
 #include "media/devicelink.h"
 #include "media/packedit.h"
+#include "platform/sharedlock.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -101,6 +102,20 @@ void CAVIThread::FinishJob(WPARAM command, LPARAM value)
         PostToOwner(command, value);
 }
 
+void CAVIThread::RequestStop()
+{
+    stopRequest = TRUE;
+    SharedWordWake(StopWord());
+}
+
+DWORD* CAVIThread::StopWord()
+{
+    // The futex behind the wait takes the word's address, as std::atomic's
+    // own wait does.
+    static_assert(sizeof(stopRequest) == sizeof(DWORD) && std::atomic<DWORD>::is_always_lock_free);
+    return reinterpret_cast<DWORD*>(&stopRequest);
+}
+
 BOOL CAVIThread::WaitJobEnd(DWORD ms)
 {
     std::unique_lock<std::mutex> hold(endMutex);
@@ -196,11 +211,12 @@ void CAVIThread::JobWait()
 void CAVIThread::WaitBoardFrame(DWORD seen)
 {
     // Longer than a PAL frame period, so that a running stream wakes the job
-    // once per frame, by its count alone; a stop from another thread (which
-    // moves no count) is seen within it.
+    // once per frame, by its count alone; a stop from another thread ends
+    // the wait through the stop word, and a deck that goes away is seen
+    // within it.
     constexpr DWORD kFrameWaitMs = 45;
     if (onOwnThread && GetEngineDeviceLink().KdvWaitCapturedFrame)
-        EngineCall<&EngineDeviceLink::KdvWaitCapturedFrame>(seen, kFrameWaitMs);
+        EngineCall<&EngineDeviceLink::KdvWaitCapturedFrame>(seen, kFrameWaitMs, StopWord());
     else
         JobWait();
 }

@@ -131,7 +131,9 @@ public:
     virtual LONG GetLag() const { return lag; }
     void SetLag(LONG v) { lag = v; }
     virtual LONG IsWide() const { return wide; }
-    void RequestStop() { stopRequest = TRUE; }
+    // Asks the running job to stop; a capture job waiting for the board's
+    // next frame sees it at once.
+    void RequestStop();
 
     // ---- Output to the board ----
 
@@ -359,9 +361,12 @@ protected:
     // thread one window message dispatched (the wheel dropped).
     void JobWait();
     // A capture's wait for the board's next frame: on the job thread it ends
-    // as the board counts a frame (or after a bound, so that stop requests
-    // are seen), without a wake-up every millisecond; else JobWait.
+    // as the board counts a frame or a stop is requested (or after a bound,
+    // so that a deck that goes away is seen), without a wake-up every
+    // millisecond; else JobWait.
     void WaitBoardFrame(DWORD seen);
+    // stopRequest as the word that wait watches and RequestStop wakes.
+    DWORD* StopWord();
     // After a job's loop on the user-interface thread: the window messages
     // that queued meanwhile dispatched (the wheel dropped).
     void DispatchPendingMessages();
@@ -379,7 +384,9 @@ protected:
     std::atomic<DWORD> pausedFrames{0};
     std::atomic<BOOL> paused{FALSE};
     std::atomic<BOOL> startPaused{FALSE};
-    std::atomic<BOOL> stopRequest{FALSE};
+    // A 32-bit word, so that the capture job's wait for the next frame can
+    // watch it together with the board's count (StopWord).
+    std::atomic<DWORD> stopRequest{FALSE};
     std::atomic<LONG> shuttleSpeed{0};
     std::atomic<LONG> outputState{0};
     std::atomic<DWORD> nextOutputFrame{0};
