@@ -391,8 +391,9 @@ TEST(Board, WorkThatMayWaitSharesTheNextWakeAndRunsAtItsOwnTime)
         if (c.other_work_between)
             clock.schedule(due + 100'000'000, [&] { order.note("other"); });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!c.other_work_between)
+        if (!c.other_work_between) {
             EXPECT_TRUE(order.noted().empty()) << "due, but nothing woke the clock yet";
+        }
         ASSERT_TRUE(kova::test::WaitUntil([&] { return order.noted().size() == (c.other_work_between ? 3u : 2u); },
                                           std::chrono::seconds(10)));
         EXPECT_EQ(seen.load(), due);
