@@ -91,7 +91,7 @@ static int Run(int argc, char** argv)
             KdvSetCapturedFrame(taken + 1);
             tally.Add(frame.data());
         }
-        captured = KdvWaitCapturedFrame(taken, kFrameWaitMs);
+        captured = KdvWaitCapturedFrame(taken, kFrameWaitMs, nullptr);
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = kova::bench::ProcessCpuSeconds() - cpuStart;

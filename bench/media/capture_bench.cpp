@@ -105,14 +105,9 @@ static int Run(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     if (!job.StartJob(kJobCapture, path, 0, 0))
         Fail("the capture job did not start");
-    LONG deepest = 0;
-    const auto deadline = start + std::chrono::duration<double>(seconds + 120);
-    while (job.IsBusy()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            Fail("the capture did not end");
-        deepest = std::max(deepest, job.GetLag());
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // A wait on the job's end: a poll here would count against the capture.
+    if (!job.WaitJobEnd(static_cast<DWORD>((seconds + 120) * 1000)))
+        Fail("the capture did not end");
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = kova::bench::ProcessCpuSeconds() - cpuStart;
     const double serviceCpu = kova::bench::OtherCpuSeconds(service.Pid()) - serviceStart;
@@ -143,7 +138,6 @@ static int Run(int argc, char** argv)
                                                                      : 0));
     std::printf("  frames repeated        %lld\n", static_cast<long long>(tally.repeated));
     std::printf("  frames unreadable      %lld\n", static_cast<long long>(tally.unreadable));
-    std::printf("  deepest behind         %ld frames\n", static_cast<long>(deepest));
     const double perFrame = captured ? 1e6 / static_cast<double>(captured) : 0.0;
     std::printf("  CPU per frame          %.1f us (this process) + %.1f us (the service) = %.1f us\n", cpu * perFrame,
                 serviceCpu * perFrame, (cpu + serviceCpu) * perFrame);

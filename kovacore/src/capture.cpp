@@ -127,14 +127,20 @@ KovaResult KovaCaptureApi::GetCapturedFrame(DWORD* frames)
     return KOVA_S_OK;
 }
 
-KovaResult KovaCaptureApi::WaitCapturedFrame(DWORD seen, DWORD milliseconds, DWORD* frames)
+KovaResult KovaCaptureApi::WaitCapturedFrame(DWORD seen, DWORD milliseconds, DWORD* stop, DWORD* frames)
 {
     if (!frames)
         return KOVA_E_BAD_ARGUMENT;
     // Outside a capture the count reads 0 while the word may still move
     // (idle receive): wait only for a count the caller can see change.
-    if (CaptureState(device_.DriverState()))
-        SharedWordWait(&device_.Status().hardwareFrameCount, seen, milliseconds);
+    std::uint32_t* count = &device_.Status().hardwareFrameCount;
+    const bool capturing = CaptureState(device_.DriverState());
+    if (capturing && stop)
+        SharedWordWaitOrFlag(count, seen, stop, milliseconds);
+    else if (capturing)
+        SharedWordWait(count, seen, milliseconds);
+    else if (stop)
+        SharedWordWait(stop, 0, milliseconds);
     else
         Sleep(milliseconds);
     return GetCapturedFrame(frames);

@@ -17,7 +17,7 @@ public:
     KovaResult GetCapturedFrame(DWORD* frames) override;
     KovaResult GetFrameAddr(DWORD frame, BYTE** address) override;
     KovaResult SetCapturedFrame(DWORD frames) override;
-    KovaResult WaitCapturedFrame(DWORD seen, DWORD milliseconds, DWORD* frames) override;
+    KovaResult WaitCapturedFrame(DWORD seen, DWORD milliseconds, DWORD* stop, DWORD* frames) override;
 
     // For callers that hold the global lock (the device's close).
     KovaResult StopCaptureLocked();

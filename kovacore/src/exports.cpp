@@ -385,10 +385,10 @@ extern "C" DWORD KdvGetCapturedFrame()
     return CallValue<DWORD>(g_cache.capture, [](IKovaCaptureApi& c, DWORD* v) { return c.GetCapturedFrame(v); });
 }
 
-extern "C" DWORD KdvWaitCapturedFrame(DWORD seen, DWORD milliseconds)
+extern "C" DWORD KdvWaitCapturedFrame(DWORD seen, DWORD milliseconds, DWORD* stop)
 {
-    return CallValue<DWORD>(g_cache.capture, [seen, milliseconds](IKovaCaptureApi& c, DWORD* v) {
-        return c.WaitCapturedFrame(seen, milliseconds, v);
+    return CallValue<DWORD>(g_cache.capture, [seen, milliseconds, stop](IKovaCaptureApi& c, DWORD* v) {
+        return c.WaitCapturedFrame(seen, milliseconds, stop, v);
     });
 }
 

@@ -2,9 +2,15 @@
 // playing a tape.
 #include "api_fixture.h"
 
+#include "platform/sharedlock.h"
+#include "task_state.h"
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -103,7 +109,7 @@ TEST_F(KovaCaptureTest, WaitForTheNextFrameEndsWhenTheBoardCountsIt)
     StartService(options);
     Open();
     // Outside a capture there is no count to wait for.
-    EXPECT_EQ(KdvWaitCapturedFrame(0, 10), 0u);
+    EXPECT_EQ(KdvWaitCapturedFrame(0, 10, nullptr), 0u);
     PlayDeck();
     ASSERT_TRUE(KdvBeginCapture()) << std::hex << GetLastError();
     ASSERT_TRUE(KdvStartCapture());
@@ -113,13 +119,52 @@ TEST_F(KovaCaptureTest, WaitForTheNextFrameEndsWhenTheBoardCountsIt)
     constexpr DWORD kBoundMs = 10000;
     const auto start = std::chrono::steady_clock::now();
     DWORD seen = KdvGetCapturedFrame();
+    DWORD notStopped = 0;
     for (int i = 0; i < 30; ++i) {
         KdvSetCapturedFrame(seen);
-        const DWORD next = KdvWaitCapturedFrame(seen, kBoundMs);
+        // The second half with a stop word that stays 0: the count alone
+        // still ends each wait.
+        const DWORD next = KdvWaitCapturedFrame(seen, kBoundMs, i < 15 ? nullptr : &notStopped);
         ASSERT_GT(next, seen) << "wait " << i;
         seen = next;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+    ASSERT_TRUE(KdvStopCapture());
+    ASSERT_TRUE(KdvEndCapture());
+}
+
+// With the deck standing still no frame comes: only the stop word, set and
+// woken by another thread while the wait sleeps, ends the wait before its
+// three minutes, in a capture and outside one.
+TEST_F(KovaCaptureTest, AStopWordEndsTheWaitWithNoFrameComing)
+{
+    kova::test::BoardServiceOptions options;
+    options.tapeSeconds = 14;
+    StartService(options);
+    Open();
+    for (const bool capturing : {false, true}) {
+        SCOPED_TRACE(capturing ? "in a capture" : "outside a capture");
+        if (capturing) {
+            ASSERT_TRUE(KdvBeginCapture()) << std::hex << GetLastError();
+            ASSERT_TRUE(KdvStartCapture());
+        }
+        const DWORD seen = KdvGetCapturedFrame();
+        DWORD stop = 0;
+        std::promise<pid_t> waiting;
+        std::promise<DWORD> ended;
+        std::thread waiter([&] {
+            waiting.set_value(gettid());
+            ended.set_value(KdvWaitCapturedFrame(seen, 180000, &stop));
+        });
+        EXPECT_TRUE(WaitUntilSleeping(ThreadStatPath(waiting.get_future().get())));
+        std::atomic_ref<DWORD>(stop).store(1);
+        SharedWordWake(&stop);
+        auto count = ended.get_future();
+        const bool woken = count.wait_for(60s) == std::future_status::ready;
+        waiter.join();
+        ASSERT_TRUE(woken);
+        EXPECT_EQ(count.get(), seen);
+    }
     ASSERT_TRUE(KdvStopCapture());
     ASSERT_TRUE(KdvEndCapture());
 }

@@ -4,6 +4,7 @@
 
 #include "media/devicelink.h"
 #include "media/packedit.h"
+#include "platform/sharedlock.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -94,9 +95,33 @@ void CAVIThread::FinishJob(WPARAM command, LPARAM value)
     startDelay = 0;
     playRangeSet = FALSE;
     playRangeIn = playRangeOut = -1;
-    busy = FALSE;
+    {
+        std::lock_guard<std::mutex> hold(endMutex);
+        busy = FALSE;
+    }
+    ended.notify_all();
     if (command)
         PostToOwner(command, value);
+}
+
+void CAVIThread::RequestStop()
+{
+    stopRequest = TRUE;
+    SharedWordWake(StopWord());
+}
+
+DWORD* CAVIThread::StopWord()
+{
+    // The futex behind the wait takes the word's address, as std::atomic's
+    // own wait does.
+    static_assert(sizeof(stopRequest) == sizeof(DWORD) && std::atomic<DWORD>::is_always_lock_free);
+    return reinterpret_cast<DWORD*>(&stopRequest);
+}
+
+BOOL CAVIThread::WaitJobEnd(DWORD ms)
+{
+    std::unique_lock<std::mutex> hold(endMutex);
+    return ended.wait_for(hold, std::chrono::milliseconds(ms), [this] { return !busy; }) ? TRUE : FALSE;
 }
 
 void CAVIThread::PostToOwner(WPARAM command, LPARAM value) const
@@ -187,10 +212,13 @@ void CAVIThread::JobWait()
 
 void CAVIThread::WaitBoardFrame(DWORD seen)
 {
-    // A third of an NTSC frame period: the stop request's longest wait.
-    constexpr DWORD kFrameWaitMs = 10;
+    // Longer than a PAL frame period, so that a running stream wakes the job
+    // once per frame, by its count alone; a stop from another thread ends
+    // the wait through the stop word, and a deck that goes away is seen
+    // within it.
+    constexpr DWORD kFrameWaitMs = 45;
     if (onOwnThread && GetEngineDeviceLink().KdvWaitCapturedFrame)
-        EngineCall<&EngineDeviceLink::KdvWaitCapturedFrame>(seen, kFrameWaitMs);
+        EngineCall<&EngineDeviceLink::KdvWaitCapturedFrame>(seen, kFrameWaitMs, StopWord());
     else
         JobWait();
 }

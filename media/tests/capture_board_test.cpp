@@ -6,8 +6,12 @@
 
 #include "kovacore/kovaapi.h"
 #include "media/avithread.h"
+#include "media/devicelink.h"
+
+#include "task_state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -62,6 +66,36 @@ TEST_F(CaptureBoardTest, ThreeHundredFramesFromAPlayingTape)
     }
     EXPECT_NE(std::count(tone.begin(), tone.end(), 0), static_cast<long>(tone.size()));
     EXPECT_TRUE(mediatest::FfmpegAudio(path) == tone);
+}
+
+std::atomic<pid_t> g_waitingThread{0};
+
+// The engine's wait for the next frame, stretched to three minutes: only a
+// frame or the job's stop word ends it in a test's time.
+DWORD WaitForAFrameOrTheStop(DWORD seen, DWORD, DWORD* stop)
+{
+    g_waitingThread = gettid();
+    return KdvWaitCapturedFrame(seen, 180000, stop);
+}
+
+TEST_F(CaptureBoardTest, AStopFromAnotherThreadEndsTheJobWithNoFrameComing)
+{
+    kova::test::BoardServiceOptions options;
+    options.tapeSeconds = 14;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(options));
+    // The deck stands still: no frame comes to end the job's wait.
+    EngineDeviceLink link = GetEngineDeviceLink();
+    link.KdvWaitCapturedFrame = &WaitForAFrameOrTheStop;
+    SetEngineDeviceLink(link);
+
+    CAVIThread thread;
+    ASSERT_TRUE(thread.StartJob(kJobCapture, Folders().Path("still.avi"), 0, 0));
+    EXPECT_TRUE(kova::test::WaitUntil([] { return g_waitingThread != 0; }, 60s));
+    EXPECT_TRUE(WaitUntilSleeping(ThreadStatPath(g_waitingThread)));
+    thread.RequestStop();
+    ASSERT_TRUE(thread.WaitJobEnd(60000));
+    EXPECT_EQ(thread.GetFrameCount(), 0);
+    EXPECT_EQ(KdvGetDriverState(), 0u);
 }
 
 } // namespace

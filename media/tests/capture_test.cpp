@@ -174,7 +174,7 @@ TEST_F(CaptureTest, OnItsThreadTheJobWaitsForTheBoardsNextFrame)
     // count instead would never see a frame.
     EngineDeviceLink link = GetEngineDeviceLink();
     link.KdvGetCapturedFrame = []() -> DWORD { return g_capture->arrived; };
-    link.KdvWaitCapturedFrame = [](DWORD seen, DWORD) -> DWORD {
+    link.KdvWaitCapturedFrame = [](DWORD seen, DWORD, DWORD*) -> DWORD {
         ++g_capture->waits;
         if (g_capture->arrived == seen)
             g_capture->arrived = seen + 1;

@@ -81,8 +81,10 @@ BOOL KdvStopCapture();
 BOOL KdvEndCapture();
 DWORD KdvGetCapturedFrame();
 // KdvGetCapturedFrame once it differs from `seen`, or after `milliseconds`:
-// a capture loop's wait for the next frame without polling.
-DWORD KdvWaitCapturedFrame(DWORD seen, DWORD milliseconds);
+// a capture loop's wait for the next frame without polling. Also ends once
+// *stop (when not null) is not 0: another thread that sets it and wakes it
+// with SharedWordWake ends the wait at once.
+DWORD KdvWaitCapturedFrame(DWORD seen, DWORD milliseconds, DWORD* stop);
 BYTE* KdvGetCapturedFrameAddr(DWORD frame);
 void KdvSetCapturedFrame(DWORD frames);
 

@@ -195,8 +195,9 @@ struct IKovaCaptureApi : IUnknown {
     virtual KovaResult SetCapturedFrame(DWORD frames) = 0;
     // Waits until the frame count differs from `seen` (the interrupt routine
     // wakes the waiter as it counts a frame) or `milliseconds` pass, then
-    // gives the count as GetCapturedFrame does.
-    virtual KovaResult WaitCapturedFrame(DWORD seen, DWORD milliseconds, DWORD* frames) = 0;
+    // gives the count as GetCapturedFrame does. A stop word, when given, ends
+    // the wait too once it is not 0 (SharedWordWaitOrFlag).
+    virtual KovaResult WaitCapturedFrame(DWORD seen, DWORD milliseconds, DWORD* stop, DWORD* frames) = 0;
 
 protected:
     ~IKovaCaptureApi() = default;

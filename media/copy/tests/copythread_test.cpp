@@ -69,14 +69,17 @@ protected:
         ASSERT_NE(mediatest::WriteClipFile(path, frames, maxPerFile), 0u);
         ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
     }
-    // Runs a copy to its end message.
-    void Copy(CCopyThread& copy, LONG mode, const std::string& from, LONG in, LONG out, const std::string& to)
+    // Runs a copy to its end message; a second start meanwhile is refused,
+    // except for a copy that may end before it (one that cannot begin).
+    void Copy(CCopyThread& copy, LONG mode, const std::string& from, LONG in, LONG out, const std::string& to,
+              bool mayEndAtOnce = false)
     {
         commands.clear();
         job = &copy;
         copy.SetSource(from, in, out);
         ASSERT_TRUE(copy.StartJob(mode, to, 0, window));
-        EXPECT_FALSE(copy.StartJob(mode, to, 0, window));
+        if (!mayEndAtOnce)
+            EXPECT_FALSE(copy.StartJob(mode, to, 0, window));
         ASSERT_TRUE(mediatest::WaitDispatching([&] { return !commands.empty(); }));
         EXPECT_EQ(commands, std::vector<WPARAM>{kCaptureEndedCommand});
         EXPECT_FALSE(busyAtMessage);
@@ -342,7 +345,7 @@ TEST_F(CopyTest, ACopyThatCannotBeginIsReported)
     };
     for (const Case& c : cases) {
         CCopyThread copy;
-        Copy(copy, kJobCopy, c.from, 0, 9, c.to);
+        Copy(copy, kJobCopy, c.from, 0, 9, c.to, true);
         const auto reports = TakeReports();
         ASSERT_EQ(reports.size(), 1u) << c.from;
         EXPECT_EQ(reports[0].message, "The system cannot find the file specified.");

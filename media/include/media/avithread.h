@@ -13,6 +13,7 @@
 #include "media/dvclip.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -55,6 +56,9 @@ public:
     void SetState(LONG state) { jobState = state; }
     LONG GetState() const { return jobState; }
     virtual BOOL IsBusy() const { return busy; }
+    // Waits up to ms for the running job to end, without polling; TRUE once
+    // no job runs.
+    BOOL WaitJobEnd(DWORD ms);
     LONG GetJobMode() const { return jobMode; }
 
     // ---- Clip ----
@@ -127,7 +131,9 @@ public:
     virtual LONG GetLag() const { return lag; }
     void SetLag(LONG v) { lag = v; }
     virtual LONG IsWide() const { return wide; }
-    void RequestStop() { stopRequest = TRUE; }
+    // Asks the running job to stop; a capture job waiting for the board's
+    // next frame sees it at once.
+    void RequestStop();
 
     // ---- Output to the board ----
 
@@ -373,9 +379,12 @@ protected:
     // thread one window message dispatched (the wheel dropped).
     void JobWait();
     // A capture's wait for the board's next frame: on the job thread it ends
-    // as the board counts a frame (or after a bound, so that stop requests
-    // are seen), without a wake-up every millisecond; else JobWait.
+    // as the board counts a frame or a stop is requested (or after a bound,
+    // so that a deck that goes away is seen), without a wake-up every
+    // millisecond; else JobWait.
     void WaitBoardFrame(DWORD seen);
+    // stopRequest as the word that wait watches and RequestStop wakes.
+    DWORD* StopWord();
     // After a job's loop on the user-interface thread: the window messages
     // that queued meanwhile dispatched (the wheel dropped).
     void DispatchPendingMessages();
@@ -393,7 +402,9 @@ protected:
     std::atomic<DWORD> pausedFrames{0};
     std::atomic<BOOL> paused{FALSE};
     std::atomic<BOOL> startPaused{FALSE};
-    std::atomic<BOOL> stopRequest{FALSE};
+    // A 32-bit word, so that the capture job's wait for the next frame can
+    // watch it together with the board's count (StopWord).
+    std::atomic<DWORD> stopRequest{FALSE};
     std::atomic<LONG> shuttleSpeed{0};
     std::atomic<LONG> outputState{0};
     std::atomic<DWORD> nextOutputFrame{0};
@@ -465,4 +476,7 @@ private:
     // Closes what the clip had open and sets the state of a one-frame still.
     void ResetForStill();
     std::thread thread_;
+    // FinishJob clears busy under endMutex and signals ended.
+    std::mutex endMutex;
+    std::condition_variable ended;
 };

@@ -39,8 +39,9 @@ struct EngineDeviceLink {
     BOOL (*KdvStopCapture)() = nullptr;
     BOOL (*KdvEndCapture)() = nullptr;
     DWORD (*KdvGetCapturedFrame)() = nullptr;
-    // The count once it differs from `seen`, or after `milliseconds`.
-    DWORD (*KdvWaitCapturedFrame)(DWORD seen, DWORD milliseconds) = nullptr;
+    // The count once it differs from `seen`, or *stop is not 0, or after
+    // `milliseconds`.
+    DWORD (*KdvWaitCapturedFrame)(DWORD seen, DWORD milliseconds, DWORD* stop) = nullptr;
     BYTE* (*KdvGetCapturedFrameAddr)(DWORD frame) = nullptr;
     void (*KdvSetCapturedFrame)(DWORD frames) = nullptr;
 

@@ -32,6 +32,29 @@ void futex_wait(std::uint32_t* word, std::uint32_t expected, std::uint32_t timeo
     syscall(SYS_futex, word, FUTEX_WAIT, expected, &ts, nullptr, 0);
 }
 
+// One wait on both words at once (futex_waitv), shared like futex_wait: it
+// ends on a wake of either, or at once when either no longer holds the
+// value named.
+void futex_wait_either(std::uint32_t* word, std::uint32_t expected, std::uint32_t* flag, std::uint32_t timeout_ms)
+{
+    struct futex_waitv waiters[2] {};
+    waiters[0].uaddr = reinterpret_cast<std::uintptr_t>(word);
+    waiters[0].val = expected;
+    waiters[0].flags = FUTEX_32;
+    waiters[1].uaddr = reinterpret_cast<std::uintptr_t>(flag);
+    waiters[1].val = 0;
+    waiters[1].flags = FUTEX_32;
+    struct timespec until {};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += timeout_ms / 1000;
+    until.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        ++until.tv_sec;
+        until.tv_nsec -= 1000000000L;
+    }
+    syscall(SYS_futex_waitv, waiters, 2, 0, &until, CLOCK_MONOTONIC);
+}
+
 std::uint32_t remaining_ms(Clock::time_point deadline)
 {
     auto now = Clock::now();
@@ -39,6 +62,22 @@ std::uint32_t remaining_ms(Clock::time_point deadline)
         return 0;
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
     return ms == 0 ? 1 : static_cast<std::uint32_t>(ms);
+}
+
+// Until done() holds (true) or timeout_ms pass (false); sleep(left) waits for
+// a wake, which may be spurious, for at most left ms.
+template <class Done, class Sleep>
+bool wait_until(Done done, Sleep sleep, std::uint32_t timeout_ms)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (done())
+            return true;
+        std::uint32_t left = remaining_ms(deadline);
+        if (left == 0)
+            return false;
+        sleep(left);
+    }
 }
 
 struct ProcStat {
@@ -131,16 +170,18 @@ void SharedLockRelease(std::uint32_t* word)
 
 bool SharedWordWait(std::uint32_t* word, std::uint32_t expected, std::uint32_t timeout_ms)
 {
-    auto value = shared_word(word);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        if (value.load(std::memory_order_acquire) != expected)
-            return true;
-        std::uint32_t left = remaining_ms(deadline);
-        if (left == 0)
-            return false;
-        futex_wait(word, expected, left);
-    }
+    return wait_until([word, expected] { return shared_word(word).load(std::memory_order_acquire) != expected; },
+                      [word, expected](std::uint32_t left) { futex_wait(word, expected, left); }, timeout_ms);
+}
+
+bool SharedWordWaitOrFlag(std::uint32_t* word, std::uint32_t expected, std::uint32_t* flag, std::uint32_t timeout_ms)
+{
+    return wait_until(
+        [word, expected, flag] {
+            return shared_word(flag).load(std::memory_order_acquire) != 0 ||
+                   shared_word(word).load(std::memory_order_acquire) != expected;
+        },
+        [word, expected, flag](std::uint32_t left) { futex_wait_either(word, expected, flag, left); }, timeout_ms);
 }
 
 void SharedWordWake(std::uint32_t* word)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -153,6 +154,48 @@ TEST(SharedWordWait, ReturnsAtOnceWhenChangedAndTimesOutWhenNot)
     auto start = Clock::now();
     EXPECT_FALSE(SharedWordWait(&w, 5, 50));
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(50));
+}
+
+// A wait on a word and a flag: a change of either ends it, whether made
+// before the wait or while it sleeps; only a wake can end the sleeping one
+// before its 60 s time-out.
+TEST(SharedWordWaitOrFlag, EndsOnTheWordsChangeOrTheFlagAndTimesOutOnNeither)
+{
+    struct Case {
+        const char* name;
+        bool by_flag;
+        bool while_sleeping;
+    };
+    for (const Case& c : {Case{"word before", false, false}, Case{"flag before", true, false},
+                          Case{"word while sleeping", false, true}, Case{"flag while sleeping", true, true}}) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t word = 5;
+        std::uint32_t flag = 0;
+        const auto change = [&] {
+            std::atomic_ref<std::uint32_t>(c.by_flag ? flag : word).store(c.by_flag ? 1 : 6);
+            SharedWordWake(c.by_flag ? &flag : &word);
+        };
+        if (!c.while_sleeping)
+            change();
+        std::promise<pid_t> waiting;
+        std::atomic<bool> ended{false};
+        std::thread waiter([&] {
+            waiting.set_value(gettid());
+            ended = SharedWordWaitOrFlag(&word, 5, &flag, 60000);
+        });
+        const pid_t tid = waiting.get_future().get();
+        if (c.while_sleeping) {
+            EXPECT_TRUE(WaitUntilSleeping(ThreadStatPath(tid)));
+            change();
+        }
+        const auto start = Clock::now();
+        waiter.join();
+        EXPECT_TRUE(ended);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+    }
+    std::uint32_t word = 5;
+    std::uint32_t flag = 0;
+    EXPECT_FALSE(SharedWordWaitOrFlag(&word, 5, &flag, 50));
 }
 
 TEST(ProcessIsAlive, TellsLiveEndedAndRestartedProcessesApart)

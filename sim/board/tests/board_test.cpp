@@ -365,5 +365,43 @@ TEST(Board, DueWorkWaitsForTheLastOfNestedHolds)
     EXPECT_TRUE(kova::test::WaitUntil([&] { return ran.load(); }, std::chrono::seconds(10)));
 }
 
+// Work that may wait for a later wake (a deck's frame that shows at the link
+// chip only from its next tick) does not wake the clock's thread at its own
+// due time; it runs, at its own time and in order, when the thread wakes for
+// the first other work due after it, or at the time it named at the latest.
+TEST(Board, WorkThatMayWaitSharesTheNextWakeAndRunsAtItsOwnTime)
+{
+    struct Case {
+        const char* name;
+        bool other_work_between;
+    };
+    for (const Case& c : {Case{"the wake it named", false}, Case{"other work due first", true}}) {
+        SCOPED_TRACE(c.name);
+        RealTimeClock clock;
+        CallbackOrder order;
+        const SimTime start = clock.now();
+        const SimTime due = start + 5'000'000;
+        const SimTime wake_by = start + 2'000'000'000;
+        std::atomic<SimTime> seen{0};
+        clock.schedule(due, wake_by, [&] {
+            seen = clock.now();
+            order.note("waited");
+        });
+        clock.schedule(wake_by, [&] { order.note("due at the wake"); });
+        if (c.other_work_between)
+            clock.schedule(due + 100'000'000, [&] { order.note("other"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!c.other_work_between) {
+            EXPECT_TRUE(order.noted().empty()) << "due, but nothing woke the clock yet";
+        }
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return order.noted().size() == (c.other_work_between ? 3u : 2u); },
+                                          std::chrono::seconds(10)));
+        EXPECT_EQ(seen.load(), due);
+        EXPECT_EQ(order.noted(), c.other_work_between
+                                     ? (std::vector<std::string>{"waited", "other", "due at the wake"})
+                                     : (std::vector<std::string>{"waited", "due at the wake"}));
+    }
+}
+
 } // namespace
 } // namespace sim

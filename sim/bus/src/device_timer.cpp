@@ -8,14 +8,14 @@ DeviceTimer::DeviceTimer(Clock& clock) : clock_(clock), guard_(std::make_shared<
 
 DeviceTimer::~DeviceTimer() { stop(); }
 
-std::uint64_t DeviceTimer::at(SimTime when, std::function<void()> fn)
+std::uint64_t DeviceTimer::at_by(SimTime when, SimTime wake_by, std::function<void()> fn)
 {
     // The id is known only after scheduling; the callback finds it through
     // this shared cell so that it can forget itself when it runs.
     auto id_cell = std::make_shared<std::uint64_t>(0);
     std::weak_ptr<Guard> weak = guard_;
     std::lock_guard ids_lock(guard_->ids_mutex);
-    std::uint64_t id = clock_.schedule(when, [weak, id_cell, fn = std::move(fn)] {
+    std::uint64_t id = clock_.schedule(when, wake_by, [weak, id_cell, fn = std::move(fn)] {
         auto guard = weak.lock();
         if (!guard)
             return;

@@ -109,7 +109,9 @@ DvDeck::Impl::~Impl()
 void DvDeck::Impl::schedule_tick()
 {
     // The deck sends in the middle of each frame period, so that its frames
-    // never meet the link chip's period ticks at the same instant.
+    // never meet the link chip's period ticks at the same instant. A frame
+    // shows at the link chip only from its next tick, so sending it shares
+    // that tick's wake of the clock instead of waking it mid-period.
     VideoStandard standard = transport->standard();
     auto middle = [standard](std::int64_t n) {
         SimTime start = frame_period_start(standard, n);
@@ -119,7 +121,7 @@ void DvDeck::Impl::schedule_tick()
         tick_index = frame_period_at(standard, timer.now());
     while (middle(tick_index) <= timer.now())
         ++tick_index;
-    timer.at(middle(tick_index), [this] { tick(); });
+    timer.at_by(middle(tick_index), frame_period_start(standard, tick_index + 1), [this] { tick(); });
 }
 
 void DvDeck::Impl::tick()

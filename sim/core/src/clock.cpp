@@ -6,14 +6,14 @@
 
 namespace sim {
 
-std::uint64_t Clock::schedule(SimTime at, Callback cb)
+std::uint64_t Clock::schedule(SimTime at, SimTime wake_by, Callback cb)
 {
     std::lock_guard lock(mutex_);
     std::uint64_t id = next_id_++;
-    queue_.emplace(at, Entry{id, std::move(cb)});
+    queue_.emplace(at, Entry{id, std::move(cb), std::max(at, wake_by)});
     // A wake per scheduled callback would cost the clock's thread a context
     // switch for work it finds anyway when it next looks at the queue.
-    if (wakes_for(at))
+    if (wakes_for(next_wake_locked()))
         changed_.notify_all();
     return id;
 }
@@ -53,6 +53,20 @@ SimTime Clock::next_due() const
 }
 
 SimTime Clock::next_due_locked() const { return queue_.empty() ? -1 : queue_.begin()->first; }
+
+SimTime Clock::next_wake_locked() const
+{
+    // The queue holds a few entries (a device's next tick or two), so a scan
+    // costs less than a second index.
+    SimTime wake = -1;
+    for (const auto& [at, entry] : queue_) {
+        if (wake >= 0 && at >= wake)
+            break;
+        if (wake < 0 || entry.wake_by < wake)
+            wake = entry.wake_by;
+    }
+    return wake;
+}
 
 RealTimeClock::RealTimeClock(double rate)
     : rate_(rate), start_(std::chrono::steady_clock::now()), thread_([this] { loop(); })
@@ -105,7 +119,7 @@ void RealTimeClock::release()
     // thread's own wake (or any, when it waits for the release) needs it woken.
     if (--holds_ > 0)
         return;
-    const SimTime due = next_due_locked();
+    const SimTime due = next_wake_locked();
     if (due >= 0 && wakes_for(due))
         changed_.notify_all();
 }
@@ -127,11 +141,14 @@ void RealTimeClock::loop()
             changed_.wait(lock);
             continue;
         }
-        SimTime wait = due - host_now();
+        // Work that may wait runs, each at its own time, when the thread
+        // wakes for the work that wants it awake first.
+        const SimTime wake = next_wake_locked();
+        SimTime wait = wake - host_now();
         if (wait > 0) {
             // A hold does not matter until the work falls due: a short one
             // (an interrupt routine) ends with no wake at all.
-            wake_before_ = due;
+            wake_before_ = wake;
             changed_.wait_for(lock, std::chrono::nanoseconds(static_cast<SimTime>(static_cast<double>(wait) / rate_)));
             continue;
         }

@@ -21,6 +21,9 @@ void SharedLockRelease(std::uint32_t* word);
 // timeout_ms passed first. Woken by SharedWordWake from any process that maps
 // the same memory (a futex without the private flag).
 bool SharedWordWait(std::uint32_t* word, std::uint32_t expected, std::uint32_t timeout_ms);
+// The same, ended also once *flag is not 0: a flag that another thread sets
+// and wakes with SharedWordWake ends the wait at once, whenever it is set.
+bool SharedWordWaitOrFlag(std::uint32_t* word, std::uint32_t expected, std::uint32_t* flag, std::uint32_t timeout_ms);
 // Wakes every waiter on the word; call after changing it.
 void SharedWordWake(std::uint32_t* word);
 

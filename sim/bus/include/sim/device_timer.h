@@ -22,8 +22,10 @@ public:
 
     SimTime now() const { return clock_.now(); }
     // Runs fn at time at (at once when at is not later than now, on the
-    // clock's next run); returns an id for cancel().
-    std::uint64_t at(SimTime at, std::function<void()> fn);
+    // clock's next run); returns an id for cancel(). With wake_by, the
+    // clock need not wake for it before then (see Clock::schedule).
+    std::uint64_t at(SimTime at, std::function<void()> fn) { return at_by(at, at, std::move(fn)); }
+    std::uint64_t at_by(SimTime at, SimTime wake_by, std::function<void()> fn);
     void cancel(std::uint64_t id);
     // Waits for a running callback and drops every pending one; the owner
     // calls it first thing in its destructor.

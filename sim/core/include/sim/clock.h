@@ -24,7 +24,12 @@ public:
     virtual SimTime now() const = 0;
 
     // Runs cb once the clock reaches at; returns an id for cancel().
-    std::uint64_t schedule(SimTime at, Callback cb);
+    std::uint64_t schedule(SimTime at, Callback cb) { return schedule(at, at, std::move(cb)); }
+    // The same for work whose effect shows only from wake_by on (a frame that
+    // waits in a FIFO for the next period tick): it still runs at its own
+    // time, but a real-time clock's thread need not wake for it before
+    // wake_by, so it shares the wake of the work due then.
+    std::uint64_t schedule(SimTime at, SimTime wake_by, Callback cb);
     void cancel(std::uint64_t id);
 
 protected:
@@ -34,6 +39,9 @@ protected:
     // Time of the earliest pending callback, or -1 when none.
     SimTime next_due() const;
     SimTime next_due_locked() const; // with mutex_ held
+    // The earliest time by which pending work wants the clock's thread
+    // awake, or -1 when none is pending; with mutex_ held.
+    SimTime next_wake_locked() const;
     // Whether work newly due at `at` must wake a thread waiting on changed_;
     // asked with mutex_ held.
     virtual bool wakes_for(SimTime) const { return true; }
@@ -45,6 +53,7 @@ private:
     struct Entry {
         std::uint64_t id;
         Callback cb;
+        SimTime wake_by;
     };
     std::multimap<SimTime, Entry> queue_;
     std::uint64_t next_id_ = 1;
