@@ -1,5 +1,6 @@
 #include "platform/sharedlock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -19,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 // A dead owner never wakes the waiters, so they look at the owner again at
 // least this often.
 constexpr std::uint32_t kOwnerCheckMs = 50;
+// Without futex_waitv, how often a wait on a word looks at its flag.
+constexpr std::uint32_t kFlagPollMs = 2;
 
 std::atomic_ref<std::uint32_t> shared_word(std::uint32_t* word) { return std::atomic_ref<std::uint32_t>(*word); }
 
@@ -52,7 +55,13 @@ void futex_wait_either(std::uint32_t* word, std::uint32_t expected, std::uint32_
         ++until.tv_sec;
         until.tv_nsec -= 1000000000L;
     }
-    syscall(SYS_futex_waitv, waiters, 2, 0, &until, CLOCK_MONOTONIC);
+    if (syscall(SYS_futex_waitv, waiters, 2, 0, &until, CLOCK_MONOTONIC) >= 0 || errno == ETIMEDOUT ||
+        errno == EAGAIN || errno == EINTR)
+        return;
+    // A kernel before 5.16 has no futex_waitv (ENOSYS), and a filter may
+    // refuse it: wait on the word alone, in steps short enough that the flag
+    // is still seen within a few ms, rather than return at once and spin.
+    futex_wait(word, expected, std::min<std::uint32_t>(timeout_ms, kFlagPollMs));
 }
 
 std::uint32_t remaining_ms(Clock::time_point deadline)
