@@ -416,6 +416,7 @@ private:
     int blink_ = 0;
     koedit::LiveLatch latch_;
     koedit::SkipCounter skip_;
+    koedit::OutputFrameCopy outputCopy_;
     koedit::BoardWait boardWait_;
     QTimer* restartTimer_ = nullptr;
     LevelHistory levels_;

@@ -169,8 +169,9 @@ void CMltVideoView::ShowOutputFrame()
         lastOutputFrame_ = static_cast<LONG>(played);
         if (!step.show)
             return;
-        if (const BYTE* frame = KdvGetPlaybackFrameAddr(played))
-            ShowFrame(frame, true);
+        const BYTE* slot = KdvGetPlaybackFrameAddr(played);
+        if (slot && outputCopy_.Take(slot, pal_, played, KdvGetPlaybackFrame))
+            ShowFrame(outputCopy_.Frame(), true);
         if (needsClearing_) {
             needsClearing_ = false;
             update(0, 0, previewWidth_, previewHeight_);

@@ -562,8 +562,8 @@ void CTrelmView::ShowOutputFrame()
     lastOutputFrame_ = step.last;
     if (!step.show)
         return;
-    const BYTE* frame = KdvGetPlaybackFrameAddr(output.frame);
-    if (frame && ShowFrame(frame))
+    const BYTE* slot = KdvGetPlaybackFrameAddr(output.frame);
+    if (slot && outputCopy_.Take(slot, pal_, output.frame, KdvGetPlaybackFrame) && ShowFrame(outputCopy_.Frame()))
         preview_->SetNoSignal(false);
 }
 

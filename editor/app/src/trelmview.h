@@ -197,6 +197,7 @@ private:
     DWORD lastInputFrame_ = 0xFFFFFFFF;
     DWORD lastMonitored_ = 0;
     DWORD lastOutputFrame_ = 0xFFFFFFFF;
+    OutputFrameCopy outputCopy_;
     DWORD shownFrame_ = 0xFFFFFFFF;
     LONG lastTimecode_ = -1;
     bool phase_ = false;

@@ -566,25 +566,44 @@ TEST_F(KoEditJourneyTest, ThePreviewAndTheStatusBarFollowTheEditAsItPlays)
     EXPECT_EQ(frame_->PaneText(5), QString::fromStdString("Total Time : " + FormatFrameTimecode(total)));
 
     // Each picture seen is the timeline's frame near the one playing, in
-    // play order; the transition's frames show one after the other.
+    // play order; the transition's frames show one after the other. What a
+    // look sees the editor drew at its last passes, after the look two
+    // before: a starved process, whose looks come far apart, is judged
+    // against where the play was then, not against how long it took.
     ASSERT_GT(seen.size(), 20u);
-    std::set<LONG> shownInTransition;
+    // Frames of the transition a picture cannot tell apart share the first
+    // of them: the transition changes its picture only every few frames.
+    std::map<LONG, LONG> alike;
+    for (LONG f = transitionStart; f < transitionEnd; ++f) {
+        LONG g = transitionStart;
+        while (g < f && PictureDifference(made[static_cast<std::size_t>(g)], made[static_cast<std::size_t>(f)]) > 6.0)
+            ++g;
+        alike[f] = g;
+    }
+    std::set<LONG> shownInTransition, lookedInTransition;
     LONG last = -1;
     int playing = 0, playText = 0, positioned = 0, matched = 0;
-    for (const Seen& s : seen) {
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const Seen& s = seen[i];
         // At the last frame the play holds paused until its job ends.
         if (s.display >= total - 1)
             continue;
+        const LONG since = i < 2 ? 0 : std::min(seen[i - 2].display, s.display);
         ++playing;
         playText += s.mode == "PLAY";
-        for (LONG f = std::max<LONG>(0, s.display - 5); f <= s.display; ++f)
+        for (LONG f = std::max<LONG>(0, since - 5); f <= s.display; ++f)
             if (s.position == QString::fromStdString(FormatFrameTimecode(static_cast<DWORD>(f)))) {
                 ++positioned;
                 break;
             }
+        // A look inside the transition whose frame then and now look alike
+        // sees that picture of it.
+        if (since >= transitionStart && s.display < transitionEnd && alike[since] == alike[s.display])
+            lookedInTransition.insert(alike[s.display]);
         LONG best = -1;
         double bestDifference = 255;
-        for (LONG f = std::max<LONG>({0, last, s.display - 20}); f < std::min<LONG>(total, s.display + 8); ++f) {
+        const LONG from = std::max<LONG>({0, last, std::min(s.display - 20, since - 5)});
+        for (LONG f = from; f < std::min<LONG>(total, s.display + 8); ++f) {
             const double d = PictureDifference(s.picture, made[static_cast<std::size_t>(f)]);
             if (d < bestDifference)
                 bestDifference = d, best = f;
@@ -597,7 +616,8 @@ TEST_F(KoEditJourneyTest, ThePreviewAndTheStatusBarFollowTheEditAsItPlays)
             shownInTransition.insert(best);
     }
     EXPECT_GT(matched, playing * 3 / 4) << "the preview did not follow the play: " << matched << " of " << playing;
-    EXPECT_GE(shownInTransition.size(), 2u);
+    EXPECT_GE(shownInTransition.size(), std::min<std::size_t>(lookedInTransition.size(), 2))
+        << lookedInTransition.size() << " pictures of the transition were looked at";
     EXPECT_GT(playText, playing * 3 / 4) << "the mode pane did not say PLAY";
     EXPECT_GT(positioned, playing * 3 / 4) << "the position pane did not follow the play";
 }

@@ -1,6 +1,6 @@
 // The editor's decisions without a display: wheel, fade keys, middle button,
-// deferred open, the live latch, frame skipping, the input's sound, and the
-// packed DIB functions.
+// deferred open, the live latch, frame skipping, the input's sound, the copy
+// of the output frame the preview decodes, and the packed DIB functions.
 #include "koedit/dib.h"
 #include "koedit/inputroute.h"
 #include "suite/previewrules.h"
@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -197,6 +198,70 @@ TEST(PreviewRules, ABusyPreviewThatSeesNoTwoFramesInARowStillFollowsTheOutput)
         EXPECT_EQ(step.show, s.show) << s.frame;
         last = step.last;
     }
+}
+
+// The board's output ring as the engine feeds it: frames up to the ring's
+// size less one ahead of the frame the board sends, each slot filled with
+// its frame's number.
+struct FedRing {
+    static constexpr DWORD kSlots = 8;
+    static constexpr std::size_t kNtscFrameBytes = 120000;
+    std::vector<std::vector<BYTE>> frames = std::vector<std::vector<BYTE>>(kSlots, std::vector<BYTE>(kNtscFrameBytes));
+    DWORD board = 0, fed = 0;
+
+    void MoveBoardTo(DWORD frame)
+    {
+        board = frame;
+        for (; fed < board + kSlots - 1; ++fed)
+            std::memset(Slot(fed), static_cast<int>(fed % 251), kNtscFrameBytes);
+    }
+    BYTE* Slot(DWORD frame) { return frames[frame % kSlots].data(); }
+    static bool Holds(const BYTE* frame, DWORD n)
+    {
+        return std::all_of(frame, frame + kNtscFrameBytes, [n](BYTE b) { return b == n % 251; });
+    }
+};
+
+// The preview looks at the frame the board sends, and the board moves on
+// before the copy of its slot is done (a busy machine): the copy is kept
+// only while the engine cannot yet have fed that slot again, and a kept
+// copy holds the frame the board sent.
+TEST(PreviewRules, TheOutputFrameCopyIsDroppedOnceTheEngineMayHaveRefilledItsSlot)
+{
+    const struct {
+        const char* what;
+        DWORD moved; // frames the board sent between the look and the end of the copy
+        bool kept;
+    } cases[] = {
+        {"the board still sends it", 0, true},
+        {"the board one frame on", 1, true},
+        {"two frames on: the slot holds a later frame", 2, false},
+        {"a ring later", FedRing::kSlots, false},
+    };
+    for (const auto& c : cases) {
+        FedRing ring;
+        ring.MoveBoardTo(40);
+        const BYTE* slot = ring.Slot(40);
+        ring.MoveBoardTo(40 + c.moved);
+        EXPECT_EQ(FedRing::Holds(slot, 40), c.kept) << c.what << ": the ring is fed as the engine feeds it";
+        OutputFrameCopy copy;
+        EXPECT_EQ(copy.Take(slot, false, 40, [&] { return ring.board; }), c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_TRUE(FedRing::Holds(copy.Frame(), 40)) << c.what;
+        }
+    }
+}
+
+// The copy of a frame stays as it was while the engine feeds the ring on.
+TEST(PreviewRules, ATakenOutputFrameCopyOutlivesItsSlot)
+{
+    FedRing ring;
+    ring.MoveBoardTo(40);
+    OutputFrameCopy copy;
+    ASSERT_TRUE(copy.Take(ring.Slot(40), false, 40, [&] { return ring.board; }));
+    ring.MoveBoardTo(40 + FedRing::kSlots);
+    EXPECT_FALSE(FedRing::Holds(ring.Slot(40), 40));
+    EXPECT_TRUE(FedRing::Holds(copy.Frame(), 40));
 }
 
 // A packed DIB, written field by field.

@@ -2,6 +2,8 @@
 
 #include "media/deckstate.h"
 
+#include <cstring>
+
 namespace koedit {
 
 bool LiveLatch::Check(const InputState& input, bool* reset)
@@ -59,6 +61,15 @@ OutputStep DecideOutputFrame(const OutputState& output)
     }
     step.tellQueued = !output.paused && output.frame + 2 < output.nextOutput;
     return step;
+}
+
+bool OutputFrameCopy::Take(const BYTE* slot, bool pal, DWORD shown, const std::function<DWORD()>& board)
+{
+    constexpr std::size_t kPalFrameBytes = 144000, kNtscFrameBytes = 120000;
+    frame_.resize(kPalFrameBytes);
+    std::memcpy(frame_.data(), slot, pal ? kPalFrameBytes : kNtscFrameBytes);
+    // Unsigned: the board's count runs on past the ring.
+    return board() - shown < 2;
 }
 
 QSize DecodeSize(bool pal, int halfDecode)

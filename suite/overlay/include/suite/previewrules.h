@@ -7,6 +7,9 @@
 
 #include <QSize>
 
+#include <functional>
+#include <vector>
+
 namespace koedit {
 
 // The deck status bytes the rules name (KovaDeckMode).
@@ -76,11 +79,33 @@ struct OutputStep {
 // looks come two or more frames apart, still sees the output move.
 OutputStep DecideOutputFrame(const OutputState& output);
 
-// The computer's output lags so far behind the board (queued minus played
-// buffers) that it is opened again.
+// The frame the board sends, copied out of its ring slot for the preview.
+// The engine queues frames up to the ring's size less one ahead of the
+// board, so it fills the slot of frame n with frame n + ring as soon as the
+// board is two frames past n: a preview that decoded the slot in place, on a
+// busy machine, showed a frame a ring's length later or a mix of two. A copy
+// is kept only when the board, read after it, had not gone that far; one
+// the engine may have written into is dropped and the next look shows the
+// board's new frame.
+class OutputFrameCopy {
+public:
+    // Copies the frame of the board's standard from `slot`, the ring slot
+    // of frame `shown`; board() is the board's frame now. False when the
+    // copy is dropped.
+    bool Take(const BYTE* slot, bool pal, DWORD shown, const std::function<DWORD()>& board);
+    // The copy, room for a PAL frame whatever the standard, so that a
+    // header that says otherwise never has the decoder read past it.
+    const BYTE* Frame() const { return frame_.data(); }
+
+private:
+    std::vector<BYTE> frame_;
+};
+
 // The decoded size of a frame for "HalfDecode": 1 half, 2 an eighth, other full.
 QSize DecodeSize(bool pal, int halfDecode);
 
+// The computer's output lags so far behind the board (queued minus played
+// buffers) that it is opened again.
 inline bool AudioLagging(DWORD queued, DWORD played) { return static_cast<LONG>(queued - played) > 10; }
 
 } // namespace koedit
