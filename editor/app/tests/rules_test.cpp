@@ -1,5 +1,6 @@
 // The editor's decisions without a display: wheel, fade keys, middle button,
 // deferred open, the live latch, frame skipping and the input's sound.
+#include "koedit/commandids.h"
 #include "koedit/inputroute.h"
 #include "suite/previewrules.h"
 
@@ -47,10 +48,10 @@ TEST(InputRoute, WheelTurnsGoToTheDeckOrTheTimeline)
 
 TEST(InputRoute, FadeKeysMiddleButtonAndDeferredOpen)
 {
-    EXPECT_EQ(FadeCommandOfKey(kVkOem4, true, false), 32981);
-    EXPECT_EQ(FadeCommandOfKey(kVkOem4, true, true), 32981);
+    EXPECT_EQ(FadeCommandOfKey(kVkOem4, true, false), ID_FADE_IN_DEFAULT);
+    EXPECT_EQ(FadeCommandOfKey(kVkOem4, true, true), ID_FADE_IN_DEFAULT);
     EXPECT_EQ(FadeCommandOfKey(kVkOem4, false, false), 0);
-    EXPECT_EQ(FadeCommandOfKey(kVkOem6, true, true), 32982);
+    EXPECT_EQ(FadeCommandOfKey(kVkOem6, true, true), ID_FADE_OUT_DEFAULT);
     EXPECT_EQ(FadeCommandOfKey(kVkOem6, true, false), 0);
     EXPECT_EQ(FadeCommandOfKey('P', true, true), 0);
 

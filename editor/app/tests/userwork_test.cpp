@@ -7,6 +7,7 @@
 // project's files go when the editor ends.
 #include "avitest.h"
 #include "editorapptest.h"
+#include "koedit/commandids.h"
 #include "koedit/runtempfolders.h"
 #include "koedit/timelinewindow.h"
 #include "media/mltavi.h"
@@ -85,10 +86,10 @@ protected:
         ASSERT_TRUE(timeline->AddClipToMainTrack(1, clips_[1], -1, -1));
         CMltAvi& engine = timeline->Sequence();
         engine.GoToFrame(5);
-        ASSERT_TRUE(frame_->RunCommand(33004)); // fade in, half a second
+        ASSERT_TRUE(frame_->RunCommand(ID_FADE_IN_HALF_SEC)); // fade in, half a second
         engine.GoToFrame(engine.GetFrameCount() - 10);
-        ASSERT_TRUE(frame_->RunCommand(33003)); // a half-second transition
-        ASSERT_TRUE(frame_->RunCommand(33001)); // render all effects
+        ASSERT_TRUE(frame_->RunCommand(ID_TRANSITION_HALF_SEC)); // a half-second transition
+        ASSERT_TRUE(frame_->RunCommand(ID_RENDER_ALL_EFFECTS));  // render all effects
         ASSERT_TRUE(engine.GetTransitionView(engine.GetTransitionCount() - 1)->rendered);
     }
 
@@ -168,9 +169,9 @@ TEST_F(SessionFilesTest, RenderAllEffectsShowsItsProgressAndSaysWhenItEnds)
     ASSERT_TRUE(timeline->AddClipToMainTrack(1, clips_[1], -1, -1));
     CMltAvi& engine = timeline->Sequence();
     engine.GoToFrame(5);
-    ASSERT_TRUE(frame_->RunCommand(33004)); // a fade in: 15 frames
+    ASSERT_TRUE(frame_->RunCommand(ID_FADE_IN_HALF_SEC)); // a fade in: 15 frames
     engine.GoToFrame(engine.GetFrameCount() - 10);
-    ASSERT_TRUE(frame_->RunCommand(33003)); // a transition: 15 frames
+    ASSERT_TRUE(frame_->RunCommand(ID_TRANSITION_HALF_SEC)); // a transition: 15 frames
     ASSERT_EQ(PendingEffectFrames(engine), 30);
     // What the progress window shows while the render runs.
     std::vector<int> percents;
@@ -184,7 +185,7 @@ TEST_F(SessionFilesTest, RenderAllEffectsShowsItsProgressAndSaysWhenItEnds)
         }
     });
     watch.start(0);
-    ASSERT_TRUE(frame_->RunCommand(33001));
+    ASSERT_TRUE(frame_->RunCommand(ID_RENDER_ALL_EFFECTS));
     watch.stop();
     ASSERT_GE(percents.size(), 3u) << "the bar moved while the render ran";
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
@@ -219,7 +220,7 @@ TEST_F(SessionFilesTest, TheMpegFileGoesWhereTheUserChoseAndTheEndIsSaid)
             ok->click();
     });
     answer.start(20);
-    ASSERT_TRUE(frame_->RunCommand(33055));
+    ASSERT_TRUE(frame_->RunCommand(ID_FILE_CREATE_MPEG));
     answer.stop();
     EndDialogScript();
     EXPECT_TRUE(browsed) << "the chosen file shows in the dialog";
