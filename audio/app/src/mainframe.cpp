@@ -182,18 +182,10 @@ void CMainFrame::BuildBars()
                 action->setIcon(
                     GlyphIcon(glyph, id == ID_CAPTURE_START || id == koedit::ID_DECK_REC ? Qt::red : Qt::black));
     }
-    const std::pair<int, QToolBar*> toggles[] = {
-        {ID_VIEW_CONTROL_BAR, wavBar_}, {ID_VIEW_DECK_CONTROLLER, deckBar_}, {ui::ID_VIEW_TOOLBAR, standard}};
-    for (const auto& [id, bar] : toggles) {
-        Commands().On(id, [bar = bar] { bar->setVisible(!bar->isVisible()); });
-        Commands().OnUpdate(id, [bar = bar](ui::CmdUi& cmd) { cmd.SetCheck(bar->isVisible()); });
-    }
-    slider_ = new ui::Trackbar(wavBar_);
-    slider_->setObjectName("PositionSlider");
-    slider_->setTickInterval(300);
-    slider_->setSingleStep(1);
-    slider_->setPageStep(300);
-    slider_->setRange(0, 0);
+    RouteBarToggle(ID_VIEW_CONTROL_BAR, wavBar_);
+    RouteBarToggle(ID_VIEW_DECK_CONTROLLER, deckBar_);
+    RouteBarToggle(ui::ID_VIEW_TOOLBAR, standard);
+    slider_ = ui::MakePositionSlider(wavBar_);
     // From its left edge to 16 pixels before the frame's right edge, at most 270.
     slider_->setFixedWidth(std::min(270, 556 - 16 - 13 * 26));
     EmbedControl(wavBar_, 11, slider_);

@@ -218,13 +218,7 @@ void CMltVideoView::CreateChildren()
     deckPanel_ = new DVDeckCtrl(this, {previewWidth_ - 143, previewHeight_ + 7}, frame_->Hwnd(),
                                 [this] { return deckModeCheck_ ? deckModeCheck_() : 0; });
     deckPanel_->notify = [this](int command) { OnButtonNotify(command); };
-    slider_ = new ui::Trackbar(this);
-    slider_->setObjectName("PositionSlider");
-    slider_->setOrientation(Qt::Horizontal);
-    slider_->SetTickFrequency(300);
-    slider_->setSingleStep(1);
-    slider_->setPageStep(300);
-    slider_->setRange(0, 0);
+    slider_ = ui::MakePositionSlider(this);
     slider_->setGeometry(0, previewHeight_ + kPanelHeight + 34, fullSize_ ? 577 : 337, 26);
     slider_->scrolled = [this](WORD code, int position) { OnPositionScroll(code, position, true); };
     for (const ButtonRow& b : kListButtons)

@@ -466,17 +466,9 @@ void CMainFrame::BuildBars()
         for (QAction* action : bar->actions())
             if (const QImage image = ToolButtonImage(action->data().toInt()); !image.isNull())
                 action->setIcon(QIcon(QPixmap::fromImage(image)));
-    // "Deck Controller" and "Control Bar" show or hide their bars, checked while shown.
-    for (const auto& [id, bar] : {std::pair{ID_VIEW_DECK_CONTROLLER, deck}, std::pair{ID_VIEW_CONTROL_BAR, avi}}) {
-        Commands().On(id, [bar = bar] { bar->setVisible(!bar->isVisible()); });
-        Commands().OnUpdate(id, [bar = bar](ui::CmdUi& cmd) { cmd.SetCheck(bar->isVisible()); });
-    }
-    slider_ = new ui::Trackbar(avi);
-    slider_->setObjectName("PositionSlider");
-    slider_->setTickInterval(300);
-    slider_->setSingleStep(1);
-    slider_->setPageStep(300);
-    slider_->setRange(0, 0);
+    RouteBarToggle(ID_VIEW_DECK_CONTROLLER, deck);
+    RouteBarToggle(ID_VIEW_CONTROL_BAR, avi);
+    slider_ = ui::MakePositionSlider(avi);
     slider_->setMinimumWidth(200);
     slider_->setMaximumWidth(5000);
     EmbedControl(avi, 17, slider_);
