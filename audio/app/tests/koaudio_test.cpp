@@ -410,7 +410,7 @@ TEST_F(KoAudioTest, ServesTheEditorsJob)
     ASSERT_TRUE(frame_->RunCommand(ID_PLAY_SET_IN)); // in at 50
     ASSERT_TRUE(frame_->RunCommand(ID_PLAY_SEND_IN_OUT));
     ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }));
-    EXPECT_EQ(received.back(), 32765u);
+    EXPECT_EQ(received.back(), static_cast<WPARAM>(koedit::KovaLinkUpdateNotify));
     EXPECT_EQ(memory_.Record(2).in, 50);
     EXPECT_EQ(memory_.Record(2).out, 80);
     EXPECT_EQ(memory_.Record(2).changed, 1u);
@@ -660,7 +660,7 @@ TEST_F(KoAudioTest, TheEditorsLinkStartsTheProgramAndTrimsGoBothWays)
     ASSERT_TRUE(PostMessage(served, WM_COMMAND, ID_PLAY_SET_IN, 0));
     ASSERT_TRUE(PostMessage(served, WM_COMMAND, ID_PLAY_SEND_IN_OUT, 0));
     ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }, 30s));
-    EXPECT_EQ(received.back(), 32765u);
+    EXPECT_EQ(received.back(), static_cast<WPARAM>(koedit::KovaLinkUpdateNotify));
     std::vector<std::pair<LONG, LONG>> applied;
     EXPECT_EQ(link.ApplyUpdates([&](const koedit::LinkRecord& r) { applied.emplace_back(r.in, r.out); }), 1);
     EXPECT_EQ(applied, (std::vector<std::pair<LONG, LONG>>{{50, 90}}));

@@ -19,6 +19,7 @@
 #include "platform/lasterror.h"
 #include "platform/ownerword.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/window.h"
@@ -474,7 +475,7 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
                 box->done(IDOK);
             }
     });
-    EXPECT_TRUE(frame_->RunCommand(57664));
+    EXPECT_TRUE(frame_->RunCommand(ui::ID_APP_ABOUT));
     ASSERT_EQ(about.size(), 4u);
     EXPECT_EQ(about[0], "Version Information");
     EXPECT_TRUE(about[1].endsWith(" KB")) << about[1].toStdString();

@@ -8,6 +8,7 @@
 #include "kovideo/filepropertysheet.h"
 #include "kovideo/jumpdialog.h"
 #include "platform/dialogscript.h"
+#include "platform/ui/commandids.h"
 #include "platform/window.h"
 #include "suite/jumpdialogs.h"
 #include "videodoc.h"
@@ -197,7 +198,7 @@ TEST_F(SearchViewTest, MenusAndKeysReachTheirCommands)
     QAction* open = nullptr;
     for (QAction* top : frame_->menuBar()->actions())
         if (!open && top->menu())
-            open = ui::FindMenuAction(top->menu(), 57601);
+            open = ui::FindMenuAction(top->menu(), ui::ID_FILE_OPEN);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->text(), "&Open...");
     EXPECT_EQ(open->shortcut(), QKeySequence("Ctrl+F"));

@@ -6,6 +6,7 @@
 
 #include "avitest.h"
 #include "kovideo/commandids.h"
+#include "platform/ui/commandids.h"
 #include "stillcapturedialog.h"
 #include "videodoc.h"
 
@@ -280,7 +281,7 @@ TEST_F(StillTest, WidePalFrameAndThePausedDeck)
 
     // The board's input with the deck in playback pause: the frame on the
     // tape where it stands, and the deck one frame on.
-    ASSERT_TRUE(frame_->RunCommand(57600));
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_NEW));
     ASSERT_NO_FATAL_FAILURE(PlayTape());
     ASSERT_NO_FATAL_FAILURE(Deck(138));
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }, 10s));

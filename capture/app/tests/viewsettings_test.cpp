@@ -9,6 +9,7 @@
 #include "kovideo/playlistwindow.h"
 #include "kovideo/videotexts.h"
 #include "maintoolbar.h"
+#include "platform/ui/commandids.h"
 #include "suite/deckpanel.h"
 #include "videodoc.h"
 
@@ -106,19 +107,10 @@ TEST_F(ViewSettingsTest, FrameKeepsItsSizeAndItsLabelsFit)
     // window, each with a picture of its own.
     MainToolBar* bar = frame_->ToolBar();
     EXPECT_EQ(bar->height(), 32);
-    const int commands[] = {57600,
-                            57601,
-                            ID_EDIT_SEPARATE,
-                            ID_FILE_SAVE_STILL,
-                            ID_FILE_BATCH_CAPTURE,
-                            ID_VIEW_PLAYLIST,
-                            ID_PLAYLIST_NEW,
-                            ID_PLAYLIST_OPEN,
-                            ID_PLAYLIST_SAVE,
-                            ID_PLAYLIST_ADD_FILES,
-                            57635,
-                            57634,
-                            57637};
+    const int commands[] = {ui::ID_FILE_NEW,       ui::ID_FILE_OPEN,      ID_EDIT_SEPARATE, ID_FILE_SAVE_STILL,
+                            ID_FILE_BATCH_CAPTURE, ID_VIEW_PLAYLIST,      ID_PLAYLIST_NEW,  ID_PLAYLIST_OPEN,
+                            ID_PLAYLIST_SAVE,      ID_PLAYLIST_ADD_FILES, ui::ID_EDIT_CUT,  ui::ID_EDIT_COPY,
+                            ui::ID_EDIT_PASTE};
     const int normal[] = {0, 23, 46, 69, 92, 451, 482, 505, 528, 559, 590, 613, 636};
     std::vector<QImage> pictures;
     for (std::size_t i = 0; i < std::size(commands); ++i) {
@@ -131,7 +123,7 @@ TEST_F(ViewSettingsTest, FrameKeepsItsSizeAndItsLabelsFit)
             EXPECT_NE(picture, other) << commands[i];
         pictures.push_back(picture);
     }
-    EXPECT_TRUE(PumpUntil([&] { return !bar->Button(57635)->isEnabled(); }, 5s)) << "no entry to cut";
+    EXPECT_TRUE(PumpUntil([&] { return !bar->Button(ui::ID_EDIT_CUT)->isEnabled(); }, 5s)) << "no entry to cut";
     Save(frame_, "kovideo_tool_bar.png");
     // The play list button hides the strip and shows that it is hidden; the
     // full-size preview moves the buttons right of the first five.
@@ -142,7 +134,7 @@ TEST_F(ViewSettingsTest, FrameKeepsItsSizeAndItsLabelsFit)
     EXPECT_TRUE(PumpUntil([&] { return view_->width() == 708; }, 5s));
     ASSERT_TRUE(frame_->RunCommand(ID_VIEW_FULL_SIZE));
     EXPECT_EQ(bar->Button(ID_VIEW_PLAYLIST)->pos(), QPoint(691, 2));
-    EXPECT_EQ(bar->Button(57637)->pos(), QPoint(876, 2));
+    EXPECT_EQ(bar->Button(ui::ID_EDIT_PASTE)->pos(), QPoint(876, 2));
     EXPECT_EQ(bar->Button(ID_FILE_BATCH_CAPTURE)->pos(), QPoint(92, 2));
     Save(frame_, "kovideo_tool_bar_full_size.png");
     ASSERT_TRUE(frame_->RunCommand(ID_VIEW_FULL_SIZE));
@@ -167,7 +159,7 @@ TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
     // While it is held, the clip's entry in the play list is deleted: the
     // buttons of an entry, turned off, leave the held button's prompt alone
     // (the step that turns them off is the one that shows the prompt).
-    MyBitmapBtn* cut = frame_->ToolBar()->Button(57635);
+    MyBitmapBtn* cut = frame_->ToolBar()->Button(ui::ID_EDIT_CUT);
     ASSERT_TRUE(frame_->RunCommand(ID_LIST_ADD));
     PlayListWindow* list = view_->PlayList();
     ASSERT_EQ(list->GetCount(), 1);
@@ -204,7 +196,7 @@ TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
     EXPECT_TRUE(prompt(""));
 
     // A tool bar button held.
-    QWidget* open = frame_->ToolBar()->Button(57601);
+    QWidget* open = frame_->ToolBar()->Button(ui::ID_FILE_OPEN);
     ASSERT_NE(open, nullptr);
     QTest::mousePress(open, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_TRUE(prompt("Open a clip"));
@@ -223,8 +215,8 @@ TEST_F(ViewSettingsTest, CaptureCommandsAreOffWhileTheBatchDialogIsOpen)
     ASSERT_NO_FATAL_FAILURE(StartBoard(2));
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
     ASSERT_NO_FATAL_FAILURE(OpenClip());
-    const int commands[] = {ID_PLAY_SET_IN, ID_PLAY_SET_OUT, ID_PLAY_SEND_IN_OUT,       ID_FILE_PROPERTIES,
-                            57600,          57601,           ID_OPTIONS_CAPTURE_REF_AVI};
+    const int commands[] = {ID_PLAY_SET_IN,  ID_PLAY_SET_OUT,  ID_PLAY_SEND_IN_OUT,       ID_FILE_PROPERTIES,
+                            ui::ID_FILE_NEW, ui::ID_FILE_OPEN, ID_OPTIONS_CAPTURE_REF_AVI};
     const auto enabled = [&] {
         std::vector<int> on;
         for (int id : commands)

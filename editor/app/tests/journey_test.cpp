@@ -11,6 +11,7 @@
 #include "mainframe.h"
 #include "platform/dialogscript.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/recentfiles.h"
 #include "previewpane.h"
 #include "projectcommands.h"
@@ -319,7 +320,7 @@ protected:
     // File Exit, then the program started again on the same board service.
     void ExitAndStartAgain()
     {
-        ASSERT_TRUE(frame_->RunCommand(57665));
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_APP_EXIT));
         ASSERT_TRUE(PumpUntil([&] { return !frame_->isVisible(); }, 10s));
         frame_.reset();
         recent_.reset();
@@ -625,7 +626,7 @@ TEST_F(KoEditJourneyTest, SaveExitStartAgainAndOpenGiveTheSameProject)
     MoveTo(18);
     ASSERT_TRUE(frame_->RunCommand(ID_TRANSITION_1_SEC)); // a transition at the cut
     ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {project}}});
-    ASSERT_TRUE(frame_->RunCommand(57604)); // Save As
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE_AS)); // Save As
     ScriptDialogs(std::vector<DialogAnswer>{});
     ASSERT_TRUE(std::filesystem::exists(project));
     const ProjectSeen saved = Seen();
@@ -637,7 +638,7 @@ TEST_F(KoEditJourneyTest, SaveExitStartAgainAndOpenGiveTheSameProject)
     ASSERT_NO_FATAL_FAILURE(ExitAndStartAgain());
     EXPECT_TRUE(Seen().main.empty());
     ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {project}}});
-    ASSERT_TRUE(frame_->RunCommand(57601)); // Open
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_OPEN)); // Open
     ScriptDialogs(std::vector<DialogAnswer>{});
     EXPECT_EQ(Seen(), saved);
     ASSERT_FALSE(recent_->Entries().empty());

@@ -11,6 +11,7 @@
 #include "media/tempfile.h"
 #include "platform/dialogscript.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/commands.h"
 #include "projectcommands.h"
 #include "suite/filepropsheet.h"
@@ -284,7 +285,7 @@ TEST_F(KoEditTest, ViewSettingsSplitPointsThumbnailsAndFilmStrip)
     EXPECT_EQ(ConfigValue("TransitChnnel34"), 1);
     // An undo clears and reloads the timeline; the engine keeps the setting.
     view_->Project().SaveUndo();
-    ASSERT_TRUE(frame_->RunCommand(57643));
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_EDIT_UNDO));
     EXPECT_TRUE(t->GetRecordExAudio2());
 
     // KOVA Properties: the board's drop-frame setting, switched since the

@@ -15,6 +15,7 @@
 #include "koedit_fixture.h"
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
+#include "kovideo/commandids.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
 #include "media/corelink.h"
@@ -25,6 +26,7 @@
 #include "platform/ownerword.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/recentfiles.h"
 #include "projectcommands.h"
@@ -145,7 +147,7 @@ TEST_F(KoEditTest, PaintsItsMainWindowAndThePreviewShowsTheDecksFramesAt4By3)
                 static_cast<QDialog*>(w)->done(IDOK);
             }
     });
-    EXPECT_TRUE(frame_->RunCommand(57664));
+    EXPECT_TRUE(frame_->RunCommand(ui::ID_APP_ABOUT));
 }
 
 TEST_F(KoEditTest, WidePalPicturesShowInTheSoftwarePreviewWhenThePaneIsSmallerThanTheOverlay)
@@ -276,8 +278,8 @@ TEST_F(KoEditTest, TheCloseWaitsForTheEngineAsksToSaveAndRemembersThePlacement)
     EXPECT_TRUE(frame_->OpenDocumentFile("/p/x.dvc"));
     EXPECT_TRUE(frame_->OpenDocumentFile("/p/y.dvc"));
     port_.openAnswer = false;
-    EXPECT_TRUE(frame_->RunCommand(57617)); // x no longer opens: it leaves the list
-    EXPECT_FALSE(frame_->RunCommand(57617));
+    EXPECT_TRUE(frame_->RunCommand(ui::ID_FILE_MRU_FIRST + 1)); // x no longer opens: it leaves the list
+    EXPECT_FALSE(frame_->RunCommand(ui::ID_FILE_MRU_FIRST + 1));
     EXPECT_EQ(recent.Entries(), std::vector<std::string>{"/p/y.dvc"});
 
     // The end of the session asks like a close.
@@ -540,14 +542,14 @@ TEST_F(KoEditTest, AKoVideoTrimShorterThanTheFadeOutCutsTheFadeInTheSavedProject
     // KoVideo takes in and out from its link and sends them back with ⇄.
     memory_.SetRecordInOut(record, 10, 50);
     ASSERT_TRUE(PostMessage(kovideo, WM_COMMAND, KovaLinkUpdateNotify, 0));
-    ASSERT_TRUE(PostMessage(kovideo, WM_COMMAND, ID_TIMELINE_NEXT_SCENE, 0));
+    ASSERT_TRUE(PostMessage(kovideo, WM_COMMAND, kovideo::ID_PLAY_SEND_IN_OUT, 0));
     ASSERT_TRUE(WaitUntil([&] { return memory_.Record(record).changed != 0; }, 30s)) << "KoVideo sent nothing";
     // KoVideo brings the editor to the front, as the desktop tells it.
     ASSERT_TRUE(PostMessage(window, WM_ACTIVATEAPP, 1, 0));
     ASSERT_TRUE(WaitUntil([&] { return memory_.Record(record).changed == 0; }, 30s)) << "the editor took nothing";
     EXPECT_EQ(memory_.Record(record).in, 10);
     EXPECT_EQ(memory_.Record(record).out, 50);
-    ASSERT_TRUE(PostMessage(window, WM_COMMAND, 57603, 0)); // Save
+    ASSERT_TRUE(PostMessage(window, WM_COMMAND, ui::ID_FILE_SAVE, 0)); // Save
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(project); }, 30s));
     ASSERT_TRUE(PostMessage(kovideo, WM_CLOSE, 0, 0));
     ASSERT_TRUE(PostMessage(window, WM_CLOSE, 0, 0));
@@ -623,8 +625,8 @@ TEST_F(KoEditTest, TransitionCommandsRunFromTheFrameWithTheEditDefaults)
     ASSERT_EQ(engine.GetTransitionCount(), 1);
     EXPECT_EQ(engine.GetTransitionLength(0),
               static_cast<DWORD>(view_->Project().Defaults().values.transitionDuration));
-    EXPECT_TRUE(frame_->Commands().Update(57643).enabled);
-    ASSERT_TRUE(frame_->RunCommand(57643));
+    EXPECT_TRUE(frame_->Commands().Update(ui::ID_EDIT_UNDO).enabled);
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_EDIT_UNDO));
     EXPECT_EQ(engine.GetTransitionCount(), 0);
     // A one-second transition at the cut nearest the position.
     engine.GoToFrame(40);
@@ -668,7 +670,7 @@ TEST_F(KoEditTest, FadeMenusMakeFadesOfTheirLengths)
         ASSERT_EQ(engine.GetTransitionCount(), 1);
         EXPECT_EQ(engine.GetTransitionLength(0), c.frames);
         EXPECT_FALSE(frame_->Commands().Update(c.id).enabled) << "the faded edge is not free";
-        ASSERT_TRUE(frame_->RunCommand(57643));
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_EDIT_UNDO));
         ASSERT_EQ(engine.GetTransitionCount(), 0);
         ASSERT_EQ(engine.GetMainCount(), 1);
     }
@@ -739,7 +741,7 @@ TEST_F(KoEditTest, TheProjectSavesOpensAndUndoesThroughTheEditorsCommands)
     const std::string path = Folders().Path("show.dvc");
     ASSERT_TRUE(project.Document().OnSaveDocument(path));
 
-    ASSERT_TRUE(frame_->RunCommand(57600)); // New
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_NEW)); // New
     EXPECT_EQ(engine.GetMainCount(), 0u);
     EXPECT_EQ(project.Document().Title(), "Untitled");
     ASSERT_TRUE(frame_->OpenDocumentFile(path));
@@ -747,7 +749,7 @@ TEST_F(KoEditTest, TheProjectSavesOpensAndUndoesThroughTheEditorsCommands)
     EXPECT_EQ(project.Document().Title(), "show.dvc");
     // Saved again, the file is the same, byte for byte.
     const std::string bytes = kova::test::ReadFileBytes(path);
-    ASSERT_TRUE(frame_->RunCommand(57603));
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE));
     EXPECT_EQ(kova::test::ReadFileBytes(path), bytes);
 
     // Edits of several kinds, each after its snapshot; undo walks back to
@@ -763,15 +765,15 @@ TEST_F(KoEditTest, TheProjectSavesOpensAndUndoesThroughTheEditorsCommands)
         edit();
         states.push_back(StateOf(engine));
     }
-    EXPECT_TRUE(frame_->Commands().Update(57643).enabled);
-    EXPECT_FALSE(frame_->Commands().Update(57644).enabled);
+    EXPECT_TRUE(frame_->Commands().Update(ui::ID_EDIT_UNDO).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(ui::ID_EDIT_REDO).enabled);
     for (std::size_t at = states.size() - 1; at > 0; --at) {
-        ASSERT_TRUE(frame_->RunCommand(57643));
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_EDIT_UNDO));
         EXPECT_EQ(StateOf(engine), states[at - 1]) << at;
     }
-    EXPECT_FALSE(frame_->Commands().Update(57643).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(ui::ID_EDIT_UNDO).enabled);
     for (std::size_t at = 1; at < states.size(); ++at) {
-        ASSERT_TRUE(frame_->RunCommand(57644));
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_EDIT_REDO));
         EXPECT_EQ(StateOf(engine), states[at]) << at;
     }
     EXPECT_TRUE(project.Document().IsModified());
@@ -924,7 +926,7 @@ TEST_F(KoEditTest, BinItemsOfEveryKindSurviveSaveAndOpenByteForByte)
     ASSERT_EQ(entries.tracks[kTrackMainAV].size(), 3u);
     EXPECT_FALSE(entries.tracks[kTrackMainAV][1].generatedPath.empty());
     const std::string bytes = kova::test::ReadFileBytes(path);
-    ASSERT_TRUE(frame_->RunCommand(57600)); // New
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_NEW)); // New
     EXPECT_TRUE(bin->Items().empty());
     EXPECT_EQ(engine.GetMainCount(), 0u);
     EXPECT_EQ(frame_->PaneText(3), "00:00:00:00");
@@ -935,7 +937,7 @@ TEST_F(KoEditTest, BinItemsOfEveryKindSurviveSaveAndOpenByteForByte)
     ASSERT_EQ(bin->Items().size(), 5u);
     EXPECT_FALSE(bin->Items()[2]->large.isNull()); // the still's picture rebuilt
     EXPECT_EQ(CaptureTimeline(engine), entries);
-    ASSERT_TRUE(frame_->RunCommand(57603)); // Save
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE)); // Save
     EXPECT_EQ(kova::test::ReadFileBytes(path), bytes);
 }
 
@@ -1172,11 +1174,11 @@ TEST_F(KoEditTest, EditCommandsRunFromTheirKeysEachOneUndoStep)
     const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods) { QTest::keyClick(view_, k, mods); };
     const auto whole = [&](int i) { return c[i] + " 0-19"; };
 
-    EXPECT_FALSE(frame_->Commands().Update(57635).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(ui::ID_EDIT_CUT).enabled);
     EXPECT_FALSE(frame_->Commands().Update(ID_CLEAR_BIN).enabled);
     for (const std::string& clip : c)
         ASSERT_TRUE(timeline->AddClipToMainTrack(99, clip, -1, -1));
-    EXPECT_TRUE(frame_->Commands().Update(57635).enabled);
+    EXPECT_TRUE(frame_->Commands().Update(ui::ID_EDIT_CUT).enabled);
     ASSERT_TRUE(project.Document().OnSaveDocument(Folders().Path("edits.dvc")));
 
     engine.GoToFrame(25);
@@ -1259,7 +1261,7 @@ TEST_F(KoEditTest, EditCommandsRunFromTheirKeysEachOneUndoStep)
     const QPoint onMain(g.FrameToX(22), g.HitBand(kTrackMainAV).top + 2);
     menu = view_->Edit().ContextMenuAt(timeline->mapTo(view_, onMain));
     ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(ui::FindMenuAction(menu.get(), 57635)->isEnabled());
+    EXPECT_TRUE(ui::FindMenuAction(menu.get(), ui::ID_EDIT_CUT)->isEnabled());
     EXPECT_TRUE(ui::FindMenuAction(menu.get(), ID_CLIP_TRIM)->isEnabled());
     std::string path;
     DWORD in = 0, out = 0;

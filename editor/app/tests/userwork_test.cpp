@@ -14,6 +14,7 @@
 #include "mediatest.h"
 #include "platform/dialogscript.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/recentfiles.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/progress.h"
@@ -130,7 +131,7 @@ TEST_F(SessionFilesTest, SaveAsPutsTheProjectOnTheRecentList)
     const std::string first = Folders().Path("first.dvc"), second = Folders().Path("second.dvc");
     for (const std::string& path : {first, second}) {
         ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {path}}});
-        ASSERT_TRUE(frame_->RunCommand(57604)); // Save As
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE_AS)); // Save As
         EndDialogScript();
         ASSERT_TRUE(fs::exists(path));
     }

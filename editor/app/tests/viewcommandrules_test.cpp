@@ -2,6 +2,7 @@
 // a display.
 #include "koedit/commandids.h"
 #include "koedit/viewcommandrules.h"
+#include "platform/ui/commandids.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +47,9 @@ TEST(ViewCommandRules, EachCommandIsOffOnlyUnderItsOwnConditions)
         int id;
         std::vector<bool> off;
     } cases[] = {
-        {57634, {true, false, false, false, false, false, false, false, false}},                      // Copy
-        {57635, {true, true, false, false, false, false, false, false, false}},                       // Cut
-        {57637, {false, true, false, false, false, true, false, false, false}},                       // Paste
+        {ui::ID_EDIT_COPY, {true, false, false, false, false, false, false, false, false}},           // Copy
+        {ui::ID_EDIT_CUT, {true, true, false, false, false, false, false, false, false}},             // Cut
+        {ui::ID_EDIT_PASTE, {false, true, false, false, false, true, false, false, false}},           // Paste
         {ID_EDIT_PASTE_TO_BIN, {false, false, false, false, false, true, false, false, false}},       // Paste to bin
         {ID_EDIT_DELETE, {true, true, false, false, false, false, false, false, false}},              // Delete
         {ID_CLEAR_TIMELINE, {true, true, false, false, false, false, false, false, false}},           // Clear timeline

@@ -8,6 +8,7 @@
 #include "editorapptest.h"
 #include "koedit/clipbinwindow.h"
 #include "koedit/commandids.h"
+#include "platform/ui/commandids.h"
 #include "suite/commonmem.h"
 #include "koedit/textsetting.h"
 #include "koedit/timelinewindow.h"
@@ -50,8 +51,8 @@ namespace {
 TEST(TitleEditKeys, OnlyAltKeysAndFunctionKeysStay)
 {
     const ui::UiAccel main[] = {
-        {Qt::Key_Delete, 0, ID_EDIT_DELETE},       {Qt::Key_C, ui::FCONTROL, 57634},
-        {Qt::Key_T, ui::FALT, ID_TITLE_EDIT_HERE}, {Qt::Key_Insert, ui::FSHIFT, 57637},
+        {Qt::Key_Delete, 0, ID_EDIT_DELETE},       {Qt::Key_C, ui::FCONTROL, ui::ID_EDIT_COPY},
+        {Qt::Key_T, ui::FALT, ID_TITLE_EDIT_HERE}, {Qt::Key_Insert, ui::FSHIFT, ui::ID_EDIT_PASTE},
         {Qt::Key_F5, 0, ID_TIMELINE_PLAY},         {Qt::Key_D, ui::FALT | ui::FSHIFT, ID_TITLE_PASTE}};
     const ui::AcceleratorTable kept = TitleEditAccelerators(ui::AcceleratorTable(main));
     EXPECT_EQ(kept.Entries().size(), 3u);
@@ -196,7 +197,7 @@ TEST_F(ViewTitlesTest, TheTitleMenuCopiesAndAPastedTitleRendersTheSameFrames)
     ASSERT_TRUE(Titles().HitTitleForMenu(TitleRowAt(32)));
     ASSERT_TRUE(frame_->RunCommand(ID_TITLE_DELETE));
     EXPECT_EQ(Seq().GetTitleCount(), 1u);
-    ASSERT_TRUE(frame_->RunCommand(57643));
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_EDIT_UNDO));
     EXPECT_EQ(Seq().GetTitleCount(), 2u);
 }
 
@@ -240,7 +241,7 @@ TEST_F(ViewTitlesTest, AnEditIsOneUndoStepAndTheViewIsPutBackWhenTheEditorCloses
     EXPECT_EQ(frame_->Accelerators().Find(Qt::Key_Delete, 0), ID_EDIT_DELETE);
 
     // Undo puts the title's bytes back.
-    ASSERT_TRUE(frame_->RunCommand(57643));
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_EDIT_UNDO));
     EXPECT_TRUE(TitleBytes(0) == before);
 
     // A new title at frame 40 (Alt+T's command): no keys at all while it is
