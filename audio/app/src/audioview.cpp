@@ -1,5 +1,6 @@
 #include "audioview.h"
 
+#include "koaudio/commandids.h"
 #include "kovacore/kovaapi.h"
 #include "koaudio/names.h"
 #include "mainframe.h"
@@ -11,6 +12,7 @@
 #include "platform/timer.h"
 #include "platform/ui/controls.h"
 #include "platform/window.h"
+#include "suite/siblinglink.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -22,7 +24,6 @@ namespace koaudio {
 namespace {
 
 constexpr DWORD kStopWaitMs = 10000;
-constexpr int kPlayCommand = 32833;
 
 bool IsDriveRoot(const std::string& folder)
 {
@@ -74,7 +75,7 @@ CAudioRecView::CAudioRecView(CMainFrame* frame, CAudioRecDoc* doc, koedit::Commo
     levelReset_ = new QPushButton("R", this);
     levelReset_->setObjectName("RecLevelReset");
     levelReset_->setGeometry(264, 202, 24, 22);
-    connect(levelReset_, &QPushButton::clicked, this, [this] { frame_->RunCommand(103); });
+    connect(levelReset_, &QPushButton::clicked, this, [this] { frame_->RunCommand(ID_LEVEL_RESET); });
 }
 
 CAudioRecView::~CAudioRecView()
@@ -349,7 +350,7 @@ bool CAudioRecView::Reopen()
         frame_->PositionSlider()->SetSelection(in_, out_);
     }
     if (wasPlaying)
-        PostMessage(frame_->Hwnd(), WM_COMMAND, kPlayCommand, 0);
+        PostMessage(frame_->Hwnd(), WM_COMMAND, ID_PLAY_PAUSE, 0);
     else if (reacquireTimer_)
         outputWasOn_ = true;
     else if (opened)
@@ -425,9 +426,9 @@ void CAudioRecView::ScrollPosition(int code, int position, bool fromSlider)
         if (engine_.GetScrubMode())
             engine_.AdjustShuttleSpeed(code == 0 ? -1 : 1);
         else if (code == 0)
-            engine_.StepBackward(kPlayCommand);
+            engine_.StepBackward(ID_PLAY_PAUSE);
         else
-            engine_.StepForward(kPlayCommand);
+            engine_.StepForward(ID_PLAY_PAUSE);
         break;
     case 2: GoTo(std::max<LONG>(current - 300, 0)); break;
     case 3: GoTo(std::min<LONG>(current + 300, count - 1)); break;
@@ -453,7 +454,7 @@ void CAudioRecView::ScrollPosition(int code, int position, bool fromSlider)
     default: return;
     }
     if (fromSlider && state == kStatePlaying && !paused && code != 5)
-        PostMessage(frame_->Hwnd(), WM_COMMAND, kPlayCommand, 0);
+        PostMessage(frame_->Hwnd(), WM_COMMAND, ID_PLAY_PAUSE, 0);
 }
 
 void CAudioRecView::SetRecordingLevel(int percent)
@@ -509,7 +510,7 @@ void CAudioRecView::SendPoints()
     if (target == 0)
         return;
     ReleaseBoard();
-    PostMessage(target, WM_COMMAND, 32765, 0);
+    PostMessage(target, WM_COMMAND, koedit::KovaLinkUpdateNotify, 0);
     SetForegroundWindow(target);
 }
 

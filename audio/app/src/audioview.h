@@ -57,7 +57,7 @@ public:
     void StopJob() override { Stop(); }
     bool Reopen() override;
 
-    // ---- Recording (32830, 32845, 32831) ----
+    // ---- Recording (ID_CAPTURE_START, ID_CAPTURE_SYNC_START, ID_CAPTURE_STORED_LIST) ----
     void StartRecording(bool sync, bool shift);
     void RecordStoredList();
     bool CanStartRecording(bool sync) const;
@@ -74,9 +74,9 @@ public:
     // Slider codes (0..7) with their position; fromSlider posts Play again
     // when a playback was interrupted.
     void ScrollPosition(int code, int position, bool fromSlider);
-    // 32840: the trim to the editor.
+    // ID_PLAY_SEND_IN_OUT: the trim to the editor.
     void SendPoints();
-    // 32765 from the editor.
+    // koedit::KovaLinkUpdateNotify from the editor.
     void ReceiveLinkUpdate();
 
     // ---- Notifications from the frame ----
@@ -100,10 +100,10 @@ public:
     void DeckTransport(int command);
     void SyncRec();
     void EndSearch();
-    // Wheel, 32886 and 32887 with the output off.
+    // Wheel, koedit::ID_DECK_STEP_BACK and koedit::ID_DECK_STEP_ON with the output off.
     void DeckStep(bool forward, bool fromKeys);
     void DeckStepTimer();
-    // 32888 / middle button; 32889 / right button.
+    // koedit::ID_DECK_SHUTTLE_OR_JOG / middle button; koedit::ID_DECK_STOP_SHUTTLE / right button.
     void ToggleShuttleOrJog();
     // The DeckJog slider: its first drag pauses the deck in playback, each
     // position -5..5 sets a speed in the direction of its sign.

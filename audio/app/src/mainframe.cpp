@@ -2,11 +2,14 @@
 
 #include "audiodoc.h"
 #include "audioview.h"
+#include "koaudio/commandids.h"
 #include "kovacore/kovaapi.h"
 #include "platform/profile.h"
 #include "platform/ui/commandids.h"
 #include "platform/ui/controls.h"
 #include "settings.h"
+#include "suite/deckcommands.h"
+#include "suite/siblinglink.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,26 +27,59 @@ namespace {
 
 const UiToolButton kStandardBar[] = {{ui::ID_FILE_NEW, "New"}, {ui::ID_FILE_OPEN, "Open File"}};
 const UiToolButton kWavBar[] = {
-    {32830, "Start capture"},          {32845, "Start Sync Capture"}, {32832, "Stop"},
-    {32833, "Playback/Pause"},         {32834, "Jump to the top frame"}, {32835, "Previous frame"},
-    {32836, "Next frame"},             {32837, "Jump to the end frame"}, {32838, "Set the in point"},
-    {32839, "Set the out point"},      {32840, "Inform the IN/OUT point"}, {32841, ""},
-    {32861, "Properties of KOVA"},
+    {ID_CAPTURE_START, "Start capture"},
+    {ID_CAPTURE_SYNC_START, "Start Sync Capture"},
+    {ID_PLAY_STOP, "Stop"},
+    {ID_PLAY_PAUSE, "Playback/Pause"},
+    {ID_PLAY_TOP_FRAME, "Jump to the top frame"},
+    {ID_PLAY_PREV_FRAME, "Previous frame"},
+    {ID_PLAY_NEXT_FRAME, "Next frame"},
+    {ID_PLAY_END_FRAME, "Jump to the end frame"},
+    {ID_PLAY_SET_IN, "Set the in point"},
+    {ID_PLAY_SET_OUT, "Set the out point"},
+    {ID_PLAY_SEND_IN_OUT, "Inform the IN/OUT point"},
+    {ID_POSITION_SLIDER, ""},
+    {ID_BOARD_PROPERTIES, "Properties of KOVA"},
 };
 const UiToolButton kDeckBar[] = {
-    {32789, "DVdeck Stop"},  {32790, "DVdeck Play"},       {32791, "DVdeck Pause"},     {32792, "DVdeck Rewind"},
-    {32793, "DVdeck Previous frame"}, {0, nullptr}, {32794, "DVdeck Next frame"}, {32795, "DVdeck Forward"},
-    {32813, "DVdeck Rec"},   {32812, "Sync Rec"},
+    {koedit::ID_DECK_STOP, "DVdeck Stop"},
+    {koedit::ID_DECK_PLAY, "DVdeck Play"},
+    {koedit::ID_DECK_PAUSE, "DVdeck Pause"},
+    {koedit::ID_DECK_REWIND, "DVdeck Rewind"},
+    {koedit::ID_DECK_PREV_FRAME, "DVdeck Previous frame"},
+    {0, nullptr},
+    {koedit::ID_DECK_NEXT_FRAME, "DVdeck Next frame"},
+    {koedit::ID_DECK_FORWARD, "DVdeck Forward"},
+    {koedit::ID_DECK_REC, "DVdeck Rec"},
+    {koedit::ID_DECK_SYNC_REC, "Sync Rec"},
 };
 const UiStatusPane kPanes[] = {{0, "Ready"}};
 
 // The buttons' images, drawn here: a short glyph per command.
 const std::pair<int, const char*> kGlyphs[] = {
-    {ui::ID_FILE_NEW, "N"},     {ui::ID_FILE_OPEN, "O"},    {32830, "●"}, {32845, "◎"}, {32832, "■"},
-    {32833, "▶"}, {32834, "|◀"}, {32835, "◀|"}, {32836, "|▶"}, {32837, "▶|"},
-    {32838, "[" },    {32839, "]"},    {32840, "✉"}, {32861, "K"},      {32789, "■"},
-    {32790, "▶"}, {32791, "||"},   {32792, "◀◀"}, {32793, "◀|"}, {32794, "|▶"},
-    {32795, "▶▶"}, {32813, "●"}, {32812, "S"},
+    {ui::ID_FILE_NEW, "N"},
+    {ui::ID_FILE_OPEN, "O"},
+    {ID_CAPTURE_START, "●"},
+    {ID_CAPTURE_SYNC_START, "◎"},
+    {ID_PLAY_STOP, "■"},
+    {ID_PLAY_PAUSE, "▶"},
+    {ID_PLAY_TOP_FRAME, "|◀"},
+    {ID_PLAY_PREV_FRAME, "◀|"},
+    {ID_PLAY_NEXT_FRAME, "|▶"},
+    {ID_PLAY_END_FRAME, "▶|"},
+    {ID_PLAY_SET_IN, "["},
+    {ID_PLAY_SET_OUT, "]"},
+    {ID_PLAY_SEND_IN_OUT, "✉"},
+    {ID_BOARD_PROPERTIES, "K"},
+    {koedit::ID_DECK_STOP, "■"},
+    {koedit::ID_DECK_PLAY, "▶"},
+    {koedit::ID_DECK_PAUSE, "||"},
+    {koedit::ID_DECK_REWIND, "◀◀"},
+    {koedit::ID_DECK_PREV_FRAME, "◀|"},
+    {koedit::ID_DECK_NEXT_FRAME, "|▶"},
+    {koedit::ID_DECK_FORWARD, "▶▶"},
+    {koedit::ID_DECK_REC, "●"},
+    {koedit::ID_DECK_SYNC_REC, "S"},
 };
 
 QIcon GlyphIcon(const char* glyph, QColor colour)
@@ -64,57 +100,53 @@ const UiMenuItem kMenu[] = {
     {UI_POPUP, 0, "&File", nullptr},
     {0, ui::ID_FILE_NEW, "&New\tCtrl+N", nullptr},
     {0, ui::ID_FILE_OPEN, "Open &File...\tCtrl+F", nullptr},
-    {0, 32860, "&Properties...", nullptr},
+    {0, ID_FILE_PROPERTIES, "&Properties...", nullptr},
     {0, 0, nullptr, nullptr},
     {0, ui::ID_FILE_MRU_FIRST, "Recent File", nullptr},
     {0, 0, nullptr, nullptr},
     {0, ui::ID_APP_EXIT, "E&xit", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Capture", nullptr},
-    {0, 32830, "Start capture\tCtrl+R", nullptr},
-    {0, 32845, "Start Sync Capture\tCtrl+C", nullptr},
+    {0, ID_CAPTURE_START, "Start capture\tCtrl+R", nullptr},
+    {0, ID_CAPTURE_SYNC_START, "Start Sync Capture\tCtrl+C", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32779, "Input 1\tCtrl+F1", nullptr},
-    {0, 32780, "Input 2\tCtrl+F2", nullptr},
-    {0, 32776, "DV 1\tCtrl+F3", nullptr},
-    {0, 32777, "DV 2\tCtrl+F4", nullptr},
+    {0, ID_INPUT_1, "Input 1\tCtrl+F1", nullptr},
+    {0, ID_INPUT_2, "Input 2\tCtrl+F2", nullptr},
+    {0, ID_INPUT_DV1, "DV 1\tCtrl+F3", nullptr},
+    {0, ID_INPUT_DV2, "DV 2\tCtrl+F4", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32846, "Capture &Audio From Track 3 and 4", nullptr},
-    {0, 32784, "Limit Capture &Time...", nullptr},
-    {0, 32869, "Set new &file names automatically\tCtrl+G", nullptr},
-    {0, 32872, "Confirm when over&writing a file", nullptr},
-    {0, 32865, "&Rec Level setting...", nullptr},
+    {0, ID_CAPTURE_TRACKS_3_4, "Capture &Audio From Track 3 and 4", nullptr},
+    {0, ID_CAPTURE_LIMIT_TIME, "Limit Capture &Time...", nullptr},
+    {0, ID_CAPTURE_AUTO_NAMES, "Set new &file names automatically\tCtrl+G", nullptr},
+    {0, ID_CAPTURE_CONFIRM_OVERWRITE, "Confirm when over&writing a file", nullptr},
+    {0, ID_REC_LEVEL, "&Rec Level setting...", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Play", nullptr},
-    {0, 32833, "Playback/Pause\tSpace", nullptr},
-    {0, 32832, "Stop\tEsc", nullptr},
-    {0, 32838, "Set &In Point\tCtrl+I", nullptr},
-    {0, 32839, "Set &Out Point\tCtrl+O", nullptr},
-    {0, 32840, "In/Out Me&ssage\tCtrl+S", nullptr},
+    {0, ID_PLAY_PAUSE, "Playback/Pause\tSpace", nullptr},
+    {0, ID_PLAY_STOP, "Stop\tEsc", nullptr},
+    {0, ID_PLAY_SET_IN, "Set &In Point\tCtrl+I", nullptr},
+    {0, ID_PLAY_SET_OUT, "Set &Out Point\tCtrl+O", nullptr},
+    {0, ID_PLAY_SEND_IN_OUT, "In/Out Me&ssage\tCtrl+S", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32782, "&Repeat Playback", nullptr},
-    {0, 32867, "&Frame Counter\tCtrl+L", nullptr},
+    {0, ID_PLAY_REPEAT, "&Repeat Playback", nullptr},
+    {0, ID_PLAY_FRAME_COUNTER, "&Frame Counter\tCtrl+L", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Deck", nullptr},
-    {0, 32812, "Sync Rec", nullptr},
-    {0, 32815, "DVdeck ENDSEARCH", nullptr},
+    {0, koedit::ID_DECK_SYNC_REC, "Sync Rec", nullptr},
+    {0, ID_DECK_END_SEARCH, "DVdeck ENDSEARCH", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&View", nullptr},
     {0, ui::ID_VIEW_TOOLBAR, "&Toolbar", nullptr},
     {0, ui::ID_VIEW_STATUS_BAR, "&Status Bar", nullptr},
-    {0, 32781, "&Control Bar", nullptr},
-    {0, 32853, "&Deck Controller", nullptr},
+    {0, ID_VIEW_CONTROL_BAR, "&Control Bar", nullptr},
+    {0, ID_VIEW_DECK_CONTROLLER, "&Deck Controller", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32861, "&Properties of KOVA...", nullptr},
+    {0, ID_BOARD_PROPERTIES, "&Properties of KOVA...", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Help", nullptr},
     {0, ui::ID_APP_ABOUT, "&About KoAudio...", nullptr},
     {UI_END, 0, nullptr, nullptr},
 };
-
-// The notifications of the engine, the device library and the editor.
-constexpr int kLinkUpdate = 32765, kFrameShown = 32766, kTimerNotify = 0x7FFF, kCaptureDone = 0x8000,
-              kStatusText = 32769, kPlayDone = 32770, kJobDone = 32771;
 
 } // namespace
 
@@ -147,19 +179,13 @@ void CMainFrame::BuildBars()
         bar->setIconSize(QSize(20, 18));
         for (const auto& [id, glyph] : kGlyphs)
             if (QAction* action = ToolAction(bar, id))
-                action->setIcon(GlyphIcon(glyph, id == 32830 || id == 32813 ? Qt::red : Qt::black));
+                action->setIcon(
+                    GlyphIcon(glyph, id == ID_CAPTURE_START || id == koedit::ID_DECK_REC ? Qt::red : Qt::black));
     }
-    const std::pair<int, QToolBar*> toggles[] = {{32781, wavBar_}, {32853, deckBar_}, {ui::ID_VIEW_TOOLBAR, standard}};
-    for (const auto& [id, bar] : toggles) {
-        Commands().On(id, [bar = bar] { bar->setVisible(!bar->isVisible()); });
-        Commands().OnUpdate(id, [bar = bar](ui::CmdUi& cmd) { cmd.SetCheck(bar->isVisible()); });
-    }
-    slider_ = new ui::Trackbar(wavBar_);
-    slider_->setObjectName("PositionSlider");
-    slider_->setTickInterval(300);
-    slider_->setSingleStep(1);
-    slider_->setPageStep(300);
-    slider_->setRange(0, 0);
+    RouteBarToggle(ID_VIEW_CONTROL_BAR, wavBar_);
+    RouteBarToggle(ID_VIEW_DECK_CONTROLLER, deckBar_);
+    RouteBarToggle(ui::ID_VIEW_TOOLBAR, standard);
+    slider_ = ui::MakePositionSlider(wavBar_);
     // From its left edge to 16 pixels before the frame's right edge, at most 270.
     slider_->setFixedWidth(std::min(270, 556 - 16 - 13 * 26));
     EmbedControl(wavBar_, 11, slider_);
@@ -180,8 +206,8 @@ void CMainFrame::BuildBars()
     connect(deckBar_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         QAction* properties = menu.addAction("&Properties...");
-        properties->setEnabled(Commands().Update(32871).enabled);
-        connect(properties, &QAction::triggered, this, [this] { RunCommand(32871); });
+        properties->setEnabled(Commands().Update(ID_REC_INFORMATION).enabled);
+        connect(properties, &QAction::triggered, this, [this] { RunCommand(ID_REC_INFORMATION); });
         menu.exec(deckBar_->mapToGlobal(at));
     });
     SetStatusPanes(kPanes, 1);
@@ -203,7 +229,7 @@ void CMainFrame::JogReleased()
     jogDragged_ = false;
     jog_->setValue(0);
     if (view_)
-        view_->DeckTransport(32791);
+        view_->DeckTransport(koedit::ID_DECK_PAUSE);
 }
 
 void CMainFrame::SetView(CAudioRecView* view, CAudioRecDoc* doc)
@@ -217,7 +243,7 @@ void CMainFrame::SetBusyImage(bool busy)
 {
     busy_ = busy;
     // Image 12 (pause) while a job runs, image 3 (play) otherwise.
-    if (QAction* play = ToolAction(wavBar_, 32833))
+    if (QAction* play = ToolAction(wavBar_, ID_PLAY_PAUSE))
         play->setIcon(GlyphIcon(busy ? "||" : "\u25B6", Qt::black));
 }
 
@@ -226,21 +252,21 @@ bool CMainFrame::OnCommand(int id, LPARAM lParam)
     if (!view_)
         return FrameWindow::OnCommand(id, lParam);
     switch (id) {
-    case kLinkUpdate: view_->ReceiveLinkUpdate(); return true;
-    case kFrameShown:
+    case koedit::KovaLinkUpdateNotify: view_->ReceiveLinkUpdate(); return true;
+    case koedit::KovaFrameNotify:
         if (view_->Engine().GetState() != kStateCapturing)
             slider_->setValue(view_->Engine().GetCurrentFrame());
         view_->PeriodicUpdate(false);
         return true;
-    case kTimerNotify: view_->PeriodicUpdate(false); return true;
-    case kCaptureDone: view_->JobEnded(true); return true;
-    case kStatusText:
+    case koedit::KovaTimerNotify: view_->PeriodicUpdate(false); return true;
+    case koedit::KovaCaptureDoneNotify: view_->JobEnded(true); return true;
+    case koedit::KovaStatusTextNotify:
         SetPaneText(0, QString::fromUtf8(reinterpret_cast<const char*>(lParam)));
         slider_->setValue(view_->Engine().GetCurrentFrame());
         view_->PeriodicUpdate(false);
         return true;
-    case kPlayDone:
-    case kJobDone:
+    case koedit::KovaPlayDoneNotify:
+    case koedit::KovaJobDoneNotify:
         view_->JobEnded(false);
         view_->PeriodicUpdate(false);
         return true;

@@ -2,12 +2,14 @@
 // jog ladder and the wheel's frame stepping, the shuttle, and the mouse.
 #include "audioview.h"
 
+#include "koaudio/commandids.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "platform/dialogs.h"
 #include "platform/timer.h"
 #include "platform/ui/commandids.h"
 #include "platform/window.h"
+#include "suite/deckcommands.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -39,7 +41,7 @@ bool CAudioRecView::RunDeckPlan(const DeckPlan& plan)
 
 void CAudioRecView::DeckTransport(int command)
 {
-    if (command != 32789 && command != 32813 && !recording_)
+    if (command != koedit::ID_DECK_STOP && command != koedit::ID_DECK_REC && !recording_)
         Stop();
     RunDeckPlan(TransportPlan(command, Deck().Mode(), avc_));
 }
@@ -231,19 +233,19 @@ void CAudioRecView::contextMenuEvent(QContextMenuEvent* event)
         connect(action, &QAction::triggered, this, [this, id] { frame_->RunCommand(id); });
     };
     const bool playable = engine_.IsWaveOpen() && !recording_;
-    item(32833, "&Play", playable);
+    item(ID_PLAY_PAUSE, "&Play", playable);
     if (QRect(QPoint(5, 8), QPoint(331, 98)).contains(p))
-        item(32865, "&Rec Level setting...", true);
+        item(ID_REC_LEVEL, "&Rec Level setting...", true);
     if (QRect(QPoint(8, 106), QPoint(328, 196)).contains(p)) {
-        item(32866, "&New", !recording_);
+        item(ID_FILE_NEW_FROM_MENU, "&New", !recording_);
         item(ui::ID_FILE_OPEN, "Open &File...", !recording_);
     }
     if (QRect(QPoint(336, 106), QPoint(536, 196)).contains(p)) {
-        item(32838, "Set &In Point", OutputOn());
-        item(32839, "Set &Out Point", OutputOn());
-        item(32840, "In/Out Me&ssage", OutputOn() && EditorWindow() != 0 && out_ >= in_);
+        item(ID_PLAY_SET_IN, "Set &In Point", OutputOn());
+        item(ID_PLAY_SET_OUT, "Set &Out Point", OutputOn());
+        item(ID_PLAY_SEND_IN_OUT, "In/Out Me&ssage", OutputOn() && EditorWindow() != 0 && out_ >= in_);
     }
-    item(32860, "&Properties...", !doc_->PathName().empty() && !recording_);
+    item(ID_FILE_PROPERTIES, "&Properties...", !doc_->PathName().empty() && !recording_);
     menu.exec(event->globalPos());
 }
 

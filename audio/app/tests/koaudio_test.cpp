@@ -8,6 +8,7 @@
 #include "audiodoc.h"
 #include "audioview.h"
 #include "avitest.h"
+#include "koaudio/commandids.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/controls.h"
 #include "platform/window.h"
 #include "suite/commonmem.h"
+#include "suite/deckcommands.h"
 #include "suite/filepropsheet.h"
 #include "suite/siblinglink.h"
 #include "zrsoftdv.h"
@@ -205,7 +207,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenKoAudio());
         doc_->OnOpenDocument(path);
         ASSERT_NO_FATAL_FAILURE(Deck(135, 7));
-        ASSERT_NO_FATAL_FAILURE(Record(32830, 40));
+        ASSERT_NO_FATAL_FAILURE(Record(ID_CAPTURE_START, 40));
         ASSERT_NO_FATAL_FAILURE(Deck(130, 2));
         ASSERT_TRUE(doc_->OnOpenDocument(path));
     }
@@ -218,7 +220,7 @@ protected:
         OpenKoAudio();
         Deck(135, 7);
         doc_->OnOpenDocument(path);
-        Record(32830, 120);
+        Record(ID_CAPTURE_START, 120);
         Deck(130, 2);
         frame_.reset();
         doc_.reset();
@@ -253,7 +255,7 @@ TEST_F(KoAudioTest, RecordsTheTapeIntoNumberedFilesAndPlaysThemBackToTape)
     OpenKoAudio();
     EXPECT_EQ(view_->FileDragData(), nullptr); // no file yet
     Deck(135, 7);
-    Record(32830, 100, "koaudio-recording.png");
+    Record(ID_CAPTURE_START, 100, "koaudio-recording.png");
     const std::string path = Folders().Path("Clip0002.wav");
     EXPECT_EQ(doc_->PathName(), path);
     // Dragged out of the view, the recording goes as a file drop.
@@ -279,7 +281,7 @@ TEST_F(KoAudioTest, RecordsTheTapeIntoNumberedFilesAndPlaysThemBackToTape)
     EXPECT_EQ(frame_->PositionSlider()->maximum(), 99);
 
     // Sync Rec: the deck records what the board plays.
-    ASSERT_TRUE(frame_->RunCommand(32812));
+    ASSERT_TRUE(frame_->RunCommand(koedit::ID_DECK_SYNC_REC));
     ASSERT_EQ(view_->JobFlag(), 2);
     ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetDisplayFrame() > 30; }));
     Save(frame_.get(), "koaudio-playing.png");
@@ -334,7 +336,7 @@ TEST_F(KoAudioTest, RecordsFromThePausedTapeFrame)
     Deck(138, 10);
     ASSERT_TRUE(PumpUntil([&] { return view_->Deck().Stable(); }));
     const LONG paused = TrackNumberToFrame(view_->Deck().TrackNumber());
-    Record(32830, 60);
+    Record(ID_CAPTURE_START, 60);
     EXPECT_EQ(view_->Engine().GetFrameCount(), 60);
     const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
     const std::vector<BYTE> wave = mediatest::FfmpegAudio(path);
@@ -354,7 +356,7 @@ TEST_F(KoAudioTest, RecordsSoundActivatedAndFromTheStoredList)
     const std::string sound = Folders().Path("sound.wav");
     doc_->OnOpenDocument(sound);
     Deck(135, 7);
-    Record(32845, 1000);
+    Record(ID_CAPTURE_SYNC_START, 1000);
     Deck(130, 2);
     const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
     const std::vector<BYTE> wave = mediatest::FfmpegAudio(sound);
@@ -369,7 +371,7 @@ TEST_F(KoAudioTest, RecordsSoundActivatedAndFromTheStoredList)
     doc_->OnOpenDocument(listed);
     view_->Stop();
     view_->Engine().SetFrameLimit(0xFFFFFFFFu);
-    ASSERT_TRUE(frame_->RunCommand(32831));
+    ASSERT_TRUE(frame_->RunCommand(ID_CAPTURE_STORED_LIST));
     ASSERT_TRUE(view_->Recording());
     ASSERT_TRUE(PumpUntil([&] { return !view_->Recording(); }, 200s));
     EXPECT_TRUE(mediatest::FfmpegAudio(listed) == TapeAudio(tape, 300, 360));
@@ -403,19 +405,19 @@ TEST_F(KoAudioTest, ServesTheEditorsJob)
     EXPECT_EQ(view_->InPoint(), 10);
     EXPECT_EQ(view_->OutPoint(), 80);
     EXPECT_EQ(frame_->PositionSlider()->SelectionStart(), 10);
-    EXPECT_FALSE(frame_->Commands().Update(32830).enabled); // no recording while serving
+    EXPECT_FALSE(frame_->Commands().Update(ID_CAPTURE_START).enabled); // no recording while serving
 
-    ASSERT_TRUE(frame_->RunCommand(32838)); // in at 50
-    ASSERT_TRUE(frame_->RunCommand(32840));
+    ASSERT_TRUE(frame_->RunCommand(ID_PLAY_SET_IN)); // in at 50
+    ASSERT_TRUE(frame_->RunCommand(ID_PLAY_SEND_IN_OUT));
     ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }));
-    EXPECT_EQ(received.back(), 32765u);
+    EXPECT_EQ(received.back(), static_cast<WPARAM>(koedit::KovaLinkUpdateNotify));
     EXPECT_EQ(memory_.Record(2).in, 50);
     EXPECT_EQ(memory_.Record(2).out, 80);
     EXPECT_EQ(memory_.Record(2).changed, 1u);
 
     // The editor trimmed the clip and tells KoAudio.
     memory_.SetRecordInOut(2, 20, 30);
-    PostMessage(frame_->Hwnd(), WM_COMMAND, 32765, 0);
+    PostMessage(frame_->Hwnd(), WM_COMMAND, koedit::KovaLinkUpdateNotify, 0);
     ASSERT_TRUE(PumpUntil([&] { return view_->InPoint() == 20; }));
     EXPECT_EQ(view_->OutPoint(), 30);
     EXPECT_EQ(view_->Engine().GetCurrentFrame(), 50);
@@ -425,7 +427,7 @@ TEST_F(KoAudioTest, ServesTheEditorsJob)
     std::filesystem::copy_file(Folders().Path("job.wav"), Folders().Path("other.wav"));
     ASSERT_TRUE(doc_->OnOpenDocument(Folders().Path("other.wav")));
     EXPECT_EQ(memory_.RecordState(2), 0u);
-    ASSERT_TRUE(frame_->RunCommand(32840));
+    ASSERT_TRUE(frame_->RunCommand(ID_PLAY_SEND_IN_OUT));
     EXPECT_EQ(memory_.HeaderClip().file, Folders().Path("other.wav"));
     EXPECT_EQ(memory_.HeaderClip().sender, frame_->Hwnd());
     frame_.reset();
@@ -440,7 +442,7 @@ TEST_F(KoAudioTest, HandsTheBoardOverAndDrivesTheDeck)
 {
     ASSERT_NO_FATAL_FAILURE(OpenRecordedClip(Folders().Path("hand.wav")));
     ASSERT_TRUE(view_->OutputOn());
-    frame_->RunCommand(32836); // one frame on
+    frame_->RunCommand(ID_PLAY_NEXT_FRAME); // one frame on
 
     view_->ReleaseBoard();
     EXPECT_TRUE(view_->Released());
@@ -454,13 +456,13 @@ TEST_F(KoAudioTest, HandsTheBoardOverAndDrivesTheDeck)
     EXPECT_EQ(memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG), 0u);
 
     view_->Stop();
-    ASSERT_TRUE(frame_->RunCommand(32790));
+    ASSERT_TRUE(frame_->RunCommand(koedit::ID_DECK_PLAY));
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }));
-    ASSERT_TRUE(frame_->RunCommand(32830));
+    ASSERT_TRUE(frame_->RunCommand(ID_CAPTURE_START));
     view_->ReleaseBoard();
     EXPECT_FALSE(view_->Released());
     view_->Stop();
-    ASSERT_TRUE(frame_->RunCommand(32789));
+    ASSERT_TRUE(frame_->RunCommand(koedit::ID_DECK_STOP));
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }));
 }
 
@@ -545,7 +547,7 @@ TEST_F(KoAudioTest, RecordsTheTapeAfterKoNaviHeldTheBoard)
     const std::string path = Folders().Path("beside.wav");
     doc_->OnOpenDocument(path); // not there yet: the recording's target
     Deck(135, 7);
-    Record(32830, 100, "koaudio-beside-konavi.png");
+    Record(ID_CAPTURE_START, 100, "koaudio-beside-konavi.png");
     Deck(130, 2);
     const auto streams = mediatest::FfprobeStreams(path);
     ASSERT_EQ(streams.size(), 1u);
@@ -576,7 +578,7 @@ TEST_F(KoAudioTest, EndSearchOfAFullTapeEndsWhenTheDeckStops)
     ASSERT_NO_FATAL_FAILURE(StartBoard(false, 4));
     OpenKoAudio();
     TakeDialogs();
-    ASSERT_TRUE(frame_->RunCommand(32815));
+    ASSERT_TRUE(frame_->RunCommand(ID_DECK_END_SEARCH));
     EXPECT_FALSE(view_->EndSearching());
     const auto dialogs = TakeDialogs();
     ASSERT_EQ(dialogs.size(), 1u);
@@ -624,7 +626,7 @@ TEST_F(KoAudioTest, TheProgramHonoursTheStartLockAndServesAJob)
 // The editor's own link starts the real program on an Ex Audio clip with
 // "/335 50": KoAudio serves the record, takes the editor's trim, and its
 // In at the job frame and In/Out message come back into the record with
-// 32765 to the editor's window; the editor's close ends it.
+// koedit::KovaLinkUpdateNotify to the editor's window; the editor's close ends it.
 TEST_F(KoAudioTest, TheEditorsLinkStartsTheProgramAndTrimsGoBothWays)
 {
     const std::string clip = Folders().Path("exaudio.wav");
@@ -655,10 +657,10 @@ TEST_F(KoAudioTest, TheEditorsLinkStartsTheProgramAndTrimsGoBothWays)
     // The editor trims the clip; KoAudio sets its In at the job frame and
     // sends the points: In 50 from its position, Out 90 from the editor.
     ASSERT_TRUE(link.SendTrim(koedit::kClipExAudio1, 3, clip, 20, 90));
-    ASSERT_TRUE(PostMessage(served, WM_COMMAND, 32838, 0));
-    ASSERT_TRUE(PostMessage(served, WM_COMMAND, 32840, 0));
+    ASSERT_TRUE(PostMessage(served, WM_COMMAND, ID_PLAY_SET_IN, 0));
+    ASSERT_TRUE(PostMessage(served, WM_COMMAND, ID_PLAY_SEND_IN_OUT, 0));
     ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }, 30s));
-    EXPECT_EQ(received.back(), 32765u);
+    EXPECT_EQ(received.back(), static_cast<WPARAM>(koedit::KovaLinkUpdateNotify));
     std::vector<std::pair<LONG, LONG>> applied;
     EXPECT_EQ(link.ApplyUpdates([&](const koedit::LinkRecord& r) { applied.emplace_back(r.in, r.out); }), 1);
     EXPECT_EQ(applied, (std::vector<std::pair<LONG, LONG>>{{50, 90}}));
@@ -757,11 +759,11 @@ TEST_F(KoAudioTest, PropertySheetsShowTheFileAndTheDecksRecording)
         Save(&sheet, "koaudio_file_properties.png");
         checked = true;
     });
-    ASSERT_TRUE(frame_->RunCommand(32860));
+    ASSERT_TRUE(frame_->RunCommand(ID_FILE_PROPERTIES));
     EXPECT_TRUE(checked);
 
     // Stop takes the file off the board's output, where the deck's sheet opens.
-    ASSERT_TRUE(frame_->RunCommand(32832));
+    ASSERT_TRUE(frame_->RunCommand(ID_PLAY_STOP));
     ASSERT_TRUE(PumpUntil([&] { return !view_->OutputOn(); }));
     Deck(135, 7);
     checked = false;
@@ -786,7 +788,7 @@ TEST_F(KoAudioTest, PropertySheetsShowTheFileAndTheDecksRecording)
         Save(&sheet, "koaudio_rec_information.png");
         checked = true;
     });
-    ASSERT_TRUE(frame_->RunCommand(32871));
+    ASSERT_TRUE(frame_->RunCommand(ID_REC_INFORMATION));
     EXPECT_TRUE(checked);
     Deck(130, 2);
 }

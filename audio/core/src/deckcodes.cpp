@@ -1,4 +1,5 @@
 #include "koaudio/deckcodes.h"
+#include "suite/deckcommands.h"
 
 #include <algorithm>
 #include <array>
@@ -19,10 +20,11 @@ struct TransportCodes {
 };
 
 // Commands whose code does not depend on the mode (Rewind, Forward, the
-// frame steps and 32890 are worked out below).
+// frame steps and koedit::ID_DECK_PLAY_PAUSE are worked out below).
 constexpr TransportCodes kTransport[] = {
-    {32789, 66, 2},  {32790, 70, 4},  {32791, 69, 5},  {32796, 88, 10}, {32797, 87, 11},
-    {32798, 90, 13}, {32799, 91, 14}, {32800, 89, 12}, {32813, 71, 3},
+    {koedit::ID_DECK_STOP, 66, 2},      {koedit::ID_DECK_PLAY, 70, 4},       {koedit::ID_DECK_PAUSE, 69, 5},
+    {koedit::ID_DECK_SLOW_1_5, 88, 10}, {koedit::ID_DECK_SLOW_1_10, 87, 11}, {koedit::ID_DECK_FAST_X2, 90, 13},
+    {koedit::ID_DECK_FAST_X20, 91, 14}, {koedit::ID_DECK_SPEED_X1, 89, 12},  {koedit::ID_DECK_REC, 71, 3},
 };
 
 DeckPlan Rewind(DWORD mode)
@@ -99,13 +101,13 @@ DeckPlan TransportPlan(int command, DWORD mode, bool avc)
         if (t.command == command)
             return {{avc ? t.avc : t.device}};
     switch (command) {
-    case 32792: return avc ? DeckPlan{{68}} : Rewind(mode);
-    case 32795: return avc ? DeckPlan{{67}} : Forward(mode);
-    case 32793:
+    case koedit::ID_DECK_REWIND: return avc ? DeckPlan{{68}} : Rewind(mode);
+    case koedit::ID_DECK_FORWARD: return avc ? DeckPlan{{67}} : Forward(mode);
+    case koedit::ID_DECK_PREV_FRAME:
         if (avc)
             return {{73}};
         return mode == 8 ? DeckPlan{{9, {8}, {}}, {9}} : DeckPlan{{9}};
-    case 32794:
+    case koedit::ID_DECK_NEXT_FRAME:
         if (avc)
             return {{72}};
         if (mode == 7)
@@ -113,7 +115,7 @@ DeckPlan TransportPlan(int command, DWORD mode, bool avc)
         if (mode == 21)
             return {{4}};
         return mode == 9 ? DeckPlan{{8, {9}, {}}, {8}} : DeckPlan{{8}};
-    case 32890: {
+    case koedit::ID_DECK_PLAY_PAUSE: {
         const bool playing = mode == 7 || mode == 21;
         return {{avc ? (playing ? 69u : 70u) : (playing ? 5u : 4u)}};
     }

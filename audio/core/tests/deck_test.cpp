@@ -2,6 +2,7 @@
 // wheel's frame stepping.
 #include "koaudio/deckcodes.h"
 #include "media/deckstate.h"
+#include "suite/deckcommands.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +28,36 @@ TEST(AudioDeck, TransportCodesByModeAndCommandSet)
         bool avc;
         std::vector<DWORD> codes;
     } cases[] = {
-        {32789, 7, true, {66}},       {32789, 7, false, {2}},       {32813, 2, false, {3}},
+        {koedit::ID_DECK_STOP, 7, true, {66}},
+        {koedit::ID_DECK_STOP, 7, false, {2}},
+        {koedit::ID_DECK_REC, 2, false, {3}},
         // Rewind pressed twice: from STOP it winds back, in REWIND it stops.
-        {32792, 2, false, {7}},       {32792, 4, false, {2}},       {32792, 17, false, {9}},
-        {32792, 9, false, {4}},       {32792, 7, false, {9, 14}},   {32792, 8, false, {9, 9, 14}},
-        {32792, 7, true, {68}},       {32795, 2, false, {6}},       {32795, 3, false, {2}},
-        {32795, 17, false, {4}},      {32795, 23, false, {8}},      {32795, 9, false, {8, 8, 14}},
-        {32794, 7, false, {}},        {32794, 21, false, {4}},      {32794, 9, false, {8, 8}},
-        {32793, 8, false, {9, 9}},    {32793, 10, true, {73}},      {32890, 7, false, {5}},
-        {32890, 10, true, {70}},      {32797, 10, false, {11}},     {32800, 10, true, {89}},
+        {koedit::ID_DECK_REWIND, 2, false, {7}},
+        {koedit::ID_DECK_REWIND, 4, false, {2}},
+        {koedit::ID_DECK_REWIND, 17, false, {9}},
+        {koedit::ID_DECK_REWIND, 9, false, {4}},
+        {koedit::ID_DECK_REWIND, 7, false, {9, 14}},
+        {koedit::ID_DECK_REWIND, 8, false, {9, 9, 14}},
+        {koedit::ID_DECK_REWIND, 7, true, {68}},
+        {koedit::ID_DECK_FORWARD, 2, false, {6}},
+        {koedit::ID_DECK_FORWARD, 3, false, {2}},
+        {koedit::ID_DECK_FORWARD, 17, false, {4}},
+        {koedit::ID_DECK_FORWARD, 23, false, {8}},
+        {koedit::ID_DECK_FORWARD, 9, false, {8, 8, 14}},
+        {koedit::ID_DECK_NEXT_FRAME, 7, false, {}},
+        {koedit::ID_DECK_NEXT_FRAME, 21, false, {4}},
+        {koedit::ID_DECK_NEXT_FRAME, 9, false, {8, 8}},
+        {koedit::ID_DECK_PREV_FRAME, 8, false, {9, 9}},
+        {koedit::ID_DECK_PREV_FRAME, 10, true, {73}},
+        {koedit::ID_DECK_PLAY_PAUSE, 7, false, {5}},
+        {koedit::ID_DECK_PLAY_PAUSE, 10, true, {70}},
+        {koedit::ID_DECK_SLOW_1_10, 10, false, {11}},
+        {koedit::ID_DECK_SPEED_X1, 10, true, {89}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Codes(TransportPlan(c.command, c.mode, c.avc)), c.codes) << c.command << " in mode " << c.mode;
     // Rewind from PLAY waits for a reverse mode before it shuttles.
-    const DeckPlan rewind = TransportPlan(32792, 7, false);
+    const DeckPlan rewind = TransportPlan(koedit::ID_DECK_REWIND, 7, false);
     EXPECT_EQ(rewind[0].untilModes, (std::vector<DWORD>{9, 14, 18, 19, 20, 21, 22, 23}));
 }
 

@@ -1,25 +1,26 @@
 #include "kovideo/buttonrules.h"
+#include "kovideo/commandids.h"
 
 namespace kovideo {
 
 std::map<int, bool> ViewButtonStates(const ViewConditions& c, const ButtonConditions& b)
 {
     std::map<int, bool> states;
-    states[32813] = b.captureAllowed;
-    states[32814] = states[32815] = c.open;
-    for (int id = 32827; id <= 32832; ++id)
+    states[ID_CAPTURE] = b.captureAllowed;
+    states[ID_PLAY_PAUSE] = states[ID_STOP] = c.open;
+    for (int id = ID_PLAY_TOP_FRAME; id <= ID_PLAY_END_FRAME; ++id)
         states[id] = c.open && !c.capturing;
-    states[32833] = states[32834] = !c.sequence && !c.capturing && c.open;
-    states[32835] = states[32833] && c.out >= c.in;
+    states[ID_PLAY_SET_IN] = states[ID_PLAY_SET_OUT] = !c.sequence && !c.capturing && c.open;
+    states[ID_PLAY_SEND_IN_OUT] = states[ID_PLAY_SET_IN] && c.out >= c.in;
     // Moving, inserting, adding, deleting and trimming entries: only while
     // the list is shown for KoVideo's own use; a playing list keeps its order.
     const bool own = !c.serving && !c.bridge && c.playListShown;
-    states[32836] = own && !c.listMode && c.selection && b.hasPredecessor;
-    states[32837] = own && !c.listMode && c.selection && b.hasSuccessor;
-    states[32842] = states[32839] = own && !c.listMode && c.selection;
-    states[32838] = own && !c.listMode && !c.sequence && c.open;
-    states[32840] = own && c.selection;
-    states[32841] = !c.listEmpty && !c.capturing && !c.syncRec;
+    states[ID_LIST_MOVE_UP] = own && !c.listMode && c.selection && b.hasPredecessor;
+    states[ID_LIST_MOVE_DOWN] = own && !c.listMode && c.selection && b.hasSuccessor;
+    states[ID_LIST_INSERT] = states[ID_LIST_DELETE] = own && !c.listMode && c.selection;
+    states[ID_LIST_ADD] = own && !c.listMode && !c.sequence && c.open;
+    states[ID_LIST_TRIM] = own && c.selection;
+    states[ID_PLAYLIST_PLAY] = !c.listEmpty && !c.capturing && !c.syncRec;
     return states;
 }
 

@@ -1,5 +1,6 @@
 #include "kovideo/commandrules.h"
 
+#include "kovideo/commandids.h"
 #include "platform/ui/commandids.h"
 
 #include <functional>
@@ -34,47 +35,49 @@ const std::map<int, Rule>& Rules()
     static const std::map<int, Rule> rules = {
         {ui::ID_FILE_NEW, [](const ViewConditions& c) { return !c.capturing; }},
         {ui::ID_FILE_OPEN, [](const ViewConditions& c) { return !c.capturing; }},
-        {32833, InOutCommand},
-        {32834, InOutCommand},
-        {32835, [](const ViewConditions& c) { return InOutCommand(c) && c.out >= c.in; }},
-        {32773, SeparateAllowed},
-        {32774,
+        {ID_PLAY_SET_IN, InOutCommand},
+        {ID_PLAY_SET_OUT, InOutCommand},
+        {ID_PLAY_SEND_IN_OUT, [](const ViewConditions& c) { return InOutCommand(c) && c.out >= c.in; }},
+        {ID_EDIT_SEPARATE, SeparateAllowed},
+        {ID_FILE_BATCH_CAPTURE,
          [](const ViewConditions& c) {
              return !c.restartPending && !c.serving && !c.bridge && !c.searching && !c.syncRec && c.dvConnected &&
                     !c.driverBusy;
          }},
-        {32776,
+        {ID_FILE_SAVE_STILL,
          [](const ViewConditions& c) {
              return !c.capturing && !c.searching && !c.syncRec && c.streamRunning && (c.fileFrameShown || c.dvConnected);
          }},
-        {32777, ListFileCommand},
-        {32779, ListFileCommand},
-        {32792, ListFileCommand},
-        {32778, [](const ViewConditions& c) { return ListFileCommand(c) && !c.capturing; }},
-        {32860, [](const ViewConditions& c) { return ListFileCommand(c) && !c.capturing; }},
-        {32799, [](const ViewConditions& c) { return !c.listMode && !c.serving && !c.bridge && !c.listEmpty; }},
+        {ID_PLAYLIST_NEW, ListFileCommand},
+        {ID_PLAYLIST_SAVE, ListFileCommand},
+        {ID_PLAYLIST_SAVE_AS, ListFileCommand},
+        {ID_PLAYLIST_OPEN, [](const ViewConditions& c) { return ListFileCommand(c) && !c.capturing; }},
+        {ID_PLAYLIST_ADD_FILES, [](const ViewConditions& c) { return ListFileCommand(c) && !c.capturing; }},
+        {ID_PLAYLIST_CLEAR,
+         [](const ViewConditions& c) { return !c.listMode && !c.serving && !c.bridge && !c.listEmpty; }},
         {ui::ID_EDIT_CUT, EntryCommand},
         {ui::ID_EDIT_COPY, EntryCommand},
         {ui::ID_EDIT_PASTE,
          [](const ViewConditions& c) {
              return !c.listMode && !c.capturing && !c.serving && !c.bridge && c.playListShown && c.clipboardHasPath;
          }},
-        {32839, [](const ViewConditions& c) { return !c.listMode && !c.bridge && c.selection; }},
-        {32855, [](const ViewConditions& c) { return EntryCommand(c) && !c.searching && c.canUseBoardJob; }},
-        {32856,
+        {ID_LIST_DELETE, [](const ViewConditions& c) { return !c.listMode && !c.bridge && c.selection; }},
+        {ID_EDIT_CREATE_AVI,
+         [](const ViewConditions& c) { return EntryCommand(c) && !c.searching && c.canUseBoardJob; }},
+        {ID_EDIT_CREATE_REF_AVI,
          [](const ViewConditions& c) {
              return !c.listMode && !c.bridge && !c.searching && c.canUseBoardJob && c.playListShown && c.selection;
          }},
-        {32857, [](const ViewConditions& c) { return EntryCommand(c) && !c.searching; }},
-        {32790, [](const ViewConditions& c) { return c.open && !c.capturing; }},
-        {32793, [](const ViewConditions& c) { return c.open; }},
-        {32794, [](const ViewConditions& c) { return c.open; }},
-        {32795, [](const ViewConditions& c) { return c.open; }},
-        {32796, [](const ViewConditions& c) { return c.open; }},
-        {32797, [](const ViewConditions& c) { return c.open; }},
-        {32806, [](const ViewConditions& c) { return !c.capturing; }},
-        {32809, [](const ViewConditions& c) { return !c.dvcam; }},
-        {32812, [](const ViewConditions& c) { return !c.syncRec && !c.driverBusy; }},
+        {ID_EDIT_DELETE_FILE, [](const ViewConditions& c) { return EntryCommand(c) && !c.searching; }},
+        {ID_FILE_PROPERTIES, [](const ViewConditions& c) { return c.open && !c.capturing; }},
+        {ID_SEARCH_JUMP, [](const ViewConditions& c) { return c.open; }},
+        {ID_SEARCH_PREV_SCENE, [](const ViewConditions& c) { return c.open; }},
+        {ID_SEARCH_NEXT_SCENE, [](const ViewConditions& c) { return c.open; }},
+        {ID_SEARCH_PREV_INDEX, [](const ViewConditions& c) { return c.open; }},
+        {ID_SEARCH_NEXT_INDEX, [](const ViewConditions& c) { return c.open; }},
+        {ID_OPTIONS_CAPTURE_REF_AVI, [](const ViewConditions& c) { return !c.capturing; }},
+        {ID_PLAY_RATE_44KHZ_16BIT, [](const ViewConditions& c) { return !c.dvcam; }},
+        {ID_OPTIONS_BOARD_PROPERTIES, [](const ViewConditions& c) { return !c.syncRec && !c.driverBusy; }},
     };
     return rules;
 }

@@ -1,5 +1,6 @@
 #include "maintoolbar.h"
 
+#include "kovideo/commandids.h"
 #include "kovideo/videotexts.h"
 #include "platform/ui/commandids.h"
 #include "suite/bitmapbutton.h"
@@ -14,7 +15,7 @@ namespace kovideo {
 
 namespace {
 
-constexpr int kPlayList = 32780;
+constexpr int kPlayList = ID_VIEW_PLAYLIST;
 
 // The buttons in their order, with their places along a bar docked at the
 // top, for the normal and for the full-size preview.
@@ -23,9 +24,11 @@ struct ToolButton {
     int normalX, fullX;
 };
 const ToolButton kButtons[] = {
-    {ui::ID_FILE_NEW, 0, 0},     {ui::ID_FILE_OPEN, 23, 23},   {32773, 46, 46},   {32776, 69, 69},   {32774, 92, 92},
-    {32780, 451, 691}, {32777, 482, 722}, {32778, 505, 745}, {32779, 528, 768}, {32860, 559, 799},
-    {ui::ID_EDIT_CUT, 590, 830}, {ui::ID_EDIT_COPY, 613, 853}, {ui::ID_EDIT_PASTE, 636, 876},
+    {ui::ID_FILE_NEW, 0, 0},           {ui::ID_FILE_OPEN, 23, 23},      {ID_EDIT_SEPARATE, 46, 46},
+    {ID_FILE_SAVE_STILL, 69, 69},      {ID_FILE_BATCH_CAPTURE, 92, 92}, {ID_VIEW_PLAYLIST, 451, 691},
+    {ID_PLAYLIST_NEW, 482, 722},       {ID_PLAYLIST_OPEN, 505, 745},    {ID_PLAYLIST_SAVE, 528, 768},
+    {ID_PLAYLIST_ADD_FILES, 559, 799}, {ui::ID_EDIT_CUT, 590, 830},     {ui::ID_EDIT_COPY, 613, 853},
+    {ui::ID_EDIT_PASTE, 636, 876},
 };
 constexpr int kButtonTop = 2;
 
@@ -78,19 +81,19 @@ void DrawPicture(QPainter& p, int command, bool playListShown)
     case ui::ID_FILE_OPEN: // open: a folder
         Folder(p, 4, 4);
         break;
-    case 32773: // separate: a strip cut in two
+    case ID_EDIT_SEPARATE: // separate: a strip cut in two
         p.fillRect(3, 7, 7, 7, kBlue);
         p.fillRect(12, 7, 7, 7, kBlue);
         p.setPen(kRed);
         p.drawLine(11, 4, 11, 17);
         break;
-    case 32776: // still image: a camera
+    case ID_FILE_SAVE_STILL: // still image: a camera
         p.fillRect(4, 7, 14, 9, QColor(0x40, 0x40, 0x40));
         p.fillRect(7, 5, 4, 2, QColor(0x40, 0x40, 0x40));
         p.setBrush(kPaper);
         p.drawEllipse(QPoint(11, 11), 3, 3);
         break;
-    case 32774: // batch capture: a list and the record dot
+    case ID_FILE_BATCH_CAPTURE: // batch capture: a list and the record dot
         ListPage(p, 3, 4);
         p.setBrush(kRed);
         p.setPen(kRed);
@@ -104,20 +107,20 @@ void DrawPicture(QPainter& p, int command, bool playListShown)
             p.drawRect(r);
         }
         break;
-    case 32777: // new play list
+    case ID_PLAYLIST_NEW: // new play list
         ListPage(p, 4, 5);
         Plus(p, 13, 3, kGreen);
         break;
-    case 32778: // open play list
+    case ID_PLAYLIST_OPEN: // open play list
         ListPage(p, 8, 3);
         Folder(p, 3, 8);
         break;
-    case 32779: // save play list: a disk
+    case ID_PLAYLIST_SAVE: // save play list: a disk
         p.fillRect(4, 4, 14, 14, QColor(0x30, 0x30, 0x80));
         p.fillRect(7, 4, 8, 5, kPaper);
         p.fillRect(7, 12, 8, 6, QColor(0x80, 0x80, 0x80));
         break;
-    case 32860: // add a file to the play list
+    case ID_PLAYLIST_ADD_FILES: // add a file to the play list
         ListPage(p, 3, 4);
         Plus(p, 13, 12, kGreen);
         break;

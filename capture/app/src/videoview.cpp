@@ -1,5 +1,6 @@
 #include "videoview.h"
 
+#include "kovideo/commandids.h"
 #include "suite/abandonedboard.h"
 
 #include "kovacore/kovaapi.h"
@@ -39,18 +40,27 @@ struct ButtonRow {
     int step;
 };
 const ButtonRow kButtons[] = {
-    {32813, "\u25CF", 36},       {32815, "\u25A0", 36}, {32814, "\u25B6", 43}, {32827, "|\u25C0", 23},
-    {32828, "\u25C0\u25C0", 23}, {32829, "\u25C0", 23}, {32830, "\u25B6", 23}, {32831, "\u25B6\u25B6", 23},
-    {32832, "\u25B6|", 30},      {32833, "[", 23},      {32834, "]", 23},      {32835, "\u21C4", 0},
+    {ID_CAPTURE, "\u25CF", 36},
+    {ID_STOP, "\u25A0", 36},
+    {ID_PLAY_PAUSE, "\u25B6", 43},
+    {ID_PLAY_TOP_FRAME, "|\u25C0", 23},
+    {ID_PLAY_PREV_CLIP, "\u25C0\u25C0", 23},
+    {ID_PLAY_PREV_FRAME, "\u25C0", 23},
+    {ID_PLAY_NEXT_FRAME, "\u25B6", 23},
+    {ID_PLAY_NEXT_CLIP, "\u25B6\u25B6", 23},
+    {ID_PLAY_END_FRAME, "\u25B6|", 30},
+    {ID_PLAY_SET_IN, "[", 23},
+    {ID_PLAY_SET_OUT, "]", 23},
+    {ID_PLAY_SEND_IN_OUT, "\u21C4", 0},
 };
 
 // The buttons beside the play list, in two rows from the preview's right.
-const ButtonRow kListButtons[] = {{32836, "\u25B2", 27},
-                                  {32837, "\u25BC", 31},
-                                  {32842, "+\u25C0", 52},
-                                  {32838, "+\u25BC", 52},
-                                  {32839, "\u2715", 0}};
-const ButtonRow kListButtons2[] = {{32840, "\u2702", 110}, {32841, "\u25B6\u25B6", 0}};
+const ButtonRow kListButtons[] = {{ID_LIST_MOVE_UP, "\u25B2", 27},
+                                  {ID_LIST_MOVE_DOWN, "\u25BC", 31},
+                                  {ID_LIST_INSERT, "+\u25C0", 52},
+                                  {ID_LIST_ADD, "+\u25BC", 52},
+                                  {ID_LIST_DELETE, "\u2715", 0}};
+const ButtonRow kListButtons2[] = {{ID_LIST_TRIM, "\u2702", 110}, {ID_PLAYLIST_PLAY, "\u25B6\u25B6", 0}};
 
 } // namespace
 
@@ -101,14 +111,14 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
     RegisterDeckCommands();
     RegisterStillCommands();
     RegisterSettingsCommands();
-    commands_.On(32790, [this] { OnFileProperties(); });
-    commands_.On(32813, [this] { OnCapture(); });
-    commands_.On(32815, [this] { OnStop(); });
+    commands_.On(ID_FILE_PROPERTIES, [this] { OnFileProperties(); });
+    commands_.On(ID_CAPTURE, [this] { OnCapture(); });
+    commands_.On(ID_STOP, [this] { OnStop(); });
     RegisterTransportCommands();
     RegisterPlayListCommands();
-    commands_.On(32835, [this] { OnAnswerEditor(); });
-    commands_.On(32803, [this] { OnCaptureTimeLimit(); });
-    commands_.On(32774, [this] { OnBatchCapture(); });
+    commands_.On(ID_PLAY_SEND_IN_OUT, [this] { OnAnswerEditor(); });
+    commands_.On(ID_OPTIONS_LIMIT_CAPTURE_TIME, [this] { OnCaptureTimeLimit(); });
+    commands_.On(ID_FILE_BATCH_CAPTURE, [this] { OnBatchCapture(); });
     commands_.On(ui::ID_FILE_OPEN, [this] { document_->ClipFileDialog(0); });
     commands_.On(ui::ID_FILE_NEW, [this] { document_->OnNewDocument(); });
     auto toggle = [this](int command, const char* key, int& field) {
@@ -119,11 +129,12 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
         });
         commands_.OnUpdate(command, [&field](ui::CmdUi& ui) { ui.SetCheck(field != 0); });
     };
-    toggle(32804, "CreateNewFileName", settings_.createNewFileName);
-    toggle(32805, "ChkOverwrite", settings_.chkOverwrite);
-    toggle(32806, "SeparateCapture", settings_.separateCapture);
-    commands_.OnUpdate(32803, [this](ui::CmdUi& ui) { ui.SetCheck(settings_.enableCapEndFrame != 0); });
-    commands_.OnUpdate(32813, [this](ui::CmdUi& ui) { ui.Enable(CaptureAllowed()); });
+    toggle(ID_OPTIONS_AUTO_NAMES, "CreateNewFileName", settings_.createNewFileName);
+    toggle(ID_OPTIONS_CONFIRM_OVERWRITE, "ChkOverwrite", settings_.chkOverwrite);
+    toggle(ID_OPTIONS_CAPTURE_REF_AVI, "SeparateCapture", settings_.separateCapture);
+    commands_.OnUpdate(ID_OPTIONS_LIMIT_CAPTURE_TIME,
+                       [this](ui::CmdUi& ui) { ui.SetCheck(settings_.enableCapEndFrame != 0); });
+    commands_.OnUpdate(ID_CAPTURE, [this](ui::CmdUi& ui) { ui.Enable(CaptureAllowed()); });
 }
 
 CMltVideoView::~CMltVideoView()
@@ -207,13 +218,7 @@ void CMltVideoView::CreateChildren()
     deckPanel_ = new DVDeckCtrl(this, {previewWidth_ - 143, previewHeight_ + 7}, frame_->Hwnd(),
                                 [this] { return deckModeCheck_ ? deckModeCheck_() : 0; });
     deckPanel_->notify = [this](int command) { OnButtonNotify(command); };
-    slider_ = new ui::Trackbar(this);
-    slider_->setObjectName("PositionSlider");
-    slider_->setOrientation(Qt::Horizontal);
-    slider_->SetTickFrequency(300);
-    slider_->setSingleStep(1);
-    slider_->setPageStep(300);
-    slider_->setRange(0, 0);
+    slider_ = ui::MakePositionSlider(this);
     slider_->setGeometry(0, previewHeight_ + kPanelHeight + 34, fullSize_ ? 577 : 337, 26);
     slider_->scrolled = [this](WORD code, int position) { OnPositionScroll(code, position, true); };
     for (const ButtonRow& b : kListButtons)
@@ -289,7 +294,7 @@ void CMltVideoView::CompleteStart()
         StartPlayer();
     // A file named on the command line is shown from its first mark.
     if (!line_.file.empty() && engine_->IsOpen())
-        PostMessage(frame_->Hwnd(), WM_COMMAND, 32828, 0);
+        PostMessage(frame_->Hwnd(), WM_COMMAND, ID_PLAY_PREV_CLIP, 0);
 }
 
 void CMltVideoView::StartJobFromCommandLine()

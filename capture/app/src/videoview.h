@@ -112,7 +112,8 @@ public:
     void PlaceOverlay();
     const koedit::OverlayPreview& Overlay() const { return overlay_; }
 
-    // The editor's clip job: the record re-read (32765), and given up.
+    // The editor's clip job: the record re-read (KovaLinkUpdateNotify), and
+    // given up.
     void LinkUpdate();
     void EndLinkedClip();
 
@@ -132,7 +133,7 @@ public:
 
     // Commands.
     void OnCapture();
-    // Stop (32815): the job waited for, the output stopped.
+    // Stop (ID_STOP): the job waited for, the output stopped.
     void OnStop();
     void OnSetIn();
     void OnSetOut();
@@ -215,7 +216,7 @@ public:
     // read of the first 480 bytes around it.
     bool ReadEngineFrame(LONG n, BYTE* buffer, bool partial);
     // The file property sheet of the clip, or of the sequence's entry
-    // under the current frame (32790).
+    // under the current frame (ID_FILE_PROPERTIES).
     void OnFileProperties();
     // The open sheet's "Rec Information" page for the frame; taken off the
     // sheet while a job runs.
@@ -225,7 +226,7 @@ public:
     void OnPositionScroll(WORD code, int position, bool fromSlider);
 
     // ---- Still pictures (videoview_still.cpp) ----
-    // Save as still image (32776).
+    // Save as still image (ID_FILE_SAVE_STILL).
     void OnSaveStill();
     // Two consecutive frames of the shown clip, or of the board's input
     // (a paused deck is stepped one frame for the second).
@@ -241,7 +242,7 @@ public:
     // command) or let go (0); the periodic step shows its prompt in pane 0.
     void OnButtonNotify(int command) { heldButton_ = command; }
     void UpdateButtonPrompt();
-    // Board properties (32812): the board's configuration sheet, then the
+    // Board properties (ID_OPTIONS_BOARD_PROPERTIES): the board's configuration sheet, then the
     // settings it may have changed read again.
     void OnBoardProperties();
     bool BoardPropertiesOpen() const { return boardPropertiesOpen_; }

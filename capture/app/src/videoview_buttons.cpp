@@ -6,6 +6,7 @@
 #include "kovaconf/kovaconf.h"
 #include "kovacore/kovaapi.h"
 #include "kovideo/buttonrules.h"
+#include "kovideo/commandids.h"
 #include "kovideo/videotexts.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
@@ -18,13 +19,13 @@ namespace kovideo {
 
 void CMltVideoView::RegisterSettingsCommands()
 {
-    commands_.On(32801, [this] {
+    commands_.On(ID_OPTIONS_SQUARE_PIXEL, [this] {
         settings_.squarePixel = !settings_.squarePixel;
         WriteConfigInt("SquarePixel", settings_.squarePixel);
         update();
     });
-    commands_.OnUpdate(32801, [this](ui::CmdUi& ui) { ui.SetCheck(settings_.squarePixel != 0); });
-    commands_.On(32812, [this] { OnBoardProperties(); });
+    commands_.OnUpdate(ID_OPTIONS_SQUARE_PIXEL, [this](ui::CmdUi& ui) { ui.SetCheck(settings_.squarePixel != 0); });
+    commands_.On(ID_OPTIONS_BOARD_PROPERTIES, [this] { OnBoardProperties(); });
     // The slider's trough in the view's own colour.
     QPalette palette = slider_->palette();
     palette.setColor(QPalette::Window, kSliderColour);

@@ -7,6 +7,7 @@
 #include "kovideo/capturelimitdialog.h"
 #include "kovideo/capturerules.h"
 #include "kovideo/capturename.h"
+#include "kovideo/commandids.h"
 #include "kovideo/deckctrl.h"
 #include "mainframe.h"
 #include "media/deckstate.h"
@@ -167,7 +168,7 @@ void CMltVideoView::OnCaptureTimeLimit()
 
 void CMltVideoView::OnBatchCapture()
 {
-    if (!CommandEnabled(32774, Conditions()).value_or(false))
+    if (!CommandEnabled(ID_FILE_BATCH_CAPTURE, Conditions()).value_or(false))
         return;
     OnStop();
     captureRunning_ = true;

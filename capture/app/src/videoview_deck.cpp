@@ -3,6 +3,7 @@
 // Jog and shuttle always use the device-independent codes.
 #include "videoview.h"
 
+#include "kovideo/commandids.h"
 #include "mainframe.h"
 #include "videodoc.h"
 
@@ -21,14 +22,15 @@ namespace {
 struct DeckKey {
     int command;
     DWORD code;
-    bool guarded; // the deck check first, then Stop (32815)
+    bool guarded; // the deck check first, then Stop (ID_STOP)
     bool stops;   // Stop first
 };
 constexpr DeckKey kDeckKeys[] = {
-    {32817, 70, true, true},  {32818, 66, false, false}, {32819, 69, false, true}, {32820, 71, false, false},
-    {32821, 73, false, false}, {32822, 72, false, false}, {32823, 68, false, false}, {32824, 67, false, false},
-    {32844, 87, true, true},  {32845, 88, true, true},   {32846, 89, true, true},  {32847, 90, true, true},
-    {32848, 91, true, true},
+    {ID_DECK_PLAY, 70, true, true},     {ID_DECK_STOP, 66, false, false},       {ID_DECK_PAUSE, 69, false, true},
+    {ID_DECK_RECORD, 71, false, false}, {ID_DECK_PREV_FRAME, 73, false, false}, {ID_DECK_NEXT_FRAME, 72, false, false},
+    {ID_DECK_REWIND, 68, false, false}, {ID_DECK_FORWARD, 67, false, false},    {ID_DECK_SLOW_1_10, 87, true, true},
+    {ID_DECK_SLOW_1_5, 88, true, true}, {ID_DECK_SPEED_X1, 89, true, true},     {ID_DECK_FAST_X2, 90, true, true},
+    {ID_DECK_FAST_X20, 91, true, true},
 };
 constexpr int kModePlayX1Reverse = 21;
 constexpr DWORD kPauseCode = 69, kDeckPauseCode = 5, kPlayCode = 70;
@@ -58,20 +60,20 @@ void CMltVideoView::RegisterDeckCommands()
                 OnStop();
             boardDeck_.Send(key.code);
         });
-    commands_.On(32868, [this] {
+    commands_.On(ID_DECK_PLAY_PAUSE, [this] {
         const int mode = boardDeck_.Mode();
         boardDeck_.Send(mode == deck::kModePlaying || mode == kModePlayX1Reverse ? kPauseCode : kPlayCode);
     });
-    commands_.On(32864, [this] { KeyboardJog(false); });
-    commands_.On(32865, [this] { KeyboardJog(true); });
-    commands_.On(32866, [this] { MiddleButton(); });
-    commands_.On(32867, [this] { RightButton(kDeckPauseCode); });
+    commands_.On(ID_DECK_STEP_BACK, [this] { KeyboardJog(false); });
+    commands_.On(ID_DECK_STEP_ON, [this] { KeyboardJog(true); });
+    commands_.On(ID_DECK_SHUTTLE_OR_JOG, [this] { MiddleButton(); });
+    commands_.On(ID_DECK_STOP_SHUTTLE, [this] { RightButton(kDeckPauseCode); });
 }
 
 void CMltVideoView::KeyboardJog(bool forward)
 {
     if (engine_->GetOutputState() != 0)
-        forward ? engine_->StepForward(32814) : engine_->StepBackward(32814);
+        forward ? engine_->StepForward(ID_PLAY_PAUSE) : engine_->StepBackward(ID_PLAY_PAUSE);
     else
         JogDeck(forward, {false, false, true});
 }
@@ -142,7 +144,7 @@ void CMltVideoView::wheelEvent(QWheelEvent* event)
     if (engine_->GetOutputState() != 0 || (event->buttons() & Qt::RightButton)) {
         if (event->buttons() & Qt::RightButton)
             suppressContextMenu_ = true;
-        forward ? engine_->StepForward(32814) : engine_->StepBackward(32814);
+        forward ? engine_->StepForward(ID_PLAY_PAUSE) : engine_->StepBackward(ID_PLAY_PAUSE);
     } else {
         const Qt::KeyboardModifiers held = event->modifiers();
         JogDeck(forward, {(held & Qt::ShiftModifier) != 0, (held & Qt::ControlModifier) != 0, false});

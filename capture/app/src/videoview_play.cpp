@@ -5,6 +5,7 @@
 #include "videoview.h"
 
 #include "kovacore/kovaapi.h"
+#include "kovideo/commandids.h"
 #include "kovideo/deckctrl.h"
 #include "kovideo/sequenceload.h"
 #include "kovideo/videotexts.h"
@@ -27,8 +28,6 @@
 namespace kovideo {
 
 namespace {
-
-constexpr int kPlayPause = 32814;
 
 bool CtrlHeld() { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; }
 bool ShiftHeld() { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; }
@@ -78,7 +77,7 @@ bool CMltVideoView::LoadDocumentFile(const std::string& path, bool displayUpdate
     listMode_ = false;
     if (result) {
         if (wasPlaying) {
-            PostMessage(frame_->Hwnd(), WM_COMMAND, kPlayPause, 0);
+            PostMessage(frame_->Hwnd(), WM_COMMAND, ID_PLAY_PAUSE, 0);
         } else if (engine_->IsOpen()) {
             StopDeckAndWait();
             engine_->GoToFrame(0);
@@ -309,7 +308,7 @@ void CMltVideoView::StartPlayer()
     if (KdvIsConnectedDV2() && !(deckModeCheck_ && deckModeCheck_() != 0) &&
         kovadrv::ReadDeckStatus(info_).mode != deck::kModeNoTape)
         engine_->SetSyncRec(TRUE);
-    PostMessage(frame_->Hwnd(), WM_COMMAND, kPlayPause, 0);
+    PostMessage(frame_->Hwnd(), WM_COMMAND, ID_PLAY_PAUSE, 0);
 }
 
 void CMltVideoView::EndBridgeSession()

@@ -3,6 +3,7 @@
 // playback audio rate, and the buttons beside the strip.
 #include "videoview.h"
 
+#include "kovideo/commandids.h"
 #include "kovideo/deckctrl.h"
 #include "kovideo/transportrules.h"
 #include "mainframe.h"
@@ -348,37 +349,41 @@ namespace kovideo {
 
 void CMltVideoView::RegisterPlayListCommands()
 {
-    commands_.On(32814, [this] { OnPlayPause(); });
-    commands_.On(32825, [this] { OnSyncRec(); });
-    commands_.On(32841, [this] { OnListPlay(); });
-    commands_.On(32800, [this] { OnRepeat(); });
-    commands_.OnUpdate(32800, [this](ui::CmdUi& ui) { ui.SetCheck(repeat_ != 0); });
-    commands_.On(32861, [this] { OnSphere(); });
-    commands_.OnUpdate(32861, [this](ui::CmdUi& ui) { ui.SetCheck(sphere_ != 0); });
-    commands_.On(32849, [this] { OnSecondStep(-1); });
-    commands_.On(32850, [this] { OnSecondStep(1); });
-    commands_.On(32777, [this] { OnNewPlayList(); });
-    commands_.On(32778, [this] { OnOpenPlayList(); });
-    commands_.On(32779, [this] { OnSavePlayList(); });
-    commands_.On(32792, [this] { OnSavePlayListAs(); });
-    commands_.On(32799, [this] { ResetPlayList(""); });
-    const std::pair<int, LONG> rates[] = {{32807, 0}, {32808, 48000}, {32809, 44100}, {32810, 32016}, {32811, 32012}};
+    commands_.On(ID_PLAY_PAUSE, [this] { OnPlayPause(); });
+    commands_.On(ID_SYNC_REC, [this] { OnSyncRec(); });
+    commands_.On(ID_PLAYLIST_PLAY, [this] { OnListPlay(); });
+    commands_.On(ID_PLAY_REPEAT, [this] { OnRepeat(); });
+    commands_.OnUpdate(ID_PLAY_REPEAT, [this](ui::CmdUi& ui) { ui.SetCheck(repeat_ != 0); });
+    commands_.On(ID_PLAY_TRIMMED, [this] { OnSphere(); });
+    commands_.OnUpdate(ID_PLAY_TRIMMED, [this](ui::CmdUi& ui) { ui.SetCheck(sphere_ != 0); });
+    commands_.On(ID_PLAY_SECOND_BACK, [this] { OnSecondStep(-1); });
+    commands_.On(ID_PLAY_SECOND_ON, [this] { OnSecondStep(1); });
+    commands_.On(ID_PLAYLIST_NEW, [this] { OnNewPlayList(); });
+    commands_.On(ID_PLAYLIST_OPEN, [this] { OnOpenPlayList(); });
+    commands_.On(ID_PLAYLIST_SAVE, [this] { OnSavePlayList(); });
+    commands_.On(ID_PLAYLIST_SAVE_AS, [this] { OnSavePlayListAs(); });
+    commands_.On(ID_PLAYLIST_CLEAR, [this] { ResetPlayList(""); });
+    const std::pair<int, LONG> rates[] = {{ID_PLAY_RATE_OF_CLIP, 0},
+                                          {ID_PLAY_RATE_48KHZ_16BIT, 48000},
+                                          {ID_PLAY_RATE_44KHZ_16BIT, 44100},
+                                          {ID_PLAY_RATE_32KHZ_16BIT, 32016},
+                                          {ID_PLAY_RATE_32KHZ_12BIT, 32012}};
     for (const auto& [command, rate] : rates) {
         commands_.On(command, [this, rate = rate] { SetPlaySampleRate(rate); });
         commands_.OnUpdate(command, [this, rate = rate](ui::CmdUi& ui) { ui.SetCheck(playSampleRate_ == rate); });
     }
-    commands_.On(32836, [this] { OnMoveEntry(-1); });
-    commands_.On(32837, [this] { OnMoveEntry(1); });
-    commands_.On(32842, [this] { OnInsertEntry(false); });
-    commands_.On(32838, [this] { OnInsertEntry(true); });
-    commands_.On(32839, [this] { OnDeleteEntry(); });
-    commands_.On(32840, [this] { OnTrimEntry(); });
-    commands_.On(32773, [this] { OnSeparate(); });
+    commands_.On(ID_LIST_MOVE_UP, [this] { OnMoveEntry(-1); });
+    commands_.On(ID_LIST_MOVE_DOWN, [this] { OnMoveEntry(1); });
+    commands_.On(ID_LIST_INSERT, [this] { OnInsertEntry(false); });
+    commands_.On(ID_LIST_ADD, [this] { OnInsertEntry(true); });
+    commands_.On(ID_LIST_DELETE, [this] { OnDeleteEntry(); });
+    commands_.On(ID_LIST_TRIM, [this] { OnTrimEntry(); });
+    commands_.On(ID_EDIT_SEPARATE, [this] { OnSeparate(); });
     commands_.On(ui::ID_EDIT_CUT, [this] { OnCopyEntry(true); });
     commands_.On(ui::ID_EDIT_COPY, [this] { OnCopyEntry(false); });
     commands_.On(ui::ID_EDIT_PASTE, [this] { OnPasteEntry(); });
-    commands_.On(32857, [this] { OnDeleteFile(); });
-    commands_.On(32860, [this] { OnAddFiles(); });
+    commands_.On(ID_EDIT_DELETE_FILE, [this] { OnDeleteFile(); });
+    commands_.On(ID_PLAYLIST_ADD_FILES, [this] { OnAddFiles(); });
 }
 
 } // namespace kovideo

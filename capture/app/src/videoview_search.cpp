@@ -2,6 +2,7 @@
 // entry's range as a new file, and the enabling of the view's commands.
 #include "videoview.h"
 
+#include "kovideo/commandids.h"
 #include "kovideo/videotexts.h"
 #include "mainframe.h"
 #include "settings.h"
@@ -28,7 +29,7 @@ namespace kovideo {
 namespace {
 
 constexpr DWORD kAdjustDvFormat = 264, kDvcam = 257;
-constexpr int kStopCommand = 32815;
+constexpr int kStopCommand = ID_STOP;
 constexpr int kSameName = 1008;
 
 // The view's reads for a search: the engine-wide partial read around
@@ -229,19 +230,19 @@ ViewConditions CMltVideoView::Conditions() const
 
 void CMltVideoView::RegisterSearchCommands()
 {
-    commands_.On(32793, [this] { OnJump(); });
-    commands_.On(32794, [this] { OnSearchScene(false); });
-    commands_.On(32795, [this] { OnSearchScene(true); });
-    commands_.On(32796, [this] { OnSearchIndex(false); });
-    commands_.On(32797, [this] { OnSearchIndex(true); });
-    commands_.On(32855, [this] { OnSaveClip(SaveKind::Copy); });
-    commands_.On(32856, [this] { OnSaveClip(SaveKind::Reference); });
+    commands_.On(ID_SEARCH_JUMP, [this] { OnJump(); });
+    commands_.On(ID_SEARCH_PREV_SCENE, [this] { OnSearchScene(false); });
+    commands_.On(ID_SEARCH_NEXT_SCENE, [this] { OnSearchScene(true); });
+    commands_.On(ID_SEARCH_PREV_INDEX, [this] { OnSearchIndex(false); });
+    commands_.On(ID_SEARCH_NEXT_INDEX, [this] { OnSearchIndex(true); });
+    commands_.On(ID_EDIT_CREATE_AVI, [this] { OnSaveClip(SaveKind::Copy); });
+    commands_.On(ID_EDIT_CREATE_REF_AVI, [this] { OnSaveClip(SaveKind::Reference); });
     for (int id : ConditionalCommands())
         commands_.OnUpdate(id, [this, id](ui::CmdUi& ui) {
             ui.Enable(CommandEnabled(id, Conditions()).value_or(true));
-            if (id == 32806)
+            if (id == ID_OPTIONS_CAPTURE_REF_AVI)
                 ui.SetCheck(settings_.separateCapture != 0);
-            else if (id == 32809)
+            else if (id == ID_PLAY_RATE_44KHZ_16BIT)
                 ui.SetCheck(playSampleRate_ == 44100);
         });
 }

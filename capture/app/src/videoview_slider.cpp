@@ -2,6 +2,7 @@
 // playback that a slider action interrupted resumed afterwards.
 #include "videoview.h"
 
+#include "kovideo/commandids.h"
 #include "kovideo/deckctrl.h"
 #include "mainframe.h"
 #include "platform/window.h"
@@ -10,12 +11,6 @@
 #include <algorithm>
 
 namespace kovideo {
-
-namespace {
-
-constexpr WPARAM kPlayPauseCommand = 32814;
-
-} // namespace
 
 void CMltVideoView::OnPositionScroll(WORD code, int position, bool fromSlider)
 {
@@ -32,7 +27,7 @@ void CMltVideoView::OnPositionScroll(WORD code, int position, bool fromSlider)
             engine_->AdjustShuttleSpeed(code == SB_LINELEFT ? -1 : 1);
             break;
         }
-        code == SB_LINELEFT ? engine_->StepBackward(kPlayPauseCommand) : engine_->StepForward(kPlayPauseCommand);
+        code == SB_LINELEFT ? engine_->StepBackward(ID_PLAY_PAUSE) : engine_->StepForward(ID_PLAY_PAUSE);
         UpdateRecordingInfo(engine_->GetCurrentFrame(), true);
         break;
     case SB_PAGELEFT:
@@ -60,7 +55,7 @@ void CMltVideoView::OnPositionScroll(WORD code, int position, bool fromSlider)
     default: break;
     }
     if (fromSlider && state == kJobPlay && !paused)
-        PostMessage(frame_->Hwnd(), WM_COMMAND, kPlayPauseCommand, 0);
+        PostMessage(frame_->Hwnd(), WM_COMMAND, ID_PLAY_PAUSE, 0);
 }
 
 } // namespace kovideo

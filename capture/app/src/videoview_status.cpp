@@ -5,6 +5,7 @@
 #include "dv/dvformat.h"
 #include "kovacore/kovaapi.h"
 #include "kovideo/capturerules.h"
+#include "kovideo/commandids.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
 #include "media/deckstate.h"
@@ -456,7 +457,7 @@ void CMltVideoView::EndJobDisplay()
 
 void CMltVideoView::SetPlayButtonRunning(bool running)
 {
-    if (MyBitmapBtn* play = Button(32814))
+    if (MyBitmapBtn* play = Button(ID_PLAY_PAUSE))
         play->SetBitmaps(ButtonBitmaps(running ? "\u2016" : "\u25B6"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "kovacore/kovaapi.h"
 #include "kovideo/capturerules.h"
+#include "kovideo/commandids.h"
 #include "kovideo/deckctrl.h"
 #include "mainframe.h"
 #include "platform/timer.h"
@@ -57,8 +58,8 @@ void CMltVideoView::RegisterStillCommands()
         frame_, pal_,
         StillSource{frame_->Hwnd(), [this](BYTE* first, BYTE* second) { return GrabFramePair(first, second); },
                     [this] { return wide_; }});
-    commands_.On(32776, [this] { OnSaveStill(); });
-    commands_.On(32802, [this] { still_->DoModal(); });
+    commands_.On(ID_FILE_SAVE_STILL, [this] { OnSaveStill(); });
+    commands_.On(ID_OPTIONS_STILL_SETTINGS, [this] { still_->DoModal(); });
 }
 
 void CMltVideoView::OnSaveStill()

@@ -1,6 +1,7 @@
-// The transport and in/out buttons below the preview (32827 to 32834):
+// The transport and in/out buttons below the preview (ID_PLAY_TOP_FRAME to ID_PLAY_SET_OUT):
 // each waits for a restart or a deck command in progress, and the deck is
 // stopped before the position moves.
+#include "kovideo/commandids.h"
 #include "kovideo/deckctrl.h"
 #include "kovideo/transportrules.h"
 #include "mainframe.h"
@@ -20,15 +21,15 @@ void CMltVideoView::RegisterTransportCommands()
             move();
         });
     };
-    transport(32827, [this] {
+    transport(ID_PLAY_TOP_FRAME, [this] {
         if (engine_->IsOpen())
             engine_->GoToFrame(0);
     });
-    transport(32832, [this] {
+    transport(ID_PLAY_END_FRAME, [this] {
         if (engine_->IsOpen())
             engine_->GoToFrame(engine_->GetFrameCount() - 1);
     });
-    transport(32828, [this] {
+    transport(ID_PLAY_PREV_CLIP, [this] {
         const std::optional<LONG> target =
             PreviousMarkTarget(sequence_ != nullptr, in_, out_, engine_->GetCurrentFrame());
         if (target)
@@ -36,7 +37,7 @@ void CMltVideoView::RegisterTransportCommands()
         else
             engine_->GoToFirstFrame();
     });
-    transport(32831, [this] {
+    transport(ID_PLAY_NEXT_CLIP, [this] {
         const std::optional<LONG> target =
             NextMarkTarget(sequence_ != nullptr, in_, out_, engine_->GetCurrentFrame(), engine_->GetFrameCount());
         if (target)
@@ -44,10 +45,10 @@ void CMltVideoView::RegisterTransportCommands()
         else
             engine_->GoToLastFrame();
     });
-    transport(32829, [this] { engine_->StepBackward(32814); });
-    transport(32830, [this] { engine_->StepForward(32814); });
-    commands_.On(32833, [this] { OnSetIn(); });
-    commands_.On(32834, [this] { OnSetOut(); });
+    transport(ID_PLAY_PREV_FRAME, [this] { engine_->StepBackward(ID_PLAY_PAUSE); });
+    transport(ID_PLAY_NEXT_FRAME, [this] { engine_->StepForward(ID_PLAY_PAUSE); });
+    commands_.On(ID_PLAY_SET_IN, [this] { OnSetIn(); });
+    commands_.On(ID_PLAY_SET_OUT, [this] { OnSetOut(); });
 }
 
 void CMltVideoView::SetPoint(LONG& point)
@@ -60,7 +61,7 @@ void CMltVideoView::SetPoint(LONG& point)
     if (steps.resetRange)
         engine_->SetPlayRange(in_, out_);
     if (steps.resumePlay)
-        PostMessage(frame_->Hwnd(), WM_COMMAND, 32814, 0);
+        PostMessage(frame_->Hwnd(), WM_COMMAND, ID_PLAY_PAUSE, 0);
     const SliderSelection selection = InOutSelection(in_, out_);
     slider_->SetSelection(selection.start, selection.end);
     slider_->update();

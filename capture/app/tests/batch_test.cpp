@@ -4,6 +4,7 @@
 // into files that join the play list; Stop during the second of three rows
 // keeps the first whole and the second shortened; the dialog's monitor
 // shows the deck's picture.
+#include "kovideo/commandids.h"
 #include "kovideotest.h"
 #include "kova/picturecheck.h"
 #include "kova/qttestsupport.h"
@@ -92,7 +93,7 @@ protected:
             timer->start(20);
             Click(*dialog, CaptureDialog::IDC_CAPTURE);
         });
-        ASSERT_TRUE(frame_->RunCommand(32774));
+        ASSERT_TRUE(frame_->RunCommand(ID_FILE_BATCH_CAPTURE));
     }
 
     // The file's frames are the tape's from `in` on, byte for byte; their
@@ -263,7 +264,7 @@ protected:
                                dialog->Preview()->Monitoring();
             Click(*dialog, IDCANCEL);
         });
-        EXPECT_TRUE(frame_->RunCommand(32774));
+        EXPECT_TRUE(frame_->RunCommand(ID_FILE_BATCH_CAPTURE));
         return seen;
     }
 };
@@ -349,7 +350,7 @@ TEST_F(BatchTest, DeckPanelFormDrivesTheDeckAndShowsItsStatus)
         check();
         Click(*dialog, IDCANCEL);
     });
-    ASSERT_TRUE(frame_->RunCommand(32774));
+    ASSERT_TRUE(frame_->RunCommand(ID_FILE_BATCH_CAPTURE));
     EXPECT_TRUE(checked);
     EXPECT_TRUE(PumpUntil([&] { return GetCallbackWindowHandle() == frame_->Hwnd(); }, 5s));
 }
@@ -429,7 +430,7 @@ TEST_F(BatchPreviewTest, MonitorShowsTheDecksPictureLetterboxedOnceTheDialogMove
         check();
         QTest::mouseClick(dialog->ItemAs<QAbstractButton>(IDCANCEL), Qt::LeftButton);
     });
-    ASSERT_TRUE(frame_->RunCommand(32774));
+    ASSERT_TRUE(frame_->RunCommand(ID_FILE_BATCH_CAPTURE));
     EXPECT_TRUE(checked);
     std::printf("monitor box against ffmpeg's decode: %.2f mean error per channel\n", pictureError);
     EXPECT_TRUE(

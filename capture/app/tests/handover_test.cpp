@@ -8,7 +8,9 @@
 // writes the tape's frames within the board wait.
 #include "kovideotest.h"
 
+#include "koedit/commandids.h"
 #include "kova/boardholder.h"
+#include "kovideo/commandids.h"
 #include "platform/window.h"
 #include "platform/winmsg.h"
 
@@ -54,7 +56,7 @@ protected:
         EXPECT_NE(window, 0u);
         if (window != 0 && c.showsClip) {
             // The user steps to the clip's next frame, which goes out to the board.
-            EXPECT_TRUE(PostMessage(window, WM_COMMAND, 32782, 0));
+            EXPECT_TRUE(PostMessage(window, WM_COMMAND, koedit::ID_TIMELINE_NEXT_FRAME, 0));
             EXPECT_TRUE(WaitUntil([] { return KdvGetDriverState() >= 512 && KdvGetDriverState() <= 514; }, 60s));
         }
         return window;
@@ -69,7 +71,7 @@ protected:
             << "clip " << clip << ": driver state " << KdvGetDriverState() << ", board released "
             << memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG) << ", users " << memory_.Load(koedit::KOVA_USER_COUNT)
             << ", suspended " << view_->Suspended() << ", restart pending " << view_->RestartPending();
-        ASSERT_NO_FATAL_FAILURE(Click(32813));
+        ASSERT_NO_FATAL_FAILURE(Click(ID_CAPTURE));
         ASSERT_TRUE(PumpUntil([&] { return view_->CaptureRunning(); }, 5s))
             << "clip " << clip << ": driver state " << KdvGetDriverState() << ", " << [&] {
                    const std::vector<DialogRecord> said = TakeDialogs();

@@ -5,6 +5,7 @@
 // editor's clip job with the trim sent back and the board handed over, the
 // preview against ffmpeg's decode, and the real program's start lock.
 #include "avitest.h"
+#include "kovideo/commandids.h"
 #include "mediatest.h"
 
 #include "kovacore/kovaapi.h"
@@ -18,6 +19,7 @@
 #include "platform/lasterror.h"
 #include "platform/ownerword.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/window.h"
@@ -78,7 +80,7 @@ TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
     for (int clip = 1; clip <= 2; ++clip) {
         ASSERT_NO_FATAL_FAILURE(PlayFromStart());
         ASSERT_TRUE(PumpUntil([&] { return view_->PreviewShowing(); }, 60s));
-        ASSERT_NO_FATAL_FAILURE(Click(32813));
+        ASSERT_NO_FATAL_FAILURE(Click(ID_CAPTURE));
         ASSERT_TRUE(PumpUntil([&] { return view_->CaptureRunning(); }, 5s));
         if (clip == 1) {
             ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetDisplayFrame() > 10; }));
@@ -99,16 +101,16 @@ TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
 
     // Without automatic names an existing target is asked about; No leaves
     // the view as it was.
-    ASSERT_TRUE(frame_->RunCommand(32804));
+    ASSERT_TRUE(frame_->RunCommand(ID_OPTIONS_AUTO_NAMES));
     view_->Engine().SetCurrentFrame(5);
-    ASSERT_NO_FATAL_FAILURE(Click(32833));
+    ASSERT_NO_FATAL_FAILURE(Click(ID_PLAY_SET_IN));
     ASSERT_TRUE(PumpUntil([&] { return view_->InPoint() == 5; }, 5s));
     view_->Engine().SetCurrentFrame(9);
-    ASSERT_NO_FATAL_FAILURE(Click(32834));
+    ASSERT_NO_FATAL_FAILURE(Click(ID_PLAY_SET_OUT));
     ASSERT_TRUE(PumpUntil([&] { return view_->OutPoint() == 9; }, 5s));
     TakeDialogs();
     AnswerDialogs({{IDNO, {}}});
-    ASSERT_NO_FATAL_FAILURE(Click(32813));
+    ASSERT_NO_FATAL_FAILURE(Click(ID_CAPTURE));
     std::vector<DialogRecord> asked;
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -132,8 +134,10 @@ TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
         int command;
         LONG to;
     };
-    const Step steps[] = {{7, 32831, 9}, {9, 32831, 44}, {3, 32831, 5},   {44, 32828, 9},  {7, 32828, 5},
-                          {5, 32828, 0}, {20, 32827, 0}, {20, 32832, 44}, {20, 32830, 21}, {20, 32829, 19}};
+    const Step steps[] = {{7, ID_PLAY_NEXT_CLIP, 9},   {9, ID_PLAY_NEXT_CLIP, 44},  {3, ID_PLAY_NEXT_CLIP, 5},
+                          {44, ID_PLAY_PREV_CLIP, 9},  {7, ID_PLAY_PREV_CLIP, 5},   {5, ID_PLAY_PREV_CLIP, 0},
+                          {20, ID_PLAY_TOP_FRAME, 0},  {20, ID_PLAY_END_FRAME, 44}, {20, ID_PLAY_NEXT_FRAME, 21},
+                          {20, ID_PLAY_PREV_FRAME, 19}};
     for (const Step& s : steps) {
         view_->Engine().SetCurrentFrame(s.from);
         ASSERT_NO_FATAL_FAILURE(Click(s.command));
@@ -220,7 +224,7 @@ TEST_F(KoVideoTest, CaptureFromAPausedDeckStartsAtTheDecksFrame)
 
     const std::string target = Folders().Path("paused.avi");
     app_->Document()->SetPathName(target);
-    ASSERT_NO_FATAL_FAILURE(Click(32813));
+    ASSERT_NO_FATAL_FAILURE(Click(ID_CAPTURE));
     ASSERT_TRUE(PumpUntil([&] { return view_->CaptureRunning(); }, 5s));
     EXPECT_EQ(view_->Engine().GetJobMode(), kJobDeckCapture);
     ASSERT_TRUE(PumpUntil([&] { return !view_->CaptureRunning(); }, 120s));
@@ -281,12 +285,12 @@ TEST_F(KoVideoTest, EditorJobShowsTheFrameAndSendsTheTrimBackThenHandsTheBoardOv
     Save(frame_, "kovideo_editor_job.png");
 
     // The user sets in at 20 and out five frames on, and sends the trim.
-    ASSERT_NO_FATAL_FAILURE(Click(32833));
+    ASSERT_NO_FATAL_FAILURE(Click(ID_PLAY_SET_IN));
     for (int i = 0; i < 5; ++i)
-        ASSERT_NO_FATAL_FAILURE(Click(32830));
+        ASSERT_NO_FATAL_FAILURE(Click(ID_PLAY_NEXT_FRAME));
     ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetCurrentFrame() == 25; }));
-    ASSERT_NO_FATAL_FAILURE(Click(32834));
-    ASSERT_NO_FATAL_FAILURE(Click(32835));
+    ASSERT_NO_FATAL_FAILURE(Click(ID_PLAY_SET_OUT));
+    ASSERT_NO_FATAL_FAILURE(Click(ID_PLAY_SEND_IN_OUT));
     ASSERT_TRUE(PumpUntil([&] { return binItem == std::make_pair(LONG(20), LONG(25)); }, 10s));
     EXPECT_EQ(memory_.Record(index).changed, 0u); // the editor took it
 
@@ -317,7 +321,7 @@ TEST_F(KoVideoTest, EditorJobShowsTheFrameAndSendsTheTrimBackThenHandsTheBoardOv
 
     // Ctrl+U sends the trim back as the button does.
     view_->Engine().SetCurrentFrame(33);
-    ASSERT_NO_FATAL_FAILURE(Click(32833));
+    ASSERT_NO_FATAL_FAILURE(Click(ID_PLAY_SET_IN));
     ASSERT_TRUE(PumpUntil([&] { return view_->InPoint() == 33; }, 5s));
     QTest::keyClick(view_, Qt::Key_U, Qt::ControlModifier);
     EXPECT_TRUE(PumpUntil([&] { return binItem == std::make_pair(LONG(33), LONG(40)); }, 10s))
@@ -359,7 +363,7 @@ TEST_F(KoVideoTest, BadJobIndexIsNoJobAndALongPathIsNotSentCutShort)
     ASSERT_GE(longPath.size(), 256u);
     ASSERT_TRUE(app_->Document()->OnOpenDocument(longPath));
     memory_.SetTargetWindow(0x1234);
-    ASSERT_NO_FATAL_FAILURE(Click(32835));
+    ASSERT_NO_FATAL_FAILURE(Click(ID_PLAY_SEND_IN_OUT));
     QTest::qWait(200);
     QApplication::processEvents();
     EXPECT_EQ(memory_.HeaderClip().sender, 0u);
@@ -435,7 +439,7 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
     }));
     const std::string clip = Folders().Path("wide.avi");
     app_->Document()->SetPathName(clip);
-    ASSERT_NO_FATAL_FAILURE(Click(32813));
+    ASSERT_NO_FATAL_FAILURE(Click(ID_CAPTURE));
     ASSERT_TRUE(PumpUntil([&] { return view_->CaptureRunning(); }, 5s));
     EXPECT_EQ(view_->Engine().GetJobMode(), kJobCapture);
     ASSERT_TRUE(PumpUntil([&] { return view_->Engine().GetDisplayFrame() > 10; }));
@@ -449,8 +453,8 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
     EXPECT_TRUE(view_->Overlay().Active());
 
     // Tool tips: a view button's, and the deck panel's button under the pointer.
-    EXPECT_EQ(view_->Button(32813)->toolTip(), "Capture");
-    EXPECT_EQ(view_->Button(32831)->toolTip(), "Next clip");
+    EXPECT_EQ(view_->Button(ID_CAPTURE)->toolTip(), "Capture");
+    EXPECT_EQ(view_->Button(ID_PLAY_NEXT_CLIP)->toolTip(), "Next clip");
     const auto hover = [&](QPoint at) {
         QMouseEvent move(QEvent::MouseMove, at, view_->DeckPanel()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
@@ -471,7 +475,7 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
                 box->done(IDOK);
             }
     });
-    EXPECT_TRUE(frame_->RunCommand(57664));
+    EXPECT_TRUE(frame_->RunCommand(ui::ID_APP_ABOUT));
     ASSERT_EQ(about.size(), 4u);
     EXPECT_EQ(about[0], "Version Information");
     EXPECT_TRUE(about[1].endsWith(" KB")) << about[1].toStdString();

@@ -8,6 +8,7 @@
 #include "kova/picturecheck.h"
 #include "kovadd.h"
 #include "kovasp/playlist.h"
+#include "kovideo/commandids.h"
 #include "kovideo/sequenceload.h"
 #include "media/dvaudio.h"
 #include "media/packedit.h"
@@ -288,7 +289,7 @@ TEST_F(PlayListTest, AddedFilesAskToStopWhileEscIsHeld)
     // Esc held: asked after every file, a file that does not open too; the
     // third answer Yes ends the adding before the last file.
     SetAsyncKeyState(VK_ESCAPE, true);
-    ASSERT_TRUE(frame_->RunCommand(32860));
+    ASSERT_TRUE(frame_->RunCommand(ID_PLAYLIST_ADD_FILES));
     SetAsyncKeyState(VK_ESCAPE, false);
     ASSERT_EQ(questions.size(), 3u);
     for (const DialogRecord& q : questions) {
@@ -306,12 +307,12 @@ TEST_F(PlayListTest, AddedFilesAskToStopWhileEscIsHeld)
     // leave the document.
     questions.clear();
     chosen = {clips[0]};
-    ASSERT_TRUE(frame_->RunCommand(32860));
+    ASSERT_TRUE(frame_->RunCommand(ID_PLAYLIST_ADD_FILES));
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(Entries().size(), 3u);
     EXPECT_EQ(app_->Document()->PathName(), clips[0]);
     chosen = {Folders().Path("gone.avi")};
-    ASSERT_TRUE(frame_->RunCommand(32860));
+    ASSERT_TRUE(frame_->RunCommand(ID_PLAYLIST_ADD_FILES));
     EXPECT_EQ(Entries().size(), 3u);
     EXPECT_EQ(app_->Document()->PathName(), clips[0]);
 }
@@ -477,7 +478,7 @@ TEST_F(PlayListTest, ShiftSteppingThroughTheListPausesTheTimerNotification)
         released = Clock::now();
         SetAsyncKeyState(VK_SHIFT, false);
     });
-    ASSERT_TRUE(frame_->RunCommand(32830));
+    ASSERT_TRUE(frame_->RunCommand(ID_PLAY_NEXT_FRAME));
     hand.join();
     EXPECT_EQ(view_->Engine().GetCurrentFrame(), view_->Engine().GetFrameCount() - 1) << "stepped in runs, to the end";
     // Ticks queued before the first step may still arrive in its first
@@ -528,19 +529,19 @@ TEST_F(PlayListTest, APlayListStartedFromEachOfItsControlsPlaysToTheEndWithThePr
         const char* name;
         std::function<void()> start;
     } controls[] = {
-        {"menu", [&] { EXPECT_TRUE(PickMenuItem(32841)); }},
+        {"menu", [&] { EXPECT_TRUE(PickMenuItem(ID_PLAYLIST_PLAY)); }},
         {"transport",
          [&] {
-             Click(32827);
-             Click(32814);
+             Click(ID_PLAY_TOP_FRAME);
+             Click(ID_PLAY_PAUSE);
          }},
         {"button",
          [&] {
              view_->PlayList()->Select(view_->PlayList()->GetClipAt(0));
-             ASSERT_TRUE(PumpUntil([&] { return view_->Button(32840)->isEnabled(); }, 5s));
-             Click(32840);
+             ASSERT_TRUE(PumpUntil([&] { return view_->Button(ID_LIST_TRIM)->isEnabled(); }, 5s));
+             Click(ID_LIST_TRIM);
              EXPECT_TRUE(PumpUntil([&] { return !view_->ListMode(); }, 5s));
-             Click(32841);
+             Click(ID_PLAYLIST_PLAY);
          }},
     };
     for (const auto& control : controls) {

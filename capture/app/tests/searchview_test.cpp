@@ -4,9 +4,11 @@
 // play list entry's range saved as a copy and as a reference AVI.
 #include "kovideotest.h"
 
+#include "kovideo/commandids.h"
 #include "kovideo/filepropertysheet.h"
 #include "kovideo/jumpdialog.h"
 #include "platform/dialogscript.h"
+#include "platform/ui/commandids.h"
 #include "platform/window.h"
 #include "suite/jumpdialogs.h"
 #include "videodoc.h"
@@ -68,8 +70,10 @@ TEST_F(SearchViewTest, SearchCommandsMoveTheClipAndStopCancels)
     };
     // Command 0: the clip put on the frame first. Previous scene from a
     // scene's first frame stays there (the change lies behind it).
-    const Step steps[] = {{32797, 30}, {32797, 60}, {32797, 89}, {32796, 60}, {32796, 30}, {32795, 45},
-                          {32795, 60}, {32794, 60}, {0, 59},     {32794, 45}, {32796, 30}, {32796, 0}};
+    const Step steps[] = {{ID_SEARCH_NEXT_INDEX, 30}, {ID_SEARCH_NEXT_INDEX, 60}, {ID_SEARCH_NEXT_INDEX, 89},
+                          {ID_SEARCH_PREV_INDEX, 60}, {ID_SEARCH_PREV_INDEX, 30}, {ID_SEARCH_NEXT_SCENE, 45},
+                          {ID_SEARCH_NEXT_SCENE, 60}, {ID_SEARCH_PREV_SCENE, 60}, {0, 59},
+                          {ID_SEARCH_PREV_SCENE, 45}, {ID_SEARCH_PREV_INDEX, 30}, {ID_SEARCH_PREV_INDEX, 0}};
     for (const Step& s : steps) {
         if (s.command == 0) {
             view_->Engine().GoToFrame(s.target);
@@ -104,8 +108,8 @@ TEST_F(SearchViewTest, SearchCommandsMoveTheClipAndStopCancels)
     }
 
     // Stop waiting in the queue reaches the search at its first frame.
-    PostMessage(frame_->Hwnd(), WM_COMMAND, 32815, 0);
-    ASSERT_TRUE(frame_->RunCommand(32797));
+    PostMessage(frame_->Hwnd(), WM_COMMAND, ID_STOP, 0);
+    ASSERT_TRUE(frame_->RunCommand(ID_SEARCH_NEXT_INDEX));
     EXPECT_EQ(Current(), 0);
     EXPECT_EQ(frame_->PaneText(0), "");
     // The search gave the device notifications back.
@@ -146,7 +150,7 @@ TEST_F(SearchViewTest, JumpDialogTakesATimecodeAndCapsAFrameCount)
             stayedOpen = dialog->isVisible();
             QTest::keyClick(dialog->Item(IDOK), Qt::Key_Return);
         });
-        ASSERT_TRUE(frame_->RunCommand(32793));
+        ASSERT_TRUE(frame_->RunCommand(ID_SEARCH_JUMP));
         EXPECT_TRUE(shown);
         EXPECT_TRUE(stayedOpen) << c.text;
         EXPECT_EQ(Current(), c.target) << c.text;
@@ -194,7 +198,7 @@ TEST_F(SearchViewTest, MenusAndKeysReachTheirCommands)
     QAction* open = nullptr;
     for (QAction* top : frame_->menuBar()->actions())
         if (!open && top->menu())
-            open = ui::FindMenuAction(top->menu(), 57601);
+            open = ui::FindMenuAction(top->menu(), ui::ID_FILE_OPEN);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->text(), "&Open...");
     EXPECT_EQ(open->shortcut(), QKeySequence("Ctrl+F"));
@@ -214,17 +218,18 @@ TEST_F(SearchViewTest, MenusAndKeysReachTheirCommands)
         });
     };
     closeModal();
-    ASSERT_TRUE(PickMenuItem(32790));
+    ASSERT_TRUE(PickMenuItem(ID_FILE_PROPERTIES));
     EXPECT_EQ(modal, "Clip0001.avi Properties");
     closeModal();
-    ASSERT_TRUE(PickMenuItem(32793));
+    ASSERT_TRUE(PickMenuItem(ID_SEARCH_JUMP));
     EXPECT_EQ(modal, "Jump");
-    ASSERT_TRUE(PickMenuItem(32855));
-    ASSERT_TRUE(PickMenuItem(32856));
+    ASSERT_TRUE(PickMenuItem(ID_EDIT_CREATE_AVI));
+    ASSERT_TRUE(PickMenuItem(ID_EDIT_CREATE_REF_AVI));
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].caption, "クリップをＡＶＩファイルに保存");
     EXPECT_EQ(asked[1].caption, "クリップを参照ＡＶＩとして保存");
-    const std::pair<int, LONG> searches[] = {{32797, 30}, {32795, 45}, {32794, 45}, {32796, 30}};
+    const std::pair<int, LONG> searches[] = {
+        {ID_SEARCH_NEXT_INDEX, 30}, {ID_SEARCH_NEXT_SCENE, 45}, {ID_SEARCH_PREV_SCENE, 45}, {ID_SEARCH_PREV_INDEX, 30}};
     view_->Engine().GoToFrame(0);
     for (const auto& search : searches) {
         ASSERT_TRUE(PickMenuItem(search.first)) << search.first;
@@ -261,7 +266,7 @@ TEST_F(SearchViewTest, SavedRangesFollowTheirSourceEntry)
         answers.erase(answers.begin());
         return a;
     });
-    ASSERT_TRUE(frame_->RunCommand(32855));
+    ASSERT_TRUE(frame_->RunCommand(ID_EDIT_CREATE_AVI));
     ASSERT_GE(asked.size(), 3u);
     EXPECT_EQ(asked[0].kind, DialogKind::FileDialog);
     EXPECT_EQ(asked[0].caption, "クリップをＡＶＩファイルに保存");
@@ -278,7 +283,7 @@ TEST_F(SearchViewTest, SavedRangesFollowTheirSourceEntry)
     list->SetClipIn(list->GetClipAt(2), 2);
     list->SetClipOut(list->GetClipAt(2), 6);
     list->Select(list->GetClipAt(2));
-    ASSERT_TRUE(frame_->RunCommand(32856));
+    ASSERT_TRUE(frame_->RunCommand(ID_EDIT_CREATE_REF_AVI));
     ASSERT_EQ(list->GetCount(), 4);
     EXPECT_EQ(list->GetClipAt(3)->Path(), Folders().Path("Clip0001_REF0.avi"));
     for (const auto& [path, from, count] : {std::tuple{std::string("Clip0001_CPY0.avi"), 20, 30},
@@ -325,7 +330,7 @@ TEST_F(SearchViewTest, FilePropertiesShowTheClipAndItsRecording)
         stepped = sheet->PageOf(FilePropertySheet::RecInfo)->Text(FilePropertySheet::IDC_REC_POSITION);
         sheet->PressCancel();
     });
-    ASSERT_TRUE(frame_->RunCommand(32790));
+    ASSERT_TRUE(frame_->RunCommand(ID_FILE_PROPERTIES));
     EXPECT_EQ(pages, 2) << "File and Rec Information for a single clip";
     EXPECT_EQ(title, "Clip0001.avi Properties");
     EXPECT_EQ(file[FilePropertySheet::IDC_FILE_NAME], "Clip0001.avi");
@@ -379,9 +384,9 @@ TEST_F(SearchViewTest, FunctionKeysAndTheWheelDriveTheDeck)
         }
     };
     const auto mode = [] { return static_cast<int>(KdvDeckStatus()); };
-    ASSERT_TRUE(frame_->RunCommand(32817)); // F2
+    ASSERT_TRUE(frame_->RunCommand(ID_DECK_PLAY)); // F2
     ASSERT_TRUE(PumpUntil([&] { return mode() == 7; }, 20s));
-    ASSERT_TRUE(frame_->RunCommand(32819)); // F3
+    ASSERT_TRUE(frame_->RunCommand(ID_DECK_PAUSE)); // F3
     ASSERT_TRUE(PumpUntil([&] { return mode() == 10; }, 20s));
     QTest::qWait(300);
     // One slow notch steps one frame and the jog ends at the timer's tick.
@@ -395,17 +400,17 @@ TEST_F(SearchViewTest, FunctionKeysAndTheWheelDriveTheDeck)
     EXPECT_TRUE(PumpUntil([&] { return mode() == 7; }, 5s)) << mode();
     EXPECT_TRUE(PumpUntil([&] { return mode() == 10; }, 5s)) << mode();
     // The middle button makes the wheel shuttle: from play, forward is x2.
-    ASSERT_TRUE(frame_->RunCommand(32866));
+    ASSERT_TRUE(frame_->RunCommand(ID_DECK_SHUTTLE_OR_JOG));
     EXPECT_TRUE(view_->ShuttleWheel());
-    ASSERT_TRUE(frame_->RunCommand(32817));
+    ASSERT_TRUE(frame_->RunCommand(ID_DECK_PLAY));
     ASSERT_TRUE(PumpUntil([&] { return mode() == 7; }, 20s));
     wheel(1, 0ms);
     EXPECT_TRUE(PumpUntil([&] { return mode() == 13; }, 5s)) << mode();
     // Leaving shuttle pauses the deck; F1 stops it.
-    ASSERT_TRUE(frame_->RunCommand(32866));
+    ASSERT_TRUE(frame_->RunCommand(ID_DECK_SHUTTLE_OR_JOG));
     EXPECT_FALSE(view_->ShuttleWheel());
     EXPECT_TRUE(PumpUntil([&] { return mode() == 10; }, 5s)) << mode();
-    ASSERT_TRUE(frame_->RunCommand(32818));
+    ASSERT_TRUE(frame_->RunCommand(ID_DECK_STOP));
     EXPECT_TRUE(PumpUntil([&] { return mode() == 2; }, 20s)) << mode();
 }
 

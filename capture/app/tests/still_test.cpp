@@ -5,6 +5,8 @@
 #include "kovideotest.h"
 
 #include "avitest.h"
+#include "kovideo/commandids.h"
+#include "platform/ui/commandids.h"
 #include "stillcapturedialog.h"
 #include "videodoc.h"
 
@@ -54,7 +56,7 @@ protected:
         view_->Engine().SetCurrentFrame(12);
     }
 
-    // The settings dialog (32802): the name typed, the buttons clicked, OK.
+    // The settings dialog (ID_OPTIONS_STILL_SETTINGS): the name typed, the buttons clicked, OK.
     void Configure(const std::string& name, std::vector<int> buttons,
                    const std::function<void(StillCaptureDialog&)>& inspect = {})
     {
@@ -68,7 +70,7 @@ protected:
             dialog->ItemAs<QLineEdit>(StillCaptureDialog::IDC_FILE)->setText(QString::fromStdString(name));
             QTest::mouseClick(dialog->ItemAs<QAbstractButton>(IDOK), Qt::LeftButton);
         });
-        ASSERT_TRUE(frame_->RunCommand(32802));
+        ASSERT_TRUE(frame_->RunCommand(ID_OPTIONS_STILL_SETTINGS));
     }
 
     void SaveStill(const std::string& expected)
@@ -76,9 +78,9 @@ protected:
         std::filesystem::remove(expected);
         // The command is ignored while the preview waits to take the board
         // back, and disabled until the board's DV stream runs.
-        ASSERT_TRUE(
-            PumpUntil([&] { return !view_->RestartPending() && frame_->Commands().Update(32776).enabled; }, 30s));
-        ASSERT_TRUE(frame_->RunCommand(32776));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return !view_->RestartPending() && frame_->Commands().Update(ID_FILE_SAVE_STILL).enabled; }, 30s));
+        ASSERT_TRUE(frame_->RunCommand(ID_FILE_SAVE_STILL));
         ASSERT_TRUE(std::filesystem::exists(expected)) << expected;
     }
 
@@ -230,14 +232,14 @@ TEST_F(StillTest, NamesCountOnAndExistingFilesAreAskedAbout)
     // dialog, leaves it alone; Yes writes it.
     ASSERT_NO_FATAL_FAILURE(Configure(Folders().Path("Clip0000.png"), {D::IDC_AUTO_NAME}));
     AnswerDialogs({{IDNO, {}}, {IDCANCEL, {}}});
-    ASSERT_TRUE(frame_->RunCommand(32776));
+    ASSERT_TRUE(frame_->RunCommand(ID_FILE_SAVE_STILL));
     const std::vector<DialogRecord> asked = TakeDialogs();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].text, Folders().Path("Clip0000.png") + "\nThis file already exists.\n\nOverwrite existing file?");
     EXPECT_EQ(asked[1].kind, DialogKind::FileDialog);
     EXPECT_EQ(kova::test::ReadFileBytes(Folders().Path("Clip0000.png")), "x");
     AnswerDialogs({{IDYES, {}}});
-    ASSERT_TRUE(frame_->RunCommand(32776));
+    ASSERT_TRUE(frame_->RunCommand(ID_FILE_SAVE_STILL));
     TakeDialogs();
     QSize size;
     Read(Folders().Path("Clip0000.png"), &size);
@@ -245,7 +247,7 @@ TEST_F(StillTest, NamesCountOnAndExistingFilesAreAskedAbout)
     // A folder that does not exist: the failure is shown, nothing written.
     ASSERT_NO_FATAL_FAILURE(Configure(Folders().Path("missing/still.png"), {D::IDC_CONFIRM}));
     AnswerDialogs({{IDOK, {}}});
-    ASSERT_TRUE(frame_->RunCommand(32776));
+    ASSERT_TRUE(frame_->RunCommand(ID_FILE_SAVE_STILL));
     const std::vector<DialogRecord> failed = TakeDialogs();
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].text, StillCaptureDialog::kWriteFailed);
@@ -279,7 +281,7 @@ TEST_F(StillTest, WidePalFrameAndThePausedDeck)
 
     // The board's input with the deck in playback pause: the frame on the
     // tape where it stands, and the deck one frame on.
-    ASSERT_TRUE(frame_->RunCommand(57600));
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_NEW));
     ASSERT_NO_FATAL_FAILURE(PlayTape());
     ASSERT_NO_FATAL_FAILURE(Deck(138));
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }, 10s));

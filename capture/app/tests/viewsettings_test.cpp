@@ -4,10 +4,12 @@
 #include "kovideotest.h"
 
 #include "avitest.h"
+#include "kovideo/commandids.h"
 #include "kovideo/deckctrl.h"
 #include "kovideo/playlistwindow.h"
 #include "kovideo/videotexts.h"
 #include "maintoolbar.h"
+#include "platform/ui/commandids.h"
 #include "suite/deckpanel.h"
 #include "videodoc.h"
 
@@ -44,17 +46,19 @@ TEST_F(ViewSettingsTest, ButtonsSquarePixelsAndTheSliderColour)
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
     // Nothing open: no transport; a clip opened: transport, and the list's
     // play button stays off while the list is empty.
-    EXPECT_TRUE(PumpUntil([&] { return !view_->Button(32814)->isEnabled(); }, 5s));
+    EXPECT_TRUE(PumpUntil([&] { return !view_->Button(ID_PLAY_PAUSE)->isEnabled(); }, 5s));
     ASSERT_NO_FATAL_FAILURE(OpenClip());
-    EXPECT_TRUE(PumpUntil([&] { return view_->Button(32814)->isEnabled() && view_->Button(32830)->isEnabled(); }, 5s));
-    EXPECT_FALSE(view_->Button(32841)->isEnabled());
+    EXPECT_TRUE(PumpUntil(
+        [&] { return view_->Button(ID_PLAY_PAUSE)->isEnabled() && view_->Button(ID_PLAY_NEXT_FRAME)->isEnabled(); },
+        5s));
+    EXPECT_FALSE(view_->Button(ID_PLAYLIST_PLAY)->isEnabled());
 
     const QRect corrected = view_->PictureArea();
-    ASSERT_TRUE(frame_->RunCommand(32801));
+    ASSERT_TRUE(frame_->RunCommand(ID_OPTIONS_SQUARE_PIXEL));
     EXPECT_EQ(view_->Settings().squarePixel, 0);
     EXPECT_EQ(GetPrivateProfileInt("Config", "SquarePixel", 1, KoVideoProfile()), 0);
     EXPECT_NE(view_->PictureArea(), corrected);
-    ASSERT_TRUE(frame_->RunCommand(32801));
+    ASSERT_TRUE(frame_->RunCommand(ID_OPTIONS_SQUARE_PIXEL));
     EXPECT_EQ(view_->PictureArea(), corrected);
 
     EXPECT_EQ(view_->Slider()->palette().color(QPalette::Window), QColor(0, 20, 85));
@@ -103,8 +107,10 @@ TEST_F(ViewSettingsTest, FrameKeepsItsSizeAndItsLabelsFit)
     // window, each with a picture of its own.
     MainToolBar* bar = frame_->ToolBar();
     EXPECT_EQ(bar->height(), 32);
-    const int commands[] = {57600, 57601, 32773, 32776, 32774, 32780, 32777,
-                            32778, 32779, 32860, 57635, 57634, 57637};
+    const int commands[] = {ui::ID_FILE_NEW,       ui::ID_FILE_OPEN,      ID_EDIT_SEPARATE, ID_FILE_SAVE_STILL,
+                            ID_FILE_BATCH_CAPTURE, ID_VIEW_PLAYLIST,      ID_PLAYLIST_NEW,  ID_PLAYLIST_OPEN,
+                            ID_PLAYLIST_SAVE,      ID_PLAYLIST_ADD_FILES, ui::ID_EDIT_CUT,  ui::ID_EDIT_COPY,
+                            ui::ID_EDIT_PASTE};
     const int normal[] = {0, 23, 46, 69, 92, 451, 482, 505, 528, 559, 590, 613, 636};
     std::vector<QImage> pictures;
     for (std::size_t i = 0; i < std::size(commands); ++i) {
@@ -117,22 +123,22 @@ TEST_F(ViewSettingsTest, FrameKeepsItsSizeAndItsLabelsFit)
             EXPECT_NE(picture, other) << commands[i];
         pictures.push_back(picture);
     }
-    EXPECT_TRUE(PumpUntil([&] { return !bar->Button(57635)->isEnabled(); }, 5s)) << "no entry to cut";
+    EXPECT_TRUE(PumpUntil([&] { return !bar->Button(ui::ID_EDIT_CUT)->isEnabled(); }, 5s)) << "no entry to cut";
     Save(frame_, "kovideo_tool_bar.png");
     // The play list button hides the strip and shows that it is hidden; the
     // full-size preview moves the buttons right of the first five.
-    QTest::mouseClick(bar->Button(32780), Qt::LeftButton);
+    QTest::mouseClick(bar->Button(ID_VIEW_PLAYLIST), Qt::LeftButton);
     EXPECT_TRUE(PumpUntil([&] { return view_->width() == 480; }, 5s));
-    EXPECT_NE(bar->Button(32780)->grab().toImage(), pictures[5]);
-    QTest::mouseClick(bar->Button(32780), Qt::LeftButton);
+    EXPECT_NE(bar->Button(ID_VIEW_PLAYLIST)->grab().toImage(), pictures[5]);
+    QTest::mouseClick(bar->Button(ID_VIEW_PLAYLIST), Qt::LeftButton);
     EXPECT_TRUE(PumpUntil([&] { return view_->width() == 708; }, 5s));
-    ASSERT_TRUE(frame_->RunCommand(32862));
-    EXPECT_EQ(bar->Button(32780)->pos(), QPoint(691, 2));
-    EXPECT_EQ(bar->Button(57637)->pos(), QPoint(876, 2));
-    EXPECT_EQ(bar->Button(32774)->pos(), QPoint(92, 2));
+    ASSERT_TRUE(frame_->RunCommand(ID_VIEW_FULL_SIZE));
+    EXPECT_EQ(bar->Button(ID_VIEW_PLAYLIST)->pos(), QPoint(691, 2));
+    EXPECT_EQ(bar->Button(ui::ID_EDIT_PASTE)->pos(), QPoint(876, 2));
+    EXPECT_EQ(bar->Button(ID_FILE_BATCH_CAPTURE)->pos(), QPoint(92, 2));
     Save(frame_, "kovideo_tool_bar_full_size.png");
-    ASSERT_TRUE(frame_->RunCommand(32862));
-    EXPECT_EQ(bar->Button(32780)->pos(), QPoint(451, 2));
+    ASSERT_TRUE(frame_->RunCommand(ID_VIEW_FULL_SIZE));
+    EXPECT_EQ(bar->Button(ID_VIEW_PLAYLIST)->pos(), QPoint(451, 2));
 }
 
 TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
@@ -140,7 +146,7 @@ TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
     ASSERT_NO_FATAL_FAILURE(StartBoard(2));
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
     ASSERT_NO_FATAL_FAILURE(OpenClip());
-    ASSERT_TRUE(PumpUntil([&] { return view_->Button(32814)->isEnabled(); }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return view_->Button(ID_PLAY_PAUSE)->isEnabled(); }, 5s));
     const auto prompt = [&](const char* text) {
         return PumpUntil([&] { return frame_->PaneText(0) == QString::fromUtf8(text); }, 5s);
     };
@@ -153,17 +159,17 @@ TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
     // While it is held, the clip's entry in the play list is deleted: the
     // buttons of an entry, turned off, leave the held button's prompt alone
     // (the step that turns them off is the one that shows the prompt).
-    MyBitmapBtn* cut = frame_->ToolBar()->Button(57635);
-    ASSERT_TRUE(frame_->RunCommand(32838));
+    MyBitmapBtn* cut = frame_->ToolBar()->Button(ui::ID_EDIT_CUT);
+    ASSERT_TRUE(frame_->RunCommand(ID_LIST_ADD));
     PlayListWindow* list = view_->PlayList();
     ASSERT_EQ(list->GetCount(), 1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->CellRect(list->GetClipAt(0)).center());
     ASSERT_TRUE(PumpUntil([&] { return cut->isEnabled(); }, 5s));
-    MyBitmapBtn* play = view_->Button(32814);
+    MyBitmapBtn* play = view_->Button(ID_PLAY_PAUSE);
     QTest::mousePress(play, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(prompt("Playback/Pause"));
     Save(frame_, "kovideo-held-button-prompt.png");
-    ASSERT_TRUE(frame_->RunCommand(32839));
+    ASSERT_TRUE(frame_->RunCommand(ID_LIST_DELETE));
     ASSERT_TRUE(PumpUntil([&] { return !cut->isEnabled(); }, 5s));
     EXPECT_EQ(frame_->PaneText(0), "Playback/Pause");
     QTest::mouseRelease(play, Qt::LeftButton, {}, QPoint(-20, -20));
@@ -176,7 +182,7 @@ TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
     QTest::mouseRelease(play, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(prompt(""));
     EXPECT_TRUE(PumpUntil([&] { return view_->EngineState() != 0; }, 5s));
-    ASSERT_TRUE(frame_->RunCommand(32815));
+    ASSERT_TRUE(frame_->RunCommand(ID_STOP));
 
     // The deck panel's button under the pointer.
     DVDeckCtrl* panel = view_->DeckPanel();
@@ -190,7 +196,7 @@ TEST_F(ViewSettingsTest, HeldButtonsShowTheirPromptInTheStatusBar)
     EXPECT_TRUE(prompt(""));
 
     // A tool bar button held.
-    QWidget* open = frame_->ToolBar()->Button(57601);
+    QWidget* open = frame_->ToolBar()->Button(ui::ID_FILE_OPEN);
     ASSERT_NE(open, nullptr);
     QTest::mousePress(open, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_TRUE(prompt("Open a clip"));
@@ -209,7 +215,8 @@ TEST_F(ViewSettingsTest, CaptureCommandsAreOffWhileTheBatchDialogIsOpen)
     ASSERT_NO_FATAL_FAILURE(StartBoard(2));
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
     ASSERT_NO_FATAL_FAILURE(OpenClip());
-    const int commands[] = {32833, 32834, 32835, 32790, 57600, 57601, 32806};
+    const int commands[] = {ID_PLAY_SET_IN,  ID_PLAY_SET_OUT,  ID_PLAY_SEND_IN_OUT,       ID_FILE_PROPERTIES,
+                            ui::ID_FILE_NEW, ui::ID_FILE_OPEN, ID_OPTIONS_CAPTURE_REF_AVI};
     const auto enabled = [&] {
         std::vector<int> on;
         for (int id : commands)
@@ -226,7 +233,7 @@ TEST_F(ViewSettingsTest, CaptureCommandsAreOffWhileTheBatchDialogIsOpen)
         during = enabled();
         QTest::mouseClick(dialog->ItemAs<QAbstractButton>(IDCANCEL), Qt::LeftButton);
     });
-    ASSERT_TRUE(frame_->RunCommand(32774));
+    ASSERT_TRUE(frame_->RunCommand(ID_FILE_BATCH_CAPTURE));
     ASSERT_TRUE(during);
     EXPECT_EQ(*during, std::vector<int>{});
     EXPECT_EQ(enabled(), all);

@@ -2,6 +2,7 @@
 
 #include "kovadrv/deckstatus.h"
 #include "kovacore/kovaapi.h"
+#include "kovideo/commandids.h"
 #include "kovideo/videotexts.h"
 #include "platform/window.h"
 
@@ -15,7 +16,6 @@ namespace kovideo {
 
 namespace {
 
-constexpr int kOwnerStop = 32815;
 constexpr DWORD kAdjustDvFormat = 264, kDvcpro = 258;
 
 const char* const kGlyphs[] = {"|\u25C0",      "\u25B6|", "\u2016", "\u25C0\u25C0", "\u25B6",
@@ -103,7 +103,7 @@ void DVDeckCtrl::StopOwnerPlayback()
             KdvSetInputChannel(KdvGetInputChannel());
         return;
     }
-    PostMessage(owner_, WM_COMMAND, kOwnerStop, 0);
+    PostMessage(owner_, WM_COMMAND, ID_STOP, 0);
 }
 
 void DVDeckCtrl::OnDeckCommand(int command)

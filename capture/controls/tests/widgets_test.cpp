@@ -1,5 +1,6 @@
 // The bitmap button and the deck panel on Qt's offscreen platform; the
 // panel against a private board service.
+#include "kovideo/commandids.h"
 #include "kovideo/deckctrl.h"
 #include "suite/bitmapbutton.h"
 
@@ -89,7 +90,7 @@ protected:
 
 TEST_F(ButtonTest, ClickPostsTheCommandOnlyWhenReleasedOnTheButton)
 {
-    MyBitmapBtn button(&host_, {10, 10}, Bitmaps(), QImage(), 32813, owner_);
+    MyBitmapBtn button(&host_, {10, 10}, Bitmaps(), QImage(), ID_CAPTURE, owner_);
     ASSERT_TRUE(button.Valid());
     EXPECT_EQ(button.size(), QSize(20, 20));
     std::vector<int> notices;
@@ -97,7 +98,7 @@ TEST_F(ButtonTest, ClickPostsTheCommandOnlyWhenReleasedOnTheButton)
 
     QTest::mouseClick(&button, Qt::LeftButton, {}, {5, 5});
     ASSERT_TRUE(PumpUntil([&] { return commands_.size() == 1; }));
-    EXPECT_EQ(commands_[0], 32813);
+    EXPECT_EQ(commands_[0], ID_CAPTURE);
     EXPECT_EQ(notices.front(), 1);
     EXPECT_EQ(notices.back(), 0) << "the press ends with the release";
 
@@ -132,7 +133,7 @@ TEST_F(ButtonTest, ClickPostsTheCommandOnlyWhenReleasedOnTheButton)
 // entered or pressed, it tells nothing.
 TEST_F(ButtonTest, TellsItsOwnerReleasedOnlyAfterEnteredOrPressed)
 {
-    MyBitmapBtn button(&host_, {10, 10}, Bitmaps(), QImage(), 32813, owner_);
+    MyBitmapBtn button(&host_, {10, 10}, Bitmaps(), QImage(), ID_CAPTURE, owner_);
     std::vector<int> notices;
     button.notify = [&](int state) { notices.push_back(state); };
     QEvent leave(QEvent::Leave);
@@ -165,7 +166,7 @@ TEST_F(ButtonTest, MaskedButtonTakesOnlyItsBlackPixels)
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
             mask.setPixel(x, y, qRgb(0, 0, 0));
-    MyBitmapBtn button(&host_, {10, 10}, Bitmaps(), mask, 32815, owner_);
+    MyBitmapBtn button(&host_, {10, 10}, Bitmaps(), mask, ID_STOP, owner_);
     QTest::mouseClick(&button, Qt::LeftButton, {}, {15, 15});
     Settle();
     EXPECT_TRUE(commands_.empty());
@@ -227,7 +228,7 @@ TEST_F(DeckPanelTest, ButtonsDriveTheDeckAndAStopWaitKeepsTheInterfaceRunning)
         // Play: the owner is told to stop first, then the deck plays.
         QTest::mouseClick(&panel, Qt::LeftButton, {}, table[4].position + QPoint(3, 3));
         ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }, 30s));
-        EXPECT_EQ(ownerCommands, std::vector<int>{32815});
+        EXPECT_EQ(ownerCommands, std::vector<int>{ID_STOP});
 
         // Sync Rec goes to the owner; disabled, it is no button at all.
         QTest::mouseClick(&panel, Qt::LeftButton, {}, table[kSyncRecRow].position + QPoint(3, 3));

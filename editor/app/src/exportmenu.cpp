@@ -1,5 +1,6 @@
 #include "exportmenu.h"
 
+#include "koedit/commandids.h"
 #include "trelmview.h"
 #include "viewexports.h"
 

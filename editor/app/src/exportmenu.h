@@ -25,8 +25,8 @@ void RegisterExportCommands(ui::CommandRouter& commands, std::function<EditorPor
 // The text of an export's end; empty for a failure, which was shown already.
 std::string ExportEndText(const char* kind, const ExportResult& result);
 
-// 32956 and 32955 (the timeline), 32878 and 32921 (the bin's context
-// item), 32923 and 32924 (the timeline clip its menu chose).
+// ID_TIMELINE_CREATE_AVI and ID_TIMELINE_CREATE_REF_AVI (the timeline), ID_BIN_CREATE_AVI and ID_BIN_CREATE_REF_AVI
+// (the bin's context item), ID_CLIP_CREATE_AVI and ID_CLIP_CREATE_REF_AVI (the timeline clip its menu chose).
 void RegisterSaveAsCommands(ui::CommandRouter& commands, std::function<CTrelmView*()> view);
 
 } // namespace koedit

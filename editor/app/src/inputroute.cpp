@@ -1,3 +1,4 @@
+#include "koedit/commandids.h"
 #include "koedit/inputroute.h"
 
 #include <algorithm>
@@ -28,9 +29,9 @@ WheelDecision RouteWheel(const WheelState& state, bool towardsUser)
 int FadeCommandOfKey(int virtualKey, bool ctrl, bool shift)
 {
     if (ctrl && virtualKey == kVkOem4)
-        return 32981;
+        return ID_FADE_IN_DEFAULT;
     if (ctrl && shift && virtualKey == kVkOem6)
-        return 32982;
+        return ID_FADE_OUT_DEFAULT;
     return 0;
 }
 

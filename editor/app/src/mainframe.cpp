@@ -1,6 +1,7 @@
 #include "mainframe.h"
 
 #include "exportmenu.h"
+#include "koedit/commandids.h"
 #include "projectcommands.h"
 
 #include "koedit/deckicons.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/splash.h"
 #include "suite/aboutbox.h"
 #include "suite/commonmem.h"
+#include "suite/deckcommands.h"
 #include "suite/droppedfiles.h"
 #include "suite/siblinglink.h"
 #include "suite/timecodetext.h"
@@ -41,37 +43,80 @@ namespace koedit {
 namespace {
 
 const UiToolButton kMainBar[] = {
-    {ui::ID_FILE_NEW, "New"}, {ui::ID_FILE_OPEN, "Open"}, {ui::ID_FILE_SAVE, "Save"}, {0, nullptr},
-    {32858, "Add clip to bin"},
-    {32980, "Add colour clip"}, {0, nullptr}, {32776, "Open KoVideo"}, {32843, "Open KoAudio"},
-    {32811, "Batch capture"}, {32899, "Close all edit windows"}, {0, nullptr}, {ui::ID_EDIT_CUT, "Cut"},
+    {ui::ID_FILE_NEW, "New"},
+    {ui::ID_FILE_OPEN, "Open"},
+    {ui::ID_FILE_SAVE, "Save"},
+    {0, nullptr},
+    {ID_BIN_ADD_CLIP, "Add clip to bin"},
+    {ID_BIN_ADD_COLOR_CLIP, "Add colour clip"},
+    {0, nullptr},
+    {ID_VIEW_OPEN_KOVIDEO, "Open KoVideo"},
+    {ID_VIEW_OPEN_KOAUDIO, "Open KoAudio"},
+    {ID_BATCH_CAPTURE, "Batch capture"},
+    {ID_CLOSE_EDIT_WINDOWS, "Close all edit windows"},
+    {0, nullptr},
+    {ui::ID_EDIT_CUT, "Cut"},
     {ui::ID_EDIT_COPY, "Copy"},
-    {ui::ID_EDIT_PASTE, "Paste"}, {32877, "Separate"}, {0, nullptr}, {33000, "Add transition"}, {32981, "Add fade in"},
-    {32982, "Add fade out"}, {32970, "Add/edit title"}, {33001, "Render all effects"}, {0, nullptr},
-    {ui::ID_EDIT_UNDO, "Undo"}, {ui::ID_EDIT_REDO, "Redo"}, {0, nullptr}, {32775, "1/2 preview size"},
-    {32819, "Full preview size"},
-    {32861, "Restore previous preview size"},
+    {ui::ID_EDIT_PASTE, "Paste"},
+    {ID_CLIP_SEPARATE, "Separate"},
+    {0, nullptr},
+    {ID_TRANSITION_DEFAULT, "Add transition"},
+    {ID_FADE_IN_DEFAULT, "Add fade in"},
+    {ID_FADE_OUT_DEFAULT, "Add fade out"},
+    {ID_TITLE_EDIT_HERE, "Add/edit title"},
+    {ID_RENDER_ALL_EFFECTS, "Render all effects"},
+    {0, nullptr},
+    {ui::ID_EDIT_UNDO, "Undo"},
+    {ui::ID_EDIT_REDO, "Redo"},
+    {0, nullptr},
+    {ID_PREVIEW_HALF, "1/2 preview size"},
+    {ID_PREVIEW_FULL, "Full preview size"},
+    {ID_PREVIEW_RESTORE, "Restore previous preview size"},
 };
 const UiToolButton kAviBar[] = {
-    {32778, "Stop"}, {32779, "Play"}, {0, nullptr}, {32784, "Top frame"}, {32785, "Previous clip"},
-    {32833, "Scroll left"}, {32781, "Previous frame"}, {32782, "Next frame"}, {32832, "Scroll right"},
-    {32787, "Next clip"}, {32786, "End frame"}, {0, nullptr}, {32830, "Set in point"}, {32831, "Set out point"},
-    {0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr}, {32870, "Jump"},
+    {ID_TIMELINE_STOP, "Stop"},
+    {ID_TIMELINE_PLAY, "Play"},
+    {0, nullptr},
+    {ID_TIMELINE_TOP_FRAME, "Top frame"},
+    {ID_TIMELINE_PREV_CLIP, "Previous clip"},
+    {ID_TIMELINE_SCROLL_LEFT, "Scroll left"},
+    {ID_TIMELINE_PREV_FRAME, "Previous frame"},
+    {ID_TIMELINE_NEXT_FRAME, "Next frame"},
+    {ID_TIMELINE_SCROLL_RIGHT, "Scroll right"},
+    {ID_TIMELINE_NEXT_CLIP, "Next clip"},
+    {ID_TIMELINE_END_FRAME, "End frame"},
+    {0, nullptr},
+    {ID_CLIP_SET_IN, "Set in point"},
+    {ID_CLIP_SET_OUT, "Set out point"},
+    {0, nullptr},
+    {0, nullptr},
+    {0, nullptr},
+    {0, nullptr},
+    {ID_TIMELINE_AVI_JUMP, "Jump"},
 };
 const UiToolButton kDeckBar[] = {
-    {32789, "Stop"}, {32790, "Play"}, {32791, "Pause"}, {32792, "Rewind"}, {32793, "Previous frame"},
-    {0, nullptr}, {32794, "Next frame"}, {32795, "Forward"}, {0, nullptr}, {32813, "Rec"}, {32812, "Sync Rec"},
+    {ID_DECK_STOP, "Stop"},
+    {ID_DECK_PLAY, "Play"},
+    {ID_DECK_PAUSE, "Pause"},
+    {ID_DECK_REWIND, "Rewind"},
+    {ID_DECK_PREV_FRAME, "Previous frame"},
+    {0, nullptr},
+    {ID_DECK_NEXT_FRAME, "Next frame"},
+    {ID_DECK_FORWARD, "Forward"},
+    {0, nullptr},
+    {ID_DECK_REC, "Rec"},
+    {ID_DECK_SYNC_REC, "Sync Rec"},
 };
 const UiStatusPane kPanes[] = {
     {0, ""},
-    {32927, "DV"},
-    {32928, "SHUTTLE STOP"},
-    {32929, "00:00:00:00"},
-    {32930, "00000000"},
-    {32931, "Total Time : 00:00:00:00"},
-    {32932, "00000000"},
-    {32961, "44.1kHz 16bit"},
-    {32933, "00:00"},
+    {ID_PANE_INPUT, "DV"},
+    {ID_PANE_MODE, "SHUTTLE STOP"},
+    {ID_PANE_TIMECODE, "00:00:00:00"},
+    {ID_PANE_FRAME, "00000000"},
+    {ID_PANE_TOTAL_TIME, "Total Time : 00:00:00:00"},
+    {ID_PANE_TOTAL_FRAMES, "00000000"},
+    {ID_PANE_AUDIO_FORMAT, "44.1kHz 16bit"},
+    {ID_PANE_LAG, "00:00"},
 };
 
 const UiMenuItem kMenu[] = {
@@ -80,13 +125,13 @@ const UiMenuItem kMenu[] = {
     {0, ui::ID_FILE_OPEN, "&Open...\tCtrl+O", nullptr},
     {0, ui::ID_FILE_SAVE, "&Save\tCtrl+S", nullptr},
     {0, ui::ID_FILE_SAVE_AS, "Save &As...", nullptr},
-    {0, 33028, "Load the &playlist file...\tCtrl+Shift+P", nullptr},
+    {0, ID_FILE_LOAD_PLAYLIST, "Load the &playlist file...\tCtrl+Shift+P", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32956, "Create AVI file from timeline(&Q)...", nullptr},
-    {0, 32955, "Create ref. AVI file from timeline(&Z)...", nullptr},
-    {0, 33055, "Create &MPEG file from timeline...", nullptr},
-    {0, 33066, "Create &ASF file from timeline...", nullptr},
-    {0, 33069, "Create Quick&Time file from timeline...", nullptr},
+    {0, ID_TIMELINE_CREATE_AVI, "Create AVI file from timeline(&Q)...", nullptr},
+    {0, ID_TIMELINE_CREATE_REF_AVI, "Create ref. AVI file from timeline(&Z)...", nullptr},
+    {0, ID_FILE_CREATE_MPEG, "Create &MPEG file from timeline...", nullptr},
+    {0, ID_FILE_CREATE_ASF, "Create &ASF file from timeline...", nullptr},
+    {0, ID_FILE_CREATE_QUICKTIME, "Create Quick&Time file from timeline...", nullptr},
     {0, 0, nullptr, nullptr},
     {0, ui::ID_FILE_MRU_FIRST, "Recent File", nullptr},
     {0, 0, nullptr, nullptr},
@@ -97,43 +142,43 @@ const UiMenuItem kMenu[] = {
     {0, ui::ID_EDIT_REDO, "&Redo\tCtrl+Y", nullptr},
     {0, 0, nullptr, nullptr},
     {0, ui::ID_EDIT_COPY, "&Copy\tCtrl+C", nullptr},
-    {0, 32904, "Paste to bi&n window\tCtrl+B", nullptr},
+    {0, ID_EDIT_PASTE_TO_BIN, "Paste to bi&n window\tCtrl+B", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32875, "&Add smart playback data to bin window", nullptr},
+    {0, ID_EDIT_ADD_SMART_PLAYBACK, "&Add smart playback data to bin window", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 33002, "&Clear all temporary files", nullptr},
-    {0, 33020, "Clear all &unused temporary files", nullptr},
+    {0, ID_EDIT_CLEAR_TEMP_FILES, "&Clear all temporary files", nullptr},
+    {0, ID_EDIT_CLEAR_UNUSED_TEMP_FILES, "Clear all &unused temporary files", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Settings", nullptr},
-    {0, 32998, "&Default edit settings...", nullptr},
-    {0, 32862, "KOVA &Properties ...", nullptr},
+    {0, ID_SETTINGS_EDIT_DEFAULTS, "&Default edit settings...", nullptr},
+    {0, ID_SETTINGS_BOARD_PROPERTIES, "KOVA &Properties ...", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32864, "&Repeat playback", nullptr},
-    {0, 32860, "Correct s&quare pixel\tCtrl+Q", nullptr},
-    {0, 32965, "Ripple &editing\tAlt+R", nullptr},
-    {0, 32985, "&Always show Main AV track", nullptr},
-    {0, 33024, "Show th&umbnails in timeline\tAlt+K", nullptr},
-    {0, 32983, "S&mall thumbnails in timeline\tAlt+M", nullptr},
-    {0, 32984, "Small thumbnails in &bin window\tAlt+N", nullptr},
-    {0, 33027, "&16:9 editing", nullptr},
+    {0, ID_SETTINGS_REPEAT, "&Repeat playback", nullptr},
+    {0, ID_SETTINGS_SQUARE_PIXEL, "Correct s&quare pixel\tCtrl+Q", nullptr},
+    {0, ID_SETTINGS_RIPPLE, "Ripple &editing\tAlt+R", nullptr},
+    {0, ID_SETTINGS_FIXED_MAIN_AV, "&Always show Main AV track", nullptr},
+    {0, ID_SETTINGS_FILM_STRIP, "Show th&umbnails in timeline\tAlt+K", nullptr},
+    {0, ID_SETTINGS_SMALL_TIMELINE_THUMBNAILS, "S&mall thumbnails in timeline\tAlt+M", nullptr},
+    {0, ID_SETTINGS_SMALL_BIN_THUMBNAILS, "Small thumbnails in &bin window\tAlt+N", nullptr},
+    {0, ID_SETTINGS_WIDE, "&16:9 editing", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32845, "Record to &track 3,4 from Ex Audio 2 (32kHz)", nullptr},
-    {0, 32808, "Capture &audio from track 3 and 4", nullptr},
-    {0, 32816, "Capture witho&ut audio track", nullptr},
-    {0, 32859, "&Capture to hard disk when recording to DV camera", nullptr},
-    {0, 32885, "Capture as reference A&VI file", nullptr},
+    {0, ID_SETTINGS_RECORD_TRACKS_3_4, "Record to &track 3,4 from Ex Audio 2 (32kHz)", nullptr},
+    {0, ID_SETTINGS_CAPTURE_TRACKS_3_4, "Capture &audio from track 3 and 4", nullptr},
+    {0, ID_SETTINGS_CAPTURE_NO_AUDIO, "Capture witho&ut audio track", nullptr},
+    {0, ID_SETTINGS_CAPTURE_WHILE_RECORDING, "&Capture to hard disk when recording to DV camera", nullptr},
+    {0, ID_SETTINGS_CAPTURE_REF_AVI, "Capture as reference A&VI file", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32958, "4&8 kHz\t16bit", nullptr},
-    {0, 32959, "&44.1 kHz\t16bit", nullptr},
-    {0, 32963, "&32 kHz\t16bit", nullptr},
-    {0, 32960, "3&2 kHz\t12bit", nullptr},
+    {0, ID_SETTINGS_AUDIO_48KHZ_16BIT, "4&8 kHz\t16bit", nullptr},
+    {0, ID_SETTINGS_AUDIO_44KHZ_16BIT, "&44.1 kHz\t16bit", nullptr},
+    {0, ID_SETTINGS_AUDIO_32KHZ_16BIT, "&32 kHz\t16bit", nullptr},
+    {0, ID_SETTINGS_AUDIO_32KHZ_12BIT, "3&2 kHz\t12bit", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&View", nullptr},
-    {0, 32783, "&Control Bar", nullptr},
-    {0, 32863, "&Deck Controller", nullptr},
+    {0, ID_VIEW_CONTROL_BAR, "&Control Bar", nullptr},
+    {0, ID_VIEW_DECK_CONTROLLER, "&Deck Controller", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32776, "Open &KoVideo", nullptr},
-    {0, 32843, "Open Ko&Audio", nullptr},
+    {0, ID_VIEW_OPEN_KOVIDEO, "Open &KoVideo", nullptr},
+    {0, ID_VIEW_OPEN_KOAUDIO, "Open Ko&Audio", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Help", nullptr},
     {0, ui::ID_APP_ABOUT, "&About KoEdit...", nullptr},
@@ -145,44 +190,111 @@ const UiMenuItem kMenu[] = {
 constexpr int C = ui::FCONTROL, S = ui::FSHIFT, A = ui::FALT;
 const ui::UiAccel kAccelerators[] = {
     // Transport of the timeline.
-    {Qt::Key_Escape, 0, 32778}, {Qt::Key_Return, 0, 32779}, {Qt::Key_Enter, 0, 32779}, {Qt::Key_Space, 0, 32779},
-    {Qt::Key_Home, 0, 32785}, {Qt::Key_End, 0, 32787}, {Qt::Key_Home, C, 32784}, {Qt::Key_End, C, 32786},
-    {Qt::Key_Left, 0, 32781}, {Qt::Key_Left, S, 32781}, {Qt::Key_Right, 0, 32782}, {Qt::Key_Right, S, 32782},
-    {Qt::Key_PageUp, 0, 32807}, {Qt::Key_PageDown, 0, 32806}, {Qt::Key_Left, C, 32833}, {Qt::Key_Right, C, 32832},
-    {Qt::Key_Home, S, 32834}, {Qt::Key_End, S, 32835}, {Qt::Key_Home, A, 32919}, {Qt::Key_End, A, 32920},
-    {Qt::Key_Backspace, 0, 32969}, {Qt::Key_J, C, 32902},
+    {Qt::Key_Escape, 0, ID_TIMELINE_STOP},
+    {Qt::Key_Return, 0, ID_TIMELINE_PLAY},
+    {Qt::Key_Enter, 0, ID_TIMELINE_PLAY},
+    {Qt::Key_Space, 0, ID_TIMELINE_PLAY},
+    {Qt::Key_Home, 0, ID_TIMELINE_PREV_CLIP},
+    {Qt::Key_End, 0, ID_TIMELINE_NEXT_CLIP},
+    {Qt::Key_Home, C, ID_TIMELINE_TOP_FRAME},
+    {Qt::Key_End, C, ID_TIMELINE_END_FRAME},
+    {Qt::Key_Left, 0, ID_TIMELINE_PREV_FRAME},
+    {Qt::Key_Left, S, ID_TIMELINE_PREV_FRAME},
+    {Qt::Key_Right, 0, ID_TIMELINE_NEXT_FRAME},
+    {Qt::Key_Right, S, ID_TIMELINE_NEXT_FRAME},
+    {Qt::Key_PageUp, 0, ID_TIMELINE_PAGE_BACK},
+    {Qt::Key_PageDown, 0, ID_TIMELINE_PAGE_FORWARD},
+    {Qt::Key_Left, C, ID_TIMELINE_SCROLL_LEFT},
+    {Qt::Key_Right, C, ID_TIMELINE_SCROLL_RIGHT},
+    {Qt::Key_Home, S, ID_TIMELINE_PREV_SCENE},
+    {Qt::Key_End, S, ID_TIMELINE_NEXT_SCENE},
+    {Qt::Key_Home, A, ID_TIMELINE_PREV_INDEX},
+    {Qt::Key_End, A, ID_TIMELINE_NEXT_INDEX},
+    {Qt::Key_Backspace, 0, ID_TIMELINE_RETURN_TO_START},
+    {Qt::Key_J, C, ID_TIMELINE_JUMP},
     // The document, undo and the clipboard.
-    {Qt::Key_N, C, ui::ID_FILE_NEW}, {Qt::Key_S, C, ui::ID_FILE_SAVE}, {Qt::Key_P, C | S, 33028},
+    {Qt::Key_N, C, ui::ID_FILE_NEW},
+    {Qt::Key_S, C, ui::ID_FILE_SAVE},
+    {Qt::Key_P, C | S, ID_FILE_LOAD_PLAYLIST},
     {Qt::Key_Z, C, ui::ID_EDIT_UNDO},
-    {Qt::Key_Y, C, ui::ID_EDIT_REDO}, {Qt::Key_C, C, ui::ID_EDIT_COPY}, {Qt::Key_Insert, C, ui::ID_EDIT_COPY},
+    {Qt::Key_Y, C, ui::ID_EDIT_REDO},
+    {Qt::Key_C, C, ui::ID_EDIT_COPY},
+    {Qt::Key_Insert, C, ui::ID_EDIT_COPY},
     {Qt::Key_X, C, ui::ID_EDIT_CUT},
-    {Qt::Key_Delete, S, ui::ID_EDIT_CUT}, {Qt::Key_V, C, ui::ID_EDIT_PASTE}, {Qt::Key_Insert, S, ui::ID_EDIT_PASTE},
-    {Qt::Key_B, C, 32904},
-    {Qt::Key_Delete, 0, 32780},
+    {Qt::Key_Delete, S, ui::ID_EDIT_CUT},
+    {Qt::Key_V, C, ui::ID_EDIT_PASTE},
+    {Qt::Key_Insert, S, ui::ID_EDIT_PASTE},
+    {Qt::Key_B, C, ID_EDIT_PASTE_TO_BIN},
+    {Qt::Key_Delete, 0, ID_EDIT_DELETE},
     // Timeline and bin edits.
-    {Qt::Key_Delete, C, 32846}, {Qt::Key_Delete, A, 32876}, {Qt::Key_D, C, 32877}, {Qt::Key_U, C, 32953},
-    {Qt::Key_G, C, 32945}, {Qt::Key_H, C, 32949}, {Qt::Key_T, C, 32900}, {Qt::Key_I, C, 32830},
-    {Qt::Key_O, C, 32831}, {Qt::Key_A, C, 32858}, {Qt::Key_A, A, 32980}, {Qt::Key_N, A, 32984},
+    {Qt::Key_Delete, C, ID_CLEAR_TIMELINE},
+    {Qt::Key_Delete, A, ID_CLEAR_BIN},
+    {Qt::Key_D, C, ID_CLIP_SEPARATE},
+    {Qt::Key_U, C, ID_CLIP_MAIN_AV_TO_BIN},
+    {Qt::Key_G, C, ID_BIN_AUTO_ARRANGE},
+    {Qt::Key_H, C, ID_BIN_AUTO_ARRANGE_BEHIND},
+    {Qt::Key_T, C, ID_CLIP_TRIM},
+    {Qt::Key_I, C, ID_CLIP_SET_IN},
+    {Qt::Key_O, C, ID_CLIP_SET_OUT},
+    {Qt::Key_A, C, ID_BIN_ADD_CLIP},
+    {Qt::Key_A, A, ID_BIN_ADD_COLOR_CLIP},
+    {Qt::Key_N, A, ID_SETTINGS_SMALL_BIN_THUMBNAILS},
     // Transitions, fades and titles.
-    {Qt::Key_0, A, 33003}, {Qt::Key_1, A, 32966}, {Qt::Key_2, A, 32967}, {Qt::Key_3, A, 32968},
-    {Qt::Key_P, C, 33000}, {Qt::Key_K, C, 32989}, {Qt::Key_L, C, 32990}, {Qt::Key_Z, C | A, 33022},
-    {Qt::Key_X, C | A, 33023}, {Qt::Key_T, A, 32970}, {Qt::Key_S, A, 32997}, {Qt::Key_D, A, 32994},
+    {Qt::Key_0, A, ID_TRANSITION_HALF_SEC},
+    {Qt::Key_1, A, ID_TRANSITION_1_SEC},
+    {Qt::Key_2, A, ID_TRANSITION_2_SEC},
+    {Qt::Key_3, A, ID_TRANSITION_3_SEC},
+    {Qt::Key_P, C, ID_TRANSITION_DEFAULT},
+    {Qt::Key_K, C, ID_TRANSITION_START_HERE},
+    {Qt::Key_L, C, ID_TRANSITION_END_HERE},
+    {Qt::Key_Z, C | A, ID_FADE_IN_TO_POSITION},
+    {Qt::Key_X, C | A, ID_FADE_OUT_FROM_POSITION},
+    {Qt::Key_T, A, ID_TITLE_EDIT_HERE},
+    {Qt::Key_S, A, ID_TRANSITION_PASTE},
+    {Qt::Key_D, A, ID_TITLE_PASTE},
     // The time scale.
-    {Qt::Key_1, C, 32820}, {Qt::Key_2, C, 32821}, {Qt::Key_3, C, 32823}, {Qt::Key_4, C, 32971},
-    {Qt::Key_5, C, 32828}, {Qt::Key_6, C, 32824}, {Qt::Key_7, C, 32829}, {Qt::Key_8, C, 32825},
-    {Qt::Key_9, C, 32826}, {Qt::Key_E, C, 32827},
+    {Qt::Key_1, C, ID_SCALE_1_FRAME},
+    {Qt::Key_2, C, ID_SCALE_10_FRAMES},
+    {Qt::Key_3, C, ID_SCALE_1_SEC},
+    {Qt::Key_4, C, ID_SCALE_2_SEC},
+    {Qt::Key_5, C, ID_SCALE_5_SEC},
+    {Qt::Key_6, C, ID_SCALE_10_SEC},
+    {Qt::Key_7, C, ID_SCALE_15_SEC},
+    {Qt::Key_8, C, ID_SCALE_30_SEC},
+    {Qt::Key_9, C, ID_SCALE_1_MIN},
+    {Qt::Key_E, C, ID_SCALE_FIT},
     // Settings toggles and batch capture.
-    {Qt::Key_Q, C, 32860}, {Qt::Key_R, A, 32965}, {Qt::Key_K, A, 33024}, {Qt::Key_B, A, 32811},
-    {Qt::Key_M, A, 32983},
+    {Qt::Key_Q, C, ID_SETTINGS_SQUARE_PIXEL},
+    {Qt::Key_R, A, ID_SETTINGS_RIPPLE},
+    {Qt::Key_K, A, ID_SETTINGS_FILM_STRIP},
+    {Qt::Key_B, A, ID_BATCH_CAPTURE},
+    {Qt::Key_M, A, ID_SETTINGS_SMALL_TIMELINE_THUMBNAILS},
     // The preview's split points.
-    {Qt::Key_R, C, 32861}, {Qt::Key_Q, 0, 32986}, {Qt::Key_R, 0, 32987},
+    {Qt::Key_R, C, ID_PREVIEW_RESTORE},
+    {Qt::Key_Q, 0, ID_PREVIEW_SAVE_SPLIT},
+    {Qt::Key_R, 0, ID_PREVIEW_RESET_SPLIT},
     // The deck.
-    {Qt::Key_F1, 0, 32789}, {Qt::Key_F2, 0, 32790}, {Qt::Key_F3, 0, 32791}, {Qt::Key_F4, 0, 32792},
-    {Qt::Key_F5, 0, 32795}, {Qt::Key_F6, 0, 32793}, {Qt::Key_F7, 0, 32794}, {Qt::Key_F8, 0, 32797},
-    {Qt::Key_F9, 0, 32796}, {Qt::Key_F10, 0, 32800}, {Qt::Key_F11, 0, 32798}, {Qt::Key_F12, 0, 32799},
-    {Qt::Key_F10, C, 32813}, {Qt::Key_F2, C | A, 32890}, {Qt::Key_Period, C, 32887}, {Qt::Key_Comma, C, 32886},
-    {Qt::Key_Return, C | A, 32888}, {Qt::Key_Space, C | A, 32889}, {Qt::Key_F, C | S, 32905},
-    {Qt::Key_O, C | S, 32906}, {Qt::Key_E, C | S, 32907},
+    {Qt::Key_F1, 0, ID_DECK_STOP},
+    {Qt::Key_F2, 0, ID_DECK_PLAY},
+    {Qt::Key_F3, 0, ID_DECK_PAUSE},
+    {Qt::Key_F4, 0, ID_DECK_REWIND},
+    {Qt::Key_F5, 0, ID_DECK_FORWARD},
+    {Qt::Key_F6, 0, ID_DECK_PREV_FRAME},
+    {Qt::Key_F7, 0, ID_DECK_NEXT_FRAME},
+    {Qt::Key_F8, 0, ID_DECK_SLOW_1_10},
+    {Qt::Key_F9, 0, ID_DECK_SLOW_1_5},
+    {Qt::Key_F10, 0, ID_DECK_SPEED_X1},
+    {Qt::Key_F11, 0, ID_DECK_FAST_X2},
+    {Qt::Key_F12, 0, ID_DECK_FAST_X20},
+    {Qt::Key_F10, C, ID_DECK_REC},
+    {Qt::Key_F2, C | A, ID_DECK_PLAY_PAUSE},
+    {Qt::Key_Period, C, ID_DECK_STEP_ON},
+    {Qt::Key_Comma, C, ID_DECK_STEP_BACK},
+    {Qt::Key_Return, C | A, ID_DECK_SHUTTLE_OR_JOG},
+    {Qt::Key_Space, C | A, ID_DECK_STOP_SHUTTLE},
+    {Qt::Key_F, C | S, ID_DECK_PAUSE_FRAME},
+    {Qt::Key_O, C | S, ID_DECK_PAUSE_ODD_FIELD},
+    {Qt::Key_E, C | S, ID_DECK_PAUSE_EVEN_FIELD},
 };
 
 const UiString kStrings[] = {
@@ -279,9 +391,9 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
         if (view_)
             view_->PreviewSize(id);
     };
-    Commands().OnRange(32775, 32775, previewSize);
-    Commands().OnRange(32819, 32819, previewSize);
-    Commands().OnRange(32861, 32861, previewSize);
+    Commands().OnRange(ID_PREVIEW_HALF, ID_PREVIEW_HALF, previewSize);
+    Commands().OnRange(ID_PREVIEW_FULL, ID_PREVIEW_FULL, previewSize);
+    Commands().OnRange(ID_PREVIEW_RESTORE, ID_PREVIEW_RESTORE, previewSize);
     RouteTimelineCommands();
     koedit::RegisterExportCommands(
         Commands(), [this] { return view_ ? view_->Port() : nullptr; },
@@ -312,19 +424,24 @@ void CMainFrame::RouteTimelineCommands()
     // The transport and the scale go to the timeline window.
     using Operation = void (TimelineWindow::*)();
     static constexpr std::pair<int, Operation> kTransport[] = {
-        {32779, &TimelineWindow::Play},         {32781, &TimelineWindow::StepPrevFrame},
-        {32782, &TimelineWindow::StepNextFrame}, {32784, &TimelineWindow::TopFrame},
-        {32785, &TimelineWindow::PrevClip},      {32786, &TimelineWindow::EndFrame},
-        {32787, &TimelineWindow::NextClip},      {32806, &TimelineWindow::PageForward},
-        {32807, &TimelineWindow::PageBack},      {32832, &TimelineWindow::ScrollRight},
-        {32833, &TimelineWindow::ScrollLeft},
+        {ID_TIMELINE_PLAY, &TimelineWindow::Play},
+        {ID_TIMELINE_PREV_FRAME, &TimelineWindow::StepPrevFrame},
+        {ID_TIMELINE_NEXT_FRAME, &TimelineWindow::StepNextFrame},
+        {ID_TIMELINE_TOP_FRAME, &TimelineWindow::TopFrame},
+        {ID_TIMELINE_PREV_CLIP, &TimelineWindow::PrevClip},
+        {ID_TIMELINE_END_FRAME, &TimelineWindow::EndFrame},
+        {ID_TIMELINE_NEXT_CLIP, &TimelineWindow::NextClip},
+        {ID_TIMELINE_PAGE_FORWARD, &TimelineWindow::PageForward},
+        {ID_TIMELINE_PAGE_BACK, &TimelineWindow::PageBack},
+        {ID_TIMELINE_SCROLL_RIGHT, &TimelineWindow::ScrollRight},
+        {ID_TIMELINE_SCROLL_LEFT, &TimelineWindow::ScrollLeft},
     };
     for (const auto& [id, operation] : kTransport)
         Commands().On(id, [this, operation = operation] {
             if (view_)
                 (view_->Timeline()->*operation)();
         });
-    Commands().On(32778, [this] {
+    Commands().On(ID_TIMELINE_STOP, [this] {
         if (view_)
             view_->Timeline()->StopCommand(false);
     });
@@ -332,7 +449,7 @@ void CMainFrame::RouteTimelineCommands()
         if (view_)
             view_->Timeline()->OnPositionScroll(code, position, true);
     };
-    Commands().OnRange(32820, 32829, [this](int id) {
+    Commands().OnRange(ID_SCALE_1_FRAME, ID_SCALE_15_SEC, [this](int id) {
         if (view_)
             view_->Timeline()->ScaleCommand(static_cast<UINT>(id));
     });
@@ -349,17 +466,9 @@ void CMainFrame::BuildBars()
         for (QAction* action : bar->actions())
             if (const QImage image = ToolButtonImage(action->data().toInt()); !image.isNull())
                 action->setIcon(QIcon(QPixmap::fromImage(image)));
-    // "Deck Controller" and "Control Bar" show or hide their bars, checked while shown.
-    for (const auto& [id, bar] : {std::pair{32863, deck}, std::pair{32783, avi}}) {
-        Commands().On(id, [bar = bar] { bar->setVisible(!bar->isVisible()); });
-        Commands().OnUpdate(id, [bar = bar](ui::CmdUi& cmd) { cmd.SetCheck(bar->isVisible()); });
-    }
-    slider_ = new ui::Trackbar(avi);
-    slider_->setObjectName("PositionSlider");
-    slider_->setTickInterval(300);
-    slider_->setSingleStep(1);
-    slider_->setPageStep(300);
-    slider_->setRange(0, 0);
+    RouteBarToggle(ID_VIEW_DECK_CONTROLLER, deck);
+    RouteBarToggle(ID_VIEW_CONTROL_BAR, avi);
+    slider_ = ui::MakePositionSlider(avi);
     slider_->setMinimumWidth(200);
     slider_->setMaximumWidth(5000);
     EmbedControl(avi, 17, slider_);

@@ -1,5 +1,6 @@
 #include "projectcommands.h"
 
+#include "koedit/commandids.h"
 #include "koedit/editorprofile.h"
 #include "mainframe.h"
 #include "viewtransitions.h"
@@ -89,10 +90,11 @@ void ProjectCommands::Route(ui::CommandRouter& commands)
     commands.On(ui::ID_EDIT_REDO, [this] { Redo(); });
     commands.OnUpdate(ui::ID_EDIT_UNDO, [this](ui::CmdUi& cmd) { cmd.Enable(history_.UndoCount() > 0); });
     commands.OnUpdate(ui::ID_EDIT_REDO, [this](ui::CmdUi& cmd) { cmd.Enable(history_.RedoCount() > 0); });
-    commands.On(32998, [this] { EditDefaultsCommand(); });
-    commands.On(32875, [this] { ImportSmartPlayList(); });
-    commands.OnUpdate(32875, [this](ui::CmdUi& cmd) { cmd.Enable(memory_.Load(KOVA_SMART_PLAY_FLAG) != 0); });
-    commands.On(33028, [this] {
+    commands.On(ID_SETTINGS_EDIT_DEFAULTS, [this] { EditDefaultsCommand(); });
+    commands.On(ID_EDIT_ADD_SMART_PLAYBACK, [this] { ImportSmartPlayList(); });
+    commands.OnUpdate(ID_EDIT_ADD_SMART_PLAYBACK,
+                      [this](ui::CmdUi& cmd) { cmd.Enable(memory_.Load(KOVA_SMART_PLAY_FLAG) != 0); });
+    commands.On(ID_FILE_LOAD_PLAYLIST, [this] {
         if (Playing() || !SaveModified() || !NewProject())
             return;
         const std::string path = AskForFile(frame_->Hwnd(), true, "OpenDir", "Playlist Files (*.pls)|*.pls||", "pls",
@@ -101,8 +103,17 @@ void ProjectCommands::Route(ui::CommandRouter& commands)
             LoadPlayList(path);
     });
     for (int t = 0; t < kToggleCount; ++t) {
-        static constexpr int kCommands[kToggleCount] = {32864, 32860, 32845, 32808, 32816, 32859,
-                                                        32885, 32965, 32985, 33024, 33027};
+        static constexpr int kCommands[kToggleCount] = {ID_SETTINGS_REPEAT,
+                                                        ID_SETTINGS_SQUARE_PIXEL,
+                                                        ID_SETTINGS_RECORD_TRACKS_3_4,
+                                                        ID_SETTINGS_CAPTURE_TRACKS_3_4,
+                                                        ID_SETTINGS_CAPTURE_NO_AUDIO,
+                                                        ID_SETTINGS_CAPTURE_WHILE_RECORDING,
+                                                        ID_SETTINGS_CAPTURE_REF_AVI,
+                                                        ID_SETTINGS_RIPPLE,
+                                                        ID_SETTINGS_FIXED_MAIN_AV,
+                                                        ID_SETTINGS_FILM_STRIP,
+                                                        ID_SETTINGS_WIDE};
         const auto toggle = static_cast<ViewToggle>(t);
         commands.On(kCommands[t], [this, toggle] { FlipToggle(toggle); });
         commands.OnUpdate(kCommands[t], [this, toggle](ui::CmdUi& cmd) {
@@ -110,16 +121,17 @@ void ProjectCommands::Route(ui::CommandRouter& commands)
             cmd.Enable(ViewToggles::ToggleEnabled(toggle, KdvGetAdjustment(kAdjustDvFormat)));
         });
     }
-    for (int command : {32958, 32959, 32963, 32960}) {
+    for (int command : {ID_SETTINGS_AUDIO_48KHZ_16BIT, ID_SETTINGS_AUDIO_44KHZ_16BIT, ID_SETTINGS_AUDIO_32KHZ_16BIT,
+                        ID_SETTINGS_AUDIO_32KHZ_12BIT}) {
         commands.On(command, [this, command] { SetPlaybackRateByValue(ViewToggles::RateOfCommand(command)); });
         commands.OnUpdate(command, [this, command](ui::CmdUi& cmd) {
             cmd.SetCheck(toggles_.PlaybackRate() == ViewToggles::RateOfCommand(command));
             cmd.Enable(ViewToggles::RateEnabled(command, KdvGetAdjustment(kAdjustDvFormat)));
         });
     }
-    commands.On(32862, [this] { BoardProperties(); });
+    commands.On(ID_SETTINGS_BOARD_PROPERTIES, [this] { BoardProperties(); });
     commands.On(ui::ID_EDIT_COPY, [this] { CopyClip(); });
-    commands.On(32904, [this] { PasteToBin(); });
+    commands.On(ID_EDIT_PASTE_TO_BIN, [this] { PasteToBin(); });
 }
 
 // ---- The document ----

@@ -1,5 +1,6 @@
 #include "trelmview.h"
 
+#include "koedit/commandids.h"
 #include "suite/abandonedboard.h"
 #include "viewexports.h"
 
@@ -423,10 +424,11 @@ void CTrelmView::SetSplitPoint(QPoint p)
 
 void CTrelmView::PreviewSize(int command)
 {
-    if (command == 32861)
+    if (command == ID_PREVIEW_RESTORE)
         SetSplitPoint(splitCopy_);
     else
-        SetSplitPoint(PreviewSplitPoint(command == 32819, wide_, pal_, project_->Toggles().Get(kToggleSquarePixel)));
+        SetSplitPoint(
+            PreviewSplitPoint(command == ID_PREVIEW_FULL, wide_, pal_, project_->Toggles().Get(kToggleSquarePixel)));
     repaint();
 }
 
@@ -487,7 +489,7 @@ void CTrelmView::TimerWork()
     // Clip files a sibling changed while it had the board: the timeline
     // follows them and the siblings' windows close.
     if (timeline_->RevalidateClipsOnTimer())
-        PostMessage(frame_->Hwnd(), WM_COMMAND, 32899, 0);
+        PostMessage(frame_->Hwnd(), WM_COMMAND, ID_CLOSE_EDIT_WINDOWS, 0);
     // While the engine outputs, the frames shown are the timeline's.
     if (port_ && port_->OutputActive())
         ShowOutputFrame();

@@ -58,14 +58,15 @@ public:
     CTrelmView(CMainFrame* frame, CommonMem memory);
     ~CTrelmView() override;
 
-    // Each device notification (32767) and after 32766 and 32769.
+    // Each device notification (KovaTimerNotify) and after KovaFrameNotify and
+    // KovaStatusTextNotify.
     void TimerWork();
     void BoardWaitTick();
     // Deactivation and activation of the editor.
     void ReleaseBoard();
     void TakeBoardBack();
     void SetPendingOpen(const std::string& path) { pendingPath_ = path; }
-    // 32764: the pending path goes to the timeline, the bin or the project.
+    // KovaDeferredOpenNotify: the pending path goes to the timeline, the bin or the project.
     void DeferredOpen();
     // What the frame reaches of the windows built on the view: the view's
     // own port unless another is set (not owned; null for none).
@@ -106,7 +107,7 @@ public:
     // The position slider after a frame shown or a status text (the
     // display frame while stepping), or with its range after a capture.
     void SyncPositionSlider(bool jobEnded);
-    // 32819 "Full Preview size", 32775 "1/2 Preview size", 32861 "Restore
+    // ID_PREVIEW_FULL "Full Preview size", ID_PREVIEW_HALF "1/2 Preview size", ID_PREVIEW_RESTORE "Restore
     // previous preview size".
     void PreviewSize(int command);
     bool Wide() const { return wide_; }

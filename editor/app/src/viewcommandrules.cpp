@@ -1,5 +1,6 @@
 #include "koedit/viewcommandrules.h"
 
+#include "koedit/commandids.h"
 #include "platform/ui/commandids.h"
 
 namespace koedit {
@@ -10,50 +11,58 @@ constexpr unsigned kTimelineEdit = kNeedClips | kNeedNoTitleEditor;
 constexpr unsigned kBoardIdle = kNeedNoSyncRec | kNeedNoCapture;
 
 constexpr ViewCommandRule kRules[] = {
-    {ui::ID_EDIT_COPY, kNeedClips},                     // Copy
-    {ui::ID_EDIT_CUT, kTimelineEdit},                  // Cut
-    {ui::ID_EDIT_PASTE, kNeedClipboard | kNeedNoTitleEditor}, // Paste
-    {32904, kNeedClipboard},                 // Paste to bin
-    {32780, kTimelineEdit},                  // Delete
-    {32846, kTimelineEdit},                  // Clear timeline
-    {32876, kNeedBinItems},                  // Clear bin
-    {32877, kNeedClips},                     // Separate
-    {32883, 0},                              // Ex Audio: separate
-    {32881, 0},                              // Ex Audio: add to bin
-    {32882, 0},                              // clip: add to bin
-    {32953, kNeedClips},                     // Main AV clips to the bin
-    {32945, kNeedBinItems | kNeedNoTitleEditor}, // auto-arrange
-    {32949, kNeedBinItems | kNeedNoTitleEditor}, // auto-arrange behind
-    {32947, 0},                              // bin: arrange clip
-    {32948, 0},                              // bin: arrange clip behind
-    {32900, kTimelineEdit},                  // Trim clip
-    {32901, kNeedClips},                     // Ex Audio: trim
-    {32830, kTimelineEdit},                  // Set in point
-    {32831, kTimelineEdit},                  // Set out point
-    {32849, 0},                              // Ex Audio: set in point
-    {32850, 0},                              // Ex Audio: set out point
-    {32844, 0},                              // Delete Ex Audio
-    {32839, 0},                              // Delete level point
-    {32840, 0},                              // Delete all level points
-    {32964, 0},                              // All level points to 0 %
-    {32902, kNeedClips},                     // Jump
-    {32858, kBoardIdle},                     // Add clip to bin
-    {32980, 0},                              // Add colour clip
-    {32984, 0},                              // Small thumbnails
-    {32847, 0},                              // bin: remove clip
-    {32941, 0},                              // bin: delete file
-    {33018, 0},                              // bin: still duration
-    {32918, 0},                              // bin: open in a sibling
-    {32917, 0},                              // clip: open in KoVideo
-    {32776, kBoardIdle},                     // Open KoVideo
-    {32843, kBoardIdle},                     // Open KoAudio
-    {32862, kBoardIdle | kNeedNoTitleEditor}, // KOVA Properties
-    {32899, kNeedSibling},                   // Close all edit windows
+    {ui::ID_EDIT_COPY, kNeedClips},                                   // Copy
+    {ui::ID_EDIT_CUT, kTimelineEdit},                                 // Cut
+    {ui::ID_EDIT_PASTE, kNeedClipboard | kNeedNoTitleEditor},         // Paste
+    {ID_EDIT_PASTE_TO_BIN, kNeedClipboard},                           // Paste to bin
+    {ID_EDIT_DELETE, kTimelineEdit},                                  // Delete
+    {ID_CLEAR_TIMELINE, kTimelineEdit},                               // Clear timeline
+    {ID_CLEAR_BIN, kNeedBinItems},                                    // Clear bin
+    {ID_CLIP_SEPARATE, kNeedClips},                                   // Separate
+    {ID_EXAUDIO_SEPARATE, 0},                                         // Ex Audio: separate
+    {ID_EXAUDIO_ADD_TO_BIN, 0},                                       // Ex Audio: add to bin
+    {ID_CLIP_ADD_TO_BIN, 0},                                          // clip: add to bin
+    {ID_CLIP_MAIN_AV_TO_BIN, kNeedClips},                             // Main AV clips to the bin
+    {ID_BIN_AUTO_ARRANGE, kNeedBinItems | kNeedNoTitleEditor},        // auto-arrange
+    {ID_BIN_AUTO_ARRANGE_BEHIND, kNeedBinItems | kNeedNoTitleEditor}, // auto-arrange behind
+    {ID_BIN_ARRANGE, 0},                                              // bin: arrange clip
+    {ID_BIN_ARRANGE_REVERSED, 0},                                     // bin: arrange clip behind
+    {ID_CLIP_TRIM, kTimelineEdit},                                    // Trim clip
+    {ID_EXAUDIO_TRIM, kNeedClips},                                    // Ex Audio: trim
+    {ID_CLIP_SET_IN, kTimelineEdit},                                  // Set in point
+    {ID_CLIP_SET_OUT, kTimelineEdit},                                 // Set out point
+    {ID_EXAUDIO_SET_IN, 0},                                           // Ex Audio: set in point
+    {ID_EXAUDIO_SET_OUT, 0},                                          // Ex Audio: set out point
+    {ID_EXAUDIO_DELETE, 0},                                           // Delete Ex Audio
+    {ID_LEVEL_DELETE_POINT, 0},                                       // Delete level point
+    {ID_LEVEL_DELETE_ALL, 0},                                         // Delete all level points
+    {ID_LEVEL_ALL_TO_ZERO, 0},                                        // All level points to 0 %
+    {ID_TIMELINE_JUMP, kNeedClips},                                   // Jump
+    {ID_BIN_ADD_CLIP, kBoardIdle},                                    // Add clip to bin
+    {ID_BIN_ADD_COLOR_CLIP, 0},                                       // Add colour clip
+    {ID_SETTINGS_SMALL_BIN_THUMBNAILS, 0},                            // Small thumbnails
+    {ID_BIN_REMOVE_CLIP, 0},                                          // bin: remove clip
+    {ID_BIN_DELETE_FILE, 0},                                          // bin: delete file
+    {ID_BIN_STILL_DURATION, 0},                                       // bin: still duration
+    {ID_BIN_OPEN_IN_SIBLING, 0},                                      // bin: open in a sibling
+    {ID_CLIP_OPEN_IN_KOVIDEO, 0},                                     // clip: open in KoVideo
+    {ID_VIEW_OPEN_KOVIDEO, kBoardIdle},                               // Open KoVideo
+    {ID_VIEW_OPEN_KOAUDIO, kBoardIdle},                               // Open KoAudio
+    {ID_SETTINGS_BOARD_PROPERTIES, kBoardIdle | kNeedNoTitleEditor},  // KOVA Properties
+    {ID_CLOSE_EDIT_WINDOWS, kNeedSibling},                            // Close all edit windows
     // The fade submenus' lengths, 1/2 to 5 seconds.
-    {33004, kNeedFreeStartEdge}, {33005, kNeedFreeStartEdge}, {33006, kNeedFreeStartEdge},
-    {33007, kNeedFreeStartEdge}, {33008, kNeedFreeStartEdge}, {33009, kNeedFreeStartEdge},
-    {33010, kNeedFreeEndEdge}, {33011, kNeedFreeEndEdge}, {33012, kNeedFreeEndEdge},
-    {33013, kNeedFreeEndEdge}, {33015, kNeedFreeEndEdge}, {33016, kNeedFreeEndEdge},
+    {ID_FADE_IN_HALF_SEC, kNeedFreeStartEdge},
+    {ID_FADE_IN_1_SEC, kNeedFreeStartEdge},
+    {ID_FADE_IN_2_SEC, kNeedFreeStartEdge},
+    {ID_FADE_IN_3_SEC, kNeedFreeStartEdge},
+    {ID_FADE_IN_4_SEC, kNeedFreeStartEdge},
+    {ID_FADE_IN_5_SEC, kNeedFreeStartEdge},
+    {ID_FADE_OUT_HALF_SEC, kNeedFreeEndEdge},
+    {ID_FADE_OUT_1_SEC, kNeedFreeEndEdge},
+    {ID_FADE_OUT_2_SEC, kNeedFreeEndEdge},
+    {ID_FADE_OUT_3_SEC, kNeedFreeEndEdge},
+    {ID_FADE_OUT_4_SEC, kNeedFreeEndEdge},
+    {ID_FADE_OUT_5_SEC, kNeedFreeEndEdge},
 };
 
 } // namespace
@@ -72,8 +81,9 @@ bool ViewCommandEnabled(const ViewCommandRule& rule, const ViewCommandState& s)
 
 BinMenuShape BinMenuFor(int kind, bool capturing)
 {
-    constexpr int kMakeAvi = 32878, kMakeReference = 32921, kArrange = 32947, kArrangeBehind = 32948,
-                  kProperty = 32872, kDeleteFile = 32941;
+    constexpr int kMakeAvi = ID_BIN_CREATE_AVI, kMakeReference = ID_BIN_CREATE_REF_AVI, kArrange = ID_BIN_ARRANGE,
+                  kArrangeBehind = ID_BIN_ARRANGE_REVERSED, kProperty = ID_BIN_PROPERTIES,
+                  kDeleteFile = ID_BIN_DELETE_FILE;
     BinMenuShape shape;
     switch (kind) {
     case 0: // AVI

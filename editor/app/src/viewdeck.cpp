@@ -1,5 +1,6 @@
 #include "viewdeck.h"
 
+#include "koedit/commandids.h"
 #include "kovadrv/deckstatus.h"
 #include "koedit/deckicons.h"
 #include "koedit/editorport.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/dialog.h"
 #include "projectcommands.h"
 #include "suite/capturedialog.h"
+#include "suite/deckcommands.h"
 #include "trelmview.h"
 
 #include <QApplication>
@@ -34,7 +36,6 @@ namespace {
 const char kNoDevice[] = "ＤＶ機器が接続されていません。";
 constexpr DWORD kAdjustPauseField = 261, kAdjustDropFrame = 260;
 constexpr int kJogSliderIndex = 5, kJogSliderWidth = 78;
-constexpr int kPropertiesCommand = 32871;
 
 // The Rec Information page of the clip properties, filled from the stream.
 enum { kDvPosition = 1001, kDvSource, kDvDate, kDvTime, kDvIn, kDvOut };
@@ -83,21 +84,23 @@ void ViewDeck::ReadExtendedCodes() { extended_ = BoardDeck::Extended(); }
 void ViewDeck::Install()
 {
     ui::CommandRouter& commands = frame_->Commands();
-    for (int id : {32789, 32790, 32791, 32792, 32793, 32794, 32795, 32796, 32797, 32798, 32799, 32800, 32813, 32890})
+    for (int id : {ID_DECK_STOP, ID_DECK_PLAY, ID_DECK_PAUSE, ID_DECK_REWIND, ID_DECK_PREV_FRAME, ID_DECK_NEXT_FRAME,
+                   ID_DECK_FORWARD, ID_DECK_SLOW_1_5, ID_DECK_SLOW_1_10, ID_DECK_FAST_X2, ID_DECK_FAST_X20,
+                   ID_DECK_SPEED_X1, ID_DECK_REC, ID_DECK_PLAY_PAUSE})
         commands.On(id, [this, id] { Transport(id); });
-    commands.On(32887, [this] { Jog(true); });
-    commands.On(32886, [this] { Jog(false); });
-    commands.On(32888, [this] { ToggleShuttle(); });
-    commands.On(32889, [this] { StopShuttle(); });
-    commands.On(32812, [this] { SyncRec(); });
-    commands.On(32811, [this] { BatchCapture(); });
-    commands.OnRange(32905, 32907, [this](int id) { PauseField(id); });
-    commands.OnUpdate(32811, [this](ui::CmdUi& cmd) {
+    commands.On(ID_DECK_STEP_ON, [this] { Jog(true); });
+    commands.On(ID_DECK_STEP_BACK, [this] { Jog(false); });
+    commands.On(ID_DECK_SHUTTLE_OR_JOG, [this] { ToggleShuttle(); });
+    commands.On(ID_DECK_STOP_SHUTTLE, [this] { StopShuttle(); });
+    commands.On(ID_DECK_SYNC_REC, [this] { SyncRec(); });
+    commands.On(ID_BATCH_CAPTURE, [this] { BatchCapture(); });
+    commands.OnRange(ID_DECK_PAUSE_FRAME, ID_DECK_PAUSE_EVEN_FIELD, [this](int id) { PauseField(id); });
+    commands.OnUpdate(ID_BATCH_CAPTURE, [this](ui::CmdUi& cmd) {
         EditorPort* port = view_->Port();
         const bool armed = view_->Timeline()->Sequence().GetSyncRec();
         cmd.Enable(!armed && !DriverCaptures() && !(port && port->TitleEditorOpen()) && !busy_);
     });
-    commands.OnUpdate(32812, [this](ui::CmdUi& cmd) {
+    commands.OnUpdate(ID_DECK_SYNC_REC, [this](ui::CmdUi& cmd) {
         EditorPort* port = view_->Port();
         cmd.Enable(!(port && (port->TitleEditorOpen() || port->Busy())) &&
                    view_->Timeline()->Sequence().GetFrameCount() > 0);
@@ -127,7 +130,7 @@ bool ViewDeck::PointerHasWheel(const QList<const QInputDevice*>& devices)
     });
 }
 
-bool ViewDeck::StopTimelineFirst(int command) { return command != 32789 && command != 32813; }
+bool ViewDeck::StopTimelineFirst(int command) { return command != ID_DECK_STOP && command != ID_DECK_REC; }
 
 void ViewDeck::Transport(int command)
 {
@@ -148,7 +151,7 @@ void ViewDeck::Jog(bool forward)
     JogOrShuttleStep(deck_, jog_, forward, shuttle_, extended_, {false, false, true});
 }
 
-void ViewDeck::PlayPause() { Transport(32890); }
+void ViewDeck::PlayPause() { Transport(ID_DECK_PLAY_PAUSE); }
 
 void ViewDeck::JogTick() { jog_.Tick(); }
 
@@ -199,7 +202,7 @@ void ViewDeck::PauseField(int command)
     CMltAvi& sequence = view_->Timeline()->Sequence();
     if (sequence.GetFrameCount() <= 0 || sequence.GetSyncRec())
         return;
-    KdvSetAdjustment(kAdjustPauseField, command - 32905);
+    KdvSetAdjustment(kAdjustPauseField, command - ID_DECK_PAUSE_FRAME);
     sequence.GoToFrame(sequence.GetCurrentFrame());
 }
 

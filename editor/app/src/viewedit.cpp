@@ -2,6 +2,7 @@
 
 #include "binhost.h"
 #include "koedit/clipbinwindow.h"
+#include "koedit/commandids.h"
 #include "koedit/editorprofile.h"
 #include "koedit/timelinewindow.h"
 #include "kovacore/kovaapi.h"
@@ -32,120 +33,123 @@ constexpr const char* kClearBinQuestion = "This will delete all Clips on Bin Win
 
 // The frames per cell of the scale commands, in seconds of the standard
 // (negative) or in frames.
-constexpr std::pair<int, int> kScaleSteps[] = {{32820, 1},   {32821, 10},  {32823, -1},  {32971, -2}, {32828, -5},
-                                               {32824, -10}, {32829, -15}, {32825, -30}, {32826, -60}};
+constexpr std::pair<int, int> kScaleSteps[] = {{ID_SCALE_1_FRAME, 1},  {ID_SCALE_10_FRAMES, 10}, {ID_SCALE_1_SEC, -1},
+                                               {ID_SCALE_2_SEC, -2},   {ID_SCALE_5_SEC, -5},     {ID_SCALE_10_SEC, -10},
+                                               {ID_SCALE_15_SEC, -15}, {ID_SCALE_30_SEC, -30},   {ID_SCALE_1_MIN, -60}};
 
 const UiMenuItem kBinMenu[] = {
-    {0, 32918, "Open K&o***", nullptr},
-    {0, 32847, "&Remove Clip", nullptr},
+    {0, ID_BIN_OPEN_IN_SIBLING, "Open K&o***", nullptr},
+    {0, ID_BIN_REMOVE_CLIP, "&Remove Clip", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32878, "Create &AVI file...", nullptr},
-    {0, 32921, "&Create ref. AVI file...", nullptr},
+    {0, ID_BIN_CREATE_AVI, "Create &AVI file...", nullptr},
+    {0, ID_BIN_CREATE_REF_AVI, "&Create ref. AVI file...", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32947, "Arran&ge clip", nullptr},
-    {0, 32948, "Arrange clip in re&v. order", nullptr},
+    {0, ID_BIN_ARRANGE, "Arran&ge clip", nullptr},
+    {0, ID_BIN_ARRANGE_REVERSED, "Arrange clip in re&v. order", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32941, "&Delete file", nullptr},
-    {0, 32872, "&Property...", nullptr},
+    {0, ID_BIN_DELETE_FILE, "&Delete file", nullptr},
+    {0, ID_BIN_PROPERTIES, "&Property...", nullptr},
 };
 
 const UiMenuItem kExAudioMenu[] = {
-    {0, 32883, "&Separate", nullptr},
-    {0, 32849, "Set &In Point", nullptr},
-    {0, 32850, "Set &Out Point", nullptr},
-    {0, 32901, "Tri&m clip...", nullptr},
+    {0, ID_EXAUDIO_SEPARATE, "&Separate", nullptr},
+    {0, ID_EXAUDIO_SET_IN, "Set &In Point", nullptr},
+    {0, ID_EXAUDIO_SET_OUT, "Set &Out Point", nullptr},
+    {0, ID_EXAUDIO_TRIM, "Tri&m clip...", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32844, "&Delete Ex Audio", nullptr},
-    {0, 32881, "&Add to Bin Window", nullptr},
-    {0, 32916, "Open K&oAudio", nullptr},
-    {0, 32874, "&Property...", nullptr},
+    {0, ID_EXAUDIO_DELETE, "&Delete Ex Audio", nullptr},
+    {0, ID_EXAUDIO_ADD_TO_BIN, "&Add to Bin Window", nullptr},
+    {0, ID_EXAUDIO_OPEN_IN_KOAUDIO, "Open K&oAudio", nullptr},
+    {0, ID_EXAUDIO_PROPERTIES, "&Property...", nullptr},
 };
 
 const UiMenuItem kLevelMenu[] = {
-    {0, 32839, "&Delete level point", nullptr},
-    {0, 32840, "Delete &all levelpoints", nullptr},
-    {0, 32964, "Set all levelpoints to &0%", nullptr},
+    {0, ID_LEVEL_DELETE_POINT, "&Delete level point", nullptr},
+    {0, ID_LEVEL_DELETE_ALL, "Delete &all levelpoints", nullptr},
+    {0, ID_LEVEL_ALL_TO_ZERO, "Set all levelpoints to &0%", nullptr},
 };
 
 const UiMenuItem kTransitionMenu[] = {
-    {0, 32972, "&Settings", nullptr},
-    {0, 32973, "&Render", nullptr},
-    {0, 32996, "&Copy transition", nullptr},
-    {0, 32988, "&Delete transition", nullptr},
+    {0, ID_TRANSITION_SETTINGS, "&Settings", nullptr},
+    {0, ID_TRANSITION_RENDER, "&Render", nullptr},
+    {0, ID_TRANSITION_COPY, "&Copy transition", nullptr},
+    {0, ID_TRANSITION_DELETE, "&Delete transition", nullptr},
 };
 
 const UiMenuItem kTimelineMenu[] = {
-    {0, 32779, "&Play", nullptr},
-    {0, 32784, "&Top frame", nullptr},
-    {0, 32785, "Pre&vious clip", nullptr},
-    {0, 32787, "&Next clip", nullptr},
-    {0, 32786, "&End frame", nullptr},
+    {0, ID_TIMELINE_PLAY, "&Play", nullptr},
+    {0, ID_TIMELINE_TOP_FRAME, "&Top frame", nullptr},
+    {0, ID_TIMELINE_PREV_CLIP, "Pre&vious clip", nullptr},
+    {0, ID_TIMELINE_NEXT_CLIP, "&Next clip", nullptr},
+    {0, ID_TIMELINE_END_FRAME, "&End frame", nullptr},
     {0, 0, nullptr, nullptr},
     {0, ui::ID_EDIT_CUT, "Cu&t\tCtrl+X", nullptr},
     {0, ui::ID_EDIT_COPY, "&Copy\tCtrl+C", nullptr},
     {0, ui::ID_EDIT_PASTE, "&Paste\tCtrl+V", nullptr},
-    {0, 32780, "&Delete\tDel", nullptr},
+    {0, ID_EDIT_DELETE, "&Delete\tDel", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32877, "&Separate\tCtrl+D", nullptr},
-    {0, 32830, "Set &In Point\tCtrl+I", nullptr},
-    {0, 32831, "Set &Out Point\tCtrl+O", nullptr},
-    {0, 32900, "Tri&m clip...\tCtrl+T", nullptr},
+    {0, ID_CLIP_SEPARATE, "&Separate\tCtrl+D", nullptr},
+    {0, ID_CLIP_SET_IN, "Set &In Point\tCtrl+I", nullptr},
+    {0, ID_CLIP_SET_OUT, "Set &Out Point\tCtrl+O", nullptr},
+    {0, ID_CLIP_TRIM, "Tri&m clip...\tCtrl+T", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, 32882, "&Add to bin window", nullptr},
-    {0, 32917, "Open KoVideo(&X)", nullptr},
-    {0, 32923, "Create AVI file(&Q)...", nullptr},
-    {0, 32924, "Create ref. AVI file(&Z)...", nullptr},
-    {0, 32873, "&Property...", nullptr},
+    {0, ID_CLIP_ADD_TO_BIN, "&Add to bin window", nullptr},
+    {0, ID_CLIP_OPEN_IN_KOVIDEO, "Open KoVideo(&X)", nullptr},
+    {0, ID_CLIP_CREATE_AVI, "Create AVI file(&Q)...", nullptr},
+    {0, ID_CLIP_CREATE_REF_AVI, "Create ref. AVI file(&Z)...", nullptr},
+    {0, ID_CLIP_PROPERTIES, "&Property...", nullptr},
     {0, 0, nullptr, nullptr},
     {UI_POPUP, 0, "T&ransition", nullptr},
-    {0, 33003, "1&/2 sec\tAlt+0", nullptr},
-    {0, 32966, "&1 sec\tAlt+1", nullptr},
-    {0, 32967, "&2 sec\tAlt+2", nullptr},
-    {0, 32968, "&3 sec\tAlt+3", nullptr},
-    {0, 32991, "&4 sec", nullptr},
-    {0, 32992, "&5 sec", nullptr},
-    {0, 33000, "&Default\tCtrl+P", nullptr},
-    {0, 32989, "&Start from here\tCtrl+K", nullptr},
-    {0, 32990, "&End here\tCtrl+L", nullptr},
-    {0, 32997, "Paste transition(&F)\tAlt+S", nullptr},
+    {0, ID_TRANSITION_HALF_SEC, "1&/2 sec\tAlt+0", nullptr},
+    {0, ID_TRANSITION_1_SEC, "&1 sec\tAlt+1", nullptr},
+    {0, ID_TRANSITION_2_SEC, "&2 sec\tAlt+2", nullptr},
+    {0, ID_TRANSITION_3_SEC, "&3 sec\tAlt+3", nullptr},
+    {0, ID_TRANSITION_4_SEC, "&4 sec", nullptr},
+    {0, ID_TRANSITION_5_SEC, "&5 sec", nullptr},
+    {0, ID_TRANSITION_DEFAULT, "&Default\tCtrl+P", nullptr},
+    {0, ID_TRANSITION_START_HERE, "&Start from here\tCtrl+K", nullptr},
+    {0, ID_TRANSITION_END_HERE, "&End here\tCtrl+L", nullptr},
+    {0, ID_TRANSITION_PASTE, "Paste transition(&F)\tAlt+S", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "Fade &in", nullptr},
-    {0, 33004, "1&/2 sec", nullptr},
-    {0, 33005, "&1 sec", nullptr},
-    {0, 33006, "&2 sec", nullptr},
-    {0, 33007, "&3 sec", nullptr},
-    {0, 33008, "&4 sec", nullptr},
-    {0, 33009, "&5 sec", nullptr},
-    {0, 32981, "&Default\tCtrl+[", nullptr},
+    {0, ID_FADE_IN_HALF_SEC, "1&/2 sec", nullptr},
+    {0, ID_FADE_IN_1_SEC, "&1 sec", nullptr},
+    {0, ID_FADE_IN_2_SEC, "&2 sec", nullptr},
+    {0, ID_FADE_IN_3_SEC, "&3 sec", nullptr},
+    {0, ID_FADE_IN_4_SEC, "&4 sec", nullptr},
+    {0, ID_FADE_IN_5_SEC, "&5 sec", nullptr},
+    {0, ID_FADE_IN_DEFAULT, "&Default\tCtrl+[", nullptr},
     {UI_END, 0, nullptr, nullptr},
     {UI_POPUP, 0, "Fade &out", nullptr},
-    {0, 33010, "1&/2 sec", nullptr},
-    {0, 33011, "&1 sec", nullptr},
-    {0, 33012, "&2 sec", nullptr},
-    {0, 33013, "&3 sec", nullptr},
-    {0, 33015, "&4 sec", nullptr},
-    {0, 33016, "&5 sec", nullptr},
-    {0, 32982, "&Default\tCtrl+]", nullptr},
+    {0, ID_FADE_OUT_HALF_SEC, "1&/2 sec", nullptr},
+    {0, ID_FADE_OUT_1_SEC, "&1 sec", nullptr},
+    {0, ID_FADE_OUT_2_SEC, "&2 sec", nullptr},
+    {0, ID_FADE_OUT_3_SEC, "&3 sec", nullptr},
+    {0, ID_FADE_OUT_4_SEC, "&4 sec", nullptr},
+    {0, ID_FADE_OUT_5_SEC, "&5 sec", nullptr},
+    {0, ID_FADE_OUT_DEFAULT, "&Default\tCtrl+]", nullptr},
     {UI_END, 0, nullptr, nullptr},
-    {0, 32970, "&Title\tAlt+T", nullptr},
-    {0, 32994, "Paste title(&H)\tAlt+D", nullptr},
+    {0, ID_TITLE_EDIT_HERE, "&Title\tAlt+T", nullptr},
+    {0, ID_TITLE_PASTE, "Paste title(&H)\tAlt+D", nullptr},
     {0, 0, nullptr, nullptr},
     {UI_POPUP, 0, "&Scale", nullptr},
-    {0, 32820, "1 Frame(&1)\tCtrl+1", nullptr},
-    {0, 32821, "10 Frames(&2)\tCtrl+2", nullptr},
-    {0, 32823, "1 Second(&3)\tCtrl+3", nullptr},
-    {0, 32971, "2 Seconds(&4)\tCtrl+4", nullptr},
-    {0, 32828, "5 Seconds(&5)\tCtrl+5", nullptr},
-    {0, 32824, "10 Seconds(&6)\tCtrl+6", nullptr},
-    {0, 32829, "15 Seconds(&7)\tCtrl+7", nullptr},
-    {0, 32825, "30 Seconds(&8)\tCtrl+8", nullptr},
-    {0, 32826, "1 Minute(&9)\tCtrl+9", nullptr},
-    {0, 32827, "&Fit Scale\tCtrl+E", nullptr},
+    {0, ID_SCALE_1_FRAME, "1 Frame(&1)\tCtrl+1", nullptr},
+    {0, ID_SCALE_10_FRAMES, "10 Frames(&2)\tCtrl+2", nullptr},
+    {0, ID_SCALE_1_SEC, "1 Second(&3)\tCtrl+3", nullptr},
+    {0, ID_SCALE_2_SEC, "2 Seconds(&4)\tCtrl+4", nullptr},
+    {0, ID_SCALE_5_SEC, "5 Seconds(&5)\tCtrl+5", nullptr},
+    {0, ID_SCALE_10_SEC, "10 Seconds(&6)\tCtrl+6", nullptr},
+    {0, ID_SCALE_15_SEC, "15 Seconds(&7)\tCtrl+7", nullptr},
+    {0, ID_SCALE_30_SEC, "30 Seconds(&8)\tCtrl+8", nullptr},
+    {0, ID_SCALE_1_MIN, "1 Minute(&9)\tCtrl+9", nullptr},
+    {0, ID_SCALE_FIT, "&Fit Scale\tCtrl+E", nullptr},
     {UI_END, 0, nullptr, nullptr},
 };
 
 // The clip entries of the timeline menu, off while the view is busy.
-constexpr int kClipEntries[] = {32780, ui::ID_EDIT_CUT, 32877, 32830, 32831, 32900, 32917, 32873, 32923, 32924};
+constexpr int kClipEntries[] = {ID_EDIT_DELETE,     ui::ID_EDIT_CUT,       ID_CLIP_SEPARATE,        ID_CLIP_SET_IN,
+                                ID_CLIP_SET_OUT,    ID_CLIP_TRIM,          ID_CLIP_OPEN_IN_KOVIDEO, ID_CLIP_PROPERTIES,
+                                ID_CLIP_CREATE_AVI, ID_CLIP_CREATE_REF_AVI};
 
 bool DriverCaptures()
 {
@@ -191,58 +195,59 @@ void ViewEdit::Install(ui::CommandRouter& c)
     TimelineWindow* t = view_->Timeline();
     ClipBinWindow* bin = view_->Bin();
     c.On(ui::ID_EDIT_CUT, [this] { Cut(); });
-    c.On(32780, [this] { Delete(); });
+    c.On(ID_EDIT_DELETE, [this] { Delete(); });
     c.On(ui::ID_EDIT_PASTE, [this] { Paste(); });
-    c.On(32846, [this] { ClearTimeline(); });
-    c.On(32876, [this] { ClearBin(); });
-    c.On(32877, [this] { Separate(); });
-    c.On(32883, [t] { t->SeparateExAudioClip(); });
-    c.On(32881, [t] { t->AddExAudioClipToBin(); });
-    c.On(32882, [t] { t->AddClipToBin(); });
-    c.On(32953, [this] { MainClipsToBin(); });
-    c.On(32945, [this] { Arrange(false, -1); });
-    c.On(32949, [this] { Arrange(true, -1); });
-    c.On(32947, [this, bin] { Arrange(false, bin->ContextIndex()); });
-    c.On(32948, [this, bin] { Arrange(true, bin->ContextIndex()); });
-    c.On(32900, [this, t] {
+    c.On(ID_CLEAR_TIMELINE, [this] { ClearTimeline(); });
+    c.On(ID_CLEAR_BIN, [this] { ClearBin(); });
+    c.On(ID_CLIP_SEPARATE, [this] { Separate(); });
+    c.On(ID_EXAUDIO_SEPARATE, [t] { t->SeparateExAudioClip(); });
+    c.On(ID_EXAUDIO_ADD_TO_BIN, [t] { t->AddExAudioClipToBin(); });
+    c.On(ID_CLIP_ADD_TO_BIN, [t] { t->AddClipToBin(); });
+    c.On(ID_CLIP_MAIN_AV_TO_BIN, [this] { MainClipsToBin(); });
+    c.On(ID_BIN_AUTO_ARRANGE, [this] { Arrange(false, -1); });
+    c.On(ID_BIN_AUTO_ARRANGE_BEHIND, [this] { Arrange(true, -1); });
+    c.On(ID_BIN_ARRANGE, [this, bin] { Arrange(false, bin->ContextIndex()); });
+    c.On(ID_BIN_ARRANGE_REVERSED, [this, bin] { Arrange(true, bin->ContextIndex()); });
+    c.On(ID_CLIP_TRIM, [this, t] {
         if (!Playing())
             t->TrimClip();
     });
-    c.On(32901, [t] { t->TrimExAudioClip(); });
-    c.On(32830, [this, t] {
+    c.On(ID_EXAUDIO_TRIM, [t] { t->TrimExAudioClip(); });
+    c.On(ID_CLIP_SET_IN, [this, t] {
         if (!Playing())
             t->SetInPointHere(QApplication::keyboardModifiers());
     });
-    c.On(32831, [this, t] {
+    c.On(ID_CLIP_SET_OUT, [this, t] {
         if (!Playing())
             t->SetOutPointHere();
     });
-    c.On(32849, [t] { t->SetExAudioInHere(); });
-    c.On(32850, [t] { t->SetExAudioOutHere(); });
-    c.On(32844, [t] { t->DeleteExAudioClip(); });
+    c.On(ID_EXAUDIO_SET_IN, [t] { t->SetExAudioInHere(); });
+    c.On(ID_EXAUDIO_SET_OUT, [t] { t->SetExAudioOutHere(); });
+    c.On(ID_EXAUDIO_DELETE, [t] { t->DeleteExAudioClip(); });
     // The level menu acts on what its right click hit.
-    c.On(32839, [t] { t->DeleteLevelPoint(t->LevelMenuTrack(), t->LevelMenuEntry(), t->LevelMenuPoint()); });
-    c.On(32840, [t] { t->DeleteAllLevelPoints(t->LevelMenuTrack(), t->LevelMenuEntry()); });
-    c.On(32964, [t] { t->ZeroAllLevelPoints(t->LevelMenuTrack(), t->LevelMenuEntry()); });
-    c.On(32872, [bin] { bin->ShowClipProperties(); });
-    c.On(32902, [this] { Jump(); });
-    c.On(32858, [bin] { bin->AddClipsFromDialog(); });
-    c.On(32980, [this] { ColorClipCommand(); });
-    c.On(32984, [bin] {
+    c.On(ID_LEVEL_DELETE_POINT,
+         [t] { t->DeleteLevelPoint(t->LevelMenuTrack(), t->LevelMenuEntry(), t->LevelMenuPoint()); });
+    c.On(ID_LEVEL_DELETE_ALL, [t] { t->DeleteAllLevelPoints(t->LevelMenuTrack(), t->LevelMenuEntry()); });
+    c.On(ID_LEVEL_ALL_TO_ZERO, [t] { t->ZeroAllLevelPoints(t->LevelMenuTrack(), t->LevelMenuEntry()); });
+    c.On(ID_BIN_PROPERTIES, [bin] { bin->ShowClipProperties(); });
+    c.On(ID_TIMELINE_JUMP, [this] { Jump(); });
+    c.On(ID_BIN_ADD_CLIP, [bin] { bin->AddClipsFromDialog(); });
+    c.On(ID_BIN_ADD_COLOR_CLIP, [this] { ColorClipCommand(); });
+    c.On(ID_SETTINGS_SMALL_BIN_THUMBNAILS, [bin] {
         bin->SetSmallThumbnails(!bin->SmallThumbnails());
         bin->RecalcLayout(false);
         bin->update();
     });
-    c.On(32847, [bin] { bin->RemoveSelectedClip(); });
-    c.On(32941, [bin] { bin->DeleteClipFile(); });
-    c.On(33018, [bin] { bin->SetStillDuration(); });
-    c.On(32918, [bin] { bin->OpenSelectedClip(); });
-    c.On(32776, [this] { StartSibling("kovideo"); });
-    c.On(32843, [this] { StartSibling("koaudio"); });
-    c.On(32899, [this] { view_->Link().CloseAttached(0); });
+    c.On(ID_BIN_REMOVE_CLIP, [bin] { bin->RemoveSelectedClip(); });
+    c.On(ID_BIN_DELETE_FILE, [bin] { bin->DeleteClipFile(); });
+    c.On(ID_BIN_STILL_DURATION, [bin] { bin->SetStillDuration(); });
+    c.On(ID_BIN_OPEN_IN_SIBLING, [bin] { bin->OpenSelectedClip(); });
+    c.On(ID_VIEW_OPEN_KOVIDEO, [this] { StartSibling("kovideo"); });
+    c.On(ID_VIEW_OPEN_KOAUDIO, [this] { StartSibling("koaudio"); });
+    c.On(ID_CLOSE_EDIT_WINDOWS, [this] { view_->Link().CloseAttached(0); });
     for (const ViewCommandRule& rule : ViewCommandRules())
         c.OnUpdate(rule.id, [this, rule](ui::CmdUi& cmd) { cmd.Enable(ViewCommandEnabled(rule, State())); });
-    c.OnUpdate(32984, [bin](ui::CmdUi& cmd) { cmd.SetCheck(bin->SmallThumbnails()); });
+    c.OnUpdate(ID_SETTINGS_SMALL_BIN_THUMBNAILS, [bin](ui::CmdUi& cmd) { cmd.SetCheck(bin->SmallThumbnails()); });
     // Each scale entry is checked at its value; Fit Scale at any other.
     const auto scaleCheck = [this](ui::CmdUi& cmd) {
         const TimelineGeometry& g = view_->Timeline()->Geometry();
@@ -253,11 +258,11 @@ void ViewEdit::Install(ui::CommandRouter& c)
             if (id == cmd.id)
                 cmd.SetCheck(frames == g.FramesPerCell());
         }
-        if (cmd.id == 32827)
+        if (cmd.id == ID_SCALE_FIT)
             cmd.SetCheck(!known);
     };
-    c.OnUpdateRange(32820, 32829, scaleCheck);
-    c.OnUpdate(32971, scaleCheck);
+    c.OnUpdateRange(ID_SCALE_1_FRAME, ID_SCALE_15_SEC, scaleCheck);
+    c.OnUpdate(ID_SCALE_2_SEC, scaleCheck);
 }
 
 bool ViewEdit::Ask(const char* question) const
@@ -431,14 +436,14 @@ std::unique_ptr<QMenu> ViewEdit::BinMenu(int item)
     const int kind = view_->Bin()->Items()[item]->kind;
     const BinMenuShape shape = BinMenuFor(kind, DriverCaptures() || KdvIsSyncRec());
     ui::UpdateMenu(menu.get(), frame_->Commands());
-    QAction* open = ui::FindMenuAction(menu.get(), 32918);
+    QAction* open = ui::FindMenuAction(menu.get(), ID_BIN_OPEN_IN_SIBLING);
     if (!shape.openText) {
         menu->removeAction(open);
     } else {
         open->setText(QString::fromUtf8(shape.openText));
         if (shape.stillDuration) {
             QAction* duration = new QAction("&Set still picture time", menu.get());
-            duration->setData(33018);
+            duration->setData(ID_BIN_STILL_DURATION);
             menu->insertAction(menu->actions().value(1), duration);
         }
     }
@@ -457,7 +462,7 @@ std::unique_ptr<QMenu> ViewEdit::TimelineMenu(QPoint p)
         std::unique_ptr<QMenu> menu(ui::BuildMenu(kLevelMenu, static_cast<int>(std::size(kLevelMenu)), nullptr));
         ui::UpdateMenu(menu.get(), frame_->Commands());
         if (t->LevelMenuPoint() == -1) // the line itself: no point chosen
-            Disable(*menu, 32839);
+            Disable(*menu, ID_LEVEL_DELETE_POINT);
         return menu;
     }
     for (int row = 0; row < 2; ++row) {
@@ -496,16 +501,17 @@ std::unique_ptr<QMenu> ViewEdit::TimelineMenu(QPoint p)
         Disable(*menu, ui::ID_EDIT_PASTE);
     }
     if (!engine.IsOpen())
-        for (int id : {32779, 32784, 32785, 32787, 32786, 32882})
+        for (int id : {ID_TIMELINE_PLAY, ID_TIMELINE_TOP_FRAME, ID_TIMELINE_PREV_CLIP, ID_TIMELINE_NEXT_CLIP,
+                       ID_TIMELINE_END_FRAME, ID_CLIP_ADD_TO_BIN})
             Disable(*menu, id);
     const int kind = t->MenuClipKind();
     if (kind == kClipKindStill || kind == kClipKindColor)
-        for (int id : {32923, 32924, 32873})
+        for (int id : {ID_CLIP_CREATE_AVI, ID_CLIP_CREATE_REF_AVI, ID_CLIP_PROPERTIES})
             Disable(*menu, id);
     if (kind == kClipKindStill)
-        Disable(*menu, 32917);
+        Disable(*menu, ID_CLIP_OPEN_IN_KOVIDEO);
     else if (kind == kClipKindColor)
-        if (QAction* a = ui::FindMenuAction(menu.get(), 32917))
+        if (QAction* a = ui::FindMenuAction(menu.get(), ID_CLIP_OPEN_IN_KOVIDEO))
             a->setText("Set color clip setting(&X)");
     return menu;
 }

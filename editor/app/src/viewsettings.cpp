@@ -1,5 +1,6 @@
 #include "viewsettings.h"
 
+#include "koedit/commandids.h"
 #include "koedit/editorprofile.h"
 #include "koedit/timelinewindow.h"
 #include "media/tempfile.h"
@@ -50,17 +51,18 @@ void SmallTimelineThumbnails(CTrelmView& view)
 void RouteViewSettings(ui::CommandRouter& c, CTrelmView& view)
 {
     CTrelmView* v = &view;
-    c.On(32986, [v] {
+    c.On(ID_PREVIEW_SAVE_SPLIT, [v] {
         WriteConfigInt("PrivateSplitPointX", v->SplitPoint().x());
         WriteConfigInt("PrivateSplitPointY", v->SplitPoint().y());
     });
-    c.On(32987, [v] {
+    c.On(ID_PREVIEW_RESET_SPLIT, [v] {
         v->SetSplitPoint(PrivateSplitPoint(v->Pal()));
         v->repaint();
     });
-    c.On(32983, [v] { SmallTimelineThumbnails(*v); });
-    c.OnUpdate(32983, [v](ui::CmdUi& cmd) { cmd.SetCheck(v->Timeline()->Geometry().SmallDisplay()); });
-    c.On(33002, [v] {
+    c.On(ID_SETTINGS_SMALL_TIMELINE_THUMBNAILS, [v] { SmallTimelineThumbnails(*v); });
+    c.OnUpdate(ID_SETTINGS_SMALL_TIMELINE_THUMBNAILS,
+               [v](ui::CmdUi& cmd) { cmd.SetCheck(v->Timeline()->Geometry().SmallDisplay()); });
+    c.On(ID_EDIT_CLEAR_TEMP_FILES, [v] {
         if (MessageBox(v->Timeline()->Hwnd(), kClearTempFilesQuestion, "KoEdit", MB_YESNO | MB_ICONEXCLAMATION) !=
             IDYES)
             return;
@@ -69,8 +71,9 @@ void RouteViewSettings(ui::CommandRouter& c, CTrelmView& view)
         t->Sequence().DeleteGeneratedClipFiles();
         t->RedrawAll();
     });
-    c.OnUpdate(33002, [v](ui::CmdUi& cmd) { cmd.Enable(HasTemporaryFiles(v->Timeline()->Sequence())); });
-    c.On(33020, [] { DeleteStaleTempFiles("tmp"); });
+    c.OnUpdate(ID_EDIT_CLEAR_TEMP_FILES,
+               [v](ui::CmdUi& cmd) { cmd.Enable(HasTemporaryFiles(v->Timeline()->Sequence())); });
+    c.On(ID_EDIT_CLEAR_UNUSED_TEMP_FILES, [] { DeleteStaleTempFiles("tmp"); });
 }
 
 } // namespace koedit

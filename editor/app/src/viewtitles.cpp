@@ -1,5 +1,6 @@
 #include "viewtitles.h"
 
+#include "koedit/commandids.h"
 #include "koedit/timelinewindow.h"
 #include "koedit/viewtoggles.h"
 #include "platform/dialogs.h"
@@ -20,23 +21,23 @@ namespace koedit {
 
 namespace {
 
-constexpr int kFullPreviewSize = 32819, kRestorePreviewSize = 32861;
+constexpr int kFullPreviewSize = ID_PREVIEW_FULL, kRestorePreviewSize = ID_PREVIEW_RESTORE;
 // The position slider's code for a jump to a frame.
 constexpr int kThumbPosition = 4;
 
 // The title menu, in the order the menu shows it.
 const UiMenuItem kTitleMenu[] = {
-    {0, kCmdEditTitle, "&Edit title", nullptr},
-    {0, kCmdTitleMotion, "&Title motion", nullptr},
-    {0, kCmdRenderTitle, "&Render", nullptr},
+    {0, ID_TITLE_EDIT, "&Edit title", nullptr},
+    {0, ID_TITLE_MOTION, "&Title motion", nullptr},
+    {0, ID_TITLE_RENDER, "&Render", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, kCmdCopyTitle, "&Copy title", nullptr},
-    {0, kCmdPasteTitle, "Paste title(&B)\tAlt+D", nullptr},
+    {0, ID_TITLE_COPY, "&Copy title", nullptr},
+    {0, ID_TITLE_PASTE, "Paste title(&B)\tAlt+D", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, kCmdSaveTitleFile, "&Save to file...", nullptr},
-    {0, kCmdLoadTitleFile, "&Load from file...", nullptr},
+    {0, ID_TITLE_SAVE_FILE, "&Save to file...", nullptr},
+    {0, ID_TITLE_LOAD_FILE, "&Load from file...", nullptr},
     {0, 0, nullptr, nullptr},
-    {0, kCmdDeleteTitle, "&Delete title", nullptr},
+    {0, ID_TITLE_DELETE, "&Delete title", nullptr},
 };
 
 TitleEditingView MakeView(CTrelmView& view, TimelineWindow& timeline, PreviewPane& preview)
@@ -111,17 +112,17 @@ void ViewTitles::Command(int id)
     const TitleMenuState s = MenuState();
     const LONG here = timeline_.Sequence().GetCurrentFrame();
     switch (id) {
-    case kCmdEditTitleHere: editing_.EditTitleAtPosition(); return;
-    case kCmdEditTitle: editing_.EditMenuTitle(s.titleHit ? m_menuTitle : -1); return;
-    case kCmdTitleMotion:
+    case ID_TITLE_EDIT_HERE: editing_.EditTitleAtPosition(); return;
+    case ID_TITLE_EDIT: editing_.EditMenuTitle(s.titleHit ? m_menuTitle : -1); return;
+    case ID_TITLE_MOTION:
         if (s.titleHit)
             editing_.EditTitle(m_menuTitle, true);
         return;
-    case kCmdCopyTitle:
+    case ID_TITLE_COPY:
         if (!s.editorOpen && s.titleHit)
             clips.Copy(m_menuTitle);
         return;
-    case kCmdSaveTitleFile:
+    case ID_TITLE_SAVE_FILE:
         if (!s.editorOpen && s.titleHit)
             clips.SaveMenuTitleToFile(m_menuTitle);
         return;
@@ -130,7 +131,7 @@ void ViewTitles::Command(int id)
     if (!Guard())
         return;
     switch (id) {
-    case kCmdRenderTitle:
+    case ID_TITLE_RENDER:
         if (s.titleHit) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             clips.Render(m_menuTitle);
@@ -138,15 +139,15 @@ void ViewTitles::Command(int id)
             timeline_.Refresh();
         }
         return;
-    case kCmdDeleteTitle:
+    case ID_TITLE_DELETE:
         if (s.titleHit && clips.Delete(m_menuTitle)) {
             m_menuTitle = -1;
             JumpToFrame(here);
             timeline_.Refresh();
         }
         return;
-    case kCmdPasteTitle: clips.Paste(here); return;
-    case kCmdLoadTitleFile: clips.LoadTitleClipFromFile(here); return;
+    case ID_TITLE_PASTE: clips.Paste(here); return;
+    case ID_TITLE_LOAD_FILE: clips.LoadTitleClipFromFile(here); return;
     default: return;
     }
 }

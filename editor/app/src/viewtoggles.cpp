@@ -1,5 +1,6 @@
 #include "koedit/viewtoggles.h"
 
+#include "koedit/commandids.h"
 #include "platform/profile.h"
 
 namespace koedit {
@@ -14,9 +15,17 @@ struct ToggleEntry {
 
 // In ViewToggle order.
 constexpr ToggleEntry kToggles[kToggleCount] = {
-    {32864, "Repeat"},      {32860, "SquarePixel"},         {32845, "TransitChnnel34"}, {32808, nullptr},
-    {32816, nullptr},       {32859, "SyncCamcoder"},        {32885, "SeparateCapture"}, {32965, "RippleEdit"},
-    {32985, "FixedMainAV"}, {33024, "ShowFilmStrip", true}, {33027, "16by9EditMode"},
+    {ID_SETTINGS_REPEAT, "Repeat"},
+    {ID_SETTINGS_SQUARE_PIXEL, "SquarePixel"},
+    {ID_SETTINGS_RECORD_TRACKS_3_4, "TransitChnnel34"},
+    {ID_SETTINGS_CAPTURE_TRACKS_3_4, nullptr},
+    {ID_SETTINGS_CAPTURE_NO_AUDIO, nullptr},
+    {ID_SETTINGS_CAPTURE_WHILE_RECORDING, "SyncCamcoder"},
+    {ID_SETTINGS_CAPTURE_REF_AVI, "SeparateCapture"},
+    {ID_SETTINGS_RIPPLE, "RippleEdit"},
+    {ID_SETTINGS_FIXED_MAIN_AV, "FixedMainAV"},
+    {ID_SETTINGS_FILM_STRIP, "ShowFilmStrip", true},
+    {ID_SETTINGS_WIDE, "16by9EditMode"},
 };
 
 struct RateEntry {
@@ -24,7 +33,10 @@ struct RateEntry {
     DWORD mode;
 };
 
-constexpr RateEntry kRates[] = {{32958, 48000}, {32959, 44100}, {32963, 32016}, {32960, 32012}};
+constexpr RateEntry kRates[] = {{ID_SETTINGS_AUDIO_48KHZ_16BIT, 48000},
+                                {ID_SETTINGS_AUDIO_44KHZ_16BIT, 44100},
+                                {ID_SETTINGS_AUDIO_32KHZ_16BIT, 32016},
+                                {ID_SETTINGS_AUDIO_32KHZ_12BIT, 32012}};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "viewtransitions.h"
 
+#include "koedit/commandids.h"
 #include "koedit/timelinewindow.h"
 #include "koedit/transitiondialog.h"
 #include "mainframe.h"
@@ -121,30 +122,33 @@ void RouteTimelineEditCommands(CMainFrame* frame, ui::CommandRouter& frameComman
         t->AddTransitionHere(length, p->Defaults().transition.get(), QApplication::keyboardModifiers());
     };
     const int fps = pal ? 25 : 30;
-    commands.On(33003, [transition, pal] { transition(pal ? 12 : 15); });
-    const int seconds[] = {32966, 32967, 32968, 32991, 32992};
+    commands.On(ID_TRANSITION_HALF_SEC, [transition, pal] { transition(pal ? 12 : 15); });
+    const int seconds[] = {ID_TRANSITION_1_SEC, ID_TRANSITION_2_SEC, ID_TRANSITION_3_SEC, ID_TRANSITION_4_SEC,
+                           ID_TRANSITION_5_SEC};
     for (int n = 0; n < 5; ++n)
         commands.On(seconds[n], [transition, fps, n] { transition(static_cast<DWORD>(fps * (n + 1))); });
-    commands.On(33000, [transition, p] { transition(static_cast<DWORD>(p->Defaults().values.transitionDuration)); });
-    commands.On(32989, [t, defaults] {
+    commands.On(ID_TRANSITION_DEFAULT,
+                [transition, p] { transition(static_cast<DWORD>(p->Defaults().values.transitionDuration)); });
+    commands.On(ID_TRANSITION_START_HERE, [t, defaults] {
         defaults();
         t->TransitionFromHere();
     });
-    commands.On(32990, [t, defaults] {
+    commands.On(ID_TRANSITION_END_HERE, [t, defaults] {
         defaults();
         t->TransitionToHere();
     });
-    commands.On(32997, [t, defaults] {
+    commands.On(ID_TRANSITION_PASTE, [t, defaults] {
         defaults();
         t->PasteTransition();
     });
-    commands.OnUpdate(32997, [t](ui::CmdUi& cmd) { cmd.Enable(t->CanPasteTransition()); });
-    commands.OnRange(33004, 33009, [t, defaults, pal](int id) {
+    commands.OnUpdate(ID_TRANSITION_PASTE, [t](ui::CmdUi& cmd) { cmd.Enable(t->CanPasteTransition()); });
+    commands.OnRange(ID_FADE_IN_HALF_SEC, ID_FADE_IN_5_SEC, [t, defaults, pal](int id) {
         defaults();
-        t->FadeIn(FadeLength(id - 33004, pal));
+        t->FadeIn(FadeLength(id - ID_FADE_IN_HALF_SEC, pal));
     });
-    // The fade-out lengths skip 33014, which no menu uses.
-    const int fadeOuts[] = {33010, 33011, 33012, 33013, 33015, 33016};
+    // The fade-out lengths are no unbroken run of numbers.
+    const int fadeOuts[] = {ID_FADE_OUT_HALF_SEC, ID_FADE_OUT_1_SEC, ID_FADE_OUT_2_SEC,
+                            ID_FADE_OUT_3_SEC,    ID_FADE_OUT_4_SEC, ID_FADE_OUT_5_SEC};
     for (int n = 0; n < 6; ++n)
         commands.On(fadeOuts[n], [t, defaults, pal, n] {
             defaults();
@@ -152,45 +156,45 @@ void RouteTimelineEditCommands(CMainFrame* frame, ui::CommandRouter& frameComman
         });
     // The default fades only where the entry's edge is free; Shift with Ctrl
     // fades up to (or from) the position.
-    commands.On(32981, [t, defaults] {
+    commands.On(ID_FADE_IN_DEFAULT, [t, defaults] {
         const EditDefaults d = defaults();
         if (t->Sequence().IsCurrentClipEdgeFree(TRUE))
             t->FadeIn(ShiftAndCtrl() ? -1 : d.fadeInDuration);
     });
-    commands.On(32982, [t, defaults] {
+    commands.On(ID_FADE_OUT_DEFAULT, [t, defaults] {
         const EditDefaults d = defaults();
         if (t->Sequence().IsCurrentClipEdgeFree(FALSE))
             t->FadeOut(ShiftAndCtrl() ? -1 : d.fadeOutDuration);
     });
-    commands.On(33022, [t, defaults] {
+    commands.On(ID_FADE_IN_TO_POSITION, [t, defaults] {
         defaults();
         if (t->Sequence().IsCurrentClipEdgeFree(TRUE))
             t->FadeIn(-1);
     });
-    commands.On(33023, [t, defaults] {
+    commands.On(ID_FADE_OUT_FROM_POSITION, [t, defaults] {
         defaults();
         if (t->Sequence().IsCurrentClipEdgeFree(FALSE))
             t->FadeOut(-1);
     });
-    commands.On(32972, [t] { t->EditTransitionSettings(); });
-    commands.On(32973, [t] { t->RenderMenuTransition(); });
-    commands.On(32996, [t] { t->CopyMenuTransition(); });
-    commands.On(32988, [t] { t->DeleteMenuTransition(); });
-    commands.On(33001, [frame, t] { RenderAllWithProgress(frame, t); });
-    commands.On(33026, [t, p, defaults] {
+    commands.On(ID_TRANSITION_SETTINGS, [t] { t->EditTransitionSettings(); });
+    commands.On(ID_TRANSITION_RENDER, [t] { t->RenderMenuTransition(); });
+    commands.On(ID_TRANSITION_COPY, [t] { t->CopyMenuTransition(); });
+    commands.On(ID_TRANSITION_DELETE, [t] { t->DeleteMenuTransition(); });
+    commands.On(ID_RENDER_ALL_EFFECTS, [frame, t] { RenderAllWithProgress(frame, t); });
+    commands.On(ID_TRANSITION_ON_ALL_CUTS, [t, p, defaults] {
         defaults();
         t->SetTransitionOnAllCuts(static_cast<DWORD>(p->Defaults().values.transitionDuration),
                                   p->Defaults().transition.get());
     });
-    commands.On(32834, [t] { t->JumpToPreviousScene(); });
-    commands.On(32835, [t] { t->JumpToNextScene(); });
-    commands.On(32919, [t] { t->JumpToIndex(0); });
-    commands.On(32920, [t] { t->JumpToIndex(1); });
-    commands.On(32969, [t] { t->ReturnToPlayStart(); });
-    commands.On(32917, [t] { t->OpenClipInKoVideo(); });
-    commands.On(32916, [t] { t->OpenExAudioInKoAudio(); });
-    commands.On(32873, [t] { t->ShowClipProperties(); });
-    commands.On(32874, [t] { t->ShowExAudioProperties(); });
+    commands.On(ID_TIMELINE_PREV_SCENE, [t] { t->JumpToPreviousScene(); });
+    commands.On(ID_TIMELINE_NEXT_SCENE, [t] { t->JumpToNextScene(); });
+    commands.On(ID_TIMELINE_PREV_INDEX, [t] { t->JumpToIndex(0); });
+    commands.On(ID_TIMELINE_NEXT_INDEX, [t] { t->JumpToIndex(1); });
+    commands.On(ID_TIMELINE_RETURN_TO_START, [t] { t->ReturnToPlayStart(); });
+    commands.On(ID_CLIP_OPEN_IN_KOVIDEO, [t] { t->OpenClipInKoVideo(); });
+    commands.On(ID_EXAUDIO_OPEN_IN_KOAUDIO, [t] { t->OpenExAudioInKoAudio(); });
+    commands.On(ID_CLIP_PROPERTIES, [t] { t->ShowClipProperties(); });
+    commands.On(ID_EXAUDIO_PROPERTIES, [t] { t->ShowExAudioProperties(); });
 }
 
 } // namespace koedit

@@ -1,6 +1,8 @@
 // The deck buttons' pictures: one for each deck command, each unlike the
 // others, with the shape where a user looks for it.
+#include "koedit/commandids.h"
 #include "koedit/deckicons.h"
+#include "suite/deckcommands.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,9 @@ struct Probe {
 
 TEST(DeckIconsTest, EachDeckButtonHasItsOwnPicture)
 {
-    const std::vector<int> commands = {32789, 32790, 32791, 32792, 32793, 32794, 32795, 32813, 32812};
+    const std::vector<int> commands = {ID_DECK_STOP,    ID_DECK_PLAY,       ID_DECK_PAUSE,
+                                       ID_DECK_REWIND,  ID_DECK_PREV_FRAME, ID_DECK_NEXT_FRAME,
+                                       ID_DECK_FORWARD, ID_DECK_REC,        ID_DECK_SYNC_REC};
     std::vector<QImage> seen;
     for (int command : commands) {
         const QImage image = DeckButtonImage(command);
@@ -26,14 +30,14 @@ TEST(DeckIconsTest, EachDeckButtonHasItsOwnPicture)
             EXPECT_NE(image, other) << command;
         seen.push_back(image);
     }
-    EXPECT_TRUE(DeckButtonImage(32778).isNull()) << "the timeline's Stop is no deck button";
+    EXPECT_TRUE(DeckButtonImage(ID_TIMELINE_STOP).isNull()) << "the timeline's Stop is no deck button";
 
     const std::vector<Probe> probes = {
-        {32789, {7, 7}, Qt::black},       {32789, {1, 1}, Qt::transparent}, // a square in the middle
-        {32790, {6, 7}, Qt::black},       {32790, {11, 3}, Qt::transparent}, // a triangle pointing right
-        {32791, {7, 7}, Qt::transparent}, {32791, {5, 7}, Qt::black},       // two bars with a gap
-        {32792, {2, 7}, Qt::black},       {32792, {2, 3}, Qt::transparent}, // pointing left
-        {32813, {8, 7}, Qt::red},         {32812, {5, 7}, Qt::red},
+        {ID_DECK_STOP, {7, 7}, Qt::black},        {ID_DECK_STOP, {1, 1}, Qt::transparent},  // a square in the middle
+        {ID_DECK_PLAY, {6, 7}, Qt::black},        {ID_DECK_PLAY, {11, 3}, Qt::transparent}, // a triangle pointing right
+        {ID_DECK_PAUSE, {7, 7}, Qt::transparent}, {ID_DECK_PAUSE, {5, 7}, Qt::black},       // two bars with a gap
+        {ID_DECK_REWIND, {2, 7}, Qt::black},      {ID_DECK_REWIND, {2, 3}, Qt::transparent}, // pointing left
+        {ID_DECK_REC, {8, 7}, Qt::red},           {ID_DECK_SYNC_REC, {5, 7}, Qt::red},
     };
     for (const Probe& p : probes) {
         const QImage image = DeckButtonImage(p.command);

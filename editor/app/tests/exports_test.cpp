@@ -6,6 +6,7 @@
 // and writes nothing; a reference AVI opens after its folder moves; a 32 kHz
 // project keeps its audio mode through an export.
 #include "koedit/clipbinwindow.h"
+#include "koedit/commandids.h"
 #include "suite/commonmem.h"
 #include "editorapptest.h"
 #include "idleport.h"
@@ -203,8 +204,9 @@ TEST_F(ExportsTest, EachFileMenuExportWritesTheTimelineWhileTheBoardShowsIt)
     };
     ASSERT_TRUE(PumpUntil(boardHolds, 5s));
     const auto confirm = ConfirmSettingsDialogs();
-    for (const Case& c : {Case{33055, "Untitled.mpg", "mpeg2video"}, Case{33066, "Untitled.asf", "wmv1"},
-                          Case{33069, "Untitled.mov", "rawvideo"}}) {
+    for (const Case& c :
+         {Case{ID_FILE_CREATE_MPEG, "Untitled.mpg", "mpeg2video"}, Case{ID_FILE_CREATE_ASF, "Untitled.asf", "wmv1"},
+          Case{ID_FILE_CREATE_QUICKTIME, "Untitled.mov", "rawvideo"}}) {
         BoardWatch board;
         ASSERT_TRUE(frame_->RunCommand(c.command)) << c.command;
         // Frames went out to the board while the converter ran (with the
@@ -242,8 +244,9 @@ TEST_F(ExportsTest, EachExportKeepsTheTimelinesColours)
         return decoded;
     }();
     const auto confirm = ConfirmSettingsDialogs();
-    for (const auto& [command, file] : {std::pair{33055, "Untitled.mpg"}, std::pair{33066, "Untitled.asf"},
-                                        std::pair{33069, "Untitled.mov"}}) {
+    for (const auto& [command, file] :
+         {std::pair{ID_FILE_CREATE_MPEG, "Untitled.mpg"}, std::pair{ID_FILE_CREATE_ASF, "Untitled.asf"},
+          std::pair{ID_FILE_CREATE_QUICKTIME, "Untitled.mov"}}) {
         ASSERT_TRUE(frame_->RunCommand(command)) << command;
         const std::string path = Folders().Path(std::string("work/") + file);
         for (const auto& [n, source] : sources) {
@@ -263,18 +266,19 @@ TEST_F(ExportsTest, EachExportKeepsTheTimelinesColours)
 TEST_F(ExportsTest, TheProjectsAudioModeAndWideFrameCarryThroughExports)
 {
     const auto confirm = ConfirmSettingsDialogs();
-    for (const auto& [command, mode] : {std::pair{32960, 32012}, std::pair{32963, 32016}}) {
+    for (const auto& [command, mode] :
+         {std::pair{ID_SETTINGS_AUDIO_32KHZ_12BIT, 32012}, std::pair{ID_SETTINGS_AUDIO_32KHZ_16BIT, 32016}}) {
         ASSERT_TRUE(frame_->RunCommand(command));
         ASSERT_EQ(GetOutputAudioMode(), mode);
-        ASSERT_TRUE(frame_->RunCommand(33069));
+        ASSERT_TRUE(frame_->RunCommand(ID_FILE_CREATE_QUICKTIME));
         const probe::File file = probe::Probe(Folders().Path("work/Untitled.mov"));
         ASSERT_NE(file.First("audio"), nullptr);
         EXPECT_EQ(file.First("audio")->sampleRate, 32000);
         EXPECT_EQ(GetOutputAudioMode(), mode);
         std::filesystem::remove(Folders().Path("work/Untitled.mov"));
     }
-    ASSERT_TRUE(frame_->RunCommand(33027));
-    ASSERT_TRUE(frame_->RunCommand(33055));
+    ASSERT_TRUE(frame_->RunCommand(ID_SETTINGS_WIDE));
+    ASSERT_TRUE(frame_->RunCommand(ID_FILE_CREATE_MPEG));
     std::string aspect;
     ASSERT_EQ(mediatest::Run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
                                          "stream=display_aspect_ratio", "-of", "csv=p=0",
@@ -293,9 +297,11 @@ TEST_F(ExportsTest, EachSaveAsCommandWritesItsRangeAndTheBinTakesIt)
         long frames;
         bool reference;
     };
-    for (const Case& c : {Case{32956, "timeline.avi", 75, false}, Case{32955, "timeline_ref.avi", 75, true},
-                          Case{32878, "bin.avi", 20, false}, Case{32921, "bin_ref.avi", 20, true},
-                          Case{32923, "clip.avi", 25, false}, Case{32924, "clip_ref.avi", 25, true}}) {
+    for (const Case& c :
+         {Case{ID_TIMELINE_CREATE_AVI, "timeline.avi", 75, false},
+          Case{ID_TIMELINE_CREATE_REF_AVI, "timeline_ref.avi", 75, true}, Case{ID_BIN_CREATE_AVI, "bin.avi", 20, false},
+          Case{ID_BIN_CREATE_REF_AVI, "bin_ref.avi", 20, true}, Case{ID_CLIP_CREATE_AVI, "clip.avi", 25, false},
+          Case{ID_CLIP_CREATE_REF_AVI, "clip_ref.avi", 25, true}}) {
         // The bin's first item and the timeline's second clip are the ones the menus chose.
         view_->Bin()->SelectAt(CellOrigin(view_->Bin()->Metrics(), view_->Bin()->Layout(), 0) + QPoint(40, 30));
         view_->Timeline()->SelectEntry(0, 1);
@@ -305,7 +311,9 @@ TEST_F(ExportsTest, EachSaveAsCommandWritesItsRangeAndTheBinTakesIt)
         const auto log = TakeDialogLog();
         ASSERT_EQ(log.size(), 1u) << c.name;
         EXPECT_EQ(log[0].kind, DialogKind::FileDialog);
-        EXPECT_EQ(log[0].caption, SaveClipTitle(c.command == 32956 || c.command == 32955, c.reference));
+        EXPECT_EQ(
+            log[0].caption,
+            SaveClipTitle(c.command == ID_TIMELINE_CREATE_AVI || c.command == ID_TIMELINE_CREATE_REF_AVI, c.reference));
         ExpectFrames(path, c.frames, true);
         const std::vector<std::string> bin = BinPaths();
         EXPECT_NE(std::find(bin.begin(), bin.end(), path), bin.end()) << c.name;
@@ -333,7 +341,7 @@ TEST_F(ExportsTest, ASaveRefusedForSpaceSaysSoAndWritesNothing)
     const std::string path = Folders().Path("media/full.avi");
     // The name, the notice, then the dialog again, cancelled.
     ScriptDialogs({DialogAnswer{IDOK, {path}}, DialogAnswer{IDOK, {}}, DialogAnswer{IDCANCEL, {}}});
-    ASSERT_TRUE(frame_->RunCommand(32956));
+    ASSERT_TRUE(frame_->RunCommand(ID_TIMELINE_CREATE_AVI));
     const auto log = TakeDialogLog();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1].text, kNoDiskSpace);
@@ -344,7 +352,8 @@ TEST_F(ExportsTest, ASaveRefusedForSpaceSaysSoAndWritesNothing)
 
     // An empty timeline is neither saved nor exported.
     view_->Timeline()->ClearTimeline();
-    for (const int command : {32956, 32955, 33055, 33066, 33069})
+    for (const int command : {ID_TIMELINE_CREATE_AVI, ID_TIMELINE_CREATE_REF_AVI, ID_FILE_CREATE_MPEG,
+                              ID_FILE_CREATE_ASF, ID_FILE_CREATE_QUICKTIME})
         EXPECT_FALSE(frame_->RunCommand(command)) << command;
     EXPECT_TRUE(TakeDialogLog().empty());
 }
@@ -371,7 +380,7 @@ TEST_F(ExportsTest, ASaveCancelledWhileItCopiesAddsNothing)
             button->click();
     });
     cancel.start(20);
-    ASSERT_TRUE(frame_->RunCommand(32956));
+    ASSERT_TRUE(frame_->RunCommand(ID_TIMELINE_CREATE_AVI));
     cancel.stop();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(view_->Bin()->Items().empty());

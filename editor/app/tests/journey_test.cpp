@@ -5,16 +5,19 @@
 // the project file).
 #include "editorapptest.h"
 #include "koedit/clipbinwindow.h"
+#include "koedit/commandids.h"
 #include "koedit/editorprofile.h"
 #include "koedit/timelinewindow.h"
 #include "mainframe.h"
 #include "platform/dialogscript.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/recentfiles.h"
 #include "previewpane.h"
 #include "projectcommands.h"
 #include "suite/capturedialog.h"
 #include "suite/captureprogress.h"
+#include "suite/deckcommands.h"
 #include "trelmview.h"
 #include "viewdeck.h"
 
@@ -198,7 +201,7 @@ protected:
             }
         });
         poll.start(20);
-        EXPECT_TRUE(frame_->RunCommand(32811));
+        EXPECT_TRUE(frame_->RunCommand(ID_BATCH_CAPTURE));
         return run;
     }
 
@@ -276,7 +279,7 @@ protected:
     {
         for (const std::string& path : paths) {
             ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {path}}});
-            ASSERT_TRUE(frame_->RunCommand(32858));
+            ASSERT_TRUE(frame_->RunCommand(ID_BIN_ADD_CLIP));
         }
         ScriptDialogs(std::vector<DialogAnswer>{});
     }
@@ -317,7 +320,7 @@ protected:
     // File Exit, then the program started again on the same board service.
     void ExitAndStartAgain()
     {
-        ASSERT_TRUE(frame_->RunCommand(57665));
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_APP_EXIT));
         ASSERT_TRUE(PumpUntil([&] { return !frame_->isVisible(); }, 10s));
         frame_.reset();
         recent_.reset();
@@ -380,9 +383,9 @@ protected:
         DWORD in = 0, out = 0;
         Engine().GetMainEntryInfo(0, &first, &in, &out);
         ASSERT_EQ(first, clips_[0]);
-        ASSERT_TRUE(frame_->RunCommand(32827)); // Fit Scale
+        ASSERT_TRUE(frame_->RunCommand(ID_SCALE_FIT)); // Fit Scale
         MoveTo(44);
-        ASSERT_TRUE(frame_->RunCommand(32966)); // a one-second transition at the cut
+        ASSERT_TRUE(frame_->RunCommand(ID_TRANSITION_1_SEC)); // a one-second transition at the cut
         ASSERT_EQ(Engine().GetTransitionCount(), 1);
         MoveTo(5);
         QTest::keyClick(view_, Qt::Key_T, Qt::AltModifier);
@@ -504,7 +507,7 @@ TEST_F(KoEditJourneyTest, ThePreviewAndTheStatusBarFollowTheEditAsItPlays)
     ClickScale(transitionStart + 5);
     EXPECT_TRUE(PreviewShows(MadeFrame(clicked_))) << clicked_;
 
-    ASSERT_TRUE(frame_->RunCommand(33001)); // Render all effects
+    ASSERT_TRUE(frame_->RunCommand(ID_RENDER_ALL_EFFECTS)); // Render all effects
     EXPECT_FALSE(Engine().HasUnrenderedEffects());
     EXPECT_EQ(ColourCount(Timeline()->grab().toImage(), unrendered), 0);
     EXPECT_GT(ColourCount(Timeline()->grab().toImage(), rendered), 50);
@@ -532,7 +535,7 @@ TEST_F(KoEditJourneyTest, ThePreviewAndTheStatusBarFollowTheEditAsItPlays)
     ClickScale(transitionStart + 10);
     EXPECT_TRUE(PreviewShows(made[static_cast<std::size_t>(clicked_)])) << clicked_;
     for (LONG f = clicked_ + 1; f < clicked_ + 4; ++f) {
-        ASSERT_TRUE(frame_->RunCommand(32782)); // Next frame
+        ASSERT_TRUE(frame_->RunCommand(ID_TIMELINE_NEXT_FRAME)); // Next frame
         EXPECT_EQ(Engine().GetCurrentFrame(), f);
         EXPECT_TRUE(PreviewShows(made[static_cast<std::size_t>(f)])) << f;
         EXPECT_TRUE(
@@ -541,7 +544,7 @@ TEST_F(KoEditJourneyTest, ThePreviewAndTheStatusBarFollowTheEditAsItPlays)
     }
     Shot(frame_.get(), "journey_b_stepped.png");
 
-    ASSERT_TRUE(frame_->RunCommand(32784)); // Top frame
+    ASSERT_TRUE(frame_->RunCommand(ID_TIMELINE_TOP_FRAME)); // Top frame
     EXPECT_TRUE(PreviewShows(made[0]));
     struct Seen {
         QImage picture;
@@ -549,7 +552,7 @@ TEST_F(KoEditJourneyTest, ThePreviewAndTheStatusBarFollowTheEditAsItPlays)
         QString mode, position;
     };
     std::vector<Seen> seen;
-    ASSERT_TRUE(frame_->RunCommand(32779)); // Play
+    ASSERT_TRUE(frame_->RunCommand(ID_TIMELINE_PLAY)); // Play
     ASSERT_TRUE(PumpUntil(
         [&] {
             if (Timeline()->PlayJobRunning())
@@ -639,11 +642,11 @@ TEST_F(KoEditJourneyTest, SaveExitStartAgainAndOpenGiveTheSameProject)
     ASSERT_NO_FATAL_FAILURE(AddClipsToBin({a, b}));
     ASSERT_NO_FATAL_FAILURE(DragToMainTrack(1));
     ASSERT_NO_FATAL_FAILURE(DragToMainTrack(0));
-    ASSERT_TRUE(frame_->RunCommand(32827)); // Fit Scale
+    ASSERT_TRUE(frame_->RunCommand(ID_SCALE_FIT)); // Fit Scale
     MoveTo(18);
-    ASSERT_TRUE(frame_->RunCommand(32966)); // a transition at the cut
+    ASSERT_TRUE(frame_->RunCommand(ID_TRANSITION_1_SEC)); // a transition at the cut
     ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {project}}});
-    ASSERT_TRUE(frame_->RunCommand(57604)); // Save As
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE_AS)); // Save As
     ScriptDialogs(std::vector<DialogAnswer>{});
     ASSERT_TRUE(std::filesystem::exists(project));
     const ProjectSeen saved = Seen();
@@ -655,7 +658,7 @@ TEST_F(KoEditJourneyTest, SaveExitStartAgainAndOpenGiveTheSameProject)
     ASSERT_NO_FATAL_FAILURE(ExitAndStartAgain());
     EXPECT_TRUE(Seen().main.empty());
     ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {project}}});
-    ASSERT_TRUE(frame_->RunCommand(57601)); // Open
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_OPEN)); // Open
     ScriptDialogs(std::vector<DialogAnswer>{});
     EXPECT_EQ(Seen(), saved);
     ASSERT_FALSE(recent_->Entries().empty());
@@ -676,7 +679,7 @@ TEST_F(KoEditJourneyTest, SaveExitStartAgainAndOpenGiveTheSameProject)
 TEST_F(KoEditJourneyTest, SyncRecPutsTheRenderedTimelineOnTape)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithEdit(2));
-    ASSERT_TRUE(frame_->RunCommand(33001)); // Render all effects
+    ASSERT_TRUE(frame_->RunCommand(ID_RENDER_ALL_EFFECTS)); // Render all effects
     ASSERT_FALSE(Engine().HasUnrenderedEffects());
     const LONG total = Engine().GetFrameCount();
     std::vector<mediatest::Frame> made(static_cast<std::size_t>(total), mediatest::Frame(kFrameSize));
@@ -686,7 +689,7 @@ TEST_F(KoEditJourneyTest, SyncRecPutsTheRenderedTimelineOnTape)
     Engine().GetTransitionRange(0, &transitionStart, &transitionEnd);
     ASSERT_TRUE(KdvSetAdjustment(270, 10)); // the deck's moment from RECORD PAUSE to RECORD
 
-    QAction* syncRec = frame_->ToolAction(view_->Deck().Bar(), 32812);
+    QAction* syncRec = frame_->ToolAction(view_->Deck().Bar(), ID_DECK_SYNC_REC);
     ASSERT_NE(syncRec, nullptr);
     // The render's progress window let the bar's update step run while the
     // engine was busy; the next step enables the button again.
@@ -741,7 +744,7 @@ TEST_F(KoEditJourneyTest, ABoardWaitDueDuringARenderTakesTheBoardAfterIt)
     ASSERT_TRUE(PumpUntil([&] { return !frame_->AppActive(); }));
     kova::test::Activate(frame_->Hwnd());
     ASSERT_TRUE(PumpUntil([&] { return view_->BoardWaitRunning(); }));
-    ASSERT_TRUE(frame_->RunCommand(33001)); // Render all effects
+    ASSERT_TRUE(frame_->RunCommand(ID_RENDER_ALL_EFFECTS)); // Render all effects
     EXPECT_FALSE(Engine().HasUnrenderedEffects());
     EXPECT_TRUE(PumpUntil(
         [&] { return !view_->BoardWaitRunning() && kova::test::HoldsBoard(memory_, frame_->Hwnd(), getpid()); },
@@ -903,7 +906,7 @@ TEST_F(KoEditJourneyTest, AFailedCaptureSeenThroughTheDisplayLeavesTheMenuBarTak
     keep("journey_display_project.png");
     const std::vector<std::uint32_t> main = screen.Pixels();
 
-    ASSERT_TRUE(PostMessage(editor, WM_COMMAND, 32811, 0)); // Batch capture
+    ASSERT_TRUE(PostMessage(editor, WM_COMMAND, ID_BATCH_CAPTURE, 0)); // Batch capture
     std::optional<std::array<int, 4>> dialog;
     ASSERT_TRUE(PumpUntil(
         [&] {

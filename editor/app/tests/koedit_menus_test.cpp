@@ -5,11 +5,13 @@
 // tape and the keyboard's context menu.
 #include "koedit/clipbinwindow.h"
 #include "koedit/colorclip.h"
+#include "koedit/commandids.h"
 #include "koedit/editorprofile.h"
 #include "koedit/timelinewindow.h"
 #include "media/tempfile.h"
 #include "platform/dialogscript.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/commands.h"
 #include "projectcommands.h"
 #include "suite/filepropsheet.h"
@@ -68,7 +70,7 @@ TEST_F(KoEditTest, LevelAndTransitionMenusActOnWhatTheClickHit)
     ASSERT_GE(engine.SetMainLevelAtFrame(6, 40), 0);
     ASSERT_EQ(engine.AddTransition(0, -1, 10, nullptr), 0);
     engine.GoToFrame(0);
-    t->ScaleCommand(32821); // ten frames a cell: 12 pixels a frame, both entries in view
+    t->ScaleCommand(ID_SCALE_10_FRAMES); // ten frames a cell: 12 pixels a frame, both entries in view
     const TimelineGeometry& g = t->Geometry();
     const int top = g.EntryBand(kTrackMainAV, engine.GetEntryTransitionSide(0) != 0).top;
     const auto at = [&](LONG frame, int level) {
@@ -82,12 +84,12 @@ TEST_F(KoEditTest, LevelAndTransitionMenusActOnWhatTheClickHit)
         std::vector<int> enabled;
     };
     const Case cases[] = {
-        {"point", at(6, 40), {32839, 32840, 32964}},
-        {"line", at(3, engine.GetMainLevelAtFrame(3)), {32840, 32964}},
+        {"point", at(6, 40), {ID_LEVEL_DELETE_POINT, ID_LEVEL_DELETE_ALL, ID_LEVEL_ALL_TO_ZERO}},
+        {"line", at(3, engine.GetMainLevelAtFrame(3)), {ID_LEVEL_DELETE_ALL, ID_LEVEL_ALL_TO_ZERO}},
         {"transition",
          t->mapTo(view_, QPoint(g.FrameToX(static_cast<DWORD>(engine.GetTransitionView(0)->start + 5)),
                                 g.EntryBand(kTrackTransitions).top + 2)),
-         {32972, 32973, 32996, 32988}},
+         {ID_TRANSITION_SETTINGS, ID_TRANSITION_RENDER, ID_TRANSITION_COPY, ID_TRANSITION_DELETE}},
     };
     for (const Case& k : cases) {
         std::unique_ptr<QMenu> menu = view_->Edit().ContextMenuAt(k.point);
@@ -99,7 +101,7 @@ TEST_F(KoEditTest, LevelAndTransitionMenusActOnWhatTheClickHit)
     // Delete level point on the point: gone, one undo step, Ctrl+Z brings it back.
     std::size_t undo = project.History().UndoCount();
     ASSERT_NE(view_->Edit().ContextMenuAt(at(6, 40)), nullptr);
-    ASSERT_TRUE(frame_->RunCommand(32839));
+    ASSERT_TRUE(frame_->RunCommand(ID_LEVEL_DELETE_POINT));
     view_->Edit().EndContextMenu();
     EXPECT_EQ(engine.GetMainLevelPointCount(0), 0u);
     EXPECT_EQ(project.History().UndoCount(), undo + 1);
@@ -112,14 +114,14 @@ TEST_F(KoEditTest, LevelAndTransitionMenusActOnWhatTheClickHit)
     ASSERT_NE(view_->Edit().ContextMenuAt(t->mapTo(
                   view_, QPoint(g.FrameToX(static_cast<DWORD>(second)), TimelineGeometry::LevelY(secondTop, 100)))),
               nullptr);
-    ASSERT_TRUE(frame_->RunCommand(32964));
+    ASSERT_TRUE(frame_->RunCommand(ID_LEVEL_ALL_TO_ZERO));
     view_->Edit().EndContextMenu();
     EXPECT_EQ(engine.GetMainLevelAtFrame(second), 0);
     EXPECT_EQ(engine.GetMainLevelAtFrame(6), 40); // the first entry keeps its own
     // Delete transition from the transition's menu.
     undo = project.History().UndoCount();
     ASSERT_NE(view_->Edit().ContextMenuAt(cases[2].point), nullptr);
-    ASSERT_TRUE(frame_->RunCommand(32988));
+    ASSERT_TRUE(frame_->RunCommand(ID_TRANSITION_DELETE));
     view_->Edit().EndContextMenu();
     EXPECT_EQ(engine.GetTransitionCount(), 0);
     EXPECT_EQ(project.History().UndoCount(), undo + 1);
@@ -137,10 +139,10 @@ TEST_F(KoEditTest, BinPropertiesOpenTheClipsSheet)
     ASSERT_TRUE(bin->AddClip(c[0], -1, -1, false));
     std::unique_ptr<QMenu> menu = view_->Edit().ContextMenuAt(bin->mapTo(view_, QPoint(20, 20)));
     ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(ui::FindMenuAction(menu.get(), 32872)->isEnabled());
+    EXPECT_TRUE(ui::FindMenuAction(menu.get(), ID_BIN_PROPERTIES)->isEnabled());
     QString caption;
     AnswerNextDialog<CFilePropertySheet>(IDCANCEL, [&](CFilePropertySheet& sheet) { caption = sheet.windowTitle(); });
-    ASSERT_TRUE(frame_->RunCommand(32872));
+    ASSERT_TRUE(frame_->RunCommand(ID_BIN_PROPERTIES));
     view_->Edit().EndContextMenu();
     EXPECT_TRUE(caption.contains("clip0.avi")) << caption.toStdString();
 }
@@ -191,30 +193,30 @@ TEST_F(KoEditTest, TemporaryFileCommands)
     CMltAvi& engine = view_->Timeline()->Sequence();
     ASSERT_TRUE(view_->Timeline()->AddClipToMainTrack(0, c[0], -1, -1));
     ASSERT_TRUE(view_->Timeline()->AddClipToMainTrack(1, c[1], -1, -1));
-    EXPECT_FALSE(frame_->Commands().Update(33002).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(ID_EDIT_CLEAR_TEMP_FILES).enabled);
     engine.GoToFrame(35);
-    ASSERT_TRUE(frame_->RunCommand(32966));
+    ASSERT_TRUE(frame_->RunCommand(ID_TRANSITION_1_SEC));
     ASSERT_EQ(engine.GetTransitionCount(), 1);
     ASSERT_TRUE(engine.RenderTransition(0, TRUE));
     const std::string rendered = engine.GetTransitionView(0)->fileName;
     ASSERT_FALSE(rendered.empty());
     ASSERT_TRUE(std::filesystem::exists(rendered));
-    EXPECT_TRUE(frame_->Commands().Update(33002).enabled);
+    EXPECT_TRUE(frame_->Commands().Update(ID_EDIT_CLEAR_TEMP_FILES).enabled);
 
     // A stale file of an earlier run beside it.
     const std::string stale = std::filesystem::path(rendered).replace_filename("Kova1ff.tmp").string();
     std::ofstream(stale) << "old";
-    ASSERT_TRUE(frame_->RunCommand(33020));
+    ASSERT_TRUE(frame_->RunCommand(ID_EDIT_CLEAR_UNUSED_TEMP_FILES));
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(rendered));
 
     ScriptDialogs(std::vector<DialogAnswer>{{IDNO, {}}, {IDYES, {}}});
-    ASSERT_TRUE(frame_->RunCommand(33002));
+    ASSERT_TRUE(frame_->RunCommand(ID_EDIT_CLEAR_TEMP_FILES));
     EXPECT_TRUE(std::filesystem::exists(rendered));
-    ASSERT_TRUE(frame_->RunCommand(33002));
+    ASSERT_TRUE(frame_->RunCommand(ID_EDIT_CLEAR_TEMP_FILES));
     EXPECT_FALSE(std::filesystem::exists(rendered));
     EXPECT_FALSE(engine.GetTransitionView(0)->rendered);
-    EXPECT_FALSE(frame_->Commands().Update(33002).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(ID_EDIT_CLEAR_TEMP_FILES).enabled);
     const auto asked = TakeDialogLog();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].text, kClearTempFilesQuestion);
@@ -229,12 +231,12 @@ TEST_F(KoEditTest, ViewSettingsSplitPointsThumbnailsAndFilmStrip)
     const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods) { QTest::keyClick(view_, k, mods); };
 
     // Square pixels change the full preview size at once (NTSC: 640 wide).
-    ASSERT_TRUE(frame_->RunCommand(32860));
+    ASSERT_TRUE(frame_->RunCommand(ID_SETTINGS_SQUARE_PIXEL));
     EXPECT_EQ(ConfigValue("SquarePixel"), 1);
-    ASSERT_TRUE(frame_->RunCommand(32819));
+    ASSERT_TRUE(frame_->RunCommand(ID_PREVIEW_FULL));
     EXPECT_EQ(view_->SplitPoint(), QPoint(643, 483));
-    ASSERT_TRUE(frame_->RunCommand(32860));
-    ASSERT_TRUE(frame_->RunCommand(32819));
+    ASSERT_TRUE(frame_->RunCommand(ID_SETTINGS_SQUARE_PIXEL));
+    ASSERT_TRUE(frame_->RunCommand(ID_PREVIEW_FULL));
     EXPECT_EQ(view_->SplitPoint(), QPoint(723, 483));
 
     // Q keeps the split point, R brings it back.
@@ -242,7 +244,7 @@ TEST_F(KoEditTest, ViewSettingsSplitPointsThumbnailsAndFilmStrip)
     key(Qt::Key_Q, Qt::NoModifier);
     EXPECT_EQ(ConfigValue("PrivateSplitPointX"), 400);
     EXPECT_EQ(ConfigValue("PrivateSplitPointY"), 250);
-    ASSERT_TRUE(frame_->RunCommand(32775));
+    ASSERT_TRUE(frame_->RunCommand(ID_PREVIEW_HALF));
     EXPECT_NE(view_->SplitPoint(), QPoint(400, 250));
     key(Qt::Key_R, Qt::NoModifier);
     EXPECT_EQ(view_->SplitPoint(), QPoint(400, 250));
@@ -263,27 +265,27 @@ TEST_F(KoEditTest, ViewSettingsSplitPointsThumbnailsAndFilmStrip)
         {Qt::Key_M, false, false, 30},
         {Qt::Key_K, false, true, 118},
     };
-    EXPECT_TRUE(frame_->Commands().Update(33024).checked);
+    EXPECT_TRUE(frame_->Commands().Update(ID_SETTINGS_FILM_STRIP).checked);
     for (const Step& s : steps) {
         key(s.key, Qt::AltModifier);
         EXPECT_EQ(t->Geometry().SmallDisplay(), s.small);
         EXPECT_EQ(t->Geometry().FilmStrip(), s.filmStrip);
         EXPECT_EQ(t->Geometry().TracksTop(), s.tracksTop);
         EXPECT_EQ(bar->geometry().top(), s.tracksTop + 4);
-        EXPECT_EQ(frame_->Commands().Update(32983).checked, s.small);
-        EXPECT_EQ(frame_->Commands().Update(33024).checked, s.filmStrip);
+        EXPECT_EQ(frame_->Commands().Update(ID_SETTINGS_SMALL_TIMELINE_THUMBNAILS).checked, s.small);
+        EXPECT_EQ(frame_->Commands().Update(ID_SETTINGS_FILM_STRIP).checked, s.filmStrip);
         EXPECT_EQ(ConfigValue("TimelineSmallDsp"), s.small ? 1 : 0);
     }
     EXPECT_EQ(ConfigValue("ShowFilmStrip"), 1);
 
     // Ex Audio 2 to tracks 3 and 4 reaches the engine.
     EXPECT_FALSE(t->GetRecordExAudio2());
-    ASSERT_TRUE(frame_->RunCommand(32845));
+    ASSERT_TRUE(frame_->RunCommand(ID_SETTINGS_RECORD_TRACKS_3_4));
     EXPECT_TRUE(t->GetRecordExAudio2());
     EXPECT_EQ(ConfigValue("TransitChnnel34"), 1);
     // An undo clears and reloads the timeline; the engine keeps the setting.
     view_->Project().SaveUndo();
-    ASSERT_TRUE(frame_->RunCommand(57643));
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_EDIT_UNDO));
     EXPECT_TRUE(t->GetRecordExAudio2());
 
     // KOVA Properties: the board's drop-frame setting, switched since the
@@ -292,7 +294,7 @@ TEST_F(KoEditTest, ViewSettingsSplitPointsThumbnailsAndFilmStrip)
     ASSERT_TRUE(KdvSetAdjustment(260, dropFrame ? 0 : 1));
     bool sheetShown = false;
     AnswerNextDialog<QDialog>(IDCANCEL, [&](QDialog&) { sheetShown = true; });
-    ASSERT_TRUE(frame_->RunCommand(32862));
+    ASSERT_TRUE(frame_->RunCommand(ID_SETTINGS_BOARD_PROPERTIES));
     EXPECT_TRUE(sheetShown);
     EXPECT_NE(GetVideoFlags().dropFrame, dropFrame);
 
@@ -327,7 +329,7 @@ TEST_F(KoEditTest, KovaPropertiesRereadTheDeckCodesAndFitTheCaptureRate)
     OpenEditor("", true);
     EXPECT_EQ(view_->Settings().samplingRate, 44100);
     ASSERT_TRUE(view_->Deck().ExtendedCodes());
-    EXPECT_TRUE(frame_->Commands().Update(32959).enabled);
+    EXPECT_TRUE(frame_->Commands().Update(ID_SETTINGS_AUDIO_44KHZ_16BIT).enabled);
 
     ASSERT_TRUE(KdvSetAdjustment(266, 0));
     ASSERT_TRUE(KdvSetAdjustment(264, 257));
@@ -335,16 +337,16 @@ TEST_F(KoEditTest, KovaPropertiesRereadTheDeckCodesAndFitTheCaptureRate)
     EXPECT_EQ(view_->Settings().samplingRate, 44100);
 
     AnswerNextDialog<QDialog>(IDCANCEL);
-    ASSERT_TRUE(frame_->RunCommand(32862));
+    ASSERT_TRUE(frame_->RunCommand(ID_SETTINGS_BOARD_PROPERTIES));
     EXPECT_FALSE(view_->Deck().ExtendedCodes());
     EXPECT_EQ(view_->Settings().samplingRate, 48000);
-    EXPECT_FALSE(frame_->Commands().Update(32959).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(ID_SETTINGS_AUDIO_44KHZ_16BIT).enabled);
 
     // Switched back on: the next sheet brings the device-independent codes
     // back; the capture rate stays at 48 kHz.
     ASSERT_TRUE(KdvSetAdjustment(266, 1));
     AnswerNextDialog<QDialog>(IDCANCEL);
-    ASSERT_TRUE(frame_->RunCommand(32862));
+    ASSERT_TRUE(frame_->RunCommand(ID_SETTINGS_BOARD_PROPERTIES));
     EXPECT_TRUE(view_->Deck().ExtendedCodes());
     EXPECT_EQ(view_->Settings().samplingRate, 48000);
 }
@@ -400,9 +402,9 @@ TEST_F(KoEditTest, SearchKeysAndTheExAudioSiblingReachTheTimeline)
     const QPoint onWave(g.FrameToX(12), g.HitBand(kTrackExAudio1).top + 2);
     std::unique_ptr<QMenu> menu = view_->Edit().ContextMenuAt(t->mapTo(view_, onWave));
     ASSERT_NE(menu, nullptr);
-    ASSERT_NE(ui::FindMenuAction(menu.get(), 32916), nullptr);
-    EXPECT_TRUE(ui::FindMenuAction(menu.get(), 32916)->isEnabled());
-    ASSERT_TRUE(frame_->RunCommand(32916));
+    ASSERT_NE(ui::FindMenuAction(menu.get(), ID_EXAUDIO_OPEN_IN_KOAUDIO), nullptr);
+    EXPECT_TRUE(ui::FindMenuAction(menu.get(), ID_EXAUDIO_OPEN_IN_KOAUDIO)->isEnabled());
+    ASSERT_TRUE(frame_->RunCommand(ID_EXAUDIO_OPEN_IN_KOAUDIO));
     view_->Edit().EndContextMenu();
     EXPECT_EQ(programs, std::vector<std::string>{"koaudio"});
 }
@@ -423,7 +425,7 @@ TEST_F(KoEditTest, FilmStripThumbnailsAreLinedAndLetterboxed)
     for (const Case& k : {Case{false, 0, 80}, Case{true, 6, 67}}) {
         t->Sequence().ClearTimeline();
         if (k.wide) {
-            ASSERT_TRUE(frame_->RunCommand(33027));
+            ASSERT_TRUE(frame_->RunCommand(ID_SETTINGS_WIDE));
         }
         ASSERT_TRUE(t->AppendMainClipByKind(red, 0, 14, nullptr));
         t->Refresh();

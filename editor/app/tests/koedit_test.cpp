@@ -7,6 +7,7 @@
 #include "koedit/clipbinwindow.h"
 #include "koedit/colorclip.h"
 #include "koedit/colorclipdialog.h"
+#include "koedit/commandids.h"
 #include "koedit/editorport.h"
 #include "koedit/exportcommands.h"
 #include "koedit/timelinewindow.h"
@@ -14,6 +15,7 @@
 #include "koedit_fixture.h"
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
+#include "kovideo/commandids.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
 #include "media/corelink.h"
@@ -24,6 +26,7 @@
 #include "platform/ownerword.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/recentfiles.h"
 #include "projectcommands.h"
@@ -144,7 +147,7 @@ TEST_F(KoEditTest, PaintsItsMainWindowAndThePreviewShowsTheDecksFramesAt4By3)
                 static_cast<QDialog*>(w)->done(IDOK);
             }
     });
-    EXPECT_TRUE(frame_->RunCommand(57664));
+    EXPECT_TRUE(frame_->RunCommand(ui::ID_APP_ABOUT));
 }
 
 TEST_F(KoEditTest, WidePalPicturesShowInTheSoftwarePreviewWhenThePaneIsSmallerThanTheOverlay)
@@ -165,7 +168,7 @@ TEST_F(KoEditTest, WidePalPicturesShowInTheSoftwarePreviewWhenThePaneIsSmallerTh
     const std::string shown = CatchShownFrame(view_, true);
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(view_->Wide());
-    EXPECT_TRUE(frame_->RunCommand(32775));
+    EXPECT_TRUE(frame_->RunCommand(ID_PREVIEW_HALF));
     EXPECT_EQ(view_->SplitPoint(), QPoint(515, 291));
     kova::test::WriteFileBytes(Folders().Path("shown.dv"), shown);
     QApplication::processEvents();
@@ -214,18 +217,18 @@ TEST_F(KoEditTest, RoutingOfWheelKeysAndTheMiddleButtonAndTheDeferredOpen)
     EXPECT_TRUE(port_.Has("line left"));
 
     int fadeIn = 0, fadeOut = 0;
-    frame_->Commands().On(32981, [&] { ++fadeIn; });
-    frame_->Commands().On(32982, [&] { ++fadeOut; });
+    frame_->Commands().On(ID_FADE_IN_DEFAULT, [&] { ++fadeIn; });
+    frame_->Commands().On(ID_FADE_OUT_DEFAULT, [&] { ++fadeOut; });
     QTest::keyClick(view_, Qt::Key_BracketLeft, Qt::ControlModifier);
     QTest::keyClick(view_, Qt::Key_BraceRight, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(view_, Qt::Key_BracketRight, Qt::ControlModifier);
     EXPECT_EQ(fadeIn, 1);
     EXPECT_EQ(fadeOut, 1);
-    EXPECT_TRUE(frame_->Commands().Update(32783).checked);
-    EXPECT_TRUE(frame_->RunCommand(32783));
-    EXPECT_FALSE(frame_->Commands().Update(32783).checked);
+    EXPECT_TRUE(frame_->Commands().Update(ID_VIEW_CONTROL_BAR).checked);
+    EXPECT_TRUE(frame_->RunCommand(ID_VIEW_CONTROL_BAR));
+    EXPECT_FALSE(frame_->Commands().Update(ID_VIEW_CONTROL_BAR).checked);
     EXPECT_FALSE(frame_->findChild<QToolBar*>("AVI Controller")->isVisible());
-    EXPECT_TRUE(frame_->Commands().Update(32863).checked);
+    EXPECT_TRUE(frame_->Commands().Update(ID_VIEW_DECK_CONTROLLER).checked);
 
     QTest::keyClick(view_, Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_TRUE(port_.Has("key " + std::to_string(Qt::Key_Left) + " shift"));
@@ -233,7 +236,7 @@ TEST_F(KoEditTest, RoutingOfWheelKeysAndTheMiddleButtonAndTheDeferredOpen)
     // The scale commands go to the view's timeline window.
     TimelineWindow* timeline = view_->Timeline();
     EXPECT_EQ(view_->findChild<QWidget*>("TimelinePnl"), timeline);
-    EXPECT_TRUE(frame_->RunCommand(32821));
+    EXPECT_TRUE(frame_->RunCommand(ID_SCALE_10_FRAMES));
     EXPECT_EQ(timeline->Geometry().FramesPerCell(), 10u);
     EXPECT_EQ(timeline->ScaleSliderPosition(), 2);
 
@@ -275,8 +278,8 @@ TEST_F(KoEditTest, TheCloseWaitsForTheEngineAsksToSaveAndRemembersThePlacement)
     EXPECT_TRUE(frame_->OpenDocumentFile("/p/x.dvc"));
     EXPECT_TRUE(frame_->OpenDocumentFile("/p/y.dvc"));
     port_.openAnswer = false;
-    EXPECT_TRUE(frame_->RunCommand(57617)); // x no longer opens: it leaves the list
-    EXPECT_FALSE(frame_->RunCommand(57617));
+    EXPECT_TRUE(frame_->RunCommand(ui::ID_FILE_MRU_FIRST + 1)); // x no longer opens: it leaves the list
+    EXPECT_FALSE(frame_->RunCommand(ui::ID_FILE_MRU_FIRST + 1));
     EXPECT_EQ(recent.Entries(), std::vector<std::string>{"/p/y.dvc"});
 
     // The end of the session asks like a close.
@@ -401,7 +404,7 @@ TEST_F(KoEditTest, TheSiblingLinkStartsAStandInAndItsTrimComesBack)
     EXPECT_EQ(memory_.Record(0).state, kRecordStarting);
     EXPECT_EQ(link.StartJob("koedit_sibling_probe", job), JobStart::StillStarting);
 
-    // The stand-in attaches, writes the trim and posts 32765: the editor's
+    // The stand-in attaches, writes the trim and posts KovaLinkUpdateNotify: the editor's
     // re-read flag waits for the next board wait, whose end applies it.
     ASSERT_TRUE(PumpUntil([&] { return memory_.Record(0).Attached(); }));
     const LinkRecord attached = memory_.Record(0);
@@ -475,7 +478,7 @@ TEST_F(KoEditTest, AKoVideoTheEditorStartedLeavesNoZombieWhenItEnds)
     ASSERT_TRUE(editor.Running());
     ASSERT_TRUE(WaitUntil([&] { return memory_.TargetWindow() != 0; }, 60s));
     const HWND window = memory_.TargetWindow();
-    for (const int command : {32776, 32917}) {
+    for (const int command : {ID_VIEW_OPEN_KOVIDEO, ID_CLIP_OPEN_IN_KOVIDEO}) {
         ASSERT_TRUE(PostMessage(window, WM_COMMAND, static_cast<WPARAM>(command), 0));
         HWND kovideo = 0;
         ASSERT_TRUE(WaitUntil(
@@ -518,9 +521,9 @@ TEST_F(KoEditTest, AKoVideoTrimShorterThanTheFadeOutCutsTheFadeInTheSavedProject
     ASSERT_TRUE(editor.Running());
     ASSERT_TRUE(WaitUntil([&] { return memory_.TargetWindow() != 0; }, 60s));
     const HWND window = memory_.TargetWindow();
-    ASSERT_TRUE(PostMessage(window, WM_COMMAND, 33012, 0)); // Fade out, 2 sec
+    ASSERT_TRUE(PostMessage(window, WM_COMMAND, ID_FADE_OUT_2_SEC, 0)); // Fade out, 2 sec
     // The fade leaves the position on its colour clip: back to the clip.
-    ASSERT_TRUE(PostMessage(window, WM_COMMAND, 32784, 0)); // Top frame
+    ASSERT_TRUE(PostMessage(window, WM_COMMAND, ID_TIMELINE_TOP_FRAME, 0)); // Top frame
     int record = -1;
     HWND kovideo = 0;
     ASSERT_TRUE(WaitUntil(
@@ -531,7 +534,7 @@ TEST_F(KoEditTest, AKoVideoTrimShorterThanTheFadeOutCutsTheFadeInTheSavedProject
             kovideo = record >= 0 ? memory_.Record(record).state : 0;
             // Open KoVideo, again until the editor, done with the fade, takes it.
             if (record < 0 && memory_.RecordState(0) == 0 && !FindWindow("KoVideo", nullptr))
-                PostMessage(window, WM_COMMAND, 32917, 0);
+                PostMessage(window, WM_COMMAND, ID_CLIP_OPEN_IN_KOVIDEO, 0);
             return kovideo != 0 && !OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG));
         },
         60s));
@@ -539,14 +542,14 @@ TEST_F(KoEditTest, AKoVideoTrimShorterThanTheFadeOutCutsTheFadeInTheSavedProject
     // KoVideo takes in and out from its link and sends them back with ⇄.
     memory_.SetRecordInOut(record, 10, 50);
     ASSERT_TRUE(PostMessage(kovideo, WM_COMMAND, KovaLinkUpdateNotify, 0));
-    ASSERT_TRUE(PostMessage(kovideo, WM_COMMAND, 32835, 0));
+    ASSERT_TRUE(PostMessage(kovideo, WM_COMMAND, kovideo::ID_PLAY_SEND_IN_OUT, 0));
     ASSERT_TRUE(WaitUntil([&] { return memory_.Record(record).changed != 0; }, 30s)) << "KoVideo sent nothing";
     // KoVideo brings the editor to the front, as the desktop tells it.
     ASSERT_TRUE(PostMessage(window, WM_ACTIVATEAPP, 1, 0));
     ASSERT_TRUE(WaitUntil([&] { return memory_.Record(record).changed == 0; }, 30s)) << "the editor took nothing";
     EXPECT_EQ(memory_.Record(record).in, 10);
     EXPECT_EQ(memory_.Record(record).out, 50);
-    ASSERT_TRUE(PostMessage(window, WM_COMMAND, 57603, 0)); // Save
+    ASSERT_TRUE(PostMessage(window, WM_COMMAND, ui::ID_FILE_SAVE, 0)); // Save
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(project); }, 30s));
     ASSERT_TRUE(PostMessage(kovideo, WM_CLOSE, 0, 0));
     ASSERT_TRUE(PostMessage(window, WM_CLOSE, 0, 0));
@@ -616,18 +619,18 @@ TEST_F(KoEditTest, TransitionCommandsRunFromTheFrameWithTheEditDefaults)
     CMltAvi& engine = view_->Timeline()->Sequence();
     ASSERT_TRUE(engine.LoadMainEntry(a, 0, 29, FALSE));
     ASSERT_TRUE(engine.LoadMainEntry(b, 0, 29, FALSE));
-    EXPECT_FALSE(frame_->Commands().Update(32997).enabled); // nothing copied yet
+    EXPECT_FALSE(frame_->Commands().Update(ID_TRANSITION_PASTE).enabled); // nothing copied yet
     // "Set all clips" with the default duration.
-    ASSERT_TRUE(frame_->RunCommand(33026));
+    ASSERT_TRUE(frame_->RunCommand(ID_TRANSITION_ON_ALL_CUTS));
     ASSERT_EQ(engine.GetTransitionCount(), 1);
     EXPECT_EQ(engine.GetTransitionLength(0),
               static_cast<DWORD>(view_->Project().Defaults().values.transitionDuration));
-    EXPECT_TRUE(frame_->Commands().Update(57643).enabled);
-    ASSERT_TRUE(frame_->RunCommand(57643));
+    EXPECT_TRUE(frame_->Commands().Update(ui::ID_EDIT_UNDO).enabled);
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_EDIT_UNDO));
     EXPECT_EQ(engine.GetTransitionCount(), 0);
     // A one-second transition at the cut nearest the position.
     engine.GoToFrame(40);
-    ASSERT_TRUE(frame_->RunCommand(32966));
+    ASSERT_TRUE(frame_->RunCommand(ID_TRANSITION_1_SEC));
     ASSERT_EQ(engine.GetTransitionCount(), 1);
     EXPECT_EQ(engine.GetTransitionLength(0), 30u);
 }
@@ -654,8 +657,10 @@ TEST_F(KoEditTest, FadeMenusMakeFadesOfTheirLengths)
         int id;
         DWORD frames;
     };
-    const Case cases[] = {{33004, 15}, {33005, 30}, {33006, 60}, {33007, 90}, {33008, 120}, {33009, 150},
-                          {33010, 15}, {33011, 30}, {33012, 60}, {33013, 90}, {33015, 120}, {33016, 150}};
+    const Case cases[] = {{ID_FADE_IN_HALF_SEC, 15},  {ID_FADE_IN_1_SEC, 30},   {ID_FADE_IN_2_SEC, 60},
+                          {ID_FADE_IN_3_SEC, 90},     {ID_FADE_IN_4_SEC, 120},  {ID_FADE_IN_5_SEC, 150},
+                          {ID_FADE_OUT_HALF_SEC, 15}, {ID_FADE_OUT_1_SEC, 30},  {ID_FADE_OUT_2_SEC, 60},
+                          {ID_FADE_OUT_3_SEC, 90},    {ID_FADE_OUT_4_SEC, 120}, {ID_FADE_OUT_5_SEC, 150}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         // The clip's middle: a fade in goes before it, a fade out after it.
@@ -665,7 +670,7 @@ TEST_F(KoEditTest, FadeMenusMakeFadesOfTheirLengths)
         ASSERT_EQ(engine.GetTransitionCount(), 1);
         EXPECT_EQ(engine.GetTransitionLength(0), c.frames);
         EXPECT_FALSE(frame_->Commands().Update(c.id).enabled) << "the faded edge is not free";
-        ASSERT_TRUE(frame_->RunCommand(57643));
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_EDIT_UNDO));
         ASSERT_EQ(engine.GetTransitionCount(), 0);
         ASSERT_EQ(engine.GetMainCount(), 1);
     }
@@ -736,7 +741,7 @@ TEST_F(KoEditTest, TheProjectSavesOpensAndUndoesThroughTheEditorsCommands)
     const std::string path = Folders().Path("show.dvc");
     ASSERT_TRUE(project.Document().OnSaveDocument(path));
 
-    ASSERT_TRUE(frame_->RunCommand(57600)); // New
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_NEW)); // New
     EXPECT_EQ(engine.GetMainCount(), 0u);
     EXPECT_EQ(project.Document().Title(), "Untitled");
     ASSERT_TRUE(frame_->OpenDocumentFile(path));
@@ -744,7 +749,7 @@ TEST_F(KoEditTest, TheProjectSavesOpensAndUndoesThroughTheEditorsCommands)
     EXPECT_EQ(project.Document().Title(), "show.dvc");
     // Saved again, the file is the same, byte for byte.
     const std::string bytes = kova::test::ReadFileBytes(path);
-    ASSERT_TRUE(frame_->RunCommand(57603));
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE));
     EXPECT_EQ(kova::test::ReadFileBytes(path), bytes);
 
     // Edits of several kinds, each after its snapshot; undo walks back to
@@ -760,15 +765,15 @@ TEST_F(KoEditTest, TheProjectSavesOpensAndUndoesThroughTheEditorsCommands)
         edit();
         states.push_back(StateOf(engine));
     }
-    EXPECT_TRUE(frame_->Commands().Update(57643).enabled);
-    EXPECT_FALSE(frame_->Commands().Update(57644).enabled);
+    EXPECT_TRUE(frame_->Commands().Update(ui::ID_EDIT_UNDO).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(ui::ID_EDIT_REDO).enabled);
     for (std::size_t at = states.size() - 1; at > 0; --at) {
-        ASSERT_TRUE(frame_->RunCommand(57643));
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_EDIT_UNDO));
         EXPECT_EQ(StateOf(engine), states[at - 1]) << at;
     }
-    EXPECT_FALSE(frame_->Commands().Update(57643).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(ui::ID_EDIT_UNDO).enabled);
     for (std::size_t at = 1; at < states.size(); ++at) {
-        ASSERT_TRUE(frame_->RunCommand(57644));
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_EDIT_REDO));
         EXPECT_EQ(StateOf(engine), states[at]) << at;
     }
     EXPECT_TRUE(project.Document().IsModified());
@@ -900,7 +905,7 @@ TEST_F(KoEditTest, BinItemsOfEveryKindSurviveSaveAndOpenByteForByte)
     ProjectCommands& project = view_->Project();
     ClipBinWindow* bin = view_->Bin();
     ASSERT_TRUE(memory_.SetClipboardClip(clips[0], 2, 9));
-    ASSERT_TRUE(frame_->RunCommand(32904)); // Paste to bin
+    ASSERT_TRUE(frame_->RunCommand(ID_EDIT_PASTE_TO_BIN)); // Paste to bin
     for (const std::string& path : {wave, png, title})
         ASSERT_TRUE(bin->AddClip(path, -1, -1, false)) << path;
     ASSERT_TRUE(bin->AddColorClip({2, {0x0000FF, 0xFF0000}, 2}, 90, false));
@@ -921,7 +926,7 @@ TEST_F(KoEditTest, BinItemsOfEveryKindSurviveSaveAndOpenByteForByte)
     ASSERT_EQ(entries.tracks[kTrackMainAV].size(), 3u);
     EXPECT_FALSE(entries.tracks[kTrackMainAV][1].generatedPath.empty());
     const std::string bytes = kova::test::ReadFileBytes(path);
-    ASSERT_TRUE(frame_->RunCommand(57600)); // New
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_NEW)); // New
     EXPECT_TRUE(bin->Items().empty());
     EXPECT_EQ(engine.GetMainCount(), 0u);
     EXPECT_EQ(frame_->PaneText(3), "00:00:00:00");
@@ -932,7 +937,7 @@ TEST_F(KoEditTest, BinItemsOfEveryKindSurviveSaveAndOpenByteForByte)
     ASSERT_EQ(bin->Items().size(), 5u);
     EXPECT_FALSE(bin->Items()[2]->large.isNull()); // the still's picture rebuilt
     EXPECT_EQ(CaptureTimeline(engine), entries);
-    ASSERT_TRUE(frame_->RunCommand(57603)); // Save
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE)); // Save
     EXPECT_EQ(kova::test::ReadFileBytes(path), bytes);
 }
 
@@ -1169,11 +1174,11 @@ TEST_F(KoEditTest, EditCommandsRunFromTheirKeysEachOneUndoStep)
     const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods) { QTest::keyClick(view_, k, mods); };
     const auto whole = [&](int i) { return c[i] + " 0-19"; };
 
-    EXPECT_FALSE(frame_->Commands().Update(57635).enabled);
-    EXPECT_FALSE(frame_->Commands().Update(32876).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(ui::ID_EDIT_CUT).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(ID_CLEAR_BIN).enabled);
     for (const std::string& clip : c)
         ASSERT_TRUE(timeline->AddClipToMainTrack(99, clip, -1, -1));
-    EXPECT_TRUE(frame_->Commands().Update(57635).enabled);
+    EXPECT_TRUE(frame_->Commands().Update(ui::ID_EDIT_CUT).enabled);
     ASSERT_TRUE(project.Document().OnSaveDocument(Folders().Path("edits.dvc")));
 
     engine.GoToFrame(25);
@@ -1234,17 +1239,17 @@ TEST_F(KoEditTest, EditCommandsRunFromTheirKeysEachOneUndoStep)
     onItem = bin->mapTo(view_, QPoint(20, 20));
     std::unique_ptr<QMenu> menu = view_->Edit().ContextMenuAt(onItem);
     ASSERT_NE(menu, nullptr);
-    const QAction* open = ui::FindMenuAction(menu.get(), 32918);
+    const QAction* open = ui::FindMenuAction(menu.get(), ID_BIN_OPEN_IN_SIBLING);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->text(), "Open K&oAudio"); // the WAV is the first item
-    EXPECT_FALSE(ui::FindMenuAction(menu.get(), 32947)->isEnabled());
+    EXPECT_FALSE(ui::FindMenuAction(menu.get(), ID_BIN_ARRANGE)->isEnabled());
     view_->Edit().EndContextMenu();
     // A right click on the bin opens the menu over the view; Remove Clip
     // chosen there takes the item away.
     QTimer::singleShot(100, [&] {
         if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             Save(popup, "koedit_bin_menu.png");
-            popup->setActiveAction(ui::FindMenuAction(popup, 32847));
+            popup->setActiveAction(ui::FindMenuAction(popup, ID_BIN_REMOVE_CLIP));
             QTest::keyClick(popup, Qt::Key_Return);
         }
     });
@@ -1256,8 +1261,8 @@ TEST_F(KoEditTest, EditCommandsRunFromTheirKeysEachOneUndoStep)
     const QPoint onMain(g.FrameToX(22), g.HitBand(kTrackMainAV).top + 2);
     menu = view_->Edit().ContextMenuAt(timeline->mapTo(view_, onMain));
     ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(ui::FindMenuAction(menu.get(), 57635)->isEnabled());
-    EXPECT_TRUE(ui::FindMenuAction(menu.get(), 32900)->isEnabled());
+    EXPECT_TRUE(ui::FindMenuAction(menu.get(), ui::ID_EDIT_CUT)->isEnabled());
+    EXPECT_TRUE(ui::FindMenuAction(menu.get(), ID_CLIP_TRIM)->isEnabled());
     std::string path;
     DWORD in = 0, out = 0;
     ASSERT_TRUE(timeline->GetSelectedClip(&path, &in, &out));
@@ -1269,22 +1274,22 @@ TEST_F(KoEditTest, EditCommandsRunFromTheirKeysEachOneUndoStep)
     // the entry comes to the front and gets the board.
     setenv("KOVA_PROBE_LOG", Folders().Path("probe.log").c_str(), 1);
     engine.GoToFrame(2);
-    ASSERT_TRUE(frame_->RunCommand(32917));
+    ASSERT_TRUE(frame_->RunCommand(ID_CLIP_OPEN_IN_KOVIDEO));
     EXPECT_FALSE(view_->Released());
     EXPECT_EQ(memory_.Record(0).state, 0u);
     ASSERT_EQ(view_->Link().StartJob("koedit_sibling_probe", {kClipMainAV, 0, c[1], 0, 19, -1}), JobStart::Started);
     ASSERT_TRUE(PumpUntil([&] { return memory_.Record(0).Attached(); }));
-    EXPECT_TRUE(frame_->Commands().Update(32899).enabled);
-    ASSERT_TRUE(frame_->RunCommand(32917));
+    EXPECT_TRUE(frame_->Commands().Update(ID_CLOSE_EDIT_WINDOWS).enabled);
+    ASSERT_TRUE(frame_->RunCommand(ID_CLIP_OPEN_IN_KOVIDEO));
     EXPECT_TRUE(view_->Released());
-    ASSERT_TRUE(frame_->RunCommand(32899)); // Close all edit windows
+    ASSERT_TRUE(frame_->RunCommand(ID_CLOSE_EDIT_WINDOWS)); // Close all edit windows
     EXPECT_TRUE(WaitUntil([&] { return memory_.Record(0).state == 0; }, 5s));
     unsetenv("KOVA_PROBE_LOG");
 
     ScriptDialogs(std::vector<DialogAnswer>{{IDYES, {}}});
     key(Qt::Key_Delete, Qt::AltModifier); // Clear bin
     EXPECT_TRUE(bin->Items().empty());
-    EXPECT_FALSE(frame_->Commands().Update(32876).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(ID_CLEAR_BIN).enabled);
     EndDialogScript();
 }
 
@@ -1401,11 +1406,11 @@ TEST_F(KoEditTest, JumpKeyMovesTheTimelineToTheDialogsFrame)
     ASSERT_EQ(c.size(), 3u);
     StartBoard("ntsc");
     OpenEditor("", true);
-    EXPECT_FALSE(frame_->Commands().Update(32902).enabled);
+    EXPECT_FALSE(frame_->Commands().Update(ID_TIMELINE_JUMP).enabled);
     TimelineWindow* timeline = view_->Timeline();
     for (const std::string& clip : c)
         ASSERT_TRUE(timeline->AddClipToMainTrack(99, clip, -1, -1));
-    ASSERT_TRUE(frame_->Commands().Update(32902).enabled);
+    ASSERT_TRUE(frame_->Commands().Update(ID_TIMELINE_JUMP).enabled);
     timeline->SetScale(1); // one frame a cell: the far end lies out of sight
 
     const TimelineGeometry& g = timeline->Geometry();

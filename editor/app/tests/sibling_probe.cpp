@@ -1,7 +1,7 @@
 // A small program in place of KoVideo for the sibling link tests. Started
 // with "/335 [n]" it serves the job record the editor named: it attaches
 // its window, writes a trim back (in + 1, out - 1), tells the editor with
-// 32765 and runs until it is closed. KOVA_PROBE_MODE chooses other parts:
+// KovaLinkUpdateNotify and runs until it is closed. KOVA_PROBE_MODE chooses other parts:
 //   exit             ends at once, before attaching;
 //   hold-start-lock  takes the start lock and keeps it until killed;
 //   hold-board       joins the users, takes the board and gives it back

@@ -7,12 +7,14 @@
 // project's files go when the editor ends.
 #include "avitest.h"
 #include "editorapptest.h"
+#include "koedit/commandids.h"
 #include "koedit/runtempfolders.h"
 #include "koedit/timelinewindow.h"
 #include "media/mltavi.h"
 #include "mediatest.h"
 #include "platform/dialogscript.h"
 #include "platform/profile.h"
+#include "platform/ui/commandids.h"
 #include "platform/ui/recentfiles.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/progress.h"
@@ -85,10 +87,10 @@ protected:
         ASSERT_TRUE(timeline->AddClipToMainTrack(1, clips_[1], -1, -1));
         CMltAvi& engine = timeline->Sequence();
         engine.GoToFrame(5);
-        ASSERT_TRUE(frame_->RunCommand(33004)); // fade in, half a second
+        ASSERT_TRUE(frame_->RunCommand(ID_FADE_IN_HALF_SEC)); // fade in, half a second
         engine.GoToFrame(engine.GetFrameCount() - 10);
-        ASSERT_TRUE(frame_->RunCommand(33003)); // a half-second transition
-        ASSERT_TRUE(frame_->RunCommand(33001)); // render all effects
+        ASSERT_TRUE(frame_->RunCommand(ID_TRANSITION_HALF_SEC)); // a half-second transition
+        ASSERT_TRUE(frame_->RunCommand(ID_RENDER_ALL_EFFECTS));  // render all effects
         ASSERT_TRUE(engine.GetTransitionView(engine.GetTransitionCount() - 1)->rendered);
     }
 
@@ -129,7 +131,7 @@ TEST_F(SessionFilesTest, SaveAsPutsTheProjectOnTheRecentList)
     const std::string first = Folders().Path("first.dvc"), second = Folders().Path("second.dvc");
     for (const std::string& path : {first, second}) {
         ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {path}}});
-        ASSERT_TRUE(frame_->RunCommand(57604)); // Save As
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE_AS)); // Save As
         EndDialogScript();
         ASSERT_TRUE(fs::exists(path));
     }
@@ -168,9 +170,9 @@ TEST_F(SessionFilesTest, RenderAllEffectsShowsItsProgressAndSaysWhenItEnds)
     ASSERT_TRUE(timeline->AddClipToMainTrack(1, clips_[1], -1, -1));
     CMltAvi& engine = timeline->Sequence();
     engine.GoToFrame(5);
-    ASSERT_TRUE(frame_->RunCommand(33004)); // a fade in: 15 frames
+    ASSERT_TRUE(frame_->RunCommand(ID_FADE_IN_HALF_SEC)); // a fade in: 15 frames
     engine.GoToFrame(engine.GetFrameCount() - 10);
-    ASSERT_TRUE(frame_->RunCommand(33003)); // a transition: 15 frames
+    ASSERT_TRUE(frame_->RunCommand(ID_TRANSITION_HALF_SEC)); // a transition: 15 frames
     ASSERT_EQ(PendingEffectFrames(engine), 30);
     // What the progress window shows while the render runs.
     std::vector<int> percents;
@@ -184,7 +186,7 @@ TEST_F(SessionFilesTest, RenderAllEffectsShowsItsProgressAndSaysWhenItEnds)
         }
     });
     watch.start(0);
-    ASSERT_TRUE(frame_->RunCommand(33001));
+    ASSERT_TRUE(frame_->RunCommand(ID_RENDER_ALL_EFFECTS));
     watch.stop();
     ASSERT_GE(percents.size(), 3u) << "the bar moved while the render ran";
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
@@ -219,7 +221,7 @@ TEST_F(SessionFilesTest, TheMpegFileGoesWhereTheUserChoseAndTheEndIsSaid)
             ok->click();
     });
     answer.start(20);
-    ASSERT_TRUE(frame_->RunCommand(33055));
+    ASSERT_TRUE(frame_->RunCommand(ID_FILE_CREATE_MPEG));
     answer.stop();
     EndDialogScript();
     EXPECT_TRUE(browsed) << "the chosen file shows in the dialog";

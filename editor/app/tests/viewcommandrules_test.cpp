@@ -1,6 +1,8 @@
 // The enable rules of the view's commands and the bin menu's shapes, without
 // a display.
+#include "koedit/commandids.h"
 #include "koedit/viewcommandrules.h"
+#include "platform/ui/commandids.h"
 
 #include <gtest/gtest.h>
 
@@ -45,30 +47,31 @@ TEST(ViewCommandRules, EachCommandIsOffOnlyUnderItsOwnConditions)
         int id;
         std::vector<bool> off;
     } cases[] = {
-        {57634, {true, false, false, false, false, false, false, false, false}},  // Copy
-        {57635, {true, true, false, false, false, false, false, false, false}},   // Cut
-        {57637, {false, true, false, false, false, true, false, false, false}},   // Paste
-        {32904, {false, false, false, false, false, true, false, false, false}},  // Paste to bin
-        {32780, {true, true, false, false, false, false, false, false, false}},   // Delete
-        {32846, {true, true, false, false, false, false, false, false, false}},   // Clear timeline
-        {32876, {false, false, false, false, true, false, false, false, false}},  // Clear bin
-        {32877, {true, false, false, false, false, false, false, false, false}},  // Separate
-        {32945, {false, true, false, false, true, false, false, false, false}},   // auto-arrange
-        {32900, {true, true, false, false, false, false, false, false, false}},   // Trim
-        {32830, {true, true, false, false, false, false, false, false, false}},   // Set in point
-        {32902, {true, false, false, false, false, false, false, false, false}},  // Jump
-        {32858, {false, false, true, true, false, false, false, false, false}},   // Add clip to bin
-        {32776, {false, false, true, true, false, false, false, false, false}},   // Open KoVideo
-        {32843, {false, false, true, true, false, false, false, false, false}},   // Open KoAudio
-        {32862, {false, true, true, true, false, false, false, false, false}},    // KOVA Properties
-        {32899, {false, false, false, false, false, false, true, false, false}},  // Close all edit windows
-        {32883, {false, false, false, false, false, false, false, false, false}}, // Ex Audio separate
-        {32947, {false, false, false, false, false, false, false, false, false}}, // arrange one clip
-        {33004, {false, false, false, false, false, false, false, true, false}},  // Fade in 1/2 sec
-        {33009, {false, false, false, false, false, false, false, true, false}},  // Fade in 5 sec
-        {33010, {false, false, false, false, false, false, false, false, true}},  // Fade out 1/2 sec
-        {33015, {false, false, false, false, false, false, false, false, true}},  // Fade out 4 sec
-        {33016, {false, false, false, false, false, false, false, false, true}},  // Fade out 5 sec
+        {ui::ID_EDIT_COPY, {true, false, false, false, false, false, false, false, false}},           // Copy
+        {ui::ID_EDIT_CUT, {true, true, false, false, false, false, false, false, false}},             // Cut
+        {ui::ID_EDIT_PASTE, {false, true, false, false, false, true, false, false, false}},           // Paste
+        {ID_EDIT_PASTE_TO_BIN, {false, false, false, false, false, true, false, false, false}},       // Paste to bin
+        {ID_EDIT_DELETE, {true, true, false, false, false, false, false, false, false}},              // Delete
+        {ID_CLEAR_TIMELINE, {true, true, false, false, false, false, false, false, false}},           // Clear timeline
+        {ID_CLEAR_BIN, {false, false, false, false, true, false, false, false, false}},               // Clear bin
+        {ID_CLIP_SEPARATE, {true, false, false, false, false, false, false, false, false}},           // Separate
+        {ID_BIN_AUTO_ARRANGE, {false, true, false, false, true, false, false, false, false}},         // auto-arrange
+        {ID_CLIP_TRIM, {true, true, false, false, false, false, false, false, false}},                // Trim
+        {ID_CLIP_SET_IN, {true, true, false, false, false, false, false, false, false}},              // Set in point
+        {ID_TIMELINE_JUMP, {true, false, false, false, false, false, false, false, false}},           // Jump
+        {ID_BIN_ADD_CLIP, {false, false, true, true, false, false, false, false, false}},             // Add clip to bin
+        {ID_VIEW_OPEN_KOVIDEO, {false, false, true, true, false, false, false, false, false}},        // Open KoVideo
+        {ID_VIEW_OPEN_KOAUDIO, {false, false, true, true, false, false, false, false, false}},        // Open KoAudio
+        {ID_SETTINGS_BOARD_PROPERTIES, {false, true, true, true, false, false, false, false, false}}, // KOVA Properties
+        {ID_CLOSE_EDIT_WINDOWS,
+         {false, false, false, false, false, false, true, false, false}}, // Close all edit windows
+        {ID_EXAUDIO_SEPARATE, {false, false, false, false, false, false, false, false, false}}, // Ex Audio separate
+        {ID_BIN_ARRANGE, {false, false, false, false, false, false, false, false, false}},      // arrange one clip
+        {ID_FADE_IN_HALF_SEC, {false, false, false, false, false, false, false, true, false}},  // Fade in 1/2 sec
+        {ID_FADE_IN_5_SEC, {false, false, false, false, false, false, false, true, false}},     // Fade in 5 sec
+        {ID_FADE_OUT_HALF_SEC, {false, false, false, false, false, false, false, false, true}}, // Fade out 1/2 sec
+        {ID_FADE_OUT_4_SEC, {false, false, false, false, false, false, false, false, true}},    // Fade out 4 sec
+        {ID_FADE_OUT_5_SEC, {false, false, false, false, false, false, false, false, true}},    // Fade out 5 sec
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(Enabled(c.id, Ready())) << c.id;
@@ -95,12 +98,28 @@ TEST(ViewCommandRules, TheBinMenuFollowsTheItemsKind)
         std::vector<int> grayed;
     } cases[] = {
         {0, false, "Open K&oVideo", false, {}},
-        {0, true, "Open K&oVideo", false, {32878, 32921}},
-        {1, false, "Open K&oAudio", false, {32878, 32921, 32947, 32948}},
-        {5, false, "Open K&oAudio", false, {32878, 32921, 32947, 32948}},
-        {2, false, "&Open paint soft", true, {32872, 32878, 32921}},
-        {3, false, "Set color clip setting(&X)", false, {32941, 32872, 32878, 32921}},
-        {4, false, nullptr, false, {32878, 32921, 32947, 32948, 32872}},
+        {0, true, "Open K&oVideo", false, {ID_BIN_CREATE_AVI, ID_BIN_CREATE_REF_AVI}},
+        {1,
+         false,
+         "Open K&oAudio",
+         false,
+         {ID_BIN_CREATE_AVI, ID_BIN_CREATE_REF_AVI, ID_BIN_ARRANGE, ID_BIN_ARRANGE_REVERSED}},
+        {5,
+         false,
+         "Open K&oAudio",
+         false,
+         {ID_BIN_CREATE_AVI, ID_BIN_CREATE_REF_AVI, ID_BIN_ARRANGE, ID_BIN_ARRANGE_REVERSED}},
+        {2, false, "&Open paint soft", true, {ID_BIN_PROPERTIES, ID_BIN_CREATE_AVI, ID_BIN_CREATE_REF_AVI}},
+        {3,
+         false,
+         "Set color clip setting(&X)",
+         false,
+         {ID_BIN_DELETE_FILE, ID_BIN_PROPERTIES, ID_BIN_CREATE_AVI, ID_BIN_CREATE_REF_AVI}},
+        {4,
+         false,
+         nullptr,
+         false,
+         {ID_BIN_CREATE_AVI, ID_BIN_CREATE_REF_AVI, ID_BIN_ARRANGE, ID_BIN_ARRANGE_REVERSED, ID_BIN_PROPERTIES}},
     };
     for (const auto& c : cases) {
         const BinMenuShape shape = BinMenuFor(c.kind, c.capturing);

@@ -6,6 +6,7 @@
 // view's preview follows, and Sync Rec records the timeline onto the tape.
 #include "editorapptest.h"
 #include "idleport.h"
+#include "koedit/commandids.h"
 #include "koedit/deckicons.h"
 #include "koedit/viewtoggles.h"
 #include "kovacore/kovaapi.h"
@@ -19,6 +20,7 @@
 #include "projectcommands.h"
 #include "suite/capturedialog.h"
 #include "suite/commonmem.h"
+#include "suite/deckcommands.h"
 #include "suite/siblinglink.h"
 #include "trelmview.h"
 #include "viewdeck.h"
@@ -135,18 +137,19 @@ TEST_F(ViewDeckTest, DeckBarButtonsAndSliderMoveTheDeckAndTheStatusBarFollows)
     ViewDeck& deck = view_->Deck();
     ASSERT_NE(deck.Slider(), nullptr);
     // The buttons show their drawn pictures.
-    for (int command : {32789, 32790, 32791, 32792, 32793, 32794, 32795, 32813, 32812}) {
+    for (int command : {ID_DECK_STOP, ID_DECK_PLAY, ID_DECK_PAUSE, ID_DECK_REWIND, ID_DECK_PREV_FRAME,
+                        ID_DECK_NEXT_FRAME, ID_DECK_FORWARD, ID_DECK_REC, ID_DECK_SYNC_REC}) {
         const QAction* action = frame_->ToolAction(deck.Bar(), command);
         ASSERT_NE(action, nullptr) << command;
         EXPECT_EQ(action->icon().pixmap(16, 15).toImage().convertToFormat(QImage::Format_ARGB32),
                   DeckButtonImage(command)) << command;
     }
-    Press(32790);
+    Press(ID_DECK_PLAY);
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }, 20s));
     EXPECT_TRUE(PumpUntil([&] { return frame_->PaneText(2) == "PLAY"; }, 10s)) << frame_->PaneText(2).toStdString();
     EXPECT_TRUE(PumpUntil([&] { return !frame_->PaneText(3).isEmpty(); }, 10s));
     EXPECT_TRUE(kova::test::SaveScreenshot(frame_.get(), KOEDIT_TEST_OUTPUT "/editor-capture", "deck-bar.png"));
-    Press(32791);
+    Press(ID_DECK_PAUSE);
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }, 20s));
     EXPECT_TRUE(PumpUntil([&] { return frame_->PaneText(2) == "PLAY PAUSE"; }, 10s));
 
@@ -160,15 +163,15 @@ TEST_F(ViewDeckTest, DeckBarButtonsAndSliderMoveTheDeckAndTheStatusBarFollows)
     EXPECT_EQ(track->value(), 0);
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }, 20s)) << KdvDeckStatus();
 
-    Press(32789);
+    Press(ID_DECK_STOP);
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 20s));
 }
 
 TEST_F(ViewDeckTest, ARightClickFirstPausesTheShuttlingDeckThenOpensTheMenu)
 {
-    Press(32790);
+    Press(ID_DECK_PLAY);
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }, 20s));
-    frame_->RunCommand(32888); // the jog in shuttle mode
+    frame_->RunCommand(ID_DECK_SHUTTLE_OR_JOG); // the jog in shuttle mode
     ASSERT_TRUE(view_->Deck().ShuttleMode());
     int menus = 0;
     const auto driver = OnModal([&](QWidget* w) {
@@ -194,7 +197,7 @@ TEST_F(ViewDeckTest, ARightClickFirstPausesTheShuttlingDeckThenOpensTheMenu)
 
 TEST_F(ViewDeckTest, DvPropertiesShowTheTapesRecordingDateAndTime)
 {
-    Press(32790);
+    Press(ID_DECK_PLAY);
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 7; }, 20s));
     std::string date, time, source;
     const auto driver = OnModal([&](QWidget* w) {
@@ -250,7 +253,7 @@ TEST_F(ViewDeckTest, BatchCaptureAddsTheCapturedFileToTheBinAndSyncRecPutsItOnTa
         QTest::mouseClick(dialog->ItemAs<QAbstractButton>(CaptureDialog::IDC_CAPTURE), Qt::LeftButton);
         return true;
     });
-    ASSERT_TRUE(frame_->RunCommand(32811));
+    ASSERT_TRUE(frame_->RunCommand(ID_BATCH_CAPTURE));
     watch.stop();
     EXPECT_EQ(stage, 1);
     EXPECT_FALSE(view_->Deck().Busy());
@@ -285,7 +288,7 @@ TEST_F(ViewDeckTest, BatchCaptureAddsTheCapturedFileToTheBinAndSyncRecPutsItOnTa
     sequence.SetCurrentFrame(23);
     SendMessage(frame_->Hwnd(), WM_COMMAND, KovaFrameNotify, 23);
     EXPECT_EQ(slider->value(), 23);
-    ASSERT_TRUE(frame_->RunCommand(32812));
+    ASSERT_TRUE(frame_->RunCommand(ID_DECK_SYNC_REC));
     EXPECT_TRUE(sequence.GetSyncRec());
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 5; }, 60s)) << KdvDeckStatus();
     ASSERT_TRUE(PumpUntil([&] { return !view_->Timeline()->PlayJobRunning(); }, 120s));
@@ -320,7 +323,7 @@ protected:
 
 TEST_F(FourChannelTapeTest, TracksThreeAndFourReachTheBinAsAWavOfTheTapesSamples)
 {
-    ASSERT_TRUE(frame_->RunCommand(32808));
+    ASSERT_TRUE(frame_->RunCommand(ID_SETTINGS_CAPTURE_TRACKS_3_4));
     ASSERT_TRUE(view_->Project().Toggles().Get(kToggleCaptureTracks34));
     const std::string path = Folders().Path("four.avi");
     const std::string wave = Folders().Path("four.wav");
@@ -333,7 +336,7 @@ TEST_F(FourChannelTapeTest, TracksThreeAndFourReachTheBinAsAWavOfTheTapesSamples
         QTest::mouseClick(dialog->ItemAs<QAbstractButton>(CaptureDialog::IDC_CAPTURE), Qt::LeftButton);
         return true;
     });
-    ASSERT_TRUE(frame_->RunCommand(32811));
+    ASSERT_TRUE(frame_->RunCommand(ID_BATCH_CAPTURE));
     EXPECT_EQ(port_.bin, (std::vector<std::string>{path, wave}));
 
     const std::vector<std::string> streams = mediatest::FfprobeStreams(wave);
@@ -403,14 +406,14 @@ protected:
 TEST_P(DropFrameStatusTest, ThePausedTapesPositionFollowsTheDropFrameSetting)
 {
     short h = 0, m = 0, s = 0, f = 0;
-    Press(32790);
+    Press(ID_DECK_PLAY);
     ASSERT_TRUE(PumpUntil(
         [&] {
             KdvGetTimecodePtrNoWait(&h, &m, &s, &f);
             return m == 1 && s * 30 + f >= 4;
         },
         20s));
-    Press(32791);
+    Press(ID_DECK_PAUSE);
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 10; }, 20s));
     const bool drop = GetParam() != 0;
     QString text, count;

@@ -7,6 +7,8 @@
 #include "avitest.h"
 #include "editorapptest.h"
 #include "koedit/clipbinwindow.h"
+#include "koedit/commandids.h"
+#include "platform/ui/commandids.h"
 #include "suite/commonmem.h"
 #include "koedit/textsetting.h"
 #include "koedit/timelinewindow.h"
@@ -48,17 +50,15 @@ namespace {
 
 TEST(TitleEditKeys, OnlyAltKeysAndFunctionKeysStay)
 {
-    const ui::UiAccel main[] = {{Qt::Key_Delete, 0, 32780},
-                            {Qt::Key_C, ui::FCONTROL, 57634},
-                            {Qt::Key_T, ui::FALT, 32970},
-                            {Qt::Key_Insert, ui::FSHIFT, 57637},
-                            {Qt::Key_F5, 0, 32779},
-                            {Qt::Key_D, ui::FALT | ui::FSHIFT, 32994}};
+    const ui::UiAccel main[] = {
+        {Qt::Key_Delete, 0, ID_EDIT_DELETE},       {Qt::Key_C, ui::FCONTROL, ui::ID_EDIT_COPY},
+        {Qt::Key_T, ui::FALT, ID_TITLE_EDIT_HERE}, {Qt::Key_Insert, ui::FSHIFT, ui::ID_EDIT_PASTE},
+        {Qt::Key_F5, 0, ID_TIMELINE_PLAY},         {Qt::Key_D, ui::FALT | ui::FSHIFT, ID_TITLE_PASTE}};
     const ui::AcceleratorTable kept = TitleEditAccelerators(ui::AcceleratorTable(main));
     EXPECT_EQ(kept.Entries().size(), 3u);
-    EXPECT_EQ(kept.Find(Qt::Key_T, ui::FALT), 32970);
-    EXPECT_EQ(kept.Find(Qt::Key_F5, 0), 32779);
-    EXPECT_EQ(kept.Find(Qt::Key_D, ui::FALT | ui::FSHIFT), 32994);
+    EXPECT_EQ(kept.Find(Qt::Key_T, ui::FALT), ID_TITLE_EDIT_HERE);
+    EXPECT_EQ(kept.Find(Qt::Key_F5, 0), ID_TIMELINE_PLAY);
+    EXPECT_EQ(kept.Find(Qt::Key_D, ui::FALT | ui::FSHIFT), ID_TITLE_PASTE);
     EXPECT_EQ(kept.Find(Qt::Key_Delete, 0), 0);
     EXPECT_EQ(kept.Find(Qt::Key_C, ui::FCONTROL), 0);
 }
@@ -133,11 +133,11 @@ TEST_F(ViewTitlesTest, TheTitleMenuCopiesAndAPastedTitleRendersTheSameFrames)
     EXPECT_EQ(Titles().MenuTitle(), -1);
     std::unique_ptr<QMenu> beside(Titles().BuildTitleMenu(nullptr));
     const auto enabled = [](QMenu* menu, int id) { return ui::FindMenuAction(menu, id)->isEnabled(); };
-    EXPECT_TRUE(enabled(beside.get(), kCmdEditTitle));
-    EXPECT_FALSE(enabled(beside.get(), kCmdCopyTitle));
-    EXPECT_FALSE(enabled(beside.get(), kCmdPasteTitle));
-    EXPECT_FALSE(enabled(beside.get(), kCmdSaveTitleFile));
-    EXPECT_TRUE(enabled(beside.get(), kCmdLoadTitleFile));
+    EXPECT_TRUE(enabled(beside.get(), ID_TITLE_EDIT));
+    EXPECT_FALSE(enabled(beside.get(), ID_TITLE_COPY));
+    EXPECT_FALSE(enabled(beside.get(), ID_TITLE_PASTE));
+    EXPECT_FALSE(enabled(beside.get(), ID_TITLE_SAVE_FILE));
+    EXPECT_TRUE(enabled(beside.get(), ID_TITLE_LOAD_FILE));
     // Below the Title row's band nothing is hit.
     const QPoint below = TitleRowAt(10) + QPoint(0, 20);
     EXPECT_FALSE(Titles().HitTitleForMenu(below));
@@ -155,7 +155,7 @@ TEST_F(ViewTitlesTest, TheTitleMenuCopiesAndAPastedTitleRendersTheSameFrames)
         pick.stop();
         shownInverted = timeline_->DragRect();
         EXPECT_TRUE(kova::test::SaveScreenshot(menu, KOEDIT_TEST_OUTPUT, "koedit_titlemenu.png"));
-        QAction* copy = ui::FindMenuAction(menu, kCmdCopyTitle);
+        QAction* copy = ui::FindMenuAction(menu, ID_TITLE_COPY);
         copyEnabled = copy->isEnabled();
         menu->setActiveAction(copy);
         QTest::keyClick(menu, Qt::Key_Return);
@@ -168,13 +168,13 @@ TEST_F(ViewTitlesTest, TheTitleMenuCopiesAndAPastedTitleRendersTheSameFrames)
     const TimelineGeometry& g = timeline_->Geometry();
     EXPECT_EQ(shownInverted, g.EntryRect(kTrackTitle, 5, 16));
     EXPECT_TRUE(timeline_->DragRect().isNull());
-    EXPECT_TRUE(frame_->Commands().Update(kCmdPasteTitle).enabled);
+    EXPECT_TRUE(frame_->Commands().Update(ID_TITLE_PASTE).enabled);
 
     // Pasted at frame 30: the same frames as the title's own, in and out
     // motion included; the title shows (a frame without it differs).
     timeline_->OnPositionScroll(4, 30, false);
     const std::size_t undo = UndoCount();
-    ASSERT_TRUE(frame_->RunCommand(kCmdPasteTitle));
+    ASSERT_TRUE(frame_->RunCommand(ID_TITLE_PASTE));
     ASSERT_EQ(Seq().GetTitleCount(), 2u);
     EXPECT_EQ(Seq().GetTitleView(1)->start, 30u);
     EXPECT_EQ(Seq().GetTitleView(1)->duration, 16u);
@@ -182,28 +182,28 @@ TEST_F(ViewTitlesTest, TheTitleMenuCopiesAndAPastedTitleRendersTheSameFrames)
     // Both rendered from the title menu, then compared.
     for (LONG f : {10, 35}) {
         ASSERT_TRUE(Titles().HitTitleForMenu(TitleRowAt(f)));
-        ASSERT_TRUE(frame_->RunCommand(kCmdRenderTitle));
+        ASSERT_TRUE(frame_->RunCommand(ID_TITLE_RENDER));
     }
     for (LONG k : {0, 2, 8, 15})
         EXPECT_TRUE(mediatest::SameVideoBlocks(TimelineFrame(5 + k), TimelineFrame(30 + k))) << k;
     EXPECT_FALSE(mediatest::SameVideoBlocks(TimelineFrame(13), TimelineFrame(0)));
     // Pasting where a title lies does nothing.
     timeline_->OnPositionScroll(4, 35, false);
-    EXPECT_TRUE(frame_->RunCommand(kCmdPasteTitle));
+    EXPECT_TRUE(frame_->RunCommand(ID_TITLE_PASTE));
     EXPECT_EQ(Seq().GetTitleCount(), 2u);
     EXPECT_EQ(UndoCount(), undo + 1);
 
     // Delete from the menu of the pasted one, then undo brings it back.
     ASSERT_TRUE(Titles().HitTitleForMenu(TitleRowAt(32)));
-    ASSERT_TRUE(frame_->RunCommand(kCmdDeleteTitle));
+    ASSERT_TRUE(frame_->RunCommand(ID_TITLE_DELETE));
     EXPECT_EQ(Seq().GetTitleCount(), 1u);
-    ASSERT_TRUE(frame_->RunCommand(57643));
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_EDIT_UNDO));
     EXPECT_EQ(Seq().GetTitleCount(), 2u);
 }
 
 TEST_F(ViewTitlesTest, AnEditIsOneUndoStepAndTheViewIsPutBackWhenTheEditorCloses)
 {
-    const ui::UiAccel main[] = {{Qt::Key_Delete, 0, 32780}, {Qt::Key_T, ui::FALT, 32970}};
+    const ui::UiAccel main[] = {{Qt::Key_Delete, 0, ID_EDIT_DELETE}, {Qt::Key_T, ui::FALT, ID_TITLE_EDIT_HERE}};
     frame_->SetAccelerators(ui::AcceleratorTable(main));
     ASSERT_FALSE(view_->Project().Toggles().Get(kToggleSquarePixel));
     const std::string before = TitleBytes(0);
@@ -212,7 +212,7 @@ TEST_F(ViewTitlesTest, AnEditIsOneUndoStepAndTheViewIsPutBackWhenTheEditorCloses
     // "Edit title" on the title: square pixels forced on, only the Alt keys
     // left, every title command off.
     ASSERT_TRUE(Titles().HitTitleForMenu(TitleRowAt(10)));
-    ASSERT_TRUE(frame_->RunCommand(kCmdEditTitle));
+    ASSERT_TRUE(frame_->RunCommand(ID_TITLE_EDIT));
     CTextSetting* editor = Titles().Editing().Editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(view_->Project().Toggles().Get(kToggleSquarePixel));
@@ -221,10 +221,10 @@ TEST_F(ViewTitlesTest, AnEditIsOneUndoStepAndTheViewIsPutBackWhenTheEditorCloses
     ASSERT_NE(editor->windowHandle(), nullptr);
     EXPECT_EQ(editor->windowHandle()->transientParent(), frame_->windowHandle());
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(frame_->Accelerators().Find(Qt::Key_T, ui::FALT), 32970);
+    EXPECT_EQ(frame_->Accelerators().Find(Qt::Key_T, ui::FALT), ID_TITLE_EDIT_HERE);
     EXPECT_EQ(frame_->Accelerators().Find(Qt::Key_Delete, 0), 0);
     for (int id : kTitleCommands)
-        EXPECT_EQ(frame_->Commands().Update(id).enabled, id == kCmdLoadTitleFile) << id;
+        EXPECT_EQ(frame_->Commands().Update(id).enabled, id == ID_TITLE_LOAD_FILE) << id;
 
     // Typed and accepted: the title changed, one undo step.
     ASSERT_NE(editor->Entry(), nullptr);
@@ -238,17 +238,17 @@ TEST_F(ViewTitlesTest, AnEditIsOneUndoStepAndTheViewIsPutBackWhenTheEditorCloses
     EXPECT_EQ(UndoCount(), undo + 1);
     EXPECT_TRUE(view_->Project().Document().IsModified());
     EXPECT_FALSE(view_->Project().Toggles().Get(kToggleSquarePixel));
-    EXPECT_EQ(frame_->Accelerators().Find(Qt::Key_Delete, 0), 32780);
+    EXPECT_EQ(frame_->Accelerators().Find(Qt::Key_Delete, 0), ID_EDIT_DELETE);
 
     // Undo puts the title's bytes back.
-    ASSERT_TRUE(frame_->RunCommand(57643));
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_EDIT_UNDO));
     EXPECT_TRUE(TitleBytes(0) == before);
 
     // A new title at frame 40 (Alt+T's command): no keys at all while it is
     // open; cancelled, it leaves no title and no undo step.
     timeline_->OnPositionScroll(4, 40, false);
     const std::size_t undoNow = UndoCount();
-    ASSERT_TRUE(frame_->RunCommand(kCmdEditTitleHere));
+    ASSERT_TRUE(frame_->RunCommand(ID_TITLE_EDIT_HERE));
     ASSERT_TRUE(Titles().EditorOpen());
     EXPECT_EQ(Seq().GetTitleCount(), 2u);
     EXPECT_TRUE(frame_->Accelerators().Empty());
@@ -256,12 +256,12 @@ TEST_F(ViewTitlesTest, AnEditIsOneUndoStepAndTheViewIsPutBackWhenTheEditorCloses
     Titles().Poll();
     EXPECT_EQ(Seq().GetTitleCount(), 1u);
     EXPECT_EQ(UndoCount(), undoNow);
-    EXPECT_EQ(frame_->Accelerators().Find(Qt::Key_Delete, 0), 32780);
+    EXPECT_EQ(frame_->Accelerators().Find(Qt::Key_Delete, 0), ID_EDIT_DELETE);
 
     // "Title motion": no text entry, the preview keeps its size.
     const QPoint split = view_->SplitPoint();
     ASSERT_TRUE(Titles().HitTitleForMenu(TitleRowAt(10)));
-    ASSERT_TRUE(frame_->RunCommand(kCmdTitleMotion));
+    ASSERT_TRUE(frame_->RunCommand(ID_TITLE_MOTION));
     ASSERT_TRUE(Titles().EditorOpen());
     EXPECT_FALSE(Titles().Editing().Editor()->m_textMode);
     EXPECT_EQ(view_->SplitPoint(), split);
@@ -289,7 +289,7 @@ TEST_F(ViewTitlesTest, DroppedTitleFilesStillsAndKeysGoWhereTheyBelong)
     EXPECT_EQ(UndoCount(), undo + 1);
 
     ASSERT_TRUE(Titles().HitTitleForMenu(TitleRowAt(10)));
-    ASSERT_TRUE(frame_->RunCommand(kCmdEditTitle));
+    ASSERT_TRUE(frame_->RunCommand(ID_TITLE_EDIT));
     CTextSetting* editor = Titles().Editing().Editor();
     ASSERT_NE(editor, nullptr);
     // While it is open a title file is not placed.
@@ -406,7 +406,7 @@ TEST_F(ViewTitlesTest, TheTitleKeyAndTheFadeKeysReachTheEngineAndTheBoard)
     QTest::keyClick(view_, Qt::Key_BraceRight, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(Seq().GetTransitionCount(), 2);
     EXPECT_EQ(Seq().GetTransitionLength(1), static_cast<DWORD>(total - 45));
-    ASSERT_TRUE(frame_->RunCommand(33001));
+    ASSERT_TRUE(frame_->RunCommand(ID_RENDER_ALL_EFFECTS));
 
     const auto boardShows = [&](LONG f) {
         timeline_->OnPositionScroll(4, f, false);
@@ -445,7 +445,7 @@ TEST_F(ViewTitlesTest, AStillDraggedOutOfTheBinLandsOnTheOpenCanvas)
     ASSERT_EQ(bin->Items().size(), 1u);
 
     timeline_->OnPositionScroll(4, 40, false);
-    ASSERT_TRUE(frame_->RunCommand(kCmdEditTitleHere));
+    ASSERT_TRUE(frame_->RunCommand(ID_TITLE_EDIT_HERE));
     CTextSetting* editor = Titles().Editing().Editor();
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return editor->m_active != FALSE; }, 5s));

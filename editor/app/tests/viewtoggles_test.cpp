@@ -2,6 +2,7 @@
 // the entries a DVCPRO or DVCAM board turns off.
 #include "koedit/viewtoggles.h"
 
+#include "koedit/commandids.h"
 #include "platform/profile.h"
 
 #include "kova/testsupport.h"
@@ -20,9 +21,9 @@ TEST(ViewToggles, KeptTogglesComeBackAndTheOthersDoNot)
         EXPECT_FALSE(toggles.Get(kToggleRipple));
         EXPECT_TRUE(toggles.Get(kToggleFilmStrip)); // shown until switched off
         EXPECT_FALSE(toggles.Flip(kToggleFilmStrip));
-        EXPECT_TRUE(toggles.Flip(*ViewToggles::OfCommand(32965)));
-        EXPECT_TRUE(toggles.Flip(*ViewToggles::OfCommand(33027)));
-        EXPECT_TRUE(toggles.Flip(*ViewToggles::OfCommand(32816)));
+        EXPECT_TRUE(toggles.Flip(*ViewToggles::OfCommand(ID_SETTINGS_RIPPLE)));
+        EXPECT_TRUE(toggles.Flip(*ViewToggles::OfCommand(ID_SETTINGS_WIDE)));
+        EXPECT_TRUE(toggles.Flip(*ViewToggles::OfCommand(ID_SETTINGS_CAPTURE_NO_AUDIO)));
         toggles.Set(kToggleRepeat, true); // set, not kept
         toggles.SetPlaybackRate(32016);
     }
@@ -36,16 +37,16 @@ TEST(ViewToggles, KeptTogglesComeBackAndTheOthersDoNot)
     char value[16] = {};
     GetPrivateProfileString("Config", "16by9EditMode", "", value, sizeof value, "KoEdit.ini");
     EXPECT_STREQ(value, "1");
-    EXPECT_FALSE(ViewToggles::OfCommand(32999));
+    EXPECT_FALSE(ViewToggles::OfCommand(ID_SETTINGS_EDIT_DEFAULTS));
 }
 
 TEST(ViewToggles, RatesByCommandAndValueAndTheirBoards)
 {
     const std::tuple<int, DWORD, const char*> rates[] = {
-        {32958, 48000, "48kHz 16bit"},
-        {32959, 44100, "44.1kHz 16bit"},
-        {32963, 32016, "32kHz 16bit"},
-        {32960, 32012, "32kHz 12bit"},
+        {ID_SETTINGS_AUDIO_48KHZ_16BIT, 48000, "48kHz 16bit"},
+        {ID_SETTINGS_AUDIO_44KHZ_16BIT, 44100, "44.1kHz 16bit"},
+        {ID_SETTINGS_AUDIO_32KHZ_16BIT, 32016, "32kHz 16bit"},
+        {ID_SETTINGS_AUDIO_32KHZ_12BIT, 32012, "32kHz 12bit"},
     };
     for (const auto& [command, mode, text] : rates) {
         EXPECT_EQ(ViewToggles::RateOfCommand(command), mode);

@@ -1,3 +1,4 @@
+#include "koedit/commandids.h"
 #include "koedit/timelinegeometry.h"
 
 #include <algorithm>
@@ -27,8 +28,10 @@ struct ScaleCommand {
     UINT command;
     int position;
 };
-constexpr ScaleCommand kScaleCommands[] = {{32820, 1}, {32821, 2}, {32823, 3}, {32828, 5}, {32824, 6},
-                                           {32829, 7}, {32825, 8}, {32826, 9}, {32827, kFitScalePosition}};
+constexpr ScaleCommand kScaleCommands[] = {
+    {ID_SCALE_1_FRAME, 1}, {ID_SCALE_10_FRAMES, 2}, {ID_SCALE_1_SEC, 3},
+    {ID_SCALE_5_SEC, 5},   {ID_SCALE_10_SEC, 6},    {ID_SCALE_15_SEC, 7},
+    {ID_SCALE_30_SEC, 8},  {ID_SCALE_1_MIN, 9},     {ID_SCALE_FIT, kFitScalePosition}};
 
 // The right end of each label-click zone and the position it picks.
 struct LabelZone {

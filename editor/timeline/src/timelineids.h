@@ -3,8 +3,9 @@
 // clip types.
 #pragma once
 
-#include "suite/commonmem.h"
+#include "koedit/commandids.h"
 #include "koedit/timelinegeometry.h"
+#include "suite/commonmem.h"
 #include "platform/wintypes.h"
 
 namespace koedit {
@@ -16,7 +17,6 @@ inline constexpr DWORD kDriverPaused = 514;
 
 inline constexpr WPARAM kPlayDoneCommand = 32770;
 inline constexpr WPARAM kScrubDoneCommand = 32771;
-inline constexpr WPARAM kPlayCommand = 32779;
 
 // The Ex Audio row (0 or 1) of an Ex Audio track id.
 inline LONG ExRow(int track) { return track - kTrackExAudio1; }

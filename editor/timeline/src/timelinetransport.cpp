@@ -2,6 +2,7 @@
 // scroll animations that send the frames entering the strip to the board.
 #include "koedit/timelinewindow.h"
 
+#include "koedit/commandids.h"
 #include "timelineids.h"
 
 #include "kovacore/kovaapi.h"
@@ -361,7 +362,7 @@ void TimelineWindow::OnPositionScroll(int code, LONG position, bool restart)
     }
     UpdateRecInfoAtPosition();
     if (restart && a == kStatePlaying && !b)
-        PostMessage(Hwnd(), WM_COMMAND, kPlayCommand, 0);
+        PostMessage(Hwnd(), WM_COMMAND, ID_TIMELINE_PLAY, 0);
 }
 
 // ---- Frame steps ----
@@ -389,7 +390,7 @@ void TimelineWindow::StepOneForward()
     const LONG q = CurrentFrame();
     const auto r = static_cast<LONG>(g.LastVisibleFrame());
     const LONG last = FrameCount() - 1;
-    m_sequence.StepForward(kPlayCommand);
+    m_sequence.StepForward(ID_TIMELINE_PLAY);
     const LONG p = CurrentFrame();
     // A step during a trim takes the dragged edge along.
     if (m_dragMode == kDragStartEdge || m_dragMode == kDragEndEdge || m_dragMode == kDragTitleInEffect ||
@@ -429,7 +430,7 @@ void TimelineWindow::StepOneBack()
     m_outputMark = m_sequence.GetNextOutputFrame();
     TimelineGeometry& g = geometry_;
     const DWORD first = g.FirstFrame();
-    m_sequence.StepBackward(kPlayCommand);
+    m_sequence.StepBackward(ID_TIMELINE_PLAY);
     const LONG p = CurrentFrame();
     // A step during a trim takes the dragged edge along.
     if (m_dragMode == kDragStartEdge || m_dragMode == kDragEndEdge || m_dragMode == kDragTitleInEffect ||

@@ -1,4 +1,5 @@
 // The timeline window: construction, layout, the time scale and painting.
+#include "koedit/commandids.h"
 #include "koedit/editorprofile.h"
 #include "koedit/timelinewindow.h"
 
@@ -65,7 +66,7 @@ TimelineWindow::TimelineWindow(QWidget* parent, TimelineHost* host)
     binding_ = new QtWindowBinding(this, "TimelinePnl", [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
         if (message == WM_COMMAND && (wParam == kPlayDoneCommand || wParam == kScrubDoneCommand))
             AfterPlay();
-        else if (message == WM_COMMAND && wParam == kPlayCommand)
+        else if (message == WM_COMMAND && wParam == ID_TIMELINE_PLAY)
             Play();
         else if (message == WM_COMMAND && wParam == kDeviceNotice && m_playJobRunning)
             FollowPlayback();

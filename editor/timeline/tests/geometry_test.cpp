@@ -1,6 +1,7 @@
 // The timeline's geometry as tables: rows for every scroll, frames to x
 // and back at each scale, scale steps and labels, label zones, entry
 // rectangles, mouse areas and ticks, on NTSC and PAL, small and normal.
+#include "koedit/commandids.h"
 #include "koedit/timelinegeometry.h"
 
 #include <gtest/gtest.h>
@@ -188,8 +189,9 @@ TEST(TimelineGeometryTest, ScaleSteps)
     struct Command {
         UINT id;
         int position;
-    } commands[] = {{32820, 1}, {32821, 2}, {32823, 3}, {32828, 5}, {32824, 6},
-                    {32829, 7}, {32825, 8}, {32826, 9}, {32827, 10}, {32822, 0}};
+    } commands[] = {{ID_SCALE_1_FRAME, 1}, {ID_SCALE_10_FRAMES, 2},    {ID_SCALE_1_SEC, 3},  {ID_SCALE_5_SEC, 5},
+                    {ID_SCALE_10_SEC, 6},  {ID_SCALE_15_SEC, 7},       {ID_SCALE_30_SEC, 8}, {ID_SCALE_1_MIN, 9},
+                    {ID_SCALE_FIT, 10},    {ID_SCALE_10_FRAMES + 1, 0}};
     for (const Command& c : commands)
         EXPECT_EQ(TimelineGeometry::PositionOfCommand(c.id), c.position) << c.id;
 }

@@ -1,3 +1,4 @@
+#include "koedit/commandids.h"
 #include "koedit/titlemenu.h"
 
 namespace koedit {
@@ -9,19 +10,19 @@ namespace {
 // copied title, and the others a title that the menu was opened on.
 bool UpdateRule(int id, const TitleMenuState& s)
 {
-    if (id == kCmdLoadTitleFile)
+    if (id == ID_TITLE_LOAD_FILE)
         return true;
     if (s.editorOpen)
         return false;
     switch (id) {
-    case kCmdEditTitleHere: return s.timelineOpen && !s.syncRec;
-    case kCmdEditTitle: return s.titleHit || (s.timelineOpen && !s.syncRec);
-    case kCmdPasteTitle: return s.copied;
-    case kCmdTitleMotion:
-    case kCmdRenderTitle:
-    case kCmdCopyTitle:
-    case kCmdDeleteTitle:
-    case kCmdSaveTitleFile: return s.titleHit;
+    case ID_TITLE_EDIT_HERE: return s.timelineOpen && !s.syncRec;
+    case ID_TITLE_EDIT: return s.titleHit || (s.timelineOpen && !s.syncRec);
+    case ID_TITLE_PASTE: return s.copied;
+    case ID_TITLE_MOTION:
+    case ID_TITLE_RENDER:
+    case ID_TITLE_COPY:
+    case ID_TITLE_DELETE:
+    case ID_TITLE_SAVE_FILE: return s.titleHit;
     default: return false;
     }
 }
@@ -34,7 +35,7 @@ bool TitleCommandEnabled(int id, const TitleMenuState& s, bool inTitleMenu)
         return false;
     // Opened on the row where no title lies, the menu makes new titles and
     // pastes only while the view is not busy.
-    if (inTitleMenu && !s.titleHit && (id == kCmdEditTitle || id == kCmdPasteTitle))
+    if (inTitleMenu && !s.titleHit && (id == ID_TITLE_EDIT || id == ID_TITLE_PASTE))
         return !s.busy;
     return true;
 }

@@ -75,8 +75,9 @@ public:
     void RepaintStatus() { update(QRect(0, 195, 260, 110)); }
     // The view's own time-code form changed (board property sheet).
     void SetDropFrame(bool on);
-    // The jog and shuttle commands: 32786 and 32787 (one wheel step from the
-    // keyboard), 32788 (jog mode), 32789 (play or pause).
+    // The jog and shuttle commands: ID_JOG_STEP_TOWARD and ID_JOG_STEP_AWAY
+    // (one wheel step from the keyboard), ID_JOG_TOGGLE (jog mode) and
+    // ID_JOG_PLAY_PAUSE (play or pause).
     void OnJogCommand(int id);
     bool JogMode() const { return wheel_.JogMode(); }
 

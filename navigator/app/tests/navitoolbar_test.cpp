@@ -1,7 +1,9 @@
 // The main frame's tool bar of bitmap buttons: its places docked on each
 // edge, the commands its buttons post, their enabling by the frame's rule,
 // their prompts and tips, and a picture of it.
+#include "konavi/commandids.h"
 #include "navitoolbar.h"
+#include "platform/ui/commandids.h"
 #include "platform/window.h"
 #include "suite/bitmapbutton.h"
 
@@ -84,7 +86,7 @@ TEST_F(NaviToolBarTest, PlacesForEachDocking)
 // rule disables greys its button, which then posts nothing.
 TEST_F(NaviToolBarTest, CommandsEnablingAndPrompts)
 {
-    const std::set<int> disabled{57637, 3050};
+    const std::set<int> disabled{ui::ID_EDIT_PASTE, ID_LIST_COMMENTS};
     bar_->enabled = [&](int command) { return disabled.count(command) == 0; };
     QString prompt = "unset";
     bar_->prompt = [&](const QString& text) { prompt = text; };
@@ -103,7 +105,7 @@ TEST_F(NaviToolBarTest, CommandsEnablingAndPrompts)
         5s));
     QTest::qWait(50);
     DispatchPosted();
-    EXPECT_EQ(commands_, (std::vector<int>{3000, 57607}));
+    EXPECT_EQ(commands_, (std::vector<int>{ID_LIST_ADD, ui::ID_FILE_PRINT}));
 
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(bar_->Button(0), &enter);

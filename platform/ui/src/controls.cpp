@@ -188,6 +188,17 @@ Trackbar::Trackbar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
     });
 }
 
+Trackbar* MakePositionSlider(QWidget* parent)
+{
+    auto* slider = new Trackbar(parent);
+    slider->setObjectName("PositionSlider");
+    slider->setTickInterval(300);
+    slider->setSingleStep(1);
+    slider->setPageStep(300);
+    slider->setRange(0, 0);
+    return slider;
+}
+
 void Trackbar::SetSelection(int start, int end)
 {
     selStart_ = start;

@@ -254,6 +254,12 @@ void FrameWindow::EmbedControl(QToolBar* bar, int index, QWidget* control)
     bar->removeAction(old);
 }
 
+void FrameWindow::RouteBarToggle(int id, QToolBar* bar)
+{
+    commands_.On(id, [bar] { bar->setVisible(!bar->isVisible()); });
+    commands_.OnUpdate(id, [bar](CmdUi& cmd) { cmd.SetCheck(bar->isVisible()); });
+}
+
 QAction* FrameWindow::ToolAction(QToolBar* bar, int id) const
 {
     for (QAction* a : bar->actions())

@@ -2,6 +2,7 @@
 // the frame's menus, tool bars, status panes, accelerators, private command
 // numbers and timers, property sheets, dropped files, the recent-file
 // list and the splash window.
+#include "platform/ui/commandids.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/progress.h"
@@ -219,6 +220,20 @@ TEST(UiFrame, CommandsArriveFromMenusKeysToolBarsAndOtherThreads)
     EXPECT_EQ(frame.timers.front(), 2u);
 }
 
+TEST(UiFrame, ABarToggleShowsAndHidesItsBarCheckedWhileShown)
+{
+    TestFrame frame;
+    frame.RouteBarToggle(ui::ID_VIEW_TOOLBAR, frame.bar);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    EXPECT_TRUE(frame.Commands().Update(ui::ID_VIEW_TOOLBAR).checked);
+    for (const bool shown : {false, true}) {
+        ASSERT_TRUE(frame.RunCommand(ui::ID_VIEW_TOOLBAR));
+        EXPECT_EQ(frame.bar->isVisible(), shown);
+        EXPECT_EQ(frame.Commands().Update(ui::ID_VIEW_TOOLBAR).checked, shown);
+    }
+}
+
 TEST(UiFrame, DroppedUriListsArriveAsLocalPaths)
 {
     TestFrame frame;
@@ -250,6 +265,23 @@ TEST(UiTrackbar, SelectionRangeIsDrawnAlongTheGroove)
     EXPECT_NE(plain, selected);
     bar.ClearSelection();
     EXPECT_EQ(bar.grab().toImage(), plain);
+}
+
+TEST(UiTrackbar, ThePositionSliderStepsAFrameAndPagesThreeHundred)
+{
+    QWidget parent;
+    ui::Trackbar* slider = ui::MakePositionSlider(&parent);
+    EXPECT_EQ(parent.findChild<ui::Trackbar*>("PositionSlider"), slider);
+    EXPECT_EQ(slider->maximum(), 0) << "empty until something opens";
+    std::vector<WORD> codes;
+    slider->scrolled = [&](WORD code, int) { codes.push_back(code); };
+    slider->setRange(0, 1000);
+    slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(slider->value(), 1);
+    slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(slider->value(), 301);
+    EXPECT_EQ(slider->tickInterval(), 300);
+    EXPECT_EQ(codes, (std::vector<WORD>{SB_LINERIGHT, SB_PAGERIGHT}));
 }
 
 class ValuePage : public ui::PropertyPage {

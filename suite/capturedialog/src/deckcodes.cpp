@@ -3,6 +3,7 @@
 #include "dv/dvformat.h"
 #include "kovacore/kovaapi.h"
 #include "media/timecode.h"
+#include "suite/deckcommands.h"
 
 #include <algorithm>
 #include <array>
@@ -147,13 +148,20 @@ DeckProgram ButtonProgram(DeckButton button, int mode, bool extended)
 bool ViewDeckButton(int command, DeckButton* button)
 {
     static const std::pair<int, DeckButton> kView[] = {
-        {32789, DeckButton::Stop},      {32790, DeckButton::Play},
-        {32791, DeckButton::Pause},     {32813, DeckButton::Rec},
-        {32797, DeckButton::Speed1_10}, {32796, DeckButton::Speed1_5},
-        {32800, DeckButton::SpeedX1},   {32798, DeckButton::SpeedX2},
-        {32799, DeckButton::SpeedX20},  {32792, DeckButton::Rewind},
-        {32795, DeckButton::Forward},   {32793, DeckButton::PrevFrame},
-        {32794, DeckButton::NextFrame}, {32890, DeckButton::PlayPauseToggle},
+        {ID_DECK_STOP, DeckButton::Stop},
+        {ID_DECK_PLAY, DeckButton::Play},
+        {ID_DECK_PAUSE, DeckButton::Pause},
+        {ID_DECK_REC, DeckButton::Rec},
+        {ID_DECK_SLOW_1_10, DeckButton::Speed1_10},
+        {ID_DECK_SLOW_1_5, DeckButton::Speed1_5},
+        {ID_DECK_SPEED_X1, DeckButton::SpeedX1},
+        {ID_DECK_FAST_X2, DeckButton::SpeedX2},
+        {ID_DECK_FAST_X20, DeckButton::SpeedX20},
+        {ID_DECK_REWIND, DeckButton::Rewind},
+        {ID_DECK_FORWARD, DeckButton::Forward},
+        {ID_DECK_PREV_FRAME, DeckButton::PrevFrame},
+        {ID_DECK_NEXT_FRAME, DeckButton::NextFrame},
+        {ID_DECK_PLAY_PAUSE, DeckButton::PlayPauseToggle},
     };
     for (const auto& [id, b] : kView)
         if (id == command) {

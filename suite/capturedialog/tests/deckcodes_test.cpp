@@ -2,6 +2,7 @@
 // the jog's notch timing, the bounded waits, and the offset and mode texts,
 // against a deck that answers from a table.
 #include "suite/deckcodes.h"
+#include "suite/deckcommands.h"
 #include "suite/deckslider.h"
 
 #include <gtest/gtest.h>
@@ -112,9 +113,9 @@ TEST(DeckCodes, ExtendedCodesAreFixedWhateverTheMode)
     EXPECT_EQ(SentBy(ButtonProgram(B::PlayPauseToggle, 21, true)), std::vector<DWORD>{69});
     EXPECT_EQ(SentBy(ButtonProgram(B::PlayPauseToggle, 2, true)), std::vector<DWORD>{70});
     DeckButton b;
-    ASSERT_TRUE(ViewDeckButton(32796, &b));
+    ASSERT_TRUE(ViewDeckButton(ID_DECK_SLOW_1_5, &b));
     EXPECT_EQ(b, B::Speed1_5);
-    EXPECT_FALSE(ViewDeckButton(32811, &b));
+    EXPECT_FALSE(ViewDeckButton(ID_DECK_SYNC_REC, &b));
 }
 
 TEST(DeckCodes, ShuttleLadderGivesCodesAndCaptions)

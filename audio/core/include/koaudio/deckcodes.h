@@ -19,7 +19,8 @@ struct DeckStep {
 };
 using DeckPlan = std::vector<DeckStep>;
 
-// The plan of a transport command (32789 .. 32800, 32813, 32890) in a mode;
+// The plan of a transport command (a koedit::DeckCommand from ID_DECK_STOP to
+// ID_DECK_SPEED_X1, ID_DECK_REC or ID_DECK_PLAY_PAUSE) in a mode;
 // empty for a command that is none of them.
 DeckPlan TransportPlan(int command, DWORD mode, bool avc);
 

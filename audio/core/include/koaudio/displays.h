@@ -36,7 +36,7 @@ LONG ParseLimitText(const std::string& text, const TimeBase& base);
 // bytes, the bytes rounded down to 64 KB less the 44-byte header.
 LONG FreeCaptureFrames(ULONGLONG freeBytes, bool pal);
 
-// Home (32834) and End (32837) with the trim range in..out; in and out both
+// Home (ID_PLAY_TOP_FRAME) and End (ID_PLAY_END_FRAME) with the trim range in..out; in and out both
 // 0 is no range.
 LONG HomeTarget(LONG in, LONG out, LONG current);
 LONG EndTarget(LONG in, LONG out, LONG current, LONG lastFrame);

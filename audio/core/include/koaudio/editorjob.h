@@ -18,14 +18,14 @@ public:
     std::optional<koedit::LinkRecord> Take(HWND mainWindow);
     bool Serving() const { return index_ >= 0; }
     int Index() const { return index_; }
-    // The record's in and out after the editor's 32765; none without a job.
+    // The record's in and out after the editor's link update; none without a job.
     std::optional<std::pair<LONG, LONG>> Reread() const;
     // Frees the record (state 0) and ends the job.
     void Leave();
 
     // Sends in and out: into the served record while it still names
     // mainWindow, else with path through the header. The window to tell
-    // with 32765; 0 when the editor is not running or out is before in.
+    // with a link update; 0 when the editor is not running or out is before in.
     HWND SendPoints(HWND mainWindow, const std::string& path, LONG in, LONG out);
     // The editor's main window from the header.
     HWND EditorWindow() const { return memory_.Valid() ? memory_.TargetWindow() : 0; }

@@ -15,8 +15,8 @@ namespace kovideo {
 class DVDeckCtrl : public QWidget, public ui::MessageTarget {
 public:
     // queryDeckMode: the application's deck-mode check (0 lets guarded
-    // commands through). owner gets Sync Rec (32825) and, before a command
-    // that needs the board, the stop command (32815).
+    // commands through). owner gets Sync Rec (ID_SYNC_REC) and, before a command
+    // that needs the board, the stop command (ID_STOP).
     DVDeckCtrl(QWidget* parent, QPoint topLeft, HWND owner, std::function<int()> queryDeckMode);
 
     void SetSyncRecEnabled(bool enabled);

@@ -34,8 +34,8 @@ WheelDecision RouteWheel(const WheelState& state, bool towardsUser);
 // Key codes as the system gives them: 0xDB and 0xDD are the keys right of
 // P ("[" and "]" on a US keyboard).
 inline constexpr int kVkOem4 = 0xDB, kVkOem6 = 0xDD;
-// The default fade command of a key: Ctrl with 0xDB fade in (32981), Ctrl
-// and Shift with 0xDD fade out (32982); 0 for any other key.
+// The default fade command of a key: Ctrl with 0xDB fade in (ID_FADE_IN_DEFAULT), Ctrl
+// and Shift with 0xDD fade out (ID_FADE_OUT_DEFAULT); 0 for any other key.
 int FadeCommandOfKey(int virtualKey, bool ctrl, bool shift);
 
 // A middle-button press and its release (the frame sees them as cursor

@@ -11,17 +11,17 @@
 namespace koedit {
 
 enum ViewToggle : int {
-    kToggleRepeat,          // 32864 "Repeat"
-    kToggleSquarePixel,     // 32860 "SquarePixel"
-    kToggleTracks34,        // 32845 "TransitChnnel34"
-    kToggleCaptureTracks34, // 32808, not kept
-    kToggleNoAudio,         // 32816, not kept
-    kToggleSyncCamcoder,    // 32859 "SyncCamcoder"
-    kToggleSeparate,        // 32885 "SeparateCapture"
-    kToggleRipple,          // 32965 "RippleEdit"
-    kToggleFixedMainAV,     // 32985 "FixedMainAV"
-    kToggleFilmStrip,       // 33024 "ShowFilmStrip"
-    kToggleWide,            // 33027 "16by9EditMode"
+    kToggleRepeat,          // ID_SETTINGS_REPEAT "Repeat"
+    kToggleSquarePixel,     // ID_SETTINGS_SQUARE_PIXEL "SquarePixel"
+    kToggleTracks34,        // ID_SETTINGS_RECORD_TRACKS_3_4 "TransitChnnel34"
+    kToggleCaptureTracks34, // ID_SETTINGS_CAPTURE_TRACKS_3_4, not kept
+    kToggleNoAudio,         // ID_SETTINGS_CAPTURE_NO_AUDIO, not kept
+    kToggleSyncCamcoder,    // ID_SETTINGS_CAPTURE_WHILE_RECORDING "SyncCamcoder"
+    kToggleSeparate,        // ID_SETTINGS_CAPTURE_REF_AVI "SeparateCapture"
+    kToggleRipple,          // ID_SETTINGS_RIPPLE "RippleEdit"
+    kToggleFixedMainAV,     // ID_SETTINGS_FIXED_MAIN_AV "FixedMainAV"
+    kToggleFilmStrip,       // ID_SETTINGS_FILM_STRIP "ShowFilmStrip"
+    kToggleWide,            // ID_SETTINGS_WIDE "16by9EditMode"
     kToggleCount,
 };
 
@@ -36,8 +36,8 @@ public:
 
     // The toggle of a menu command, or nothing.
     static std::optional<ViewToggle> OfCommand(int command);
-    // The playback audio mode of a rate command (32958, 32959, 32963,
-    // 32960), or 0.
+    // The playback audio mode of a rate command (ID_SETTINGS_AUDIO_48KHZ_16BIT, ID_SETTINGS_AUDIO_44KHZ_16BIT,
+    // ID_SETTINGS_AUDIO_32KHZ_16BIT, ID_SETTINGS_AUDIO_32KHZ_12BIT), or 0.
     static DWORD RateOfCommand(int command);
     // 32012, 32016 and 44100 stay; anything else is 48000.
     static DWORD RateOfValue(DWORD value);

@@ -4,6 +4,7 @@
 // pulls frame by frame; when they are offered; and what the user is told.
 #pragma once
 
+#include "koedit/commandids.h"
 #include "platform/wintypes.h"
 
 #include <ctime>
@@ -12,12 +13,6 @@
 class CMltAvi;
 
 namespace koedit {
-
-enum : UINT {
-    ID_FILE_CREATE_MPEG = 33055,
-    ID_FILE_CREATE_ASF = 33066,
-    ID_FILE_CREATE_QUICKTIME = 33069,
-};
 
 // What the commands reach of the editor and the board.
 class ExportHost {

@@ -4,6 +4,7 @@
 // as a plain class that the dialog shows.
 #pragma once
 
+#include "koedit/commandids.h"
 #include "media/copythread.h"
 
 #include <functional>
@@ -13,15 +14,6 @@
 class CMltAvi;
 
 namespace koedit {
-
-enum : UINT {
-    ID_BIN_CREATE_AVI = 32878,
-    ID_BIN_CREATE_REF_AVI = 32921,
-    ID_CLIP_CREATE_AVI = 32923,
-    ID_CLIP_CREATE_REF_AVI = 32924,
-    ID_TIMELINE_CREATE_AVI = 32956,
-    ID_TIMELINE_CREATE_REF_AVI = 32955,
-};
 
 // The save dialog's title for a clip or the timeline, complete or reference.
 const char* SaveClipTitle(bool timeline, bool reference);

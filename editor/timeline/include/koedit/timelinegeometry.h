@@ -133,7 +133,7 @@ public:
     static int PositionOfLabelClick(int x);
     // Fit: frames per cell so that the sequence end fits in the cells.
     DWORD FitStep(LONG sequenceEnd) const;
-    // The scale command of a menu id (32820 ...); 0 for another id,
+    // The scale command of a menu id (ID_SCALE_1_FRAME ...); 0 for another id,
     // kFitScalePosition for 32827.
     static int PositionOfCommand(UINT command);
 

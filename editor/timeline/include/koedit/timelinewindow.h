@@ -156,7 +156,7 @@ public:
     void SetFilmStripShown(bool shown);
     void SetScale(DWORD framesPerCell);
     void FitScale();
-    // A scale menu command (32820 ...).
+    // A scale menu command (ID_SCALE_1_FRAME ...).
     void ScaleCommand(UINT command);
     int ScaleSliderPosition() const;
     void SetTrackScroll(int rows);

@@ -1,25 +1,15 @@
 // The title commands of the main view and the title menu that a right click
-// in the Title row opens: their numbers, when each is enabled, and the hit
+// in the Title row opens: which they are, when each is enabled, and the hit
 // band of the Title row. No display needed.
 #pragma once
 
+#include "koedit/commandids.h"
+
 namespace koedit {
 
-enum TitleCommand : int {
-    kCmdEditTitleHere = 32970, // "Edit title(&K)" (Alt+T): the title at the position, else a new one
-    kCmdEditTitle = 32975,     // "&Edit title"
-    kCmdTitleMotion = 32977,   // "&Title motion"
-    kCmdRenderTitle = 32974,   // "&Render"
-    kCmdCopyTitle = 32993,     // "&Copy title"
-    kCmdPasteTitle = 32994,    // "Paste title(&B)" (Alt+D)
-    kCmdDeleteTitle = 32976,   // "&Delete title"
-    kCmdSaveTitleFile = 33029, // "&Save to file..."
-    kCmdLoadTitleFile = 33030, // "&Load from file..."
-};
-
-inline constexpr int kTitleCommands[] = {kCmdEditTitleHere, kCmdEditTitle,    kCmdTitleMotion,
-                                         kCmdRenderTitle,   kCmdCopyTitle,    kCmdPasteTitle,
-                                         kCmdDeleteTitle,   kCmdSaveTitleFile, kCmdLoadTitleFile};
+inline constexpr int kTitleCommands[] = {ID_TITLE_EDIT_HERE, ID_TITLE_EDIT,      ID_TITLE_MOTION,
+                                         ID_TITLE_RENDER,    ID_TITLE_COPY,      ID_TITLE_PASTE,
+                                         ID_TITLE_DELETE,    ID_TITLE_SAVE_FILE, ID_TITLE_LOAD_FILE};
 
 // What the enable rules look at.
 struct TitleMenuState {

@@ -53,7 +53,7 @@ enum class DeckButton {
 };
 // extended: the device API's device-independent codes (adjustment 266).
 DeckProgram ButtonProgram(DeckButton button, int mode, bool extended);
-// The view's transport command ids (32789 ...) as buttons; false for others.
+// The view's deck commands (DeckCommand) as buttons; false for others.
 bool ViewDeckButton(int command, DeckButton* button);
 
 // One shuttle step in the direction by the present mode; the label the

@@ -134,6 +134,11 @@ private:
     int selStart_ = 0, selEnd_ = -1;
 };
 
+// The position slider of a clip or a timeline as every application shows it:
+// a frame a step, a tick and a page every 300 frames, empty until something
+// opens. Tests find it by its name, "PositionSlider".
+Trackbar* MakePositionSlider(QWidget* parent);
+
 // A sunken frame, optionally showing a picture at (1, 1) of its client area;
 // mouse presses, moves and releases are reported.
 class FrameControl : public QFrame {

@@ -99,6 +99,8 @@ public:
     QToolBar* AddToolBar(const QString& title, const UiToolButton* buttons, int count, Qt::ToolBarArea area);
     // Puts a control in place of the button at index (counting separators).
     void EmbedControl(QToolBar* bar, int index, QWidget* control);
+    // A command that shows or hides a tool bar, checked while the bar shows.
+    void RouteBarToggle(int id, QToolBar* bar);
     QAction* ToolAction(QToolBar* bar, int id) const;
     void SetStatusPanes(const UiStatusPane* panes, int count);
     int PaneCount() const { return static_cast<int>(panes_.size()); }
