@@ -32,6 +32,8 @@ struct FakeCapture {
     std::atomic<bool> ended{false};
     std::atomic<DWORD> busySeenDuringCapture{0};
     std::atomic<DWORD> waits{0};
+    // Each job that asks the board to begin waits here until the test lets it on.
+    mediatest::Turnstile beginAsked;
     // When `stopAt` frames have arrived, eight more arrive at once and the
     // job is asked to stop, as a user would with frames still in the ring.
     CAVIThread* stopTarget = nullptr;
@@ -50,7 +52,10 @@ void InstallCapture(FakeCapture& fake)
     link.GetDmaBufferLength = []() -> DWORD { return 32 * 120000; };
     link.KdvGetDriverState = []() -> DWORD { return g_capture->begun && !g_capture->ended ? 257 : 0; };
     link.KdvIsConnectedDV2 = []() -> DWORD { return 1; };
-    link.KdvBeginCapture = []() -> BOOL { return !g_capture->beginFails; };
+    link.KdvBeginCapture = []() -> BOOL {
+        g_capture->beginAsked.Pass();
+        return !g_capture->beginFails;
+    };
     link.KdvStartCapture = []() -> BOOL { return g_capture->begun = true; };
     link.KdvStopCapture = []() -> BOOL { return TRUE; };
     link.KdvEndCapture = []() -> BOOL { return g_capture->ended = true; };
@@ -101,12 +106,20 @@ protected:
         MediaTest::TearDown();
     }
 
-    // Runs a capture job to its end message.
-    void Capture(CAVIThread& thread, const std::string& path)
+    // Runs a capture job to its end message. A job that asks the board to
+    // begin is held there while a second start is refused; one that ends
+    // before may already be over, when a second start would be taken.
+    void Capture(CAVIThread& thread, const std::string& path, bool asksTheBoard = true)
     {
         job = &thread;
+        const int pass = fake.beginAsked.Reached() + 1;
         ASSERT_TRUE(thread.StartJob(kJobCapture, path, 0, window));
-        EXPECT_FALSE(thread.StartJob(kJobCapture, path, 0, window));
+        if (asksTheBoard) {
+            // Nothing may return before the release: the thread's destructor waits for the job.
+            EXPECT_TRUE(mediatest::WaitDispatching([&] { return fake.beginAsked.Reached() == pass; }));
+            EXPECT_FALSE(thread.StartJob(kJobCapture, path, 0, window));
+            fake.beginAsked.Release();
+        }
         ASSERT_TRUE(mediatest::WaitDispatching([&] { return !commands.empty(); }));
     }
 
@@ -285,7 +298,7 @@ TEST_F(CaptureTest, ATargetThatCannotBeMadeIsReportedWithItsCause)
     for (const Case& c : cases) {
         CAVIThread thread;
         commands.clear();
-        Capture(thread, c.path);
+        Capture(thread, c.path, false);
         EXPECT_EQ(commands, std::vector<WPARAM>{kCaptureEndedCommand}) << c.what;
         EXPECT_FALSE(fake.begun) << c.what;
         const auto reports = TakeReports();

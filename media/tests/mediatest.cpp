@@ -161,6 +161,28 @@ bool WaitDispatching(const std::function<bool()>& condition, std::chrono::millis
         timeout);
 }
 
+void Turnstile::Pass(std::chrono::milliseconds bound)
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    const int pass = ++reached_;
+    released_.wait_for(hold, bound, [&] { return releases_ >= pass; });
+}
+
+int Turnstile::Reached()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return reached_;
+}
+
+void Turnstile::Release()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        ++releases_;
+    }
+    released_.notify_all();
+}
+
 bool RunJobToEnd(CAVIThread& thread, LONG mode, const std::string& path, WPARAM endCommand,
                  std::chrono::milliseconds limit)
 {

@@ -9,9 +9,11 @@
 #include "platform/wintypes.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,24 @@ void DispatchMessages();
 // jobs report to a window of the thread that started them.
 bool WaitDispatching(const std::function<bool()>& condition,
                      std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// Where a job's thread stops until the test lets it on: each Release lets
+// one pass through, so a test knows a job it holds is still running.
+class Turnstile {
+public:
+    // On the job's thread: waits for a Release of its own, at most
+    // `bound`, so that a test whose hold went wrong fails instead of hanging.
+    void Pass(std::chrono::milliseconds bound = std::chrono::seconds(30));
+    // How many passes have reached it.
+    int Reached();
+    void Release();
+
+private:
+    std::mutex lock_;
+    std::condition_variable released_;
+    int reached_ = 0;
+    int releases_ = 0;
+};
 
 // Starts a job reporting to a window of its own and waits up to limit for
 // its end message endCommand; whether that came (false when the job did not

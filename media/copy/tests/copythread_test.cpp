@@ -69,17 +69,13 @@ protected:
         ASSERT_NE(mediatest::WriteClipFile(path, frames, maxPerFile), 0u);
         ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
     }
-    // Runs a copy to its end message; a second start meanwhile is refused,
-    // except for a copy that may end before it (one that cannot begin).
-    void Copy(CCopyThread& copy, LONG mode, const std::string& from, LONG in, LONG out, const std::string& to,
-              bool mayEndAtOnce = false)
+    // Runs a copy to its end message.
+    void Copy(CCopyThread& copy, LONG mode, const std::string& from, LONG in, LONG out, const std::string& to)
     {
         commands.clear();
         job = &copy;
         copy.SetSource(from, in, out);
         ASSERT_TRUE(copy.StartJob(mode, to, 0, window));
-        if (!mayEndAtOnce)
-            EXPECT_FALSE(copy.StartJob(mode, to, 0, window));
         ASSERT_TRUE(mediatest::WaitDispatching([&] { return !commands.empty(); }));
         EXPECT_EQ(commands, std::vector<WPARAM>{kCaptureEndedCommand});
         EXPECT_FALSE(busyAtMessage);
@@ -306,6 +302,50 @@ TEST_F(CopyTest, AStoppedCopyIsFinishedAndGoesBackToTheInPoint)
     ExpectPictures(path, 5, 30);
 }
 
+// Waits before it copies until the test lets it on.
+class HeldCopy : public CCopyThread {
+public:
+    explicit HeldCopy(mediatest::Turnstile& turnstile) : turnstile_(turnstile) {}
+    void CopyClipRange() override
+    {
+        turnstile_.Pass();
+        CCopyThread::CopyClipRange();
+    }
+
+private:
+    mediatest::Turnstile& turnstile_;
+};
+
+TEST_F(CopyTest, ASecondStartIsRefusedWhileACopyRunsAndTakenAfterItsEnd)
+{
+    mediatest::Turnstile turnstile;
+    HeldCopy copy(turnstile);
+    job = &copy;
+    copy.SetSource(source, 0, 59);
+    const std::string path = Folders().Path("held.avi");
+    const std::string refused = Folders().Path("refused.avi");
+    ASSERT_TRUE(copy.StartJob(kJobCopy, path, 0, window));
+    // Nothing may return before the release: the copy's destructor waits for its job.
+    EXPECT_TRUE(mediatest::WaitDispatching([&] { return turnstile.Reached() == 1; }));
+    EXPECT_TRUE(copy.IsBusy());
+    for (LONG mode : {LONG{kJobCopy}, kJobReferenceCopy})
+        EXPECT_FALSE(copy.StartJob(mode, refused, 0, window)) << mode;
+    turnstile.Release();
+    ASSERT_TRUE(mediatest::WaitDispatching([&] { return !commands.empty(); }));
+    EXPECT_EQ(commands, std::vector<WPARAM>{kCaptureEndedCommand});
+    EXPECT_FALSE(busyAtMessage);
+    EXPECT_TRUE(TakeReports().empty());
+    EXPECT_FALSE(FileExists(refused));
+    ExpectPictures(path, 0, 60);
+
+    // Once the end message is in, the next start is taken.
+    turnstile.Release();
+    const std::string next = Folders().Path("next.avi");
+    Copy(copy, kJobReferenceCopy, source, 0, 59, next);
+    EXPECT_TRUE(TakeReports().empty());
+    mediatest::ExpectReadsBack(next, frames, 60);
+}
+
 TEST_F(CopyTest, WriteFailuresAreReportedAndWhatReachedTheDiskStaysPlayable)
 {
     struct Case {
@@ -345,7 +385,7 @@ TEST_F(CopyTest, ACopyThatCannotBeginIsReported)
     };
     for (const Case& c : cases) {
         CCopyThread copy;
-        Copy(copy, kJobCopy, c.from, 0, 9, c.to, true);
+        Copy(copy, kJobCopy, c.from, 0, 9, c.to);
         const auto reports = TakeReports();
         ASSERT_EQ(reports.size(), 1u) << c.from;
         EXPECT_EQ(reports[0].message, "The system cannot find the file specified.");
