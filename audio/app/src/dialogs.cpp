@@ -181,7 +181,8 @@ void ShowAboutBox(QWidget* parent, const std::string& openDir, bool pal, bool dr
     if (freeBytes == 0 && !std::filesystem::exists(folder))
         box.SetItemText(1001, "Unknown");
     else
-        box.SetItemText(1001, QString::asprintf("%llu KB (%s)", freeBytes / 1024, folder.c_str()));
+        box.SetItemText(1001, QString::asprintf("%llu KB (%s)", static_cast<unsigned long long>(freeBytes / 1024),
+                                                folder.c_str()));
     box.SetItemText(1002, QString::fromStdString(FrameWithCountText(FreeCaptureFrames(freeBytes, pal),
                                                                     TimeBase{pal, dropFrame})));
     box.DoModal();

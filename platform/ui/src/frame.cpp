@@ -138,7 +138,7 @@ FrameWindow::FrameWindow(const std::string& className)
     qApp->installEventFilter(this);
     // The program's activation, as the system reports it to its top windows.
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) { OnActivateApp(state == Qt::ApplicationActive); });
+            [this](Qt::ApplicationState state) { ActivationChanged(state == Qt::ApplicationActive); });
     // The update step runs while the program idles, as often as a person
     // could notice.
     auto* idle = new QTimer(this);
@@ -172,6 +172,7 @@ LRESULT FrameWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnTimer(wParam);
         return 0;
     case WM_ACTIVATEAPP:
+        activation_.Told(wParam != 0);
         OnActivateApp(wParam != 0);
         return 0;
     case WM_CLOSE:
@@ -304,10 +305,56 @@ void FrameWindow::UpdateCommands()
                 ApplyUpdate(a, commands_.Update(id));
 }
 
+void FrameWindow::ActivationChanged(bool active)
+{
+    switch (activation_.Changed(active, ActivationRule::Clock::now())) {
+    case ActivationRule::Step::Deliver:
+        OnActivateApp(active);
+        break;
+    case ActivationRule::Step::TakeBack:
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->activateWindow();
+        else
+            activateWindow();
+        break;
+    case ActivationRule::Step::Ignore:
+        break;
+    }
+}
+
+// The dialogs and windows this frame owns, from shown to activated or gone.
+void FrameWindow::FollowOwnedWindow(QObject* watched, QEvent::Type type)
+{
+    if (type == QEvent::Hide || type == QEvent::Destroy) {
+        activation_.Gone(watched, ActivationRule::Clock::now());
+        return;
+    }
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || !w->isWindow() || w == this || !w->parentWidget() || w->parentWidget()->window() != this)
+        return;
+    if (w->windowType() != Qt::Dialog && w->windowType() != Qt::Window)
+        return;
+    if (type == QEvent::Show)
+        activation_.Shown(w);
+    else
+        activation_.Activated(w);
+}
+
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::Wheel)
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+    case QEvent::Hide:
+    case QEvent::Destroy:
+        FollowOwnedWindow(watched, event->type());
         return QMainWindow::eventFilter(watched, event);
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+        break;
+    default:
+        return QMainWindow::eventFilter(watched, event);
+    }
     // Keys and wheel turns of this window only, not those of its dialogs.
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -164,7 +165,37 @@ protected:
         KillTimer(Hwnd(), id);
     }
     void OnDropFiles(const std::vector<std::string>& paths) override { dropped = paths; }
+    void OnActivateApp(bool active) override { activations.push_back(active); }
+
+public:
+    std::vector<bool> activations;
 };
+
+// A dialog shown and ended before the window system activated it (a job
+// that ends at once) leaves the program active and the frame told nothing:
+// the system's activation of the gone dialog arrives with no window.
+TEST(UiFrame, ADialogEndedBeforeItWasActivatedLeavesTheProgramActive)
+{
+    TestFrame frame;
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == frame.windowHandle(); }, 5000));
+    SendMessage(frame.Hwnd(), WM_ACTIVATEAPP, 1, 0);
+    frame.activations.clear();
+
+    std::vector<Qt::ApplicationState> reported;
+    const QMetaObject::Connection watch = QObject::connect(
+        qApp, &QGuiApplication::applicationStateChanged, [&](Qt::ApplicationState state) { reported.push_back(state); });
+    auto* dialog = new QDialog(&frame);
+    dialog->show();
+    delete dialog;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.empty(); }, 5000)) << "the dialog's activation never came";
+    EXPECT_EQ(reported.front(), Qt::ApplicationInactive);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == frame.windowHandle(); }, 5000));
+    EXPECT_EQ(qApp->applicationState(), Qt::ApplicationActive);
+    EXPECT_EQ(frame.activations, std::vector<bool>{});
+    QObject::disconnect(watch);
+}
 
 TEST(UiFrame, CommandsArriveFromMenusKeysToolBarsAndOtherThreads)
 {

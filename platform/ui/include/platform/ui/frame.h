@@ -8,10 +8,12 @@
 #pragma once
 
 #include "platform/qtwindow.h"
+#include "platform/ui/activation.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/recentfiles.h"
 #include "platform/ui/strings.h"
 
+#include <QEvent>
 #include <QMainWindow>
 
 #include <functional>
@@ -133,6 +135,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void ActivationChanged(bool active);
+    void FollowOwnedWindow(QObject* watched, QEvent::Type type);
+
+    ActivationRule activation_;
     CommandRouter commands_;
     AcceleratorTable accelerators_;
     std::vector<QToolBar*> toolBars_;
