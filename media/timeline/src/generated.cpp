@@ -8,7 +8,6 @@
 #include "media/enginemessages.h"
 #include "platform/lasterror.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <strings.h>
 #include <sys/stat.h>
@@ -79,7 +78,7 @@ void CMltAvi::KeepRenderedEffectFiles()
             file = std::make_unique<CNoBufferingFile>();
         file->Open(*name, CNoBufferingFile::modeRead);
     };
-    for (TransitionEntry& transition : transitions)
+    for (CTransitionList::Entry& transition : transitions)
         if (transition.rendered)
             keep(transition.fileName.get(), transition.file);
     for (CTitleList::Entry& title : titles)
@@ -93,7 +92,7 @@ void CMltAvi::ListGeneratedClipFiles(std::vector<std::string>& list) const
     for (const auto& clip : clipPool)
         if (IsGeneratedClip(clip.get()) && EndsInDvf(clip->clipFile.GetFileName()))
             list.push_back(clip->clipFile.GetFileName());
-    for (const TransitionEntry& transition : transitions)
+    for (const CTransitionList::Entry& transition : transitions)
         if (transition.rendered && transition.fileName)
             list.push_back(*transition.fileName);
     for (const CTitleList::Entry& title : titles)
@@ -114,7 +113,7 @@ void CMltAvi::DeleteGeneratedClipFiles()
             unlink(name->c_str());
         rendered = 0;
     };
-    for (TransitionEntry& transition : transitions)
+    for (CTransitionList::Entry& transition : transitions)
         if (transition.rendered)
             drop(transition.fileName, transition.file, transition.rendered);
     for (CTitleList::Entry& title : titles)
@@ -261,8 +260,7 @@ BOOL CMltAvi::HasUnrenderedEffects() const
 {
     if (GetMainCount() == 0 || GetSyncRec())
         return FALSE;
-    return std::any_of(transitions.begin(), transitions.end(), [](const auto& t) { return t.rendered == 0; }) ||
-           titles.AnyUnrendered();
+    return transitions.AnyUnrendered() || titles.AnyUnrendered();
 }
 
 BOOL CMltAvi::CanRender() const

@@ -230,18 +230,13 @@ LONG CMltAvi::GetMainEntryStart(LONG index, DWORD* duration, std::string* path) 
 {
     if (index < 0)
         return -1;
-    const DWORD n = std::min(static_cast<DWORD>(index), GetMainCount());
-    DWORD start = 0;
-    for (DWORD i = 0; i < n; ++i)
-        start += mainTrack[i].duration;
-    start -= GetTransitionOverlapBefore(static_cast<LONG>(n));
     if (static_cast<DWORD>(index) < GetMainCount()) {
         if (duration)
             *duration = mainTrack[index].duration;
         if (path)
             *path = mainTrack[index].clip->clipPath;
     }
-    return static_cast<LONG>(start);
+    return transitions.EntryStart(index);
 }
 
 CAVIThread* CMltAvi::GetMainEntryClip(LONG index, DWORD* in, DWORD* out) const

@@ -22,8 +22,8 @@ CMltAvi::CMltAvi()
 {
     const BOOL pal = EngineCall<&EngineDeviceLink::KdvGetAdjustment>(kAdjustVideoStandard) == 1;
     fieldRate = pal ? 50 : 60;
-    overscanWidth = GetPrivateProfileInt("KOVA", "OverScanX", 672, "tirvane.ini");
-    overscanHeight = GetPrivateProfileInt("KOVA", "OverScanY", pal ? 538 : 452, "tirvane.ini");
+    transitions.SetSafeArea(GetPrivateProfileInt("KOVA", "OverScanX", 672, "tirvane.ini"),
+                            GetPrivateProfileInt("KOVA", "OverScanY", pal ? 538 : 452, "tirvane.ini"));
     dualProcessor = std::thread::hardware_concurrency() >= 2 ? 1 : 0;
     // Every system this runs on is past the old window-message behaviour.
     newerSystem = 1;

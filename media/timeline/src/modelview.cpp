@@ -57,9 +57,9 @@ std::optional<CMltAvi::EntryView> CMltAvi::GetRowEntry(LONG row, LONG index) con
 
 std::optional<CMltAvi::TransitionView> CMltAvi::GetTransitionView(LONG k) const
 {
-    if (!IsTransitionValid(k))
+    if (!transitions.Valid(k))
         return std::nullopt;
-    const TransitionEntry& t = transitions[k];
+    const CTransitionList::Entry& t = transitions[k];
     TransitionView view;
     view.a = static_cast<LONG>(t.a);
     view.b = static_cast<LONG>(t.b);

@@ -312,7 +312,7 @@ void CMltAvi::PlaySequence()
     while (PumpOneMessage()) {
     }
     PropagateModeToClips(kJobNone, 0);
-    transitionCache.clear();
+    transitions.ClearCache();
     ClosePcAudio();
 }
 

@@ -149,7 +149,7 @@ BOOL CMltAvi::ReadRenderRecord(CNoBufferingFile* file, LONG record, BYTE* buffer
 
 BOOL CMltAvi::ReadRenderedTransitionFrame(BYTE* buffer, LONG k, LONG frame)
 {
-    if (!IsTransitionValid(k) || !transitions[k].file)
+    if (!transitions.Valid(k) || !transitions[k].file)
         return FALSE;
     LONG start = 0, end = 0;
     GetTransitionRange(k, &start, &end);
@@ -317,7 +317,7 @@ void CMltAvi::HoldRenderWorker()
 
 BOOL CMltAvi::BeginTransitionRun(LONG k, BOOL ownBuffers)
 {
-    if (!IsTransitionValid(k) || !transitions[k].effect)
+    if (!transitions.Valid(k) || !transitions[k].effect)
         return FALSE;
     const DWORD length = GetTransitionLength(k);
     std::string path;

@@ -199,7 +199,7 @@ void CMltAvi::StartScrub()
     ringFrames = ring;
     PropagateModeToClips(kJobNone, 0);
     scrubMode = FALSE;
-    transitionCache.clear();
+    transitions.ClearCache();
 }
 
 void CMltAvi::ScrubLoop()

@@ -11,12 +11,11 @@
 // scrub job; the worker thread of a run only reads it.
 #pragma once
 
-#include "media/audiolevel.h"
-#include "media/avithread.h"
 #include "media/effectengine.h"
-#include "media/effectparam.h"
+#include "media/mainentry.h"
 #include "media/sndthread.h"
 #include "media/titlelist.h"
+#include "media/transitionlist.h"
 #include "titles/titleobj.h"
 #include "platform/bitmapinfo.h"
 
@@ -39,15 +38,6 @@ constexpr LONG kStillFrameCount = 0x3FFFFFFF;
 constexpr LONG kStartLevelPoint = -2;
 constexpr LONG kEndLevelPoint = -3;
 
-// One Main AV entry: its clip's frames in .. in + duration - 1 and the
-// level envelope over them.
-struct MainEntry {
-    CAVIThread* clip = nullptr;
-    DWORD in = 0;
-    DWORD duration = 0;
-    std::unique_ptr<CAviAudioLevel> level;
-};
-
 // One entry of a free track, with its own timeline start.
 template <class Clip>
 struct FreeEntry {
@@ -67,18 +57,6 @@ struct FreeTrack {
 
     DWORD Count() const { return static_cast<DWORD>(entries.size()); }
     bool Valid(LONG index) const { return index >= 0 && static_cast<DWORD>(index) < Count(); }
-};
-
-// A transition: the end of Main AV entry a overlaps the start of b.
-struct TransitionEntry {
-    DWORD a = 0;       // Main AV entry before the overlap
-    DWORD offset = 0;  // frames of A shown before it
-    DWORD b = 0;       // entry after the overlap
-    WORD aSide = 0;    // 1: the overlap shows and finds A
-    std::unique_ptr<CEffectParam> effect;
-    std::unique_ptr<std::string> fileName; // of the rendered file
-    std::unique_ptr<CNoBufferingFile> file; // open while rendered
-    WORD rendered = 0; // the file holds every frame
 };
 
 // An item of the batch capture list: its tape in frame (-1: none) and its
@@ -229,11 +207,15 @@ public:
     // instead of the system's.
     void SetMissingMediaNotice(BOOL on) { missingMediaNotice = on ? 1 : 0; }
     // While set no transition or title is found at any frame.
-    void SetEffectsOff(BOOL on) { effectsOff = on ? 1 : 0; }
+    void SetEffectsOff(BOOL on)
+    {
+        effectsOff = on ? 1 : 0;
+        transitions.SetEffectsOff(on);
+    }
     // While set discarding a rendered transition or title does nothing.
     void SetDiscardHold(BOOL on)
     {
-        discardHold = on ? 1 : 0;
+        transitions.SetDiscardHold(on);
         titles.SetDiscardHold(on);
     }
     // Row 1 goes to the second stereo pair when the output is 32 kHz
@@ -738,21 +720,9 @@ private:
 
     // The transition plug-ins, loaded by the constructor.
     CEffectEngineDriver effectDriver;
-    // The transitions, sorted by A entry.
-    std::vector<TransitionEntry> transitions;
-    // The first and last frame of each transition for a run, and the job
-    // thread's last lookup: frame (-1 after a rebuild), index, found flag.
-    struct TransitionSpan {
-        DWORD start = 0;
-        DWORD end = 0;
-    };
-    std::vector<TransitionSpan> transitionCache;
-    DWORD transitionMemoFrame = 0xFFFFFFFF;
-    DWORD transitionMemoIndex = 0xFFFFFFFF;
-    DWORD transitionMemoFound = 0;
-    // The thread the timeline was made on (the user-interface thread); the
-    // memo belongs to the other thread of a run.
-    std::thread::id transitionOwnerThread = std::this_thread::get_id();
+    // The transitions over Main AV; a play or scrub reads their ranges from
+    // the frame cache built for it.
+    CTransitionList transitions{mainTrack, [this] { return IsTransitionCacheInUse(); }};
 
     FreeTrack<CAVIThread> insertTrack;
 
@@ -770,12 +740,9 @@ private:
     DWORD clipsChanged = 0;       // output and audio probing wait for revalidation
     DWORD lastRevalidation = 0;
     DWORD fieldRate = 60;         // 50 PAL, 60 NTSC
-    DWORD overscanWidth = 672;
-    DWORD overscanHeight = 452;
     DWORD dualProcessor = 0;
     DWORD newerSystem = 1;
-    DWORD effectsOff = 0;  // SetEffectsOff
-    DWORD discardHold = 0; // SetDiscardHold, for the transitions
+    DWORD effectsOff = 0; // SetEffectsOff, for the titles
 
     CTitleList titles;
 
@@ -873,24 +840,13 @@ private:
     Envelope InsertEnvelope(LONG entry) const;
     Envelope ExAudioEnvelope(LONG row, LONG entry) const;
 
-    // Transitions: k within the list; its range computed from the entries;
-    // the frame cache consulted; the last entry its overlap reaches.
-    BOOL IsTransitionValid(LONG k) const;
     BOOL IsTitleValid(LONG index) const;
-    void ComputeTransitionRange(LONG k, LONG* start, LONG* end);
+    // A play or scrub runs: the transitions' ranges come from its cache.
     BOOL IsTransitionCacheInUse() const;
-    DWORD GetTransitionLastEntry(LONG k) const;
-    void InvalidateTitlesOver(LONG start, LONG end);
-    void EraseTransition(LONG k);
-    // Cross-fade points taken off before a transition moves: the sides whose
-    // point was found, and its level.
-    struct LiftedLevelPoints {
-        BOOL onA = FALSE;
-        BOOL onB = FALSE;
-        WORD levelA = 0;
-        WORD levelB = 0;
-    };
-    LiftedLevelPoints LiftTransitionLevelPoints(LONG k);
+    // What a transition edit did to the sequence, followed in order: the
+    // titles over a changed picture discarded, the frame count and what
+    // comes later moved along.
+    void FollowTransitionEdits(const CTransitionList::SequenceEdits& edits);
     // The settings dialog with its preview reading transition (-1: none).
     int RunTransitionDialog(CEffectParam& record, LONG transition, LONG length, const std::string& name, HWND parent);
 
