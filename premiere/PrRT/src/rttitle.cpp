@@ -4,6 +4,7 @@
 #include "geometry.h"
 #include "moduleinstance.h"
 #include "placeholder.h"
+#include "rtsegment.h"
 
 #include "platform/fourcc.h"
 
