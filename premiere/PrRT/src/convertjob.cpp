@@ -1,6 +1,6 @@
 #include "convertjob.h"
 
-#include "module.h"
+#include "rtcontext.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -234,8 +234,7 @@ void ConvertField(const FrameConvertJob& job, int field, RtConvertVariant varian
     }
 }
 
-void ConvertField(const FrameConvertJob& job, int field)
+RtConvertVariant ConvertVariantFor(const RtCpuCaps& caps)
 {
-    const RtCpuCaps& caps = RtCpuFlags();
-    ConvertField(job, field, caps.sseInteger || caps.mmx ? RtConvertVariant::kVector : RtConvertVariant::kPlain);
+    return caps.sseInteger || caps.mmx ? RtConvertVariant::kVector : RtConvertVariant::kPlain;
 }

@@ -27,6 +27,8 @@ struct FrameConvertJob {
     LONG mode;
 };
 
-// One field of the job, with the variant the processor selects.
-void ConvertField(const FrameConvertJob& job, int field);
+struct RtCpuCaps;
+
+// The variant the processor's features select.
+RtConvertVariant ConvertVariantFor(const RtCpuCaps& caps);
 void ConvertField(const FrameConvertJob& job, int field, RtConvertVariant variant);

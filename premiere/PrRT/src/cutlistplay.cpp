@@ -9,6 +9,7 @@
 #include "frameconv.h"
 #include "geometry.h"
 #include "module.h"
+#include "moduleinstance.h"
 #include "placeholder.h"
 #include "rtstrings.h"
 
@@ -21,17 +22,7 @@
 #include <cstring>
 #include <thread>
 
-namespace {
-
-LONG g_appliedQuality = -1;
-
-} // namespace
-
-std::recursive_mutex& FrameLock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
+std::recursive_mutex& FrameLock() { return RtInstance().frameLock; }
 
 void RtCutList::SetCurrent(LONG frame)
 {
@@ -323,7 +314,8 @@ void RtCutList::ApplyOutputSettings(const void* block)
     AdoptPrefs(block);
     const LONG q = static_cast<LONG>(GetPrivateProfileInt("Premiere", "OverlayQuality", 0, "tirvane.ini"));
     const LONG flags = sourceFlags_ != 0 ? sourceFlags_ : ProjectFlags();
-    if ((flags != appliedFlags_ || q != g_appliedQuality) && device_) {
+    LONG& appliedQuality = RtInstance().appliedQuality;
+    if ((flags != appliedFlags_ || q != appliedQuality) && device_) {
         device_->Enable(Window(), FALSE);
         const int mode = ((flags >> 3) & 1) | (q == 1 ? 4 : q == 2 ? 6 : 0);
         const int rate = flags & 0x10 ? 48000 : flags & 0x20 ? 44100 : flags & 0x40 ? 32000 : 48000;
@@ -332,5 +324,5 @@ void RtCutList::ApplyOutputSettings(const void* block)
             device_->Enable(Window(), displayFlag_);
     }
     appliedFlags_ = flags;
-    g_appliedQuality = q;
+    appliedQuality = q;
 }

@@ -5,6 +5,7 @@
 #include "fileclip.h"
 #include "geometry.h"
 #include "module.h"
+#include "moduleinstance.h"
 #include "placeholder.h"
 #include "rtstrings.h"
 
@@ -12,14 +13,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::atomic<LONG> g_references{0};
-RtGeometry g_geometry;
-std::unique_ptr<RtEngine> g_engine;
+RtEngineHost& Host() { return RtInstance().engine; }
+// Null while no cut list holds the engine.
+RtEngine* TheEngine() { return Host().engine.get(); }
 
 // How long the threads get to reach one state together.
 constexpr int kGatherPolls = 500;
@@ -37,7 +39,7 @@ template <class Pred> bool Poll(Pred done, int polls = kGatherPolls)
 // The render, reader and decoder threads of every stream.
 template <class F> void ForEachWorker(F f)
 {
-    RtEngine& e = *g_engine;
+    RtEngine& e = *TheEngine();
     f(e.render);
     f(e.reader);
     for (LONG j = 0; j < e.streamCount; ++j)
@@ -53,7 +55,7 @@ bool AllIn(LONG state)
 
 void ResetBankEvents()
 {
-    RtEngine& e = *g_engine;
+    RtEngine& e = *TheEngine();
     for (int b = 0; b < kBanks; ++b) {
         e.bankFree[b].Reset();
         e.bankReady[b].Reset();
@@ -75,31 +77,32 @@ template <class F> bool Twice(F f)
 
 void StartThreads()
 {
-    RtEngine& e = *g_engine;
+    RtEngine& e = *TheEngine();
     for (LONG j = 0; j < e.streamCount; ++j) {
         e.streams[j].ring.assign(kRingSlots * kRingFrameBytes, 0);
         for (auto& f : e.streams[j].slotFrame)
             f = kEmptySlot;
-        e.streams[j].worker.thread = std::thread(DecoderThread, static_cast<int>(j));
+        e.streams[j].worker.thread = std::thread(DecoderThread, std::ref(e), static_cast<int>(j));
     }
-    e.render.thread = std::thread(RenderThread);
-    e.reader.thread = std::thread(ReaderThread);
+    e.render.thread = std::thread(RenderThread, std::ref(e));
+    e.reader.thread = std::thread(ReaderThread, std::ref(e));
 }
 
 } // namespace
 
-RtEngine& Engine() { return *g_engine; }
+RtEngine& Engine() { return *TheEngine(); }
 
-RtGeometry& Geometry() { return g_geometry; }
+RtGeometry& Geometry() { return Host().geometry; }
 
 void SetGeometry(BOOL pal, int dvFormat)
 {
-    g_geometry.pal = pal;
-    g_geometry.dvFormat = dvFormat;
-    g_geometry.width = 720;
-    g_geometry.height = pal ? 576 : 480;
-    g_geometry.pictureSize = std::size_t(g_geometry.width) * g_geometry.height * 2;
-    g_geometry.dvFrameSize = pal ? 144000 : 120000;
+    RtGeometry& g = Host().geometry;
+    g.pal = pal;
+    g.dvFormat = dvFormat;
+    g.width = 720;
+    g.height = pal ? 576 : 480;
+    g.pictureSize = std::size_t(g.width) * g.height * 2;
+    g.dvFrameSize = pal ? 144000 : 120000;
 }
 
 int RingSlot(LONG frame, LONG rate)
@@ -119,7 +122,7 @@ bool EndsBank(LONG frame, LONG rate, LONG out)
 
 void SetEveryEvent()
 {
-    RtEngine& e = *g_engine;
+    RtEngine& e = *TheEngine();
     for (int b = 0; b < kBanks; ++b) {
         e.bankFree[b].Set();
         e.bankReady[b].Set();
@@ -130,9 +133,9 @@ void SetEveryEvent()
     }
 }
 
-bool SuspendSelf(RtWorker& worker)
+bool SuspendSelf(const RtEngine& e, RtWorker& worker)
 {
-    while (!g_engine->terminate.load())
+    while (!e.terminate.load())
         if (worker.resume.Wait(100))
             return true;
     return false;
@@ -140,12 +143,13 @@ bool SuspendSelf(RtWorker& worker)
 
 void AcquireEngine(HostServices*, HostUtilityTable*, HalDevice* device)
 {
-    if (g_references++ > 0)
+    RtEngineHost& host = Host();
+    if (host.references++ > 0)
         return;
     TagPrefs(TRUE);
-    g_engine = std::make_unique<RtEngine>();
-    RtEngine& e = *g_engine;
-    e.fieldPair = std::make_unique<RtFieldPair>();
+    host.engine = std::make_unique<RtEngine>();
+    RtEngine& e = *host.engine;
+    e.fieldPair = std::make_unique<RtFieldPair>(ConvertVariantFor(RtCpuFlags()));
     e.device = device;
     const BoardDescription* board = device ? device->GetBoardDescription() : nullptr;
     e.caps = board ? board->caps2 : 0;
@@ -158,11 +162,12 @@ void AcquireEngine(HostServices*, HostUtilityTable*, HalDevice* device)
 
 BOOL ReleaseEngine(BOOL force)
 {
-    if (g_references == 0 || (--g_references > 0 && !force))
+    RtEngineHost& host = Host();
+    if (host.references == 0 || (--host.references > 0 && !force))
         return FALSE;
-    g_references = 0;
+    host.references = 0;
     TagPrefs(FALSE);
-    RtEngine& e = *g_engine;
+    RtEngine& e = *host.engine;
     e.terminate = true;
     e.stop = true;
     e.start.Set();
@@ -172,24 +177,24 @@ BOOL ReleaseEngine(BOOL force)
         if (w.thread.joinable())
             w.thread.join();
     });
-    g_engine.reset();
+    host.engine.reset();
     FreePlaceholders();
     return TRUE;
 }
 
-LONG EngineReferences() { return g_references; }
+LONG EngineReferences() { return Host().references; }
 
-BOOL EngineExists() { return g_engine != nullptr; }
+BOOL EngineExists() { return TheEngine() != nullptr; }
 
-LONG EngineStreams() { return g_engine ? g_engine->streamCount : 0; }
+LONG EngineStreams() { return TheEngine() ? TheEngine()->streamCount : 0; }
 
-RtFieldPair& FieldPair() { return *g_engine->fieldPair; }
+RtFieldPair& FieldPair() { return *TheEngine()->fieldPair; }
 
 BOOL StopAllThreads()
 {
-    if (!g_engine)
+    if (!TheEngine())
         return TRUE;
-    RtEngine& e = *g_engine;
+    RtEngine& e = *TheEngine();
     std::lock_guard hold(e.threadControl);
     if (AllIn(kThreadStop))
         return TRUE;
@@ -206,9 +211,9 @@ BOOL StopAllThreads()
 
 BOOL ParkAllThreads()
 {
-    if (!g_engine)
+    if (!TheEngine())
         return TRUE;
-    RtEngine& e = *g_engine;
+    RtEngine& e = *TheEngine();
     std::lock_guard hold(e.threadControl);
     if (AllIn(kThreadPark))
         return TRUE;
@@ -228,9 +233,9 @@ BOOL ParkAllThreads()
 
 BOOL StartPlay(RtCutList* list, LONG in, LONG current, LONG out, BOOL loop, LONG rate, LONG repeat)
 {
-    if (!g_engine || !list->Device())
+    if (!TheEngine() || !list->Device())
         return FALSE;
-    RtEngine& e = *g_engine;
+    RtEngine& e = *TheEngine();
     HalDevice* device = list->Device();
     if (list->SingleFile() && list->ServicesVersion() >= 3)
         in = list->KeepFirstInPoint(in);
@@ -286,9 +291,9 @@ BOOL StartPlay(RtCutList* list, LONG in, LONG current, LONG out, BOOL loop, LONG
 
 void ChangeRate(RtCutList* list, LONG in, LONG current, LONG out, BOOL loop, LONG rate, LONG repeat)
 {
-    if (!g_engine || g_engine->render.state.load() == kThreadPostRun)
+    if (!TheEngine() || TheEngine()->render.state.load() == kThreadPostRun)
         return;
-    RtEngine& e = *g_engine;
+    RtEngine& e = *TheEngine();
     std::lock_guard hold(FrameLock());
     e.rateChange = true;
     ParkAllThreads();
@@ -304,9 +309,9 @@ void ChangeRate(RtCutList* list, LONG in, LONG current, LONG out, BOOL loop, LON
 
 void StopPlay(RtCutList* list)
 {
-    if (!g_engine)
+    if (!TheEngine())
         return;
-    RtEngine& e = *g_engine;
+    RtEngine& e = *TheEngine();
     Poll([&] { return !e.rateChange.load(); });
     const bool stopped = e.stop.load();
     bool still = false;
@@ -336,13 +341,13 @@ void StopPlay(RtCutList* list)
 
 void StopService()
 {
-    if (!g_engine)
+    if (!TheEngine())
         return;
-    g_engine->stopReason = kStopUser;
+    TheEngine()->stopReason = kStopUser;
     StopAllThreads();
 }
 
-LONG RenderState() { return g_engine ? g_engine->render.state.load() : kThreadStop; }
+LONG RenderState() { return TheEngine() ? TheEngine()->render.state.load() : kThreadStop; }
 
 BOOL PassRunning()
 {
@@ -350,21 +355,21 @@ BOOL PassRunning()
     return s == kThreadRun || s == kThreadPostRun;
 }
 
-BOOL RateChanging() { return g_engine && g_engine->rateChange.load(); }
+BOOL RateChanging() { return TheEngine() && TheEngine()->rateChange.load(); }
 
-LONG StopReason() { return g_engine ? g_engine->stopReason.load() : kStopNone; }
+LONG StopReason() { return TheEngine() ? TheEngine()->stopReason.load() : kStopNone; }
 
-LONG PlayRate() { return g_engine ? g_engine->range.rate : 1; }
+LONG PlayRate() { return TheEngine() ? TheEngine()->range.rate : 1; }
 
-LONG PlayCurrent() { return g_engine ? g_engine->range.current : 0; }
+LONG PlayCurrent() { return TheEngine() ? TheEngine()->range.current : 0; }
 
-BOOL DriMode() { return g_engine && g_engine->driMode.load(); }
+BOOL DriMode() { return TheEngine() && TheEngine()->driMode.load(); }
 
-RtCutList* PlayingCutList() { return g_engine ? g_engine->current.load() : nullptr; }
+RtCutList* PlayingCutList() { return TheEngine() ? TheEngine()->current.load() : nullptr; }
 
 void SubmitDecode(LONG stream, RtFileClip* clip)
 {
-    RtStream& s = g_engine->streams[stream];
+    RtStream& s = TheEngine()->streams[stream];
     s.clip = clip;
     s.job.Set();
     if (s.worker.state.load() == kThreadStop)
@@ -373,7 +378,7 @@ void SubmitDecode(LONG stream, RtFileClip* clip)
 
 BOOL WaitDecode(LONG stream)
 {
-    RtEngine& e = *g_engine;
+    RtEngine& e = *TheEngine();
     for (int i = 0; i < 50; ++i) {
         if (e.streams[stream].done.Wait(100))
             return TRUE;
@@ -385,7 +390,7 @@ BOOL WaitDecode(LONG stream)
 
 LONG PositionFromPlayed(RtCutList& list, LONG n)
 {
-    const RtPlayRange& r = g_engine->range;
+    const RtPlayRange& r = TheEngine()->range;
     if (n < 0 || r.in == r.out)
         return list.CurrentFrame();
     return r.in + (r.current + n * r.rate / r.repeat - r.in) % (r.out - r.in);
@@ -398,6 +403,6 @@ void UpdatePositionFromDevice(RtCutList& list)
 
 BYTE* RingSlotBuffer(LONG stream, LONG frame)
 {
-    RtEngine& e = *g_engine;
+    RtEngine& e = *TheEngine();
     return e.streams[stream].ring.data() + std::size_t(RingSlot(frame, e.range.rate)) * kRingFrameBytes;
 }

@@ -1,4 +1,4 @@
-// The playback engine's module-wide state, shared by its control side
+// The playback engine's state, one per loaded module, shared by its control side
 // (engine.cpp) and its threads (enginethreads.cpp). Flags and states that
 // the threads poll across each other are atomics.
 #pragma once
@@ -93,13 +93,13 @@ bool EndsBank(LONG frame, LONG rate, LONG out);
 // frame is before out in the direction of play.
 inline bool Before(LONG frame, LONG out, LONG rate) { return rate < 0 ? frame > out : frame < out; }
 
-// The thread bodies.
-void RenderThread();
-void ReaderThread();
-void DecoderThread(int stream);
+// The thread bodies, each given the engine it runs in.
+void RenderThread(RtEngine& e);
+void ReaderThread(RtEngine& e);
+void DecoderThread(RtEngine& e, int stream);
 
 // A thread in STOP waits here until resumed (or the engine ends); FALSE on
 // termination.
-bool SuspendSelf(RtWorker& worker);
+bool SuspendSelf(const RtEngine& e, RtWorker& worker);
 // Sets every event of the engine once.
 void SetEveryEvent();

@@ -23,25 +23,23 @@ using namespace std::chrono_literals;
 constexpr int kDrainStallPolls = 300;
 
 // A thread's PARK and STOP: FALSE when the engine ends.
-bool ParkOrStop(RtWorker& w)
+bool ParkOrStop(RtEngine& e, RtWorker& w)
 {
-    RtEngine& e = Engine();
     w.state = kThreadPark;
     while (!e.start.Wait(100))
         if (e.terminate.load())
             return false;
     if (e.stop.load()) {
         w.state = kThreadStop;
-        if (!SuspendSelf(w))
+        if (!SuspendSelf(e, w))
             return false;
     }
     return !e.terminate.load();
 }
 
 // Waits for an event until it is set or the pass is stopped; FALSE on a stop.
-bool WaitOrStop(RtEvent& event)
+bool WaitOrStop(const RtEngine& e, RtEvent& event)
 {
-    RtEngine& e = Engine();
     while (!event.Wait(100))
         if (e.stop.load() || e.terminate.load())
             return false;
@@ -74,6 +72,7 @@ template <class F> void WalkSegments(RtCutList& list, const RtPlayRange& r, F f)
 
 // What one pass of the render thread keeps.
 struct RenderPass {
+    RtEngine& engine;
     RtCutList& list;
     HalDevice& device;
     RtPlayRange range;
@@ -88,14 +87,14 @@ struct RenderPass {
 void MarkSegment(RenderPass& p, RtSegment& segment, LONG mark)
 {
     segment.states[1] = mark;
-    if (!(Engine().caps & 1))
+    if (!(p.engine.caps & 1))
         InvalidateTimeline(p.list.Services(), segment.start * segment.scale, segment.end * segment.scale);
 }
 
 // The underrun check; FALSE stops the pass.
 bool UnderrunCheck(RenderPass& p, RtSegment& segment, LONG frame)
 {
-    RtEngine& e = Engine();
+    RtEngine& e = p.engine;
     if (e.driMode.load())
         return true;
     const int q = p.device.GetQueuedFrames();
@@ -169,9 +168,8 @@ int PrereadBank(const RtPlayRange& r, bool quick)
 
 // DRI mode: the render thread waits until the consumer has taken the last
 // bank; FALSE on a stop.
-bool WaitForConsumer()
+bool WaitForConsumer(RtEngine& e)
 {
-    RtEngine& e = Engine();
     for (;;) {
         if (e.stop.load() || e.terminate.load())
             return false;
@@ -189,7 +187,7 @@ bool WaitForConsumer()
 // real time.
 void* RenderDri(RenderPass& p, RtSegment& segment, LONG frame)
 {
-    RtDriEntry& entry = Engine().dri[static_cast<std::size_t>(((frame % kBankFrames) + kBankFrames) % kBankFrames)];
+    RtDriEntry& entry = p.engine.dri[static_cast<std::size_t>(((frame % kBankFrames) + kBankFrames) % kBankFrames)];
     if (!entry.buffer) {
         void* picture = nullptr;
         void* dv = nullptr;
@@ -208,7 +206,7 @@ void* RenderDri(RenderPass& p, RtSegment& segment, LONG frame)
 
 void FrameLoop(RenderPass& p)
 {
-    RtEngine& e = Engine();
+    RtEngine& e = p.engine;
     const RtPlayRange& r = p.range;
     const bool dri = e.driMode.load();
     const bool direct = ((e.caps & 1) && p.syncRec) || ((e.caps & 4) && !p.syncRec);
@@ -222,7 +220,7 @@ void FrameLoop(RenderPass& p)
                 break;
             f = r.in;
         }
-        if (dri && !WaitForConsumer())
+        if (dri && !WaitForConsumer(e))
             break;
         RtSegment* segment = p.list.FindSegment(f, &hint);
         if (!segment)
@@ -280,12 +278,11 @@ void FrameLoop(RenderPass& p)
     }
 }
 
-void RunPass(RtCutList& list)
+void RunPass(RtEngine& e, RtCutList& list)
 {
-    RtEngine& e = Engine();
     HalDevice& device = *list.Device();
     const bool dri = e.driMode.load();
-    RenderPass p{list, device, e.range, !dri && device.IsSyncRec(), 0};
+    RenderPass p{e, list, device, e.range, !dri && device.IsSyncRec(), 0};
     if (!p.syncRec && !dri)
         device.ShowFrameCounter(RtPrefsCopy().bufferStatus != 0);
     p.preroll = KeyDown(VK_SHIFT) || p.syncRec ? device.GetFreeFrames() : e.rateChange.load() ? 5 : 10;
@@ -295,7 +292,7 @@ void RunPass(RtCutList& list)
     for (RtEvent& free : e.bankFree)
         free.Set();
     const bool quick = e.rateChange.load() || RtPrefsCopy().performance == kRtQuickResponse;
-    if (!WaitOrStop(e.bankReady[PrereadBank(p.range, quick)]))
+    if (!WaitOrStop(e, e.bankReady[PrereadBank(p.range, quick)]))
         return;
     e.rateChange = false;
     FrameLoop(p);
@@ -334,9 +331,8 @@ void RunPass(RtCutList& list)
         list.SetCurrent(p.range.rate < 0 ? p.range.out + 1 : p.range.out - 1);
 }
 
-void ReadPass(RtCutList& list)
+void ReadPass(RtEngine& e, RtCutList& list)
 {
-    RtEngine& e = Engine();
     const RtPlayRange r = e.range;
     const LONG speed = r.rate < 0 ? -r.rate : r.rate;
     const LONG band = list.BusBandControl();
@@ -348,7 +344,7 @@ void ReadPass(RtCutList& list)
             const int bank = slot / kBankFrames;
             LONG n = r.rate > 0 ? kBankFrames - slot % kBankFrames : slot % kBankFrames + 1;
             n = std::min(n, ((r.out > b ? r.out - b : b - r.out) + speed - 1) / speed);
-            if (!WaitOrStop(e.bankFree[bank]))
+            if (!WaitOrStop(e, e.bankFree[bank]))
                 return;
             for (LONG j = 0; j < e.streamCount; ++j) {
                 for (LONG i = 0; i < n; ++i) {
@@ -380,11 +376,10 @@ void ReadPass(RtCutList& list)
 
 } // namespace
 
-void RenderThread()
+void RenderThread(RtEngine& e)
 {
-    RtEngine& e = Engine();
     for (;;) {
-        if (!ParkOrStop(e.render))
+        if (!ParkOrStop(e, e.render))
             return;
         RtCutList* list = e.current.load();
         ResumeIfStopped(e.reader);
@@ -394,15 +389,14 @@ void RenderThread()
             return;
         e.start.Reset();
         if (list && list->Device() && !e.stop.load())
-            RunPass(*list);
+            RunPass(e, *list);
     }
 }
 
-void ReaderThread()
+void ReaderThread(RtEngine& e)
 {
-    RtEngine& e = Engine();
     for (;;) {
-        if (!ParkOrStop(e.reader)) {
+        if (!ParkOrStop(e, e.reader)) {
             for (LONG j = 0; j < e.streamCount; ++j)
                 e.streams[j].worker.resume.Set();
             return;
@@ -412,16 +406,15 @@ void ReaderThread()
         if (e.startGate.load() > 0)
             --e.startGate;
         if (list && !e.stop.load())
-            ReadPass(*list);
+            ReadPass(e, *list);
     }
 }
 
-void DecoderThread(int stream)
+void DecoderThread(RtEngine& e, int stream)
 {
-    RtEngine& e = Engine();
     RtStream& s = e.streams[stream];
     for (;;) {
-        if (!ParkOrStop(s.worker))
+        if (!ParkOrStop(e, s.worker))
             return;
         if (e.stop.load())
             continue;
@@ -430,12 +423,12 @@ void DecoderThread(int stream)
         // frames as they are: the pictures only preview the output, so a
         // quarter of them is decoded.
         const bool halfSize = (e.caps & 1) && e.device && e.device->IsSyncRec();
-        while (WaitOrStop(s.job)) {
+        while (WaitOrStop(e, s.job)) {
             RtFileClip* clip = s.clip.load();
             if (!clip)
                 continue;
             const LONG frame = clip->PendingFrame();
-            if (!WaitOrStop(e.bankReady[BankOf(frame, e.range.rate)]))
+            if (!WaitOrStop(e, e.bankReady[BankOf(frame, e.range.rate)]))
                 break;
             clip->DecodeFromRing(RingSlotBuffer(stream, frame), halfSize);
             s.done.Set();

@@ -17,6 +17,8 @@ std::string OwnFolder()
     return path.substr(0, path.rfind('/') + 1);
 }
 
+// Holds nothing: the host's load and unload of the file make and end the
+// module's instance.
 struct ModuleLifetime {
     ModuleLifetime() { RtModuleLoad(OwnFolder()); }
     ~ModuleLifetime() { RtModuleUnload(); }

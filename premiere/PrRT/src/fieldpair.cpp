@@ -4,7 +4,7 @@
 #include "convertjob.h"
 #include "fileclip.h"
 
-RtFieldPair::RtFieldPair()
+RtFieldPair::RtFieldPair(RtConvertVariant conversion) : conversion_(conversion)
 {
     for (int field = 0; field < 2; ++field)
         threads_[field] = std::thread([this, field] { Loop(field); });
@@ -44,9 +44,17 @@ void RtFieldPair::RunBlend(const RtBlendJob& job)
 
 void RtFieldPair::RunConversion(const FrameConvertJob& job)
 {
+    struct Conversion {
+        const FrameConvertJob& job;
+        RtConvertVariant variant;
+    } conversion{job, conversion_};
     Run(
-        kFieldConversion, [](void* a, int field) { ConvertField(*static_cast<const FrameConvertJob*>(a), field); },
-        const_cast<FrameConvertJob*>(&job));
+        kFieldConversion,
+        [](void* a, int field) {
+            const auto& c = *static_cast<const Conversion*>(a);
+            ConvertField(c.job, field, c.variant);
+        },
+        &conversion);
 }
 
 void RtFieldPair::RunObjectJob(const RtFileClip& clip, const BYTE* src, BYTE* dst)

@@ -5,6 +5,8 @@
 // lives with the playback engine.
 #pragma once
 
+#include "convertjob.h"
+
 #include "platform/wintypes.h"
 
 #include <condition_variable>
@@ -12,7 +14,6 @@
 #include <thread>
 
 class RtFileClip;
-struct FrameConvertJob;
 struct RtBlendJob;
 
 // The job kinds the pair runs; 1 ends the threads.
@@ -31,7 +32,8 @@ using RtFieldWork = void (*)(void* argument, int field);
 
 class RtFieldPair {
 public:
-    RtFieldPair();
+    // conversion: the variant the conversion jobs run.
+    explicit RtFieldPair(RtConvertVariant conversion);
     ~RtFieldPair();
     RtFieldPair(const RtFieldPair&) = delete;
     RtFieldPair& operator=(const RtFieldPair&) = delete;
@@ -57,5 +59,6 @@ private:
     unsigned long generation_ = 0; // one per posted job
     int pending_ = 0;              // halves still running
     std::mutex postLock_;          // one job at a time
+    RtConvertVariant conversion_;
     std::thread threads_[2];
 };

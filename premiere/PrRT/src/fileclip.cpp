@@ -4,7 +4,9 @@
 #include "fieldpair.h"
 #include "frameconv.h"
 #include "geometry.h"
+#include "moduleinstance.h"
 #include "placeholder.h"
+#include "rtsegment.h"
 
 #include "platform/fourcc.h"
 
@@ -14,10 +16,7 @@
 
 namespace {
 
-constexpr int kBuckets = 17;
 constexpr DWORD kAviv = 0x41564956; // 'AVIV', first letter in the high byte
-
-std::array<std::vector<AviReader*>, kBuckets> g_table;
 
 bool IsDvCodec(DWORD codec)
 {
@@ -77,11 +76,15 @@ public:
     }
 };
 
-std::vector<AviReader*>& Bucket(const std::string& name) { return g_table[RtNameHash(name) % kBuckets]; }
+std::vector<AviReader*>& Bucket(const std::string& name)
+{
+    auto& buckets = RtInstance().files.buckets;
+    return buckets[RtNameHash(name) % buckets.size()];
+}
 
 template <class Fn> void ForEachOpenFile(Fn fn)
 {
-    for (auto& bucket : g_table)
+    for (auto& bucket : RtInstance().files.buckets)
         for (AviReader* reader : bucket)
             fn(*reader);
 }
@@ -134,11 +137,7 @@ void ResumeFile(const std::string& name)
         reader->Resume();
 }
 
-std::mutex& FileLock()
-{
-    static std::mutex lock;
-    return lock;
-}
+std::mutex& FileLock() { return RtInstance().files.lock; }
 
 const AviHooks& DvClipHooks(BOOL pal)
 {

@@ -10,6 +10,7 @@
 
 #include "aviio/avireader.h"
 
+#include <array>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -108,7 +109,13 @@ const AviHooks& SingleFileHooks(BOOL pal);
 // 1 when frame 0's DVCPRO mark agrees with the board's DV format.
 BOOL ProbeDvFlavour(AviReader& reader, RtContext* owner);
 
-// The open-file table: one shared reader per file name.
+// The open-file table: one shared reader per file name, in buckets by the
+// name's hash, and the lock every seek-and-read through a shared reader
+// holds.
+struct RtOpenFiles {
+    std::array<std::vector<AviReader*>, 17> buckets;
+    std::mutex lock;
+};
 DWORD RtNameHash(const std::string& name);
 AviReader* FindOpenFile(const std::string& name);
 void AddOpenFile(AviReader* reader);

@@ -1,6 +1,7 @@
 #include "frameconv.h"
 
 #include "geometry.h"
+#include "moduleinstance.h"
 #include "outside.h"
 
 #include "platform/fourcc.h"
@@ -22,13 +23,11 @@ BITMAPINFOHEADER Yuy2(DWORD size)
     return h;
 }
 
-BITMAPINFOHEADER g_decodeDescription{};
-
 } // namespace
 
-const BITMAPINFOHEADER& DecodeDescription() { return g_decodeDescription; }
+const BITMAPINFOHEADER& DecodeDescription() { return RtInstance().decodeDescription; }
 
-void BuildDecodeDescription() { g_decodeDescription = Yuy2(0xC4000000u); }
+void BuildDecodeDescription() { RtInstance().decodeDescription = Yuy2(0xC4000000u); }
 
 BOOL EncodeStillDv(const BYTE* picture, int dvFormat, BYTE* dvFrame)
 {

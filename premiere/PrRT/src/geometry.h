@@ -1,5 +1,6 @@
-// The frame geometry every realtime object works in, module-wide: set when
-// the playback engine is first acquired, from the device's standard.
+// The frame geometry every realtime object works in, kept by the loaded
+// module: set when the playback engine is first acquired, from the device's
+// standard.
 #pragma once
 
 #include "platform/wintypes.h"

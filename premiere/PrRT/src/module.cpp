@@ -3,8 +3,10 @@
 #include "cutlist.h"
 #include "cutlistshared.h"
 #include "engine.h"
+#include "enginestate.h"
 #include "fileclip.h"
 #include "geometry.h"
+#include "moduleinstance.h"
 #include "outside.h"
 #include "playcontrol.h"
 #include "rteffect.h"
@@ -21,19 +23,13 @@
 
 namespace {
 
-struct RtModuleState {
-    BOOL rebuildPending = FALSE;
-    BOOL rebuildNotice = FALSE;
-    std::unique_ptr<std::mutex> objectLock; // from start-up to shutdown
-    BOOL stopFlag = FALSE;
-    RtCutList* display = nullptr;
-    RtPrefs prefs;
-    RtPrefsBytes block{}; // what the host keeps: the stored form of prefs
-    RtCpuCaps caps;
-    std::unique_ptr<RtCutListShared> shared; // from load to unload
-};
+// The one process-wide name the module keeps: the host reaches the module
+// through entry points that carry no context of it (the play entry, the
+// frame services), so they find the loaded instance here. Set at load,
+// cleared at unload.
+std::unique_ptr<RtModuleInstance> g_instance;
 
-RtModuleState g_module;
+RtModuleState& State() { return g_instance->module; }
 
 constexpr DWORD kAviv = 0x41564956;
 
@@ -42,17 +38,18 @@ RtCutList* Object(void* p1) { return static_cast<RtCutList*>(p1); }
 // Guards creation and disposal of cut lists while the module is started.
 std::unique_lock<std::mutex> HoldObjects()
 {
-    return g_module.objectLock ? std::unique_lock(*g_module.objectLock) : std::unique_lock<std::mutex>();
+    return State().objectLock ? std::unique_lock(*State().objectLock) : std::unique_lock<std::mutex>();
 }
 
 void DefaultPrefs()
 {
-    g_module.prefs = {};
-    RtPrefs stored = g_module.prefs;
+    RtModuleState& state = State();
+    state.prefs = {};
+    RtPrefs stored = state.prefs;
     stored.tagged = TRUE;
-    g_module.block = EncodePrefs(stored);
-    RefreshEntryWords(g_module.block.data(), Outside().createDeviceObject != nullptr);
-    WriteDriEntryWords(g_module.block.data());
+    state.block = EncodePrefs(stored);
+    RefreshEntryWords(state.block.data(), Outside().createDeviceObject != nullptr);
+    WriteDriEntryWords(state.block.data());
 }
 
 bool OldHostLacksRealtime()
@@ -72,14 +69,15 @@ bool OldHostLacksRealtime()
 
 LONG StartUp(HostStdRecord* record)
 {
-    g_module.objectLock = std::make_unique<std::mutex>();
+    RtModuleState& state = State();
+    state.objectLock = std::make_unique<std::mutex>();
     const ProcInfoCaps* caps = CpuCapabilities();
-    g_module.caps = {caps ? static_cast<BOOL>(caps->mmx) : FALSE, caps ? static_cast<BOOL>(caps->sseInteger) : FALSE};
+    state.caps = {caps ? static_cast<BOOL>(caps->mmx) : FALSE, caps ? static_cast<BOOL>(caps->sseInteger) : FALSE};
     if (record->version < 3 && OldHostLacksRealtime())
         RtMessage(101, MB_ICONINFORMATION);
     DefaultPrefs();
     if (record->utility && record->utility->registerBlock)
-        record->utility->registerBlock(kRtCreator, g_module.block.data());
+        record->utility->registerBlock(kRtCreator, state.block.data());
     DiscoverRealtimeEffects();
     if (Outside().transition)
         Outside().transition(4096, nullptr);
@@ -89,8 +87,8 @@ LONG StartUp(HostStdRecord* record)
 LONG ShutDown()
 {
     if (ReleaseEngine(TRUE))
-        g_module.shared->Pictures().Drain();
-    g_module.objectLock.reset();
+        g_instance->shared.Pictures().Drain();
+    State().objectLock.reset();
     if (Outside().transition)
         Outside().transition(4097, nullptr);
     return 0;
@@ -127,7 +125,7 @@ LONG OpenFile(HostStdRecord* record, RtCutList** out, const HostFileRecord& file
     std::memcpy(timeline.display, file.display, sizeof timeline.display);
     timeline.timeUnit = file.timeUnit;
     const std::string name(file.name, strnlen(file.name, sizeof file.name));
-    auto list = std::make_unique<RtCutList>(*g_module.shared, record, timeline, Factory(), name.c_str());
+    auto list = std::make_unique<RtCutList>(g_instance->shared, record, timeline, Factory(), name.c_str());
     const LONG unit = list->TimeUnit();
     const bool pal = Geometry().pal;
     HostClipRecord clip{};
@@ -160,7 +158,7 @@ LONG OpenTimeline(HostStdRecord* record, RtCutList** out, const HostTimelineReco
         RefreshEntryWords(record->prefs, Factory() != nullptr);
     if (!Factory())
         return kPlayUnsupported;
-    *out = new RtCutList(*g_module.shared, record, timeline, Factory(), nullptr);
+    *out = new RtCutList(g_instance->shared, record, timeline, Factory(), nullptr);
     (*out)->IsProjectSupported(TRUE, 0);
     return 0;
 }
@@ -168,12 +166,13 @@ LONG OpenTimeline(HostStdRecord* record, RtCutList** out, const HostTimelineReco
 LONG Close(RtCutList* list)
 {
     auto hold = HoldObjects();
-    if (g_module.rebuildPending) {
+    RtModuleState& state = State();
+    if (state.rebuildPending) {
         list->SaveRenderMarks();
-        g_module.rebuildPending = FALSE;
+        state.rebuildPending = FALSE;
     }
-    if (g_module.display == list)
-        g_module.display = nullptr;
+    if (state.display == list)
+        state.display = nullptr;
     SetDisplay(*list, FALSE);
     delete list;
     return 0;
@@ -184,10 +183,11 @@ LONG Close(RtCutList* list)
 LONG Display(RtCutList* list, BOOL on)
 {
     SetDisplay(*list, on);
+    RtModuleState& state = State();
     if (on)
-        g_module.display = list;
-    else if (g_module.display == list)
-        g_module.display = nullptr;
+        state.display = list;
+    else if (state.display == list)
+        state.display = nullptr;
     return 0;
 }
 
@@ -199,7 +199,7 @@ LONG OutputOn(RtCutList* list, BOOL on)
         return 0;
     if (!PassRunning() && list->Device())
         list->Device()->Pause();
-    if (!g_module.display)
+    if (!State().display)
         Display(list, TRUE);
     return 0;
 }
@@ -243,7 +243,7 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     case 3: return OpenFile(record, static_cast<RtCutList**>(p1), *static_cast<const HostFileRecord*>(p2));
     case 4: return FrameRect(*static_cast<HostRectRecord*>(p2));
     case 5: Object(p1)->SetPreviewWindow(*static_cast<const HostWindowRecord*>(p2)); return 0;
-    case 6: return Update(*Object(p1), record->prefs, g_module.display == Object(p1));
+    case 6: return Update(*Object(p1), record->prefs, State().display == Object(p1));
     case 7: return GoTo(*Object(p1), *static_cast<const HostGoToRecord*>(p2));
     case 8: return Position(*Object(p1), *static_cast<HostPositionRecord*>(p2));
     case 9: return Play(*Object(p1), *static_cast<const HostPlayRecord*>(p2));
@@ -273,7 +273,7 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     case 29: Object(p1)->PlacePreview(); return 0;
     case 28: return ChangeSpeed(*Object(p1), static_cast<LONG>(reinterpret_cast<std::intptr_t>(p2)));
     case 32: return Object(p1)->QuerySegment(*static_cast<HostQueryRecord*>(p2));
-    case 34: return RunSetup(record, static_cast<HostSetupRecord*>(p1), g_module.shared->TimelineCutLists());
+    case 34: return RunSetup(record, static_cast<HostSetupRecord*>(p1), g_instance->shared.TimelineCutLists());
     case 33: return RenderForHost(*Object(p1), *static_cast<const HostRenderRecord*>(p2));
     case 35: return FileState(*static_cast<const HostFileStateRecord*>(p2));
     case 40: Object(p1)->SetBufferAudio(reinterpret_cast<std::intptr_t>(p2) != 0); return 0;
@@ -288,27 +288,28 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
 
 } // namespace
 
-const RtCpuCaps& RtCpuFlags() { return g_module.caps; }
+const RtCpuCaps& RtCpuFlags() { return State().caps; }
 
-const RtPrefs& RtPrefsCopy() { return g_module.prefs; }
+const RtPrefs& RtPrefsCopy() { return State().prefs; }
 
 BOOL AdoptPrefs(const void* block)
 {
     RtPrefs adopted;
     if (!DecodePrefs(block, adopted))
         return FALSE;
-    adopted.tagged = g_module.prefs.tagged;
-    g_module.prefs = adopted;
+    RtPrefs& prefs = State().prefs;
+    adopted.tagged = prefs.tagged;
+    prefs = adopted;
     return TRUE;
 }
 
-void TagPrefs(BOOL tagged) { g_module.prefs.tagged = tagged; }
+void TagPrefs(BOOL tagged) { State().prefs.tagged = tagged; }
 
-void SetRebuildPending(BOOL pending) { g_module.rebuildPending = pending; }
+void SetRebuildPending(BOOL pending) { State().rebuildPending = pending; }
 
-BOOL RebuildNotice() { return g_module.rebuildNotice; }
+BOOL RebuildNotice() { return State().rebuildNotice; }
 
-void SetRebuildNotice(BOOL notice) { g_module.rebuildNotice = notice; }
+void SetRebuildNotice(BOOL notice) { State().rebuildNotice = notice; }
 
 void InvalidateTimeline(HostServices* services, LONG start, LONG end)
 {
@@ -316,27 +317,38 @@ void InvalidateTimeline(HostServices* services, LONG start, LONG end)
         services->timeline->invalRTRanges(0, start, end, 1);
 }
 
+RtModuleInstance::RtModuleInstance() = default;
+
+RtModuleInstance::~RtModuleInstance() = default;
+
+RtModuleInstance& RtInstance() { return *g_instance; }
+
 void RtModuleLoad(const std::string& folder)
 {
-    Outside() = {};
+    g_instance = std::make_unique<RtModuleInstance>();
     LoadOutsideModules(folder);
-    g_module.shared = std::make_unique<RtCutListShared>();
 }
 
 void RtModuleUnload()
 {
+    if (!g_instance)
+        return;
+    // A host that let the module go without shutting it down leaves the
+    // engine's threads running on the instance.
+    ReleaseEngine(TRUE);
     FreeOutsideModules();
-    g_module.shared.reset();
+    g_instance.reset();
 }
 
 LONG RtPlayEntry(LONG selector, HostStdRecord* record, void* p1, void* p2)
 {
-    if (selector == 6 && g_module.stopFlag)
+    BOOL& stopFlag = State().stopFlag;
+    if (selector == 6 && stopFlag)
         return kPlayUnsupported;
     const LONG result = Dispatch(selector, record, p1, p2);
     if (selector == 15)
-        g_module.stopFlag = TRUE;
+        stopFlag = TRUE;
     else if (selector != 8)
-        g_module.stopFlag = FALSE;
+        stopFlag = FALSE;
     return result;
 }

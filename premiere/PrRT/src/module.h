@@ -35,8 +35,9 @@ void SetRebuildNotice(BOOL notice);
 // function); nothing on a host without it.
 void InvalidateTimeline(HostServices* services, LONG start, LONG end);
 
-// Module load and unload: binds and frees what the module drives; folder is
-// the module's own, ending in a slash.
+// Module load and unload: makes the module's instance (everything it keeps
+// between calls) and binds what it drives, then frees both; folder is the
+// module's own, ending in a slash.
 void RtModuleLoad(const std::string& folder);
 void RtModuleUnload();
 

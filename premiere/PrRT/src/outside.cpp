@@ -1,5 +1,6 @@
 #include "outside.h"
 
+#include "moduleinstance.h"
 #include "rtstrings.h"
 
 #include "bixapi.h"
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace {
-
-RtOutsideEntries g_outside;
 
 // The board-information library, bound for one conversation and unloaded
 // by Close; a missing library or function answers kBixNotBound.
@@ -89,16 +88,18 @@ void LoadHardwareLayer()
         RtMessage(9, MB_ICONEXCLAMATION);
         return;
     }
-    g_outside.hal = LoadLibrary((folder + "\\VP\\rthal.DLL").c_str());
-    g_outside.createDeviceObject = Entry<HalDevice* (*)(int)>(g_outside.hal, "CreateDeviceObject");
+    RtOutsideEntries& outside = Outside();
+    outside.hal = LoadLibrary((folder + "\\VP\\rthal.DLL").c_str());
+    outside.createDeviceObject = Entry<HalDevice* (*)(int)>(outside.hal, "CreateDeviceObject");
 }
 
 } // namespace
 
-RtOutsideEntries& Outside() { return g_outside; }
+RtOutsideEntries& Outside() { return RtInstance().outside; }
 
 BOOL LoadOutsideModules(const std::string& folder)
 {
+    RtOutsideEntries& outside = Outside();
     LoadHardwareLayer();
 
     struct Module {
@@ -115,30 +116,31 @@ BOOL LoadOutsideModules(const std::string& folder)
         {"fx-Tirvane Luminancekey.prm", "xEffect", &RtOutsideEntries::luminanceKey},
     };
     for (std::size_t i = 0; i < std::size(kModules); ++i) {
-        g_outside.modules[i] = LoadLibrary((folder + kModules[i].file).c_str());
-        g_outside.*kModules[i].slot = Entry<HostPluginEntry>(g_outside.modules[i], kModules[i].entry);
+        outside.modules[i] = LoadLibrary((folder + kModules[i].file).c_str());
+        outside.*kModules[i].slot = Entry<HostPluginEntry>(outside.modules[i], kModules[i].entry);
     }
 
-    g_outside.codec = LoadLibrary("ZRSOFTDVX.DLL");
-    g_outside.decodeDv = Entry<decltype(g_outside.decodeDv)>(g_outside.codec, "SoftCodecDecodeDV");
-    g_outside.encodeDv = Entry<decltype(g_outside.encodeDv)>(g_outside.codec, "SoftCodecEncodeDV");
-    if (!g_outside.codec)
+    outside.codec = LoadLibrary("ZRSOFTDVX.DLL");
+    outside.decodeDv = Entry<decltype(outside.decodeDv)>(outside.codec, "SoftCodecDecodeDV");
+    outside.encodeDv = Entry<decltype(outside.encodeDv)>(outside.codec, "SoftCodecEncodeDV");
+    if (!outside.codec)
         MessageBox(0, "ZRSOFTDVX.DLL", "pm-Tirvane Swiftline.prm", MB_OK);
     return TRUE;
 }
 
 void FreeOutsideModules()
 {
-    for (HMODULE& module : g_outside.modules)
+    RtOutsideEntries& outside = Outside();
+    for (HMODULE& module : outside.modules)
         if (module)
             FreeLibrary(module);
-    if (g_outside.hal)
-        FreeLibrary(g_outside.hal);
-    if (g_outside.codec)
-        FreeLibrary(g_outside.codec);
-    if (g_outside.procinfo)
-        FreeLibrary(g_outside.procinfo);
-    g_outside = {};
+    if (outside.hal)
+        FreeLibrary(outside.hal);
+    if (outside.codec)
+        FreeLibrary(outside.codec);
+    if (outside.procinfo)
+        FreeLibrary(outside.procinfo);
+    outside = {};
 }
 
 std::string InstallFolder()
@@ -154,18 +156,19 @@ std::string InstallFolder()
 
 const ProcInfoCaps* CpuCapabilities()
 {
-    if (!g_outside.procinfo) {
+    RtOutsideEntries& outside = Outside();
+    if (!outside.procinfo) {
         {
             BixSession bix;
             const char* identity = nullptr;
             std::string folder;
             bix.Open(&identity);
             if (IsIdentity(identity) && bix.InstallFolder(folder, 260))
-                g_outside.procinfo = LoadLibrary((folder + "\\procinfo.dll").c_str());
+                outside.procinfo = LoadLibrary((folder + "\\procinfo.dll").c_str());
         }
-        if (!g_outside.procinfo)
-            g_outside.procinfo = LoadLibrary("procinfo.DLL");
-        g_outside.getCaps = Entry<decltype(g_outside.getCaps)>(g_outside.procinfo, "procinfo_GetCaps2");
+        if (!outside.procinfo)
+            outside.procinfo = LoadLibrary("procinfo.DLL");
+        outside.getCaps = Entry<decltype(outside.getCaps)>(outside.procinfo, "procinfo_GetCaps2");
     }
-    return g_outside.getCaps ? g_outside.getCaps() : nullptr;
+    return outside.getCaps ? outside.getCaps() : nullptr;
 }

@@ -34,7 +34,7 @@ struct RtOutsideEntries {
     const ProcInfoCaps* (*getCaps)() = nullptr;
 };
 
-// The module-wide table, cleared at load.
+// The loaded module's table.
 RtOutsideEntries& Outside();
 
 // folder: where the module's own file lies, ending in a slash.

@@ -2,6 +2,7 @@
 
 #include "frameconv.h"
 #include "geometry.h"
+#include "moduleinstance.h"
 #include "outside.h"
 
 #include "media/riff.h"
@@ -15,15 +16,7 @@ namespace {
 
 constexpr std::size_t kMaxDvFrame = 144000;
 
-struct Placeholders {
-    Yuy2Picture render;
-    Yuy2Picture error;
-    std::vector<BYTE> renderDv;
-    std::vector<BYTE> errorDv;
-    std::vector<BYTE> blackDv;
-};
-
-Placeholders g_places;
+RtPlaceholders& Places() { return RtInstance().engine.placeholders; }
 
 int Luma(int r, int g, int b) { return (9798 * r + 19235 * g + 3736 * b + 16384) >> 15; }
 int Cb(int r, int g, int b) { return (16384 * b - 10855 * g - 5529 * r + 16384) >> 15; }
@@ -114,17 +107,17 @@ void DrawPlaceholder(BYTE* dst, const Yuy2Picture* src, LONG w, LONG h)
 
 void FillErrorPicture(BYTE* picture, LONG width, LONG height)
 {
-    DrawPlaceholder(picture, &g_places.error, width, height);
+    DrawPlaceholder(picture, &Places().error, width, height);
 }
 
 void FillRenderPicture(BYTE* picture, LONG width, LONG height)
 {
-    DrawPlaceholder(picture, &g_places.render, width, height);
+    DrawPlaceholder(picture, &Places().render, width, height);
 }
 
-std::size_t CopyErrorDv(BYTE* buffer) { return CopyDv(g_places.errorDv, buffer); }
-std::size_t CopyRenderDv(BYTE* buffer) { return CopyDv(g_places.renderDv, buffer); }
-std::size_t CopyBlackDv(BYTE* buffer) { return CopyDv(g_places.blackDv, buffer); }
+std::size_t CopyErrorDv(BYTE* buffer) { return CopyDv(Places().errorDv, buffer); }
+std::size_t CopyRenderDv(BYTE* buffer) { return CopyDv(Places().renderDv, buffer); }
+std::size_t CopyBlackDv(BYTE* buffer) { return CopyDv(Places().blackDv, buffer); }
 
 void LoadPlaceholders()
 {
@@ -134,25 +127,27 @@ void LoadPlaceholders()
         std::replace(p.begin(), p.end(), '\\', '/');
         return p;
     };
-    LoadBitmapAsYuy2(path("PRNYR.BMP"), g_places.render);
-    LoadBitmapAsYuy2(path("PRERR.BMP"), g_places.error);
-    g_places.renderDv.assign(kMaxDvFrame, 0);
-    g_places.errorDv.assign(kMaxDvFrame, 0);
-    g_places.blackDv.assign(kMaxDvFrame, 0);
+    RtPlaceholders& places = Places();
+    LoadBitmapAsYuy2(path("PRNYR.BMP"), places.render);
+    LoadBitmapAsYuy2(path("PRERR.BMP"), places.error);
+    places.renderDv.assign(kMaxDvFrame, 0);
+    places.errorDv.assign(kMaxDvFrame, 0);
+    places.blackDv.assign(kMaxDvFrame, 0);
 }
 
-void FreePlaceholders() { g_places = {}; }
+void FreePlaceholders() { Places() = {}; }
 
 void EncodePlaceholders(int dvFormat)
 {
-    if (g_places.blackDv.empty())
+    RtPlaceholders& places = Places();
+    if (places.blackDv.empty())
         return;
     const RtGeometry& g = Geometry();
     std::vector<BYTE> picture(std::size_t(g.width) * g.height * 2);
-    DrawPlaceholder(picture.data(), &g_places.render, g.width, g.height);
-    EncodeStillDv(picture.data(), dvFormat, g_places.renderDv.data());
-    DrawPlaceholder(picture.data(), &g_places.error, g.width, g.height);
-    EncodeStillDv(picture.data(), dvFormat, g_places.errorDv.data());
+    DrawPlaceholder(picture.data(), &places.render, g.width, g.height);
+    EncodeStillDv(picture.data(), dvFormat, places.renderDv.data());
+    DrawPlaceholder(picture.data(), &places.error, g.width, g.height);
+    EncodeStillDv(picture.data(), dvFormat, places.errorDv.data());
     DrawPlaceholder(picture.data(), nullptr, g.width, g.height);
-    EncodeStillDv(picture.data(), dvFormat, g_places.blackDv.data());
+    EncodeStillDv(picture.data(), dvFormat, places.blackDv.data());
 }

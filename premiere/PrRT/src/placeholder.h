@@ -17,6 +17,16 @@ struct Yuy2Picture {
     LONG height = 0;
 };
 
+// The two pictures as loaded and the three DV frames encoded from them,
+// kept while the playback engine exists.
+struct RtPlaceholders {
+    Yuy2Picture render;
+    Yuy2Picture error;
+    std::vector<BYTE> renderDv;
+    std::vector<BYTE> errorDv;
+    std::vector<BYTE> blackDv;
+};
+
 // An uncompressed 8, 24 or 32-bit bitmap file whose width is a multiple of
 // 4, as YUY2 pixel pairs; false (picture empty) for anything else.
 bool LoadBitmapAsYuy2(const std::string& path, Yuy2Picture& picture);

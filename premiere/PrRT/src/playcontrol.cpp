@@ -3,6 +3,7 @@
 #include "cutlist.h"
 #include "engine.h"
 #include "module.h"
+#include "moduleinstance.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,13 +26,6 @@ void SetAudioRange(RtCutList& list, int step)
     if (HalAudio* audio = Audio(list))
         audio->SetAudioRange(0, 0, 0, step, 1);
 }
-
-// The range the host asked to play, kept for a speed change.
-struct PlayedRange {
-    LONG in = 0, out = 0;
-    BOOL loop = FALSE;
-};
-PlayedRange g_pass;
 
 } // namespace
 
@@ -72,7 +66,7 @@ LONG Play(RtCutList& list, const HostPlayRecord& r)
         r.notify(list.ClipReference());
     SetVolume(list, r.volume);
     const LONG unit = list.TimeUnit();
-    g_pass = {r.in / unit, r.out / unit, r.loop != 0};
+    RtInstance().pass = {r.in / unit, r.out / unit, r.loop != 0};
     if (!PassRunning())
         StartPlay(&list, r.in / unit, r.start / unit, r.out / unit, r.loop != 0, step, 1);
     else
@@ -107,11 +101,12 @@ LONG Volume(RtCutList& list, LONG percent)
 
 LONG ChangeSpeed(RtCutList& list, LONG speed)
 {
-    const LONG step = SpeedStep(g_pass.in, g_pass.out, speed);
+    const RtPlayedRange& pass = RtInstance().pass;
+    const LONG step = SpeedStep(pass.in, pass.out, speed);
     if (step == 0)
         return kPlaySpeedNotSupported;
     if (step != PlayRate()) {
-        ChangeRate(&list, g_pass.in, kPlayedPosition, g_pass.out, g_pass.loop, step, 1);
+        ChangeRate(&list, pass.in, kPlayedPosition, pass.out, pass.loop, step, 1);
     }
     return kPlayDone;
 }

@@ -1,6 +1,7 @@
 #include "rteffect.h"
 
 #include "geometry.h"
+#include "moduleinstance.h"
 #include "placeholder.h"
 #include "rtsegment.h"
 
@@ -12,8 +13,6 @@
 #include <new>
 
 namespace {
-
-std::map<std::string, std::string> g_effects;
 
 // The effect modules' selectors in the module's calls.
 constexpr short kEffectRun = -1;
@@ -37,7 +36,7 @@ void Discover(FunctionControlEntry control)
             return;
         // A plug-in cannot leave a name unterminated in the module's buffer.
         name[kTextSize - 1] = hostName[kTextSize - 1] = '\0';
-        g_effects[hostName] = name;
+        RtInstance().effects[hostName] = name;
         std::memset(name, 0, sizeof name);
         std::memset(hostName, 0, sizeof hostName);
         if (!control(i + 1, kNameCode, name))
@@ -47,7 +46,7 @@ void Discover(FunctionControlEntry control)
 
 } // namespace
 
-const std::map<std::string, std::string>& RealtimeEffectMap() { return g_effects; }
+const std::map<std::string, std::string>& RealtimeEffectMap() { return RtInstance().effects; }
 
 void DiscoverRealtimeEffects()
 {
@@ -90,8 +89,9 @@ RtEffectClip::RtEffectClip(RtContext* owner, RtSegment* segment, LONG layer, int
     pip_ = name_ == "fx-Tirvane Picture in Picture" && out.pictureInPicture;
     chroma_ = name_ == "fx-Tirvane Chromakey" && out.chromaKey;
     luma_ = name_ == "fx-Tirvane Luminancekey" && out.luminanceKey;
-    const auto mapped = g_effects.find(name_);
-    const bool isMapped = mapped != g_effects.end() && out.transition;
+    const auto& effects = RealtimeEffectMap();
+    const auto mapped = effects.find(name_);
+    const bool isMapped = mapped != effects.end() && out.transition;
     direction_ = e.direction;
     reverse_ = e.reverse;
     if (transition_)

@@ -6,6 +6,7 @@
 #include "rtcomposite.h"
 #include "rteffect.h"
 #include "rtfilter.h"
+#include "rtsegment.h"
 #include "rttitle.h"
 #include "speedclip.h"
 

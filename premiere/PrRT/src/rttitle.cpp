@@ -2,7 +2,9 @@
 
 #include "fieldpair.h"
 #include "geometry.h"
+#include "moduleinstance.h"
 #include "placeholder.h"
+#include "rtsegment.h"
 
 #include "platform/fourcc.h"
 
@@ -18,11 +20,7 @@ constexpr DWORD kColr = 0x434F4C52; // 'COLR'
 constexpr LONG kClipRenderFlags = 0x3220;
 constexpr LONG kMatteTag = 254 << 24;
 
-std::map<TitleKey, std::unique_ptr<TitleCacheEntry>>& Cache()
-{
-    static std::map<TitleKey, std::unique_ptr<TitleCacheEntry>> cache;
-    return cache;
-}
+RtTitleCache& Cache() { return RtInstance().titles; }
 
 int Luma(int b, int g, int r) { return (3736 * b + 19235 * g + 9798 * r + 16384) >> 15; }
 

@@ -8,6 +8,8 @@
 
 #include "rtobject.h"
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,9 @@ struct TitleCacheEntry {
     BOOL rendered = FALSE;
     RtRect bounds{};
 };
+
+// The title cache: one entry per key, kept while a title clip refers to it.
+using RtTitleCache = std::map<TitleKey, std::unique_ptr<TitleCacheEntry>>;
 
 // One half of an entry's conversion (field render job 4): RGB lines
 // h x H/2 .. h x H/2 + H/2 - 1 (bottom-up) into picture and alpha lines.

@@ -172,7 +172,7 @@ TEST(ConvertJob, RgbEmulationReplacesOnlyIllegalChroma)
 
 TEST(ConvertJob, TheFieldPairConvertsBothFields)
 {
-    RtFieldPair pair;
+    RtFieldPair pair(RtConvertVariant::kPlain);
     Pixels src = Uniform(720, 480, 81, 90, 240);
     Pixels rgb(std::size_t(720) * 480 * 4, 0);
     pair.RunConversion({src.data(), 720, 480, rgb.data(), 720, 480, kConvertToRgb});

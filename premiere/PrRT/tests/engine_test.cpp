@@ -279,4 +279,31 @@ TEST_F(PalEngineTest, ADvFormatChangeReencodesThePlaceholdersAndAsksOnceForARebu
     }
 }
 
+// The module let go and loaded again in one process starts as its first
+// load did: the frame a PAL board's engine set is gone with the module.
+TEST_F(PalEngineTest, ALoadAfterAnUnloadStartsAsTheFirstLoadDid)
+{
+    const auto frame = [&] {
+        HostRectRecord rect{};
+        EXPECT_EQ(host->Call(4, nullptr, &rect), kPlayDone);
+        return std::pair{rect.right, rect.bottom};
+    };
+    const auto first = frame();
+    EXPECT_EQ(first, (std::pair<LONG, LONG>(720, 480))) << "before the first engine";
+    host->UsePal();
+    ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+    ASSERT_NO_FATAL_FAILURE(Show());
+    EXPECT_EQ(frame(), (std::pair<LONG, LONG>(720, 576)));
+    host->Close(list);
+    list = nullptr;
+    host->ShutDown();
+    host.reset();
+    RtModuleUnload();
+
+    RtModuleLoad(ProgramFolder());
+    host = std::make_unique<PremiereHost>(&RtPlayEntry);
+    ASSERT_EQ(host->StartUp(), kPlayDone);
+    EXPECT_EQ(frame(), first);
+}
+
 } // namespace

@@ -108,8 +108,8 @@ TEST_F(LayersTest, OpacityKeysBlendTheUpperClipOverTheLowerOne)
     Frame rgb(720 * 480 * 4);
     Frame picture = Expected(5);
     const FrameConvertJob job{picture.data(), 720, 480, rgb.data(), 720, 480, kConvertToRgb};
-    ConvertField(job, 0);
-    ConvertField(job, 1);
+    ConvertField(job, 0, ConvertVariantFor(RtCpuFlags()));
+    ConvertField(job, 1, ConvertVariantFor(RtCpuFlags()));
     EXPECT_TRUE(host->Pixels(still) == rgb);
 
     // ... and every frame of the segment through the engine's threads.

@@ -83,7 +83,7 @@ TEST_F(PlayControlTest, TheCurrentFrameStaysInsideTheTimelineAndAFile)
 
 TEST(FieldPair, BothHalvesRunForEveryJobAndTheCallerWaitsForThem)
 {
-    RtFieldPair pair;
+    RtFieldPair pair(RtConvertVariant::kPlain);
     struct Count {
         std::atomic<int> calls[2]{};
     } count;
@@ -106,7 +106,7 @@ TEST(FieldPair, TheFieldFilterOnTheTwoThreadsEqualsItDoneInTurn)
     std::vector<BYTE> src(line * height), threaded(src.size()), inTurn(src.size());
     for (std::size_t i = 0; i < src.size(); ++i)
         src[i] = static_cast<BYTE>(i * 37 + 11);
-    RtFieldPair pair;
+    RtFieldPair pair(RtConvertVariant::kPlain);
     struct Job {
         const BYTE* src;
         BYTE* dst;
@@ -157,8 +157,8 @@ TEST_F(PlayControlTest, AFrameOfTheHostsOwnIsShownOnTheBoardOnlyAtTheBoardsSize)
     EXPECT_EQ(host->ShowFrame(list, frame), kPlayFrameShown);
     std::vector<BYTE> expected(720 * 480 * 2);
     const FrameConvertJob job{pixels.data(), 720, 480, expected.data(), 720, 480, kConvertToYuy2};
-    ConvertField(job, 0);
-    ConvertField(job, 1);
+    ConvertField(job, 0, ConvertVariantFor(RtCpuFlags()));
+    ConvertField(job, 1, ConvertVariantFor(RtCpuFlags()));
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), still)) << "the host's frame in the board's picture";
 }
 

@@ -77,7 +77,14 @@ TEST(PrefsBlock, BlocksWithAnotherTagVersionOrSizeAreRefused)
     EXPECT_FALSE(IsValidPrefs(EncodePrefs(untagged).data()));
 }
 
-TEST(PrefsBlock, AValidProjectBlockBecomesTheModulesCopy)
+// The module's copy lives with the loaded module.
+class ModuleCopy : public ::testing::Test {
+protected:
+    void SetUp() override { RtModuleLoad(""); }
+    void TearDown() override { RtModuleUnload(); }
+};
+
+TEST_F(ModuleCopy, AValidProjectBlockBecomesTheModulesCopy)
 {
     RtPrefs project;
     project.tagged = TRUE;

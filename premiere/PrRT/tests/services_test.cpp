@@ -29,8 +29,8 @@ protected:
     {
         Frame rgb(std::size_t(width) * height * 4);
         const FrameConvertJob job{pictures[n].data(), 720, 480, rgb.data(), width, height, kConvertToRgb};
-        ConvertField(job, 0);
-        ConvertField(job, 1);
+        ConvertField(job, 0, ConvertVariantFor(RtCpuFlags()));
+        ConvertField(job, 1, ConvertVariantFor(RtCpuFlags()));
         return rgb;
     }
 
