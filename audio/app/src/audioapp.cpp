@@ -5,9 +5,7 @@
 #include "koaudio/names.h"
 #include "mainframe.h"
 #include "media/avithread.h"
-#include "media/dvglobals.h"
 #include "media/enginemessages.h"
-#include "platform/dialogs.h"
 #include "platform/profile.h"
 #include "platform/ui/recentfiles.h"
 #include "settings.h"
@@ -39,14 +37,7 @@ bool AudioToolApp::InitInstance()
     // The engine's failures reach the user as this program's message boxes.
     static MessageBoxReporter engineMessages;
     InstallEngineReporter(&engineMessages);
-    if (!start_.OpenBoard()) {
-        MessageBox(0, "ハードウェアに正しくアクセスできません。\nプログラムを強制終了します。", "KoAudio",
-                   MB_OK | MB_ICONSTOP);
-        return false;
-    }
-    SelectDvStandard();
-    // Another program is starting or runs an exclusive job: end silently.
-    if (!start_.ClaimStartLock())
+    if (!start_.Begin("KoAudio"))
         return false;
     recentFiles_ = std::make_unique<ui::RecentFileList>("KoAudio.ini", ReadConfigInt("MRU", 8));
     recentFiles_->Load();

@@ -404,14 +404,9 @@ void CAudioRecView::TakeBoardNow(bool late)
 
 void CAudioRecView::ReacquireTick()
 {
-    const koedit::BoardWait::Step step =
-        boardWait_.Tick(memory_.Load(koedit::KOVA_USER_COUNT), memory_.BoardReleased());
+    const koedit::BoardWait::Step step = boardWait_.TickAndTake(memory_);
     if (step == koedit::BoardWait::Step::Wait)
         return;
-    if (step == koedit::BoardWait::Step::Take || memory_.BoardHolderGone()) {
-        koedit::EndAbandonedOutput(memory_);
-        memory_.HoldBoard();
-    }
     if (step == koedit::BoardWait::Step::TakeLate) {
         TakeBoardNow(true);
         return;

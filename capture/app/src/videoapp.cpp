@@ -4,10 +4,8 @@
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "media/deckstate.h"
-#include "media/dvglobals.h"
 #include "media/enginemessages.h"
 #include "picio.h"
-#include "platform/dialogs.h"
 #include "platform/ui/recentfiles.h"
 #include "settings.h"
 #include "videodoc.h"
@@ -27,13 +25,7 @@ bool VideoApp::InitInstance()
     if (!IMG_Initialize())
         return false;
     imagesStarted_ = true;
-    if (!start_.OpenBoard()) {
-        MessageBox(0, "ハードウェアに正しくアクセスできません。\nプログラムを強制終了します。", "KoVideo",
-                   MB_OK | MB_ICONSTOP);
-        return false;
-    }
-    SelectDvStandard();
-    if (!start_.ClaimStartLock())
+    if (!start_.Begin("KoVideo"))
         return false;
     recentFiles_ = std::make_unique<ui::RecentFileList>(KoVideoProfile(), ConfigInt("MRU", 8));
     recentFiles_->Load();

@@ -2,7 +2,6 @@
 // shown meanwhile, the wait for the engine, and the view's end.
 #include "videoview.h"
 
-#include "suite/abandonedboard.h"
 
 #include "kovacore/kovaapi.h"
 #include "kovideo/deckctrl.h"
@@ -83,16 +82,9 @@ void CMltVideoView::ResumePreview()
 
 void CMltVideoView::RestartTick()
 {
-    const koedit::BoardWait::Step step =
-        boardWait_.Tick(memory_.Load(koedit::KOVA_USER_COUNT), memory_.BoardReleased());
+    const koedit::BoardWait::Step step = boardWait_.TickAndTake(memory_);
     if (step == koedit::BoardWait::Step::Wait)
         return;
-    // Taken late, the flag stays as the other holder left it, unless that
-    // holder has ended.
-    if (step == koedit::BoardWait::Step::Take || memory_.BoardHolderGone()) {
-        koedit::EndAbandonedOutput(memory_);
-        memory_.HoldBoard();
-    }
     delete restartTimer_;
     restartTimer_ = nullptr;
     RestartPreview(step == koedit::BoardWait::Step::TakeLate);

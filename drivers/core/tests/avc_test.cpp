@@ -103,24 +103,20 @@ TEST(Avc, BusResetAbortsThePendingTransaction)
 
 TEST(Avc, TransportStateGivesTheDeckMode)
 {
-    TempFolder folder;
-    RigOptions o;
-    o.tape = folder.path() + "/play.dv";
-    write_test_tape(o.tape, o.standard, 300, {0, 0, 0, 0}, 48000);
-    Rig rig(o);
-    rig.start_receive(-1);
-    ASSERT_TRUE(rig.connect());
-    auto& s = rig.status();
+    const auto rig = connected_rig_on_recorded_tape();
+    ASSERT_TRUE(rig) << "the deck was not found";
+    auto& s = rig->status();
     // The stopped deck: WIND STOP, stable.
-    EXPECT_EQ(copy_byte(rig, KOVA_INFO_COPY_DECK_MODE), 2);
+    EXPECT_EQ(copy_byte(*rig, KOVA_INFO_COPY_DECK_MODE), 2);
     EXPECT_EQ(KovaShared(s.transportState).load(), 0x60C4u);
 
-    rig.post_command(kPlayForward, false, 0);
-    ASSERT_TRUE(rig.step_until([&] { return KovaShared(s.transportState).load() == 0x75C3u; }, 20));
-    ASSERT_TRUE(rig.step_until([&] { return copy_byte(rig, KOVA_INFO_COPY_DECK_FLAGS) & KOVA_DECK_FLAG_STABLE; }, 20));
-    EXPECT_EQ(copy_byte(rig, KOVA_INFO_COPY_DECK_MODE), 7);
-    EXPECT_EQ(rig.info()[offsetof(KovaDvInfoBlock, deckMode)], 7);
-    EXPECT_EQ(rig.board().deck().transport(), (sim::TransportState{0xC3, 0x75}));
+    rig->post_command(kPlayForward, false, 0);
+    ASSERT_TRUE(rig->step_until([&] { return KovaShared(s.transportState).load() == 0x75C3u; }, 20));
+    ASSERT_TRUE(
+        rig->step_until([&] { return copy_byte(*rig, KOVA_INFO_COPY_DECK_FLAGS) & KOVA_DECK_FLAG_STABLE; }, 20));
+    EXPECT_EQ(copy_byte(*rig, KOVA_INFO_COPY_DECK_MODE), 7);
+    EXPECT_EQ(rig->info()[offsetof(KovaDvInfoBlock, deckMode)], 7);
+    EXPECT_EQ(rig->board().deck().transport(), (sim::TransportState{0xC3, 0x75}));
 }
 
 // Every command but a frame step goes out a second time after the re-send

@@ -110,19 +110,14 @@ TEST(DeckStatus, FramePacksAsTheDriverLaysThemOut)
 
 TEST(DeckStatus, DeckModeAndAnswerFromTheTransportState)
 {
-    TempFolder folder;
-    RigOptions o;
-    o.tape = folder.path() + "/play.dv";
-    write_test_tape(o.tape, o.standard, 300, {0, 0, 0, 0}, 48000);
-    Rig rig(o);
-    rig.start_receive(-1);
-    ASSERT_TRUE(rig.connect());
-    EXPECT_EQ(ReadDeckStatus(rig.info()).mode, 2) << "stopped";
+    const auto rig = connected_rig_on_recorded_tape();
+    ASSERT_TRUE(rig) << "the deck was not found";
+    EXPECT_EQ(ReadDeckStatus(rig->info()).mode, 2) << "stopped";
 
-    rig.post_command({0x00, 0x20, 0xC3, 0x75}, false, 0);
-    ASSERT_TRUE(rig.step_until([&] { return ReadDeckStatus(rig.info()).Answered(); }, 20));
-    ASSERT_TRUE(rig.step_until([&] { return ReadDeckStatus(rig.info()).mode == 7; }, 20)) << "playing";
-    ASSERT_TRUE(rig.step_until([&] { return ReadDeckStatus(rig.info()).HasPosition(); }, 30));
+    rig->post_command({0x00, 0x20, 0xC3, 0x75}, false, 0);
+    ASSERT_TRUE(rig->step_until([&] { return ReadDeckStatus(rig->info()).Answered(); }, 20));
+    ASSERT_TRUE(rig->step_until([&] { return ReadDeckStatus(rig->info()).mode == 7; }, 20)) << "playing";
+    ASSERT_TRUE(rig->step_until([&] { return ReadDeckStatus(rig->info()).HasPosition(); }, 30));
 }
 
 TEST(DeckStatus, NoBlockReadsAsNoDeck)

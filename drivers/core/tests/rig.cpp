@@ -77,8 +77,11 @@ Rig::Rig(const RigOptions& options) : options_(options)
     b.stepped_clock = true;
     b.deck.kind = options.deck;
     b.deck.tape_path = options.tape;
-    if (b.deck.tape_path.empty() && options.deck == sim::DeckKind::Deck)
-        b.deck.tape_path = folder_.path() + "/blank.dv";
+    if (b.deck.tape_path.empty() && options.deck == sim::DeckKind::Deck) {
+        b.deck.tape_path = folder_.path() + (options.recorded_frames > 0 ? "/recorded.dv" : "/blank.dv");
+        if (options.recorded_frames > 0)
+            write_test_tape(b.deck.tape_path, options.standard, options.recorded_frames, {0, 0, 0, 0}, 48000);
+    }
     b.deck.response_delay = options.response_delay;
     b.deck.mode_change_delay = options.mode_change_delay;
     board_ = std::make_unique<sim::Board>(b);
@@ -104,6 +107,17 @@ Rig::Rig(const RigOptions& options) : options_(options)
     driver_->set_video_standard(standard);
     driver_->start();
     driver_->enable_irq();
+}
+
+std::unique_ptr<Rig> connected_rig_on_recorded_tape()
+{
+    RigOptions options;
+    options.recorded_frames = 300;
+    auto rig = std::make_unique<Rig>(options);
+    rig->start_receive(-1);
+    if (!rig->connect())
+        return nullptr;
+    return rig;
 }
 
 Rig::~Rig()

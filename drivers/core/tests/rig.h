@@ -28,7 +28,8 @@ private:
 struct RigOptions {
     sim::VideoStandard standard = sim::VideoStandard::NTSC;
     sim::DeckKind deck = sim::DeckKind::Deck;
-    std::string tape;            // empty: a blank cassette in a private folder
+    std::string tape;        // empty: a cassette in a private folder, blank
+    int recorded_frames = 0; // or with this many frames (write_test_tape, from 00:00:00:00 at 48 kHz)
     BindingKind binding = BindingKind::Nt;
     std::uint32_t num_frames = 8;
     sim::SimTime response_delay = 2'000'000;
@@ -104,5 +105,8 @@ std::vector<std::uint8_t> make_test_frame(sim::VideoStandard standard, std::int6
 void write_test_tape(const std::string& path, sim::VideoStandard standard, int frames,
                      const sim::TapeTimecode& first, int audio_rate);
 
+// The deck's tests start here: a tape of 300 recorded frames, idle receive
+// running, the bus brought up to the deck. Null when the deck was not found.
+std::unique_ptr<Rig> connected_rig_on_recorded_tape();
 
 } // namespace kovadrv::testing

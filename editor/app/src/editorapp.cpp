@@ -2,10 +2,8 @@
 
 #include "koedit/editorprofile.h"
 #include "mainframe.h"
-#include "media/dvglobals.h"
 #include "media/enginemessages.h"
 #include "picio.h"
-#include "platform/dialogs.h"
 #include "platform/profile.h"
 #include "platform/ui/recentfiles.h"
 
@@ -22,13 +20,7 @@ bool EditorApp::InitInstance()
     if (!IMG_Initialize())
         return false;
     imagesStarted_ = true;
-    if (!start_.OpenBoard()) {
-        MessageBox(0, "ハードウェアに正しくアクセスできません。\nプログラムを強制終了します。", "KoEdit",
-                   MB_OK | MB_ICONSTOP);
-        return false;
-    }
-    SelectDvStandard();
-    if (!start_.ClaimStartLock())
+    if (!start_.Begin("KoEdit"))
         return false;
 
     recentFiles_ = std::make_unique<ui::RecentFileList>(

@@ -2,6 +2,8 @@
 
 #include "kovacore/kovaapi.h"
 #include "media/corelink.h"
+#include "media/dvglobals.h"
+#include "platform/dialogs.h"
 #include "platform/ownerword.h"
 
 namespace koedit {
@@ -22,6 +24,17 @@ bool SuiteStart::ClaimStartLock()
         return false;
     lockHeld_ = true;
     return true;
+}
+
+bool SuiteStart::Begin(const char* program)
+{
+    if (!OpenBoard()) {
+        MessageBox(0, "ハードウェアに正しくアクセスできません。\nプログラムを強制終了します。", program,
+                   MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    SelectDvStandard();
+    return ClaimStartLock();
 }
 
 void SuiteStart::Close()

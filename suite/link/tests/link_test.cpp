@@ -281,6 +281,38 @@ TEST(BoardWait, TakesTheBoardWhenFreeOrAfterFiveSeconds)
     }
 }
 
+// Taking the board on a tick marks this process the holder, except when it is
+// taken late from a holder still running, whose word and flag stay.
+TEST(BoardWait, ATickThatTakesTheBoardMarksThisProcessTheHolder)
+{
+    struct Case {
+        const char* what;
+        DWORD users;
+        int ticksBefore;
+        BoardWait::Step step;
+        DWORD holderAfter; // 0: this process
+        DWORD releasedAfter;
+    };
+    const DWORD living = static_cast<DWORD>(getppid());
+    const Case cases[] = {
+        {"alone", 1, 0, BoardWait::Step::Take, 0, 0},
+        {"the other holds it", 2, 0, BoardWait::Step::Wait, living, 0},
+        {"five seconds passed", 2, 49, BoardWait::Step::TakeLate, living, 0},
+    };
+    for (const Case& c : cases) {
+        Block b;
+        b.memory.Store(KOVA_USER_COUNT, c.users);
+        b.memory.Store(KOVA_BOARD_HOLDER, living);
+        BoardWait wait;
+        wait.Start();
+        for (int i = 0; i < c.ticksBefore; ++i)
+            ASSERT_EQ(wait.TickAndTake(b.memory), BoardWait::Step::Wait) << c.what;
+        EXPECT_EQ(wait.TickAndTake(b.memory), c.step) << c.what;
+        EXPECT_EQ(b.At(KOVA_BOARD_HOLDER), c.holderAfter ? c.holderAfter : static_cast<DWORD>(getpid())) << c.what;
+        EXPECT_EQ(b.At(KOVA_BOARD_RELEASED_FLAG), c.releasedAfter) << c.what;
+    }
+}
+
 // The board's holder word decides whose release counts: a late release by
 // a program whose board another living program has taken since leaves that
 // program's hold; a board this process holds is free to its own board wait.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/wintypes.h"
+#include "suite/commonmem.h"
 
 namespace koedit {
 
@@ -16,6 +17,11 @@ public:
     void Start() { ticks_ = 0; }
     // One tick of timer 2 with the common memory's user count and released flag.
     Step Tick(DWORD userCount, DWORD boardReleased);
+    // A tick on the common memory's words as KoVideo and KoAudio take it:
+    // taken when free, or from a holder that has ended, the output it left is
+    // ended and this program marks itself the holder; taken late from a
+    // living holder, the flag stays as that holder left it.
+    Step TickAndTake(CommonMem& memory);
     int Ticks() const { return ticks_; }
 
     static constexpr int kTickMs = 100;

@@ -20,6 +20,12 @@ public:
     // is starting or runs an exclusive job. The word names its owner, so one
     // that died holding it does not count.
     bool ClaimStartLock();
+    // The start the editor, KoVideo and KoAudio share: the board (a box
+    // titled with the program's name when it cannot be opened), the engine
+    // set to the board's DV standard, then the start lock (refused silently
+    // while another program starts or runs an exclusive job). False: the
+    // program ends.
+    bool Begin(const char* program);
     // Frees the lock if a start that failed before its first paint still
     // holds it, then closes the board.
     void Close();
