@@ -590,8 +590,9 @@ void CTrelmView::UpdateOverlay()
 {
     if (!overlay_.Active())
         return;
-    if (const BYTE* frame = KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame()))
-        overlay_.ShowFrame(frame);
+    // A copy the engine may have written over leaves the overlay's picture.
+    if (outputCopy_.TakeSent(KdvGetPlaybackFrameAddr, pal_, KdvGetPlaybackFrame))
+        overlay_.ShowFrame(outputCopy_.Frame());
 }
 
 bool CTrelmView::ShowFrame(const BYTE* frame)

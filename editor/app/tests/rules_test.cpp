@@ -1,6 +1,6 @@
 // The editor's decisions without a display: wheel, fade keys, middle button,
 // deferred open, the live latch, frame skipping, the input's sound and the
-// copy of the output frame the preview decodes.
+// copy of the output frame the preview, the overlay and the film strip decode.
 #include "koedit/commandids.h"
 #include "koedit/inputroute.h"
 #include "suite/previewrules.h"
@@ -259,6 +259,41 @@ TEST(PreviewRules, ATakenOutputFrameCopyOutlivesItsSlot)
     ring.MoveBoardTo(40 + FedRing::kSlots);
     EXPECT_FALSE(FedRing::Holds(ring.Slot(40), 40));
     EXPECT_TRUE(FedRing::Holds(copy.Frame(), 40));
+}
+
+// The film strip and the overlay copy the frame the board sends now, and the
+// engine refills the slot while it is copied (a busy machine): that copy is
+// dropped and the board's newer frame taken instead, once; a second copy
+// that goes the same way is dropped too.
+TEST(PreviewRules, TheFrameTheBoardSendsIsTakenAgainFromItsNewerSlot)
+{
+    const struct {
+        const char* what;
+        std::vector<DWORD> moved; // frames the board sent while each slot was copied
+        bool taken;
+        DWORD holds; // the frame the copy holds when taken
+    } cases[] = {
+        {"the board still sends it", {0}, true, 40},
+        {"the board one frame on", {1}, true, 40},
+        {"two frames on: the newer frame is taken", {2, 0}, true, 42},
+        {"a ring later, then two frames on again", {FedRing::kSlots, 2}, false, 0},
+    };
+    for (const auto& c : cases) {
+        FedRing ring;
+        ring.MoveBoardTo(40);
+        std::size_t looks = 0;
+        const auto slotOf = [&](DWORD frame) -> const BYTE* {
+            BYTE* slot = ring.Slot(frame);
+            ring.MoveBoardTo(ring.board + c.moved.at(looks++));
+            return slot;
+        };
+        OutputFrameCopy copy;
+        EXPECT_EQ(copy.TakeSent(slotOf, false, [&] { return ring.board; }), c.taken) << c.what;
+        EXPECT_EQ(looks, c.moved.size()) << c.what;
+        if (c.taken) {
+            EXPECT_TRUE(FedRing::Holds(copy.Frame(), c.holds)) << c.what;
+        }
+    }
 }
 
 } // namespace

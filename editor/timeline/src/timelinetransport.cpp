@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace koedit {
@@ -265,11 +264,15 @@ void TimelineWindow::FollowPlayback()
             const bool forward = direction > 0;
             RotateCells(forward);
             geometry_.SetFirstFrame(static_cast<DWORD>(std::max<LONG>(0, f - geometry_.VisibleCells() - 1)));
-            if (const BYTE* shown = KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame())) {
-                const int cell = forward ? geometry_.VisibleCells() - 1 : 0;
+            const int cell = forward ? geometry_.VisibleCells() - 1 : 0;
+            const int before = forward ? cell - 1 : 1; // the cell that entered last
+            if (boardFrame_.TakeSent(KdvGetPlaybackFrameAddr, geometry_.Pal(), KdvGetPlaybackFrame))
                 m_cellBitmaps[static_cast<std::size_t>(cell)] =
-                    DecodeThumbnail(shown, m_sequence.IsCurrentFrameWide() != 0);
-            }
+                    DecodeThumbnail(boardFrame_.Frame(), m_sequence.IsCurrentFrameWide() != 0);
+            else if (before >= 0 && before < geometry_.VisibleCells())
+                // Both copies may hold frames the engine wrote over: the
+                // entering cell repeats the last picture, never a torn one.
+                m_cellBitmaps[static_cast<std::size_t>(cell)] = m_cellBitmaps[static_cast<std::size_t>(before)];
             ++m_outputMark;
         }
     }
@@ -484,13 +487,16 @@ void TimelineWindow::ScrollByFrames(bool forward)
                 return false;
             },
             kDeviceFrameLimit);
-        const BYTE* frame = shown ? KdvGetPlaybackFrameAddr(a - 1) : nullptr;
+        const BYTE* slot = shown ? KdvGetPlaybackFrameAddr(a - 1) : nullptr;
+        // A copy the engine may have written over is rendered from the
+        // timeline instead, as when the board did not show the frame.
+        const bool copied = slot && boardFrame_.Take(slot, g.Pal(), a - 1, KdvGetPlaybackFrame);
         RotateCells(forward);
         g.SetFirstFrame(forward ? g.FirstFrame() + 1 : g.FirstFrame() - 1);
         const int cell = forward ? g.VisibleCells() - 1 : 0;
-        if (frame)
+        if (copied)
             m_cellBitmaps[static_cast<std::size_t>(cell)] =
-                DecodeThumbnail(frame, m_sequence.IsFrameWideAt(CurrentFrame()) != 0);
+                DecodeThumbnail(boardFrame_.Frame(), m_sequence.IsFrameWideAt(CurrentFrame()) != 0);
         else
             RenderCell(cell, static_cast<LONG>(g.FirstFrame()) + cell);
     } else {
@@ -561,13 +567,17 @@ void TimelineWindow::ScrollByCells(bool forward)
             scrollRun_.End();
             host_->ShowMessage(kHardwareInUse);
         } else {
-            std::vector<BYTE> frame(g.FrameSize());
-            std::memcpy(frame.data(), KdvGetPlaybackFrameAddr(j), frame.size());
+            // As a frame step: a copy the engine may have written over is
+            // rendered from the timeline instead.
+            const bool copied = boardFrame_.Take(slot, g.Pal(), j, KdvGetPlaybackFrame);
             RotateCells(forward);
             g.SetFirstFrame(forward ? g.FirstFrame() + g.FramesPerCell() : g.FirstFrame() - g.FramesPerCell());
             const int cell = forward ? g.VisibleCells() - 1 : 0;
-            m_cellBitmaps[static_cast<std::size_t>(cell)] =
-                DecodeThumbnail(frame.data(), m_sequence.IsFrameWideAt(static_cast<LONG>(target)) != 0);
+            if (copied)
+                m_cellBitmaps[static_cast<std::size_t>(cell)] =
+                    DecodeThumbnail(boardFrame_.Frame(), m_sequence.IsFrameWideAt(static_cast<LONG>(target)) != 0);
+            else
+                RenderCell(cell, static_cast<LONG>(target));
         }
     }
     m_sequence.AdvanceOutputFrame();

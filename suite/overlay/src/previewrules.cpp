@@ -72,6 +72,22 @@ bool OutputFrameCopy::Take(const BYTE* slot, bool pal, DWORD shown, const std::f
     return board() - shown < 2;
 }
 
+bool OutputFrameCopy::TakeSent(const std::function<const BYTE*(DWORD)>& slotOf, bool pal,
+                               const std::function<DWORD()>& board)
+{
+    // Once more only: a thread held up for two frames twice running is
+    // rare, and a bound keeps a starved caller from chasing the board.
+    for (int tries = 0; tries < 2; ++tries) {
+        const DWORD shown = board();
+        const BYTE* slot = slotOf(shown);
+        if (!slot)
+            return false;
+        if (Take(slot, pal, shown, board))
+            return true;
+    }
+    return false;
+}
+
 QSize DecodeSize(bool pal, int halfDecode)
 {
     const int lines = pal ? 576 : 480;

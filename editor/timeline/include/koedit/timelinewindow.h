@@ -14,6 +14,7 @@
 #include "koedit/timelinegeometry.h"
 #include "koedit/trimdrag.h"
 #include "media/mltavi.h"
+#include "suite/previewrules.h"
 
 #include <QImage>
 #include <QWidget>
@@ -559,6 +560,8 @@ private:
     // waits for it, so that it never reaches the next job.
     bool jobEndPending_ = false;
     DWORD m_outputMark = 0;
+    // The board's frame the strip decodes, copied out of the output ring.
+    OutputFrameCopy boardFrame_;
     bool m_stopping = false;
     bool m_refreshing = false;
     bool m_stepping = false;

@@ -79,20 +79,25 @@ struct OutputStep {
 // looks come two or more frames apart, still sees the output move.
 OutputStep DecideOutputFrame(const OutputState& output);
 
-// The frame the board sends, copied out of its ring slot for the preview.
-// The engine queues frames up to the ring's size less one ahead of the
-// board, so it fills the slot of frame n with frame n + ring as soon as the
-// board is two frames past n: a preview that decoded the slot in place, on a
-// busy machine, showed a frame a ring's length later or a mix of two. A copy
-// is kept only when the board, read after it, had not gone that far; one
-// the engine may have written into is dropped and the next look shows the
-// board's new frame.
+// The frame the board sends, copied out of its ring slot for the preview,
+// the overlay and the timeline's film strip. The engine queues frames up to
+// the ring's size less one ahead of the board, so it fills the slot of
+// frame n with frame n + ring as soon as the board is two frames past n: a
+// reader that decoded the slot in place, on a busy machine, showed a frame a
+// ring's length later or a mix of two. A copy is kept only when the board,
+// read after it, had not gone that far; one the engine may have written
+// into is dropped and the next look shows the board's new frame.
 class OutputFrameCopy {
 public:
     // Copies the frame of the board's standard from `slot`, the ring slot
     // of frame `shown`; board() is the board's frame now. False when the
     // copy is dropped.
     bool Take(const BYTE* slot, bool pal, DWORD shown, const std::function<DWORD()>& board);
+    // Copies the frame the board sends now, `slotOf` giving a frame's ring
+    // slot: a copy dropped because the board moved on is taken once more
+    // from the board's newer frame. False when that one is dropped too or
+    // the ring gives no slot; the caller keeps the picture it showed.
+    bool TakeSent(const std::function<const BYTE*(DWORD)>& slotOf, bool pal, const std::function<DWORD()>& board);
     // The copy, room for a PAL frame whatever the standard, so that a
     // header that says otherwise never has the decoder read past it.
     const BYTE* Frame() const { return frame_.data(); }
