@@ -80,8 +80,6 @@ Board::Board(const BoardOptions& options)
     bridge_->attach_local_bus(FpgaPort::kAddress, 2, *fpga_);
     wiring_ = std::make_unique<SignalWiring>(*bridge_);
     link_->set_signal_sink(wiring_.get());
-    wiring_->link_signal(LinkChip::Signal::Frame, link_->signal(LinkChip::Signal::Frame));
-    wiring_->link_signal(LinkChip::Signal::Period, link_->signal(LinkChip::Signal::Period));
 }
 
 Board::~Board()

@@ -68,8 +68,11 @@ void LinkChip::set_interrupt_line(InterruptLine* line)
 
 void LinkChip::set_signal_sink(SignalSink* sink)
 {
-    std::lock_guard lock(impl_->mutex);
-    impl_->sink = sink;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->sink = sink;
+    }
+    impl_->tell_sink({Signal::Frame, Signal::Period});
 }
 
 bool LinkChip::signal(Signal signal) const
@@ -224,23 +227,36 @@ void LinkChip::Impl::set_signal(Signal signal, bool level, Outbox& out)
     if (!level && !current)
         return;
     current = level;
-    out.signals.emplace_back(signal, level);
+    out.signals.push_back(signal);
 }
 
 void LinkChip::Impl::deliver(Outbox& out)
 {
-    if (!out.signals.empty()) {
-        SignalSink* to;
-        {
-            std::lock_guard lock(mutex);
-            to = sink;
-        }
-        if (to)
-            for (auto [signal, level] : out.signals)
-                to->link_signal(signal, level);
-    }
+    if (!out.signals.empty())
+        tell_sink(out.signals);
     for (const auto& frame : out.frames)
         bus.send_iso(*this, out.frame_channel, frame.data(), frame.size());
+}
+
+// One thread at a time tells the sink the lines as they stand then. Each
+// thread tells after letting go of the chip's lock, so a thread that told the
+// level it had changed a line to could come after a later change was told:
+// a tick's rise after the acknowledgement that lowered the line again would
+// leave the sink high while the chip is low, and a register program waiting
+// on Period would find a period that never ends.
+void LinkChip::Impl::tell_sink(const std::vector<Signal>& signals)
+{
+    std::lock_guard order(telling);
+    SignalSink* to;
+    std::array<bool, 2> now;
+    {
+        std::lock_guard lock(mutex);
+        to = sink;
+        now = levels;
+    }
+    if (to)
+        for (Signal signal : signals)
+            to->link_signal(signal, now[static_cast<int>(signal)]);
 }
 
 std::uint16_t LinkChip::Impl::read_register(std::uint32_t address, Outbox& out)

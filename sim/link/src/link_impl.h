@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 #include "async_port.h"
@@ -65,7 +64,7 @@ struct LinkChip::Impl final : BusNode {
     // What a register access changed that must reach the outside after the
     // chip's lock is let go.
     struct Outbox {
-        std::vector<std::pair<Signal, bool>> signals;
+        std::vector<Signal> signals; // the lines that changed or were re-asserted
         std::vector<std::vector<std::uint8_t>> frames; // isochronous frames to send
         std::uint8_t frame_channel = 0;
     };
@@ -91,6 +90,7 @@ struct LinkChip::Impl final : BusNode {
     void fifo_reset(Outbox& out);
     void set_signal(Signal signal, bool level, Outbox& out);
     void deliver(Outbox& out);
+    void tell_sink(const std::vector<Signal>& signals);
 
     // Period ticks and the interrupt line (link_chip.cpp).
     void schedule_tick();
@@ -112,6 +112,8 @@ struct LinkChip::Impl final : BusNode {
     Bus& bus;
     FaultLog& faults;
     mutable std::mutex mutex;
+    // Held while the sink is told, taken before `mutex` (tell_sink()).
+    std::mutex telling;
 
     std::array<std::uint16_t, LinkChip::kWindowSize / 2> page0{};
     std::array<std::uint16_t, LinkChip::kWindowSize / 2> page1{};

@@ -3,6 +3,12 @@
 // 30000-byte block transfers at port 0x10; on Period, 0x22 written with 3.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "kova/testsupport.h"
 #include "link_driver.h"
 #include "sim/testing/test_frames.h"
 
@@ -183,6 +189,60 @@ TEST_F(LinkIso, ARecordingThroughTheTransmitPathLandsOnTheTape)
         EXPECT_EQ(marker_of(frame.data()), i < 2 ? i : 500 + i - 2);
         EXPECT_EQ(timecode_frame_of(frame.data(), VideoStandard::NTSC), i) << "time code restamped";
     }
+}
+
+// Keeps the Period level it was told last. The first rise it is told it
+// holds until the chip's line has fallen again, as a tick's thread does that
+// loses the processor between raising the line and telling the sink.
+class HeldRiseSink : public LinkChip::SignalSink {
+public:
+    explicit HeldRiseSink(LinkChip& chip) : chip_(chip) {}
+
+    void link_signal(LinkChip::Signal signal, bool level) override
+    {
+        if (signal != LinkChip::Signal::Period)
+            return;
+        if (level && !held.exchange(true))
+            EXPECT_TRUE(kova::test::WaitUntil([&] { return !chip_.signal(LinkChip::Signal::Period); }));
+        std::lock_guard lock(mutex_);
+        period_ = level;
+    }
+    bool period()
+    {
+        std::lock_guard lock(mutex_);
+        return period_;
+    }
+    std::atomic<bool> held{false};
+
+private:
+    LinkChip& chip_;
+    std::mutex mutex_;
+    bool period_ = false;
+};
+
+TEST(LinkSignals, AnAcknowledgementDuringATicksRiseLeavesTheSinkLow)
+{
+    BoardFixture board(DeckOptions{}, false);
+    HeldRiseSink sink(board.chip);
+    board.chip.set_signal_sink(&sink);
+    std::thread clock([&] { board.advance_frames(1); });
+    EXPECT_TRUE(kova::test::WaitUntil([&] { return sink.held.load(); }));
+    // The register program's acknowledgement, while the tick still tells its rise.
+    board.driver.write(0x22, 3);
+    clock.join();
+    EXPECT_FALSE(board.chip.signal(LinkChip::Signal::Period));
+    EXPECT_FALSE(sink.period()) << "a sink left high would hold a program's wait on Period open for good";
+}
+
+TEST(LinkSignals, ASinkAttachedLaterLearnsTheLinesAsTheyStand)
+{
+    BoardFixture board(DeckOptions{}, false);
+    board.advance_frames(1);
+    ASSERT_TRUE(board.chip.signal(LinkChip::Signal::Period));
+    SignalLog signals;
+    board.chip.set_signal_sink(&signals);
+    EXPECT_EQ(signals.rises[1], 1);
+    EXPECT_EQ(signals.rises[0], 0);
 }
 
 } // namespace

@@ -40,10 +40,13 @@
 //       A receive tick that finds the last frame still unread and no newer
 //       one raises neither line: the reader is behind.
 //
-// The board hooks them up with set_signal_sink(); the sink is called from
-// the clock's thread at period ticks (rises) and from inside debi_* calls
-// (falls), never while the chip holds its lock, and may call back into the
-// chip from another thread. The chip never drives the programs' third input
+// The board hooks them up with set_signal_sink(), which tells the sink both
+// lines as they stand. After that the sink is called from the clock's thread
+// at period ticks and from inside debi_* calls, with the level the line has
+// when it is told, one call at a time and never while the chip holds its
+// lock, so the last level told is always the line's. It may call back into
+// the chip from another thread, but must not wait for that thread. The chip
+// never drives the programs' third input
 // (0x00080000, a late frame): the register programs always keep up with the
 // model's FIFO.
 //
