@@ -105,6 +105,7 @@ void Bridge::write(std::uint32_t offset, std::uint32_t value)
         return;
     }
     std::lock_guard lock(mutex_);
+    const ProgramTurn turn(*this);
     write_register(offset, value, true);
     // Any write may start the program or change what a pause waits for.
     run_rps();

@@ -24,7 +24,18 @@ constexpr std::uint32_t kUploadEvents = 0x00000003;
 constexpr std::uint32_t kSignalBits = 0x03E00000;
 constexpr int kSignalShift = 21 - 11; // condition bit 21 is MC2 bit 11
 
+// The bridge whose program this thread runs, or runs as soon as the register
+// access under way ends.
+thread_local const Bridge* t_running_program_of = nullptr;
+
 } // namespace
+
+Bridge::ProgramTurn::ProgramTurn(const Bridge& bridge) : outer_(t_running_program_of)
+{
+    t_running_program_of = &bridge;
+}
+
+Bridge::ProgramTurn::~ProgramTurn() { t_running_program_of = outer_; }
 
 void Bridge::set_event_level(std::uint32_t bits, bool high)
 {
@@ -32,7 +43,12 @@ void Bridge::set_event_level(std::uint32_t bits, bool high)
         event_levels_.fetch_or(bits & kEventInputs);
     else
         event_levels_.fetch_and(~(bits & kEventInputs));
-    schedule_rps();
+    // A device answering this thread's own access (the host's or the
+    // program's) is followed by the program's run anyway: a resume of its own
+    // would cost the clock a callback, and the host's thread a wake of the
+    // clock's, for nothing.
+    if (t_running_program_of != this)
+        schedule_rps();
 }
 
 void Bridge::schedule_rps()
@@ -83,6 +99,7 @@ void Bridge::run_rps()
 {
     if (in_rps_)
         return;
+    const ProgramTurn turn(*this);
     in_rps_ = true;
     unsigned budget = options_.rps_command_limit;
     while (reg(MC1) & kMc1Rps0) {

@@ -240,5 +240,64 @@ TEST_F(Rps, DebiBlockOutsideTheBufferIsRefusedAndTheProgramGoesOn)
     EXPECT_EQ(word_at(kBase + 0x100), 5u);
 }
 
+// A clock that keeps what is scheduled on it and counts it.
+class CountingClock final : public Clock {
+public:
+    SimTime now() const override { return 0; }
+    void run() { run_due(0); }
+    int scheduled() const
+    {
+        std::lock_guard lock(mutex_);
+        return scheduled_;
+    }
+
+private:
+    // Asked, under the lock, for each piece of work scheduled.
+    bool wakes_for(SimTime) const override
+    {
+        ++scheduled_;
+        return false;
+    }
+    mutable int scheduled_ = 0;
+};
+
+// A device that changes an event input while it answers the host's write or
+// the program's own transfer leaves nothing to the clock: the write, or the
+// run, goes on to run the program. Only a change from outside (a period
+// tick) leaves the program's resume to the clock.
+TEST(RpsResume, OnlyAnInputChangedFromOutsideTheBridgeIsLeftToTheClock)
+{
+    CountingClock clock;
+    FaultLog faults;
+    Bridge bridge(clock, faults);
+    VectorDma dma(kBase, 0x5000);
+    FrameSource link(bridge, 0x10, kFrameReadyEvent, kPeriodEvent);
+    bridge.attach_local_bus(0x0000, 0x8000, link);
+    bridge.set_dma_space(&dma);
+    // Waits for a period and gives it back through link register 0x22,
+    // which lowers the input again.
+    RpsWriter w(dma.data(), kBase);
+    w.seek(kProgram);
+    w.pause(kPeriodEvent);
+    w.debi(0x00CE0000, 3, 0x40022);
+    w.jump(0, kProgram);
+    bridge.write(Bridge::RPS_ADDR0, kProgram);
+    bridge.write(Bridge::MC1, 0x10001000);
+
+    bridge.write(Bridge::DEBI_AD, 2);
+    bridge.write(Bridge::DEBI_COMMAND, 0x40022);
+    bridge.write(Bridge::MC2, 0x00020002);
+    EXPECT_EQ(link.reg(0x22), 2u);
+    EXPECT_EQ(clock.scheduled(), 0) << "the host's write";
+
+    link.tick();
+    EXPECT_EQ(clock.scheduled(), 1) << "a tick";
+    clock.run();
+    EXPECT_EQ(link.reg(0x22), 3u) << "the program ran";
+    EXPECT_EQ(clock.scheduled(), 1) << "the program's own transfer";
+    EXPECT_TRUE(bridge.rps_running());
+    EXPECT_EQ(faults.count(), 0u);
+}
+
 } // namespace
 } // namespace sim

@@ -225,7 +225,12 @@ void DvDeck::Impl::queue_response(std::vector<std::uint8_t> response, std::uint1
     // A response does not outlive a bus reset: the requester's node number
     // belongs to the old bus.
     unsigned generation = topology.generation;
-    timer.at(at, [this, response = std::move(response), to, generation, retries] {
+    // The board reads what came in to its link chip at its next period tick
+    // (its programs move the chip's events then), so the response, sent at
+    // its own time, shares that tick's wake of the clock.
+    const VideoStandard standard = transport->standard();
+    const SimTime read_by = frame_period_start(standard, frame_period_at(standard, at) + 1);
+    timer.at_by(at, read_by, [this, response = std::move(response), to, generation, retries] {
         send_response(response, to, generation, retries);
     });
 }

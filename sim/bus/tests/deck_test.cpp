@@ -376,6 +376,24 @@ TEST(DeckTransport, CameraStreamsItsPictureAndOnlyRecords)
     EXPECT_EQ(bench.board.frames.size(), 2u);
 }
 
+// The board reads what comes in to its link chip at its next period tick,
+// so an answer, still sent at its own time, wakes a real-time clock no
+// earlier than that tick: it shares the tick's wake.
+TEST(DeckTiming, AnAnswerSharesTheWakeOfTheNextPeriod)
+{
+    TempDir dir;
+    DeckBench bench(deck_with(make_tape(dir, "t.dv", VideoStandard::NTSC, 5)));
+    bench.deck->set_response_delay(2'000'000);
+    bench.clock.advance_to(frame_period_start(VideoStandard::NTSC, 10));
+    const std::size_t before = bench.board.writes.size();
+    EXPECT_EQ(bench.write({0x01, 0x20, 0xD0, 0x7F}), Ack::Complete);
+    EXPECT_EQ(bench.clock.next_wake(), frame_period_start(VideoStandard::NTSC, 11));
+    bench.clock.advance(2'000'000 - 1);
+    EXPECT_EQ(bench.board.writes.size(), before);
+    bench.clock.advance(1);
+    EXPECT_EQ(bench.board.writes.size(), before + 1) << "answered at its own time";
+}
+
 TEST(DeckTiming, ModeChangesTakeTheirTime)
 {
     TempDir dir;

@@ -173,6 +173,12 @@ SimTime SteppedClock::now() const
     return now_;
 }
 
+SimTime SteppedClock::next_wake() const
+{
+    std::lock_guard lock(mutex_);
+    return next_wake_locked();
+}
+
 void SteppedClock::advance(SimTime delta) { advance_to(now() + delta); }
 
 void SteppedClock::advance_to(SimTime t)

@@ -96,6 +96,19 @@ private:
         std::mutex mutex;
         Bridge* bridge = nullptr;
     };
+    // While one lives, the thread runs this bridge's program before it lets
+    // go of the bridge (a host write, a run of the program): the event inputs
+    // that change meanwhile need no resume of their own.
+    class ProgramTurn {
+    public:
+        explicit ProgramTurn(const Bridge& bridge);
+        ~ProgramTurn();
+        ProgramTurn(const ProgramTurn&) = delete;
+        ProgramTurn& operator=(const ProgramTurn&) = delete;
+
+    private:
+        const Bridge* outer_;
+    };
 
     // registers.cpp
     std::uint32_t read_register(std::uint32_t offset);

@@ -102,6 +102,9 @@ public:
     SimTime now() const override;
     void advance(SimTime delta);
     void advance_to(SimTime t);
+    // When a real-time clock's thread would next wake for the pending work
+    // (-1 for none): tests see by it which work shares a later wake.
+    SimTime next_wake() const;
 
 private:
     SimTime now_ = 0;
