@@ -42,8 +42,8 @@ WORD CMltAvi::MainEntryLevel(LONG entry, DWORD source) const
 
 WORD CMltAvi::InsertEntryLevel(LONG entry, DWORD source) const
 {
-    const DWORD in = insertTrack.entries[entry].in;
-    return insertTrack.entries[entry].level->GetLevelAt(source, in, in + insertTrack.entries[entry].duration - 1);
+    const FreeEntry<CAVIThread>& e = rows.Insert()[entry];
+    return e.level->GetLevelAt(source, e.in, e.in + e.duration - 1);
 }
 
 BOOL CMltAvi::AnyRowHasAudio() const { return exRowState[0].hasAudio || exRowState[1].hasAudio; }
@@ -162,7 +162,7 @@ CMltAvi::MixSource CMltAvi::ReadMainAudio(LONG frame, LONG entry, DWORD source, 
 
 CMltAvi::MixSource CMltAvi::ReadInsertAudio(LONG entry, DWORD source, WORD level)
 {
-    CAVIThread* clip = insertTrack.entries[entry].clip;
+    CAVIThread* clip = rows.Insert()[entry].clip;
     MixSource m;
     m.level = level;
     m.count = clip->SamplesInFrame(static_cast<LONG>(source));
@@ -190,7 +190,7 @@ void CMltAvi::MixExAudioFrame(LONG frame, LONG countFrame, LONG count, LONG rate
         LONG index = -1;
         if (!FindExAudioEntryAt(row, frame, &source, &index))
             continue;
-        const FreeEntry<CSNDThread>& entry = exAudio[row].entries[index];
+        const FreeEntry<CSNDThread>& entry = (*rows.ExAudio(row))[index];
         CSNDThread* sound = entry.clip;
         if (index != state.lastEntry) {
             state.lastEntry = index;
@@ -309,9 +309,9 @@ LONG CMltAvi::MixMainAudio(LONG frame, LONG entry, DWORD sourceFrame)
 
 LONG CMltAvi::MixInsertAudio(LONG frame, LONG mainEntry, DWORD mainSourceFrame, LONG insertEntry)
 {
-    if (!insertTrack.Valid(insertEntry))
+    if (!rows.Insert().Valid(insertEntry))
         return 0;
-    const FreeEntry<CAVIThread>& entry = insertTrack.entries[insertEntry];
+    const FreeEntry<CAVIThread>& entry = rows.Insert()[insertEntry];
     CAVIThread* clip = entry.clip;
     DWORD source = 0;
     if (FindInsertEntryAt(frame, &source) != insertEntry)

@@ -82,14 +82,14 @@ CMltAvi::TrackKind CMltAvi::MainKind(Arrival arrival, BOOL keepFrameAudio)
 
 CMltAvi::TrackKind CMltAvi::InsertKind(DWORD start)
 {
-    return {insertTrack.Count(), FALSE, [this, start](LONG index, CAVIThread* clip, DWORD in, DWORD out) {
+    return {rows.Insert().Count(), FALSE, [this, start](LONG index, CAVIThread* clip, DWORD in, DWORD out) {
                 return AddInsertEntry(index, clip, in, out, start);
             }};
 }
 
 CMltAvi::TrackKind CMltAvi::ExAudioKind(LONG row, DWORD start)
 {
-    return {exAudio[row].Count(), TRUE, [this, row, start](LONG index, CAVIThread* clip, DWORD in, DWORD out) {
+    return {rows.ExAudio(row)->Count(), TRUE, [this, row, start](LONG index, CAVIThread* clip, DWORD in, DWORD out) {
                 return AddExAudioEntry(row, index, static_cast<CSNDThread*>(clip), in, out, start);
             }};
 }

@@ -1,131 +1,97 @@
-// The two Ex Audio rows: free WAVE entries sharing the sound pool.
+// The two Ex Audio rows: free WAVE entries kept by the rows, their sounds
+// shared in the sound pool; the timeline stops a running job before an edit.
 #include "media/mltavi.h"
-
-#include "freetrack.h"
-#include "trackentry.h"
-
-using timeline::ClampEntryRange;
-
-namespace {
-
-bool ValidRow(LONG row) { return row == 0 || row == 1; }
-
-} // namespace
 
 BOOL CMltAvi::AddExAudioEntry(LONG row, LONG index, CSNDThread* sound, DWORD in, DWORD out, DWORD start)
 {
-    if (!ClampEntryRange(*sound, in, out)) {
+    if (!rows.ExAudio(row)->Add(index, sound, in, out, start, nullptr)) {
         ReleaseSoundIfUnused(sound);
         return FALSE;
     }
-    timeline::InsertFreeEntry(exAudio[row], index, sound, in, out - in + 1, start, std::make_unique<CAviAudioLevel>());
     return TRUE;
 }
 
 BOOL CMltAvi::LoadExAudioEntry(LONG row, const std::string& path, DWORD in, DWORD out, DWORD start)
 {
-    return ValidRow(row) && PlaceEntry(ExAudioKind(row, start), {.path = path, .in = in, .out = out}).Ok();
+    return rows.ExAudio(row) && PlaceEntry(ExAudioKind(row, start), {.path = path, .in = in, .out = out}).Ok();
 }
 
 BOOL CMltAvi::InsertExAudioEntry(LONG row, LONG index, const std::string& path, DWORD in, DWORD out, DWORD start)
 {
-    return ValidRow(row) &&
-           PlaceEntry(ExAudioKind(row, start), {.arrival = Arrival::Edit, .index = index, .path = path, .in = in, .out = out})
-               .Ok();
+    return rows.ExAudio(row) && PlaceEntry(ExAudioKind(row, start),
+                                           {.arrival = Arrival::Edit, .index = index, .path = path, .in = in, .out = out})
+                                    .Ok();
 }
 
 BOOL CMltAvi::RemoveExAudioEntry(LONG row, LONG index)
 {
-    if (!ValidRow(row) || !exAudio[row].Valid(index) || !WaitJobIdle())
+    CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
+    if (!ex || !ex->Valid(index) || !WaitJobIdle())
         return FALSE;
-    ReleaseSoundIfUnused(timeline::EraseFreeEntry(exAudio[row], index));
+    ReleaseSoundIfUnused(ex->Remove(index, nullptr));
     return TRUE;
 }
 
 LONG CMltAvi::MoveExAudioEntry(LONG row, LONG index, LONG newIndex)
 {
-    if (!ValidRow(row) || !WaitJobIdle())
+    CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
+    if (!ex || !WaitJobIdle())
         return -1;
-    return timeline::MoveFreeEntry(exAudio[row], index, newIndex);
+    return ex->Move(index, newIndex, nullptr);
 }
 
 BOOL CMltAvi::SetExAudioEntryTrim(LONG row, LONG index, DWORD in, DWORD out, DWORD start)
 {
-    if (!ValidRow(row) || !exAudio[row].Valid(index) || !WaitJobIdle() ||
-        !ClampEntryRange(*exAudio[row].entries[index].clip, in, out))
+    CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
+    if (!ex || !ex->Valid(index) || !WaitJobIdle())
         return FALSE;
-    FreeTrack<CSNDThread>& track = exAudio[row];
-    track.entries[index].in = in;
-    track.entries[index].duration = out - in + 1;
-    track.entries[index].start = start;
-    timeline::DropPointsOutside(*track.entries[index].level, in, out);
-    return TRUE;
+    return ex->Trim(index, in, out, start, nullptr);
 }
 
 LONG CMltAvi::GetExAudioEntryStart(LONG row, LONG index) const
 {
-    return ValidRow(row) && exAudio[row].Valid(index) ? static_cast<LONG>(exAudio[row].entries[index].start) : -1;
+    const CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
+    return ex ? ex->Start(index) : -1;
 }
 
 LONG CMltAvi::GetExAudioEntryEnd(LONG row, LONG index) const
 {
-    if (!ValidRow(row) || !exAudio[row].Valid(index))
-        return -1;
-    return static_cast<LONG>(exAudio[row].entries[index].start + exAudio[row].entries[index].duration - 1);
+    const CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
+    return ex ? ex->End(index) : -1;
 }
 
 LONG CMltAvi::GetExAudioEntryPlacement(LONG row, LONG index, DWORD* duration, std::string* path) const
 {
-    if (!ValidRow(row) || !exAudio[row].Valid(index))
-        return -1;
-    if (duration)
-        *duration = exAudio[row].entries[index].duration;
-    if (path)
-        *path = exAudio[row].entries[index].clip->clipPath;
-    return static_cast<LONG>(exAudio[row].entries[index].start);
+    const CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
+    return ex ? ex->Placement(index, duration, path) : -1;
 }
 
 BOOL CMltAvi::GetExAudioEntryInfo(LONG row, LONG index, std::string* path, DWORD* in, DWORD* out, DWORD* start,
                                   LONG* clipLength) const
 {
-    if (!ValidRow(row) || !exAudio[row].Valid(index))
-        return FALSE;
-    const FreeTrack<CSNDThread>& track = exAudio[row];
-    if (path)
-        *path = track.entries[index].clip->clipPath;
-    if (in)
-        *in = track.entries[index].in;
-    if (out)
-        *out = track.entries[index].in + track.entries[index].duration - 1;
-    if (start)
-        *start = track.entries[index].start;
-    if (clipLength)
-        *clipLength = track.entries[index].clip->GetFrameCount();
-    return TRUE;
+    const CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
+    return ex && ex->Info(index, path, in, out, start, clipLength);
 }
 
 WORD CMltAvi::GetExAudioEntryAudioFormat(LONG row, LONG index) const
 {
-    if (!ValidRow(row) || !exAudio[row].Valid(index))
-        return 0;
-    return exAudio[row].entries[index].clip->GetSourceAudioRate();
+    const CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
+    const CSNDThread* sound = ex ? ex->ClipOf(index, nullptr, nullptr) : nullptr;
+    return sound ? sound->GetSourceAudioRate() : 0;
 }
 
 BOOL CMltAvi::GetExAudioClipAt(LONG row, LONG frame, std::string* path, LONG* index, DWORD* in, DWORD* out) const
 {
-    LONG entry = -1;
-    if (!FindExAudioEntryAt(row, frame, nullptr, &entry))
-        return FALSE;
-    if (index)
-        *index = entry;
-    return GetExAudioEntryInfo(row, entry, path, in, out, nullptr);
+    const CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
+    return ex && ex->InfoAt(frame, path, index, in, out);
 }
 
 BOOL CMltAvi::FindExAudioEntryAt(LONG row, LONG frame, DWORD* sourceFrame, LONG* index) const
 {
-    if (!ValidRow(row))
+    const CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
+    if (!ex)
         return FALSE;
-    const LONG entry = timeline::FindFreeEntryAt(exAudio[row], frame, sourceFrame);
+    const LONG entry = ex->FindAt(frame, sourceFrame);
     if (index)
         *index = entry;
     return entry >= 0;

@@ -150,7 +150,7 @@ BOOL CMltAvi::ReadMainFrame(LONG frame, BYTE* buffer)
 
 BOOL CMltAvi::ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer, DWORD partLength)
 {
-    CAVIThread* clip = insertTrack.entries[entry].clip;
+    CAVIThread* clip = rows.Insert()[entry].clip;
     const TransitionTest t = TestTransitionAt(frame);
     const WORD envelope = InsertEntryLevel(entry, source);
     if (!AudioRun()) {

@@ -205,14 +205,15 @@ void CMltAvi::FixEntriesOfClip(CAVIThread* clip, BOOL remove)
             SetMainEntryTrim(i, in, in + mainTrack[i].duration - 1, 1);
         }
     }
-    for (LONG i = static_cast<LONG>(insertTrack.Count()) - 1; i >= 0; --i) {
-        if (!insertTrack.Valid(i) || insertTrack.entries[i].clip != clip)
+    const CFreeRow<CAVIThread>& insert = rows.Insert();
+    for (LONG i = static_cast<LONG>(insert.Count()) - 1; i >= 0; --i) {
+        if (!insert.Valid(i) || insert[i].clip != clip)
             continue;
         if (remove) {
             RemoveInsertEntry(i);
         } else {
-            const DWORD in = insertTrack.entries[i].in;
-            SetInsertEntryTrim(i, in, in + insertTrack.entries[i].duration - 1, -1, TRUE);
+            const DWORD in = insert[i].in;
+            SetInsertEntryTrim(i, in, in + insert[i].duration - 1, -1, TRUE);
         }
     }
 }
@@ -225,7 +226,7 @@ BOOL CMltAvi::IsFrameRendered(LONG frame)
         return TRUE;
     LONG index = FindInsertEntryAt(frame, nullptr);
     if (index >= 0)
-        return IsGeneratedClip(insertTrack.entries[index].clip);
+        return IsGeneratedClip(rows.Insert()[index].clip);
     index = FindMainEntryAt(frame, FALSE, nullptr);
     return index >= 0 && IsGeneratedClip(mainTrack[index].clip);
 }
@@ -234,7 +235,7 @@ LONG CMltAvi::IsFrameWideAt(LONG frame)
 {
     LONG index = FindInsertEntryAt(frame, nullptr);
     if (index >= 0)
-        return insertTrack.entries[index].clip->IsWide();
+        return rows.Insert()[index].clip->IsWide();
     index = FindMainEntryAt(frame, TRUE, nullptr);
     return index >= 0 ? mainTrack[index].clip->IsWide() : 0;
 }

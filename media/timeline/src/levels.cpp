@@ -166,17 +166,18 @@ CMltAvi::Envelope CMltAvi::MainEnvelope(LONG entry) const
 
 CMltAvi::Envelope CMltAvi::InsertEnvelope(LONG entry) const
 {
-    if (!insertTrack.Valid(entry))
+    if (!rows.Insert().Valid(entry))
         return {};
-    const FreeEntry<CAVIThread>& e = insertTrack.entries[entry];
+    const FreeEntry<CAVIThread>& e = rows.Insert()[entry];
     return {e.level.get(), e.in, e.in + e.duration - 1, static_cast<LONG>(e.start)};
 }
 
 CMltAvi::Envelope CMltAvi::ExAudioEnvelope(LONG row, LONG entry) const
 {
-    if ((row != 0 && row != 1) || !exAudio[row].Valid(entry))
+    const CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
+    if (!ex || !ex->Valid(entry))
         return {};
-    const FreeEntry<CSNDThread>& e = exAudio[row].entries[entry];
+    const FreeEntry<CSNDThread>& e = (*ex)[entry];
     return {e.level.get(), e.in, e.in + e.duration - 1, static_cast<LONG>(e.start)};
 }
 

@@ -3,7 +3,6 @@
 // timeline window asks of them.
 #include "media/mltavi.h"
 
-#include "freetrack.h"
 #include "trackentry.h"
 
 #include <algorithm>

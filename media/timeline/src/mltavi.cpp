@@ -32,7 +32,11 @@ CMltAvi::CMltAvi()
 
 CMltAvi::~CMltAvi() { ClearTimeline(); }
 
-DWORD CMltAvi::GetExAudioCount(LONG row) const { return row == 0 || row == 1 ? exAudio[row].Count() : 0; }
+DWORD CMltAvi::GetExAudioCount(LONG row) const
+{
+    const CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
+    return ex ? ex->Count() : 0;
+}
 
 BOOL CMltAvi::WaitJobIdle()
 {
@@ -51,12 +55,10 @@ BOOL CMltAvi::ClearTimeline()
         return FALSE;
     mainTrack.clear();
     captureList.clear();
-    insertTrack = FreeTrack<CAVIThread>{};
+    rows.Clear();
     clipPool.clear();
     ClearTransitions();
     titles.Clear();
-    exAudio[0] = FreeTrack<CSNDThread>{};
-    exAudio[1] = FreeTrack<CSNDThread>{};
     soundPool.clear();
     SetState(kStateIdle);
     paused = FALSE;
@@ -203,8 +205,7 @@ DWORD CMltAvi::ClipUseCount(const CAVIThread* clip) const
 {
     const auto uses = [clip](const auto& entry) { return entry.clip == clip; };
     const auto main = std::count_if(mainTrack.begin(), mainTrack.end(), uses);
-    const auto insert = std::count_if(insertTrack.entries.begin(), insertTrack.entries.end(), uses);
-    return static_cast<DWORD>(main + insert);
+    return static_cast<DWORD>(main) + rows.Insert().UseCount(clip);
 }
 
 void CMltAvi::ReleaseClipIfUnused(CAVIThread* clip)
@@ -216,9 +217,8 @@ void CMltAvi::ReleaseClipIfUnused(CAVIThread* clip)
 
 void CMltAvi::ReleaseSoundIfUnused(CSNDThread* sound)
 {
-    for (const FreeTrack<CSNDThread>& row : exAudio)
-        if (std::any_of(row.entries.begin(), row.entries.end(), [sound](const auto& e) { return e.clip == sound; }))
-            return;
+    if (rows.UsesSound(sound))
+        return;
     std::erase_if(soundPool, [sound](const auto& s) { return s.get() == sound; });
 }
 

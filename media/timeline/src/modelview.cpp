@@ -37,7 +37,7 @@ std::optional<CMltAvi::EntryView> CMltAvi::GetRowEntry(LONG row, LONG index) con
     if (index < 0 || static_cast<DWORD>(index) >= GetRowEntryCount(row))
         return std::nullopt;
     if (row == kRowExAudio1 || row == kRowExAudio2) {
-        const FreeEntry<CSNDThread>& entry = exAudio[row - kRowExAudio1].entries[index];
+        const FreeEntry<CSNDThread>& entry = (*rows.ExAudio(row - kRowExAudio1))[index];
         return ViewOf(entry, static_cast<LONG>(entry.start));
     }
     EntryView view;
@@ -46,7 +46,7 @@ std::optional<CMltAvi::EntryView> CMltAvi::GetRowEntry(LONG row, LONG index) con
         view = ViewOf(mainTrack[index], GetMainEntryStart(index));
         clip = mainTrack[index].clip;
     } else {
-        const FreeEntry<CAVIThread>& entry = insertTrack.entries[index];
+        const FreeEntry<CAVIThread>& entry = rows.Insert()[index];
         view = ViewOf(entry, static_cast<LONG>(entry.start));
         clip = entry.clip;
     }
@@ -100,26 +100,19 @@ std::optional<CMltAvi::TitleView> CMltAvi::GetTitleView(LONG index) const
 
 BOOL CMltAvi::SetDraggedEntry(LONG row, LONG index)
 {
-    const auto drag = [index](auto& track) {
-        if (index != -1 && !track.Valid(index))
-            return FALSE;
-        track.dragged = index;
-        return TRUE;
-    };
     if (row == kRowInsertAV)
-        return drag(insertTrack);
+        return rows.Insert().SetDragged(index);
     if (row == kRowExAudio1 || row == kRowExAudio2)
-        return drag(exAudio[row - kRowExAudio1]);
+        return rows.ExAudio(row - kRowExAudio1)->SetDragged(index);
     return FALSE;
 }
 
 BOOL CMltAvi::SetRowEnabled(LONG row, BOOL enabled)
 {
-    const DWORD flag = enabled ? 1 : 0;
     if (row == kRowInsertAV)
-        insertTrack.enabled = flag;
+        rows.Insert().SetEnabled(enabled);
     else if (row == kRowExAudio1 || row == kRowExAudio2)
-        exAudio[row - kRowExAudio1].enabled = flag;
+        rows.ExAudio(row - kRowExAudio1)->SetEnabled(enabled);
     else
         return FALSE;
     return TRUE;
@@ -129,9 +122,9 @@ BOOL CMltAvi::IsRowEnabled(LONG row) const
 {
     switch (row) {
     case kRowMainAV: return TRUE;
-    case kRowInsertAV: return insertTrack.enabled != 0;
+    case kRowInsertAV: return rows.Insert().IsEnabled();
     case kRowExAudio1:
-    case kRowExAudio2: return exAudio[row - kRowExAudio1].enabled != 0;
+    case kRowExAudio2: return rows.ExAudio(row - kRowExAudio1)->IsEnabled();
     default: return FALSE;
     }
 }

@@ -1,24 +1,16 @@
-// What the whole sequence holds at a frame, across the tracks.
+// What the whole sequence holds at a frame, across the tracks, and how the
+// tracks after a Main AV edit follow it.
 #include "media/mltavi.h"
 
 #include <algorithm>
 
-LONG CMltAvi::GetSequenceEnd() const
-{
-    LONG end = static_cast<LONG>(totalFrames);
-    if (insertTrack.Count() != 0)
-        end = std::max(end, GetInsertEntryEnd(static_cast<LONG>(insertTrack.Count()) - 1));
-    for (LONG row = 0; row < 2; ++row)
-        if (exAudio[row].Count() != 0)
-            end = std::max(end, GetExAudioEntryEnd(row, static_cast<LONG>(exAudio[row].Count()) - 1));
-    return end;
-}
+LONG CMltAvi::GetSequenceEnd() const { return std::max(static_cast<LONG>(totalFrames), rows.LastFrame()); }
 
 CAVIThread* CMltAvi::ClipAt(LONG frame, DWORD* sourceFrame)
 {
     const LONG insert = FindInsertEntryAt(frame, sourceFrame);
     if (insert >= 0)
-        return insertTrack.entries[insert].clip;
+        return rows.Insert()[insert].clip;
     const LONG main = FindMainEntryAt(frame, FALSE, sourceFrame);
     return main >= 0 ? mainTrack[main].clip : nullptr;
 }
@@ -41,4 +33,22 @@ DWORD CMltAvi::GetClipFrameEntryAt(LONG frame)
     DWORD source = 0;
     const CAVIThread* clip = ClipAt(frame, &source);
     return clip && source < clip->frameOffsets.size() ? clip->frameOffsets[source] : 0;
+}
+
+// ---- Ripple ----
+
+void CMltAvi::RippleShift(LONG from, LONG delta)
+{
+    rows.Shift(from, delta);
+    // Titles move with the sequence where their new place is free; one that
+    // cannot keeps its place and is rendered again.
+    titles.Shift(from, delta);
+}
+
+void CMltAvi::FollowSequenceChange(LONG from, LONG delta)
+{
+    if (rippleMode)
+        RippleShift(from, delta);
+    else
+        InvalidateTitlesFrom(from);
 }

@@ -19,6 +19,13 @@ BOOL ClampEntryRange(const CAVIThread& clip, DWORD& in, DWORD& out)
     return out >= in;
 }
 
+void DropPointsOutside(CAviAudioLevel& level, DWORD in, DWORD out)
+{
+    for (DWORD p = level.pointCount; p-- > 0;)
+        if (level.pointFrames[p] < in || level.pointFrames[p] > out)
+            level.RemovePoint(p);
+}
+
 BOOL MediaFileExists(const std::string& path)
 {
     if (access(path.c_str(), F_OK) == 0)

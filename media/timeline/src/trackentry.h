@@ -2,6 +2,7 @@
 // trimmed entry, the file test of an add, and the out-of-memory report.
 #pragma once
 
+#include "media/audiolevel.h"
 #include "media/avithread.h"
 #include "media/enginemessages.h"
 #include "platform/dialogs.h"
@@ -15,6 +16,9 @@ namespace timeline {
 // its end its last frame); FALSE when the clip has no frames or out lies
 // before in, which would wrap the entry's duration.
 BOOL ClampEntryRange(const CAVIThread& clip, DWORD& in, DWORD& out);
+
+// Drops the level points that lie outside the entry's new source range.
+void DropPointsOutside(CAviAudioLevel& level, DWORD in, DWORD out);
 
 // Whether the file exists; the thread's last error says why not.
 BOOL MediaFileExists(const std::string& path);

@@ -102,7 +102,7 @@ LONG CMltAvi::PreviousEditPoint()
 {
     const LONG current = currentFrame;
     LONG insertEdge = 0;
-    for (LONG i = 0; i < static_cast<LONG>(insertTrack.Count()); ++i) {
+    for (LONG i = 0; i < static_cast<LONG>(GetInsertCount()); ++i) {
         const LONG start = GetInsertEntryStart(i);
         if (start >= current)
             continue;
@@ -119,7 +119,7 @@ LONG CMltAvi::PreviousEditPoint()
             if (edge > mainEdge && edge < current && edge > insertEdge)
                 return edge;
     }
-    return insertTrack.Count() == 0 ? mainEdge : std::max(mainEdge, insertEdge);
+    return GetInsertCount() == 0 ? mainEdge : std::max(mainEdge, insertEdge);
 }
 
 LONG CMltAvi::NextEditPoint()
@@ -129,7 +129,7 @@ LONG CMltAvi::NextEditPoint()
     // The next Insert AV edge: the end + 1 of the entry under the cursor, or
     // the first start after it.
     LONG insertEdge = -1;
-    for (LONG i = 0; i < static_cast<LONG>(insertTrack.Count()); ++i) {
+    for (LONG i = 0; i < static_cast<LONG>(GetInsertCount()); ++i) {
         const LONG start = GetInsertEntryStart(i);
         const LONG end = GetInsertEntryEnd(i);
         if (start <= current && current <= end) {
@@ -294,7 +294,8 @@ void CMltAvi::UpdateStatusText()
 
 void CMltAvi::PlayExAudioPreviewFrame(LONG row, LONG entry)
 {
-    if (outputState == 0 || (row != 0 && row != 1) || !exAudio[row].Valid(entry))
+    const CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
+    if (outputState == 0 || !ex || !ex->Valid(entry))
         return;
     const DWORD driverState = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
     // The copy goes into a slot the board has already shown.
@@ -306,7 +307,7 @@ void CMltAvi::PlayExAudioPreviewFrame(LONG row, LONG entry)
         return;
     if (queued != slot)
         std::memcpy(slot, queued, static_cast<std::size_t>(g_dvEngine.geometry.frameSize));
-    const FreeEntry<CSNDThread>& e = exAudio[row].entries[entry];
+    const FreeEntry<CSNDThread>& e = (*ex)[entry];
     const LONG start = static_cast<LONG>(e.start);
     const LONG current = currentFrame;
     if (current >= start && current < start + static_cast<LONG>(e.duration)) {

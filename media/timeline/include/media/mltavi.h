@@ -15,6 +15,7 @@
 #include "media/mainentry.h"
 #include "media/sndthread.h"
 #include "media/titlelist.h"
+#include "media/trackrows.h"
 #include "media/transitionlist.h"
 #include "titles/titleobj.h"
 #include "platform/bitmapinfo.h"
@@ -37,27 +38,6 @@ constexpr LONG kStillFrameCount = 0x3FFFFFFF;
 // Level point designators besides 0 .. count - 1.
 constexpr LONG kStartLevelPoint = -2;
 constexpr LONG kEndLevelPoint = -3;
-
-// One entry of a free track, with its own timeline start.
-template <class Clip>
-struct FreeEntry {
-    Clip* clip = nullptr;
-    DWORD in = 0;
-    DWORD duration = 0;
-    DWORD start = 0;
-    std::unique_ptr<CAviAudioLevel> level;
-};
-
-// The entries of a free track (Insert AV, an Ex Audio row), in index order.
-template <class Clip>
-struct FreeTrack {
-    std::vector<FreeEntry<Clip>> entries;
-    LONG dragged = -1;  // the entry the window drags; lookups skip it
-    DWORD enabled = 1;  // a disabled track finds nothing at any frame
-
-    DWORD Count() const { return static_cast<DWORD>(entries.size()); }
-    bool Valid(LONG index) const { return index >= 0 && static_cast<DWORD>(index) < Count(); }
-};
 
 // An item of the batch capture list: its tape in frame (-1: none) and its
 // frames; its target is the clip of the pool at its index.
@@ -241,7 +221,7 @@ public:
     // memo during a run: they are not const.
 
     DWORD GetMainCount() const { return static_cast<DWORD>(mainTrack.size()); }
-    DWORD GetInsertCount() const { return insertTrack.Count(); }
+    DWORD GetInsertCount() const { return rows.Insert().Count(); }
     DWORD GetExAudioCount(LONG row) const;
 
     // The entry's start; the outs (index must be valid when asked for) get
@@ -334,8 +314,6 @@ public:
     // mode what follows moves along, otherwise the titles there are
     // rendered again.
     void FollowSequenceChange(LONG from, LONG delta);
-    // The rendered titles over an Insert AV entry's frames are discarded.
-    void InvalidateInsertRange(DWORD start, DWORD duration);
 
     // ---- Level envelopes (point -2: start level, -3: end level) ----
     // The edits give FALSE (nothing changed) for an entry, a point or (with
@@ -724,11 +702,11 @@ private:
     // the frame cache built for it.
     CTransitionList transitions{mainTrack, [this] { return IsTransitionCacheInUse(); }};
 
-    FreeTrack<CAVIThread> insertTrack;
+    // Insert AV and the Ex Audio rows; their clips live in the pools.
+    CTrackRows rows;
 
     // Every open WAVE clip object of the Ex Audio rows.
     std::vector<std::unique_ptr<CSNDThread>> soundPool;
-    FreeTrack<CSNDThread> exAudio[2];
 
     // Clips kept across a project reload; slots become null when reused.
     std::vector<std::unique_ptr<CAVIThread>> clipRecyclePool;
@@ -826,6 +804,9 @@ private:
     BOOL AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BOOL insert);
     BOOL AddInsertEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, DWORD start);
     BOOL AddExAudioEntry(LONG row, LONG index, CSNDThread* sound, DWORD in, DWORD out, DWORD start);
+    // The rendered titles over the frames an Insert AV edit touched are
+    // discarded.
+    void FollowInsertEdits(const FrameSpans& touched);
     // The clip covering a frame (Insert AV first, else Main AV) and its
     // source frame there; null for none.
     CAVIThread* ClipAt(LONG frame, DWORD* sourceFrame);
