@@ -354,6 +354,10 @@ void CTrelmView::CompleteStart()
         KdvSetInputChannel(inputChannel_);
     OwnerWordRelease(memory_.Word(KOVA_START_LOCK_FLAG));
     frame_->SetInputText(inputChannel_);
+    // The file named at start is queued before the window is announced, so
+    // that a command a sibling sends once it sees the window finds it placed.
+    if (!pendingPath_.empty())
+        PostMessage(frame_->Hwnd(), WM_COMMAND, KovaDeferredOpenNotify, 0);
     memory_.SetTargetWindow(frame_->Hwnd());
     // The engine reports the frames it shows (a render's progress among them)
     // to the main window.
@@ -363,8 +367,6 @@ void CTrelmView::CompleteStart()
     connected_ = KdvIsConnectedDV2() != 0;
     DeleteStaleTempFiles("tmp");
     ApplyPlaybackRate();
-    if (!pendingPath_.empty())
-        PostMessage(frame_->Hwnd(), WM_COMMAND, KovaDeferredOpenNotify, 0);
 }
 
 void CTrelmView::ApplyPlaybackRate()
