@@ -23,6 +23,16 @@ void DispatchOneMessage()
 
 } // namespace
 
+bool ShiftStepPace::Step(bool space, bool ctrl)
+{
+    ++steps;
+    const LONG paced = steps <= 90 ? 4 : 10;
+    const LONG next = space ? (ctrl ? 4 : 1) : ctrl ? 20 : paced;
+    const bool changed = next != size && !(size == 4 && next == 10 && !space && !ctrl);
+    size = next;
+    return changed;
+}
+
 LONG CAVIThread::ShownHistory::At(DWORD slot, DWORD lastSlot) const
 {
     const LONG back = static_cast<LONG>(lastSlot - slot);
@@ -103,12 +113,12 @@ void CAVIThread::Step(UINT command, LONG direction)
         return;
     ShownHistory history;
     history.positions.assign(std::max<DWORD>(ringFrames, 1), 0);
-    LONG size = 4;
+    ShiftStepPace pace;
     BOOL repeating = FALSE;
     const auto move = [&](LONG by) { currentFrame = std::clamp<LONG>(currentFrame + direction * by, 0, frameCount - 1); };
     for (;;) {
         if (KeyDown(VK_SHIFT)) {
-            move(size);
+            move(pace.size);
             if (!repeating) {
                 EngineCall<&EngineDeviceLink::DisableCallbackWindowHandle>();
                 repeating = TRUE;
@@ -121,13 +131,7 @@ void CAVIThread::Step(UINT command, LONG direction)
         DispatchOneMessage();
         history.Record(currentFrame);
 
-        const bool space = KeyDown(VK_SPACE), ctrl = KeyDown(VK_CONTROL);
-        const LONG paced = history.count <= 90 ? 4 : 10;
-        const LONG next = space ? (ctrl ? 4 : 1) : ctrl ? 20 : paced;
-        // Going from 4 to 10 after 90 steps is pace, not a change of size.
-        const bool changed = next != size && !(size == 4 && next == 10 && !space && !ctrl);
-        size = next;
-        if (changed) {
+        if (pace.Step(KeyDown(VK_SPACE), KeyDown(VK_CONTROL))) {
             if (!KeyDown(VK_SHIFT))
                 break;
             WithdrawQueuedFrames(history);

@@ -38,6 +38,21 @@ constexpr WPARAM kFrameShownCommand = 32766; // to the main window, lParam the f
 // Frames the writer may fall behind the board before a capture stops.
 constexpr DWORD kMaxCaptureLag = 28;
 
+// The board's ring positions wrap, and a fresh output reports the one before
+// 0 until its first frame shows: positions compare by distance.
+inline bool RingReached(DWORD position, DWORD target) { return static_cast<LONG>(position - target) >= 0; }
+
+// The size of the repeated steps while Shift is held: 4 frames, 10 once 90
+// steps were taken, 1 with Space, 4 with Ctrl and Space, 20 with Ctrl.
+struct ShiftStepPace {
+    LONG size = 4;
+    DWORD steps = 0;
+    // One step taken with the keys as they are now; TRUE when the size
+    // changed with the keys (going from 4 to 10 is pace, not a change), which
+    // cuts back what the steps before queued.
+    bool Step(bool space, bool ctrl);
+};
+
 enum AviJobMode : LONG { kJobNone = 0, kJobCapture = 1, kJobPlay = 2, kJobDeckCapture = 3, kJobScrub = 4, kJobCopy = 5 };
 enum AviJobState : LONG { kStateIdle = 0, kStateCapturing = 1, kStatePlaying = 2, kStateScrubbing = 4, kStateCopying = 5 };
 
@@ -202,9 +217,6 @@ public:
     BOOL AddCaptureRange(DWORD start, DWORD end);
 
 protected:
-    // The board's ring positions wrap, and a fresh output reports the one
-    // before 0 until its first frame shows: positions compare by distance.
-    static bool RingReached(DWORD position, DWORD target) { return static_cast<LONG>(position - target) >= 0; }
     // The run rate of this object's own reads alone: outputRate for job
     // types 2 and 4 (returned), else none (kNoAudioRun).
     LONG SelectAudioRun(LONG jobType, LONG outputRate);

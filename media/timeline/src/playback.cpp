@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <optional>
 
 namespace {
@@ -243,20 +242,10 @@ void CMltAvi::PauseOnBoardFrame()
 
 // ---- The play job ----
 
-// One play of the sequence: the passes queued in the ring, from the one on
-// screen to the one being fed (a repeat feeds new passes while the board
-// still shows an earlier one, and the ring may hold several short ones),
-// what is left to feed, and the PC sound's state.
+// One play of the sequence on the board, beside the timeline frames the
+// playback part follows: the PC sound's state, the board's last position,
+// the pause and the wait at the end.
 struct CMltAvi::SequencePlay {
-    struct Pass {
-        DWORD ring; // ring frame of its first timeline frame
-        LONG first;
-        LONG FrameAt(DWORD r) const { return first + static_cast<LONG>(r - ring); }
-    };
-    std::deque<Pass> passes;
-    LONG start = 0; // the play range
-    LONG end = 0;
-    LONG remaining = 0;
     LONG rate = 0;
     BOOL pal = FALSE;
     BOOL pcAudio = FALSE;
@@ -264,12 +253,6 @@ struct CMltAvi::SequencePlay {
     BOOL wasPaused = FALSE;
     LONG movesSinceRestart = 0;
     std::optional<std::chrono::steady_clock::time_point> endWait;
-
-    void DropShownPasses(DWORD board)
-    {
-        while (passes.size() > 1 && RingReached(board, passes[1].ring))
-            passes.pop_front();
-    }
 };
 
 void CMltAvi::PlaySequence()
@@ -286,9 +269,7 @@ void CMltAvi::PlaySequence()
     ReopenPcAudio(play.rate);
     play.pcAudio = onOwnThread && DvAudioOutIsOpen();
     PrepareSequenceRun();
-    play.start = playRangeIn;
-    play.end = playRangeOut;
-    play.remaining = play.end - currentFrame + 1;
+    const LONG start = playRangeIn, end = playRangeOut;
 
     if (!onOwnThread) {
         // The board keeps the picture it sends now while the output restarts.
@@ -300,14 +281,13 @@ void CMltAvi::PlaySequence()
     } else if (recordToTape) {
         StopOutput(FALSE, 0);
     }
-    if (OpenPlayOutput(static_cast<DWORD>(play.end - currentFrame + 1), TRUE) != PlayOpen::Opened ||
-        !PrerollSequence(play))
+    if (OpenPlayOutput(static_cast<DWORD>(end - currentFrame + 1), TRUE) != PlayOpen::Opened ||
+        !PrerollSequence(play, start, end))
         return;
     while (GetState() == kStatePlaying && SequencePlayTurn(play))
         PumpOneMessage();
 
-    play.DropShownPasses(boardFrame);
-    currentFrame = std::clamp(play.passes.front().FrameAt(boardFrame), play.start, play.end);
+    currentFrame = playback.StoppedFrame(boardFrame);
     recordToTape = FALSE;
     while (PumpOneMessage()) {
     }
@@ -318,18 +298,17 @@ void CMltAvi::PlaySequence()
 
 BOOL CMltAvi::FeedSequenceFrame(SequencePlay& play, BYTE* slot)
 {
-    const LONG frame = play.passes.back().FrameAt(ringFramesDone);
-    if (!ReadTimelineFrame(frame, slot))
+    if (!ReadTimelineFrame(playback.FrameToFeed(ringFramesDone), slot))
         return FALSE;
     ringFramesDone = ringFramesDone + 1;
     QueueUpTo(ringFramesDone);
     if (play.pcAudio)
         DvAudioOutQueueFrame(play.pal, slot, FALSE);
-    --play.remaining;
+    playback.Fed();
     return TRUE;
 }
 
-BOOL CMltAvi::PrerollSequence(SequencePlay& play)
+BOOL CMltAvi::PrerollSequence(SequencePlay& play, LONG start, LONG end)
 {
     const DWORD startBoard = BoardFrame();
     ringFramesDone = startBoard + 1;
@@ -340,7 +319,7 @@ BOOL CMltAvi::PrerollSequence(SequencePlay& play)
         PropagateModeToClips(kJobPlay, play.rate);
     else
         SelectAudioRun(kJobPlay, play.rate);
-    play.passes = {{ringFramesDone, currentFrame}};
+    playback.BeginPlay(start, end, currentFrame, ringFramesDone);
     play.lastBoard = startBoard;
     const auto abandon = [this] {
         SetState(kStateIdle);
@@ -353,7 +332,7 @@ BOOL CMltAvi::PrerollSequence(SequencePlay& play)
     if (recordToTape)
         startDelay = 0;
     SetSequentialAudio(TRUE);
-    for (DWORD i = 0; i < preroll && play.remaining > 0; ++i) {
+    for (DWORD i = 0; i < preroll && playback.Remaining() > 0; ++i) {
         BYTE* slot = RingSlot(ringFramesDone);
         if (!slot) {
             ReportResult(owner, HardwareInUse(), MB_OK);
@@ -366,7 +345,7 @@ BOOL CMltAvi::PrerollSequence(SequencePlay& play)
     }
     SetSequentialAudio(FALSE);
     SetExportFrameMode(exportMode);
-    if (!StartPlayOutput(static_cast<DWORD>(play.end - currentFrame + 1)))
+    if (!StartPlayOutput(static_cast<DWORD>(end - currentFrame + 1)))
         return abandon();
     outputState = 1;
     paused = FALSE;
@@ -407,12 +386,7 @@ BOOL CMltAvi::FollowBoardWithSequence(SequencePlay& play)
     play.lastBoard = boardFrame;
     if (play.pcAudio && ++play.movesSinceRestart == 3)
         DvAudioOutRestart();
-    play.DropShownPasses(boardFrame);
-    currentFrame = std::max(play.start, play.passes.front().FrameAt(boardFrame));
-    if (currentFrame > play.end && !repeat) {
-        play.remaining = 0;
-        currentFrame = play.end;
-    }
+    currentFrame = playback.FollowBoard(boardFrame, repeat);
     displayFrame = currentFrame;
     lag = static_cast<LONG>(ringFramesDone - boardFrame);
     if (play.pcAudio && !paused && static_cast<LONG>(DvAudioOutQueuedCount() - DvAudioOutPlayedCount()) + 3 < lag)
@@ -426,14 +400,10 @@ BOOL CMltAvi::FollowBoardWithSequence(SequencePlay& play)
 
 BOOL CMltAvi::FeedSequenceFrames(SequencePlay& play)
 {
-    while (play.remaining > 0 && !RingReached(ringFramesDone, boardFrame + ringFrames - 1)) {
+    while (playback.Remaining() > 0 && !RingReached(ringFramesDone, boardFrame + ringFrames - 1)) {
         if (RingReached(boardFrame, ringFramesDone)) {
-            // The board caught up: go on from its position rather than
-            // show frames it should already have shown.
             ringFramesDone = boardFrame + 1;
-            const LONG next = play.passes.back().FrameAt(ringFramesDone);
-            play.remaining = play.end - next + 1;
-            if (play.remaining <= 0)
+            if (!playback.ResumeFeedAt(ringFramesDone))
                 break;
         }
         BYTE* slot = RingSlot(ringFramesDone);
@@ -445,17 +415,16 @@ BOOL CMltAvi::FeedSequenceFrames(SequencePlay& play)
 
 BOOL CMltAvi::AfterSequenceFeed(SequencePlay& play)
 {
-    if (play.remaining > 0) {
+    if (playback.Remaining() > 0) {
         if (onOwnThread)
             SleepOneMillisecond();
         return TRUE;
     }
     if (repeat && !recordToTape) {
-        play.passes.push_back({ringFramesDone, play.start});
-        play.remaining = play.end - play.start + 1;
+        playback.QueueRepeatPass(ringFramesDone);
         return TRUE;
     }
-    if (currentFrame >= play.end) {
+    if (currentFrame >= playback.RangeEnd()) {
         if (!play.endWait) {
             if (recordToTape) {
                 // The recording runs out by itself: the stop neither
@@ -470,7 +439,7 @@ BOOL CMltAvi::AfterSequenceFeed(SequencePlay& play)
             play.endWait = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         } else if (std::chrono::steady_clock::now() >= *play.endWait) {
             Stop();
-            currentFrame = play.end;
+            currentFrame = playback.RangeEnd();
             return FALSE;
         }
     }

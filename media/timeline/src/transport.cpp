@@ -1,12 +1,13 @@
-// Moving the timeline's cursor on the board: frame steps, the previous and
-// next edit point, the shuttle, the transport's status text, and the audio
-// preview of an Ex Audio entry. The board shows a frame a few ring slots
-// after it is queued, so steps and the shuttle remember what they queued and
-// end on the frame the board actually shows.
+// Moving the timeline's cursor on the board: frame steps, the jumps to the
+// previous and next edit point, the shuttle, the transport's status text,
+// and the audio preview of an Ex Audio entry. The board shows a frame a few
+// ring slots after it is queued, so steps and the shuttle remember what they
+// queued and end on the frame the board actually shows.
 #include "media/mltavi.h"
 
 #include "media/devicelink.h"
 #include "media/dvaudio.h"
+#include "media/timelineplayback.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -15,11 +16,39 @@
 
 namespace {
 
-constexpr LONG kStateListCapturing = 3;
-
 bool KeyDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 
 DWORD BoardFrame() { return EngineCall<&EngineDeviceLink::KdvGetPlaybackFrame>(); }
+
+// The tracks as the edit points read them.
+class Edges final : public TimelineEdges {
+public:
+    explicit Edges(CMltAvi& timeline) : t(timeline) {}
+    LONG FrameCount() const override { return t.GetFrameCount(); }
+    LONG MainCount() const override { return static_cast<LONG>(t.GetMainCount()); }
+    LONG MainStart(LONG entry) const override { return t.GetMainEntryStart(entry); }
+    LONG MainEntryAt(LONG frame) override { return t.FindMainEntryAt(frame, FALSE, nullptr); }
+    LONG InsertCount() const override { return static_cast<LONG>(t.GetInsertCount()); }
+    FrameSpan InsertSpan(LONG entry) const override
+    {
+        return {t.GetInsertEntryStart(entry), t.GetInsertEntryEnd(entry)};
+    }
+    LONG TransitionCount() const override { return t.GetTransitionCount(); }
+    FrameSpan TransitionSpan(LONG k) override
+    {
+        FrameSpan span;
+        t.GetTransitionRange(k, &span.from, &span.to);
+        return span;
+    }
+    LONG TransitionAt(LONG frame) override
+    {
+        LONG k = -1;
+        return t.FindTransitionAt(frame, &k) ? k : -1;
+    }
+
+private:
+    CMltAvi& t;
+};
 
 } // namespace
 
@@ -47,12 +76,11 @@ void CMltAvi::StepCursor(UINT command, LONG direction)
     ShownHistory history;
     history.positions.assign(std::max<DWORD>(ringFrames, 1), 0);
     displayFrame = currentFrame;
-    LONG size = 4;
-    DWORD steps = 0;
+    ShiftStepPace pace;
     BOOL shiftRun = FALSE;
     for (;;) {
         const bool shift = KeyDown(VK_SHIFT);
-        currentFrame = std::clamp<LONG>(currentFrame + direction * (shift ? size : 1), 0, last);
+        currentFrame = std::clamp<LONG>(currentFrame + direction * (shift ? pace.size : 1), 0, last);
         if (shift) {
             shiftRun = TRUE;
             g_dvEngine.steppingIndicator = direction > 0 ? 1 : 2;
@@ -69,14 +97,8 @@ void CMltAvi::StepCursor(UINT command, LONG direction)
         }
         QueueFrameToDevice(currentFrame);
         PumpOneMessage();
-        ++steps;
 
-        const bool space = KeyDown(VK_SPACE), ctrl = KeyDown(VK_CONTROL);
-        const LONG paced = steps <= 90 ? 4 : 10;
-        const LONG chosen = space ? (ctrl ? 4 : 1) : ctrl ? 20 : paced;
-        // Going from 4 to 10 after 90 frames is pace, not a change of size.
-        const bool changed = chosen != size && !(size == 4 && chosen == 10 && !space && !ctrl);
-        size = chosen;
+        const bool changed = pace.Step(KeyDown(VK_SPACE), KeyDown(VK_CONTROL));
         if (!KeyDown(VK_SHIFT))
             break;
         if (changed)
@@ -100,64 +122,14 @@ void CMltAvi::StepCursor(UINT command, LONG direction)
 
 LONG CMltAvi::PreviousEditPoint()
 {
-    const LONG current = currentFrame;
-    LONG insertEdge = 0;
-    for (LONG i = 0; i < static_cast<LONG>(GetInsertCount()); ++i) {
-        const LONG start = GetInsertEntryStart(i);
-        if (start >= current)
-            continue;
-        const LONG end = GetInsertEntryEnd(i);
-        insertEdge = std::max(insertEdge, current <= end ? start : end + 1);
-    }
-    const LONG holding = FindMainEntryAt(current, FALSE, nullptr);
-    const LONG mainEdge = holding >= 0 ? GetMainEntryStart(holding) : 0;
-    const LONG total = static_cast<LONG>(totalFrames);
-    for (LONG k = GetTransitionCount() - 1; k >= 0; --k) {
-        LONG start = 0, end = 0;
-        GetTransitionRange(k, &start, &end);
-        for (const LONG edge : {end + 1 < total - 1 ? end + 1 : -1, start})
-            if (edge > mainEdge && edge < current && edge > insertEdge)
-                return edge;
-    }
-    return GetInsertCount() == 0 ? mainEdge : std::max(mainEdge, insertEdge);
+    Edges tracks(*this);
+    return CTimelinePlayback::PreviousEditPoint(tracks, currentFrame);
 }
 
 LONG CMltAvi::NextEditPoint()
 {
-    const LONG current = currentFrame;
-    const LONG total = static_cast<LONG>(totalFrames);
-    // The next Insert AV edge: the end + 1 of the entry under the cursor, or
-    // the first start after it.
-    LONG insertEdge = -1;
-    for (LONG i = 0; i < static_cast<LONG>(GetInsertCount()); ++i) {
-        const LONG start = GetInsertEntryStart(i);
-        const LONG end = GetInsertEntryEnd(i);
-        if (start <= current && current <= end) {
-            insertEdge = end + 1;
-            break;
-        }
-        if (start > current && (insertEdge < 0 || start < insertEdge))
-            insertEdge = start;
-    }
-    LONG target = total - 1;
-    const LONG holding = FindMainEntryAt(current, FALSE, nullptr);
-    if (holding >= 0) {
-        LONG next = holding + 1;
-        if (next < static_cast<LONG>(GetMainCount()) && current >= GetMainEntryStart(next))
-            ++next;
-        if (next < static_cast<LONG>(GetMainCount()))
-            target = GetMainEntryStart(next);
-    }
-    if (insertEdge >= 0)
-        target = std::min(target, insertEdge);
-    LONG k = -1;
-    if (FindTransitionAt(current, &k)) {
-        LONG end = 0;
-        GetTransitionRange(k, nullptr, &end);
-        if (end + 1 < total && (insertEdge < 0 || end + 1 < insertEdge))
-            target = std::min(target, end + 1);
-    }
-    return target;
+    Edges tracks(*this);
+    return CTimelinePlayback::NextEditPoint(tracks, currentFrame);
 }
 
 LRESULT CMltAvi::GoToFirstFrame()
@@ -279,15 +251,9 @@ void CMltAvi::UpdateStatusText()
         CAVIThread::UpdateStatusText();
         return;
     }
-    const bool capturing = state == kStateCapturing || state == kStateListCapturing;
+    const bool capturing = state == kStateCapturing || state == CTimelinePlayback::kStateListCapturing;
     displayFrame = capturing ? static_cast<LONG>(ringFramesDone) : currentFrame;
-    if (capturing || state == kStatePlaying) {
-        statusText = capturing ? "REC" : "PLAY";
-        if (paused)
-            statusText += " PAUSE";
-    } else {
-        statusText = "STOP";
-    }
+    statusText = CTimelinePlayback::StatusText(state, paused);
 }
 
 // ---- The Ex Audio preview ----

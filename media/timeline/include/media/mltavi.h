@@ -14,6 +14,7 @@
 #include "media/effectengine.h"
 #include "media/mainentry.h"
 #include "media/sndthread.h"
+#include "media/timelineplayback.h"
 #include "media/titlelist.h"
 #include "media/trackrows.h"
 #include "media/transitionlist.h"
@@ -1048,20 +1049,24 @@ private:
     void RunOtherJob() override;
     void FinishJob(WPARAM command, LPARAM value) override;
     // Job mode 2, and its steps: one timeline frame into a ring slot and
-    // over to the board; the preroll and the start (FALSE: the play ends
-    // before it began); one turn of the loop (FALSE: it ends), following
-    // the board's position, feeding what the ring has room for (FALSE: a
-    // frame could not be read) and what follows the feed (a repeat's next
-    // pass, the end of the range); the PC sound made to follow the board.
+    // over to the board; the preroll of start .. end and the start (FALSE:
+    // the play ends before it began); one turn of the loop (FALSE: it
+    // ends), following the board's position, feeding what the ring has room
+    // for (FALSE: a frame could not be read) and what follows the feed (a
+    // repeat's next pass, the end of the range); the PC sound made to follow
+    // the board.
     void PlaySequence();
     struct SequencePlay;
     BOOL FeedSequenceFrame(SequencePlay& play, BYTE* slot);
-    BOOL PrerollSequence(SequencePlay& play);
+    BOOL PrerollSequence(SequencePlay& play, LONG start, LONG end);
     BOOL SequencePlayTurn(SequencePlay& play);
     BOOL FollowBoardWithSequence(SequencePlay& play);
     BOOL FeedSequenceFrames(SequencePlay& play);
     BOOL AfterSequenceFeed(SequencePlay& play);
     void ResyncSequenceAudio(SequencePlay& play);
+    // The play's timeline frames: the range, the passes in the ring and
+    // what is left to feed.
+    CTimelinePlayback playback;
     BOOL OnJobThread() const;
     // The ring frame the next output goes to: the output begun when none of
     // ours is, else a free slot waited for (at most 1 s; with requeue the
@@ -1077,6 +1082,7 @@ private:
     // The frames queued beyond the board's position + 3 withdrawn, from the
     // history too.
     void CutQueue(ShownHistory& history);
+    // The edit points around the cursor (CTimelinePlayback's).
     LONG PreviousEditPoint();
     LONG NextEditPoint();
     // The running job's thread, as the thread itself sets it.
