@@ -156,7 +156,7 @@ void RtCutList::ShowStill(BOOL withAudio, BOOL backward)
         }
     }
     if (picture && dv)
-        EncodeStillDv(static_cast<const BYTE*>(picture), device_->GetDVFormat(), static_cast<BYTE*>(dv));
+        EncodeStillDv(module_.Outside(), Geometry(), static_cast<const BYTE*>(picture), device_->GetDVFormat(), static_cast<BYTE*>(dv));
     WriteCutListFrameAudio();
     device_->CommitFrames(FALSE);
     if ((s && s->GetRootStatus() == 0) || ServicesVersion() >= 3)
@@ -181,7 +181,7 @@ void RtCutList::WatchDvFormat()
         return;
     const int format = device_->GetDVFormat();
     if (DvFormatChangeMatters(Geometry().dvFormat, format, Geometry().pal)) {
-        EncodePlaceholders(format);
+        EncodePlaceholders(module_.Placeholders(), module_.Outside(), Geometry(), format);
         if (ServicesVersion() >= 3) {
             InvalidateTimeline(Services(), 0, kOpenEnd);
             if (!RebuildNotice()) {
@@ -190,7 +190,7 @@ void RtCutList::WatchDvFormat()
             }
         }
     }
-    Geometry().dvFormat = format;
+    module_.SetDvFormat(format);
 }
 
 void RtCutList::SetPreviewWindow(const HostWindowRecord& w)
@@ -242,7 +242,7 @@ BOOL RtCutList::ShowHostFrame(HostFrame frame)
         {frames->pixels(frame), g.width, g.height, static_cast<BYTE*>(picture), g.width, g.height, kConvertToYuy2});
     ApplyPauseFieldMode(static_cast<BYTE*>(picture));
     if (dv)
-        EncodeStillDv(static_cast<const BYTE*>(picture), device_->GetDVFormat(), static_cast<BYTE*>(dv));
+        EncodeStillDv(module_.Outside(), Geometry(), static_cast<const BYTE*>(picture), device_->GetDVFormat(), static_cast<BYTE*>(dv));
     WriteCutListFrameAudio();
     device_->CommitFrames(FALSE);
     PlacePreview();

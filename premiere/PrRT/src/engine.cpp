@@ -156,7 +156,7 @@ void AcquireEngine(HostServices*, HostUtilityTable*, HalDevice* device)
     e.streamCount = board ? std::clamp<LONG>(board->streams, 0, RtSegment::kMaxStreams) : 0;
     SetGeometry(device && device->GetVideoStandard() == 1, device ? device->GetDVFormat() : 0);
     StartThreads();
-    LoadPlaceholders();
+    LoadPlaceholders(host.placeholders);
     StopAllThreads();
 }
 
@@ -178,7 +178,7 @@ BOOL ReleaseEngine(BOOL force)
             w.thread.join();
     });
     host.engine.reset();
-    FreePlaceholders();
+    host.placeholders = {};
     return TRUE;
 }
 
@@ -334,7 +334,7 @@ void StopPlay(RtCutList* list)
     list->EndPrepared();
     if (still)
         list->ShowStill(FALSE, FALSE);
-    SuspendAllFiles();
+    RtInstance().files.SuspendAll();
     if (list->Device())
         list->Device()->Stop();
 }

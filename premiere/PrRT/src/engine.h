@@ -9,9 +9,13 @@
 #include "prhost/playrecords.h"
 #include "rthal/haldevice.h"
 
+struct RtGeometry;
 class RtCutList;
 class RtFieldPair;
 class RtFileClip;
+
+// The frame geometry the engine set when it was first acquired.
+RtGeometry& Geometry();
 
 void AcquireEngine(HostServices* services, HostUtilityTable* utility, HalDevice* device);
 // force: whatever references remain (shutdown). TRUE when the engine ended

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "prefs.h"
-#include "rtcontext.h"
+#include "rtmodulecontext.h"
 
 #include "prhost/playrecords.h"
 

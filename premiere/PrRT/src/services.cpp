@@ -3,7 +3,7 @@
 #include "cutlist.h"
 #include "engine.h"
 #include "enginestate.h"
-#include "outside.h"
+#include "moduleinstance.h"
 
 #include <chrono>
 #include <thread>
@@ -19,7 +19,8 @@ RtCutList* ServiceList() { return EngineExists() ? Engine().serviceList.load() :
 
 HalDevice* CreateDevice(int kind)
 {
-    return Outside().createDeviceObject ? Outside().createDeviceObject(kind) : nullptr;
+    const auto factory = RtInstance().outside.createDeviceObject;
+    return factory ? factory(kind) : nullptr;
 }
 
 } // namespace

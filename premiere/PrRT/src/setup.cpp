@@ -1,6 +1,6 @@
 #include "setup.h"
 
-#include "cutlist.h"
+#include "cutlistshared.h"
 #include "module.h"
 #include "outside.h"
 #include "rtstrings.h"
@@ -27,7 +27,7 @@ RtSetupOutcome DecideSetup(const RtPrefs& before, const RtPrefs& after, bool ree
 
 LONG HostVersionCode(LONG version) { return version <= 1 ? 0x50000 : version == 2 ? 0x50100 : 0x60000; }
 
-LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, LONG timelineCutLists)
+LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, RtModuleContext& module)
 {
     if (!record || !setup)
         return kPlayUnsupported;
@@ -48,7 +48,7 @@ LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, LONG timelineCutLis
     if (!setup->prefs) {
         if (!memory || !memory->allocate || !(setup->prefs = memory->allocate(kRtPrefsSize)))
             return kPlayUnsupported;
-        RtPrefs copy = RtPrefsCopy();
+        RtPrefs copy = module.Prefs();
         copy.tagged = TRUE;
         const RtPrefsBytes bytes = EncodePrefs(copy);
         std::memcpy(setup->prefs, bytes.data(), bytes.size());
@@ -57,7 +57,8 @@ LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, LONG timelineCutLis
     RtSetupValues values;
     DecodePrefs(setup->prefs, values.options);
     values.overlayQuality = static_cast<int>(GetPrivateProfileInt("Premiere", "OverlayQuality", 0, "tirvane.ini"));
-    if (HalDevice* device = Outside().createDeviceObject ? Outside().createDeviceObject(2) : nullptr) {
+    const auto factory = module.Outside().createDeviceObject;
+    if (HalDevice* device = factory ? factory(2) : nullptr) {
         const BoardDescription* board = device->GetBoardDescription();
         values.hideDecision = board && (board->caps2 & 1);
         device->Release();
@@ -68,7 +69,7 @@ LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, LONG timelineCutLis
         return kPlayDone;
     }
     bool reevaluate = false;
-    if (timelineCutLists > 0 && versionCode < 0x60000)
+    if (module.CutLists().TimelineCutLists() > 0 && versionCode < 0x60000)
         reevaluate =
             MessageBox(0, RtString(100), "Tirvane Swiftline", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
     WritePrivateProfileString("Premiere", "OverlayQuality", std::to_string(values.overlayQuality).c_str(),
