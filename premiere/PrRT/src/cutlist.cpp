@@ -43,7 +43,7 @@ RtCutList::RtCutList(RtModuleContext& module, HostStdRecord* standard, const Hos
 
     const LONG flags = ProjectFlags();
     device_ = factory ? factory(2) : nullptr;
-    AcquireEngine(Services(), standard_ ? standard_->utility : nullptr, device_);
+    AcquireEngine(module_, Services(), standard_ ? standard_->utility : nullptr, device_);
     module_.DecodeDescription() = DecodeDescriptionFor(Geometry());
     EncodePlaceholders(module_.Placeholders(), module_.Outside(), Geometry(), Geometry().dvFormat);
 
@@ -124,7 +124,7 @@ RtCutList::~RtCutList()
         module_.Files().Release(fileReader_);
     if (!fileName_) {
         shared_.TimelineClosed();
-        SetRebuildNotice(FALSE);
+        shared_.SetRebuildNotice(FALSE);
     }
     shared_.KeepPreview({previewWindow_, previewRect_});
     if (ReleaseEngine(FALSE))
@@ -481,5 +481,3 @@ void RtCutList::SubmitDecode(LONG stream, RtFileClip* clip) { ::SubmitDecode(str
 BOOL RtCutList::WaitDecode(LONG stream) { return ::WaitDecode(stream); }
 
 BYTE* RtCutList::RingSlotBuffer(LONG stream, LONG frame) { return ::RingSlotBuffer(stream, frame); }
-
-

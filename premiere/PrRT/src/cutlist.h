@@ -180,6 +180,3 @@ private:
 // A change of the board's DV format that changes the placeholders: on a
 // PAL board, to or from DVCPRO (2).
 BOOL DvFormatChangeMatters(int last, int now, BOOL pal);
-
-// Serialises pass restarts, stills and the frame services.
-std::recursive_mutex& FrameLock();

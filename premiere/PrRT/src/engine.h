@@ -17,7 +17,10 @@ class RtFileClip;
 // The frame geometry the engine set when it was first acquired.
 RtGeometry& Geometry();
 
-void AcquireEngine(HostServices* services, HostUtilityTable* utility, HalDevice* device);
+class RtModuleContext;
+
+// The first acquire makes the engine in the module, which outlives it.
+void AcquireEngine(RtModuleContext& module, HostServices* services, HostUtilityTable* utility, HalDevice* device);
 // force: whatever references remain (shutdown). TRUE when the engine ended
 // (the frame's size may change with the next one).
 BOOL ReleaseEngine(BOOL force);

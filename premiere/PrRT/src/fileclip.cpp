@@ -283,8 +283,7 @@ void RtFileClip::CopyToFollowers()
             const std::size_t at = half == 0 ? 0 : size;
             for (RtFileClip* follower : leader.followers_)
                 if (follower->picture_)
-                    std::memcpy(follower->picture_ + at, leader.picture_ + at,
-                                half == 0 ? size : whole - size);
+                    std::memcpy(follower->picture_ + at, leader.picture_ + at, half == 0 ? size : whole - size);
         },
         this);
 }
@@ -327,18 +326,26 @@ void RtFileClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
     }
     if (!picture)
         return;
-    const RtGeometry& g = Geometry();
+    BYTE* work = DecodeFrame(frame, picture);
+    if (!work)
+        return;
+    if (flags_ & kClipFilterFlags)
+        FilterPicture(picture, work);
+    owner_->GivePicture(work);
+}
+
+BYTE* RtFileClip::DecodeFrame(LONG frame, BYTE* picture)
+{
     BYTE* work = owner_->TakePicture();
     if (!work) {
+        const RtGeometry& g = Geometry();
         Placeholders().FillErrorPicture(picture, g.width, g.height);
-        return;
+        return nullptr;
     }
     ReadDvFrame(frame, work);
     DecodeDv(Module().Outside(), Module().DecodeDescription(), work, picture);
     EmulateRgb(picture);
-    if (flags_ & kClipFilterFlags)
-        FilterPicture(picture, work);
-    owner_->GivePicture(work);
+    return work;
 }
 
 namespace {

@@ -68,6 +68,10 @@ public:
 protected:
     RtFileClip(const RtFileClip& from, RtSegment* segment);
     BOOL Threaded() const;
+    // The frame read and decoded into the picture through a work picture,
+    // its colours made legal where asked; the work picture, for the caller
+    // to give back (null: none to be had, the error picture drawn).
+    BYTE* DecodeFrame(LONG frame, BYTE* picture);
     void RenderThreaded(BYTE* picture, BYTE* dvFrame);
     // The field filter over the picture when the clip's flags hold one of
     // filterFlags (the error picture without a work picture), and the DV

@@ -169,9 +169,9 @@ LONG Close(RtCutList* list)
 {
     auto hold = HoldObjects();
     RtModuleState& state = State();
-    if (state.rebuildPending) {
+    if (g_instance->shared.RebuildPending()) {
         list->SaveRenderMarks();
-        state.rebuildPending = FALSE;
+        g_instance->shared.SetRebuildPending(FALSE);
     }
     if (state.display == list)
         state.display = nullptr;
@@ -290,29 +290,6 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
 
 } // namespace
 
-const RtCpuCaps& RtCpuFlags() { return State().caps; }
-
-const RtPrefs& RtPrefsCopy() { return State().prefs; }
-
-BOOL AdoptPrefs(const void* block)
-{
-    RtPrefs adopted;
-    if (!DecodePrefs(block, adopted))
-        return FALSE;
-    RtPrefs& prefs = State().prefs;
-    adopted.tagged = prefs.tagged;
-    prefs = adopted;
-    return TRUE;
-}
-
-void TagPrefs(BOOL tagged) { State().prefs.tagged = tagged; }
-
-void SetRebuildPending(BOOL pending) { State().rebuildPending = pending; }
-
-BOOL RebuildNotice() { return State().rebuildNotice; }
-
-void SetRebuildNotice(BOOL notice) { State().rebuildNotice = notice; }
-
 void InvalidateTimeline(HostServices* services, LONG start, LONG end)
 {
     if (services && services->timeline && services->timeline->invalRTRanges)
@@ -322,6 +299,16 @@ void InvalidateTimeline(HostServices* services, LONG start, LONG end)
 RtModuleInstance::RtModuleInstance() = default;
 
 RtModuleInstance::~RtModuleInstance() = default;
+
+BOOL RtModuleInstance::AdoptPrefs(const void* block)
+{
+    RtPrefs adopted;
+    if (!DecodePrefs(block, adopted))
+        return FALSE;
+    adopted.tagged = module.prefs.tagged;
+    module.prefs = adopted;
+    return TRUE;
+}
 
 RtModuleInstance& RtInstance() { return *g_instance; }
 

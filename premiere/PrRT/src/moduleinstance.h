@@ -8,7 +8,6 @@
 #include "openfiles.h"
 #include "outside.h"
 #include "placeholder.h"
-#include "playcontrol.h"
 #include "rtmodulecontext.h"
 
 #include <atomic>
@@ -20,8 +19,6 @@ class RtCutList;
 
 // What the selectors keep from start-up to shutdown.
 struct RtModuleState {
-    BOOL rebuildPending = FALSE;
-    BOOL rebuildNotice = FALSE;
     std::unique_ptr<std::mutex> objectLock; // from start-up to shutdown
     BOOL stopFlag = FALSE;
     RtCutList* display = nullptr;
@@ -57,21 +54,18 @@ struct RtModuleInstance final : RtModuleContext {
     BITMAPINFOHEADER& DecodeDescription() override { return decodeDescription; }
     RtCutListShared& CutLists() override { return shared; }
     const RtPrefs& Prefs() const override { return module.prefs; }
+    BOOL AdoptPrefs(const void* block) override;
+    void TagPrefs(BOOL tagged) override { module.prefs.tagged = tagged; }
     const RtCpuCaps& Cpu() const override { return module.caps; }
 
     RtOutsideEntries outside;
     RtModuleState module;
     RtCutListShared shared;
     RtEngineHost engine;
-    // Serialises pass restarts, stills and the frame services.
-    std::recursive_mutex frameLock;
     RtOpenFiles files;
     RtTitleCache titles;
     RtEffectNames effects;
     BITMAPINFOHEADER decodeDescription{};
-    RtPlayedRange pass;
-    // The overlay quality the board was last initialised with.
-    LONG appliedQuality = -1;
 };
 
 // The loaded module's instance; only between RtModuleLoad and

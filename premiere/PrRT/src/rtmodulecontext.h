@@ -2,7 +2,7 @@
 // small interface its instance implements: the modules it bound, the frame
 // geometry, the placeholders, the files and titles its cut lists share, the
 // realtime effects found at start-up, the description DV clips decode with,
-// its options and the processor's features. The module hands it to each cut
+// what its cut lists share, its options and the processor's features. The module hands it to each cut
 // list it opens and the cut list to its clips, so that no part reaches the
 // loaded instance by itself.
 #pragma once
@@ -45,6 +45,10 @@ public:
     virtual BITMAPINFOHEADER& DecodeDescription() = 0;
     virtual RtCutListShared& CutLists() = 0;
     virtual const RtPrefs& Prefs() const = 0;
+    // A valid project block becomes the module's options; FALSE leaves them.
+    virtual BOOL AdoptPrefs(const void* block) = 0;
+    // The options are tagged while the playback engine exists.
+    virtual void TagPrefs(BOOL tagged) = 0;
     virtual const RtCpuCaps& Cpu() const = 0;
 
 protected:

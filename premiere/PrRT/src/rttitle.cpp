@@ -166,10 +166,12 @@ RtTitleClip::RtTitleClip(RtContext* owner, RtSegment* segment, LONG layer, const
     }
     HostServices* services = owner->Services();
     const HostUtilityTable* utility = owner->Utility();
+    const LONG background =
+        Background(clip, utility ? utility->clipRender : nullptr, services ? services->frames : nullptr, Geometry());
     key_ = {std::string(clip.name, strnlen(clip.name, sizeof clip.name)),
             keyMode,
             reverse,
-            Background(clip, utility ? utility->clipRender : nullptr, services ? services->frames : nullptr, Geometry()),
+            background,
             layerFlag,
             clip.clipFlags};
     if (!titleFlag_ || !(entry_ = Acquire(clip))) {

@@ -1,6 +1,7 @@
 #include "services.h"
 
 #include "cutlist.h"
+#include "cutlistshared.h"
 #include "engine.h"
 #include "enginestate.h"
 #include "moduleinstance.h"
@@ -38,7 +39,7 @@ LONG SingleFrameService(BYTE* buffer, LONG frame, BOOL dvWanted)
     RtCutList* list = ServiceList();
     if (!list)
         return 0;
-    std::lock_guard hold(FrameLock());
+    std::lock_guard hold(list->Module().CutLists().FrameLock());
     RtSegment* s = list->FindSegment(frame);
     list->Prepare(s);
     if (dvWanted || !s || s->GetRootStatus() != 0)

@@ -31,11 +31,12 @@ LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, RtModuleContext& mo
 {
     if (!record || !setup)
         return kPlayUnsupported;
-    if (RebuildNotice()) {
+    RtCutListShared& lists = module.CutLists();
+    if (lists.RebuildNotice()) {
         const HWND active = GetActiveWindow();
         RtMessage(102, MB_ICONINFORMATION);
-        SetRebuildPending(FALSE);
-        SetRebuildNotice(FALSE);
+        lists.SetRebuildPending(FALSE);
+        lists.SetRebuildNotice(FALSE);
         PostMessage(active, WM_COMMAND, IDOK, 0);
         return kPlayRebuild;
     }
@@ -65,11 +66,11 @@ LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, RtModuleContext& mo
     }
     const RtPrefs before = values.options;
     if (ShowSetupDialog(values) != IDOK) {
-        SetRebuildPending(FALSE);
+        lists.SetRebuildPending(FALSE);
         return kPlayDone;
     }
     bool reevaluate = false;
-    if (module.CutLists().TimelineCutLists() > 0 && versionCode < 0x60000)
+    if (lists.TimelineCutLists() > 0 && versionCode < 0x60000)
         reevaluate =
             MessageBox(0, RtString(100), "Tirvane Swiftline", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
     WritePrivateProfileString("Premiere", "OverlayQuality", std::to_string(values.overlayQuality).c_str(),
@@ -80,6 +81,6 @@ LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, RtModuleContext& mo
     values.options.tagged = TRUE;
     const RtPrefsBytes bytes = EncodePrefs(values.options);
     std::memcpy(setup->prefs, bytes.data(), bytes.size());
-    SetRebuildPending(outcome.rebuild);
+    lists.SetRebuildPending(outcome.rebuild);
     return outcome.rebuild ? kPlayRebuild : kPlayDone;
 }

@@ -216,7 +216,6 @@ void RtSpeedClip::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
 
 void RtSpeedClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
 {
-    const RtGeometry& g = Geometry();
     if (SkipsPreread()) {
         if (picture && reader_)
             RenderFields(frame, picture);
@@ -234,14 +233,9 @@ void RtSpeedClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
             CopyToFollowers();
         }
     } else if (picture) {
-        BYTE* work = owner_->TakePicture();
-        if (!work) {
-            Placeholders().FillErrorPicture(picture, g.width, g.height);
+        BYTE* work = DecodeFrame(frame, picture);
+        if (!work)
             return;
-        }
-        ReadDvFrame(frame, work);
-        DecodeDv(Module().Outside(), Module().DecodeDescription(), work, picture);
-        EmulateRgb(picture);
         owner_->GivePicture(work);
     }
     FinishFrame(picture, dvFrame, kClipProcessed);

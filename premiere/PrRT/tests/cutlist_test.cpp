@@ -260,10 +260,10 @@ TEST_F(CutListTest, TheRgbEmulationMakesDecodedColoursLegalForRgb)
     RtPrefs prefs;
     prefs.tagged = TRUE;
     prefs.colourSpace = kRtRgbEmulation;
-    ASSERT_TRUE(AdoptPrefs(EncodePrefs(prefs).data()));
+    ASSERT_TRUE(RtInstance().AdoptPrefs(EncodePrefs(prefs).data()));
     const Frame emulated = Render(17);
     prefs.colourSpace = kRtYCbCr;
-    AdoptPrefs(EncodePrefs(prefs).data());
+    RtInstance().AdoptPrefs(EncodePrefs(prefs).data());
     EXPECT_FALSE(emulated == plain) << "the test clip holds colours outside RGB";
     const FrameConvertJob job{plain.data(), 720, 480, nullptr, 0, 0, kConvertRgbEmulate};
     ConvertField(job, 0, RtConvertVariant::kPlain);

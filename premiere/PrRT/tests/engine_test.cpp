@@ -180,7 +180,7 @@ TEST_F(EngineTest, AThrottledReaderRunsTheOutputDry)
         RtPrefs prefs;
         prefs.tagged = TRUE;
         prefs.stopAtFrameDrop = c.stopAtFrameDrop;
-        ASSERT_TRUE(AdoptPrefs(EncodePrefs(prefs).data()));
+        ASSERT_TRUE(RtInstance().AdoptPrefs(EncodePrefs(prefs).data()));
         ASSERT_NO_FATAL_FAILURE(Show());
         ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
         ASSERT_TRUE(WaitForEnd());
