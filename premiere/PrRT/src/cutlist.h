@@ -11,20 +11,13 @@
 #include "rtsegment.h"
 
 #include "rthal/haldevice.h"
-#include "outside.h"
 
 #include "aviio/avireader.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
-
-struct RtHostContext {
-    HostStdRecord* standard;
-    HostPluginEntry entries[6]; // video filter, title filter, transition, PiP, chroma and luminance key
-};
 
 class RtCutList final : public RtContext {
 public:

@@ -4,7 +4,6 @@
 #include "enginestate.h"
 #include "fileclip.h"
 #include "geometry.h"
-#include "module.h"
 #include "openfiles.h"
 #include "moduleinstance.h"
 #include "placeholder.h"

@@ -2,9 +2,6 @@
 // the module information answer, and the table of selectors.
 #pragma once
 
-#include "prefs.h"
-#include "rtmodulecontext.h"
-
 #include "prhost/playrecords.h"
 
 #include "platform/wintypes.h"

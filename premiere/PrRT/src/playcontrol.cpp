@@ -2,7 +2,6 @@
 
 #include "cutlist.h"
 #include "engine.h"
-#include "module.h"
 
 #include <algorithm>
 #include <cstdlib>
