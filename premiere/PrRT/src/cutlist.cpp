@@ -7,6 +7,7 @@
 #include "frameconv.h"
 #include "geometry.h"
 #include "module.h"
+#include "openfiles.h"
 #include "placeholder.h"
 #include "rtstrings.h"
 
@@ -32,9 +33,9 @@ SegmentDescriptor Descriptor(LONG start, LONG end, LONG timebase, LONG units, Ho
 
 } // namespace
 
-RtCutList::RtCutList(RtCutListShared& shared, HostStdRecord* standard, const HostTimelineRecord& timeline,
+RtCutList::RtCutList(RtModuleContext& module, HostStdRecord* standard, const HostTimelineRecord& timeline,
                      HalDevice* (*factory)(int), const char* fileName)
-    : shared_(shared), standard_(standard)
+    : module_(module), shared_(module.CutLists()), standard_(standard)
 {
     timeUnit_ = timeline.timeUnit > 0 ? timeline.timeUnit : 1;
     clipReference_ = timeline.clipReference;
@@ -42,9 +43,9 @@ RtCutList::RtCutList(RtCutListShared& shared, HostStdRecord* standard, const Hos
 
     const LONG flags = ProjectFlags();
     device_ = factory ? factory(2) : nullptr;
-    AcquireEngine(Services(), standard_ ? standard_->utility : nullptr, device_);
-    BuildDecodeDescription();
-    EncodePlaceholders(Geometry().dvFormat);
+    AcquireEngine(module_, Services(), standard_ ? standard_->utility : nullptr, device_);
+    module_.DecodeDescription() = DecodeDescriptionFor(Geometry());
+    EncodePlaceholders(module_.Placeholders(), module_.Outside(), Geometry(), Geometry().dvFormat);
 
     fileName_ = fileName != nullptr;
     if (fileName) {
@@ -78,7 +79,7 @@ void RtCutList::OpenFile(const char* fileName, LONG flags)
     fileOpen_ = TRUE;
     sourceFlags_ = flags;
     const BOOL pal = Geometry().pal;
-    AviReader* reader = FindOpenFile(fileName);
+    AviReader* reader = module_.Files().Find(fileName);
     if (!reader) {
         auto fresh = std::make_unique<AviReader>(&SingleFileHooks(pal));
         const DWORD codec = fresh->Open(fileName, 1) ? fresh->GetVideoFourCC() : 0;
@@ -87,7 +88,7 @@ void RtCutList::OpenFile(const char* fileName, LONG flags)
             dv = dv || codec == MakeFourCC(c[0], c[1], c[2], c[3]);
         if (dv && (!pal || ProbeDvFlavour(*fresh, this))) {
             reader = fresh.release();
-            AddOpenFile(reader);
+            module_.Files().Add(reader);
         }
     } else if (pal && !ProbeDvFlavour(*reader, this)) {
         reader = nullptr;
@@ -120,10 +121,10 @@ RtCutList::~RtCutList()
     device_ = nullptr;
     segments_.clear();
     if (fileReader_)
-        ReleaseOpenFile(fileReader_);
+        module_.Files().Release(fileReader_);
     if (!fileName_) {
         shared_.TimelineClosed();
-        SetRebuildNotice(FALSE);
+        shared_.SetRebuildNotice(FALSE);
     }
     shared_.KeepPreview({previewWindow_, previewRect_});
     if (ReleaseEngine(FALSE))
@@ -208,7 +209,7 @@ RtSegment* RtCutList::FindSegment(LONG frame, std::size_t* hint)
 
 LONG RtCutList::BeginList()
 {
-    InvalidateTitles();
+    InvalidateTitles(module_.Titles());
     EndPrepared();
     return 1;
 }
@@ -480,7 +481,3 @@ void RtCutList::SubmitDecode(LONG stream, RtFileClip* clip) { ::SubmitDecode(str
 BOOL RtCutList::WaitDecode(LONG stream) { return ::WaitDecode(stream); }
 
 BYTE* RtCutList::RingSlotBuffer(LONG stream, LONG frame) { return ::RingSlotBuffer(stream, frame); }
-
-const RtPrefs& RtCutList::Prefs() const { return RtPrefsCopy(); }
-
-const RtCpuCaps& RtCutList::Cpu() const { return RtCpuFlags(); }

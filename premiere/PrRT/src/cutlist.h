@@ -11,26 +11,19 @@
 #include "rtsegment.h"
 
 #include "rthal/haldevice.h"
-#include "outside.h"
 
 #include "aviio/avireader.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
-
-struct RtHostContext {
-    HostStdRecord* standard;
-    HostPluginEntry entries[6]; // video filter, title filter, transition, PiP, chroma and luminance key
-};
 
 class RtCutList final : public RtContext {
 public:
     // A timeline cut list (no file) or a single-file one; a cut list
-    // without a device factory has no device. shared outlives it.
-    RtCutList(RtCutListShared& shared, HostStdRecord* standard, const HostTimelineRecord& timeline,
+    // without a device factory has no device. module outlives it.
+    RtCutList(RtModuleContext& module, HostStdRecord* standard, const HostTimelineRecord& timeline,
               HalDevice* (*factory)(int), const char* fileName);
     ~RtCutList();
     RtCutList(const RtCutList&) = delete;
@@ -66,8 +59,7 @@ public:
     void SubmitDecode(LONG stream, RtFileClip* clip) override;
     BOOL WaitDecode(LONG stream) override;
     BYTE* RingSlotBuffer(LONG stream, LONG frame) override;
-    const RtPrefs& Prefs() const override;
-    const RtCpuCaps& Cpu() const override;
+    RtModuleContext& Module() const override { return module_; }
 
     const std::vector<std::unique_ptr<RtSegment>>& Segments() const { return segments_; }
     BOOL FileOpened() const { return fileOpen_; }
@@ -135,6 +127,7 @@ public:
     char tag[4] = {'T', 'S', 'L', 'x'};
 
 private:
+    const RtGeometry& Geometry() const { return module_.Geometry(); }
     const HostAudioFuncs* AudioFuncs() const;
     bool BufferForm() const;
     int AudioSource() const { return static_cast<int>(reinterpret_cast<std::intptr_t>(clipReference_)); }
@@ -150,6 +143,7 @@ private:
     LONG LastFrame() const { return 0x0FFFFFFF / timeUnit_; }
 
     std::vector<std::unique_ptr<RtSegment>> segments_;
+    RtModuleContext& module_;
     RtCutListShared& shared_;
     HostStdRecord* standard_;
     std::atomic<LONG> currentFrame_{0};
@@ -179,6 +173,3 @@ private:
 // A change of the board's DV format that changes the placeholders: on a
 // PAL board, to or from DVCPRO (2).
 BOOL DvFormatChangeMatters(int last, int now, BOOL pal);
-
-// Serialises pass restarts, stills and the frame services.
-std::recursive_mutex& FrameLock();

@@ -9,7 +9,6 @@
 #include "frameconv.h"
 #include "geometry.h"
 #include "module.h"
-#include "moduleinstance.h"
 #include "placeholder.h"
 #include "rtstrings.h"
 
@@ -22,11 +21,9 @@
 #include <cstring>
 #include <thread>
 
-std::recursive_mutex& FrameLock() { return RtInstance().frameLock; }
-
 void RtCutList::SetCurrent(LONG frame)
 {
-    std::lock_guard hold(FrameLock());
+    std::lock_guard hold(shared_.FrameLock());
     if (ServicesVersion() >= 3 && fileName_ && firstInPoint_ == 0x10000000)
         firstInPoint_ = frame;
     if (frame > 0x0FFFFFFF || frame < 0)
@@ -69,7 +66,7 @@ BOOL RtCutList::RenderForHost(const HostRenderRecord& f)
     SetServiceCutList(this);
     if (PassRunning())
         StopPlay(this);
-    std::lock_guard hold(FrameLock());
+    std::lock_guard hold(shared_.FrameLock());
     const LONG units = f.units > 0 ? f.units : 1;
     const SegmentDescriptor d{static_cast<LONG>(sizeof(SegmentDescriptor)),
                               3,
@@ -133,7 +130,7 @@ void RtCutList::ShowStill(BOOL withAudio, BOOL backward)
         return;
     if (!fileName_ && ProjectFlags() != appliedFlags_)
         return;
-    std::lock_guard hold(FrameLock());
+    std::lock_guard hold(shared_.FrameLock());
     if (stillCountdown_ == 0)
         device_->Enable(Window(), displayFlag_);
     RtSegment* s = FindSegment(currentFrame_);
@@ -156,7 +153,8 @@ void RtCutList::ShowStill(BOOL withAudio, BOOL backward)
         }
     }
     if (picture && dv)
-        EncodeStillDv(static_cast<const BYTE*>(picture), device_->GetDVFormat(), static_cast<BYTE*>(dv));
+        EncodeStillDv(module_.Outside(), Geometry(), static_cast<const BYTE*>(picture), device_->GetDVFormat(),
+                      static_cast<BYTE*>(dv));
     WriteCutListFrameAudio();
     device_->CommitFrames(FALSE);
     if ((s && s->GetRootStatus() == 0) || ServicesVersion() >= 3)
@@ -181,16 +179,16 @@ void RtCutList::WatchDvFormat()
         return;
     const int format = device_->GetDVFormat();
     if (DvFormatChangeMatters(Geometry().dvFormat, format, Geometry().pal)) {
-        EncodePlaceholders(format);
+        EncodePlaceholders(module_.Placeholders(), module_.Outside(), Geometry(), format);
         if (ServicesVersion() >= 3) {
             InvalidateTimeline(Services(), 0, kOpenEnd);
-            if (!RebuildNotice()) {
+            if (!shared_.RebuildNotice()) {
                 RtMessage(103, MB_ICONINFORMATION);
-                SetRebuildNotice(TRUE);
+                shared_.SetRebuildNotice(TRUE);
             }
         }
     }
-    Geometry().dvFormat = format;
+    module_.SetDvFormat(format);
 }
 
 void RtCutList::SetPreviewWindow(const HostWindowRecord& w)
@@ -230,7 +228,7 @@ BOOL RtCutList::ShowHostFrame(HostFrame frame)
         return TRUE;
     if (device_->IsSyncRec())
         return FALSE;
-    std::lock_guard hold(FrameLock());
+    std::lock_guard hold(shared_.FrameLock());
     device_->Enable(Window(), displayFlag_);
     device_->Mute(TRUE);
     void* picture = nullptr;
@@ -242,7 +240,8 @@ BOOL RtCutList::ShowHostFrame(HostFrame frame)
         {frames->pixels(frame), g.width, g.height, static_cast<BYTE*>(picture), g.width, g.height, kConvertToYuy2});
     ApplyPauseFieldMode(static_cast<BYTE*>(picture));
     if (dv)
-        EncodeStillDv(static_cast<const BYTE*>(picture), device_->GetDVFormat(), static_cast<BYTE*>(dv));
+        EncodeStillDv(module_.Outside(), Geometry(), static_cast<const BYTE*>(picture), device_->GetDVFormat(),
+                      static_cast<BYTE*>(dv));
     WriteCutListFrameAudio();
     device_->CommitFrames(FALSE);
     PlacePreview();
@@ -311,10 +310,10 @@ void RtCutList::FeedAudio()
 
 void RtCutList::ApplyOutputSettings(const void* block)
 {
-    AdoptPrefs(block);
+    module_.AdoptPrefs(block);
     const LONG q = static_cast<LONG>(GetPrivateProfileInt("Premiere", "OverlayQuality", 0, "tirvane.ini"));
     const LONG flags = sourceFlags_ != 0 ? sourceFlags_ : ProjectFlags();
-    LONG& appliedQuality = RtInstance().appliedQuality;
+    LONG& appliedQuality = shared_.AppliedQuality();
     if ((flags != appliedFlags_ || q != appliedQuality) && device_) {
         device_->Enable(Window(), FALSE);
         const int mode = ((flags >> 3) & 1) | (q == 1 ? 4 : q == 2 ? 6 : 0);

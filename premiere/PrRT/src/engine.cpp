@@ -4,7 +4,7 @@
 #include "enginestate.h"
 #include "fileclip.h"
 #include "geometry.h"
-#include "module.h"
+#include "openfiles.h"
 #include "moduleinstance.h"
 #include "placeholder.h"
 #include "rtstrings.h"
@@ -141,22 +141,23 @@ bool SuspendSelf(const RtEngine& e, RtWorker& worker)
     return false;
 }
 
-void AcquireEngine(HostServices*, HostUtilityTable*, HalDevice* device)
+void AcquireEngine(RtModuleContext& module, HostServices*, HostUtilityTable*, HalDevice* device)
 {
     RtEngineHost& host = Host();
     if (host.references++ > 0)
         return;
-    TagPrefs(TRUE);
+    module.TagPrefs(TRUE);
     host.engine = std::make_unique<RtEngine>();
     RtEngine& e = *host.engine;
-    e.fieldPair = std::make_unique<RtFieldPair>(ConvertVariantFor(RtCpuFlags()));
+    e.module = &module;
+    e.fieldPair = std::make_unique<RtFieldPair>(ConvertVariantFor(module.Cpu()));
     e.device = device;
     const BoardDescription* board = device ? device->GetBoardDescription() : nullptr;
     e.caps = board ? board->caps2 : 0;
     e.streamCount = board ? std::clamp<LONG>(board->streams, 0, RtSegment::kMaxStreams) : 0;
     SetGeometry(device && device->GetVideoStandard() == 1, device ? device->GetDVFormat() : 0);
     StartThreads();
-    LoadPlaceholders();
+    LoadPlaceholders(host.placeholders);
     StopAllThreads();
 }
 
@@ -166,8 +167,8 @@ BOOL ReleaseEngine(BOOL force)
     if (host.references == 0 || (--host.references > 0 && !force))
         return FALSE;
     host.references = 0;
-    TagPrefs(FALSE);
     RtEngine& e = *host.engine;
+    e.module->TagPrefs(FALSE);
     e.terminate = true;
     e.stop = true;
     e.start.Set();
@@ -178,7 +179,7 @@ BOOL ReleaseEngine(BOOL force)
             w.thread.join();
     });
     host.engine.reset();
-    FreePlaceholders();
+    host.placeholders = {};
     return TRUE;
 }
 
@@ -294,7 +295,7 @@ void ChangeRate(RtCutList* list, LONG in, LONG current, LONG out, BOOL loop, LON
     if (!TheEngine() || TheEngine()->render.state.load() == kThreadPostRun)
         return;
     RtEngine& e = *TheEngine();
-    std::lock_guard hold(FrameLock());
+    std::lock_guard hold(list->Module().CutLists().FrameLock());
     e.rateChange = true;
     ParkAllThreads();
     e.stop = false;
@@ -334,7 +335,7 @@ void StopPlay(RtCutList* list)
     list->EndPrepared();
     if (still)
         list->ShowStill(FALSE, FALSE);
-    SuspendAllFiles();
+    list->Module().Files().SuspendAll();
     if (list->Device())
         list->Device()->Stop();
 }

@@ -9,11 +9,18 @@
 #include "prhost/playrecords.h"
 #include "rthal/haldevice.h"
 
+struct RtGeometry;
 class RtCutList;
 class RtFieldPair;
 class RtFileClip;
 
-void AcquireEngine(HostServices* services, HostUtilityTable* utility, HalDevice* device);
+// The frame geometry the engine set when it was first acquired.
+RtGeometry& Geometry();
+
+class RtModuleContext;
+
+// The first acquire makes the engine in the module, which outlives it.
+void AcquireEngine(RtModuleContext& module, HostServices* services, HostUtilityTable* utility, HalDevice* device);
 // force: whatever references remain (shutdown). TRUE when the engine ended
 // (the frame's size may change with the next one).
 BOOL ReleaseEngine(BOOL force);

@@ -55,6 +55,7 @@ struct RtPlayRange {
 };
 
 struct RtEngine {
+    RtModuleContext* module = nullptr; // the module that made it
     HalDevice* device = nullptr;
     DWORD caps = 0; // the board description's second capability word
     LONG streamCount = 0;

@@ -111,7 +111,7 @@ bool UnderrunCheck(RenderPass& p, RtSegment& segment, LONG frame)
                 p.preroll = std::clamp<LONG>(segment.end - frame, 5, 10);
             }
         }
-        if ((RtPrefsCopy().stopAtFrameDrop && p.queued != 0) || p.syncRec || q < -256) {
+        if ((p.list.Module().Prefs().stopAtFrameDrop && p.queued != 0) || p.syncRec || q < -256) {
             e.stop = true;
             e.stopReason = q == -0x10000 ? kStopBusBusy
                            : q == -0xFFFF ? kStopSyncRecDrop
@@ -284,14 +284,14 @@ void RunPass(RtEngine& e, RtCutList& list)
     const bool dri = e.driMode.load();
     RenderPass p{e, list, device, e.range, !dri && device.IsSyncRec(), 0};
     if (!p.syncRec && !dri)
-        device.ShowFrameCounter(RtPrefsCopy().bufferStatus != 0);
+        device.ShowFrameCounter(list.Module().Prefs().bufferStatus != 0);
     p.preroll = KeyDown(VK_SHIFT) || p.syncRec ? device.GetFreeFrames() : e.rateChange.load() ? 5 : 10;
     e.render.state = kThreadRun;
     if (!e.rateChange.load())
         WalkSegments(list, p.range, [](RtSegment& s) { s.root->BeginRender(); });
     for (RtEvent& free : e.bankFree)
         free.Set();
-    const bool quick = e.rateChange.load() || RtPrefsCopy().performance == kRtQuickResponse;
+    const bool quick = e.rateChange.load() || list.Module().Prefs().performance == kRtQuickResponse;
     if (!WaitOrStop(e, e.bankReady[PrereadBank(p.range, quick)]))
         return;
     e.rateChange = false;

@@ -4,7 +4,7 @@
 #include "fieldpair.h"
 #include "frameconv.h"
 #include "geometry.h"
-#include "moduleinstance.h"
+#include "openfiles.h"
 #include "placeholder.h"
 #include "rtsegment.h"
 
@@ -76,68 +76,7 @@ public:
     }
 };
 
-std::vector<AviReader*>& Bucket(const std::string& name)
-{
-    auto& buckets = RtInstance().files.buckets;
-    return buckets[RtNameHash(name) % buckets.size()];
-}
-
-template <class Fn> void ForEachOpenFile(Fn fn)
-{
-    for (auto& bucket : RtInstance().files.buckets)
-        for (AviReader* reader : bucket)
-            fn(*reader);
-}
-
 } // namespace
-
-DWORD RtNameHash(const std::string& name)
-{
-    DWORD hash = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto ch = static_cast<DWORD>(static_cast<signed char>(name[i]));
-        hash += ch * ch * static_cast<DWORD>(i);
-    }
-    return hash;
-}
-
-AviReader* FindOpenFile(const std::string& name)
-{
-    for (AviReader* reader : Bucket(name))
-        if (reader->GetFileName() == name)
-            return reader;
-    return nullptr;
-}
-
-void AddOpenFile(AviReader* reader) { Bucket(reader->GetFileName()).push_back(reader); }
-
-void ReleaseOpenFile(AviReader* reader)
-{
-    if (--reader->refCount > 0)
-        return;
-    auto& bucket = Bucket(reader->GetFileName());
-    bucket.erase(std::remove(bucket.begin(), bucket.end(), reader), bucket.end());
-    delete reader;
-}
-
-void SuspendAllFiles()
-{
-    ForEachOpenFile([](AviReader& reader) { reader.Suspend(); });
-}
-
-void SuspendFile(const std::string& name)
-{
-    if (AviReader* reader = FindOpenFile(name))
-        reader->Suspend();
-}
-
-void ResumeFile(const std::string& name)
-{
-    if (AviReader* reader = FindOpenFile(name))
-        reader->Resume();
-}
-
-std::mutex& FileLock() { return RtInstance().files.lock; }
 
 const AviHooks& DvClipHooks(BOOL pal)
 {
@@ -160,10 +99,11 @@ BOOL ProbeDvFlavour(AviReader& reader, RtContext* owner)
     reader.Resume();
     BOOL mark = FALSE;
     {
-        std::lock_guard hold(FileLock());
+        std::lock_guard hold(owner->Module().Files().Lock());
         // The chunk's own size may claim anything: never more than the buffer.
         const LONG size = reader.ReadVideoFrame(0, 0, nullptr);
-        const DWORD take = static_cast<DWORD>(std::clamp<LONG>(size, 0, static_cast<LONG>(Geometry().pictureSize)));
+        const auto pictureSize = static_cast<LONG>(owner->Module().Geometry().pictureSize);
+        const DWORD take = static_cast<DWORD>(std::clamp<LONG>(size, 0, pictureSize));
         if (take > 203 && reader.ReadVideoFrame(0, take, buffer) > 203)
             mark = ((buffer[203] >> 4) & 7) == 1;
     }
@@ -185,7 +125,7 @@ RtFileClip::RtFileClip(RtContext* owner, RtSegment* segment, LONG layer, const H
     const bool dv = clip.fileType == kAviv && IsDvCodec(clip.codec);
     const BOOL pal = Geometry().pal;
     if ((flags_ & ~kClipFlagsKnown) == 0) {
-        if (AviReader* shared = FindOpenFile(name_)) {
+        if (AviReader* shared = Module().Files().Find(name_)) {
             reader_ = shared;
             ++reader_->refCount;
             passThrough_ = pal && dv ? ProbeDvFlavour(*reader_, owner) : TRUE;
@@ -195,7 +135,7 @@ RtFileClip::RtFileClip(RtContext* owner, RtSegment* segment, LONG layer, const H
             if (reader->Open(name_, 1)) {
                 passThrough_ = pal ? ProbeDvFlavour(*reader, owner) : TRUE;
                 reader_ = reader.release();
-                AddOpenFile(reader_);
+                Module().Files().Add(reader_);
             }
         }
     }
@@ -217,7 +157,7 @@ RtFileClip::RtFileClip(const RtFileClip& from, RtSegment* segment)
 RtFileClip::~RtFileClip()
 {
     if (reader_)
-        ReleaseOpenFile(reader_);
+        Module().Files().Release(reader_);
 }
 
 std::unique_ptr<RtObject> RtFileClip::Clone(RtSegment* segment) const
@@ -249,7 +189,7 @@ LONG RtFileClip::ReadDvFrame(LONG frame, BYTE* buffer)
     const auto size = static_cast<LONG>(Geometry().dvFrameSize);
     if (!reader_)
         return size;
-    std::lock_guard hold(FileLock());
+    std::lock_guard hold(Module().Files().Lock());
     auto fileFrame = static_cast<DWORD>(frame - start_ + inPoint_);
     const auto count = static_cast<DWORD>(reader_->GetFrameCount());
     if (fileFrame >= count)
@@ -274,7 +214,7 @@ LONG RtFileClip::GetDvFrame(LONG frame, BYTE* buffer)
 void RtFileClip::FilterField(int field, const BYTE* src, BYTE* dst) const
 {
     const RtGeometry& g = Geometry();
-    if (owner_->Cpu().sseInteger || owner_->Cpu().mmx)
+    if (Module().Cpu().sseInteger || Module().Cpu().mmx)
         FilterFieldRounded(field, src, dst, g.width * 2, g.height);
     else
         FilterFieldPlain(field, src, dst, g.width * 2, g.height);
@@ -300,7 +240,7 @@ void RtFileClip::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
 void RtFileClip::DecodeFromRing(const BYTE* dvFrame, bool halfSize)
 {
     dvSource_ = dvFrame;
-    BITMAPINFOHEADER description = DecodeDescription();
+    BITMAPINFOHEADER description = Module().DecodeDescription();
     description.biSize = optionWord_;
     if (halfSize) {
         description.biSizeImage = static_cast<DWORD>(description.biWidth) * 2;
@@ -308,12 +248,12 @@ void RtFileClip::DecodeFromRing(const BYTE* dvFrame, bool halfSize)
         description.biHeight /= 2;
     }
     if (picture_)
-        DecodeDv(description, dvFrame, picture_);
+        DecodeDv(Module().Outside(), description, dvFrame, picture_);
 }
 
 void RtFileClip::EmulateRgb(BYTE* picture) const
 {
-    if (!picture || owner_->Prefs().colourSpace != kRtRgbEmulation)
+    if (!picture || Module().Prefs().colourSpace != kRtRgbEmulation)
         return;
     const RtGeometry& g = Geometry();
     owner_->FieldPair().RunConversion({picture, g.width, g.height, nullptr, 0, 0, kConvertRgbEmulate});
@@ -338,12 +278,12 @@ void RtFileClip::CopyToFollowers()
         kFieldFollowerCopy,
         [](void* argument, int half) {
             const auto& leader = *static_cast<const RtFileClip*>(argument);
-            const std::size_t size = Geometry().pictureSize / 2;
+            const std::size_t whole = leader.Geometry().pictureSize;
+            const std::size_t size = whole / 2;
             const std::size_t at = half == 0 ? 0 : size;
             for (RtFileClip* follower : leader.followers_)
                 if (follower->picture_)
-                    std::memcpy(follower->picture_ + at, leader.picture_ + at,
-                                half == 0 ? size : Geometry().pictureSize - size);
+                    std::memcpy(follower->picture_ + at, leader.picture_ + at, half == 0 ? size : whole - size);
         },
         this);
 }
@@ -367,14 +307,14 @@ void RtFileClip::FinishFrame(BYTE* picture, BYTE* dvFrame, DWORD filterFlags)
         if (work)
             FilterPicture(picture, work);
         else
-            FillErrorPicture(picture, g.width, g.height);
+            Placeholders().FillErrorPicture(picture, g.width, g.height);
         owner_->GivePicture(work);
     }
     if (dvFrame) {
         if (dvSource_ && passThrough_)
             std::memcpy(dvFrame, dvSource_, g.dvFrameSize);
         else
-            CopyRenderDv(dvFrame);
+            Placeholders().CopyRenderDv(dvFrame, Geometry().dvFrameSize);
     }
 }
 
@@ -386,18 +326,26 @@ void RtFileClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
     }
     if (!picture)
         return;
-    const RtGeometry& g = Geometry();
-    BYTE* work = owner_->TakePicture();
-    if (!work) {
-        FillErrorPicture(picture, g.width, g.height);
+    BYTE* work = DecodeFrame(frame, picture);
+    if (!work)
         return;
-    }
-    ReadDvFrame(frame, work);
-    DecodeDv(DecodeDescription(), work, picture);
-    EmulateRgb(picture);
     if (flags_ & kClipFilterFlags)
         FilterPicture(picture, work);
     owner_->GivePicture(work);
+}
+
+BYTE* RtFileClip::DecodeFrame(LONG frame, BYTE* picture)
+{
+    BYTE* work = owner_->TakePicture();
+    if (!work) {
+        const RtGeometry& g = Geometry();
+        Placeholders().FillErrorPicture(picture, g.width, g.height);
+        return nullptr;
+    }
+    ReadDvFrame(frame, work);
+    DecodeDv(Module().Outside(), Module().DecodeDescription(), work, picture);
+    EmulateRgb(picture);
+    return work;
 }
 
 namespace {

@@ -68,6 +68,10 @@ public:
 protected:
     RtFileClip(const RtFileClip& from, RtSegment* segment);
     BOOL Threaded() const;
+    // The frame read and decoded into the picture through a work picture,
+    // its colours made legal where asked; the work picture, for the caller
+    // to give back (null: none to be had, the error picture drawn).
+    BYTE* DecodeFrame(LONG frame, BYTE* picture);
     void RenderThreaded(BYTE* picture, BYTE* dvFrame);
     // The field filter over the picture when the clip's flags hold one of
     // filterFlags (the error picture without a work picture), and the DV
@@ -108,21 +112,3 @@ const AviHooks& SingleFileHooks(BOOL pal);
 
 // 1 when frame 0's DVCPRO mark agrees with the board's DV format.
 BOOL ProbeDvFlavour(AviReader& reader, RtContext* owner);
-
-// The open-file table: one shared reader per file name, in buckets by the
-// name's hash, and the lock every seek-and-read through a shared reader
-// holds.
-struct RtOpenFiles {
-    std::array<std::vector<AviReader*>, 17> buckets;
-    std::mutex lock;
-};
-DWORD RtNameHash(const std::string& name);
-AviReader* FindOpenFile(const std::string& name);
-void AddOpenFile(AviReader* reader);
-// Lowers the reader's count; at 0 closes it and drops it from the table.
-void ReleaseOpenFile(AviReader* reader);
-void SuspendAllFiles();
-void SuspendFile(const std::string& name);
-void ResumeFile(const std::string& name);
-// Every seek-and-read through a shared reader holds this lock.
-std::mutex& FileLock();

@@ -1,7 +1,6 @@
 #include "frameconv.h"
 
 #include "geometry.h"
-#include "moduleinstance.h"
 #include "outside.h"
 
 #include "platform/fourcc.h"
@@ -11,12 +10,12 @@ namespace {
 constexpr DWORD kYuy2 = MakeFourCC('Y', 'U', 'Y', '2');
 constexpr DWORD kDvcproForm = 0x80000001u;
 
-BITMAPINFOHEADER Yuy2(DWORD size)
+BITMAPINFOHEADER Yuy2(const RtGeometry& geometry, DWORD size)
 {
     BITMAPINFOHEADER h{};
     h.biSize = size;
-    h.biWidth = Geometry().width;
-    h.biHeight = Geometry().height;
+    h.biWidth = geometry.width;
+    h.biHeight = geometry.height;
     h.biPlanes = 1;
     h.biBitCount = 16;
     h.biCompression = kYuy2;
@@ -25,21 +24,18 @@ BITMAPINFOHEADER Yuy2(DWORD size)
 
 } // namespace
 
-const BITMAPINFOHEADER& DecodeDescription() { return RtInstance().decodeDescription; }
+BITMAPINFOHEADER DecodeDescriptionFor(const RtGeometry& geometry) { return Yuy2(geometry, 0xC4000000u); }
 
-void BuildDecodeDescription() { RtInstance().decodeDescription = Yuy2(0xC4000000u); }
-
-BOOL EncodeStillDv(const BYTE* picture, int dvFormat, BYTE* dvFrame)
+BOOL EncodeStillDv(const RtOutsideEntries& codec, const RtGeometry& geometry, const BYTE* picture, int dvFormat,
+                   BYTE* dvFrame)
 {
-    const auto encode = Outside().encodeDv;
-    if (!encode)
+    if (!codec.encodeDv)
         return FALSE;
-    const BITMAPINFOHEADER input = Yuy2(dvFormat == 2 ? kDvcproForm : 40);
-    return encode(nullptr, &input, picture, dvFrame) != 0;
+    const BITMAPINFOHEADER input = Yuy2(geometry, dvFormat == 2 ? kDvcproForm : 40);
+    return codec.encodeDv(nullptr, &input, picture, dvFrame) != 0;
 }
 
-BOOL DecodeDv(const BITMAPINFOHEADER& options, const BYTE* dvFrame, BYTE* picture)
+BOOL DecodeDv(const RtOutsideEntries& codec, const BITMAPINFOHEADER& options, const BYTE* dvFrame, BYTE* picture)
 {
-    const auto decode = Outside().decodeDv;
-    return decode && decode(&options, dvFrame, &options, picture) == 0;
+    return codec.decodeDv && codec.decodeDv(&options, dvFrame, &options, picture) == 0;
 }

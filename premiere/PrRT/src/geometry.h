@@ -16,9 +16,6 @@ struct RtGeometry {
     int dvFormat = 0; // the device's GetDVFormat: 2 is DVCPRO
 };
 
-RtGeometry& Geometry();
-void SetGeometry(BOOL pal, int dvFormat);
-
 // A rectangle in the frame, in pixels.
 struct RtRect {
     LONG left, top, right, bottom;

@@ -31,6 +31,8 @@ std::unique_ptr<RtModuleInstance> g_instance;
 
 RtModuleState& State() { return g_instance->module; }
 
+RtOutsideEntries& Outside() { return g_instance->outside; }
+
 constexpr DWORD kAviv = 0x41564956;
 
 RtCutList* Object(void* p1) { return static_cast<RtCutList*>(p1); }
@@ -71,14 +73,14 @@ LONG StartUp(HostStdRecord* record)
 {
     RtModuleState& state = State();
     state.objectLock = std::make_unique<std::mutex>();
-    const ProcInfoCaps* caps = CpuCapabilities();
+    const ProcInfoCaps* caps = CpuCapabilities(Outside());
     state.caps = {caps ? static_cast<BOOL>(caps->mmx) : FALSE, caps ? static_cast<BOOL>(caps->sseInteger) : FALSE};
     if (record->version < 3 && OldHostLacksRealtime())
         RtMessage(101, MB_ICONINFORMATION);
     DefaultPrefs();
     if (record->utility && record->utility->registerBlock)
         record->utility->registerBlock(kRtCreator, state.block.data());
-    DiscoverRealtimeEffects();
+    DiscoverRealtimeEffects(g_instance->effects);
     if (Outside().transition)
         Outside().transition(4096, nullptr);
     return 0;
@@ -125,7 +127,7 @@ LONG OpenFile(HostStdRecord* record, RtCutList** out, const HostFileRecord& file
     std::memcpy(timeline.display, file.display, sizeof timeline.display);
     timeline.timeUnit = file.timeUnit;
     const std::string name(file.name, strnlen(file.name, sizeof file.name));
-    auto list = std::make_unique<RtCutList>(g_instance->shared, record, timeline, Factory(), name.c_str());
+    auto list = std::make_unique<RtCutList>(*g_instance, record, timeline, Factory(), name.c_str());
     const LONG unit = list->TimeUnit();
     const bool pal = Geometry().pal;
     HostClipRecord clip{};
@@ -158,7 +160,7 @@ LONG OpenTimeline(HostStdRecord* record, RtCutList** out, const HostTimelineReco
         RefreshEntryWords(record->prefs, Factory() != nullptr);
     if (!Factory())
         return kPlayUnsupported;
-    *out = new RtCutList(g_instance->shared, record, timeline, Factory(), nullptr);
+    *out = new RtCutList(*g_instance, record, timeline, Factory(), nullptr);
     (*out)->IsProjectSupported(TRUE, 0);
     return 0;
 }
@@ -167,9 +169,9 @@ LONG Close(RtCutList* list)
 {
     auto hold = HoldObjects();
     RtModuleState& state = State();
-    if (state.rebuildPending) {
+    if (g_instance->shared.RebuildPending()) {
         list->SaveRenderMarks();
-        state.rebuildPending = FALSE;
+        g_instance->shared.SetRebuildPending(FALSE);
     }
     if (state.display == list)
         state.display = nullptr;
@@ -216,9 +218,9 @@ LONG FileState(const HostFileStateRecord& record)
 {
     const std::string name(record.name, strnlen(record.name, sizeof record.name));
     if (record.resume)
-        ResumeFile(name);
+        g_instance->files.Resume(name);
     else
-        SuspendFile(name);
+        g_instance->files.Suspend(name);
     return 0;
 }
 
@@ -273,7 +275,7 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     case 29: Object(p1)->PlacePreview(); return 0;
     case 28: return ChangeSpeed(*Object(p1), static_cast<LONG>(reinterpret_cast<std::intptr_t>(p2)));
     case 32: return Object(p1)->QuerySegment(*static_cast<HostQueryRecord*>(p2));
-    case 34: return RunSetup(record, static_cast<HostSetupRecord*>(p1), g_instance->shared.TimelineCutLists());
+    case 34: return RunSetup(record, static_cast<HostSetupRecord*>(p1), *g_instance);
     case 33: return RenderForHost(*Object(p1), *static_cast<const HostRenderRecord*>(p2));
     case 35: return FileState(*static_cast<const HostFileStateRecord*>(p2));
     case 40: Object(p1)->SetBufferAudio(reinterpret_cast<std::intptr_t>(p2) != 0); return 0;
@@ -288,29 +290,6 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
 
 } // namespace
 
-const RtCpuCaps& RtCpuFlags() { return State().caps; }
-
-const RtPrefs& RtPrefsCopy() { return State().prefs; }
-
-BOOL AdoptPrefs(const void* block)
-{
-    RtPrefs adopted;
-    if (!DecodePrefs(block, adopted))
-        return FALSE;
-    RtPrefs& prefs = State().prefs;
-    adopted.tagged = prefs.tagged;
-    prefs = adopted;
-    return TRUE;
-}
-
-void TagPrefs(BOOL tagged) { State().prefs.tagged = tagged; }
-
-void SetRebuildPending(BOOL pending) { State().rebuildPending = pending; }
-
-BOOL RebuildNotice() { return State().rebuildNotice; }
-
-void SetRebuildNotice(BOOL notice) { State().rebuildNotice = notice; }
-
 void InvalidateTimeline(HostServices* services, LONG start, LONG end)
 {
     if (services && services->timeline && services->timeline->invalRTRanges)
@@ -321,12 +300,22 @@ RtModuleInstance::RtModuleInstance() = default;
 
 RtModuleInstance::~RtModuleInstance() = default;
 
+BOOL RtModuleInstance::AdoptPrefs(const void* block)
+{
+    RtPrefs adopted;
+    if (!DecodePrefs(block, adopted))
+        return FALSE;
+    adopted.tagged = module.prefs.tagged;
+    module.prefs = adopted;
+    return TRUE;
+}
+
 RtModuleInstance& RtInstance() { return *g_instance; }
 
 void RtModuleLoad(const std::string& folder)
 {
     g_instance = std::make_unique<RtModuleInstance>();
-    LoadOutsideModules(folder);
+    LoadOutsideModules(g_instance->outside, folder);
 }
 
 void RtModuleUnload()
@@ -336,7 +325,7 @@ void RtModuleUnload()
     // A host that let the module go without shutting it down leaves the
     // engine's threads running on the instance.
     ReleaseEngine(TRUE);
-    FreeOutsideModules();
+    FreeOutsideModules(g_instance->outside);
     g_instance.reset();
 }
 

@@ -2,9 +2,6 @@
 // the module information answer, and the table of selectors.
 #pragma once
 
-#include "prefs.h"
-#include "rtcontext.h"
-
 #include "prhost/playrecords.h"
 
 #include "platform/wintypes.h"
@@ -17,20 +14,6 @@ class RtCutList;
 // in the high byte.
 constexpr DWORD kRtCreator = 0x54534C58;
 
-const RtCpuCaps& RtCpuFlags();
-// The module's copy of the preferences; the options are read from here.
-const RtPrefs& RtPrefsCopy();
-// A valid project block becomes the module's copy; FALSE leaves it.
-BOOL AdoptPrefs(const void* block);
-// The copy is tagged while the playback engine exists.
-void TagPrefs(BOOL tagged);
-// The setup asked for the timeline to be rebuilt: render marks are saved
-// when the timeline closes.
-void SetRebuildPending(BOOL pending);
-// The board's DV format changed under a timeline: the user was told once
-// to rebuild it, until a timeline cut list goes or the setup rebuilds.
-BOOL RebuildNotice();
-void SetRebuildNotice(BOOL notice);
 // The whole timeline re-evaluated by the host (a 6.0 host's timeline
 // function); nothing on a host without it.
 void InvalidateTimeline(HostServices* services, LONG start, LONG end);

@@ -5,30 +5,20 @@
 #pragma once
 
 #include "cutlistshared.h"
-#include "fileclip.h"
-#include "geometry.h"
+#include "openfiles.h"
 #include "outside.h"
 #include "placeholder.h"
-#include "playcontrol.h"
-#include "prefs.h"
-#include "rtcontext.h"
-#include "rttitle.h"
-
-#include "platform/bitmapinfo.h"
+#include "rtmodulecontext.h"
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <string>
 
 struct RtEngine;
 class RtCutList;
 
 // What the selectors keep from start-up to shutdown.
 struct RtModuleState {
-    BOOL rebuildPending = FALSE;
-    BOOL rebuildNotice = FALSE;
     std::unique_ptr<std::mutex> objectLock; // from start-up to shutdown
     BOOL stopFlag = FALSE;
     RtCutList* display = nullptr;
@@ -47,26 +37,35 @@ struct RtEngineHost {
     RtPlaceholders placeholders;
 };
 
-struct RtModuleInstance {
+struct RtModuleInstance final : RtModuleContext {
     RtModuleInstance();
     ~RtModuleInstance();
     RtModuleInstance(const RtModuleInstance&) = delete;
     RtModuleInstance& operator=(const RtModuleInstance&) = delete;
 
+    // RtModuleContext.
+    const RtOutsideEntries& Outside() const override { return outside; }
+    const RtGeometry& Geometry() const override { return engine.geometry; }
+    void SetDvFormat(int dvFormat) override { engine.geometry.dvFormat = dvFormat; }
+    RtPlaceholders& Placeholders() override { return engine.placeholders; }
+    RtOpenFiles& Files() override { return files; }
+    RtTitleCache& Titles() override { return titles; }
+    const RtEffectNames& RealtimeEffects() const override { return effects; }
+    BITMAPINFOHEADER& DecodeDescription() override { return decodeDescription; }
+    RtCutListShared& CutLists() override { return shared; }
+    const RtPrefs& Prefs() const override { return module.prefs; }
+    BOOL AdoptPrefs(const void* block) override;
+    void TagPrefs(BOOL tagged) override { module.prefs.tagged = tagged; }
+    const RtCpuCaps& Cpu() const override { return module.caps; }
+
     RtOutsideEntries outside;
     RtModuleState module;
     RtCutListShared shared;
     RtEngineHost engine;
-    // Serialises pass restarts, stills and the frame services.
-    std::recursive_mutex frameLock;
     RtOpenFiles files;
     RtTitleCache titles;
-    // Host transition name to the realtime effect rendering it.
-    std::map<std::string, std::string> effects;
+    RtEffectNames effects;
     BITMAPINFOHEADER decodeDescription{};
-    RtPlayedRange pass;
-    // The overlay quality the board was last initialised with.
-    LONG appliedQuality = -1;
 };
 
 // The loaded module's instance; only between RtModuleLoad and

@@ -1,6 +1,5 @@
 #include "outside.h"
 
-#include "moduleinstance.h"
 #include "rtstrings.h"
 
 #include "bixapi.h"
@@ -75,7 +74,7 @@ template <class F> F Entry(HMODULE module, const char* name)
     return module ? reinterpret_cast<F>(GetProcAddress(module, name)) : nullptr;
 }
 
-void LoadHardwareLayer()
+void LoadHardwareLayer(RtOutsideEntries& outside)
 {
     BixSession bix;
     const char* identity = nullptr;
@@ -88,19 +87,15 @@ void LoadHardwareLayer()
         RtMessage(9, MB_ICONEXCLAMATION);
         return;
     }
-    RtOutsideEntries& outside = Outside();
     outside.hal = LoadLibrary((folder + "\\VP\\rthal.DLL").c_str());
     outside.createDeviceObject = Entry<HalDevice* (*)(int)>(outside.hal, "CreateDeviceObject");
 }
 
 } // namespace
 
-RtOutsideEntries& Outside() { return RtInstance().outside; }
-
-BOOL LoadOutsideModules(const std::string& folder)
+BOOL LoadOutsideModules(RtOutsideEntries& outside, const std::string& folder)
 {
-    RtOutsideEntries& outside = Outside();
-    LoadHardwareLayer();
+    LoadHardwareLayer(outside);
 
     struct Module {
         const char* file;
@@ -128,9 +123,8 @@ BOOL LoadOutsideModules(const std::string& folder)
     return TRUE;
 }
 
-void FreeOutsideModules()
+void FreeOutsideModules(RtOutsideEntries& outside)
 {
-    RtOutsideEntries& outside = Outside();
     for (HMODULE& module : outside.modules)
         if (module)
             FreeLibrary(module);
@@ -154,9 +148,8 @@ std::string InstallFolder()
     return folder + "\\";
 }
 
-const ProcInfoCaps* CpuCapabilities()
+const ProcInfoCaps* CpuCapabilities(RtOutsideEntries& outside)
 {
-    RtOutsideEntries& outside = Outside();
     if (!outside.procinfo) {
         {
             BixSession bix;

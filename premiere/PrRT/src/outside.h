@@ -34,14 +34,12 @@ struct RtOutsideEntries {
     const ProcInfoCaps* (*getCaps)() = nullptr;
 };
 
-// The loaded module's table.
-RtOutsideEntries& Outside();
-
 // folder: where the module's own file lies, ending in a slash.
-BOOL LoadOutsideModules(const std::string& folder);
-void FreeOutsideModules();
+BOOL LoadOutsideModules(RtOutsideEntries& outside, const std::string& folder);
+void FreeOutsideModules(RtOutsideEntries& outside);
 // The install folder with a separator at its end; empty when the
 // board-information library cannot tell it.
 std::string InstallFolder();
-// The processor's capabilities, or null without the library.
-const ProcInfoCaps* CpuCapabilities();
+// The processor's capabilities, or null without the library (bound into
+// outside at the first call).
+const ProcInfoCaps* CpuCapabilities(RtOutsideEntries& outside);

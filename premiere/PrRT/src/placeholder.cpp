@@ -2,7 +2,6 @@
 
 #include "frameconv.h"
 #include "geometry.h"
-#include "moduleinstance.h"
 #include "outside.h"
 
 #include "media/riff.h"
@@ -16,8 +15,6 @@ namespace {
 
 constexpr std::size_t kMaxDvFrame = 144000;
 
-RtPlaceholders& Places() { return RtInstance().engine.placeholders; }
-
 int Luma(int r, int g, int b) { return (9798 * r + 19235 * g + 3736 * b + 16384) >> 15; }
 int Cb(int r, int g, int b) { return (16384 * b - 10855 * g - 5529 * r + 16384) >> 15; }
 int Cr(int r, int g, int b) { return (16384 * r - 13720 * g - 2664 * b + 16384) >> 15; }
@@ -27,12 +24,10 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-std::size_t CopyDv(const std::vector<BYTE>& frame, BYTE* buffer)
+void CopyDv(const std::vector<BYTE>& frame, BYTE* buffer, std::size_t size)
 {
-    const std::size_t size = Geometry().dvFrameSize;
     if (frame.size() >= size)
         std::memcpy(buffer, frame.data(), size);
-    return size;
 }
 
 } // namespace
@@ -105,21 +100,21 @@ void DrawPlaceholder(BYTE* dst, const Yuy2Picture* src, LONG w, LONG h)
     }
 }
 
-void FillErrorPicture(BYTE* picture, LONG width, LONG height)
+void RtPlaceholders::FillErrorPicture(BYTE* picture, LONG width, LONG height) const
 {
-    DrawPlaceholder(picture, &Places().error, width, height);
+    DrawPlaceholder(picture, &error, width, height);
 }
 
-void FillRenderPicture(BYTE* picture, LONG width, LONG height)
+void RtPlaceholders::FillRenderPicture(BYTE* picture, LONG width, LONG height) const
 {
-    DrawPlaceholder(picture, &Places().render, width, height);
+    DrawPlaceholder(picture, &render, width, height);
 }
 
-std::size_t CopyErrorDv(BYTE* buffer) { return CopyDv(Places().errorDv, buffer); }
-std::size_t CopyRenderDv(BYTE* buffer) { return CopyDv(Places().renderDv, buffer); }
-std::size_t CopyBlackDv(BYTE* buffer) { return CopyDv(Places().blackDv, buffer); }
+void RtPlaceholders::CopyErrorDv(BYTE* buffer, std::size_t size) const { CopyDv(errorDv, buffer, size); }
+void RtPlaceholders::CopyRenderDv(BYTE* buffer, std::size_t size) const { CopyDv(renderDv, buffer, size); }
+void RtPlaceholders::CopyBlackDv(BYTE* buffer, std::size_t size) const { CopyDv(blackDv, buffer, size); }
 
-void LoadPlaceholders()
+void LoadPlaceholders(RtPlaceholders& places)
 {
     const std::string folder = InstallFolder() + "VP\\";
     const auto path = [&](const char* name) {
@@ -127,7 +122,6 @@ void LoadPlaceholders()
         std::replace(p.begin(), p.end(), '\\', '/');
         return p;
     };
-    RtPlaceholders& places = Places();
     LoadBitmapAsYuy2(path("PRNYR.BMP"), places.render);
     LoadBitmapAsYuy2(path("PRERR.BMP"), places.error);
     places.renderDv.assign(kMaxDvFrame, 0);
@@ -135,19 +129,15 @@ void LoadPlaceholders()
     places.blackDv.assign(kMaxDvFrame, 0);
 }
 
-void FreePlaceholders() { Places() = {}; }
-
-void EncodePlaceholders(int dvFormat)
+void EncodePlaceholders(RtPlaceholders& places, const RtOutsideEntries& codec, const RtGeometry& g, int dvFormat)
 {
-    RtPlaceholders& places = Places();
     if (places.blackDv.empty())
         return;
-    const RtGeometry& g = Geometry();
     std::vector<BYTE> picture(std::size_t(g.width) * g.height * 2);
     DrawPlaceholder(picture.data(), &places.render, g.width, g.height);
-    EncodeStillDv(picture.data(), dvFormat, places.renderDv.data());
+    EncodeStillDv(codec, g, picture.data(), dvFormat, places.renderDv.data());
     DrawPlaceholder(picture.data(), &places.error, g.width, g.height);
-    EncodeStillDv(picture.data(), dvFormat, places.errorDv.data());
+    EncodeStillDv(codec, g, picture.data(), dvFormat, places.errorDv.data());
     DrawPlaceholder(picture.data(), nullptr, g.width, g.height);
-    EncodeStillDv(picture.data(), dvFormat, places.blackDv.data());
+    EncodeStillDv(codec, g, picture.data(), dvFormat, places.blackDv.data());
 }

@@ -17,6 +17,9 @@ struct Yuy2Picture {
     LONG height = 0;
 };
 
+struct RtGeometry;
+struct RtOutsideEntries;
+
 // The two pictures as loaded and the three DV frames encoded from them,
 // kept while the playback engine exists.
 struct RtPlaceholders {
@@ -25,6 +28,14 @@ struct RtPlaceholders {
     std::vector<BYTE> renderDv;
     std::vector<BYTE> errorDv;
     std::vector<BYTE> blackDv;
+
+    void FillErrorPicture(BYTE* picture, LONG width, LONG height) const;
+    void FillRenderPicture(BYTE* picture, LONG width, LONG height) const;
+    // size bytes of the DV frame (the frame's DV size); nothing before the
+    // placeholders are loaded.
+    void CopyErrorDv(BYTE* buffer, std::size_t size) const;
+    void CopyRenderDv(BYTE* buffer, std::size_t size) const;
+    void CopyBlackDv(BYTE* buffer, std::size_t size) const;
 };
 
 // An uncompressed 8, 24 or 32-bit bitmap file whose width is a multiple of
@@ -33,17 +44,10 @@ bool LoadBitmapAsYuy2(const std::string& path, Yuy2Picture& picture);
 // Without a source: black. Otherwise the source centred, its border lines
 // and pixel pairs repeated outward.
 void DrawPlaceholder(BYTE* dst, const Yuy2Picture* src, LONG width, LONG height);
-void FillErrorPicture(BYTE* picture, LONG width, LONG height);
-void FillRenderPicture(BYTE* picture, LONG width, LONG height);
-// The DV frame size in bytes.
-std::size_t CopyErrorDv(BYTE* buffer);
-std::size_t CopyRenderDv(BYTE* buffer);
-std::size_t CopyBlackDv(BYTE* buffer);
-
 // Loads both pictures from the "VP" folder of the install folder and makes
-// room for the three DV frames; FreePlaceholders gives everything back.
-void LoadPlaceholders();
-void FreePlaceholders();
+// room for the three DV frames.
+void LoadPlaceholders(RtPlaceholders& places);
 // Draws the three placeholders at the frame's size and encodes them for the
-// DV format.
-void EncodePlaceholders(int dvFormat);
+// DV format through the codec.
+void EncodePlaceholders(RtPlaceholders& places, const RtOutsideEntries& codec, const RtGeometry& geometry,
+                        int dvFormat);

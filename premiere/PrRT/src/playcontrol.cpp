@@ -2,8 +2,6 @@
 
 #include "cutlist.h"
 #include "engine.h"
-#include "module.h"
-#include "moduleinstance.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,7 +64,7 @@ LONG Play(RtCutList& list, const HostPlayRecord& r)
         r.notify(list.ClipReference());
     SetVolume(list, r.volume);
     const LONG unit = list.TimeUnit();
-    RtInstance().pass = {r.in / unit, r.out / unit, r.loop != 0};
+    list.Module().CutLists().Pass() = {r.in / unit, r.out / unit, r.loop != 0};
     if (!PassRunning())
         StartPlay(&list, r.in / unit, r.start / unit, r.out / unit, r.loop != 0, step, 1);
     else
@@ -101,7 +99,7 @@ LONG Volume(RtCutList& list, LONG percent)
 
 LONG ChangeSpeed(RtCutList& list, LONG speed)
 {
-    const RtPlayedRange& pass = RtInstance().pass;
+    const RtPlayedRange& pass = list.Module().CutLists().Pass();
     const LONG step = SpeedStep(pass.in, pass.out, speed);
     if (step == 0)
         return kPlaySpeedNotSupported;
@@ -116,7 +114,7 @@ LONG Update(RtCutList& list, const void* prefsBlock, BOOL displayed)
     list.ApplyOutputSettings(prefsBlock);
     list.WatchDvFormat();
     HalDevice* device = list.Device();
-    if (RtPrefsCopy().paintStill) {
+    if (list.Module().Prefs().paintStill) {
         if (device)
             device->PaintStill();
         return kPlayDone;

@@ -7,12 +7,6 @@
 
 class RtCutList;
 
-// The range the host last asked to play, kept for a speed change.
-struct RtPlayedRange {
-    LONG in = 0, out = 0;
-    BOOL loop = FALSE;
-};
-
 // Frames per output step for a speed in percent: 0 for a speed that is 0
 // or not a multiple of 100; at most 32; negative when out is before in.
 LONG SpeedStep(LONG in, LONG out, LONG speed);

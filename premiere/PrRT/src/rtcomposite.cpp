@@ -44,10 +44,10 @@ const HostTransparency* TransparencyOf(const HostClip* clip)
     return static_cast<const HostTransparency*>(filtered.keys.keys[0].params);
 }
 
-void FillBlack(BYTE* picture)
+void FillBlack(BYTE* picture, std::size_t size)
 {
     const DWORD pair = kBlackPair;
-    for (std::size_t i = 0; i + 4 <= Geometry().pictureSize; i += 4)
+    for (std::size_t i = 0; i + 4 <= size; i += 4)
         std::memcpy(picture + i, &pair, 4);
 }
 
@@ -104,7 +104,7 @@ void RtCompositeClip::Classify(LONG kind, bool settings)
         break;
     case kRtTitle:
         opaque_ = TRUE;
-        if (kind == kAlphaChannel || kind == kBlackMatte || kind == kWhiteMatte || owner_->Prefs().quickTransparency) {
+        if (kind == kAlphaChannel || kind == kBlackMatte || kind == kWhiteMatte || Module().Prefs().quickTransparency) {
             mode_ = kind == 0 ? kAlphaChannel : kind;
             alpha_ = upper_->HasAlpha();
         }
@@ -125,7 +125,7 @@ void RtCompositeClip::Classify(LONG kind, bool settings)
 bool RtCompositeClip::ClassifyFilter(LONG kind, bool settings)
 {
     auto& filter = static_cast<RtFilterClip&>(*upper_);
-    const bool quick = owner_->Prefs().quickTransparency;
+    const bool quick = Module().Prefs().quickTransparency;
     const bool matte = settings && (kind == kBlackMatte || kind == kWhiteMatte);
     if (settings)
         mode_ = kind;
@@ -330,7 +330,7 @@ void RtCompositeClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
     if (!work_)
         work_ = owner_->TakePicture();
     if (!work_) {
-        FillErrorPicture(picture, Geometry().width, Geometry().height);
+        Placeholders().FillErrorPicture(picture, Geometry().width, Geometry().height);
         return;
     }
     frameInWork_ = frame;
@@ -342,7 +342,7 @@ void RtCompositeClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
             if (upper_->GetType() == kRtFilter)
                 static_cast<RtFilterClip&>(*upper_).SetOpacity(pair_);
             if (clearFirst_)
-                FillBlack(picture);
+                FillBlack(picture, Geometry().pictureSize);
             upper_->RenderFrame(frame, picture, dvFrame);
         }
         ReleaseWork();
@@ -357,13 +357,13 @@ void RtCompositeClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
     } else {
         lower_->RenderFrame(frame, picture, nullptr);
         if (clearFirst_)
-            FillBlack(work_);
+            FillBlack(work_, Geometry().pictureSize);
         upper_->RenderFrame(frame, work_, dvFrame);
     }
     const RtRect rect = upper_->GetRect();
     const RtGeometry& g = Geometry();
     owner_->FieldPair().RunBlend({picture, work_, g.width, g.height, pair_, alpha_ ? upper_->GetAlphaPlane() : nullptr,
-                                  rect, ProcessorBlendVariant(owner_->Cpu())});
+                                  rect, ProcessorBlendVariant(Module().Cpu())});
     ReleaseWork();
 }
 

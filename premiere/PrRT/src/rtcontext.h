@@ -1,23 +1,19 @@
 // RtContext: what a cut list's segments and clip objects reach beyond
 // themselves, as one small interface the cut list implements. The clips
 // take the host's services, the board and pictures from it, decode through
-// the engine's streams and read the module's options through it, so that
-// they need neither the cut list's, the engine's nor the module's headers.
+// the engine's streams and reach the module's shared parts through it, so
+// that they need neither the cut list's, the engine's nor the module's
+// headers.
 #pragma once
 
 #include "geometry.h"
-#include "prefs.h"
+#include "rtmodulecontext.h"
 
 #include "prhost/playrecords.h"
 #include "rthal/haldevice.h"
 
 class RtFieldPair;
 class RtFileClip;
-
-struct RtCpuCaps {
-    BOOL mmx = FALSE;
-    BOOL sseInteger = FALSE;
-};
 
 class RtContext {
 public:
@@ -48,9 +44,8 @@ public:
     // The DV buffer of the stream's ring slot for a timeline frame.
     virtual BYTE* RingSlotBuffer(LONG stream, LONG frame) = 0;
 
-    // The module's options and the processor's features.
-    virtual const RtPrefs& Prefs() const = 0;
-    virtual const RtCpuCaps& Cpu() const = 0;
+    // The module the cut list was opened in.
+    virtual RtModuleContext& Module() const = 0;
 
 protected:
     ~RtContext() = default;

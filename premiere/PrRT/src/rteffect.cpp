@@ -1,7 +1,6 @@
 #include "rteffect.h"
 
 #include "geometry.h"
-#include "moduleinstance.h"
 #include "placeholder.h"
 #include "rtsegment.h"
 
@@ -25,7 +24,7 @@ constexpr int kNameCode = 1;
 constexpr int kHostNameCode = 4;
 constexpr std::size_t kTextSize = 260;
 
-void Discover(FunctionControlEntry control)
+void Discover(FunctionControlEntry control, RtEffectNames& names)
 {
     char name[kTextSize] = {};
     char hostName[kTextSize] = {};
@@ -36,7 +35,7 @@ void Discover(FunctionControlEntry control)
             return;
         // A plug-in cannot leave a name unterminated in the module's buffer.
         name[kTextSize - 1] = hostName[kTextSize - 1] = '\0';
-        RtInstance().effects[hostName] = name;
+        names[hostName] = name;
         std::memset(name, 0, sizeof name);
         std::memset(hostName, 0, sizeof hostName);
         if (!control(i + 1, kNameCode, name))
@@ -46,9 +45,7 @@ void Discover(FunctionControlEntry control)
 
 } // namespace
 
-const std::map<std::string, std::string>& RealtimeEffectMap() { return RtInstance().effects; }
-
-void DiscoverRealtimeEffects()
+void DiscoverRealtimeEffects(RtEffectNames& names)
 {
     std::string folder = InstallFolder() + "RT-Effects\\";
     std::replace(folder.begin(), folder.end(), '\\', '/');
@@ -63,7 +60,7 @@ void DiscoverRealtimeEffects()
         if (!module)
             continue;
         if (const auto control = reinterpret_cast<FunctionControlEntry>(GetProcAddress(module, "_FunctionControl@12")))
-            Discover(control);
+            Discover(control, names);
         FreeLibrary(module);
     }
 }
@@ -84,12 +81,12 @@ RtEffectClip::RtEffectClip(RtContext* owner, RtSegment* segment, LONG layer, int
     const LONG scale = segment->scale > 0 ? segment->scale : 1;
     start_ = e.start / scale;
     length_ = e.duration / scale;
-    const RtOutsideEntries& out = Outside();
+    const RtOutsideEntries& out = Module().Outside();
     transition_ = name_ == "fx-Tirvane Transition" && out.transition;
     pip_ = name_ == "fx-Tirvane Picture in Picture" && out.pictureInPicture;
     chroma_ = name_ == "fx-Tirvane Chromakey" && out.chromaKey;
     luma_ = name_ == "fx-Tirvane Luminancekey" && out.luminanceKey;
-    const auto& effects = RealtimeEffectMap();
+    const auto& effects = Module().RealtimeEffects();
     const auto mapped = effects.find(name_);
     const bool isMapped = mapped != effects.end() && out.transition;
     direction_ = e.direction;
@@ -312,14 +309,14 @@ void RtEffectClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
         return;
     const RtGeometry& g = Geometry();
     if (!a_ || !b_) {
-        FillErrorPicture(picture, g.width, g.height);
+        Placeholders().FillErrorPicture(picture, g.width, g.height);
         return;
     }
     const Roles r = SourceRoles();
     TakeWork();
     if (transition_) {
         if (!workA_ || !workB_ || !PrepareRecord(frame)) {
-            FillErrorPicture(picture, g.width, g.height);
+            Placeholders().FillErrorPicture(picture, g.width, g.height);
         } else {
             b_->RenderFrame(frame, workB_, reverse_ ? nullptr : dvFrame);
             a_->RenderFrame(frame, workA_, reverse_ ? dvFrame : nullptr);
@@ -332,7 +329,7 @@ void RtEffectClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
         return;
     }
     if (!workB_ || !PrepareRecord(frame)) {
-        FillErrorPicture(picture, g.width, g.height);
+        Placeholders().FillErrorPicture(picture, g.width, g.height);
     } else {
         r.first.RenderFrame(frame, picture, r.dvToFirst ? dvFrame : nullptr);
         r.second.RenderFrame(frame, workB_, r.dvToFirst ? nullptr : dvFrame);

@@ -14,10 +14,9 @@
 #include <map>
 #include <string>
 
-// Host transition name -> the realtime effect plug-in's own effect name.
-const std::map<std::string, std::string>& RealtimeEffectMap();
-// The "RT-Effects" folder of the install folder enumerated (at start-up).
-void DiscoverRealtimeEffects();
+// The "RT-Effects" folder of the install folder enumerated into names (at
+// start-up).
+void DiscoverRealtimeEffects(RtEffectNames& names);
 
 class RtEffectClip final : public RtObject {
 public:

@@ -40,11 +40,11 @@ RtFilterClip::RtFilterClip(RtContext* owner, RtSegment* segment, LONG layer, int
     length_ = clip.length / scale;
     name_.assign(clip.filterName, strnlen(clip.filterName, sizeof clip.filterName));
     instance_ = clip.instanceData;
-    videoFilter_ = name_ == kVideoFilter && Outside().videoFilter;
-    titleFilter_ = name_ == kTitleFilter && Outside().titleFilter;
+    videoFilter_ = name_ == kVideoFilter && Module().Outside().videoFilter;
+    titleFilter_ = name_ == kTitleFilter && Module().Outside().titleFilter;
     titlePath_ = titleFilter_;
-    entry_ = reinterpret_cast<FilterEntry>(videoFilter_   ? Outside().videoFilter
-                                           : titleFilter_ ? Outside().titleFilter
+    entry_ = reinterpret_cast<FilterEntry>(videoFilter_   ? Module().Outside().videoFilter
+                                           : titleFilter_ ? Module().Outside().titleFilter
                                                           : nullptr);
     track_ = MakeParamTrack(owner->Services(), clip.keys, scale);
     child_ = CreateRtObject(owner, segment, layer, depth + 1, clip.clip, keyMode, reverse, layerFlag);
@@ -244,7 +244,7 @@ void RtFilterClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
     const std::array<WORD, 2> opaque{kOpaque, kOpaque};
     BYTE* source = title ? static_cast<RtTitleClip*>(child_.get())->Picture() : work_;
     if (!child_ || !source || !work_ || !UpdateRecord(frame - start_, nullptr, picture, opaque)) {
-        FillErrorPicture(picture, g.width, g.height);
+        Placeholders().FillErrorPicture(picture, g.width, g.height);
     } else if (titlePath_) {
         const RtRect r = child_->GetRect();
         const std::size_t origin = std::size_t(r.top) * std::size_t(g.width) + std::size_t(r.left);

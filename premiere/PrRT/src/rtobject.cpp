@@ -56,12 +56,12 @@ void RtBlankClip::RenderFrame(LONG, BYTE* picture, BYTE* dvFrame)
     if (picture)
         DrawPlaceholder(picture, nullptr, Geometry().width, Geometry().height);
     if (dvFrame)
-        CopyBlackDv(dvFrame);
+        Placeholders().CopyBlackDv(dvFrame, Geometry().dvFrameSize);
 }
 
 LONG RtBlankClip::WriteBlankDv(BYTE* dvFrame)
 {
-    CopyBlackDv(dvFrame);
+    Placeholders().CopyBlackDv(dvFrame, Geometry().dvFrameSize);
     return 1;
 }
 
@@ -77,9 +77,9 @@ RtErrorClip::RtErrorClip(RtContext* owner) : RtObject(owner, 0, kRtError) { stat
 void RtErrorClip::RenderFrame(LONG, BYTE* picture, BYTE* dvFrame)
 {
     if (picture)
-        FillErrorPicture(picture, Geometry().width, Geometry().height);
+        Placeholders().FillErrorPicture(picture, Geometry().width, Geometry().height);
     if (dvFrame)
-        CopyErrorDv(dvFrame);
+        Placeholders().CopyErrorDv(dvFrame, Geometry().dvFrameSize);
 }
 
 std::unique_ptr<RtObject> RtErrorClip::Clone(RtSegment*) const
@@ -94,9 +94,9 @@ RtRenderClip::RtRenderClip(RtContext* owner) : RtObject(owner, 0, kRtRender) {}
 void RtRenderClip::RenderFrame(LONG, BYTE* picture, BYTE* dvFrame)
 {
     if (picture)
-        FillRenderPicture(picture, Geometry().width, Geometry().height);
+        Placeholders().FillRenderPicture(picture, Geometry().width, Geometry().height);
     if (dvFrame)
-        CopyRenderDv(dvFrame);
+        Placeholders().CopyRenderDv(dvFrame, Geometry().dvFrameSize);
 }
 
 std::unique_ptr<RtObject> RtRenderClip::Clone(RtSegment*) const

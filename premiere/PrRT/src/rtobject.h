@@ -75,6 +75,10 @@ public:
 protected:
     // The base fields of another object, for a copy.
     void CopyBase(const RtObject& from);
+    // What the module shares with its cut lists' objects.
+    RtModuleContext& Module() const { return owner_->Module(); }
+    const RtGeometry& Geometry() const { return Module().Geometry(); }
+    const RtPlaceholders& Placeholders() const { return Module().Placeholders(); }
 
     RtContext* owner_;
     LONG layer_;

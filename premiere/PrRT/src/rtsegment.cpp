@@ -81,7 +81,7 @@ BOOL RtSegment::NeedsRendering()
     const BoardDescription* board = owner->Board();
     if (board && (board->caps2 & 1))
         return !(root->IsDirectDv() && root->IsDirectVideo());
-    if (owner->Prefs().decision == kRtDecideAllRealtime)
+    if (owner->Module().Prefs().decision == kRtDecideAllRealtime)
         states[0] = states[1] != -1 ? states[1] : states[2];
     if (states[1] == 0)
         return FALSE;

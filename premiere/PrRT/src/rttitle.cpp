@@ -2,7 +2,6 @@
 
 #include "fieldpair.h"
 #include "geometry.h"
-#include "moduleinstance.h"
 #include "placeholder.h"
 #include "rtsegment.h"
 
@@ -19,8 +18,6 @@ constexpr DWORD kTtl5 = 0x54746C35; // 'Ttl5', first letter in the high byte
 constexpr DWORD kColr = 0x434F4C52; // 'COLR'
 constexpr LONG kClipRenderFlags = 0x3220;
 constexpr LONG kMatteTag = 254 << 24;
-
-RtTitleCache& Cache() { return RtInstance().titles; }
 
 int Luma(int b, int g, int r) { return (3736 * b + 19235 * g + 9798 * r + 16384) >> 15; }
 
@@ -88,14 +85,14 @@ void ConvertMatte(TitleCacheEntry& e, const BYTE* px, BYTE* out, WORD* alpha)
 }
 
 // The background colour of the key: a title's own, or a colour matte's.
-LONG Background(const HostMediaClip& clip, const HostClipRenderFuncs* render, const HostFrameFuncs* frames)
+LONG Background(const HostMediaClip& clip, const HostClipRenderFuncs* render, const HostFrameFuncs* frames,
+                const RtGeometry& g)
 {
     if (clip.fileType == kTtl5 && clip.titleData && std::memcmp(clip.titleData, "Ttl5", 4) == 0) {
         const auto* data = static_cast<const BYTE*>(clip.titleData);
         return LONG(data[18]) | LONG(data[19]) << 8 | LONG(data[20]) << 16;
     }
     if (clip.fileType == kColr && render && render->renderClip && frames) {
-        const RtGeometry& g = Geometry();
         const HostFrame frame = render->renderClip(&clip, kClipRenderFlags, g.width, g.height);
         if (!frame)
             return -1;
@@ -149,9 +146,9 @@ RtRect TitleBoundingBox(const std::vector<WORD>& alpha, LONG width, LONG height)
     return {left / 4 * 4, top / 2 * 2, (right + 4) / 4 * 4, (bottom + 2) / 2 * 2};
 }
 
-void InvalidateTitles()
+void InvalidateTitles(RtTitleCache& cache)
 {
-    for (auto& [key, entry] : Cache())
+    for (auto& [key, entry] : cache)
         entry->rendered = FALSE;
 }
 
@@ -163,16 +160,18 @@ RtTitleClip::RtTitleClip(RtContext* owner, RtSegment* segment, LONG layer, const
     start_ = clip.start / scale;
     length_ = clip.length / scale;
     titleFlag_ = clip.titleData != nullptr || (clip.clipFlags & 0x002) != 0;
-    if (owner_->Prefs().quickTransparency && keyMode == 0) {
+    if (Module().Prefs().quickTransparency && keyMode == 0) {
         keyMode = 4;
         layerFlag = 0;
     }
     HostServices* services = owner->Services();
     const HostUtilityTable* utility = owner->Utility();
+    const LONG background =
+        Background(clip, utility ? utility->clipRender : nullptr, services ? services->frames : nullptr, Geometry());
     key_ = {std::string(clip.name, strnlen(clip.name, sizeof clip.name)),
             keyMode,
             reverse,
-            Background(clip, utility ? utility->clipRender : nullptr, services ? services->frames : nullptr),
+            background,
             layerFlag,
             clip.clipFlags};
     if (!titleFlag_ || !(entry_ = Acquire(clip))) {
@@ -195,12 +194,12 @@ RtTitleClip::~RtTitleClip()
 {
     if (!entry_ || --entry_->references > 0)
         return;
-    Cache().erase(key_);
+    Module().Titles().erase(key_);
 }
 
 TitleCacheEntry* RtTitleClip::Acquire(const HostMediaClip& clip)
 {
-    auto& slot = Cache()[key_];
+    auto& slot = Module().Titles()[key_];
     if (!slot) {
         const RtGeometry& g = Geometry();
         slot = std::make_unique<TitleCacheEntry>();
@@ -221,7 +220,7 @@ TitleCacheEntry* RtTitleClip::Acquire(const HostMediaClip& clip)
                                 : nullptr;
     if (!frame) {
         if (e.references == 0)
-            Cache().erase(key_);
+            Module().Titles().erase(key_);
         return nullptr;
     }
     const BYTE* pixels = frames->pixels(frame);
@@ -254,7 +253,7 @@ void RtTitleClip::RenderFrame(LONG, BYTE* picture, BYTE* dvFrame)
     if (picture && entry_)
         std::memcpy(picture, entry_->picture.data(), entry_->picture.size());
     if (dvFrame)
-        CopyRenderDv(dvFrame);
+        Placeholders().CopyRenderDv(dvFrame, Geometry().dvFrameSize);
 }
 
 std::unique_ptr<RtObject> RtTitleClip::Clone(RtSegment*) const

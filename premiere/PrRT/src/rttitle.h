@@ -7,36 +7,10 @@
 #pragma once
 
 #include "rtobject.h"
+#include "titlecache.h"
 
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
-
-struct TitleKey {
-    std::string name;
-    LONG keyMode = 0; // 0 none, 4 alpha channel, 5 black matte, 6 white matte
-    LONG reverse = 0;
-    LONG background = -1; // 0x00BBGGRR, a matte colour with 254 in the top byte, or -1
-    LONG layerFlag = 0;
-    DWORD clipFlags = 0;
-    auto operator<=>(const TitleKey&) const = default;
-};
-
-struct TitleCacheEntry {
-    LONG references = 0;
-    std::vector<BYTE> rgb; // only while converting
-    std::vector<BYTE> picture;
-    std::vector<WORD> alpha;
-    BOOL transparent = TRUE;
-    TitleKey key;
-    LONG width = 0, height = 0;
-    BOOL rendered = FALSE;
-    RtRect bounds{};
-};
-
-// The title cache: one entry per key, kept while a title clip refers to it.
-using RtTitleCache = std::map<TitleKey, std::unique_ptr<TitleCacheEntry>>;
 
 // One half of an entry's conversion (field render job 4): RGB lines
 // h x H/2 .. h x H/2 + H/2 - 1 (bottom-up) into picture and alpha lines.
@@ -45,7 +19,7 @@ void ConvertTitleHalf(TitleCacheEntry& entry, int half);
 // bottom on 2 lines, right and bottom exclusive; (0, 0, 4, 2) when none.
 RtRect TitleBoundingBox(const std::vector<WORD>& alpha, LONG width, LONG height);
 // Every cached title is rendered again at its next build.
-void InvalidateTitles();
+void InvalidateTitles(RtTitleCache& cache);
 
 class RtTitleClip final : public RtObject {
 public:

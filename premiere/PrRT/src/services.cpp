@@ -1,9 +1,10 @@
 #include "services.h"
 
 #include "cutlist.h"
+#include "cutlistshared.h"
 #include "engine.h"
 #include "enginestate.h"
-#include "outside.h"
+#include "moduleinstance.h"
 
 #include <chrono>
 #include <thread>
@@ -19,7 +20,8 @@ RtCutList* ServiceList() { return EngineExists() ? Engine().serviceList.load() :
 
 HalDevice* CreateDevice(int kind)
 {
-    return Outside().createDeviceObject ? Outside().createDeviceObject(kind) : nullptr;
+    const auto factory = RtInstance().outside.createDeviceObject;
+    return factory ? factory(kind) : nullptr;
 }
 
 } // namespace
@@ -37,7 +39,7 @@ LONG SingleFrameService(BYTE* buffer, LONG frame, BOOL dvWanted)
     RtCutList* list = ServiceList();
     if (!list)
         return 0;
-    std::lock_guard hold(FrameLock());
+    std::lock_guard hold(list->Module().CutLists().FrameLock());
     RtSegment* s = list->FindSegment(frame);
     list->Prepare(s);
     if (dvWanted || !s || s->GetRootStatus() != 0)

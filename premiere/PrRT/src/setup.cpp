@@ -1,6 +1,6 @@
 #include "setup.h"
 
-#include "cutlist.h"
+#include "cutlistshared.h"
 #include "module.h"
 #include "outside.h"
 #include "rtstrings.h"
@@ -27,15 +27,16 @@ RtSetupOutcome DecideSetup(const RtPrefs& before, const RtPrefs& after, bool ree
 
 LONG HostVersionCode(LONG version) { return version <= 1 ? 0x50000 : version == 2 ? 0x50100 : 0x60000; }
 
-LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, LONG timelineCutLists)
+LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, RtModuleContext& module)
 {
     if (!record || !setup)
         return kPlayUnsupported;
-    if (RebuildNotice()) {
+    RtCutListShared& lists = module.CutLists();
+    if (lists.RebuildNotice()) {
         const HWND active = GetActiveWindow();
         RtMessage(102, MB_ICONINFORMATION);
-        SetRebuildPending(FALSE);
-        SetRebuildNotice(FALSE);
+        lists.SetRebuildPending(FALSE);
+        lists.SetRebuildNotice(FALSE);
         PostMessage(active, WM_COMMAND, IDOK, 0);
         return kPlayRebuild;
     }
@@ -48,7 +49,7 @@ LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, LONG timelineCutLis
     if (!setup->prefs) {
         if (!memory || !memory->allocate || !(setup->prefs = memory->allocate(kRtPrefsSize)))
             return kPlayUnsupported;
-        RtPrefs copy = RtPrefsCopy();
+        RtPrefs copy = module.Prefs();
         copy.tagged = TRUE;
         const RtPrefsBytes bytes = EncodePrefs(copy);
         std::memcpy(setup->prefs, bytes.data(), bytes.size());
@@ -57,18 +58,19 @@ LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, LONG timelineCutLis
     RtSetupValues values;
     DecodePrefs(setup->prefs, values.options);
     values.overlayQuality = static_cast<int>(GetPrivateProfileInt("Premiere", "OverlayQuality", 0, "tirvane.ini"));
-    if (HalDevice* device = Outside().createDeviceObject ? Outside().createDeviceObject(2) : nullptr) {
+    const auto factory = module.Outside().createDeviceObject;
+    if (HalDevice* device = factory ? factory(2) : nullptr) {
         const BoardDescription* board = device->GetBoardDescription();
         values.hideDecision = board && (board->caps2 & 1);
         device->Release();
     }
     const RtPrefs before = values.options;
     if (ShowSetupDialog(values) != IDOK) {
-        SetRebuildPending(FALSE);
+        lists.SetRebuildPending(FALSE);
         return kPlayDone;
     }
     bool reevaluate = false;
-    if (timelineCutLists > 0 && versionCode < 0x60000)
+    if (lists.TimelineCutLists() > 0 && versionCode < 0x60000)
         reevaluate =
             MessageBox(0, RtString(100), "Tirvane Swiftline", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
     WritePrivateProfileString("Premiere", "OverlayQuality", std::to_string(values.overlayQuality).c_str(),
@@ -79,6 +81,6 @@ LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, LONG timelineCutLis
     values.options.tagged = TRUE;
     const RtPrefsBytes bytes = EncodePrefs(values.options);
     std::memcpy(setup->prefs, bytes.data(), bytes.size());
-    SetRebuildPending(outcome.rebuild);
+    lists.SetRebuildPending(outcome.rebuild);
     return outcome.rebuild ? kPlayRebuild : kPlayDone;
 }

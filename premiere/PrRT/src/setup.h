@@ -4,6 +4,7 @@
 #pragma once
 
 #include "prefs.h"
+#include "rtmodulecontext.h"
 
 #include "prhost/playrecords.h"
 
@@ -38,4 +39,4 @@ int ShowSetupDialog(RtSetupValues& values);
 // Selector 34: the project's block made valid, the dialog, its outcome
 // written back; 13 when the timeline is to be rebuilt. With timeline cut
 // lists open, an older host is asked whether to re-evaluate them.
-LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, LONG timelineCutLists);
+LONG RunSetup(HostStdRecord* record, HostSetupRecord* setup, RtModuleContext& module);

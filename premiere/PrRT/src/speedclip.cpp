@@ -3,6 +3,7 @@
 #include "fieldpair.h"
 #include "frameconv.h"
 #include "geometry.h"
+#include "openfiles.h"
 #include "placeholder.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ LONG RtSpeedClip::ReadDvFrame(LONG frame, BYTE* buffer)
     const auto size = static_cast<LONG>(Geometry().dvFrameSize);
     if (!reader_)
         return size;
-    std::lock_guard hold(FileLock());
+    std::lock_guard hold(Module().Files().Lock());
     double p = (frame - start_) * speed_ + base_;
     if (speed_ < 0)
         p = p - length_ * speed_ - 1;
@@ -129,7 +130,7 @@ std::array<RtSpeedClip::FieldPosition, 2> RtSpeedClip::FieldPositions(LONG frame
 
 const BYTE* RtSpeedClip::FetchCachedFrame(LONG n)
 {
-    std::lock_guard hold(FileLock());
+    std::lock_guard hold(Module().Files().Lock());
     n = std::min<LONG>(n, reader_->GetFrameCount() - 1);
     for (const CacheEntry& e : cache_)
         if (e.picture && e.frame == n)
@@ -153,7 +154,7 @@ const BYTE* RtSpeedClip::FetchCachedFrame(LONG n)
     if (!dv)
         return nullptr;
     reader_->ReadVideoFrame(std::max<LONG>(n, 0), static_cast<DWORD>(Geometry().dvFrameSize), dv);
-    DecodeDv(DecodeDescription(), dv, slot->picture);
+    DecodeDv(Module().Outside(), Module().DecodeDescription(), dv, slot->picture);
     owner_->GivePicture(dv);
     ++decodes_;
     return slot->picture;
@@ -163,7 +164,7 @@ void RtSpeedClip::RenderFields(LONG frame, BYTE* picture)
 {
     const auto pos = FieldPositions(frame);
     RtSpeedJob job{picture, Geometry().width * 2, Geometry().height, {}, RtSpeedVariant::kPlain};
-    if (owner_->Cpu().sseInteger || owner_->Cpu().mmx)
+    if (Module().Cpu().sseInteger || Module().Cpu().mmx)
         job.variant = RtSpeedVariant::kVector;
     for (int field = 0; field < 2; ++field) {
         const auto [position, fraction] = pos[static_cast<std::size_t>(field)];
@@ -171,7 +172,7 @@ void RtSpeedClip::RenderFields(LONG frame, BYTE* picture)
         const bool odd = position % 2 != 0;
         const BYTE* next = odd && fraction ? FetchCachedFrame(position / 2 + 1) : a;
         if (!a || !next) {
-            FillErrorPicture(picture, Geometry().width, Geometry().height);
+            Placeholders().FillErrorPicture(picture, Geometry().width, Geometry().height);
             return;
         }
         RtFieldRecipe& r = job.fields[static_cast<std::size_t>(field)];
@@ -215,7 +216,6 @@ void RtSpeedClip::StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
 
 void RtSpeedClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
 {
-    const RtGeometry& g = Geometry();
     if (SkipsPreread()) {
         if (picture && reader_)
             RenderFields(frame, picture);
@@ -233,14 +233,9 @@ void RtSpeedClip::RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame)
             CopyToFollowers();
         }
     } else if (picture) {
-        BYTE* work = owner_->TakePicture();
-        if (!work) {
-            FillErrorPicture(picture, g.width, g.height);
+        BYTE* work = DecodeFrame(frame, picture);
+        if (!work)
             return;
-        }
-        ReadDvFrame(frame, work);
-        DecodeDv(DecodeDescription(), work, picture);
-        EmulateRgb(picture);
         owner_->GivePicture(work);
     }
     FinishFrame(picture, dvFrame, kClipProcessed);

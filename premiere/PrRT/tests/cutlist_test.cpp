@@ -7,6 +7,7 @@
 #include "convertjob.h"
 #include "fileclip.h"
 #include "geometry.h"
+#include "moduleinstance.h"
 #include "placeholder.h"
 
 namespace {
@@ -75,7 +76,7 @@ protected:
     // What the segment at frame n shows.
     Frame Render(LONG n)
     {
-        Frame picture(Geometry().pictureSize);
+        Frame picture(List().Module().Geometry().pictureSize);
         RtSegment* segment = List().FindSegment(n);
         EXPECT_TRUE(segment);
         if (segment)
@@ -259,10 +260,10 @@ TEST_F(CutListTest, TheRgbEmulationMakesDecodedColoursLegalForRgb)
     RtPrefs prefs;
     prefs.tagged = TRUE;
     prefs.colourSpace = kRtRgbEmulation;
-    ASSERT_TRUE(AdoptPrefs(EncodePrefs(prefs).data()));
+    ASSERT_TRUE(RtInstance().AdoptPrefs(EncodePrefs(prefs).data()));
     const Frame emulated = Render(17);
     prefs.colourSpace = kRtYCbCr;
-    AdoptPrefs(EncodePrefs(prefs).data());
+    RtInstance().AdoptPrefs(EncodePrefs(prefs).data());
     EXPECT_FALSE(emulated == plain) << "the test clip holds colours outside RGB";
     const FrameConvertJob job{plain.data(), 720, 480, nullptr, 0, 0, kConvertRgbEmulate};
     ConvertField(job, 0, RtConvertVariant::kPlain);
@@ -331,7 +332,7 @@ TEST_F(CutListTest, ClipsOfOneFileShareTheReaderAndItsDecodeStream)
     ASSERT_EQ(host->OpenTimeline(&object), kPlayDone);
     Place(0, 9, 0);
     Place(10, 19, 10);
-    AviReader* reader = FindOpenFile(clip);
+    AviReader* reader = RtInstance().Files().Find(clip);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->refCount, 2);
     // A split copies the clip: a third user of the same reader.
@@ -339,7 +340,7 @@ TEST_F(CutListTest, ClipsOfOneFileShareTheReaderAndItsDecodeStream)
     EXPECT_EQ(reader->refCount, 4);
 
     // Stopped, every file is closed; the next render reopens it.
-    SuspendAllFiles();
+    RtInstance().Files().SuspendAll();
     EXPECT_TRUE(reader->IsSuspended());
     List().FindSegment(12)->root->BeginRender();
     EXPECT_FALSE(reader->IsSuspended());
@@ -354,7 +355,7 @@ TEST_F(CutListTest, ClipsOfOneFileShareTheReaderAndItsDecodeStream)
 
     ASSERT_EQ(host->Close(object), kPlayDone);
     object = nullptr;
-    EXPECT_EQ(FindOpenFile(clip), nullptr);
+    EXPECT_EQ(RtInstance().Files().Find(clip), nullptr);
 }
 
 TEST_F(CutListTest, ClipsPastTheBoardsDecodeStreamsNeedRendering)

@@ -6,6 +6,7 @@
 // two keys likewise. An effect nobody renders is left to the host.
 #include "prrt_fixture.h"
 
+#include "moduleinstance.h"
 #include "outside.h"
 #include "rteffect.h"
 
@@ -38,7 +39,7 @@ protected:
 
 TEST_F(EffectTest, ThePluginsOfTheFolderSayWhichHostTransitionsTheyRender)
 {
-    EXPECT_EQ(RealtimeEffectMap(),
+    EXPECT_EQ(RtInstance().RealtimeEffects(),
               (std::map<std::string, std::string>{{"Cross Dissolve", "B Dissolve"}, {"Iris Round", "A Iris"}}));
 }
 
@@ -175,15 +176,15 @@ TEST_F(EffectTest, AnEffectPlaysOnlyWhileItsModuleIsThere)
         {"Cross Dissolve", false, 1}, // mapped, but the transition module renders it
         {"fx-Tirvane Picture in Picture", false, 0},
     };
-    const HostPluginEntry transition = Outside().transition;
+    const HostPluginEntry transition = RtInstance().outside.transition;
     for (const auto& c : cases) {
-        Outside().transition = c.transitionLoaded ? transition : nullptr;
+        RtInstance().outside.transition = c.transitionLoaded ? transition : nullptr;
         auto segment = host->EffectSegment(0, kFrames - 1, c.name, a, 0, b, 0);
         ASSERT_EQ(host->Place(list, *segment), kPlayDone);
         EXPECT_EQ(CutList().FindSegment(3)->GetRootStatus(), c.status)
             << c.name << (c.transitionLoaded ? "" : " without the module");
     }
-    Outside().transition = transition;
+    RtInstance().outside.transition = transition;
 }
 
 TEST_F(EffectTest, AnEffectNoModuleRendersIsLeftToTheHost)

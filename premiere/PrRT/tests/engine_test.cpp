@@ -7,6 +7,7 @@
 #include "engine_fixture.h"
 #include "enginestate.h"
 #include "fileclip.h"
+#include "moduleinstance.h"
 #include "placeholder.h"
 #include "rtsegment.h"
 
@@ -179,7 +180,7 @@ TEST_F(EngineTest, AThrottledReaderRunsTheOutputDry)
         RtPrefs prefs;
         prefs.tagged = TRUE;
         prefs.stopAtFrameDrop = c.stopAtFrameDrop;
-        ASSERT_TRUE(AdoptPrefs(EncodePrefs(prefs).data()));
+        ASSERT_TRUE(RtInstance().AdoptPrefs(EncodePrefs(prefs).data()));
         ASSERT_NO_FATAL_FAILURE(Show());
         ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
         ASSERT_TRUE(WaitForEnd());
@@ -246,7 +247,8 @@ TEST_F(PalEngineTest, ADvFormatChangeReencodesThePlaceholdersAndAsksOnceForARebu
     const LONG initial = getAdjustment(kDvFormat);
     ASSERT_NE(initial, kDvcpro);
     std::vector<BYTE> error(144000);
-    ASSERT_EQ(CopyErrorDv(error.data()), error.size());
+    ASSERT_EQ(RtInstance().Geometry().dvFrameSize, error.size());
+    RtInstance().Placeholders().CopyErrorDv(error.data(), error.size());
     const std::vector<BYTE> asBefore = error;
     TakeDialogs();
 
@@ -267,7 +269,7 @@ TEST_F(PalEngineTest, ADvFormatChangeReencodesThePlaceholdersAndAsksOnceForARebu
         host->invalidated.clear();
         ASSERT_TRUE(setAdjustment(kDvFormat, step.format));
         ASSERT_EQ(host->Update(list), kPlayDone);
-        ASSERT_EQ(CopyErrorDv(error.data()), error.size());
+        RtInstance().Placeholders().CopyErrorDv(error.data(), error.size());
         EXPECT_EQ(error != asBefore, step.dvcproFrames);
         const std::vector<DialogRecord> dialogs = TakeDialogs();
         ASSERT_EQ(dialogs.size(), step.messages);

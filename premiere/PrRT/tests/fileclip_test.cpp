@@ -4,6 +4,7 @@
 #include "prrt_fixture.h"
 
 #include "fileclip.h"
+#include "moduleinstance.h"
 
 #include "media/riff.h"
 
@@ -106,7 +107,7 @@ TEST_F(FileClipTest, StatusFollowsTheFileAndTheHostsOptions)
         EXPECT_EQ(made.GetStatus(), c.status) << c.what;
         EXPECT_EQ(made.IsDirectVideo(), !(c.flags & 0x80)) << c.what;
     }
-    EXPECT_EQ(FindOpenFile(clip), nullptr); // every clip gone: the file closed
+    EXPECT_EQ(RtInstance().Files().Find(clip), nullptr); // every clip gone: the file closed
 }
 
 TEST_F(FileClipTest, FramesPastTheFilesEndReadTheLastFrame)

@@ -9,6 +9,7 @@
 #include "rtfilter.h"
 #include "rtcomposite.h"
 #include "rttitle.h"
+#include "moduleinstance.h"
 
 #include "kova/testsupport.h"
 #include "platform/registry.h"
@@ -245,14 +246,14 @@ TEST_F(FilterClipTest, TheCompositeDrawsAFilterClipByItsFilterItsQueryAndTheTran
         {kTitleMotion, 5, false, kRtReady, 5, FALSE, FALSE, FALSE},
     };
     const std::vector<std::pair<LONG, LONG>> half{{0, 128}};
-    const RtPrefs before = RtPrefsCopy();
+    const RtPrefs before = RtInstance().Prefs();
     RtPrefs prefs = before;
     prefs.tagged = TRUE; // a block the module takes
     for (const auto& c : cases) {
         const std::string what =
             std::to_string(int(c.filter)) + " kind " + std::to_string(c.kind) + (c.quick ? " quick" : "");
         prefs.quickTransparency = c.quick;
-        ASSERT_TRUE(AdoptPrefs(EncodePrefs(prefs).data()));
+        ASSERT_TRUE(RtInstance().AdoptPrefs(EncodePrefs(prefs).data()));
         const HostTransparency settings{c.kind, 0, 0};
         const HostTransparency* transparency = c.kind == kNoSettings ? nullptr : &settings;
         auto segment = host->ClipSegment(0, kFrames - 1, lowerPath, 0);
@@ -280,7 +281,7 @@ TEST_F(FilterClipTest, TheCompositeDrawsAFilterClipByItsFilterItsQueryAndTheTran
         EXPECT_EQ(composite.ClearFirst(), c.clearFirst) << what;
     }
     prefs.quickTransparency = before.quickTransparency;
-    ASSERT_TRUE(AdoptPrefs(EncodePrefs(prefs).data()));
+    ASSERT_TRUE(RtInstance().AdoptPrefs(EncodePrefs(prefs).data()));
 }
 
 // Drawn: a video filter that answers its query with 0 renders the clip's

@@ -10,6 +10,7 @@
 #include "fileclip.h"
 #include "rtsegment.h"
 #include "services.h"
+#include "moduleinstance.h"
 
 #include <functional>
 
@@ -108,8 +109,8 @@ TEST_F(LayersTest, OpacityKeysBlendTheUpperClipOverTheLowerOne)
     Frame rgb(720 * 480 * 4);
     Frame picture = Expected(5);
     const FrameConvertJob job{picture.data(), 720, 480, rgb.data(), 720, 480, kConvertToRgb};
-    ConvertField(job, 0, ConvertVariantFor(RtCpuFlags()));
-    ConvertField(job, 1, ConvertVariantFor(RtCpuFlags()));
+    ConvertField(job, 0, ConvertVariantFor(RtInstance().Cpu()));
+    ConvertField(job, 1, ConvertVariantFor(RtInstance().Cpu()));
     EXPECT_TRUE(host->Pixels(still) == rgb);
 
     // ... and every frame of the segment through the engine's threads.

@@ -5,6 +5,7 @@
 #include "fileclip.h"
 #include "playcontrol.h"
 #include "prrt_fixture.h"
+#include "moduleinstance.h"
 
 #include "platform/window.h"
 
@@ -157,8 +158,8 @@ TEST_F(PlayControlTest, AFrameOfTheHostsOwnIsShownOnTheBoardOnlyAtTheBoardsSize)
     EXPECT_EQ(host->ShowFrame(list, frame), kPlayFrameShown);
     std::vector<BYTE> expected(720 * 480 * 2);
     const FrameConvertJob job{pixels.data(), 720, 480, expected.data(), 720, 480, kConvertToYuy2};
-    ConvertField(job, 0, ConvertVariantFor(RtCpuFlags()));
-    ConvertField(job, 1, ConvertVariantFor(RtCpuFlags()));
+    ConvertField(job, 0, ConvertVariantFor(RtInstance().Cpu()));
+    ConvertField(job, 1, ConvertVariantFor(RtInstance().Cpu()));
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), still)) << "the host's frame in the board's picture";
 }
 

@@ -2,6 +2,7 @@
 // blocks that are refused, and adoption of a project's block.
 #include "module.h"
 #include "prefs.h"
+#include "moduleinstance.h"
 
 #include <gtest/gtest.h>
 
@@ -91,14 +92,14 @@ TEST_F(ModuleCopy, AValidProjectBlockBecomesTheModulesCopy)
     project.performance = kRtQuickResponse;
     project.stopAtFrameDrop = 0;
     const RtPrefsBytes b = EncodePrefs(project);
-    ASSERT_TRUE(AdoptPrefs(b.data()));
-    EXPECT_EQ(RtPrefsCopy().performance, kRtQuickResponse);
-    EXPECT_EQ(RtPrefsCopy().stopAtFrameDrop, 0u);
+    ASSERT_TRUE(RtInstance().AdoptPrefs(b.data()));
+    EXPECT_EQ(RtInstance().Prefs().performance, kRtQuickResponse);
+    EXPECT_EQ(RtInstance().Prefs().stopAtFrameDrop, 0u);
     RtPrefsBytes bad = b;
     bad[4] = 1;
-    EXPECT_FALSE(AdoptPrefs(bad.data()));
-    EXPECT_EQ(RtPrefsCopy().performance, kRtQuickResponse);
-    EXPECT_FALSE(AdoptPrefs(nullptr));
+    EXPECT_FALSE(RtInstance().AdoptPrefs(bad.data()));
+    EXPECT_EQ(RtInstance().Prefs().performance, kRtQuickResponse);
+    EXPECT_FALSE(RtInstance().AdoptPrefs(nullptr));
 }
 
 } // namespace

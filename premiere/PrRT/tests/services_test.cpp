@@ -7,6 +7,7 @@
 
 #include "convertjob.h"
 #include "services.h"
+#include "moduleinstance.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ protected:
     {
         Frame rgb(std::size_t(width) * height * 4);
         const FrameConvertJob job{pictures[n].data(), 720, 480, rgb.data(), width, height, kConvertToRgb};
-        ConvertField(job, 0, ConvertVariantFor(RtCpuFlags()));
-        ConvertField(job, 1, ConvertVariantFor(RtCpuFlags()));
+        ConvertField(job, 0, ConvertVariantFor(RtInstance().Cpu()));
+        ConvertField(job, 1, ConvertVariantFor(RtInstance().Cpu()));
         return rgb;
     }
 

@@ -5,6 +5,7 @@
 
 #include "setup.h"
 #include "setupdialog.h"
+#include "moduleinstance.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -122,13 +123,13 @@ TEST_F(SetupSelectorTest, AProjectWithoutABlockGetsTheDefaultsAndOnlyTransparenc
 TEST_F(SetupSelectorTest, AChangedBoardAsksForTheRebuildOnceAndTheSetupRebuilds)
 {
     ASSERT_EQ(host->StartUp(), kPlayDone);
-    SetRebuildNotice(TRUE);
+    RtInstance().shared.SetRebuildNotice(TRUE);
     HostSetupRecord record{};
     EXPECT_EQ(host->Call(34, &record), kPlayRebuild);
     const std::vector<DialogRecord> dialogs = TakeDialogs();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].text, "Rebuild timeline.");
-    EXPECT_FALSE(RebuildNotice());
+    EXPECT_FALSE(RtInstance().shared.RebuildNotice());
     EXPECT_FALSE(record.prefs) << "no dialog, no block";
     host->ShutDown();
 }
@@ -157,8 +158,8 @@ TEST_F(SetupSelectorTest, OpeningATimelineAdoptsTheProjectsBlockAndRefreshesItsE
     ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
     EXPECT_EQ((std::vector<DWORD>{word(block.data(), 12), word(block.data(), 16), word(block.data(), 52)}),
               (std::vector<DWORD>{1, 2, 3}));
-    EXPECT_EQ(RtPrefsCopy().stopAtFrameDrop, 0u) << "the project's options are the module's from the open on";
-    EXPECT_EQ(RtPrefsCopy().performance, DWORD(kRtQuickResponse));
+    EXPECT_EQ(RtInstance().Prefs().stopAtFrameDrop, 0u) << "the project's options are the module's from the open on";
+    EXPECT_EQ(RtInstance().Prefs().performance, DWORD(kRtQuickResponse));
     host->Close(list);
     host->SetProjectPrefs(nullptr);
     host->ShutDown();

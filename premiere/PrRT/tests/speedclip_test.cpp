@@ -6,6 +6,7 @@
 
 #include "module.h"
 #include "speedclip.h"
+#include "moduleinstance.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(SpeedClipTest, HalfSpeedBuildsEachFieldFromTheSourceFields)
     // Independently: the odd lines interpolated from frame 0's even lines;
     // the even lines frame 0's blended half way toward frame 1's odd lines
     // around them, by the routine set the processor selects.
-    const bool vector = RtCpuFlags().sseInteger || RtCpuFlags().mmx;
+    const bool vector = RtInstance().Cpu().sseInteger || RtInstance().Cpu().mmx;
     const Frame& a = source[0];
     const Frame& b = source[1];
     const auto at = [](const Frame& f, LONG line, LONG i) { return int(f[std::size_t(line) * 1440 + i]); };
