@@ -740,6 +740,10 @@ TEST_F(KoEditJourneyTest, SyncRecPutsTheRenderedTimelineOnTape)
 TEST_F(KoEditJourneyTest, ABoardWaitDueDuringARenderTakesTheBoardAfterIt)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithEdit(2));
+    // The title editor ended before the window system activated it, which
+    // then hands the activation back to the frame: the switch away comes
+    // after that, as a user's would, not before the system's late report.
+    ASSERT_TRUE(PumpUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
     kova::test::Deactivate(frame_->Hwnd());
     ASSERT_TRUE(PumpUntil([&] { return !frame_->AppActive(); }));
     kova::test::Activate(frame_->Hwnd());
