@@ -2,9 +2,9 @@
 // small interface its instance implements: the modules it bound, the frame
 // geometry, the placeholders, the files and titles its cut lists share, the
 // realtime effects found at start-up, the description DV clips decode with,
-// what its cut lists share, its options and the processor's features. The module hands it to each cut
-// list it opens and the cut list to its clips, so that no part reaches the
-// loaded instance by itself.
+// the cut lists' shared state, its options and the processor's features. The
+// module hands it to each cut list it opens and the cut list to its clips,
+// so that no part reaches the loaded instance by itself.
 #pragma once
 
 #include "geometry.h"
