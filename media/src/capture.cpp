@@ -5,6 +5,7 @@
 
 #include "media/devicelink.h"
 #include "media/enginemessages.h"
+#include "media/ringcapture.h"
 #include "media/timecode.h"
 #include "platform/dialogs.h"
 
@@ -60,7 +61,8 @@ BOOL CAVIThread::PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_
     jobState = kStateCapturing;
     std::memset(g_dvEngine.lastGood, 0, sizeof g_dvEngine.lastGood);
     pendingSilentFrames = 0;
-    limitReached = FALSE;
+    normalEnd = FALSE;
+    skippedFrames = 0;
     PrepareAviWrite(dataStartPosition);
 
     if (start != -1 && !BeginBoardCapture(start != 0))
@@ -275,67 +277,23 @@ EngineResult CAVIThread::BeginAviCapture(LONG start)
     return {};
 }
 
+CAVIThread::RingCapture CAVIThread::AviRingCapture()
+{
+    return RingCapture(*this, {kMaxCaptureLag, TRUE, FALSE, TRUE,
+                               [this](const BYTE* frame) { return WriteCapturedFrame(frame); },
+                               [this] { return FlushCapturedAudio(); }, [this] { return StopDeck(); }});
+}
+
 void CAVIThread::CaptureToAvi()
 {
     if (clipPath.empty() || !BeginAviCapture(1))
         return;
+    AviRingCapture().CaptureBoard();
+    EndAviCapture();
+}
 
-    pausedFrames = 0;
-    overflow = FALSE;
-    DWORD lastBoard = 0;
-    // One ring slot into the file (or dropped while paused) and back to the board.
-    const auto takeFrame = [this]() -> bool {
-        const DWORD n = ringFramesDone;
-        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
-        if (paused) {
-            ++pausedFrames;
-        } else if (!frame || !WriteCapturedFrame(frame)) {
-            return false;
-        }
-        ringFramesDone = n + 1;
-        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
-        return true;
-    };
-    while (jobState == kStateCapturing) {
-        if (!PollCaptureBoard(lastBoard, kMaxCaptureLag)) {
-            if (overflow)
-                Stop();
-            break;
-        }
-        if (ringFramesDone < boardFrame) {
-            if (!takeFrame()) {
-                Stop();
-                writeFailed = TRUE;
-                break;
-            }
-            displayFrame = static_cast<LONG>(ringFramesDone - pausedFrames);
-            if (ringFramesDone - pausedFrames >= frameLimit) {
-                limitReached = TRUE;
-                Stop();
-                break;
-            }
-        } else {
-            WaitBoardFrame(boardFrame);
-        }
-    }
-    DispatchPendingMessages();
-
-    if (!writeFailed) {
-        if (!paused && !limitReached) {
-            // The stop released the device; what it had captured still goes in.
-            DWORD waiting = std::min(ringFrames, boardFrame - ringFramesDone);
-            for (; waiting > 0; --waiting) {
-                if (waiting == 1)
-                    rateChanged = TRUE;
-                if (!takeFrame()) {
-                    writeFailed = TRUE;
-                    break;
-                }
-            }
-        }
-        if (!writeFailed && !FlushCapturedAudio())
-            writeFailed = TRUE;
-    }
+void CAVIThread::EndAviCapture()
+{
     paused = FALSE;
     frameCount = static_cast<LONG>(frameOffsets.size());
     startPaused = FALSE;

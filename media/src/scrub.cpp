@@ -242,7 +242,7 @@ void CAVIThread::UpdateStatusText()
     if (state == kStateIdle)
         return;
     const bool capturing = jobMode == kJobCapture || jobMode == kJobDeckCapture;
-    displayFrame = capturing ? static_cast<LONG>(ringFramesDone - pausedFrames) : currentFrame;
+    displayFrame = capturing ? static_cast<LONG>(ringFramesDone - skippedFrames) : currentFrame;
     if (state == kStatePlaying) {
         statusText = "PLAY";
         if (paused)

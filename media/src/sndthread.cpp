@@ -54,8 +54,7 @@ void CSNDThread::UpdateStatusText()
     CAVIThread::UpdateStatusText();
     if (jobState != kStateCapturing)
         return;
-    // A capture counts the frames it wrote, and waiting for sound is a pause.
-    displayFrame = static_cast<LONG>(ringFramesDone - skippedFrames);
+    // Waiting for sound is a pause.
     statusText = "REC";
     if (paused || waitingForSound)
         statusText += " PAUSE";

@@ -8,6 +8,7 @@
 #include "media/devicelink.h"
 #include "media/enginemessages.h"
 #include "media/riff.h"
+#include "media/ringcapture.h"
 #include "media/timecode.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
@@ -153,10 +154,6 @@ BOOL CSNDThread::CaptureFrameAudio(const BYTE* frame)
             silentFrames = 0;
         }
     } else {
-        if (paused) {
-            ++skippedFrames;
-            return TRUE;
-        }
         bytes = ExtractCapturedAudio(frame);
         if (bytes == 0)
             return FALSE;
@@ -213,55 +210,18 @@ EngineResult CSNDThread::BeginWaveCapture(BOOL start)
     return HardwareInUse();
 }
 
+CAVIThread::RingCapture CSNDThread::WaveRingCapture(BOOL pauseSkips)
+{
+    return RingCapture(*this, {kNoLagLimit, pauseSkips, TRUE, FALSE,
+                               [this](const BYTE* frame) { return CaptureFrameAudio(frame); },
+                               [this] { return FlushWaveAudio(); }, [this] { return StopDeckAnyMode(); }});
+}
+
 void CSNDThread::CaptureToWave()
 {
     if (clipPath.empty() || !BeginWaveCapture(TRUE))
         return;
-
-    DWORD lastBoard = 0;
-    // One ring slot's audio into the second being gathered, and the slot back to the board.
-    const auto takeFrame = [this]() -> bool {
-        const DWORD n = ringFramesDone;
-        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
-        const bool ok = frame && CaptureFrameAudio(frame);
-        ringFramesDone = n + 1;
-        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
-        return ok;
-    };
-    while (jobState == kStateCapturing && PollCaptureBoard(lastBoard, kNoLagLimit)) {
-        if (ringFramesDone < boardFrame) {
-            if (!takeFrame()) {
-                Stop();
-                writeFailed = !normalEnd;
-                break;
-            }
-            displayFrame = static_cast<LONG>(ringFramesDone - skippedFrames);
-            if (ringFramesDone - skippedFrames >= frameLimit) {
-                normalEnd = TRUE;
-                Stop();
-                break;
-            }
-        } else {
-            JobWait();
-        }
-    }
-    DispatchPendingMessages();
-    if (!writeFailed) {
-        if (!normalEnd && !paused) {
-            // The stop released the device; what it had captured still goes in.
-            for (DWORD waiting = std::min(ringFrames, boardFrame - ringFramesDone); waiting > 0 && !normalEnd;
-                 --waiting) {
-                if (!takeFrame()) {
-                    writeFailed = !normalEnd;
-                    break;
-                }
-            }
-        }
-        // Whatever ended the capture, the audio gathered since the last
-        // whole second belongs to the recording.
-        if (!writeFailed && !FlushWaveAudio())
-            writeFailed = TRUE;
-    }
+    WaveRingCapture(!soundActivated).CaptureBoard();
     FinishWaveCapture();
 }
 

@@ -15,15 +15,6 @@ std::size_t MapBytes(const HostRect& bounds)
 
 } // namespace
 
-std::unique_ptr<FilterHost> FilterHost::Load(const std::string& path)
-{
-    HMODULE module = LoadLibrary(path.c_str());
-    const auto entry = module ? reinterpret_cast<FilterEntry>(GetProcAddress(module, "xFilter")) : nullptr;
-    auto host = std::make_unique<FilterHost>(entry);
-    host->module_ = module;
-    return host;
-}
-
 FilterHost::FilterHost(FilterEntry entry) : settings(editor_.settings), entry_(entry)
 {
     g_filterHost = this;
@@ -40,8 +31,6 @@ FilterHost::~FilterHost()
         suites_.services.memory->dispose(record_.params);
     for (auto& [map, owned] : ownMaps_)
         delete[] owned->pixels;
-    if (module_)
-        FreeLibrary(module_);
     if (g_filterHost == this)
         g_filterHost = nullptr;
 }

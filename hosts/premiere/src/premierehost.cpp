@@ -15,15 +15,6 @@ constexpr DWORD kAviv = 0x41564956;
 
 } // namespace
 
-std::unique_ptr<PremiereHost> PremiereHost::Load(const char* name)
-{
-    HMODULE module = LoadLibrary(name);
-    const auto entry = module ? reinterpret_cast<PlayEntry>(GetProcAddress(module, "xPlayEntry")) : nullptr;
-    auto host = std::make_unique<PremiereHost>(entry);
-    host->module_ = module;
-    return host;
-}
-
 PremiereHost::PremiereHost(PlayEntry entry) : entry_(entry)
 {
     g_host = this;
@@ -42,8 +33,6 @@ PremiereHost::PremiereHost(PlayEntry entry) : entry_(entry)
 
 PremiereHost::~PremiereHost()
 {
-    if (module_)
-        FreeLibrary(module_);
     if (g_host == this)
         g_host = nullptr;
 }

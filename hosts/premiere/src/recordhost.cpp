@@ -22,15 +22,6 @@ HostHandle* HandleOf(DeviceHandle handle) { return reinterpret_cast<HostHandle*>
 
 // ---- RecordHost ----
 
-std::unique_ptr<RecordHost> RecordHost::Load(const char* name)
-{
-    HMODULE module = LoadLibrary(name);
-    const auto entry = module ? reinterpret_cast<RecordEntry>(GetProcAddress(module, "RecEntry")) : nullptr;
-    auto host = std::make_unique<RecordHost>(entry);
-    host->module_ = module;
-    return host;
-}
-
 RecordHost::RecordHost(RecordEntry entry) : entry_(entry)
 {
     g_recordHost = this;
@@ -41,8 +32,6 @@ RecordHost::RecordHost(RecordEntry entry) : entry_(entry)
 
 RecordHost::~RecordHost()
 {
-    if (module_)
-        FreeLibrary(module_);
     if (g_recordHost == this)
         g_recordHost = nullptr;
 }
@@ -107,15 +96,6 @@ LONG RecordHost::OnStart(void* data)
 
 // ---- DeviceHost ----
 
-std::unique_ptr<DeviceHost> DeviceHost::Load(const char* name)
-{
-    HMODULE module = LoadLibrary(name);
-    const auto entry = module ? reinterpret_cast<DeviceEntry>(GetProcAddress(module, "xDevice")) : nullptr;
-    auto host = std::make_unique<DeviceHost>(entry);
-    host->module_ = module;
-    return host;
-}
-
 DeviceHost::DeviceHost(DeviceEntry entry) : entry_(entry)
 {
     g_deviceHost = this;
@@ -128,8 +108,6 @@ DeviceHost::DeviceHost(DeviceEntry entry) : entry_(entry)
 
 DeviceHost::~DeviceHost()
 {
-    if (module_)
-        FreeLibrary(module_);
     if (g_deviceHost == this)
         g_deviceHost = nullptr;
 }

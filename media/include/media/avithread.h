@@ -346,27 +346,24 @@ protected:
     BOOL PollCaptureBoard(DWORD& lastBoard, DWORD maxLag);
     // Stops the deck and waits until it says it stopped.
     BOOL StopDeck();
-    // Deck-driven capture (job mode 3) and one range of it.
+    // Deck-driven capture (job mode 3).
     void DeckCapture();
-    void CaptureDeckRange(DWORD in, DWORD out);
-    // Every in/out range of a deck-driven capture (a missing out point is
-    // the in point) cued and handed to captureRange with the board's
-    // capture running. The frames the board took between ranges belong to
-    // none; gapFrames (may be null) counts them.
-    void CaptureDeckRanges(const std::function<void(DWORD in, DWORD out)>& captureRange,
-                           std::atomic<DWORD>* gapFrames);
+    // The capture loops over the board's ring (ringcapture.h), and the one
+    // that writes this object's AVI.
+    class RingCapture;
+    RingCapture AviRingCapture();
+    // After an AVI capture's loop: the pause ended and the file finished.
+    void EndAviCapture();
     // The search for a range's in frame among the frames the board takes,
     // by the tape position adjustment 265 chooses. exact: the range starts
     // with the frame showing the in point (WAVE); else with the first at or
-    // past it (AVI). A frame looked at is handed back to the board, or with
-    // holdSlot kept until the next one has been looked at; skipped (may be
-    // null) counts them.
+    // past it (AVI). A frame looked at is a skipped frame, handed back to
+    // the board, or with holdSlot kept until the next one has been looked at.
     struct InFrameSearch {
-        InFrameSearch(DWORD in, BOOL exact, BOOL holdSlot, std::atomic<DWORD>* skipped);
+        InFrameSearch(DWORD in, BOOL exact, BOOL holdSlot);
         DWORD in;
         BOOL exact;
         BOOL holdSlot;
-        std::atomic<DWORD>* skipped;
         bool byTimecode;
         DWORD limit;    // frames looked at before it gives up: 20 seconds' worth
         LONG last = -1; // the last valid position that differed
@@ -411,7 +408,9 @@ protected:
     std::atomic<LONG> displayFrame{0};
     std::atomic<DWORD> boardFrame{0};
     std::atomic<DWORD> ringFramesDone{0};
-    std::atomic<DWORD> pausedFrames{0};
+    // Frames a capture took from the board but did not write: paused,
+    // before a range's in frame or the sound, between deck ranges.
+    std::atomic<DWORD> skippedFrames{0};
     std::atomic<BOOL> paused{FALSE};
     std::atomic<BOOL> startPaused{FALSE};
     // A 32-bit word, so that the capture job's wait for the next frame can
@@ -434,7 +433,9 @@ protected:
     BOOL writeFailed = FALSE;
     BOOL quietCue = FALSE;
     BOOL overflow = FALSE;
-    BOOL limitReached = FALSE;
+    // A capture that ended by itself (its frame limit, or a WAVE's second of
+    // silence or the deck leaving play): the ring's rest is not taken.
+    BOOL normalEnd = FALSE;
     BOOL onOwnThread = FALSE;
     LONG startDelay = 0;
     LONG playRangeIn = -1;

@@ -120,7 +120,8 @@ private:
     // The job bodies.
     void CaptureToWave();
     void DeckCapture();
-    void CaptureWaveRange(DWORD in, DWORD out);
+    // The ring's loops writing this WAVE; pauseSkips as RingCapture's.
+    RingCapture WaveRingCapture(BOOL pauseSkips);
     void PlayWave();
     BOOL StopDeckAnyMode();
 
@@ -130,7 +131,6 @@ private:
     LONG ExtractCapturedAudio(const BYTE* frame);
 
     // Members the user-interface thread reads during a capture are atomics.
-    std::atomic<DWORD> skippedFrames{0};
     DWORD silentFrames = 0;
     std::atomic<BOOL> waitingForSound{FALSE};
     BOOL soundActivated = FALSE;
@@ -138,8 +138,6 @@ private:
     BOOL useSecondPair = FALSE;
     std::int16_t silenceThreshold = 32;
     BOOL burnInTimecode = FALSE;
-    // A capture that ended normally (frame limit, or a second of silence).
-    BOOL normalEnd = FALSE;
 
     WaveFormat waveFormat;
     DWORD waveDataStart = 0;

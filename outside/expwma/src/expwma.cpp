@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/fourcc.h"
 #include "platform/qtwindow.h"
+#include "platform/ui/browse.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/progress.h"
 #include "wmencoder/frontend.h"
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -75,15 +75,7 @@ protected:
     {
         if (id != IDC_BROWSE || code != BN_CLICKED)
             return false;
-        FileDialogRequest request;
-        request.open = false;
-        request.filter = "ASF (*.asf)|*.asf|All files (*.*)|*.*||";
-        request.defaultExt = "asf";
-        request.fileName = ItemText(IDC_OUTPUT).toStdString();
-        request.flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-        std::vector<std::string> chosen;
-        if (FileDialog(request, chosen) == IDOK && !chosen.empty())
-            SetItemText(IDC_OUTPUT, QString::fromStdString(chosen.front()));
+        ui::BrowseSaveName(*this, IDC_OUTPUT, "ASF (*.asf)|*.asf|All files (*.*)|*.*||", "asf");
         return true;
     }
     void OnOK() override

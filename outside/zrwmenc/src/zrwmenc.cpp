@@ -3,6 +3,7 @@
 #include "avencode/mediawriter.h"
 #include "platform/dialogs.h"
 #include "platform/qtwindow.h"
+#include "platform/ui/browse.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/progress.h"
 
@@ -104,16 +105,7 @@ protected:
     {
         if (id != IDC_BROWSE || code != BN_CLICKED)
             return false;
-        FileDialogRequest request;
-        request.owner = 0;
-        request.open = false;
-        request.filter = "MPEG (*.mpg)|*.mpg|All files (*.*)|*.*||";
-        request.defaultExt = "mpg";
-        request.fileName = ItemText(IDC_OUTPUT).toStdString();
-        request.flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-        std::vector<std::string> chosen;
-        if (FileDialog(request, chosen) == IDOK && !chosen.empty())
-            SetItemText(IDC_OUTPUT, QString::fromStdString(chosen.front()));
+        ui::BrowseSaveName(*this, IDC_OUTPUT, "MPEG (*.mpg)|*.mpg|All files (*.*)|*.*||", "mpg");
         return true;
     }
     void OnOK() override

@@ -2,6 +2,8 @@
 // the frame's menus, tool bars, status panes, accelerators, private command
 // numbers and timers, property sheets, dropped files, the recent-file
 // list and the splash window.
+#include "platform/dialogscript.h"
+#include "platform/ui/browse.h"
 #include "platform/ui/commandids.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
@@ -95,6 +97,29 @@ TEST(UiDialog, ControlsAreFoundByIdAndReportAsMessages)
     EXPECT_NE(std::find(dialog.commands.begin(), dialog.commands.end(), click), dialog.commands.end());
     QTest::mouseClick(dialog.ItemAs<QWidget>(IDCANCEL), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), IDCANCEL);
+}
+
+// Browse asks for a file to save with the filter given and puts the name
+// chosen into the edit; a cancelled choice leaves the name there.
+TEST(UiDialog, BrowseTakesTheChosenNameIntoTheEdit)
+{
+    CountingDialog dialog;
+    dialog.Start();
+    dialog.SetItemText(kEdit, "/video/take.asf");
+    ScriptDialogs({{IDOK, {"/video/other.asf"}}, {IDCANCEL, {}}});
+    const std::string filter = "ASF (*.asf)|*.asf|All files (*.*)|*.*||";
+    ui::BrowseSaveName(dialog, kEdit, filter, "asf");
+    EXPECT_EQ(dialog.ItemText(kEdit), "/video/other.asf");
+    ui::BrowseSaveName(dialog, kEdit, filter, "asf");
+    EXPECT_EQ(dialog.ItemText(kEdit), "/video/other.asf");
+    const std::vector<DialogRecord> log = TakeDialogLog();
+    EndDialogScript();
+    ASSERT_EQ(log.size(), 2u);
+    for (const DialogRecord& asked : log) {
+        EXPECT_EQ(asked.kind, DialogKind::FileDialog);
+        EXPECT_EQ(asked.text, filter);
+        EXPECT_EQ(asked.flags, static_cast<UINT>(OFN_HIDEREADONLY | OFN_PATHMUSTEXIST));
+    }
 }
 
 TEST(UiDialog, JapaneseTextsShowInAJapaneseLocale)

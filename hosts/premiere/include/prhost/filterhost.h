@@ -7,18 +7,17 @@
 #pragma once
 
 #include "prhost/filterrecords.h"
+#include "prhost/pluginhost.h"
 #include "prhost/premierehost.h"
-
-#include "platform/module.h"
 
 #include <map>
 #include <memory>
 #include <string>
 
-class FilterHost {
+class FilterHost : public PluginHost<FilterHost, FilterEntry> {
 public:
     // The filter loaded from an absolute path; not Loaded() when it does not load.
-    static std::unique_ptr<FilterHost> Load(const std::string& path);
+    static std::unique_ptr<FilterHost> Load(const std::string& path) { return LoadHost(path.c_str(), "xFilter"); }
     explicit FilterHost(FilterEntry entry);
     ~FilterHost();
     FilterHost(const FilterHost&) = delete;
@@ -66,7 +65,6 @@ private:
     static void MapBounds(HostPixelMap* map, HostRect* bounds);
     static const HostSegmentList* QuerySegments(LONG frame, LONG key);
 
-    HMODULE module_ = nullptr;
     FilterEntry entry_ = nullptr;
     PremiereHost editor_{nullptr};
     HostPixelFuncs pixels_{};

@@ -7,8 +7,7 @@
 #pragma once
 
 #include "prhost/playrecords.h"
-
-#include "platform/module.h"
+#include "prhost/pluginhost.h"
 
 #include <cstdint>
 #include <map>
@@ -41,10 +40,13 @@ struct HostSegment {
     HostKey filterKey{};
 };
 
-class PremiereHost {
+class PremiereHost : public PluginHost<PremiereHost, PlayEntry> {
 public:
     // The module loaded by name from the plug-in folder beside the program.
-    static std::unique_ptr<PremiereHost> Load(const char* name = "Plug-ins/pm-Tirvane Swiftline.prm");
+    static std::unique_ptr<PremiereHost> Load(const char* name = "Plug-ins/pm-Tirvane Swiftline.prm")
+    {
+        return LoadHost(name, "xPlayEntry");
+    }
     // A host over an entry it is given (a module linked in).
     explicit PremiereHost(PlayEntry entry);
     ~PremiereHost();
@@ -54,7 +56,6 @@ public:
     bool Loaded() const { return entry_ != nullptr; }
     // The editor's callbacks reach the host made last; this one again.
     void MakeCurrent();
-    HMODULE Module() const { return module_; }
     LONG Call(LONG selector, void* p1 = nullptr, void* p2 = nullptr);
 
     // The editor's interface version (0-1: 5.0, 2: 5.1, 3: 6.0) and project.
@@ -188,7 +189,6 @@ private:
     static void FrameLayout(HostFrame frame, HostFrameLayout* layout);
     SegmentDescriptor* Descriptor(const HostSegment& segment) const;
 
-    HMODULE module_ = nullptr;
     PlayEntry entry_ = nullptr;
     HostMemoryFuncs memory_{};
     HostWindowFuncs windows_{};

@@ -4,17 +4,19 @@
 // way its capture window does (cue the deck, then capture from the target).
 #pragma once
 
+#include "prhost/pluginhost.h"
 #include "prhost/recordrecords.h"
-
-#include "platform/module.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class RecordHost {
+class RecordHost : public PluginHost<RecordHost, RecordEntry> {
 public:
-    static std::unique_ptr<RecordHost> Load(const char* name = "Plug-ins/rm-Kova.prm");
+    static std::unique_ptr<RecordHost> Load(const char* name = "Plug-ins/rm-Kova.prm")
+    {
+        return LoadHost(name, "RecEntry");
+    }
     explicit RecordHost(RecordEntry entry);
     ~RecordHost();
     RecordHost(const RecordHost&) = delete;
@@ -66,7 +68,6 @@ private:
     static LONG OnStatus(void* data, const char* text, LONG frame);
     static LONG OnStart(void* data);
 
-    HMODULE module_ = nullptr;
     RecordEntry entry_ = nullptr;
     HostMemoryFuncs memory_{};
     HostRecordCallbacks callbacks_{};
@@ -76,9 +77,12 @@ private:
     LONG liveBlocks_ = 0;
 };
 
-class DeviceHost {
+class DeviceHost : public PluginHost<DeviceHost, DeviceEntry> {
 public:
-    static std::unique_ptr<DeviceHost> Load(const char* name = "Plug-ins/X-Kova.prm");
+    static std::unique_ptr<DeviceHost> Load(const char* name = "Plug-ins/X-Kova.prm")
+    {
+        return LoadHost(name, "xDevice");
+    }
     explicit DeviceHost(DeviceEntry entry);
     ~DeviceHost();
     DeviceHost(const DeviceHost&) = delete;
@@ -114,7 +118,6 @@ private:
     static LONG AbortQuery();
     static void RecordPrepared();
 
-    HMODULE module_ = nullptr;
     DeviceEntry entry_ = nullptr;
     HostHandleFuncs handles_{};
     HostDeviceFuncs device_{};
