@@ -238,8 +238,8 @@ EngineResult CCopyThread::WriteCopyFrame(LONG at, const std::function<EngineResu
 
 void CCopyThread::ReportWriteFailure() const
 {
-    ReportResult(owner, EngineResult{writeCause_.code, clipPath, std::string(kWriteFailed) + "\n\n" + writeCause_.Text()},
-                 MB_ICONINFORMATION);
+    // The message stays the one users know; the cause travels in the report.
+    ReportResult(owner, EngineResult{writeCause_.code, clipPath, kWriteFailed}, MB_ICONINFORMATION);
 }
 
 void CCopyThread::CopyFrames(const std::function<BOOL(LONG)>& read, const std::function<EngineResult(LONG)>& write,

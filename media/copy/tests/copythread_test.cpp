@@ -361,7 +361,7 @@ TEST_F(CopyTest, WriteFailuresAreReportedAndWhatReachedTheDiskStaysPlayable)
         }
         const auto reports = TakeReports();
         ASSERT_EQ(reports.size(), 1u) << c.space;
-        EXPECT_EQ(reports[0].message, std::string(kWriteFailed) + "\n\nThere is not enough space on the disk.");
+        EXPECT_EQ(reports[0].message, kWriteFailed);
         EXPECT_EQ(reports[0].cause.code, ERROR_DISK_FULL);
         EXPECT_EQ(reports[0].cause.path, path);
         EXPECT_EQ(reports[0].type & 0xF0, MB_ICONINFORMATION);

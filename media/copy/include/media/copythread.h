@@ -75,7 +75,7 @@ private:
                     const std::string& unreadablePath);
     // write(at) and the frame's audio; the cause of a failed write.
     EngineResult WriteCopyFrame(LONG at, const std::function<EngineResult(LONG)>& write);
-    // "The file could not be written", with the cause of the failed write.
+    // "The file could not be written", as users know it; the report carries the cause.
     void ReportWriteFailure() const;
     // The frame just read, as a reference record pointing at where it lies
     // (or as data when its path does not fit a record).
