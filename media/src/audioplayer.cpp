@@ -143,29 +143,29 @@ void DvAudioOutClose()
     }
 }
 
-BOOL DvAudioOutQueueFrame(BOOL pal, const BYTE* frame, BOOL start)
+bool DvAudioOutQueueFrame(bool pal, const BYTE* frame, bool start)
 {
     Player& p = g_player;
     if (!p.device || p.queued - p.played.load() >= static_cast<DWORD>(p.prepared))
-        return FALSE;
+        return false;
     LONG rate = 0;
     BYTE* buffer = DvAudioOutBuffer(p.next);
     const LONG samples = ExtractDvFrameAudio(pal, frame, &rate, reinterpret_cast<std::int16_t*>(buffer));
     if (samples != 0 && rate != p.rate) {
         DvAudioOutClose();
         if (DvAudioOutOpen(0, rate, 2, 16) == 0)
-            return FALSE;
+            return false;
         std::memmove(DvAudioOutBuffer(0), buffer, static_cast<std::size_t>(samples) * 4);
     }
     WAVEHDR& h = p.headers[p.next];
     h.dwBufferLength = static_cast<DWORD>(samples) * 4;
     if (waveOutWrite(p.device, &h, sizeof h) != MMSYSERR_NOERROR)
-        return FALSE;
+        return false;
     if (start && p.queued == 0)
         waveOutRestart(p.device);
     ++p.queued;
     p.next = (p.next + 1) % p.prepared;
-    return TRUE;
+    return true;
 }
 
 BYTE* DvAudioOutBuffer(int i) { return g_player.buffers + i * kDvAudioBufferBytes; }
@@ -183,7 +183,7 @@ void DvAudioOutReset()
         waveOutReset(g_player.device);
 }
 
-BOOL DvAudioOutIsOpen() { return g_player.device != nullptr; }
+bool DvAudioOutIsOpen() { return g_player.device != nullptr; }
 
 DWORD DvAudioOutPlayedCount() { return g_player.played.load(); }
 

@@ -109,7 +109,7 @@ DvClip::~DvClip()
     CloseReferenceSources();
 }
 
-BOOL DvClip::WriteAviHeader() { return clipFile.Write(g_dvEngine.aviHeader, kHeaderSize); }
+EngineResult DvClip::WriteAviHeader() { return clipFile.Write(g_dvEngine.aviHeader, kHeaderSize); }
 
 void DvClip::PatchAviHeader(BYTE* h, DWORD end) const
 {
@@ -141,19 +141,25 @@ void DvClip::PatchAviHeader(BYTE* h, DWORD end) const
     }
 }
 
-BOOL DvClip::FinishAviFile(DWORD end)
+EngineResult DvClip::FinishAviFile(DWORD end)
 {
     const int fd = open(clipPath.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        return FALSE;
+        return {Win32ErrorFromErrno(errno), clipPath, {}};
     BYTE header[kHeaderSize];
-    BOOL ok = pread(fd, header, kHeaderSize, 0) == static_cast<ssize_t>(kHeaderSize);
-    if (ok) {
+    EngineResult result;
+    const ssize_t got = pread(fd, header, kHeaderSize, 0);
+    if (got != static_cast<ssize_t>(kHeaderSize)) {
+        result = {got < 0 ? Win32ErrorFromErrno(errno) : ERROR_READ_FAULT, clipPath, {}};
+    } else {
         PatchAviHeader(header, end);
-        ok = pwrite(fd, header, kHeaderSize, 0) == static_cast<ssize_t>(kHeaderSize);
+        const ssize_t put = pwrite(fd, header, kHeaderSize, 0);
+        if (put != static_cast<ssize_t>(kHeaderSize))
+            result = {put < 0 ? Win32ErrorFromErrno(errno) : ERROR_DISK_FULL, clipPath, {}};
     }
     // The unbuffered writer padded the file to whole blocks.
-    ok = ftruncate(fd, end) == 0 && ok;
+    if (ftruncate(fd, end) != 0 && result)
+        result = {Win32ErrorFromErrno(errno), clipPath, {}};
     close(fd);
-    return ok;
+    return result;
 }

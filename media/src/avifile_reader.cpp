@@ -184,7 +184,7 @@ bool ReadIndex(AviReader& in, DvClip& clip, LONGLONG moviBase, DWORD streams)
 
 // Where a reference clip's frames lie: the reference lists that follow the
 // index, else the records of the frames themselves.
-bool ReadReferences(AviReader& in, DvClip& clip)
+EngineResult ReadReferences(AviReader& in, DvClip& clip)
 {
     BYTE head[12];
     const DWORD listStart = in.Position();
@@ -200,15 +200,15 @@ bool ReadReferences(AviReader& in, DvClip& clip)
     LONGLONG at = listStart;
     do {
         const DWORD chunkSize = GetDword(head + 4);
-        if (!clip.ReadReferenceList(listIndex, frameCounter, chunkSize))
-            return false;
+        if (EngineResult read = clip.ReadReferenceList(listIndex, frameCounter, chunkSize); !read)
+            return read;
         at += 8 + LONGLONG(chunkSize);
     } while (in.SeekTo(at) && isList());
     // Every frame must have come from a list.
     if (frameCounter != clip.frameCount)
-        return false;
+        return UnusableFile(clip.clipPath, kTextUnusableAvi);
     clip.sourcesOpen = TRUE;
-    return true;
+    return {};
 }
 
 } // namespace
@@ -237,14 +237,16 @@ EngineResult DvClip::ParseAviFile()
     AviReader in(clipFile);
     AviLayout layout;
     LONGLONG moviBase = 0;
+    EngineResult references;
     if (!ReadHeaderList(in, *this, layout) || !FindMoviList(in, *this, layout.hdrlEnd, moviBase) ||
-        !ReadIndex(in, *this, moviBase, layout.streams) || (referenceClip && !ReadReferences(in, *this))) {
+        !ReadIndex(in, *this, moviBase, layout.streams) || (referenceClip && !(references = ReadReferences(in, *this)))) {
         // No partial index is kept.
         clipFile.Close();
         ClearIndex();
-        const EngineResult cause = UnusableFile(clipPath, kTextUnusableAvi);
-        ReportFileFailure(owner, cause);
-        return cause;
+        const EngineResult unusable = UnusableFile(clipPath, kTextUnusableAvi);
+        ReportFileFailure(owner, unusable);
+        // A source the clip's frames lie in, reported already, is the cause.
+        return references ? unusable : references;
     }
     const DWORD streams = layout.streams;
     const WaveFormat& wave = layout.wave;

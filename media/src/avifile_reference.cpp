@@ -86,9 +86,21 @@ void DvClip::CloseReferenceSources()
     sourcesOpen = FALSE;
 }
 
-BOOL DvClip::OpenReferenceSources()
+EngineResult DvClip::OpenReferenceSource(CNoBufferingFile& file, const std::string& path) const
+{
+    EngineResult opened = sources.size() >= kMaxSources ? EngineResult{ERROR_TOO_MANY_OPEN_FILES, path, {}}
+                                                        : file.Open(path, CNoBufferingFile::modeRead);
+    if (!opened) {
+        opened.text = kTextNoReferenceSource;
+        ReportFileFailure(owner, opened);
+    }
+    return opened;
+}
+
+EngineResult DvClip::OpenReferenceSources()
 {
     const DWORD frameChunk = g_dvEngine.geometry.frameSize + 8;
+    const EngineResult unusable = UnusableFile(clipPath, kTextUnusableAvi);
     sourceIndex.assign(frameCount, kNoSource);
     BYTE record[kMaxReferenceRecord];
     for (LONG n = 0; n < frameCount; ++n) {
@@ -98,20 +110,18 @@ BOOL DvClip::OpenReferenceSources()
         std::string path;
         if (clipFile.Seek(LONGLONG(frameOffsets[n]) + 4, 0) == CNoBufferingFile::kSeekFailed ||
             clipFile.Read(record, 4) != 4)
-            return FALSE;
+            return unusable;
         size = GetDword(record);
         if (size <= kRecordHeader || size > kMaxReferenceRecord || clipFile.Read(record, size) != size ||
             GetDword(record) != MakeFourCC("REF ") || !NameField(record + kRecordHeader, size - kRecordHeader, path))
-            return FALSE;
+            return unusable;
         ResolveReferencePath(path);
         LONG source = FindReferenceSource(path);
         const bool opened = source < 0;
         if (opened) {
             auto file = std::make_unique<CNoBufferingFile>();
-            if (sources.size() >= kMaxSources || !file->Open(path, CNoBufferingFile::modeRead)) {
-                ReportFileFailure(owner, LastErrorResult(path, kTextNoReferenceSource));
-                return FALSE;
-            }
+            if (EngineResult found = OpenReferenceSource(*file, path); !found)
+                return found;
             sources.push_back(std::move(file));
             source = static_cast<LONG>(sources.size() - 1);
         }
@@ -130,41 +140,41 @@ BOOL DvClip::OpenReferenceSources()
         }
     }
     sourcesOpen = TRUE;
-    return TRUE;
+    return {};
 }
 
-BOOL DvClip::ReadReferenceList(LONG& listIndex, LONG& frameCounter, DWORD chunkSize)
+EngineResult DvClip::ReadReferenceList(LONG& listIndex, LONG& frameCounter, DWORD chunkSize)
 {
+    const EngineResult unusable = UnusableFile(clipPath, kTextUnusableAvi);
     BYTE field[kMaxReferenceRecord];
     BYTE word[4];
     std::string path;
     if (clipFile.Read(word, 4) != 4)
-        return FALSE;
+        return unusable;
     const DWORD nameSize = GetDword(word);
     if (nameSize == 0 || nameSize > sizeof field || chunkSize < 12 || nameSize > chunkSize - 12 ||
         clipFile.Read(field, nameSize) != nameSize || !NameField(field, nameSize, path) ||
         clipFile.Read(word, 4) != 4)
-        return FALSE;
+        return unusable;
     const DWORD count = GetDword(word);
     if (count > (chunkSize - 12 - nameSize) / 4 || count > static_cast<DWORD>(frameCount - frameCounter))
-        return FALSE;
+        return unusable;
 
     ResolveReferencePath(path);
     auto file = std::make_unique<CNoBufferingFile>();
-    if (sources.size() >= kMaxSources || !file->Open(path, CNoBufferingFile::modeRead)) {
-        ReportFileFailure(owner, LastErrorResult(path, kTextNoReferenceSource));
-        return FALSE;
-    }
+    if (EngineResult opened = OpenReferenceSource(*file, path); !opened)
+        return opened;
     sources.push_back(std::move(file));
     for (DWORD i = 0; i < count; ++i) {
         if (clipFile.Read(word, 4) != 4)
-            return FALSE;
+            return unusable;
         sourceIndex.push_back(static_cast<WORD>(listIndex));
         frameOffsets[frameCounter++] = GetDword(word);
     }
     ++listIndex;
-    return sourceIndex.size() == static_cast<std::size_t>(frameCounter) &&
-           sources.size() == static_cast<std::size_t>(listIndex);
+    const bool consistent = sourceIndex.size() == static_cast<std::size_t>(frameCounter) &&
+                            sources.size() == static_cast<std::size_t>(listIndex);
+    return consistent ? EngineResult{} : unusable;
 }
 
 BOOL DvClip::ReadFramePart(LONG n, DWORD offset, DWORD length, BYTE* buffer)

@@ -18,6 +18,8 @@ constexpr DWORD kKeyFrame = 0x10;
 // passed 2 GB.
 bool PassesTwoGigabytes(DWORD position, DWORD size) { return static_cast<LONG>(position + size + 8) < 0; }
 
+EngineResult TooLarge(const std::string& path) { return {ERROR_FILE_TOO_LARGE, path, {}}; }
+
 } // namespace
 
 std::string DvClip::DataFilePath(DWORD n) const
@@ -74,21 +76,21 @@ void DvClip::PrepareAviWrite(DWORD start)
     dataFileNumber = 0;
 }
 
-BOOL DvClip::WriteVideoChunk(const BYTE* frame)
+EngineResult DvClip::WriteVideoChunk(const BYTE* frame)
 {
     const DWORD frameSize = g_dvEngine.geometry.frameSize;
     if (separateActive) {
         if (PassesTwoGigabytes(writePosition, videoChunkSize))
-            return FALSE;
+            return TooLarge(clipPath);
         if (framesInDataFile >= maxFramesPerDataFile) {
             if (dataFileNumber + 1 >= kMaxDataFiles)
-                return FALSE;
+                return TooLarge(dataFilePath);
             dataFile.Close();
             ++dataFileNumber;
             dataFilePath = DataFilePath(dataFileNumber);
             framesInDataFile = 0;
-            if (!dataFile.Open(dataFilePath, CNoBufferingFile::modeWrite))
-                return FALSE;
+            if (EngineResult opened = dataFile.Open(dataFilePath, CNoBufferingFile::modeWrite); !opened)
+                return opened;
         }
         BYTE record[8 + kMaxReferenceRecord] = {};
         PutChunkHeader(record, MakeFourCC("00db"), videoChunkSize);
@@ -99,40 +101,47 @@ BOOL DvClip::WriteVideoChunk(const BYTE* frame)
         std::memcpy(record + 24, dataFilePath.data(), dataFilePath.size());
         BYTE raw[8];
         PutChunkHeader(raw, MakeFourCC("00db"), frameSize);
-        if (!clipFile.Write(record, 8 + videoChunkSize) || !dataFile.Write(raw, sizeof raw) ||
-            !dataFile.Write(frame, frameSize))
-            return FALSE;
+        if (EngineResult w = clipFile.Write(record, 8 + videoChunkSize); !w)
+            return w;
+        if (EngineResult w = dataFile.Write(raw, sizeof raw); !w)
+            return w;
+        if (EngineResult w = dataFile.Write(frame, frameSize); !w)
+            return w;
         ++framesInDataFile;
     } else {
         if (writePosition > 0x7FFFFFF7u - frameSize)
-            return FALSE;
+            return TooLarge(clipPath);
         BYTE header[8];
         PutChunkHeader(header, MakeFourCC("00db"), frameSize);
-        if (!clipFile.Write(header, sizeof header) || !clipFile.Write(frame, frameSize))
-            return FALSE;
+        if (EngineResult w = clipFile.Write(header, sizeof header); !w)
+            return w;
+        if (EngineResult w = clipFile.Write(frame, frameSize); !w)
+            return w;
     }
     frameOffsets.push_back(writePosition);
     writePosition += videoChunkSize + 8;
     frameCount = static_cast<LONG>(frameOffsets.size());
-    return TRUE;
+    return {};
 }
 
-BOOL DvClip::WriteAudioChunk(const void* samples, DWORD bytes)
+EngineResult DvClip::WriteAudioChunk(const void* samples, DWORD bytes)
 {
     const DWORD frameSize = g_dvEngine.geometry.frameSize;
     if ((separateActive && PassesTwoGigabytes(writePosition, bytes)) || writePosition > 0x7FFFFFF7u - frameSize)
-        return FALSE;
+        return TooLarge(clipPath);
     BYTE header[8];
     PutChunkHeader(header, MakeFourCC("01wb"), bytes);
-    if (!clipFile.Write(header, sizeof header) || !clipFile.Write(samples, bytes))
-        return FALSE;
+    if (EngineResult w = clipFile.Write(header, sizeof header); !w)
+        return w;
+    if (EngineResult w = clipFile.Write(samples, bytes); !w)
+        return w;
     audioChunkOffsets.push_back(writePosition);
     audioChunkSizes.push_back(bytes);
     writePosition += bytes + 8;
     totalAudioBytes += bytes;
     largestChunkPair = std::max(largestChunkPair, frameSize + bytes);
     audioChunkCount = static_cast<LONG>(audioChunkOffsets.size());
-    return TRUE;
+    return {};
 }
 
 std::vector<BYTE> DvClip::BuildAviIndex(LONG frames, LONG audioChunks) const

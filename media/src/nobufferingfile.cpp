@@ -51,13 +51,23 @@ bool TakeSimulatedSpace(DWORD count)
     return true;
 }
 
+// The cause code of a failed operation on name, also left as the thread's
+// last error.
+EngineResult Failure(DWORD code, const std::string& name)
+{
+    SetLastError(code);
+    return EngineResult{code, name, {}};
+}
+
+EngineResult ErrnoFailure(const std::string& name) { return Failure(Win32ErrorFromErrno(errno), name); }
+
 } // namespace
 
 void SimulateDiskSpace(LONGLONG bytes) { g_simulatedSpace = bytes; }
 
-CNoBufferingFile::~CNoBufferingFile() { CloseAndRelease(TRUE); }
+CNoBufferingFile::~CNoBufferingFile() { CloseAndRelease(true); }
 
-BOOL CNoBufferingFile::Open(const std::string& name, UINT mode)
+EngineResult CNoBufferingFile::Open(const std::string& name, UINT mode)
 {
     if (IsOpen())
         Close();
@@ -66,8 +76,7 @@ BOOL CNoBufferingFile::Open(const std::string& name, UINT mode)
         window_ = static_cast<BYTE*>(std::aligned_alloc(4096, kWindowSize));
         if (!window_) {
             windowSize_ = 0;
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return FALSE;
+            return Failure(ERROR_NOT_ENOUGH_MEMORY, name);
         }
         windowSize_ = kWindowSize;
     }
@@ -90,14 +99,12 @@ BOOL CNoBufferingFile::Open(const std::string& name, UINT mode)
         lock = LOCK_SH;
     }
     const int fd = open_uncached(name.c_str(), flags);
-    if (fd < 0) {
-        SetLastErrorFromErrno();
-        return FALSE;
-    }
+    if (fd < 0)
+        return ErrnoFailure(name);
     if (flock(fd, lock | LOCK_NB) != 0 || (mode == modeWrite && ftruncate(fd, 0) != 0)) {
-        SetLastErrorFromErrno();
+        const EngineResult cause = ErrnoFailure(name);
         close(fd);
-        return FALSE;
+        return cause;
     }
 
     handle_ = fd;
@@ -108,10 +115,10 @@ BOOL CNoBufferingFile::Open(const std::string& name, UINT mode)
     windowBase_ = 0;
     windowFill_ = 0;
     windowIndex_ = access == GENERIC_READ ? windowSize_ : 0;
-    return TRUE;
+    return {};
 }
 
-BOOL CNoBufferingFile::Refill(DWORD fileOffset)
+bool CNoBufferingFile::Refill(DWORD fileOffset)
 {
     ssize_t got;
     do
@@ -120,12 +127,12 @@ BOOL CNoBufferingFile::Refill(DWORD fileOffset)
     if (got <= 0) {
         if (got < 0)
             SetLastErrorFromErrno();
-        return FALSE;
+        return false;
     }
     windowBase_ = fileOffset;
     windowFill_ = static_cast<DWORD>(got);
     filePointer_ = fileOffset + windowFill_;
-    return TRUE;
+    return true;
 }
 
 DWORD CNoBufferingFile::Read(void* buffer, DWORD count)
@@ -156,18 +163,16 @@ DWORD CNoBufferingFile::Read(void* buffer, DWORD count)
     return delivered;
 }
 
-BOOL CNoBufferingFile::Write(const void* buffer, DWORD count)
+EngineResult CNoBufferingFile::Write(const void* buffer, DWORD count)
 {
-    if (!IsOpen() || !window_) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!IsOpen() || !window_)
+        return Failure(ERROR_INVALID_HANDLE, name_);
     const BYTE* in = static_cast<const BYTE*>(buffer);
     while (count > 0 && windowSize_ - windowIndex_ <= count) {
         const DWORD room = windowSize_ - windowIndex_;
         CopyBytes(window_ + windowIndex_, in, room);
-        if (!WriteDirect(window_, windowSize_))
-            return FALSE;
+        if (EngineResult cause = WriteDirect(window_, windowSize_); !cause)
+            return cause;
         windowIndex_ = 0;
         position_ += room;
         in += room;
@@ -178,33 +183,29 @@ BOOL CNoBufferingFile::Write(const void* buffer, DWORD count)
         windowIndex_ += count;
         position_ += count;
     }
-    return TRUE;
+    return {};
 }
 
-BOOL CNoBufferingFile::WriteDirect(const void* buffer, DWORD count)
+EngineResult CNoBufferingFile::WriteDirect(const void* buffer, DWORD count)
 {
-    if (!TakeSimulatedSpace(count)) {
-        SetLastError(ERROR_DISK_FULL);
-        return FALSE;
-    }
+    if (!TakeSimulatedSpace(count))
+        return Failure(ERROR_DISK_FULL, name_);
     int failures = 0;
     for (;;) {
         const ssize_t put = pwrite(handle_, buffer, count, filePointer_);
         if (put == static_cast<ssize_t>(count)) {
             filePointer_ += count;
-            return TRUE;
+            return {};
         }
-        if (put >= 0 || errno == ENOSPC || errno == EDQUOT) {
-            // A block only partly written means the disk filled up.
-            SetLastError(ERROR_DISK_FULL);
-            return FALSE;
-        }
+        // A block only partly written means the disk filled up.
+        if (put >= 0 || errno == ENOSPC || errno == EDQUOT)
+            return Failure(ERROR_DISK_FULL, name_);
         if (errno == EINTR)
             continue;
-        SetLastErrorFromErrno();
+        const EngineResult cause = ErrnoFailure(name_);
         if (++failures == kWriteAttempts) {
-            ReportFailure(0, LastErrorResult(name_));
-            return FALSE;
+            ReportFailure(0, cause);
+            return cause;
         }
     }
 }
@@ -251,7 +252,7 @@ void CNoBufferingFile::Close()
     name_.clear();
 }
 
-void CNoBufferingFile::CloseAndRelease(BOOL releaseWindow)
+void CNoBufferingFile::CloseAndRelease(bool releaseWindow)
 {
     Close();
     if (releaseWindow) {
@@ -272,4 +273,4 @@ LONGLONG GetFileLength(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? static_cast<LONGLONG>(st.st_size) : -1;
 }
 
-BOOL FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }

@@ -59,21 +59,21 @@ DWORD MacroBlockOffset(int sequence, int superColumn, int k, int block)
 
 } // namespace
 
-BOOL IsFrameWide(const BYTE* frame)
+bool IsFrameWide(const BYTE* frame)
 {
     for (int s = 0; s < g_dvEngine.geometry.sequences; ++s) {
         const BYTE* pack = frame + VauxControlOffset(s);
         if (pack[0] == 0x61)
             return IsWideControlPack(pack);
     }
-    return FALSE;
+    return false;
 }
 
-BOOL IsLiveFrameWide()
+bool IsLiveFrameWide()
 {
     const DWORD n = EngineMonitoredFrame();
     if (n == 0xFFFFFFFFu)
-        return FALSE;
+        return false;
     const BYTE* frame = EngineMonitoredFrameAddr(n == 0 ? 0 : n - 1);
     return frame && IsFrameWide(frame);
 }

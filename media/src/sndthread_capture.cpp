@@ -33,7 +33,7 @@ BOOL CSNDThread::WriteCaptureHeader()
     BYTE* h = g_dvEngine.waveHeader;
     std::memset(h, 0, kWaveCaptureHeaderSize);
     PutWaveHeader(h, 0);
-    return waveFile.Write(h, kWaveCaptureHeaderSize);
+    return waveFile.Write(h, kWaveCaptureHeaderSize).Ok();
 }
 
 BOOL CSNDThread::PrepareCapture(DWORD dataStartPosition, BOOL start)

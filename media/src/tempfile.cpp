@@ -143,7 +143,7 @@ void DeleteStaleTempFiles(const std::string& extension)
         DeleteTempFilesIn(system, extension);
 }
 
-BOOL MakeTempFileName(std::string& nameOut, LONG frames)
+EngineResult MakeTempFileName(std::string& nameOut, LONG frames)
 {
     const ULONGLONG needed = ULONGLONG(g_dvEngine.geometry.frameSize + 8) * static_cast<ULONGLONG>(frames);
     std::string folder = ChooseFolder(needed);
@@ -152,8 +152,9 @@ BOOL MakeTempFileName(std::string& nameOut, LONG frames)
         folder = ChooseFolder(needed);
     }
     if (folder.empty()) {
-        ReportResult(0, EngineResult{ERROR_DISK_FULL, {}, "ディスクの空き容量が足りません。"}, MB_OK);
-        return FALSE;
+        const EngineResult full{ERROR_DISK_FULL, {}, "ディスクの空き容量が足りません。"};
+        ReportResult(0, full, MB_OK);
+        return full;
     }
 
     DWORD low = GetPrivateProfileInt("KOVA", "TmpFileNumber1", 0, "tirvane.ini");
@@ -175,11 +176,12 @@ BOOL MakeTempFileName(std::string& nameOut, LONG frames)
             break;
         }
         if (errno != EEXIST) {
-            SetLastErrorFromErrno();
-            return FALSE;
+            const EngineResult cause{Win32ErrorFromErrno(errno), path, {}};
+            ReportFileFailure(0, cause);
+            return cause;
         }
     }
     WriteCounter("TmpFileNumber1", low);
     WriteCounter("TmpFileNumber2", high);
-    return TRUE;
+    return {};
 }

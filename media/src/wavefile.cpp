@@ -28,31 +28,35 @@ bool IsPcm16(const WaveFormat& format)
     return format.formatTag == 1 && (format.channels == 1 || format.channels == 2) && format.bitsPerSample == 16;
 }
 
-BOOL ParseWaveHeader(CNoBufferingFile& file, WaveFormat& format, DWORD& dataStart, DWORD& dataSize)
+EngineResult ParseWaveHeader(CNoBufferingFile& file, WaveFormat& format, DWORD& dataStart, DWORD& dataSize)
 {
+    const std::string& path = file.GetFileName();
+    const EngineResult unusable{ERROR_INVALID_DATA, path, {}};
     BYTE b[16];
-    if (file.Seek(0, 0) == CNoBufferingFile::kSeekFailed || file.Read(b, 12) != 12 ||
-        GetDword(b) != MakeFourCC("RIFF") || GetDword(b + 8) != MakeFourCC("WAVE"))
-        return FALSE;
+    if (file.Seek(0, 0) == CNoBufferingFile::kSeekFailed)
+        return LastErrorResult(path);
+    if (file.Read(b, 12) != 12 || GetDword(b) != MakeFourCC("RIFF") || GetDword(b + 8) != MakeFourCC("WAVE"))
+        return unusable;
     bool haveFormat = false;
     for (LONGLONG position = 12;;) {
+        // A chunk past the end of the file: the file was cut short.
         if (file.Seek(position, 0) == CNoBufferingFile::kSeekFailed || file.Read(b, 8) != 8)
-            return FALSE;
+            return unusable;
         const DWORD id = GetDword(b);
         const DWORD size = GetDword(b + 4);
         if (id == MakeFourCC("data")) {
             if (!haveFormat || !IsPcm16(format))
-                return FALSE;
+                return unusable;
             dataStart = static_cast<DWORD>(position + 8);
             // No more data than the file holds, in whole sample frames.
-            const LONGLONG held = GetFileLength(file.GetFileName()) - dataStart;
+            const LONGLONG held = GetFileLength(path) - dataStart;
             dataSize = static_cast<DWORD>(std::max<LONGLONG>(0, std::min<LONGLONG>(size, held)));
             dataSize -= dataSize % (format.channels * 2u);
-            return TRUE;
+            return {};
         }
         if (id == MakeFourCC("fmt ") && size >= 16) {
             if (file.Read(b, 16) != 16)
-                return FALSE;
+                return unusable;
             format = ReadWaveFormat(b);
             haveFormat = true;
         }
@@ -60,7 +64,7 @@ BOOL ParseWaveHeader(CNoBufferingFile& file, WaveFormat& format, DWORD& dataStar
     }
 }
 
-BOOL DvClip::OpenCaptureWave()
+EngineResult DvClip::OpenCaptureWave()
 {
     if (waveOpen) {
         waveFile.Close();
@@ -68,18 +72,20 @@ BOOL DvClip::OpenCaptureWave()
     }
     waveDataSize = 0;
     wavePath = ReplaceExtension(clipPath, "wav");
-    if (!waveFile.Open(wavePath, CNoBufferingFile::modeWrite))
-        return FALSE;
+    if (EngineResult opened = waveFile.Open(wavePath, CNoBufferingFile::modeWrite); !opened)
+        return opened;
     waveOpen = TRUE;
     return waveFile.Write(g_dvEngine.waveHeader, kWaveHeaderSize);
 }
 
-BOOL DvClip::AppendCaptureWave(const void* samples, DWORD bytes)
+EngineResult DvClip::AppendCaptureWave(const void* samples, DWORD bytes)
 {
-    if (!waveOpen || !waveFile.Write(samples, bytes))
-        return FALSE;
-    waveDataSize += bytes;
-    return TRUE;
+    if (!waveOpen)
+        return {ERROR_INVALID_HANDLE, wavePath, {}};
+    EngineResult written = waveFile.Write(samples, bytes);
+    if (written)
+        waveDataSize += bytes;
+    return written;
 }
 
 void DvClip::FinishCaptureWave()

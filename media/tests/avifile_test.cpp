@@ -147,7 +147,9 @@ TEST_F(AviFileTest, AMovedReferenceClipFindsItsDataFilesBesideIt)
     unlink(Folders().Path("moved/clip.001").c_str());
     DvClip reader;
     reader.clipPath = Folders().Path("moved/clip.avi");
-    EXPECT_FALSE(reader.ParseAviFile());
+    const EngineResult parsed = reader.ParseAviFile();
+    EXPECT_EQ(parsed.code, ERROR_FILE_NOT_FOUND) << "the missing source is the cause";
+    EXPECT_EQ(parsed.path, Folders().Path("moved/clip.001"));
     const auto reports = TakeReports();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].message, "参照元のファイルが見つかりません。\n\n" + Folders().Path("moved/clip.001"));
@@ -342,10 +344,14 @@ TEST_F(AviFileTest, BrokenReferenceRecordsAreRefused)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         DvClip reader;
         reader.clipPath = clip.clipPath;
-        if (reader.ParseAviFile()) {
+        const EngineResult parsed = reader.ParseAviFile();
+        if (parsed) {
             // The record parsed, but what it points at is no frame.
             Frame got(g_dvEngine.geometry.frameSize);
             EXPECT_FALSE(reader.ReadRawFrame(0, got.data())) << c.what;
+        } else {
+            EXPECT_EQ(parsed.code, ERROR_INVALID_DATA) << c.what;
+            EXPECT_EQ(parsed.path, clip.clipPath) << c.what;
         }
         TakeReports();
     }
@@ -405,7 +411,18 @@ TEST_F(AviFileTest, FourChannelCaptureWritesTheSecondPairToAWaveFile)
 
 TEST_F(AviFileTest, WaveReaderRefusesWhatIsNotSixteenBitPcm)
 {
-    const auto wave = [this](WORD tag, WORD channels, WORD bits, DWORD dataSize, std::size_t actual, bool withFormat) {
+    // The cause and the data size; a refused file is named.
+    const auto parse = [](const std::string& path) {
+        CNoBufferingFile f;
+        EXPECT_TRUE(f.Open(path, CNoBufferingFile::modeRead));
+        WaveFormat format;
+        DWORD start = 0;
+        DWORD size = 0;
+        const EngineResult parsed = ParseWaveHeader(f, format, start, size);
+        EXPECT_TRUE(parsed || parsed.path == path);
+        return std::make_pair(parsed.code, size);
+    };
+    const auto wave = [this, &parse](WORD tag, WORD channels, WORD bits, DWORD dataSize, std::size_t actual, bool withFormat) {
         std::vector<BYTE> b;
         const auto put32 = [&b](DWORD v) { for (int i = 0; i < 4; ++i) b.push_back(BYTE(v >> 8 * i)); };
         const auto put16 = [&b](WORD v) { b.push_back(BYTE(v)); b.push_back(BYTE(v >> 8)); };
@@ -430,21 +447,70 @@ TEST_F(AviFileTest, WaveReaderRefusesWhatIsNotSixteenBitPcm)
         b.resize(b.size() + actual, 1);
         const std::string path = Folders().Path("t.wav");
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-        CNoBufferingFile f;
-        EXPECT_TRUE(f.Open(path, CNoBufferingFile::modeRead));
-        WaveFormat format;
-        DWORD start = 0;
-        DWORD size = 0;
-        const BOOL ok = ParseWaveHeader(f, format, start, size);
-        return std::make_pair(ok, size);
+        return parse(path);
     };
-    EXPECT_EQ(wave(1, 2, 16, 400, 400, true), std::make_pair(TRUE, DWORD(400)));
-    EXPECT_EQ(wave(1, 1, 16, 400, 400, true), std::make_pair(TRUE, DWORD(400)));
-    EXPECT_EQ(wave(1, 2, 16, 0xFFFFFFF0u, 1001, true), std::make_pair(TRUE, DWORD(1000))) << "cut to the file";
-    EXPECT_FALSE(wave(3, 2, 16, 400, 400, true).first);
-    EXPECT_FALSE(wave(1, 6, 16, 400, 400, true).first);
-    EXPECT_FALSE(wave(1, 2, 24, 400, 400, true).first);
-    EXPECT_FALSE(wave(1, 2, 16, 400, 400, false).first);
+    EXPECT_EQ(wave(1, 2, 16, 400, 400, true), std::make_pair(ERROR_SUCCESS, DWORD(400)));
+    EXPECT_EQ(wave(1, 1, 16, 400, 400, true), std::make_pair(ERROR_SUCCESS, DWORD(400)));
+    EXPECT_EQ(wave(1, 2, 16, 0xFFFFFFF0u, 1001, true), std::make_pair(ERROR_SUCCESS, DWORD(1000))) << "cut to the file";
+    EXPECT_EQ(wave(3, 2, 16, 400, 400, true).first, ERROR_INVALID_DATA);
+    EXPECT_EQ(wave(1, 6, 16, 400, 400, true).first, ERROR_INVALID_DATA);
+    EXPECT_EQ(wave(1, 2, 24, 400, 400, true).first, ERROR_INVALID_DATA);
+    EXPECT_EQ(wave(1, 2, 16, 400, 400, false).first, ERROR_INVALID_DATA);
+
+    // Not a WAVE file at all, and one cut inside its chunks.
+    const std::string path = Folders().Path("not.wav");
+    for (const std::string& bytes : {std::string("RIFX\0\0\0\0WAVE", 12), std::string("RIFF\0\0\0\0WAVEfmt \x10", 17)}) {
+        std::ofstream(path, std::ios::binary) << bytes;
+        EXPECT_EQ(parse(path).first, ERROR_INVALID_DATA) << bytes.size();
+    }
+}
+
+TEST_F(AviFileTest, WriteFailuresNameTheirCauseAndTheFile)
+{
+    const std::vector<Frame> frames = TapeFrames(false, 1);
+    const struct Case {
+        const char* what;
+        BOOL separate;
+        LONGLONG space;       // what the disk takes after the header
+        const char* failedIn; // the file the cause names
+    } cases[] = {
+        {"plain capture", FALSE, 65536, "clip.avi"},
+        {"separate capture", TRUE, 3 * 65536, "clip.000"},
+    };
+    for (const Case& c : cases) {
+        ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = c.separate; });
+        DvClip clip;
+        clip.clipPath = Folders().Path("clip.avi");
+        ASSERT_TRUE(clip.clipFile.Open(clip.clipPath, CNoBufferingFile::modeWrite));
+        ASSERT_TRUE(clip.WriteAviHeader());
+        clip.PrepareAviWrite(2048);
+        SimulateDiskSpace(c.space);
+        EngineResult written;
+        for (const Frame& f : frames)
+            if (!(written = clip.WriteVideoChunk(f.data())))
+                break;
+        SimulateDiskSpace(-1);
+        EXPECT_EQ(written.code, ERROR_DISK_FULL) << c.what;
+        EXPECT_EQ(written.path, Folders().Path(c.failedIn)) << c.what;
+        clip.clipFile.Close();
+        clip.dataFile.Close();
+        clip.DeleteDataFiles();
+    }
+
+    DvClip gone;
+    gone.clipPath = Folders().Path("gone.avi");
+    const EngineResult finished = gone.FinishAviFile(4096);
+    EXPECT_EQ(finished.code, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(finished.path, gone.clipPath);
+
+    std::ofstream(Folders().Path("file")) << "not a folder";
+    DvClip wave;
+    wave.clipPath = Folders().Path("file/clip.avi");
+    const EngineResult opened = wave.OpenCaptureWave();
+    EXPECT_EQ(opened.code, ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(opened.path, Folders().Path("file/clip.wav"));
+    EXPECT_EQ(wave.AppendCaptureWave(frames[0].data(), 4).code, ERROR_INVALID_HANDLE) << "nothing is open to append to";
+    EXPECT_TRUE(TakeReports().empty()) << "the callers report these";
 }
 
 TEST_F(AviFileTest, UnlockedNtscAudioIsMeasured)

@@ -126,6 +126,54 @@ TEST_F(NoBufferingFileTest, OpenersDoNotShareWhatWindowsWouldNotShare)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(NoBufferingFileTest, AFailedOpenNamesItsCauseAndThePath)
+{
+    const std::string held = Folders().Path("held.bin");
+    WriteFile(held, Pattern(100));
+    CNoBufferingFile holder;
+    ASSERT_TRUE(holder.Open(held, CNoBufferingFile::modeRead));
+    const std::string notFolder = Folders().Path("plain.bin");
+    WriteFile(notFolder, Pattern(10));
+    const struct Case {
+        const char* what;
+        std::string path;
+        UINT mode;
+        DWORD code;
+    } cases[] = {
+        {"missing file", Folders().Path("missing.avi"), CNoBufferingFile::modeRead, ERROR_FILE_NOT_FOUND},
+        {"missing folder", Folders().Path("nowhere/clip.avi"), CNoBufferingFile::modeWrite, ERROR_FILE_NOT_FOUND},
+        {"a file taken for a folder", notFolder + "/clip.avi", CNoBufferingFile::modeWrite, ERROR_PATH_NOT_FOUND},
+        {"a folder", Folders().Base(), CNoBufferingFile::modeRead, ERROR_ACCESS_DENIED},
+        {"a device", "/dev/full", CNoBufferingFile::modeWrite, ERROR_ACCESS_DENIED},
+        {"read by another", held, CNoBufferingFile::modeWrite, ERROR_SHARING_VIOLATION},
+    };
+    for (const Case& c : cases) {
+        CNoBufferingFile f;
+        SetLastError(ERROR_SUCCESS);
+        const EngineResult opened = f.Open(c.path, c.mode);
+        EXPECT_EQ(opened.code, c.code) << c.what;
+        EXPECT_EQ(opened.path, c.path) << c.what;
+        EXPECT_EQ(GetLastError(), c.code) << c.what << ": callers that report later read it there";
+        EXPECT_FALSE(f.IsOpen()) << c.what;
+    }
+}
+
+TEST_F(NoBufferingFileTest, AWriteOnAFullDiskNamesTheDiskAndTheFile)
+{
+    const std::string path = Folders().Path("full.bin");
+    CNoBufferingFile f;
+    ASSERT_TRUE(f.Open(path, CNoBufferingFile::modeWrite));
+    const std::vector<BYTE> data = Pattern(3 * 65536);
+    SimulateDiskSpace(65536);
+    const EngineResult written = f.Write(data.data(), static_cast<DWORD>(data.size()));
+    SimulateDiskSpace(-1);
+    EXPECT_EQ(written.code, ERROR_DISK_FULL);
+    EXPECT_EQ(written.path, path);
+    EXPECT_EQ(written.Text(), "There is not enough space on the disk.");
+    EXPECT_EQ(f.GetPosition(), 65536u);
+    EXPECT_TRUE(TakeReports().empty()) << "a full disk is the caller's to report";
+}
+
 TEST_F(NoBufferingFileTest, PersistentWriteErrorsAreShownOnceAfterTheRetries)
 {
     // A file size limit makes every block past it fail with an error that is
@@ -139,10 +187,13 @@ TEST_F(NoBufferingFileTest, PersistentWriteErrorsAreShownOnceAfterTheRetries)
     CNoBufferingFile f;
     ASSERT_TRUE(f.Open(Folders().Path("e.bin"), CNoBufferingFile::modeWrite));
     const std::vector<BYTE> data = Pattern(3 * 65536);
-    EXPECT_FALSE(f.Write(data.data(), static_cast<DWORD>(data.size())));
+    const EngineResult written = f.Write(data.data(), static_cast<DWORD>(data.size()));
     setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(written.code, ERROR_FILE_TOO_LARGE);
+    EXPECT_EQ(written.path, Folders().Path("e.bin"));
     const auto reports = TakeReports();
     ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].cause.code, ERROR_FILE_TOO_LARGE);
     EXPECT_EQ(reports[0].type & MB_ICONMASK, MB_ICONINFORMATION);
     EXPECT_EQ(f.GetPosition(), 65536u) << "the failed block is not counted";
 }

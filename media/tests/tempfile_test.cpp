@@ -73,11 +73,27 @@ TEST_F(TempFileTest, NoRoomAfterACleanUpIsTold)
     ChangeEngineSettings([&](EngineSettings& s) { s.tempFolders = &folders; });
     std::string name;
     ASSERT_TRUE(MakeTempFileName(name, 1));
-    EXPECT_FALSE(MakeTempFileName(name, 0x7FFFFFFF));
+    EXPECT_EQ(MakeTempFileName(name, 0x7FFFFFFF).code, ERROR_DISK_FULL);
     const auto reports = TakeReports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].message.find("ディスクの空き容量が足りません。"), std::string::npos);
     EXPECT_FALSE(FileExists(Folders().Path("tmp1/Kova01.tmp"))) << "the clean-up ran";
+}
+
+TEST_F(TempFileTest, AFileThatCannotBeCreatedIsToldWithItsCause)
+{
+    // The folder lies inside a plain file: it can neither be made nor hold a file.
+    std::ofstream(Folders().Path("plain")) << "not a folder";
+    const std::vector<std::string> folders = {Folders().Path("plain/tmp/")};
+    ChangeEngineSettings([&](EngineSettings& s) { s.tempFolders = &folders; });
+    std::string name;
+    const EngineResult made = MakeTempFileName(name, 1);
+    EXPECT_EQ(made.code, ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(made.path.rfind(folders[0] + "Kova", 0), 0u) << made.path;
+    EXPECT_TRUE(name.empty());
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "The system cannot find the path specified.\n\n" + made.path);
 }
 
 TEST_F(TempFileTest, CleanUpLeavesFilesInUseAndOtherNames)

@@ -604,7 +604,7 @@ bool CTrelmView::ShowFrame(const BYTE* frame)
     const bool thinned = port_ ? port_->TimelinePlaying() || !port_->OutputActive() : true;
     if (thinned && !skip_.Pass(settings_.skipFrame))
         return false;
-    wide_ = IsFrameWide(frame) != FALSE;
+    wide_ = IsFrameWide(frame);
     return overlay_.Active() ? overlay_.ShowFrame(frame) : preview_->ShowFrame(frame, pal_, settings_.halfDecode);
 }
 

@@ -142,7 +142,8 @@ void CCopyThread::CopyClipRange()
         return;
     }
     source_->SetPlayRange(in_, out_);
-    if (!BeginCopyFile()) {
+    if (const EngineResult begun = BeginCopyFile(); !begun) {
+        ReportFailure(owner, begun);
         source_->Open(std::string(), FALSE);
         return;
     }
@@ -168,8 +169,10 @@ void CCopyThread::CopyTimelineRange()
 {
     CMltAvi& timeline = *timeline_;
     timeline.PrepareSequenceRun();
-    if (!BeginCopyFile())
+    if (const EngineResult begun = BeginCopyFile(); !begun) {
+        ReportFailure(owner, begun);
         return;
+    }
     const LONG state = timeline.GetState();
     timeline.SetState(kStatePlaying);
     timeline.PropagateModeToClips(kJobPlay, rate_);
@@ -203,12 +206,10 @@ void CCopyThread::CopyTimelineRange()
     timeline.SetState(state);
 }
 
-BOOL CCopyThread::BeginCopyFile()
+EngineResult CCopyThread::BeginCopyFile()
 {
-    if (!clipFile.Open(clipPath, CNoBufferingFile::modeWrite)) {
-        ReportFailure(owner, LastErrorResult(clipPath));
-        return FALSE;
-    }
+    if (EngineResult opened = clipFile.Open(clipPath, CNoBufferingFile::modeWrite); !opened)
+        return opened;
     BuildAviHeader();
     PutDword(g_dvEngine.aviHeader + kHeaderFlags, kAvifHasIndex);
     if (referenceMode_)
@@ -218,12 +219,30 @@ BOOL CCopyThread::BeginCopyFile()
     dataFramesWritten_ = FALSE;
     groupCursor_ = 0;
     groupCursorStart_ = 0;
-    writeFailed = !WriteAviHeader() || !PrepareCapture(2048, -1, audio_.data());
+    writeCause_ = WriteAviHeader();
+    if (writeCause_ && !PrepareCapture(2048, -1, audio_.data()))
+        writeCause_ = LastErrorResult(clipPath);
+    writeFailed = !writeCause_;
     audioBufferBytes = static_cast<DWORD>(kCopyAudioBytes);
-    return TRUE;
+    return {};
 }
 
-void CCopyThread::CopyFrames(const std::function<BOOL(LONG)>& read, const std::function<BOOL(LONG)>& write,
+EngineResult CCopyThread::WriteCopyFrame(LONG at, const std::function<EngineResult(LONG)>& write)
+{
+    if (EngineResult written = write(at); !written)
+        return written;
+    // The audio writes leave their cause as the last error.
+    SetLastError(ERROR_SUCCESS);
+    return CaptureFrameAudio(frame_.data()) ? EngineResult{} : LastErrorResult(clipPath);
+}
+
+void CCopyThread::ReportWriteFailure() const
+{
+    // The message stays the one users know; the cause travels in the report.
+    ReportResult(owner, EngineResult{writeCause_.code, clipPath, kWriteFailed}, MB_ICONINFORMATION);
+}
+
+void CCopyThread::CopyFrames(const std::function<BOOL(LONG)>& read, const std::function<EngineResult(LONG)>& write,
                              const std::string& unreadablePath)
 {
     LONG written = 0;
@@ -239,7 +258,8 @@ void CCopyThread::CopyFrames(const std::function<BOOL(LONG)>& read, const std::f
             unreadable = TRUE;
             break;
         }
-        if (!write(at) || !CaptureFrameAudio(frame_.data())) {
+        writeCause_ = WriteCopyFrame(at, write);
+        if (!writeCause_) {
             writeFailed = TRUE;
             break;
         }
@@ -259,7 +279,7 @@ void CCopyThread::CopyFrames(const std::function<BOOL(LONG)>& read, const std::f
     frameCount = written;
     if (written == 0) {
         if (writeFailed)
-            ReportResult(owner, EngineResult{ERROR_WRITE_FAULT, clipPath, kWriteFailed}, MB_ICONINFORMATION);
+            ReportWriteFailure();
         clipFile.Close();
         unlink(clipPath.c_str());
     } else {
@@ -273,6 +293,8 @@ void CCopyThread::FinishCopy()
     const DWORD frameSize = static_cast<DWORD>(g_dvEngine.geometry.frameSize);
     DWORD end = 0;
     if (!writeFailed) {
+        // Each of the last writes leaves its cause as the last error.
+        SetLastError(ERROR_SUCCESS);
         if (FlushAudioChunk() && (end = WriteAviIndex()) != 0 && referenceMode_ && !dataFramesWritten_) {
             for (const ReferenceRun& run : runs_) {
                 const DWORD bytes = WriteReferenceList(run);
@@ -286,19 +308,28 @@ void CCopyThread::FinishCopy()
         clipFile.Close();
         // Close writes the last block, which a full disk may refuse too.
         writeFailed = end == 0 || GetFileLength(clipPath) < LONGLONG(end);
+        if (writeFailed)
+            writeCause_ = LastErrorResult(clipPath);
     } else {
         clipFile.Close();
     }
     if (writeFailed) {
         // Whatever reached the disk is kept as a valid clip, and the user
         // learns that the copy is short.
-        ReportResult(owner, EngineResult{ERROR_WRITE_FAULT, clipPath, kWriteFailed}, MB_ICONINFORMATION);
+        ReportWriteFailure();
         end = RecoverAviIndex();
     }
     // The rate readers may expect: records instead of frames.
     if (referenceMode_ && largestChunkPair >= frameSize)
         largestChunkPair += kMaxReferenceRecord - frameSize;
-    if (end == 0 || !FinishAviFile(end))
+    if (end != 0) {
+        // A copy whose header cannot be made to fit its data is no clip.
+        if (const EngineResult finished = FinishAviFile(end); !finished) {
+            ReportFileFailure(owner, finished);
+            end = 0;
+        }
+    }
+    if (end == 0)
         unlink(clipPath.c_str());
     frameOffsets.clear();
     audioChunkOffsets.clear();
@@ -307,7 +338,7 @@ void CCopyThread::FinishCopy()
     runs_.clear();
 }
 
-BOOL CCopyThread::WriteFrameReference(const std::string& path, DWORD offset, DWORD frameIndex)
+EngineResult CCopyThread::WriteFrameReference(const std::string& path, DWORD offset, DWORD frameIndex)
 {
     const auto length = static_cast<DWORD>(path.size());
     const DWORD size = (length + 20) & ~3u;
@@ -320,40 +351,42 @@ BOOL CCopyThread::WriteFrameReference(const std::string& path, DWORD offset, DWO
     PutDword(record + 8, frameIndex);
     PutDword(record + 12, (length + 4) & ~3u);
     std::memcpy(record + kRecordHeader, path.data(), length);
-    if (!WriteReferenceChunk(record, size))
-        return FALSE;
+    if (EngineResult written = WriteReferenceChunk(record, size); !written)
+        return written;
     if (runs_.empty() || runs_.back().path != path)
         runs_.push_back({path, {}});
     runs_.back().offsets.push_back(offset);
-    return TRUE;
+    return {};
 }
 
-BOOL CCopyThread::WriteReferenceChunk(const BYTE* record, DWORD size)
+EngineResult CCopyThread::WriteReferenceChunk(const BYTE* record, DWORD size)
 {
     // A reference AVI stays below 2 GB, as a capture's does.
     if (static_cast<LONG>(writePosition + size + 8) < 0)
-        return FALSE;
+        return {ERROR_FILE_TOO_LARGE, clipPath, {}};
     BYTE header[8];
     PutChunkHeader(header, MakeFourCC("00db"), size);
-    if (!clipFile.Write(header, sizeof header) || !clipFile.Write(record, size))
-        return FALSE;
+    if (EngineResult written = clipFile.Write(header, sizeof header); !written)
+        return written;
+    if (EngineResult written = clipFile.Write(record, size); !written)
+        return written;
     frameOffsets.push_back(writePosition);
     writePosition += size + 8;
     frameCount = static_cast<LONG>(frameOffsets.size());
     referenceChunkSize_ = size;
     AddToGroup(size);
-    return TRUE;
+    return {};
 }
 
-BOOL CCopyThread::WriteDataFrame()
+EngineResult CCopyThread::WriteDataFrame()
 {
     // The copy's own video chunk size is the frame size.
-    if (!WriteVideoChunk(frame_.data()))
-        return FALSE;
+    if (EngineResult written = WriteVideoChunk(frame_.data()); !written)
+        return written;
     referenceChunkSize_ = static_cast<DWORD>(g_dvEngine.geometry.frameSize);
     AddToGroup(referenceChunkSize_);
     dataFramesWritten_ = TRUE;
-    return TRUE;
+    return {};
 }
 
 void CCopyThread::AddToGroup(DWORD size)
@@ -394,13 +427,13 @@ DWORD CCopyThread::WriteReferenceList(const ReferenceRun& run)
     return clipFile.Write(list.data(), static_cast<DWORD>(list.size())) ? size + 8 : 0;
 }
 
-BOOL CCopyThread::KeepsDataFile(const std::string& path) const
+bool CCopyThread::KeepsDataFile(const std::string& path) const
 {
     // The files the source reads from, which this copy's records point into:
     // the source clip's, or those of every clip of the timeline.
     struct stat file {};
     if (stat(path.c_str(), &file) != 0)
-        return FALSE;
+        return false;
     const auto reads = [&](const CAVIThread& clip) {
         if (SameFile(file, clip.clipPath))
             return true;
@@ -412,8 +445,8 @@ BOOL CCopyThread::KeepsDataFile(const std::string& path) const
     if (timeline_) {
         for (DWORD i = 0; i < timeline_->GetClipPoolCount(); ++i)
             if (reads(*timeline_->GetPoolClip(i)))
-                return TRUE;
-        return FALSE;
+                return true;
+        return false;
     }
     return source_ && reads(*source_);
 }

@@ -362,6 +362,8 @@ TEST_F(CopyTest, WriteFailuresAreReportedAndWhatReachedTheDiskStaysPlayable)
         const auto reports = TakeReports();
         ASSERT_EQ(reports.size(), 1u) << c.space;
         EXPECT_EQ(reports[0].message, kWriteFailed);
+        EXPECT_EQ(reports[0].cause.code, ERROR_DISK_FULL);
+        EXPECT_EQ(reports[0].cause.path, path);
         EXPECT_EQ(reports[0].type & 0xF0, MB_ICONINFORMATION);
         if (c.frames == 0) {
             EXPECT_FALSE(FileExists(path));
@@ -377,19 +379,27 @@ TEST_F(CopyTest, WriteFailuresAreReportedAndWhatReachedTheDiskStaysPlayable)
 
 TEST_F(CopyTest, ACopyThatCannotBeginIsReported)
 {
+    ASSERT_EQ(mkdir(Folders().Path("folder.avi").c_str(), 0700), 0);
     struct Case {
         std::string from, to;
+        const char* message;
+        std::string named; // the file the cause names
     } cases[] = {
-        {Folders().Path("missing.avi"), Folders().Path("copy.avi")},
-        {source, Folders().Path("no/such/folder/copy.avi")},
+        {Folders().Path("missing.avi"), Folders().Path("copy.avi"), "The system cannot find the file specified.",
+         Folders().Path("missing.avi")},
+        {source, Folders().Path("no/such/folder/copy.avi"), "The system cannot find the file specified.",
+         Folders().Path("no/such/folder/copy.avi")},
+        {source, Folders().Path("folder.avi"), "Access is denied.", Folders().Path("folder.avi")},
     };
     for (const Case& c : cases) {
         CCopyThread copy;
         Copy(copy, kJobCopy, c.from, 0, 9, c.to);
         const auto reports = TakeReports();
-        ASSERT_EQ(reports.size(), 1u) << c.from;
-        EXPECT_EQ(reports[0].message, "The system cannot find the file specified.");
-        EXPECT_FALSE(FileExists(c.to));
+        ASSERT_EQ(reports.size(), 1u) << c.to;
+        EXPECT_EQ(reports[0].message, c.message) << c.to;
+        EXPECT_EQ(reports[0].cause.path, c.named);
+        struct stat st {};
+        EXPECT_TRUE(stat(c.to.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) << c.to << ": no copy was made";
     }
 }
 

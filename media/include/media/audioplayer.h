@@ -18,13 +18,13 @@ constexpr DWORD kDvAudioBufferBytes = 8000;
 UINT DvAudioOutOpen(DWORD_PTR callbackValue, LONG rate, WORD channels, WORD bits);
 void DvAudioOutClose();
 // Queues one frame's audio; the first frame queued with start set starts the
-// sound. FALSE when closed or every buffer is in the device (the frame is
+// sound. False when closed or every buffer is in the device (the frame is
 // dropped). A frame at another rate reopens the device at that rate.
-BOOL DvAudioOutQueueFrame(BOOL pal, const BYTE* frame, BOOL start);
+bool DvAudioOutQueueFrame(bool pal, const BYTE* frame, bool start);
 BYTE* DvAudioOutBuffer(int i);
 int DvAudioOutRestart();
 void DvAudioOutReset();
-BOOL DvAudioOutIsOpen();
+bool DvAudioOutIsOpen();
 DWORD DvAudioOutPlayedCount();
 DWORD DvAudioOutQueuedCount();
 void DvAudioOutCallback(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);

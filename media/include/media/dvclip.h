@@ -43,19 +43,19 @@ public:
     // ---- Writing (the capture and copy jobs drive these in this order) ----
 
     // Writes the header template at the clip file's position.
-    BOOL WriteAviHeader();
+    EngineResult WriteAviHeader();
     // Starts the data part at dataStart: empties the index, deletes old data
     // files of this name and, when the process-wide separate-capture flag is
     // set, opens data file 000 (a data file that cannot be opened, or a path
     // too long for a reference record, leaves the capture a plain one).
     void PrepareAviWrite(DWORD dataStart);
     // One frame: a "00db" chunk, or a reference record plus a raw chunk in
-    // the current data file. FALSE past the 2 GB limit, at a 1001st data file
-    // or on a write failure.
-    BOOL WriteVideoChunk(const BYTE* frame);
-    // One "01wb" chunk of interleaved 16-bit stereo; FALSE past 2 GB or on a
-    // write failure.
-    BOOL WriteAudioChunk(const void* samples, DWORD bytes);
+    // the current data file. Refused past the 2 GB limit or at a 1001st data
+    // file (ERROR_FILE_TOO_LARGE), else the cause of a write failure.
+    EngineResult WriteVideoChunk(const BYTE* frame);
+    // One "01wb" chunk of interleaved 16-bit stereo; refused past 2 GB
+    // (ERROR_FILE_TOO_LARGE), else the cause of a write failure.
+    EngineResult WriteAudioChunk(const void* samples, DWORD bytes);
     // Writes idx1 after the data; the position after it.
     DWORD WriteAviIndex();
     // After a capture stopped on a write failure (clip and data files
@@ -69,15 +69,15 @@ public:
     // Patches a copy of the header (2048 bytes) from this clip's state.
     void PatchAviHeader(BYTE* header, DWORD end) const;
     // Reopens the finished AVI, patches its header and cuts it at end.
-    BOOL FinishAviFile(DWORD end);
+    EngineResult FinishAviFile(DWORD end);
     // Deletes the data files 000, 001, ... up to the first that is missing.
     void DeleteDataFiles() const;
     // The path of data file n (the clip's extension replaced by "%03d").
     std::string DataFilePath(DWORD n) const;
 
     // The parallel WAVE file of the second stereo pair.
-    BOOL OpenCaptureWave();
-    BOOL AppendCaptureWave(const void* samples, DWORD bytes);
+    EngineResult OpenCaptureWave();
+    EngineResult AppendCaptureWave(const void* samples, DWORD bytes);
     void FinishCaptureWave();
 
     // ---- Reading ----
@@ -86,8 +86,11 @@ public:
     // success. A file that cannot be opened or is not a DV AVI of this form
     // is refused, reported and its cause returned.
     EngineResult ParseAviFile();
-    BOOL OpenReferenceSources();
-    BOOL ReadReferenceList(LONG& listIndex, LONG& frameCounter, DWORD chunkSize);
+    // The files a reference AVI's records or lists name, opened for reading:
+    // a source that cannot be opened is reported and its cause returned, a
+    // malformed record or list makes the clip unusable.
+    EngineResult OpenReferenceSources();
+    EngineResult ReadReferenceList(LONG& listIndex, LONG& frameCounter, DWORD chunkSize);
     void CloseReferenceSources();
     LONG FindReferenceSource(const std::string& path) const;
     void ResolveReferencePath(std::string& path) const;
@@ -211,7 +214,7 @@ protected:
     virtual BOOL FlushAudioChunk() { return TRUE; }
     // A data file that carries this clip's numbers but must stay: a copy's
     // source may read its frames from it.
-    virtual BOOL KeepsDataFile(const std::string&) const { return FALSE; }
+    virtual bool KeepsDataFile(const std::string&) const { return false; }
     // The size of frame n's video chunk: this file's video chunk size,
     // unless a writer mixes sizes (a reference copy).
     virtual DWORD VideoChunkSizeOf(LONG) const { return videoChunkSize; }
@@ -223,5 +226,7 @@ private:
     std::atomic<LONG> runAudioRate_{kNoAudioRun};
     // idx1 with its header for the first frames and audio chunks.
     std::vector<BYTE> BuildAviIndex(LONG frames, LONG audioChunks) const;
+    // Opens one source of a reference AVI; reports what keeps it closed.
+    EngineResult OpenReferenceSource(CNoBufferingFile& file, const std::string& path) const;
     void ClearIndex();
 };

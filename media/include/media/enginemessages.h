@@ -20,6 +20,7 @@ inline constexpr char kTextUnusableAvi[] = "このＡＶＩファイルは扱え
 inline constexpr char kTextNoReferenceSource[] = "参照元のファイルが見つかりません。";
 
 // Win32 error numbers the engine's files report besides those of wintypes.h.
+constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
 constexpr DWORD ERROR_WRITE_FAULT = 29;
 constexpr DWORD ERROR_READ_FAULT = 30;
 constexpr DWORD ERROR_GEN_FAILURE = 31;

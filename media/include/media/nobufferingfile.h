@@ -11,6 +11,7 @@
 // temporary files leaves files that a running program uses alone).
 #pragma once
 
+#include "media/enginemessages.h"
 #include "platform/wintypes.h"
 
 #include <string>
@@ -34,15 +35,17 @@ public:
     CNoBufferingFile(const CNoBufferingFile&) = delete;
     CNoBufferingFile& operator=(const CNoBufferingFile&) = delete;
 
-    // FALSE with the last error set when the window cannot be allocated or
-    // the file cannot be opened (or another opener holds it).
-    BOOL Open(const std::string& name, UINT mode);
+    // The cause, concerning name, when the window cannot be allocated or the
+    // file cannot be opened (or another opener holds it); the thread's last
+    // error is set to it too, for callers that report it later.
+    EngineResult Open(const std::string& name, UINT mode);
     // Bytes delivered, fewer than asked only at the end of the file.
     DWORD Read(void* buffer, DWORD count);
-    BOOL Write(const void* buffer, DWORD count);
+    // The cause of a failed block write (the last error set to it too).
+    EngineResult Write(const void* buffer, DWORD count);
     // One system write of the whole buffer, retried on errors other than a
     // full disk; after 101 failed attempts the error is shown.
-    BOOL WriteDirect(const void* buffer, DWORD count);
+    EngineResult WriteDirect(const void* buffer, DWORD count);
     // origin 0 from the start, 1 from the position; 2 (the end) is not
     // supported. The new position, or kSeekFailed.
     DWORD Seek(LONGLONG offset, UINT origin);
@@ -50,16 +53,17 @@ public:
     // A write-mode file's partly filled window is written out, rounded up to
     // a whole block: the caller truncates the file to its data afterwards.
     void Close();
-    void CloseAndRelease(BOOL releaseWindow);
+    void CloseAndRelease(bool releaseWindow);
 
-    BOOL IsOpen() const { return handle_ >= 0; }
+    bool IsOpen() const { return handle_ >= 0; }
     DWORD GetAccess() const { return access_; }
     const std::string& GetFileName() const { return name_; }
 
     static void CopyBytes(void* destination, const void* source, DWORD count);
 
 private:
-    BOOL Refill(DWORD fileOffset);
+    // False at the end of the file, or with the last error set on a read error.
+    bool Refill(DWORD fileOffset);
 
     int handle_ = -1;
     BYTE* window_ = nullptr;
@@ -80,4 +84,4 @@ void SimulateDiskSpace(LONGLONG bytes);
 
 // Length of a file in bytes, -1 when it does not exist.
 LONGLONG GetFileLength(const std::string& path);
-BOOL FileExists(const std::string& path);
+bool FileExists(const std::string& path);

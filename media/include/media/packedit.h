@@ -9,9 +9,9 @@
 
 #include <string>
 
-BOOL IsFrameWide(const BYTE* frame);
+bool IsFrameWide(const BYTE* frame);
 // The newest complete frame the board monitors.
-BOOL IsLiveFrameWide();
+bool IsLiveFrameWide();
 void MarkFrameWide(BYTE* frame);
 
 // The pause field mode from adjustment 261 into the engine's globals.

@@ -7,13 +7,15 @@
 // skipped.
 #pragma once
 
+#include "media/enginemessages.h"
 #include "platform/wintypes.h"
 
 #include <string>
 
-// A new, empty file with room beside it for frames DV frames; FALSE (after
-// one clean-up and the engine's message) when no folder has room.
-BOOL MakeTempFileName(std::string& nameOut, LONG frames);
+// A new, empty file with room beside it for frames DV frames. When no
+// folder has room (after one clean-up) or the file cannot be created, the
+// cause, which has been reported.
+EngineResult MakeTempFileName(std::string& nameOut, LONG frames);
 // Deletes "Kova*.<extension>" in a folder, except files a running program
 // holds open.
 void DeleteTempFilesIn(const std::string& folder, const std::string& extension);

@@ -21,6 +21,6 @@ WaveFormat ReadWaveFormat(const BYTE* bytes);
 bool IsPcm16(const WaveFormat& format);
 
 // Reads a WAVE file's format and where its data lies (the data size cut to
-// what the file holds). FALSE for anything that is not a 16-bit PCM mono or
-// stereo WAVE file.
-BOOL ParseWaveHeader(CNoBufferingFile& file, WaveFormat& format, DWORD& dataStart, DWORD& dataSize);
+// what the file holds). ERROR_INVALID_DATA for anything that is not a 16-bit
+// PCM mono or stereo WAVE file.
+EngineResult ParseWaveHeader(CNoBufferingFile& file, WaveFormat& format, DWORD& dataStart, DWORD& dataSize);

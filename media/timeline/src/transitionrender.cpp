@@ -194,7 +194,7 @@ BOOL CMltAvi::FinishRenderFile()
     CNoBufferingFile* file = std::exchange(effectRender.file, nullptr);
     const std::string name = file->GetFileName();
     file->Close();
-    return file->Open(name, CNoBufferingFile::modeRead);
+    return file->Open(name, CNoBufferingFile::modeRead).Ok();
 }
 
 // ---- Steps both renderers take ----

@@ -44,7 +44,7 @@ public:
     static ULONGLONG ReadTimeStampCounter();
 
 protected:
-    BOOL KeepsDataFile(const std::string& path) const override;
+    bool KeepsDataFile(const std::string& path) const override;
     DWORD VideoChunkSizeOf(LONG n) const override;
     // A copy writes its frames into the one file, with their audio, whatever
     // the program set for captures.
@@ -65,18 +65,23 @@ private:
     void RunCopy();
     // The timeline's frames in..out, as a play makes them.
     void CopyTimelineRange();
-    // The destination created and the copy's header and audio written;
-    // FALSE (the system's text shown) when it cannot be created.
-    BOOL BeginCopyFile();
+    // The destination created and the copy's header and audio written
+    // (a failed header write ends the copy when it starts); the cause when
+    // the destination cannot be created.
+    EngineResult BeginCopyFile();
     // in..out: read(frame) fills the frame buffer, write(frame) puts it
     // into the copy; then the file is finished.
-    void CopyFrames(const std::function<BOOL(LONG)>& read, const std::function<BOOL(LONG)>& write,
+    void CopyFrames(const std::function<BOOL(LONG)>& read, const std::function<EngineResult(LONG)>& write,
                     const std::string& unreadablePath);
+    // write(at) and the frame's audio; the cause of a failed write.
+    EngineResult WriteCopyFrame(LONG at, const std::function<EngineResult(LONG)>& write);
+    // "The file could not be written", as users know it; the report carries the cause.
+    void ReportWriteFailure() const;
     // The frame just read, as a reference record pointing at where it lies
     // (or as data when its path does not fit a record).
-    BOOL WriteFrameReference(const std::string& path, DWORD offset, DWORD frameIndex);
-    BOOL WriteReferenceChunk(const BYTE* record, DWORD size);
-    BOOL WriteDataFrame();
+    EngineResult WriteFrameReference(const std::string& path, DWORD offset, DWORD frameIndex);
+    EngineResult WriteReferenceChunk(const BYTE* record, DWORD size);
+    EngineResult WriteDataFrame();
     void AddToGroup(DWORD size);
     // After the index: one list per run; the bytes written, 0 on failure.
     DWORD WriteReferenceList(const ReferenceRun& run);
@@ -99,6 +104,7 @@ private:
     std::vector<ChunkGroup> groups_;
     std::vector<ReferenceRun> runs_;
     BOOL dataFramesWritten_ = FALSE; // frames written as data: no lists
+    EngineResult writeCause_;        // why writeFailed was set
     // Where VideoChunkSizeOf last found a frame: the index asks in order.
     mutable std::size_t groupCursor_ = 0;
     mutable LONG groupCursorStart_ = 0;
