@@ -115,16 +115,16 @@ BOOL CAVIThread::RingCapture::TakeFrame(BOOL skip)
 {
     CAVIThread& t = job_;
     const DWORD n = t.ringFramesDone;
-    if (skip) {
+    const BYTE* frame = skip ? nullptr : EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
+    const Admit admit = skip ? Admit::PassOver : frame && medium_.admit ? medium_.admit(frame) : Admit::Write;
+    if (admit != Admit::Write)
         ++t.skippedFrames;
-    } else {
-        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
-        if (!frame || !medium_.write(frame)) {
-            t.ringFramesDone = n + 1;
-            return FALSE;
-        }
-    }
+    if (admit == Admit::GiveUp)
+        t.normalEnd = TRUE;
+    const BOOL taken = admit == Admit::PassOver || (admit == Admit::Write && frame && medium_.write(frame));
     t.ringFramesDone = n + 1;
+    if (!taken)
+        return FALSE;
     EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
     return TRUE;
 }

@@ -12,6 +12,10 @@
 
 class CAVIThread::RingCapture {
 public:
+    // What becomes of a frame taken: written, passed over as a skipped
+    // frame, or given up on, which ends the capture normally.
+    enum class Admit { Write, PassOver, GiveUp };
+
     // What a capture's medium does with the ring.
     struct Medium {
         // Frames the writer may fall behind the board: kMaxCaptureLag, or
@@ -31,6 +35,10 @@ public:
         std::function<BOOL()> flush;
         // The deck stopped, and the wait until it says so.
         std::function<BOOL()> stopDeck;
+        // Whether a frame the pause does not skip is written: a capture that
+        // waits for a tape position passes the frames before it over and
+        // gives up when it waited too long. Unset: every one is written.
+        std::function<Admit(const BYTE* frame)> admit = {};
     };
 
     RingCapture(CAVIThread& job, Medium medium) : job_(job), medium_(std::move(medium)) {}
@@ -48,8 +56,9 @@ private:
     // The frames of one range, from its in frame on; an out point of -2 has
     // no end of its own: the range runs until stopped.
     void CaptureRange(DWORD in, DWORD out);
-    // The next ring slot skipped or written, and handed back to the board;
-    // FALSE when the medium refused it (the slot counts as taken).
+    // The next ring slot skipped, passed over or written, and handed back to
+    // the board; FALSE when the medium refused it or gave up (the slot counts
+    // as taken).
     BOOL TakeFrame(BOOL skip);
     // The frames written shown; TRUE once they reach the frame limit.
     BOOL CountFrame();

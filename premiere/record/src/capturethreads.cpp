@@ -2,9 +2,9 @@
 
 #include "media/devicelink.h"
 #include "media/dvglobals.h"
+#include "media/ringcapture.h"
 #include "media/timecode.h"
 
-#include <algorithm>
 #include <unistd.h>
 
 StartPositionGate::Verdict StartPositionGate::Check(const BYTE* frame)
@@ -38,64 +38,28 @@ void CaptureThread<Engine>::RunCaptureJob()
 }
 
 template <class Engine>
-bool CaptureThread<Engine>::PollBoard(StartPositionGate& gate)
+void CaptureThread<Engine>::CaptureRing(DWORD startSeconds, std::function<BOOL()> flush, bool flushEnds)
 {
-    this->stopRequest = FALSE;
-    this->overflow = FALSE;
-    DWORD lastBoard = 0;
-    while (this->jobState == kStateCapturing) {
-        if (!this->PollCaptureBoard(lastBoard, kMaxCaptureLag)) {
-            if (this->overflow) {
-                ThreadResult = kCaptureEnded;
-                this->Stop();
-            }
-            return false;
-        }
-        if (this->ringFramesDone >= this->boardFrame) {
-            this->JobWait();
-            continue;
-        }
-        const DWORD n = this->ringFramesDone;
-        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
-        const auto verdict = frame ? gate.Check(frame) : StartPositionGate::Verdict::PassOver;
-        if (verdict == StartPositionGate::Verdict::TimedOut) {
-            ThreadResult = kCaptureNoStartFrame;
-            this->Stop();
-            return true;
-        }
-        if (verdict == StartPositionGate::Verdict::Write && !WriteFrame(frame)) {
-            this->Stop();
-            ThreadResult = kCaptureEnded;
-            this->writeFailed = TRUE;
-            return false;
-        }
-        this->ringFramesDone = n + 1;
-        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
-        const DWORD written = this->ringFramesDone - gate.PassedOver();
-        this->displayFrame = static_cast<LONG>(written);
-        if (written >= this->frameLimit) {
-            ThreadResult = kCaptureEnded;
-            this->Stop();
-            return true;
-        }
-    }
-    return false;
-}
-
-template <class Engine>
-BOOL CaptureThread<Engine>::DrainRing(StartPositionGate& gate, bool markFinal)
-{
-    for (DWORD waiting = std::min(this->ringFrames, this->boardFrame - this->ringFramesDone); waiting > 0; --waiting) {
-        const DWORD n = this->ringFramesDone;
-        if (markFinal && waiting == 1)
-            this->rateChanged = TRUE;
-        const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(n);
-        if (!frame || (gate.Check(frame) == StartPositionGate::Verdict::Write && !WriteFrame(frame)))
-            return FALSE;
-        this->ringFramesDone = n + 1;
-        EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
-    }
-    return TRUE;
+    using Ring = CAVIThread::RingCapture;
+    StartPositionGate gate(StartTapePosition, startSeconds * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond));
+    BOOL flushed = TRUE;
+    Ring(*this, {kMaxCaptureLag, FALSE, FALSE, FALSE, [this](const BYTE* frame) { return WriteFrame(frame); },
+                 [&] { return flushed = flush(); }, {},
+                 [this, &gate](const BYTE* frame) {
+                     switch (gate.Check(frame)) {
+                     case StartPositionGate::Verdict::Write: return Ring::Admit::Write;
+                     case StartPositionGate::Verdict::PassOver: return Ring::Admit::PassOver;
+                     case StartPositionGate::Verdict::TimedOut: break;
+                     }
+                     ThreadResult = kCaptureNoStartFrame;
+                     return Ring::Admit::GiveUp;
+                 }})
+        .CaptureBoard();
+    // A frame that could not be written ends the capture with 10; a failed
+    // flush only where the thread says so.
+    const bool failed = this->writeFailed && (flushed || flushEnds);
+    if (ThreadResult == kCaptureRunning && (this->normalEnd || this->overflow || failed))
+        ThreadResult = kCaptureEnded;
 }
 
 template class CaptureThread<CAVIThread>;
@@ -123,19 +87,7 @@ void CVidThread::CaptureLoop()
         return;
     }
 
-    StartPositionGate gate(StartTapePosition, 60 * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond));
-    const bool endedEarly = PollBoard(gate); // by the frame limit or the start position's time-out
-    DispatchPendingMessages();
-
-    if (!writeFailed) {
-        if (!endedEarly && !DrainRing(gate, true)) {
-            ThreadResult = kCaptureEnded;
-            writeFailed = TRUE;
-        }
-        if (!writeFailed && !FlushCapturedAudio())
-            writeFailed = TRUE;
-    }
-    ringFramesDone = ringFramesDone - gate.PassedOver();
+    CaptureRing(60, [this] { return FlushCapturedAudio(); }, false);
     frameCount = static_cast<LONG>(frameOffsets.size());
     FinishCapture();
 }
@@ -160,16 +112,8 @@ void CAudThread::CaptureLoop()
         return;
     }
 
-    StartPositionGate gate(StartTapePosition, 20 * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond));
-    const bool endedEarly = PollBoard(gate);
-    DispatchPendingMessages();
-
     // The second being gathered belongs to the recording whatever ended it,
     // the frame limit too; only a failed write leaves the file as written.
-    if (!writeFailed && ((!endedEarly && !DrainRing(gate, false)) || !FlushWaveAudio())) {
-        ThreadResult = kCaptureEnded;
-        writeFailed = TRUE;
-    }
-    ringFramesDone = ringFramesDone - gate.PassedOver();
+    CaptureRing(20, [this] { return FlushWaveAudio(); }, true);
     FinishWaveCapture();
 }

@@ -10,6 +10,7 @@
 #include "media/sndthread.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 // ThreadResult values.
@@ -35,7 +36,6 @@ public:
     StartPositionGate(LONG start, DWORD limit) : start_(start), limit_(limit), open_(start == -1) {}
     enum class Verdict { Write, PassOver, TimedOut };
     Verdict Check(const BYTE* frame);
-    DWORD PassedOver() const { return passedOver_; }
 
 private:
     LONG start_;
@@ -44,8 +44,9 @@ private:
     DWORD passedOver_ = 0;
 };
 
-// What both threads share: the job's start, the loop that polls the board
-// and the drain of the ring after a stop, around their own per-frame step.
+// What both threads share: the job's start, and the engine's loop over the
+// board's ring through the start position's gate around their own per-frame
+// step.
 template <class Engine>
 class CaptureThread : public Engine, public CaptureThreadState {
 public:
@@ -60,14 +61,13 @@ protected:
     // One frame at or past the start position; FALSE when it could not be
     // written.
     virtual BOOL WriteFrame(const BYTE* frame) = 0;
-    // Takes the board's frames through the gate until the loop state ends
-    // (stop, lost device, lag overflow, write failure, frame limit or the
-    // start position's time-out); true when the frame limit or the
-    // time-out ended it.
-    bool PollBoard(StartPositionGate& gate);
-    // The frames still in the ring after a stop, the last one marked as
-    // the final frame when markFinal; FALSE on a write failure.
-    BOOL DrainRing(StartPositionGate& gate, bool markFinal);
+    // The board's frames through a gate that gives up after startSeconds
+    // until the capture ends (stop, lost device, lag overflow, write
+    // failure, frame limit or the gate's time-out), then what the ring
+    // still holds unless the limit or the time-out ended it, then flush.
+    // ThreadResult tells the end: 4 for the time-out; 10 for the limit, the
+    // overflow, a failed write and, when flushEnds, a failed flush.
+    void CaptureRing(DWORD startSeconds, std::function<BOOL()> flush, bool flushEnds);
 };
 
 class CVidThread : public CaptureThread<CAVIThread> {

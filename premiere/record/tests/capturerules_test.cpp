@@ -3,7 +3,9 @@
 // and count toward neither the file nor the frame limit, a position never
 // reached ends the capture with 4, and a writer that falls more than 28
 // frames behind ends it with 10. The audio-only thread's WAVE holds the
-// samples ffmpeg decodes from the tape's frames, from the cued one on.
+// samples ffmpeg decodes from the tape's frames, from the cued one on. A
+// stop, even one asked for as the capture starts, ends it with 0 and the
+// frames the ring still holds in the file.
 #include "capturethreads.h"
 
 #include "avitest.h"
@@ -28,6 +30,9 @@ struct FakeRing {
     std::atomic<DWORD> captured{0};
     DWORD lead = 1; // frames the board is ahead of each read of its count
     std::atomic<DWORD> released{0};
+    // The host's stop, asked for as the frame before `stopAt` is handed back.
+    CAVIThread* stopped = nullptr;
+    DWORD stopAt = 0;
 };
 FakeRing* g_ring = nullptr;
 
@@ -52,7 +57,11 @@ protected:
             return g_ring->captured = g_ring->released + g_ring->lead;
         };
         link.KdvGetCapturedFrameAddr = [](DWORD n) -> BYTE* { return g_ring->tape[n % g_ring->tape.size()].data(); };
-        link.KdvSetCapturedFrame = [](DWORD n) { g_ring->released = n; };
+        link.KdvSetCapturedFrame = [](DWORD n) {
+            g_ring->released = n;
+            if (g_ring->stopped && n == g_ring->stopAt)
+                g_ring->stopped->RequestStop();
+        };
         SetEngineDeviceLink(link);
     }
     void TearDown() override
@@ -177,6 +186,69 @@ TEST_F(CaptureRulesTest, AWriterFarBehindTheBoardEndsTheCapture)
         const bool written = clip.Open(path, TRUE) && clip.GetFrameCount() == 40;
         EXPECT_EQ(written, c.lead <= kMaxCaptureLag); // a lag overflow ends before the limit
     }
+}
+
+// The host stops the capture after `stopAt` frames were handed back: the
+// board had counted lead - 1 more, which the ring still holds and the file
+// gets, each through the start position's gate.
+TEST_F(CaptureRulesTest, AStoppedCaptureTakesWhatTheRingStillHolds)
+{
+    struct Case {
+        const char* name;
+        LONG start;
+        DWORD stopAt;
+        LONG first; // tape position of the file's first frame, -1 no file
+        LONG frames;
+    };
+    const Case cases[] = {
+        {"from the first frame", -1, 20, 0, 25},
+        {"from the cued position", 50, 60, 50, 15},
+        {"cued position in what the ring holds", 62, 60, 62, 3},
+        {"never reached", 5000, 20, -1, 0},
+    };
+    EngineDeviceLink link = GetEngineDeviceLink();
+    link.GetDmaBufferLength = []() -> DWORD { return 32 * 120000; };
+    SetEngineDeviceLink(link);
+    ring.lead = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ring.released = 0;
+        CVidThread thread;
+        ring.stopped = &thread;
+        ring.stopAt = c.stopAt;
+        thread.StartTapePosition = c.start;
+        const std::string path = Folders().Path(std::string(c.name) + ".avi");
+        EXPECT_EQ(Capture(thread, path), kCaptureRunning);
+        ring.stopped = nullptr;
+        CAVIThread clip;
+        if (c.first == -1) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+            continue;
+        }
+        ASSERT_TRUE(clip.Open(path, TRUE));
+        ASSERT_EQ(clip.GetFrameCount(), c.frames);
+        Frame frame(120000);
+        for (LONG n = 0; n < c.frames; ++n) {
+            ASSERT_TRUE(clip.ReadRawFrame(n, frame.data()));
+            EXPECT_TRUE(frame == ring.tape[static_cast<std::size_t>(c.first + n)]) << "frame " << n;
+        }
+    }
+}
+
+// A stop the host asks for before the worker took its first frame still
+// ends the capture: nothing is written, and the result is 0.
+TEST_F(CaptureRulesTest, AStopAskedForAsTheCaptureStartsEndsIt)
+{
+    const std::string path = Folders().Path("stopped.avi");
+    CVidThread thread;
+    ASSERT_TRUE(thread.StartCapture(kJobCapture, path));
+    thread.RequestStop();
+    const bool ended = kova::test::WaitUntil([&] { return !thread.IsBusy(); }, 60s);
+    if (!ended)
+        thread.RequestStop(); // the thread is joined when it goes
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(thread.ThreadResult, kCaptureRunning);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 } // namespace
