@@ -43,8 +43,10 @@ void TimerTick(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
             timeKillEvent(id);
         return;
     }
+    // A tick still waiting stands for this one: a program that falls
+    // behind would otherwise meet its user's commands seconds late.
     if (g_timer.enabled.load() && window != 0)
-        PostMessage(window, WM_COMMAND, kKovaTimerNotify, 0);
+        PostMessageOnce(window, WM_COMMAND, kKovaTimerNotify, 0);
 }
 
 void KillProcessTimer()

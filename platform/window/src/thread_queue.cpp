@@ -30,6 +30,21 @@ bool ThreadQueue::Post(const MSG& msg)
     return true;
 }
 
+bool ThreadQueue::PostOnce(const MSG& msg)
+{
+    std::unique_lock lock(mutex_);
+    if (closed_)
+        return false;
+    const auto same = [&msg](const MSG& m) {
+        return m.hwnd == msg.hwnd && m.message == msg.message && m.wParam == msg.wParam && m.lParam == msg.lParam;
+    };
+    if (std::find_if(posted_.begin(), posted_.end(), same) != posted_.end())
+        return true;
+    posted_.push_back(msg);
+    Changed(lock);
+    return true;
+}
+
 bool ThreadQueue::PushSent(SentItem item)
 {
     std::unique_lock lock(mutex_);

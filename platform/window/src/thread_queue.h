@@ -50,6 +50,8 @@ class ThreadQueue {
 public:
     // False once the thread has ended.
     bool Post(const MSG& msg);
+    // As Post, but true without queuing while the same message waits.
+    bool PostOnce(const MSG& msg);
     bool PushSent(SentItem item);
     void SetQuit(int exit_code);
     void FireTimer(HWND hwnd, UINT_PTR id);

@@ -371,6 +371,14 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         [&msg](Messenger& messenger, const WindowOwner& owner) { return messenger.Post(owner, msg); });
 }
 
+BOOL PostMessageOnce(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg{hwnd, message, wParam, lParam};
+    return Deliver(
+        hwnd, [&msg](ThreadQueue& queue) { return queue.PostOnce(msg); },
+        [&msg](Messenger& messenger, const WindowOwner& owner) { return messenger.Post(owner, msg); });
+}
+
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;

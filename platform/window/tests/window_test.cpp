@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -142,6 +143,27 @@ TEST(Window, MessagePostedByAWorkerRunsOnTheWindowsThread)
         std::this_thread::yield();
     EXPECT_EQ(got, 0x7FFF);
     EXPECT_EQ(ran_on, target.id());
+}
+
+TEST(Window, PostMessageOnceQueuesNoSecondCopyOfAWaitingMessage)
+{
+    HWND hwnd = RegisterWindow("KovaTestOnce", "", [](HWND, UINT, WPARAM, LPARAM) { return LRESULT{0}; });
+    auto waiting = [hwnd] {
+        std::vector<WPARAM> taken;
+        MSG msg{};
+        while (PeekMessage(&msg, hwnd, 0, 0, PM_REMOVE))
+            taken.push_back(msg.wParam);
+        return taken;
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(PostMessageOnce(hwnd, WM_COMMAND, 0x7FFF, 0));
+    EXPECT_TRUE(PostMessageOnce(hwnd, WM_COMMAND, 0x7FFE, 0));
+    EXPECT_TRUE(PostMessage(hwnd, WM_COMMAND, 0x7FFE, 0));
+    EXPECT_EQ(waiting(), (std::vector<WPARAM>{0x7FFF, 0x7FFE, 0x7FFE}));
+    // Once taken, the message is queued again.
+    EXPECT_TRUE(PostMessageOnce(hwnd, WM_COMMAND, 0x7FFF, 0));
+    EXPECT_EQ(waiting(), (std::vector<WPARAM>{0x7FFF}));
+    DestroyWindow(hwnd);
 }
 
 TEST(Window, SendMessageRunsOnTheWindowsThreadAndReturnsTheResult)

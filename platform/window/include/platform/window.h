@@ -72,6 +72,10 @@ HWND SetActiveWindow(HWND hwnd);
 // set) when the window does not exist or its process is gone or does not
 // take the message within a few seconds.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// As PostMessage, but a message the same as one still waiting for a window of
+// this process is not queued again (TRUE): a periodic notification then
+// never piles up behind a thread that falls behind, as a timer's never does.
+BOOL PostMessageOnce(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs the window procedure on the window's thread and returns its result.
 // While it waits, the calling thread still runs messages sent to its own
 // windows. 0 (last error set) when the window does not exist or its process
