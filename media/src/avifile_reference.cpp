@@ -6,8 +6,17 @@
 
 #include "media/enginemessages.h"
 #include "media/riff.h"
+#include "platform/lasterror.h"
 
 namespace {
+
+// A read that delivered less than asked, the last error cleared before it:
+// the system's error when the read failed, else the file ends too early.
+EngineResult ShortRead(const CNoBufferingFile& file)
+{
+    const DWORD code = GetLastError();
+    return {code != ERROR_SUCCESS ? code : ERROR_HANDLE_EOF, file.GetFileName(), {}};
+}
 
 constexpr WORD kNoSource = 0xFFFF;
 constexpr DWORD kRecordHeader = 16;
@@ -177,24 +186,30 @@ EngineResult DvClip::ReadReferenceList(LONG& listIndex, LONG& frameCounter, DWOR
     return consistent ? EngineResult{} : unusable;
 }
 
-BOOL DvClip::ReadFramePart(LONG n, DWORD offset, DWORD length, BYTE* buffer)
+EngineResult DvClip::ReadFramePart(LONG n, DWORD offset, DWORD length, BYTE* buffer)
 {
     const DWORD frameSize = g_dvEngine.geometry.frameSize;
     // A still counts every frame number as its one frame but indexes none.
     if (n < 0 || n >= frameCount || static_cast<std::size_t>(n) >= frameOffsets.size() || offset > frameSize ||
         length > frameSize - offset)
-        return FALSE;
+        return {ERROR_INVALID_PARAMETER, clipPath, {}};
     CNoBufferingFile* source = GetFrameSource(n);
     CNoBufferingFile& file = source ? *source : clipFile;
+    const std::string& path = file.GetFileName();
     BYTE header[8];
-    if (file.Seek(frameOffsets[n], 0) == CNoBufferingFile::kSeekFailed || file.Read(header, 8) != 8)
-        return FALSE;
+    if (file.Seek(frameOffsets[n], 0) == CNoBufferingFile::kSeekFailed)
+        return LastErrorResult(path);
+    SetLastError(ERROR_SUCCESS);
+    if (file.Read(header, 8) != 8)
+        return ShortRead(file);
     // Only a whole frame chunk is a frame, wherever it lies.
     if (StreamKind(GetDword(header)) != 'd' || GetDword(header + 4) != frameSize)
-        return FALSE;
+        return UnusableFile(path, kTextUnusableAvi);
     if (offset != 0 && file.Seek(offset, 1) == CNoBufferingFile::kSeekFailed)
-        return FALSE;
-    return file.Read(buffer, length) == length;
+        return LastErrorResult(path);
+    if (file.Read(buffer, length) != length)
+        return ShortRead(file);
+    return {};
 }
 
-BOOL DvClip::ReadRawFrame(LONG n, BYTE* buffer) { return ReadFramePart(n, 0, g_dvEngine.geometry.frameSize, buffer); }
+BOOL DvClip::ReadRawFrame(LONG n, BYTE* buffer) { return ReadFramePart(n, 0, g_dvEngine.geometry.frameSize, buffer).Ok(); }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +156,43 @@ TEST_F(AviFileTest, AMovedReferenceClipFindsItsDataFilesBesideIt)
     EXPECT_EQ(reports[0].message, "参照元のファイルが見つかりません。\n\n" + Folders().Path("moved/clip.001"));
     EXPECT_EQ(reports[1].message, "このＡＶＩファイルは扱えません。\n\n" + reader.clipPath);
     EXPECT_FALSE(reader.clipFile.IsOpen());
+}
+
+TEST_F(AviFileTest, AFrameThatCannotBeReadSaysWhyAndWhere)
+{
+    std::vector<Frame> frames = TapeFrames(false, 1);
+    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
+    DvClip clip;
+    clip.clipPath = Folders().Path("clip.avi");
+    ASSERT_NE(WriteClip(clip, frames, 12), 0u);
+    DvClip reader;
+    reader.clipPath = clip.clipPath;
+    ASSERT_TRUE(reader.ParseAviFile());
+    // Spoilt under the open clip: data file 001 ends inside its second
+    // frame (13), and the first chunk of data file 002 (frame 24) is no frame.
+    const DWORD chunk = 8 + g_dvEngine.geometry.frameSize;
+    ASSERT_EQ(truncate(Folders().Path("clip.001").c_str(), chunk + chunk / 2), 0);
+    std::fstream(Folders().Path("clip.002"), std::ios::binary | std::ios::in | std::ios::out).write("XXXX", 4);
+
+    struct Case {
+        LONG frame;
+        DWORD code;
+        std::string path;
+    } cases[] = {
+        {12, ERROR_SUCCESS, Folders().Path("clip.001")},
+        {13, ERROR_HANDLE_EOF, Folders().Path("clip.001")},
+        {24, ERROR_INVALID_DATA, Folders().Path("clip.002")},
+        {30, ERROR_INVALID_PARAMETER, clip.clipPath},
+        {-1, ERROR_INVALID_PARAMETER, clip.clipPath},
+    };
+    Frame got(g_dvEngine.geometry.frameSize);
+    for (const Case& c : cases) {
+        const EngineResult read = reader.ReadFramePart(c.frame, 0, g_dvEngine.geometry.frameSize, got.data());
+        EXPECT_EQ(read.code, c.code) << c.frame;
+        if (!read)
+            EXPECT_EQ(read.path, c.path) << c.frame;
+    }
+    EXPECT_TRUE(TakeReports().empty());
 }
 
 TEST_F(AviFileTest, AReferenceClipNamesExactlyItsDataFiles)
