@@ -215,8 +215,9 @@ protected:
     static constexpr LONG kNoAudioRun = -1;
     void SetRunAudioRate(LONG rate) { runAudioRate_ = rate; }
     // A capture flushes its buffered second here when the recorded rate
-    // changes; a clip that is not capturing holds nothing to flush.
-    virtual BOOL FlushAudioChunk() { return TRUE; }
+    // changes, and says why it could not be written; a clip that is not
+    // capturing holds nothing to flush.
+    virtual EngineResult FlushAudioChunk() { return {}; }
     // A data file that carries this clip's numbers but must stay: a copy's
     // source may read its frames from it.
     virtual bool KeepsDataFile(const std::string&) const { return false; }
