@@ -62,28 +62,29 @@ void CSNDThread::UpdateStatusText()
         statusText += " + SC";
 }
 
-BOOL CSNDThread::OpenWave(const std::string& path)
+EngineResult CSNDThread::OpenWave(const std::string& path)
 {
     if (!path.empty() && (path.size() < 5 || strcasecmp(path.c_str() + path.size() - 3, "wav") != 0)) {
-        ReportFileFailure(owner, UnusableFile(path, "ＷＡＶＥファイルではありません。"));
-        return FALSE;
+        const EngineResult notWave = UnusableFile(path, "ＷＡＶＥファイルではありません。");
+        ReportFileFailure(owner, notWave);
+        return notWave;
     }
     waveFile.Close();
     wavePath = clipPath = path;
     currentFrame = 0;
     frameCount = 0;
     if (path.empty())
-        return TRUE;
+        return {};
     if (!FileExists(path))
-        return FALSE;
+        return {ERROR_FILE_NOT_FOUND, path, {}};
     return ParseWaveFile();
 }
 
-BOOL CSNDThread::ParseWaveFile()
+EngineResult CSNDThread::ParseWaveFile()
 {
-    if (!waveFile.Open(wavePath, CNoBufferingFile::modeRead)) {
-        ReportFailure(owner, LastErrorResult(wavePath));
-        return FALSE;
+    if (EngineResult opened = waveFile.Open(wavePath, CNoBufferingFile::modeRead); !opened) {
+        ReportFailure(owner, opened);
+        return opened;
     }
     WaveFormat format;
     DWORD start = 0, size = 0;
@@ -92,8 +93,9 @@ BOOL CSNDThread::ParseWaveFile()
     if (!ParseWaveHeader(waveFile, format, start, size) || format.channels != 2 ||
         !IsStandardRate(format.samplesPerSec) || format.bitsPerSample != 16) {
         waveFile.Close();
-        ReportFileFailure(owner, UnusableFile(wavePath, "このＷＡＶＥファイルは扱えません。"));
-        return FALSE;
+        const EngineResult unusable = UnusableFile(wavePath, "このＷＡＶＥファイルは扱えません。");
+        ReportFileFailure(owner, unusable);
+        return unusable;
     }
     waveFormat = format;
     waveDataStart = start;
@@ -106,7 +108,7 @@ BOOL CSNDThread::ParseWaveFile()
     frameCount = FrameCountOfWave();
     if (currentFrame >= frameCount - 1)
         currentFrame = 0;
-    return TRUE;
+    return {};
 }
 
 LONG CSNDThread::FrameCountOfWave() const

@@ -85,19 +85,22 @@ TEST_F(SndThreadTest, NamesThatOpenAndNamesThatAreRefused)
     const std::string wav = Wave("upper.WAV", {}, 4800);
     struct Case {
         std::string path;
-        BOOL opens;
+        DWORD code;
         const char* message; // null: none
     } cases[] = {
-        {wav, TRUE, nullptr},
-        {"", TRUE, nullptr},
-        {Folders().Path("missing.wav"), FALSE, nullptr},
-        {Folders().Path("clip.wave"), FALSE, "ＷＡＶＥファイルではありません。"},
-        {".wav", FALSE, "ＷＡＶＥファイルではありません。"},
+        {wav, ERROR_SUCCESS, nullptr},
+        {"", ERROR_SUCCESS, nullptr},
+        {Folders().Path("missing.wav"), ERROR_FILE_NOT_FOUND, nullptr},
+        {Folders().Path("clip.wave"), ERROR_INVALID_DATA, "ＷＡＶＥファイルではありません。"},
+        {".wav", ERROR_INVALID_DATA, "ＷＡＶＥファイルではありません。"},
     };
     for (const Case& c : cases) {
         CSNDThread clip;
-        EXPECT_EQ(clip.OpenWave(c.path), c.opens) << c.path;
-        EXPECT_EQ(clip.IsWaveOpen(), c.opens && !c.path.empty()) << c.path;
+        const EngineResult opened = clip.OpenWave(c.path);
+        EXPECT_EQ(opened.code, c.code) << c.path;
+        if (!opened)
+            EXPECT_EQ(opened.path, c.path);
+        EXPECT_EQ(clip.IsWaveOpen(), opened && !c.path.empty()) << c.path;
         const auto reports = TakeReports();
         if (!c.message) {
             EXPECT_TRUE(reports.empty()) << c.path;
@@ -114,7 +117,9 @@ TEST_F(SndThreadTest, FilesItCannotPlayAreRefused)
     for (const WaveSpec& spec : refused) {
         const std::string path = Wave("refused.wav", spec, 4800);
         CSNDThread clip;
-        EXPECT_FALSE(clip.OpenWave(path)) << spec.channels << " " << spec.rate << " " << spec.bits;
+        const EngineResult opened = clip.OpenWave(path);
+        EXPECT_EQ(opened.code, ERROR_INVALID_DATA) << spec.channels << " " << spec.rate << " " << spec.bits;
+        EXPECT_EQ(opened.path, path);
         EXPECT_FALSE(clip.IsWaveOpen());
         const auto reports = TakeReports();
         ASSERT_EQ(reports.size(), 1u);

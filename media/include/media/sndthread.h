@@ -39,11 +39,12 @@ public:
 
     // ---- The WAVE clip ----
 
-    // Opens a WAVE clip; an empty path leaves the object empty (TRUE). A name
-    // that does not end in "wav", or a file this class cannot play, is
-    // refused with the engine's message; a missing file silently.
-    virtual BOOL OpenWave(const std::string& path);
-    virtual BOOL IsWaveOpen() const { return waveFile.IsOpen(); }
+    // Opens a WAVE clip; an empty path leaves the object empty (success). A
+    // name that does not end in "wav", or a file that cannot be opened or
+    // that this class cannot play, is refused with the engine's message and
+    // that cause returned; a missing file's cause is returned untold.
+    virtual EngineResult OpenWave(const std::string& path);
+    virtual bool IsWaveOpen() const { return waveFile.IsOpen(); }
     // A blank DV picture of the current standard into buffer; without a
     // buffer the board shows one for a second (see the source).
     virtual void FillBlankFrame(BYTE* buffer);
@@ -96,7 +97,7 @@ public:
     void SetSilenceThreshold(std::int16_t threshold) { silenceThreshold = threshold; }
     // Frames taken from the board but not written (paused, or before the sound).
     DWORD GetSkippedFrames() const { return skippedFrames; }
-    BOOL IsWaitingForSound() const { return waitingForSound; }
+    bool IsWaitingForSound() const { return waitingForSound; }
 
 protected:
     BOOL PrepareOutput() override;
@@ -116,7 +117,7 @@ protected:
     void FinishWaveCapture();
 
 private:
-    BOOL ParseWaveFile();
+    EngineResult ParseWaveFile();
     // The job bodies.
     void CaptureToWave();
     void DeckCapture();
