@@ -6,17 +6,8 @@
 
 #include "media/enginemessages.h"
 #include "media/riff.h"
-#include "platform/lasterror.h"
 
 namespace {
-
-// A read that delivered less than asked, the last error cleared before it:
-// the system's error when the read failed, else the file ends too early.
-EngineResult ShortRead(const CNoBufferingFile& file)
-{
-    const DWORD code = GetLastError();
-    return {code != ERROR_SUCCESS ? code : ERROR_HANDLE_EOF, file.GetFileName(), {}};
-}
 
 constexpr WORD kNoSource = 0xFFFF;
 constexpr DWORD kRecordHeader = 16;
@@ -199,17 +190,14 @@ EngineResult DvClip::ReadFramePart(LONG n, DWORD offset, DWORD length, BYTE* buf
     BYTE header[8];
     if (file.Seek(frameOffsets[n], 0) == CNoBufferingFile::kSeekFailed)
         return LastErrorResult(path);
-    SetLastError(ERROR_SUCCESS);
-    if (file.Read(header, 8) != 8)
-        return ShortRead(file);
+    if (EngineResult read = file.ReadExactly(header, 8); !read)
+        return read;
     // Only a whole frame chunk is a frame, wherever it lies.
     if (StreamKind(GetDword(header)) != 'd' || GetDword(header + 4) != frameSize)
         return UnusableFile(path, kTextUnusableAvi);
     if (offset != 0 && file.Seek(offset, 1) == CNoBufferingFile::kSeekFailed)
         return LastErrorResult(path);
-    if (file.Read(buffer, length) != length)
-        return ShortRead(file);
-    return {};
+    return file.ReadExactly(buffer, length);
 }
 
 BOOL DvClip::ReadRawFrame(LONG n, BYTE* buffer) { return ReadFramePart(n, 0, g_dvEngine.geometry.frameSize, buffer).Ok(); }

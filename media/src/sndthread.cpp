@@ -138,7 +138,7 @@ void CSNDThread::ResetWaveRead(LONG channel)
     c.resampler = ResamplerState{};
 }
 
-BOOL CSNDThread::FillWaveBuffer(LONG channel, LONG n)
+EngineResult CSNDThread::FillWaveBuffer(LONG channel, LONG n)
 {
     WaveReadChannel& c = waveRead[channel & 1];
     // A second at the file's rate, with room for a conversion up to 48 kHz.
@@ -153,28 +153,30 @@ BOOL CSNDThread::FillWaveBuffer(LONG channel, LONG n)
         position = c.position - waveDataStart;
     }
     auto* out = reinterpret_cast<BYTE*>(c.buffer.data());
-    BOOL filled = FALSE;
+    EngineResult read;
     DWORD got = 0;
     if (position < waveDataSize) {
         const DWORD want = std::min(waveRefillSize, waveDataSize - position);
-        if (waveFile.Seek(LONGLONG(waveDataStart) + position, 0) != CNoBufferingFile::kSeekFailed)
-            got = waveFile.Read(out, want);
+        if (waveFile.Seek(LONGLONG(waveDataStart) + position, 0) == CNoBufferingFile::kSeekFailed)
+            read = LastErrorResult(wavePath);
+        else
+            read = waveFile.ReadExactly(out, want, &got);
         c.position = waveDataStart + position + got;
-        filled = TRUE;
     }
     std::memset(out + got, 0, waveRefillSize - got);
     c.bytes = ConvertAudioRate(sourceAudioRate, OutputAudioRate(), waveRefillSize / 4, c.buffer.data(),
                                static_cast<DWORD>(c.buffer.size() * 2), c.resampler);
     c.read = 0;
-    return filled;
+    return read;
 }
 
-BOOL CSNDThread::ReadWaveAudio(LONG channel, LONG n, LONG samples, std::int16_t* buffer)
+EngineResult CSNDThread::ReadWaveAudio(LONG channel, LONG n, LONG samples, std::int16_t* buffer)
 {
     WaveReadChannel& c = waveRead[channel & 1];
     DWORD wanted = static_cast<DWORD>(std::clamp<LONG>(samples, 0, kMaxFrameSamples)) * channels * 2;
+    EngineResult read;
     if (n != c.frame)
-        FillWaveBuffer(channel, n);
+        read = FillWaveBuffer(channel, n);
     auto* out = reinterpret_cast<BYTE*>(buffer);
     const auto* in = reinterpret_cast<const BYTE*>(c.buffer.data());
     if (c.bytes - c.read < wanted) {
@@ -182,11 +184,12 @@ BOOL CSNDThread::ReadWaveAudio(LONG channel, LONG n, LONG samples, std::int16_t*
         std::memcpy(out, in + c.read, first);
         out += first;
         wanted -= first;
-        FillWaveBuffer(channel, -1);
+        if (EngineResult next = FillWaveBuffer(channel, -1); read)
+            read = next;
     }
     wanted = std::min(wanted, c.bytes - c.read);
     std::memcpy(out, in + c.read, wanted);
     c.read += wanted;
     c.frame = n + 1;
-    return TRUE;
+    return read;
 }

@@ -169,7 +169,8 @@ TEST_F(AviFileTest, AFrameThatCannotBeReadSaysWhyAndWhere)
     reader.clipPath = clip.clipPath;
     ASSERT_TRUE(reader.ParseAviFile());
     // Spoilt under the open clip: data file 001 ends inside its second
-    // frame (13), and the first chunk of data file 002 (frame 24) is no frame.
+    // frame (13), before its third (14), and the first chunk of data file
+    // 002 (frame 24) is no frame.
     const DWORD chunk = 8 + g_dvEngine.geometry.frameSize;
     ASSERT_EQ(truncate(Folders().Path("clip.001").c_str(), chunk + chunk / 2), 0);
     std::fstream(Folders().Path("clip.002"), std::ios::binary | std::ios::in | std::ios::out).write("XXXX", 4);
@@ -181,6 +182,7 @@ TEST_F(AviFileTest, AFrameThatCannotBeReadSaysWhyAndWhere)
     } cases[] = {
         {12, ERROR_SUCCESS, Folders().Path("clip.001")},
         {13, ERROR_HANDLE_EOF, Folders().Path("clip.001")},
+        {14, ERROR_HANDLE_EOF, Folders().Path("clip.001")},
         {24, ERROR_INVALID_DATA, Folders().Path("clip.002")},
         {30, ERROR_INVALID_PARAMETER, clip.clipPath},
         {-1, ERROR_INVALID_PARAMETER, clip.clipPath},

@@ -64,15 +64,18 @@ public:
 
     // samples stereo samples of frame n into buffer through read channel 0
     // or 1 (each keeps its own position, so two places of one clip can be
-    // read in step); one second is buffered per channel.
-    BOOL GetWaveAudio(LONG channel, LONG n, LONG samples, std::int16_t* buffer)
+    // read in step); one second is buffered per channel. Past the end of the
+    // data the samples are silence; what the file does not deliver is
+    // silence too, and the read's cause is returned.
+    EngineResult GetWaveAudio(LONG channel, LONG n, LONG samples, std::int16_t* buffer)
     {
         return ReadWaveAudio(channel, n, samples, buffer);
     }
-    BOOL ReadWaveAudio(LONG channel, LONG n, LONG samples, std::int16_t* buffer);
+    EngineResult ReadWaveAudio(LONG channel, LONG n, LONG samples, std::int16_t* buffer);
     // Refills a channel at frame n, or with -1 where its last read ended;
-    // FALSE past the end of the data (the buffer is then silence).
-    BOOL FillWaveBuffer(LONG channel, LONG n);
+    // past the end of the data the buffer is silence. The cause when the
+    // file delivers less than its data holds (its rest is then silence).
+    EngineResult FillWaveBuffer(LONG channel, LONG n);
     // The next read of the channel starts afresh at the frame it asks for.
     void ResetWaveRead(LONG channel);
 
