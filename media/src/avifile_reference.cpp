@@ -200,4 +200,7 @@ EngineResult DvClip::ReadFramePart(LONG n, DWORD offset, DWORD length, BYTE* buf
     return file.ReadExactly(buffer, length);
 }
 
-BOOL DvClip::ReadRawFrame(LONG n, BYTE* buffer) { return ReadFramePart(n, 0, g_dvEngine.geometry.frameSize, buffer).Ok(); }
+BOOL DvClip::ReadRawFrame(LONG n, BYTE* buffer)
+{
+    return ReadFramePart(n, 0, g_dvEngine.geometry.frameSize, buffer).Ok();
+}

@@ -195,9 +195,9 @@ TEST_F(SndThreadTest, AFileCutShortUnderTheClipReadsAsSilenceAndSaysWhy)
         bool heard; // the tone, else silence
     } cases[] = {
         {10, ERROR_SUCCESS, true},
-        {37, ERROR_HANDLE_EOF, false},  // the file ends inside frame 37, 1.48 s on
-        {60, ERROR_HANDLE_EOF, false},  // the file ends before 2.4 s
-        {80, ERROR_SUCCESS, false},     // past the data: silence, no failure
+        {37, ERROR_HANDLE_EOF, false}, // the file ends inside frame 37, 1.48 s on
+        {60, ERROR_HANDLE_EOF, false}, // the file ends before 2.4 s
+        {80, ERROR_SUCCESS, false},    // past the data: silence, no failure
     };
     std::vector<std::int16_t> buffer(2 * kMaxFrameSamples);
     for (const Case& c : cases) {
@@ -210,9 +210,9 @@ TEST_F(SndThreadTest, AFileCutShortUnderTheClipReadsAsSilenceAndSaysWhy)
             EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 2 * 1920, tone.begin() + 2 * 1920 * c.frame))
                 << c.frame;
         else
-            EXPECT_TRUE(std::all_of(buffer.begin() + 2 * 1920 - 2, buffer.begin() + 2 * 1920,
-                                    [](std::int16_t v) { return v == 0; }))
-                << c.frame;
+            EXPECT_TRUE(std::all_of(buffer.begin() + 2 * 1920 - 2, buffer.begin() + 2 * 1920, [](std::int16_t v) {
+                return v == 0;
+            })) << c.frame;
     }
     EXPECT_TRUE(TakeReports().empty());
 }
