@@ -177,24 +177,30 @@ EngineResult DvClip::ReadReferenceList(LONG& listIndex, LONG& frameCounter, DWOR
     return consistent ? EngineResult{} : unusable;
 }
 
-BOOL DvClip::ReadFramePart(LONG n, DWORD offset, DWORD length, BYTE* buffer)
+EngineResult DvClip::ReadFramePart(LONG n, DWORD offset, DWORD length, BYTE* buffer)
 {
     const DWORD frameSize = g_dvEngine.geometry.frameSize;
     // A still counts every frame number as its one frame but indexes none.
     if (n < 0 || n >= frameCount || static_cast<std::size_t>(n) >= frameOffsets.size() || offset > frameSize ||
         length > frameSize - offset)
-        return FALSE;
+        return {ERROR_INVALID_PARAMETER, clipPath, {}};
     CNoBufferingFile* source = GetFrameSource(n);
     CNoBufferingFile& file = source ? *source : clipFile;
+    const std::string& path = file.GetFileName();
     BYTE header[8];
-    if (file.Seek(frameOffsets[n], 0) == CNoBufferingFile::kSeekFailed || file.Read(header, 8) != 8)
-        return FALSE;
+    if (file.Seek(frameOffsets[n], 0) == CNoBufferingFile::kSeekFailed)
+        return LastErrorResult(path);
+    if (EngineResult read = file.ReadExactly(header, 8); !read)
+        return read;
     // Only a whole frame chunk is a frame, wherever it lies.
     if (StreamKind(GetDword(header)) != 'd' || GetDword(header + 4) != frameSize)
-        return FALSE;
+        return UnusableFile(path, kTextUnusableAvi);
     if (offset != 0 && file.Seek(offset, 1) == CNoBufferingFile::kSeekFailed)
-        return FALSE;
-    return file.Read(buffer, length) == length;
+        return LastErrorResult(path);
+    return file.ReadExactly(buffer, length);
 }
 
-BOOL DvClip::ReadRawFrame(LONG n, BYTE* buffer) { return ReadFramePart(n, 0, g_dvEngine.geometry.frameSize, buffer); }
+BOOL DvClip::ReadRawFrame(LONG n, BYTE* buffer)
+{
+    return ReadFramePart(n, 0, g_dvEngine.geometry.frameSize, buffer).Ok();
+}

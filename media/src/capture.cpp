@@ -57,6 +57,7 @@ BOOL CAVIThread::PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_
     audioBufferBytes = static_cast<DWORD>(samples * sizeof(std::int16_t));
     secondPairWrite = ownSecondPair.data();
     writeFailed = FALSE;
+    writeCause = {};
     paused = startPaused.load();
     jobState = kStateCapturing;
     std::memset(g_dvEngine.lastGood, 0, sizeof g_dvEngine.lastGood);
@@ -75,24 +76,27 @@ BOOL CAVIThread::PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_
     return TRUE;
 }
 
-BOOL CAVIThread::CaptureFrameAudio(const BYTE* frame)
+EngineResult CAVIThread::CaptureFrameAudio(const BYTE* frame)
 {
     if (JobSettings().videoOnly)
-        return TRUE;
+        return {};
     const LONG bytes = ExtractFrameAudio(frame, TRUE);
     if (workingAudioRate == 0) {
         // No AAUX pack yet: silence at the rate of the first pack.
         ++pendingSilentFrames;
-        return TRUE;
+        return {};
     }
-    if (bytes == -1 || (pendingSilentFrames && !FlushPendingSilence())) {
-        ReportResult(owner, EngineResult{ERROR_INVALID_DATA, clipPath, "Invalid DV data"}, MB_OK);
-        return FALSE;
+    const EngineResult invalid{ERROR_INVALID_DATA, clipPath, "Invalid DV data"};
+    EngineResult silence;
+    if (bytes == -1 || (pendingSilentFrames && !(silence = FlushPendingSilence()))) {
+        ReportResult(owner, invalid, MB_OK);
+        // The silence's write failure, not the frame, is why the audio stops.
+        return silence ? invalid : silence;
     }
     return AppendFrameAudio(bytes);
 }
 
-BOOL CAVIThread::AppendFrameAudio(LONG bytes)
+EngineResult CAVIThread::AppendFrameAudio(LONG bytes)
 {
     const BOOL wavePair = fourChannel && waveOpen;
     if (bytes > 0) {
@@ -105,7 +109,7 @@ BOOL CAVIThread::AppendFrameAudio(LONG bytes)
     } else {
         const LONG n = SilentFrameSamples(detectedRate, g_dvEngine.geometry.pal);
         if (n == 0)
-            return FALSE;
+            return {ERROR_INVALID_DATA, clipPath, {}};
         bytes = n * 4;
         std::memset(audioWrite, 0, static_cast<std::size_t>(bytes));
         if (wavePair) {
@@ -118,19 +122,19 @@ BOOL CAVIThread::AppendFrameAudio(LONG bytes)
     if (++framesInSecond >= framesPerAudioSecond)
         return FlushAudioChunk();
     audioWrite += bytes / 2;
-    return TRUE;
+    return {};
 }
 
-BOOL CAVIThread::FlushPendingSilence()
+EngineResult CAVIThread::FlushPendingSilence()
 {
     if (pendingSilentFrames == 0)
-        return TRUE;
+        return {};
     if (workingAudioRate == 0)
         workingAudioRate = detectedRate = 44100;
     for (; pendingSilentFrames > 0; --pendingSilentFrames)
-        if (!AppendFrameAudio(0))
-            return FALSE;
-    return TRUE;
+        if (EngineResult appended = AppendFrameAudio(0); !appended)
+            return appended;
+    return {};
 }
 
 void CAVIThread::DecideSecondRate(DWORD bytes)
@@ -212,10 +216,10 @@ BOOL CAVIThread::PollCaptureBoard(DWORD& lastBoard, DWORD maxLag)
     return TRUE;
 }
 
-BOOL CAVIThread::FlushAudioChunk()
+EngineResult CAVIThread::FlushAudioChunk()
 {
     if (!audioBufferStart)
-        return TRUE;
+        return {};
     const DvFrameGeometry& g = g_dvEngine.geometry;
     if (bytesBuffered > 0) {
         if (!g.pal)
@@ -229,10 +233,12 @@ BOOL CAVIThread::FlushAudioChunk()
         }
 
         // The writer refuses a chunk past the 2 GB limit.
-        if (!WriteAudioChunk(audioBufferStart, size))
-            return FALSE;
-        if (wavePair && secondPairBuffered > 0 && !AppendCaptureWave(ownSecondPair.data(), secondPairBuffered))
-            return FALSE;
+        if (EngineResult written = WriteAudioChunk(audioBufferStart, size); !written)
+            return written;
+        if (wavePair && secondPairBuffered > 0) {
+            if (EngineResult appended = AppendCaptureWave(ownSecondPair.data(), secondPairBuffered); !appended)
+                return appended;
+        }
     }
     audioWrite = audioBufferStart;
     secondPairWrite = ownSecondPair.data();
@@ -242,12 +248,23 @@ BOOL CAVIThread::FlushAudioChunk()
         rateChanged = FALSE;
         resamplerA = resamplerB = resamplerC = ResamplerState{};
     }
-    return TRUE;
+    return {};
 }
 
 BOOL CAVIThread::WriteCapturedFrame(const BYTE* frame)
 {
-    return WriteVideoChunk(frame) && CaptureFrameAudio(frame);
+    writeCause = WriteVideoChunk(frame);
+    if (writeCause)
+        writeCause = CaptureFrameAudio(frame);
+    return writeCause.Ok();
+}
+
+BOOL CAVIThread::FlushCapturedAudio()
+{
+    writeCause = FlushPendingSilence();
+    if (writeCause)
+        writeCause = FlushAudioChunk();
+    return writeCause.Ok();
 }
 
 EngineResult CAVIThread::BeginAviCapture(LONG start)
@@ -326,6 +343,9 @@ void CAVIThread::FinishCapture()
             ReportResult(owner, EngineResult{ERROR_WRITE_FAULT, clipPath, std::string(kTextDiskTooSlow) + "\n\n" + total},
                          MB_ICONEXCLAMATION);
             overflow = FALSE;
+        } else if (!writeCause) {
+            // The total as always, with why the capture ended early.
+            ReportResult(owner, EngineResult{writeCause.code, writeCause.path, total}, MB_OK);
         } else {
             ReportOutcome(owner, total, MB_OK);
         }

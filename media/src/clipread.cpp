@@ -157,7 +157,7 @@ BOOL CAVIThread::ReadFrameStart(LONG n, BYTE* buffer, DWORD length)
         return ReadFrame(n, buffer);
     if (n < 0 || n >= frameCount)
         return FALSE;
-    return ReadFramePart(n, 0, length, buffer);
+    return ReadFramePart(n, 0, length, buffer).Ok();
 }
 
 BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)

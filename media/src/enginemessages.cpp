@@ -48,6 +48,7 @@ std::string SystemErrorText(DWORD code)
     case ERROR_READ_FAULT: return "The system cannot read from the specified device.";
     case ERROR_SHARING_VIOLATION:
         return "The process cannot access the file because it is being used by another process.";
+    case ERROR_HANDLE_EOF: return "Reached the end of the file.";
     case ERROR_FILE_EXISTS: return "The file exists.";
     case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.";
     case ERROR_DISK_FULL: return "There is not enough space on the disk.";

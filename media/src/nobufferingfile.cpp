@@ -163,6 +163,19 @@ DWORD CNoBufferingFile::Read(void* buffer, DWORD count)
     return delivered;
 }
 
+EngineResult CNoBufferingFile::ReadExactly(void* buffer, DWORD count, DWORD* delivered)
+{
+    // Read leaves the last error alone at the end of the file.
+    SetLastError(ERROR_SUCCESS);
+    const DWORD got = Read(buffer, count);
+    if (delivered)
+        *delivered = got;
+    if (got == count)
+        return {};
+    const DWORD code = GetLastError();
+    return {code != ERROR_SUCCESS ? code : ERROR_HANDLE_EOF, name_, {}};
+}
+
 EngineResult CNoBufferingFile::Write(const void* buffer, DWORD count)
 {
     if (!IsOpen() || !window_)
@@ -227,8 +240,13 @@ DWORD CNoBufferingFile::Seek(LONGLONG offset, UINT origin)
         position_ = to;
         return to;
     }
-    if (!Refill(to & ~kBlockMask))
+    SetLastError(ERROR_SUCCESS);
+    if (!Refill(to & ~kBlockMask)) {
+        // Nothing to read there: the file ends before the position.
+        if (GetLastError() == ERROR_SUCCESS)
+            SetLastError(ERROR_HANDLE_EOF);
         return kSeekFailed;
+    }
     windowIndex_ = to & kBlockMask;
     position_ = to;
     return to;

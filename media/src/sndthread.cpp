@@ -62,28 +62,29 @@ void CSNDThread::UpdateStatusText()
         statusText += " + SC";
 }
 
-BOOL CSNDThread::OpenWave(const std::string& path)
+EngineResult CSNDThread::OpenWave(const std::string& path)
 {
     if (!path.empty() && (path.size() < 5 || strcasecmp(path.c_str() + path.size() - 3, "wav") != 0)) {
-        ReportFileFailure(owner, UnusableFile(path, "ＷＡＶＥファイルではありません。"));
-        return FALSE;
+        const EngineResult notWave = UnusableFile(path, "ＷＡＶＥファイルではありません。");
+        ReportFileFailure(owner, notWave);
+        return notWave;
     }
     waveFile.Close();
     wavePath = clipPath = path;
     currentFrame = 0;
     frameCount = 0;
     if (path.empty())
-        return TRUE;
+        return {};
     if (!FileExists(path))
-        return FALSE;
+        return {ERROR_FILE_NOT_FOUND, path, {}};
     return ParseWaveFile();
 }
 
-BOOL CSNDThread::ParseWaveFile()
+EngineResult CSNDThread::ParseWaveFile()
 {
-    if (!waveFile.Open(wavePath, CNoBufferingFile::modeRead)) {
-        ReportFailure(owner, LastErrorResult(wavePath));
-        return FALSE;
+    if (EngineResult opened = waveFile.Open(wavePath, CNoBufferingFile::modeRead); !opened) {
+        ReportFailure(owner, opened);
+        return opened;
     }
     WaveFormat format;
     DWORD start = 0, size = 0;
@@ -92,8 +93,9 @@ BOOL CSNDThread::ParseWaveFile()
     if (!ParseWaveHeader(waveFile, format, start, size) || format.channels != 2 ||
         !IsStandardRate(format.samplesPerSec) || format.bitsPerSample != 16) {
         waveFile.Close();
-        ReportFileFailure(owner, UnusableFile(wavePath, "このＷＡＶＥファイルは扱えません。"));
-        return FALSE;
+        const EngineResult unusable = UnusableFile(wavePath, "このＷＡＶＥファイルは扱えません。");
+        ReportFileFailure(owner, unusable);
+        return unusable;
     }
     waveFormat = format;
     waveDataStart = start;
@@ -106,7 +108,7 @@ BOOL CSNDThread::ParseWaveFile()
     frameCount = FrameCountOfWave();
     if (currentFrame >= frameCount - 1)
         currentFrame = 0;
-    return TRUE;
+    return {};
 }
 
 LONG CSNDThread::FrameCountOfWave() const
@@ -136,7 +138,7 @@ void CSNDThread::ResetWaveRead(LONG channel)
     c.resampler = ResamplerState{};
 }
 
-BOOL CSNDThread::FillWaveBuffer(LONG channel, LONG n)
+EngineResult CSNDThread::FillWaveBuffer(LONG channel, LONG n)
 {
     WaveReadChannel& c = waveRead[channel & 1];
     // A second at the file's rate, with room for a conversion up to 48 kHz.
@@ -151,28 +153,30 @@ BOOL CSNDThread::FillWaveBuffer(LONG channel, LONG n)
         position = c.position - waveDataStart;
     }
     auto* out = reinterpret_cast<BYTE*>(c.buffer.data());
-    BOOL filled = FALSE;
+    EngineResult read;
     DWORD got = 0;
     if (position < waveDataSize) {
         const DWORD want = std::min(waveRefillSize, waveDataSize - position);
-        if (waveFile.Seek(LONGLONG(waveDataStart) + position, 0) != CNoBufferingFile::kSeekFailed)
-            got = waveFile.Read(out, want);
+        if (waveFile.Seek(LONGLONG(waveDataStart) + position, 0) == CNoBufferingFile::kSeekFailed)
+            read = LastErrorResult(wavePath);
+        else
+            read = waveFile.ReadExactly(out, want, &got);
         c.position = waveDataStart + position + got;
-        filled = TRUE;
     }
     std::memset(out + got, 0, waveRefillSize - got);
     c.bytes = ConvertAudioRate(sourceAudioRate, OutputAudioRate(), waveRefillSize / 4, c.buffer.data(),
                                static_cast<DWORD>(c.buffer.size() * 2), c.resampler);
     c.read = 0;
-    return filled;
+    return read;
 }
 
-BOOL CSNDThread::ReadWaveAudio(LONG channel, LONG n, LONG samples, std::int16_t* buffer)
+EngineResult CSNDThread::ReadWaveAudio(LONG channel, LONG n, LONG samples, std::int16_t* buffer)
 {
     WaveReadChannel& c = waveRead[channel & 1];
     DWORD wanted = static_cast<DWORD>(std::clamp<LONG>(samples, 0, kMaxFrameSamples)) * channels * 2;
+    EngineResult read;
     if (n != c.frame)
-        FillWaveBuffer(channel, n);
+        read = FillWaveBuffer(channel, n);
     auto* out = reinterpret_cast<BYTE*>(buffer);
     const auto* in = reinterpret_cast<const BYTE*>(c.buffer.data());
     if (c.bytes - c.read < wanted) {
@@ -180,11 +184,12 @@ BOOL CSNDThread::ReadWaveAudio(LONG channel, LONG n, LONG samples, std::int16_t*
         std::memcpy(out, in + c.read, first);
         out += first;
         wanted -= first;
-        FillWaveBuffer(channel, -1);
+        if (EngineResult next = FillWaveBuffer(channel, -1); read)
+            read = next;
     }
     wanted = std::min(wanted, c.bytes - c.read);
     std::memcpy(out, in + c.read, wanted);
     c.read += wanted;
     c.frame = n + 1;
-    return TRUE;
+    return read;
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +47,19 @@ protected:
         DvClip clip;
         clip.clipPath = Folders().Path(name);
         EXPECT_NE(WriteClip(clip, frames), 0u);
+        return clip.clipPath;
+    }
+    // clip.avi: a second of NTSC frames captured separately, 12 to a data
+    // file (clip.000 to clip.002); frames (may be null) gets them.
+    std::string SeparateClip(std::vector<Frame>* frames = nullptr)
+    {
+        std::vector<Frame> tape = TapeFrames(false, 1);
+        ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
+        DvClip clip;
+        clip.clipPath = Folders().Path("clip.avi");
+        EXPECT_NE(WriteClip(clip, tape, 12), 0u);
+        if (frames)
+            *frames = std::move(tape);
         return clip.clipPath;
     }
     void ExpectReadsBack(const std::string& path, const std::vector<Frame>& frames)
@@ -133,11 +147,8 @@ TEST_F(AviFileTest, CapturedClipsReadBackEverywhere)
 
 TEST_F(AviFileTest, AMovedReferenceClipFindsItsDataFilesBesideIt)
 {
-    std::vector<Frame> frames = TapeFrames(false, 1);
-    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
-    DvClip clip;
-    clip.clipPath = Folders().Path("clip.avi");
-    ASSERT_NE(WriteClip(clip, frames, 12), 0u);
+    std::vector<Frame> frames;
+    SeparateClip(&frames);
     ASSERT_EQ(mkdir(Folders().Path("moved").c_str(), 0700), 0);
     for (const char* name : {"clip.avi", "clip.000", "clip.001", "clip.002"})
         ASSERT_EQ(rename(Folders().Path(name).c_str(), (Folders().Path("moved/") + name).c_str()), 0);
@@ -157,19 +168,49 @@ TEST_F(AviFileTest, AMovedReferenceClipFindsItsDataFilesBesideIt)
     EXPECT_FALSE(reader.clipFile.IsOpen());
 }
 
+TEST_F(AviFileTest, AFrameThatCannotBeReadSaysWhyAndWhere)
+{
+    DvClip reader;
+    reader.clipPath = SeparateClip();
+    ASSERT_TRUE(reader.ParseAviFile());
+    // Spoilt under the open clip: data file 001 ends inside its second
+    // frame (13), before its third (14), and the first chunk of data file
+    // 002 (frame 24) is no frame.
+    const DWORD chunk = 8 + g_dvEngine.geometry.frameSize;
+    ASSERT_EQ(truncate(Folders().Path("clip.001").c_str(), chunk + chunk / 2), 0);
+    std::fstream(Folders().Path("clip.002"), std::ios::binary | std::ios::in | std::ios::out).write("XXXX", 4);
+
+    struct Case {
+        LONG frame;
+        DWORD code;
+        std::string path;
+    } cases[] = {
+        {12, ERROR_SUCCESS, Folders().Path("clip.001")},
+        {13, ERROR_HANDLE_EOF, Folders().Path("clip.001")},
+        {14, ERROR_HANDLE_EOF, Folders().Path("clip.001")},
+        {24, ERROR_INVALID_DATA, Folders().Path("clip.002")},
+        {30, ERROR_INVALID_PARAMETER, reader.clipPath},
+        {-1, ERROR_INVALID_PARAMETER, reader.clipPath},
+    };
+    Frame got(g_dvEngine.geometry.frameSize);
+    for (const Case& c : cases) {
+        const EngineResult read = reader.ReadFramePart(c.frame, 0, g_dvEngine.geometry.frameSize, got.data());
+        EXPECT_EQ(read.code, c.code) << c.frame;
+        if (!read)
+            EXPECT_EQ(read.path, c.path) << c.frame;
+    }
+    EXPECT_TRUE(TakeReports().empty());
+}
+
 TEST_F(AviFileTest, AReferenceClipNamesExactlyItsDataFiles)
 {
-    std::vector<Frame> frames = TapeFrames(false, 1);
-    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
-    DvClip clip;
-    clip.clipPath = Folders().Path("clip.avi");
-    ASSERT_NE(WriteClip(clip, frames, 12), 0u);
+    std::vector<Frame> frames;
+    const std::string path = SeparateClip(&frames);
     ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
     // Files that only look like its data files are not among them.
     kova::test::WriteFileBytes(Folders().Path("clip.004"), "other");
-    EXPECT_EQ(ReferencedFiles(clip.clipPath), (std::vector<std::string>{Folders().Path("clip.000"),
-                                                                         Folders().Path("clip.001"),
-                                                                         Folders().Path("clip.002")}));
+    EXPECT_EQ(ReferencedFiles(path), (std::vector<std::string>{Folders().Path("clip.000"), Folders().Path("clip.001"),
+                                                               Folders().Path("clip.002")}));
     DvClip plain;
     plain.clipPath = Folders().Path("plain.avi");
     ASSERT_NE(WriteClip(plain, frames, 0), 0u);

@@ -179,6 +179,7 @@ TEST_F(CaptureTest, FrameLimitCaptureMatchesTheTape)
     const auto reports = TakeReports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, "Total Time : 00:00:10:00 [Frame : 300] captured");
+    EXPECT_TRUE(reports[0].cause) << "a capture that went well reports no cause";
 }
 
 TEST_F(CaptureTest, OnItsThreadTheJobWaitsForTheBoardsNextFrame)
@@ -257,6 +258,10 @@ TEST_F(CaptureTest, AFullDiskEndsTheCaptureWithWholeSecondsThatReachedIt)
     const auto reports = TakeReports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, "Total Time : 00:00:03:00 [Frame : 90] captured");
+    // The total as always, but the report says the disk was full.
+    EXPECT_EQ(reports[0].type, UINT(MB_OK));
+    EXPECT_EQ(reports[0].cause.code, ERROR_DISK_FULL);
+    EXPECT_EQ(reports[0].cause.path, path);
     const auto streams = mediatest::FfprobeStreams(path);
     ASSERT_EQ(streams.size(), 2u);
     EXPECT_NE(streams[0].find("nb_read_packets=90"), std::string::npos) << streams[0];

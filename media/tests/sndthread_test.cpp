@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -85,19 +86,22 @@ TEST_F(SndThreadTest, NamesThatOpenAndNamesThatAreRefused)
     const std::string wav = Wave("upper.WAV", {}, 4800);
     struct Case {
         std::string path;
-        BOOL opens;
+        DWORD code;
         const char* message; // null: none
     } cases[] = {
-        {wav, TRUE, nullptr},
-        {"", TRUE, nullptr},
-        {Folders().Path("missing.wav"), FALSE, nullptr},
-        {Folders().Path("clip.wave"), FALSE, "ＷＡＶＥファイルではありません。"},
-        {".wav", FALSE, "ＷＡＶＥファイルではありません。"},
+        {wav, ERROR_SUCCESS, nullptr},
+        {"", ERROR_SUCCESS, nullptr},
+        {Folders().Path("missing.wav"), ERROR_FILE_NOT_FOUND, nullptr},
+        {Folders().Path("clip.wave"), ERROR_INVALID_DATA, "ＷＡＶＥファイルではありません。"},
+        {".wav", ERROR_INVALID_DATA, "ＷＡＶＥファイルではありません。"},
     };
     for (const Case& c : cases) {
         CSNDThread clip;
-        EXPECT_EQ(clip.OpenWave(c.path), c.opens) << c.path;
-        EXPECT_EQ(clip.IsWaveOpen(), c.opens && !c.path.empty()) << c.path;
+        const EngineResult opened = clip.OpenWave(c.path);
+        EXPECT_EQ(opened.code, c.code) << c.path;
+        if (!opened)
+            EXPECT_EQ(opened.path, c.path);
+        EXPECT_EQ(clip.IsWaveOpen(), opened && !c.path.empty()) << c.path;
         const auto reports = TakeReports();
         if (!c.message) {
             EXPECT_TRUE(reports.empty()) << c.path;
@@ -114,7 +118,9 @@ TEST_F(SndThreadTest, FilesItCannotPlayAreRefused)
     for (const WaveSpec& spec : refused) {
         const std::string path = Wave("refused.wav", spec, 4800);
         CSNDThread clip;
-        EXPECT_FALSE(clip.OpenWave(path)) << spec.channels << " " << spec.rate << " " << spec.bits;
+        const EngineResult opened = clip.OpenWave(path);
+        EXPECT_EQ(opened.code, ERROR_INVALID_DATA) << spec.channels << " " << spec.rate << " " << spec.bits;
+        EXPECT_EQ(opened.path, path);
         EXPECT_FALSE(clip.IsWaveOpen());
         const auto reports = TakeReports();
         ASSERT_EQ(reports.size(), 1u);
@@ -171,6 +177,44 @@ TEST_F(SndThreadTest, TwoChannelsReadTwoPlacesOfOneFile)
     // Past the data: silence.
     ASSERT_TRUE(clip.GetWaveAudio(0, 80, 1920, buffer.data()));
     EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + 2 * 1920, [](std::int16_t v) { return v == 0; }));
+}
+
+TEST_F(SndThreadTest, AFileCutShortUnderTheClipReadsAsSilenceAndSaysWhy)
+{
+    mediatest::UseStandard(true);
+    const std::vector<std::int16_t> tone = mediatest::Tone(0, 48000 * 3, 48000);
+    const std::string path = Folders().Path("cut.wav");
+    WriteWave(path, {}, tone);
+    CSNDThread clip;
+    ASSERT_TRUE(clip.OpenWave(path));
+    // The file loses its data after 1.5 s while the clip holds it open.
+    ASSERT_EQ(truncate(path.c_str(), clip.GetWaveDataStart() + 4 * 72000), 0);
+    struct Case {
+        LONG frame;
+        DWORD code;
+        bool heard; // the tone, else silence
+    } cases[] = {
+        {10, ERROR_SUCCESS, true},
+        {37, ERROR_HANDLE_EOF, false}, // the file ends inside frame 37, 1.48 s on
+        {60, ERROR_HANDLE_EOF, false}, // the file ends before 2.4 s
+        {80, ERROR_SUCCESS, false},    // past the data: silence, no failure
+    };
+    std::vector<std::int16_t> buffer(2 * kMaxFrameSamples);
+    for (const Case& c : cases) {
+        std::fill(buffer.begin(), buffer.end(), std::int16_t{1});
+        const EngineResult read = clip.ReadWaveAudio(0, c.frame, 1920, buffer.data());
+        EXPECT_EQ(read.code, c.code) << c.frame;
+        if (!read)
+            EXPECT_EQ(read.path, path) << c.frame;
+        if (c.heard)
+            EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 2 * 1920, tone.begin() + 2 * 1920 * c.frame))
+                << c.frame;
+        else
+            EXPECT_TRUE(std::all_of(buffer.begin() + 2 * 1920 - 2, buffer.begin() + 2 * 1920, [](std::int16_t v) {
+                return v == 0;
+            })) << c.frame;
+    }
+    EXPECT_TRUE(TakeReports().empty());
 }
 
 // The frames for the board: a black picture with the file's samples; heard

@@ -231,9 +231,7 @@ EngineResult CCopyThread::WriteCopyFrame(LONG at, const std::function<EngineResu
 {
     if (EngineResult written = write(at); !written)
         return written;
-    // The audio writes leave their cause as the last error.
-    SetLastError(ERROR_SUCCESS);
-    return CaptureFrameAudio(frame_.data()) ? EngineResult{} : LastErrorResult(clipPath);
+    return CaptureFrameAudio(frame_.data());
 }
 
 void CCopyThread::ReportWriteFailure() const
@@ -293,9 +291,10 @@ void CCopyThread::FinishCopy()
     const DWORD frameSize = static_cast<DWORD>(g_dvEngine.geometry.frameSize);
     DWORD end = 0;
     if (!writeFailed) {
-        // Each of the last writes leaves its cause as the last error.
+        // The index and lists leave their write's cause as the last error.
         SetLastError(ERROR_SUCCESS);
-        if (FlushAudioChunk() && (end = WriteAviIndex()) != 0 && referenceMode_ && !dataFramesWritten_) {
+        const EngineResult flushed = FlushAudioChunk();
+        if (flushed && (end = WriteAviIndex()) != 0 && referenceMode_ && !dataFramesWritten_) {
             for (const ReferenceRun& run : runs_) {
                 const DWORD bytes = WriteReferenceList(run);
                 if (bytes == 0) {
@@ -309,7 +308,7 @@ void CCopyThread::FinishCopy()
         // Close writes the last block, which a full disk may refuse too.
         writeFailed = end == 0 || GetFileLength(clipPath) < LONGLONG(end);
         if (writeFailed)
-            writeCause_ = LastErrorResult(clipPath);
+            writeCause_ = flushed ? LastErrorResult(clipPath) : flushed;
     } else {
         clipFile.Close();
     }

@@ -277,9 +277,9 @@ TEST_F(CopyTest, ATimelineReferenceCopyKeepsTheDataFilesItsClipsReadFrom)
 // Stops itself when the first audio second is written, as a user would.
 class StoppingCopy : public CCopyThread {
 protected:
-    BOOL FlushAudioChunk() override
+    EngineResult FlushAudioChunk() override
     {
-        const BOOL ok = CCopyThread::FlushAudioChunk();
+        EngineResult ok = CCopyThread::FlushAudioChunk();
         if (!stopped_) {
             stopped_ = true;
             Stop();

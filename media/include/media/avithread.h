@@ -179,12 +179,19 @@ public:
     // start 1: begin and start the capture; 0: begin only; -1: no device.
     // audioBuffer null: this object's one-second buffer.
     BOOL PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_t* audioBuffer);
-    BOOL CaptureFrameAudio(const BYTE* frame);
-    BOOL AppendFrameAudio(LONG bytes);
-    BOOL FlushPendingSilence();
+    // One frame's audio into the second being gathered, the second written
+    // once full; the cause when the frame's audio is unusable (reported)
+    // or the second cannot be written.
+    EngineResult CaptureFrameAudio(const BYTE* frame);
+    // bytes of the frame sample buffer, or with 0 a silent frame at the
+    // detected rate, into the second.
+    EngineResult AppendFrameAudio(LONG bytes);
+    // The silent frames owed from before the first audio pack.
+    EngineResult FlushPendingSilence();
     // The end of a capture's audio: the silence still owed and the second
-    // gathered so far into the file.
-    BOOL FlushCapturedAudio() { return FlushPendingSilence() && FlushAudioChunk(); }
+    // gathered so far into the file; a failure's cause is kept for the
+    // capture's report.
+    BOOL FlushCapturedAudio();
     void FinishCapture();
     BOOL GetWriteFailed() const { return writeFailed; }
     void SetWriteFailed(BOOL failed) { writeFailed = failed; }
@@ -220,7 +227,7 @@ protected:
     // The run rate of this object's own reads alone: outputRate for job
     // types 2 and 4 (returned), else none (kNoAudioRun).
     LONG SelectAudioRun(LONG jobType, LONG outputRate);
-    BOOL FlushAudioChunk() override;
+    EngineResult FlushAudioChunk() override;
     // The NTSC first-second rate decision, taken once on the first buffered
     // second that really sounds; then the conversion of a buffered second by it.
     void DecideSecondRate(DWORD bytes);
@@ -337,7 +344,8 @@ protected:
     // PrepareCapture's) and opens the capture WAVE; reports what failed and
     // returns its cause.
     EngineResult BeginAviCapture(LONG start);
-    // One frame of the ring into the file; FALSE on a write failure.
+    // One frame of the ring into the file; FALSE on a write failure, whose
+    // cause is kept for the capture's report.
     BOOL WriteCapturedFrame(const BYTE* frame);
     // Each pass of a capture loop: the board's count read; FALSE on a stop
     // request, a lost device or Esc (the job stopped), or (overflow set)
@@ -431,6 +439,8 @@ protected:
     BOOL still = FALSE;
     std::string stillFile; // the file a still clip reads
     BOOL writeFailed = FALSE;
+    // Why the capture's last frame or audio write failed; its report carries it.
+    EngineResult writeCause;
     BOOL quietCue = FALSE;
     BOOL overflow = FALSE;
     // A capture that ended by itself (its frame limit, or a WAVE's second of

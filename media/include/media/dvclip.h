@@ -99,8 +99,13 @@ public:
     // The source file of frame n in a reference AVI, or null for a frame in
     // the AVI itself.
     CNoBufferingFile* GetFrameSource(LONG n);
-    // length bytes at offset inside frame n, exactly as stored.
-    BOOL ReadFramePart(LONG n, DWORD offset, DWORD length, BYTE* buffer);
+    // length bytes at offset inside frame n, exactly as stored; else why
+    // not: a frame the clip does not hold (ERROR_INVALID_PARAMETER, the
+    // clip's path), or with the file the frame lies in its read error, its
+    // end inside the frame (ERROR_HANDLE_EOF) or a chunk that is no frame.
+    EngineResult ReadFramePart(LONG n, DWORD offset, DWORD length, BYTE* buffer);
+    // The whole of frame n; a yes or no, as the timeline's readers take it
+    // alongside ReadFrame's.
     BOOL ReadRawFrame(LONG n, BYTE* buffer);
 
     // ---- Audio of DV frames ----
@@ -210,8 +215,9 @@ protected:
     static constexpr LONG kNoAudioRun = -1;
     void SetRunAudioRate(LONG rate) { runAudioRate_ = rate; }
     // A capture flushes its buffered second here when the recorded rate
-    // changes; a clip that is not capturing holds nothing to flush.
-    virtual BOOL FlushAudioChunk() { return TRUE; }
+    // changes, and says why it could not be written; a clip that is not
+    // capturing holds nothing to flush.
+    virtual EngineResult FlushAudioChunk() { return {}; }
     // A data file that carries this clip's numbers but must stay: a copy's
     // source may read its frames from it.
     virtual bool KeepsDataFile(const std::string&) const { return false; }

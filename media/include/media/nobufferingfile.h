@@ -41,13 +41,17 @@ public:
     EngineResult Open(const std::string& name, UINT mode);
     // Bytes delivered, fewer than asked only at the end of the file.
     DWORD Read(void* buffer, DWORD count);
+    // count bytes, or why not: the read's error, else the file ended first
+    // (ERROR_HANDLE_EOF); delivered, when given, gets the bytes that came.
+    EngineResult ReadExactly(void* buffer, DWORD count, DWORD* delivered = nullptr);
     // The cause of a failed block write (the last error set to it too).
     EngineResult Write(const void* buffer, DWORD count);
     // One system write of the whole buffer, retried on errors other than a
     // full disk; after 101 failed attempts the error is shown.
     EngineResult WriteDirect(const void* buffer, DWORD count);
     // origin 0 from the start, 1 from the position; 2 (the end) is not
-    // supported. The new position, or kSeekFailed.
+    // supported. The new position, or kSeekFailed with the last error set
+    // (ERROR_HANDLE_EOF for a position the file does not reach).
     DWORD Seek(LONGLONG offset, UINT origin);
     DWORD GetPosition() const { return position_; }
     // A write-mode file's partly filled window is written out, rounded up to

@@ -39,11 +39,12 @@ public:
 
     // ---- The WAVE clip ----
 
-    // Opens a WAVE clip; an empty path leaves the object empty (TRUE). A name
-    // that does not end in "wav", or a file this class cannot play, is
-    // refused with the engine's message; a missing file silently.
-    virtual BOOL OpenWave(const std::string& path);
-    virtual BOOL IsWaveOpen() const { return waveFile.IsOpen(); }
+    // Opens a WAVE clip; an empty path leaves the object empty (success). A
+    // name that does not end in "wav", or a file that cannot be opened or
+    // that this class cannot play, is refused with the engine's message and
+    // that cause returned; a missing file's cause is returned untold.
+    virtual EngineResult OpenWave(const std::string& path);
+    virtual bool IsWaveOpen() const { return waveFile.IsOpen(); }
     // A blank DV picture of the current standard into buffer; without a
     // buffer the board shows one for a second (see the source).
     virtual void FillBlankFrame(BYTE* buffer);
@@ -63,15 +64,18 @@ public:
 
     // samples stereo samples of frame n into buffer through read channel 0
     // or 1 (each keeps its own position, so two places of one clip can be
-    // read in step); one second is buffered per channel.
-    BOOL GetWaveAudio(LONG channel, LONG n, LONG samples, std::int16_t* buffer)
+    // read in step); one second is buffered per channel. Past the end of the
+    // data the samples are silence; what the file does not deliver is
+    // silence too, and the read's cause is returned.
+    EngineResult GetWaveAudio(LONG channel, LONG n, LONG samples, std::int16_t* buffer)
     {
         return ReadWaveAudio(channel, n, samples, buffer);
     }
-    BOOL ReadWaveAudio(LONG channel, LONG n, LONG samples, std::int16_t* buffer);
+    EngineResult ReadWaveAudio(LONG channel, LONG n, LONG samples, std::int16_t* buffer);
     // Refills a channel at frame n, or with -1 where its last read ended;
-    // FALSE past the end of the data (the buffer is then silence).
-    BOOL FillWaveBuffer(LONG channel, LONG n);
+    // past the end of the data the buffer is silence. The cause when the
+    // file delivers less than its data holds (its rest is then silence).
+    EngineResult FillWaveBuffer(LONG channel, LONG n);
     // The next read of the channel starts afresh at the frame it asks for.
     void ResetWaveRead(LONG channel);
 
@@ -96,7 +100,7 @@ public:
     void SetSilenceThreshold(std::int16_t threshold) { silenceThreshold = threshold; }
     // Frames taken from the board but not written (paused, or before the sound).
     DWORD GetSkippedFrames() const { return skippedFrames; }
-    BOOL IsWaitingForSound() const { return waitingForSound; }
+    bool IsWaitingForSound() const { return waitingForSound; }
 
 protected:
     BOOL PrepareOutput() override;
@@ -116,7 +120,7 @@ protected:
     void FinishWaveCapture();
 
 private:
-    BOOL ParseWaveFile();
+    EngineResult ParseWaveFile();
     // The job bodies.
     void CaptureToWave();
     void DeckCapture();
