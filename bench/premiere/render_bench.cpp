@@ -15,6 +15,7 @@
 #include "cutlist.h"
 #include "engine.h"
 #include "module.h"
+#include "moduleinstance.h"
 #include "rtsegment.h"
 #include "services.h"
 
@@ -137,7 +138,7 @@ static int Run(int argc, char** argv)
         const double titleRate = (frames - half) / seconds(end - halfway);
         const double rate = frames / seconds(end - start);
         std::printf("frames rendered:        %ld (decode streams as the board gives them: %ld)\n", long(frames),
-                    long(EngineStreams()));
+                    long(RtInstance().Engine().Streams()));
         std::printf("dissolve half:          %.1f frames/s\n", dissolveRate);
         std::printf("title half:             %.1f frames/s\n", titleRate);
         std::printf("whole range:            %.1f frames/s\n", rate);

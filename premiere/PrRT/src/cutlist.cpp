@@ -43,7 +43,7 @@ RtCutList::RtCutList(RtModuleContext& module, HostStdRecord* standard, const Hos
 
     const LONG flags = ProjectFlags();
     device_ = factory ? factory(2) : nullptr;
-    AcquireEngine(module_, Services(), standard_ ? standard_->utility : nullptr, device_);
+    Engine().Acquire(module_, device_);
     module_.DecodeDescription() = DecodeDescriptionFor(Geometry());
     EncodePlaceholders(module_.Placeholders(), module_.Outside(), Geometry(), Geometry().dvFormat);
 
@@ -115,7 +115,7 @@ void RtCutList::OpenFile(const char* fileName, LONG flags)
 
 RtCutList::~RtCutList()
 {
-    ForgetServiceCutList(this);
+    ForgetServiceCutList(Engine(), this);
     if (device_)
         device_->Release();
     device_ = nullptr;
@@ -127,7 +127,7 @@ RtCutList::~RtCutList()
         shared_.SetRebuildNotice(FALSE);
     }
     shared_.KeepPreview({previewWindow_, previewRect_});
-    if (ReleaseEngine(FALSE))
+    if (Engine().Release(FALSE))
         shared_.Pictures().Drain();
 }
 
@@ -472,12 +472,12 @@ BYTE* RtCutList::TakePicture() { return shared_.Pictures().Take(Services(), Geom
 
 void RtCutList::GivePicture(BYTE* picture) { shared_.Pictures().Give(picture); }
 
-BOOL RtCutList::PassRunning() const { return ::PassRunning(); }
+BOOL RtCutList::PassRunning() const { return Engine().PassRunning(); }
 
-RtFieldPair& RtCutList::FieldPair() { return ::FieldPair(); }
+RtFieldPair& RtCutList::FieldPair() { return Engine().FieldPair(); }
 
-void RtCutList::SubmitDecode(LONG stream, RtFileClip* clip) { ::SubmitDecode(stream, clip); }
+void RtCutList::SubmitDecode(LONG stream, RtFileClip* clip) { Engine().SubmitDecode(stream, clip); }
 
-BOOL RtCutList::WaitDecode(LONG stream) { return ::WaitDecode(stream); }
+BOOL RtCutList::WaitDecode(LONG stream) { return Engine().WaitDecode(stream); }
 
-BYTE* RtCutList::RingSlotBuffer(LONG stream, LONG frame) { return ::RingSlotBuffer(stream, frame); }
+BYTE* RtCutList::RingSlotBuffer(LONG stream, LONG frame) { return Engine().RingSlotBuffer(stream, frame); }

@@ -128,6 +128,7 @@ public:
 
 private:
     const RtGeometry& Geometry() const { return module_.Geometry(); }
+    RtEngineHost& Engine() const { return module_.Engine(); }
     const HostAudioFuncs* AudioFuncs() const;
     bool BufferForm() const;
     int AudioSource() const { return static_cast<int>(reinterpret_cast<std::intptr_t>(clipReference_)); }

@@ -61,11 +61,11 @@ void RtCutList::Prepare(RtSegment* segment)
 
 BOOL RtCutList::RenderForHost(const HostRenderRecord& f)
 {
-    if (!device_ || DriMode())
+    if (!device_ || Engine().DriMode())
         return FALSE;
-    SetServiceCutList(this);
+    SetServiceCutList(Engine(), this);
     if (PassRunning())
-        StopPlay(this);
+        Engine().StopPlay(this);
     std::lock_guard hold(shared_.FrameLock());
     const LONG units = f.units > 0 ? f.units : 1;
     const SegmentDescriptor d{static_cast<LONG>(sizeof(SegmentDescriptor)),
@@ -126,7 +126,7 @@ void RtCutList::ApplyPauseFieldMode(BYTE* picture) const
 
 void RtCutList::ShowStill(BOOL withAudio, BOOL backward)
 {
-    if (!device_ || PassRunning() || device_->IsSyncRec() || prepared_ || RateChanging())
+    if (!device_ || PassRunning() || device_->IsSyncRec() || prepared_ || Engine().RateChanging())
         return;
     if (!fileName_ && ProjectFlags() != appliedFlags_)
         return;
@@ -270,22 +270,22 @@ bool RtCutList::BufferForm() const { return bufferAudio_ && PassRunning() && !de
 void RtCutList::StartCutListAudio()
 {
     const HostAudioFuncs* f = AudioFuncs();
-    if (!audio_ || !f || DriMode())
+    if (!audio_ || !f || Engine().DriMode())
         return;
     // The range's current frame is where the pass's first frame lies (the
     // cut list's own current frame still names the frame before the pass).
     if (BufferForm()) {
         if (f->bufferAudio)
-            audio_->BeginAudioBuffer(AudioSource(), PlayCurrent(), f->bufferAudio, timeUnit_);
+            audio_->BeginAudioBuffer(AudioSource(), Engine().PlayCurrent(), f->bufferAudio, timeUnit_);
     } else if (f->blockAudio) {
-        audio_->BeginAudio(AudioSource(), PlayCurrent(), f->blockAudio);
+        audio_->BeginAudio(AudioSource(), Engine().PlayCurrent(), f->blockAudio);
     }
 }
 
 void RtCutList::WriteCutListFrameAudio()
 {
     const HostAudioFuncs* f = AudioFuncs();
-    if (!audio_ || !f || DriMode())
+    if (!audio_ || !f || Engine().DriMode())
         return;
     if (BufferForm()) {
         if (f->bufferAudio)

@@ -1,12 +1,11 @@
 #include "engine.h"
 
 #include "cutlist.h"
+#include "cutlistshared.h"
 #include "enginestate.h"
 #include "fileclip.h"
-#include "geometry.h"
 #include "openfiles.h"
-#include "moduleinstance.h"
-#include "placeholder.h"
+#include "rtmodulecontext.h"
 #include "rtstrings.h"
 
 #include "platform/dialogs.h"
@@ -18,10 +17,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-RtEngineHost& Host() { return RtInstance().engine; }
-// Null while no cut list holds the engine.
-RtEngine* TheEngine() { return Host().engine.get(); }
 
 // How long the threads get to reach one state together.
 constexpr int kGatherPolls = 500;
@@ -37,25 +32,23 @@ template <class Pred> bool Poll(Pred done, int polls = kGatherPolls)
 }
 
 // The render, reader and decoder threads of every stream.
-template <class F> void ForEachWorker(F f)
+template <class F> void ForEachWorker(RtEngine& e, F f)
 {
-    RtEngine& e = *TheEngine();
     f(e.render);
     f(e.reader);
     for (LONG j = 0; j < e.streamCount; ++j)
         f(e.streams[j].worker);
 }
 
-bool AllIn(LONG state)
+bool AllIn(RtEngine& e, LONG state)
 {
     bool all = true;
-    ForEachWorker([&](RtWorker& w) { all = all && w.state.load() == state; });
+    ForEachWorker(e, [&](RtWorker& w) { all = all && w.state.load() == state; });
     return all;
 }
 
-void ResetBankEvents()
+void ResetBankEvents(RtEngine& e)
 {
-    RtEngine& e = *TheEngine();
     for (int b = 0; b < kBanks; ++b) {
         e.bankFree[b].Reset();
         e.bankReady[b].Reset();
@@ -63,6 +56,19 @@ void ResetBankEvents()
     for (LONG j = 0; j < e.streamCount; ++j) {
         e.streams[j].job.Reset();
         e.streams[j].done.Reset();
+    }
+}
+
+// Sets every event of the engine once.
+void SetEveryEvent(RtEngine& e)
+{
+    for (int b = 0; b < kBanks; ++b) {
+        e.bankFree[b].Set();
+        e.bankReady[b].Set();
+    }
+    for (LONG j = 0; j < e.streamCount; ++j) {
+        e.streams[j].job.Set();
+        e.streams[j].done.Set();
     }
 }
 
@@ -75,9 +81,8 @@ template <class F> bool Twice(F f)
     return f() == 1;
 }
 
-void StartThreads()
+void StartThreads(RtEngine& e)
 {
-    RtEngine& e = *TheEngine();
     for (LONG j = 0; j < e.streamCount; ++j) {
         e.streams[j].ring.assign(kRingSlots * kRingFrameBytes, 0);
         for (auto& f : e.streams[j].slotFrame)
@@ -88,22 +93,67 @@ void StartThreads()
     e.reader.thread = std::thread(ReaderThread, std::ref(e));
 }
 
-} // namespace
-
-RtEngine& Engine() { return *TheEngine(); }
-
-RtGeometry& Geometry() { return Host().geometry; }
-
-void SetGeometry(BOOL pal, int dvFormat)
+// Every engine thread to STOP (suspended) or PARK (waiting for a start);
+// FALSE when a thread did not get there in time.
+BOOL StopAllThreads(RtEngine& e)
 {
-    RtGeometry& g = Host().geometry;
+    std::lock_guard hold(e.threadControl);
+    if (AllIn(e, kThreadStop))
+        return TRUE;
+    e.stop = true;
+    e.start.Set();
+    const bool gathered = Poll([&] {
+        SetEveryEvent(e);
+        return AllIn(e, kThreadStop);
+    });
+    e.start.Reset();
+    SetEveryEvent(e);
+    return gathered;
+}
+
+BOOL ParkAllThreads(RtEngine& e)
+{
+    std::lock_guard hold(e.threadControl);
+    if (AllIn(e, kThreadPark))
+        return TRUE;
+    e.start.Reset();
+    e.stop = true;
+    ForEachWorker(e, [](RtWorker& w) {
+        if (w.state.load() == kThreadStop)
+            w.resume.Set();
+    });
+    const bool gathered = Poll([&] {
+        SetEveryEvent(e);
+        return AllIn(e, kThreadPark);
+    });
+    ResetBankEvents(e);
+    return gathered;
+}
+
+// The frame n output frames after the play range's current one, wrapped
+// into the range (the cut list's current frame when n < 0 or the range is
+// empty).
+LONG PositionFromPlayed(const RtEngine& e, const RtCutList& list, LONG n)
+{
+    const RtPlayRange& r = e.range;
+    if (n < 0 || r.in == r.out)
+        return list.CurrentFrame();
+    return r.in + (r.current + n * r.rate / r.repeat - r.in) % (r.out - r.in);
+}
+
+RtGeometry GeometryFor(BOOL pal, int dvFormat)
+{
+    RtGeometry g;
     g.pal = pal;
     g.dvFormat = dvFormat;
     g.width = 720;
     g.height = pal ? 576 : 480;
     g.pictureSize = std::size_t(g.width) * g.height * 2;
     g.dvFrameSize = pal ? 144000 : 120000;
+    return g;
 }
+
+} // namespace
 
 int RingSlot(LONG frame, LONG rate)
 {
@@ -120,17 +170,14 @@ bool EndsBank(LONG frame, LONG rate, LONG out)
     return rate > 0 ? q % kBankFrames == kBankFrames - 1 : (-q) % kBankFrames == 0;
 }
 
-void SetEveryEvent()
+BYTE* RingSlotBuffer(RtEngine& e, LONG stream, LONG frame)
 {
-    RtEngine& e = *TheEngine();
-    for (int b = 0; b < kBanks; ++b) {
-        e.bankFree[b].Set();
-        e.bankReady[b].Set();
-    }
-    for (LONG j = 0; j < e.streamCount; ++j) {
-        e.streams[j].job.Set();
-        e.streams[j].done.Set();
-    }
+    return e.streams[stream].ring.data() + std::size_t(RingSlot(frame, e.range.rate)) * kRingFrameBytes;
+}
+
+void UpdatePositionFromDevice(const RtEngine& e, RtCutList& list)
+{
+    list.SetPlayedFrame(PositionFromPlayed(e, list, list.Device()->GetFramesPlayed()));
 }
 
 bool SuspendSelf(const RtEngine& e, RtWorker& worker)
@@ -141,102 +188,59 @@ bool SuspendSelf(const RtEngine& e, RtWorker& worker)
     return false;
 }
 
-void AcquireEngine(RtModuleContext& module, HostServices*, HostUtilityTable*, HalDevice* device)
+// Here, where the engine's state is complete.
+RtEngineHost::RtEngineHost() = default;
+RtEngineHost::~RtEngineHost() = default;
+
+void RtEngineHost::Acquire(RtModuleContext& module, HalDevice* device)
 {
-    RtEngineHost& host = Host();
-    if (host.references++ > 0)
+    if (references_++ > 0)
         return;
     module.TagPrefs(TRUE);
-    host.engine = std::make_unique<RtEngine>();
-    RtEngine& e = *host.engine;
+    engine_ = std::make_unique<RtEngine>();
+    RtEngine& e = *engine_;
     e.module = &module;
     e.fieldPair = std::make_unique<RtFieldPair>(ConvertVariantFor(module.Cpu()));
     e.device = device;
     const BoardDescription* board = device ? device->GetBoardDescription() : nullptr;
     e.caps = board ? board->caps2 : 0;
     e.streamCount = board ? std::clamp<LONG>(board->streams, 0, RtSegment::kMaxStreams) : 0;
-    SetGeometry(device && device->GetVideoStandard() == 1, device ? device->GetDVFormat() : 0);
-    StartThreads();
-    LoadPlaceholders(host.placeholders);
-    StopAllThreads();
+    geometry_ = GeometryFor(device && device->GetVideoStandard() == 1, device ? device->GetDVFormat() : 0);
+    StartThreads(e);
+    LoadPlaceholders(placeholders_);
+    StopAllThreads(e);
 }
 
-BOOL ReleaseEngine(BOOL force)
+BOOL RtEngineHost::Release(BOOL force)
 {
-    RtEngineHost& host = Host();
-    if (host.references == 0 || (--host.references > 0 && !force))
+    if (references_ == 0 || (--references_ > 0 && !force))
         return FALSE;
-    host.references = 0;
-    RtEngine& e = *host.engine;
+    references_ = 0;
+    RtEngine& e = *engine_;
     e.module->TagPrefs(FALSE);
     e.terminate = true;
     e.stop = true;
     e.start.Set();
-    ForEachWorker([](RtWorker& w) { w.resume.Set(); });
-    SetEveryEvent();
-    ForEachWorker([](RtWorker& w) {
+    ForEachWorker(e, [](RtWorker& w) { w.resume.Set(); });
+    SetEveryEvent(e);
+    ForEachWorker(e, [](RtWorker& w) {
         if (w.thread.joinable())
             w.thread.join();
     });
-    host.engine.reset();
-    host.placeholders = {};
+    engine_.reset();
+    placeholders_ = {};
     return TRUE;
 }
 
-LONG EngineReferences() { return Host().references; }
+LONG RtEngineHost::Streams() const { return engine_ ? engine_->streamCount : 0; }
 
-BOOL EngineExists() { return TheEngine() != nullptr; }
+RtFieldPair& RtEngineHost::FieldPair() { return *engine_->fieldPair; }
 
-LONG EngineStreams() { return TheEngine() ? TheEngine()->streamCount : 0; }
-
-RtFieldPair& FieldPair() { return *TheEngine()->fieldPair; }
-
-BOOL StopAllThreads()
+BOOL RtEngineHost::StartPlay(RtCutList* list, LONG in, LONG current, LONG out, BOOL loop, LONG rate, LONG repeat)
 {
-    if (!TheEngine())
-        return TRUE;
-    RtEngine& e = *TheEngine();
-    std::lock_guard hold(e.threadControl);
-    if (AllIn(kThreadStop))
-        return TRUE;
-    e.stop = true;
-    e.start.Set();
-    const bool gathered = Poll([] {
-        SetEveryEvent();
-        return AllIn(kThreadStop);
-    });
-    e.start.Reset();
-    SetEveryEvent();
-    return gathered;
-}
-
-BOOL ParkAllThreads()
-{
-    if (!TheEngine())
-        return TRUE;
-    RtEngine& e = *TheEngine();
-    std::lock_guard hold(e.threadControl);
-    if (AllIn(kThreadPark))
-        return TRUE;
-    e.start.Reset();
-    e.stop = true;
-    ForEachWorker([](RtWorker& w) {
-        if (w.state.load() == kThreadStop)
-            w.resume.Set();
-    });
-    const bool gathered = Poll([] {
-        SetEveryEvent();
-        return AllIn(kThreadPark);
-    });
-    ResetBankEvents();
-    return gathered;
-}
-
-BOOL StartPlay(RtCutList* list, LONG in, LONG current, LONG out, BOOL loop, LONG rate, LONG repeat)
-{
-    if (!TheEngine() || !list->Device())
+    if (!engine_ || !list->Device())
         return FALSE;
-    RtEngine& e = *TheEngine();
+    RtEngine& e = *engine_;
     HalDevice* device = list->Device();
     if (list->SingleFile() && list->ServicesVersion() >= 3)
         in = list->KeepFirstInPoint(in);
@@ -259,7 +263,7 @@ BOOL StartPlay(RtCutList* list, LONG in, LONG current, LONG out, BOOL loop, LONG
     e.range = {in, out, current, loop, rate, repeat};
     e.stop = false;
     e.stopReason = kStopNone;
-    ResetBankEvents();
+    ResetBankEvents(e);
     if (!Twice([&] { return device->Enable(list->Window(), TRUE); })) {
         RtMessage(6, MB_ICONEXCLAMATION);
         return FALSE;
@@ -290,34 +294,34 @@ BOOL StartPlay(RtCutList* list, LONG in, LONG current, LONG out, BOOL loop, LONG
     return Poll([&] { return !e.rateChange.load(); });
 }
 
-void ChangeRate(RtCutList* list, LONG in, LONG current, LONG out, BOOL loop, LONG rate, LONG repeat)
+void RtEngineHost::ChangeRate(RtCutList* list, LONG in, LONG current, LONG out, BOOL loop, LONG rate, LONG repeat)
 {
-    if (!TheEngine() || TheEngine()->render.state.load() == kThreadPostRun)
+    if (!engine_ || engine_->render.state.load() == kThreadPostRun)
         return;
-    RtEngine& e = *TheEngine();
+    RtEngine& e = *engine_;
     std::lock_guard hold(list->Module().CutLists().FrameLock());
     e.rateChange = true;
-    ParkAllThreads();
+    ParkAllThreads(e);
     e.stop = false;
     const LONG speed = rate < 0 ? -rate : rate;
     const int n = list->Device()->AdvanceFrames(speed <= 15 ? 5 : speed <= 31 ? 7 : 10);
     if (current == kPlayedPosition)
-        current = PositionFromPlayed(*list, n);
+        current = PositionFromPlayed(e, *list, n);
     StartPlay(list, in, rate < 0 ? current + rate - 1 : current + rate + 1, out, loop, rate, repeat);
     Poll([&] { return !e.rateChange.load(); });
     e.rateChange = false;
 }
 
-void StopPlay(RtCutList* list)
+void RtEngineHost::StopPlay(RtCutList* list)
 {
-    if (!TheEngine())
+    if (!engine_)
         return;
-    RtEngine& e = *TheEngine();
+    RtEngine& e = *engine_;
     Poll([&] { return !e.rateChange.load(); });
     const bool stopped = e.stop.load();
     bool still = false;
-    if (!AllIn(kThreadStop)) {
-        StopAllThreads();
+    if (!AllIn(e, kThreadStop)) {
+        StopAllThreads(e);
         still = true;
     }
     switch (e.stopReason.exchange(e.stopReason.load() == kStopUser ? kStopUser : kStopNone)) {
@@ -340,46 +344,44 @@ void StopPlay(RtCutList* list)
         list->Device()->Stop();
 }
 
-void StopService()
+void RtEngineHost::StopService()
 {
-    if (!TheEngine())
+    if (!engine_)
         return;
-    TheEngine()->stopReason = kStopUser;
-    StopAllThreads();
+    engine_->stopReason = kStopUser;
+    StopAllThreads(*engine_);
 }
 
-LONG RenderState() { return TheEngine() ? TheEngine()->render.state.load() : kThreadStop; }
+LONG RtEngineHost::RenderState() const { return engine_ ? engine_->render.state.load() : kThreadStop; }
 
-BOOL PassRunning()
+BOOL RtEngineHost::PassRunning() const
 {
     const LONG s = RenderState();
     return s == kThreadRun || s == kThreadPostRun;
 }
 
-BOOL RateChanging() { return TheEngine() && TheEngine()->rateChange.load(); }
+BOOL RtEngineHost::RateChanging() const { return engine_ && engine_->rateChange.load(); }
 
-LONG StopReason() { return TheEngine() ? TheEngine()->stopReason.load() : kStopNone; }
+LONG RtEngineHost::StopReason() const { return engine_ ? engine_->stopReason.load() : kStopNone; }
 
-LONG PlayRate() { return TheEngine() ? TheEngine()->range.rate : 1; }
+LONG RtEngineHost::PlayRate() const { return engine_ ? engine_->range.rate : 1; }
 
-LONG PlayCurrent() { return TheEngine() ? TheEngine()->range.current : 0; }
+LONG RtEngineHost::PlayCurrent() const { return engine_ ? engine_->range.current : 0; }
 
-BOOL DriMode() { return TheEngine() && TheEngine()->driMode.load(); }
+BOOL RtEngineHost::DriMode() const { return engine_ && engine_->driMode.load(); }
 
-RtCutList* PlayingCutList() { return TheEngine() ? TheEngine()->current.load() : nullptr; }
-
-void SubmitDecode(LONG stream, RtFileClip* clip)
+void RtEngineHost::SubmitDecode(LONG stream, RtFileClip* clip)
 {
-    RtStream& s = TheEngine()->streams[stream];
+    RtStream& s = engine_->streams[stream];
     s.clip = clip;
     s.job.Set();
     if (s.worker.state.load() == kThreadStop)
         s.worker.resume.Set();
 }
 
-BOOL WaitDecode(LONG stream)
+BOOL RtEngineHost::WaitDecode(LONG stream)
 {
-    RtEngine& e = *TheEngine();
+    RtEngine& e = *engine_;
     for (int i = 0; i < 50; ++i) {
         if (e.streams[stream].done.Wait(100))
             return TRUE;
@@ -389,21 +391,4 @@ BOOL WaitDecode(LONG stream)
     return FALSE;
 }
 
-LONG PositionFromPlayed(RtCutList& list, LONG n)
-{
-    const RtPlayRange& r = TheEngine()->range;
-    if (n < 0 || r.in == r.out)
-        return list.CurrentFrame();
-    return r.in + (r.current + n * r.rate / r.repeat - r.in) % (r.out - r.in);
-}
-
-void UpdatePositionFromDevice(RtCutList& list)
-{
-    list.SetPlayedFrame(PositionFromPlayed(list, list.Device()->GetFramesPlayed()));
-}
-
-BYTE* RingSlotBuffer(LONG stream, LONG frame)
-{
-    RtEngine& e = *TheEngine();
-    return e.streams[stream].ring.data() + std::size_t(RingSlot(frame, e.range.rate)) * kRingFrameBytes;
-}
+BYTE* RtEngineHost::RingSlotBuffer(LONG stream, LONG frame) { return ::RingSlotBuffer(*engine_, stream, frame); }

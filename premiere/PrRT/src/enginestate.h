@@ -84,8 +84,6 @@ struct RtEngine {
     std::unique_ptr<RtFieldPair> fieldPair;
 };
 
-RtEngine& Engine();
-
 // Bank geometry: the ring slot of a frame at a rate, its bank, and whether
 // the frame ends a bank.
 int RingSlot(LONG frame, LONG rate);
@@ -93,6 +91,10 @@ inline int BankOf(LONG frame, LONG rate) { return RingSlot(frame, rate) / kBankF
 bool EndsBank(LONG frame, LONG rate, LONG out);
 // frame is before out in the direction of play.
 inline bool Before(LONG frame, LONG out, LONG rate) { return rate < 0 ? frame > out : frame < out; }
+// The DV buffer of the stream's ring slot for a timeline frame.
+BYTE* RingSlotBuffer(RtEngine& e, LONG stream, LONG frame);
+// The cut list's current frame set from what the device has played.
+void UpdatePositionFromDevice(const RtEngine& e, RtCutList& list);
 
 // The thread bodies, each given the engine it runs in.
 void RenderThread(RtEngine& e);
@@ -102,5 +104,3 @@ void DecoderThread(RtEngine& e, int stream);
 // A thread in STOP waits here until resumed (or the engine ends); FALSE on
 // termination.
 bool SuspendSelf(const RtEngine& e, RtWorker& worker);
-// Sets every event of the engine once.
-void SetEveryEvent();

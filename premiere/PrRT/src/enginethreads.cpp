@@ -148,9 +148,8 @@ void SegmentCompletion(RenderPass& p, RtSegment& segment, LONG frame, bool prero
 }
 
 // The picture one line up (the last line keeps its content): backward play.
-void LineUp(BYTE* picture)
+void LineUp(const RtGeometry& g, BYTE* picture)
 {
-    const RtGeometry& g = Geometry();
     const std::size_t line = std::size_t(g.width) * 2;
     std::memmove(picture, picture + line, g.pictureSize - line);
 }
@@ -207,6 +206,7 @@ void* RenderDri(RenderPass& p, RtSegment& segment, LONG frame)
 void FrameLoop(RenderPass& p)
 {
     RtEngine& e = p.engine;
+    const RtGeometry& g = e.module->Geometry();
     const RtPlayRange& r = p.range;
     const bool dri = e.driMode.load();
     const bool direct = ((e.caps & 1) && p.syncRec) || ((e.caps & 4) && !p.syncRec);
@@ -246,7 +246,7 @@ void FrameLoop(RenderPass& p)
             segment->root->RenderFrame(f, static_cast<BYTE*>(picture), static_cast<BYTE*>(dv));
         }
         if (r.rate < 0 && picture)
-            LineUp(static_cast<BYTE*>(picture));
+            LineUp(g, static_cast<BYTE*>(picture));
         if (EndsBank(f, r.rate, r.out)) {
             if (dri)
                 e.driState = kDriReady;
@@ -255,15 +255,15 @@ void FrameLoop(RenderPass& p)
             e.bankFree[bank].Set();
         }
         if (!dri)
-            UpdatePositionFromDevice(p.list);
+            UpdatePositionFromDevice(e, p.list);
         for (LONG k = 1; k < r.repeat; ++k) {
             void* morePicture = nullptr;
             void* moreDv = nullptr;
             p.device.GetLastFrameBuffers(&morePicture, &moreDv);
             if (dv && moreDv)
-                std::memcpy(moreDv, dv, Geometry().dvFrameSize);
+                std::memcpy(moreDv, dv, g.dvFrameSize);
             if (picture && morePicture)
-                std::memcpy(morePicture, picture, Geometry().pictureSize);
+                std::memcpy(morePicture, picture, g.pictureSize);
             if (preroll)
                 ++p.queued;
         }
@@ -305,7 +305,7 @@ void RunPass(RtEngine& e, RtCutList& list)
     if (!e.stop.load() && !dri) {
         int queued = device.GetQueuedFrames();
         for (int still = 0; still < kDrainStallPolls && queued > 0 && !e.stop.load();) {
-            UpdatePositionFromDevice(list);
+            UpdatePositionFromDevice(e, list);
             std::this_thread::sleep_for(10ms);
             const int now = device.GetQueuedFrames();
             still = now == queued ? still + 1 : 0;
@@ -322,7 +322,7 @@ void RunPass(RtEngine& e, RtCutList& list)
     WalkSegments(list, p.range, [](RtSegment& s) { s.root->EndRender(); });
     if (!dri) {
         std::this_thread::sleep_for(40ms);
-        UpdatePositionFromDevice(list);
+        UpdatePositionFromDevice(e, list);
     }
     device.Enable(list.Window(), list.DisplayFlag());
     e.render.state = kThreadPark;
@@ -352,7 +352,7 @@ void ReadPass(RtEngine& e, RtCutList& list)
                     RtSegment* s = list.FindSegment(frame);
                     RtFileClip* clip = s && j < s->streamCount ? s->streams[j] : nullptr;
                     if (clip && !clip->SkipsPreread()) {
-                        clip->ReadDvFrame(frame, RingSlotBuffer(j, frame));
+                        clip->ReadDvFrame(frame, RingSlotBuffer(e, j, frame));
                         e.streams[j].slotFrame[RingSlot(frame, r.rate)] = frame;
                         if (band != 0) {
                             const int q = list.Device()->GetQueuedFrames();
@@ -430,7 +430,7 @@ void DecoderThread(RtEngine& e, int stream)
             const LONG frame = clip->PendingFrame();
             if (!WaitOrStop(e, e.bankReady[BankOf(frame, e.range.rate)]))
                 break;
-            clip->DecodeFromRing(RingSlotBuffer(stream, frame), halfSize);
+            clip->DecodeFromRing(RingSlotBuffer(e, stream, frame), halfSize);
             s.done.Set();
         }
     }

@@ -3,7 +3,6 @@
 #include "cutlist.h"
 #include "cutlistshared.h"
 #include "engine.h"
-#include "enginestate.h"
 #include "fileclip.h"
 #include "geometry.h"
 #include "moduleinstance.h"
@@ -25,32 +24,28 @@ namespace {
 
 // The one process-wide name the module keeps: the host reaches the module
 // through entry points that carry no context of it (the play entry, the
-// frame services), so they find the loaded instance here. Set at load,
-// cleared at unload.
+// frame services), so they find the loaded instance here and hand it to
+// what they call. Set at load, cleared at unload.
 std::unique_ptr<RtModuleInstance> g_instance;
-
-RtModuleState& State() { return g_instance->module; }
-
-RtOutsideEntries& Outside() { return g_instance->outside; }
 
 constexpr DWORD kAviv = 0x41564956;
 
 RtCutList* Object(void* p1) { return static_cast<RtCutList*>(p1); }
 
 // Guards creation and disposal of cut lists while the module is started.
-std::unique_lock<std::mutex> HoldObjects()
+std::unique_lock<std::mutex> HoldObjects(const RtModuleState& state)
 {
-    return State().objectLock ? std::unique_lock(*State().objectLock) : std::unique_lock<std::mutex>();
+    return state.objectLock ? std::unique_lock(*state.objectLock) : std::unique_lock<std::mutex>();
 }
 
-void DefaultPrefs()
+void DefaultPrefs(RtModuleInstance& m)
 {
-    RtModuleState& state = State();
+    RtModuleState& state = m.module;
     state.prefs = {};
     RtPrefs stored = state.prefs;
     stored.tagged = TRUE;
     state.block = EncodePrefs(stored);
-    RefreshEntryWords(state.block.data(), Outside().createDeviceObject != nullptr);
+    RefreshEntryWords(state.block.data(), m.outside.createDeviceObject != nullptr);
     WriteDriEntryWords(state.block.data());
 }
 
@@ -69,30 +64,30 @@ bool OldHostLacksRealtime()
     return !rt;
 }
 
-LONG StartUp(HostStdRecord* record)
+LONG StartUp(RtModuleInstance& m, HostStdRecord* record)
 {
-    RtModuleState& state = State();
+    RtModuleState& state = m.module;
     state.objectLock = std::make_unique<std::mutex>();
-    const ProcInfoCaps* caps = CpuCapabilities(Outside());
+    const ProcInfoCaps* caps = CpuCapabilities(m.outside);
     state.caps = {caps ? static_cast<BOOL>(caps->mmx) : FALSE, caps ? static_cast<BOOL>(caps->sseInteger) : FALSE};
     if (record->version < 3 && OldHostLacksRealtime())
         RtMessage(101, MB_ICONINFORMATION);
-    DefaultPrefs();
+    DefaultPrefs(m);
     if (record->utility && record->utility->registerBlock)
         record->utility->registerBlock(kRtCreator, state.block.data());
-    DiscoverRealtimeEffects(g_instance->effects);
-    if (Outside().transition)
-        Outside().transition(4096, nullptr);
+    DiscoverRealtimeEffects(m.effects);
+    if (m.outside.transition)
+        m.outside.transition(4096, nullptr);
     return 0;
 }
 
-LONG ShutDown()
+LONG ShutDown(RtModuleInstance& m)
 {
-    if (ReleaseEngine(TRUE))
-        g_instance->shared.Pictures().Drain();
-    State().objectLock.reset();
-    if (Outside().transition)
-        Outside().transition(4097, nullptr);
+    if (m.engine.Release(TRUE))
+        m.shared.Pictures().Drain();
+    m.module.objectLock.reset();
+    if (m.outside.transition)
+        m.outside.transition(4097, nullptr);
     return 0;
 }
 
@@ -116,20 +111,19 @@ LONG ModuleInfo(HostStdRecord* record, RtModuleInfo* info, std::intptr_t index)
     return 0;
 }
 
-HalDevice* (*Factory())(int) { return Outside().createDeviceObject; }
-
-LONG OpenFile(HostStdRecord* record, RtCutList** out, const HostFileRecord& file)
+LONG OpenFile(RtModuleInstance& m, HostStdRecord* record, RtCutList** out, const HostFileRecord& file)
 {
     *out = nullptr;
-    if (!Factory())
+    const auto factory = m.outside.createDeviceObject;
+    if (!factory)
         return kPlayCannotOpen;
     HostTimelineRecord timeline{};
     std::memcpy(timeline.display, file.display, sizeof timeline.display);
     timeline.timeUnit = file.timeUnit;
     const std::string name(file.name, strnlen(file.name, sizeof file.name));
-    auto list = std::make_unique<RtCutList>(*g_instance, record, timeline, Factory(), name.c_str());
+    auto list = std::make_unique<RtCutList>(m, record, timeline, factory, name.c_str());
     const LONG unit = list->TimeUnit();
-    const bool pal = Geometry().pal;
+    const bool pal = m.Geometry().pal;
     HostClipRecord clip{};
     clip.kind = 0;
     std::memcpy(clip.name, name.c_str(), std::min(name.size(), sizeof clip.name - 1));
@@ -152,26 +146,27 @@ LONG OpenFile(HostStdRecord* record, RtCutList** out, const HostFileRecord& file
     return 0;
 }
 
-LONG OpenTimeline(HostStdRecord* record, RtCutList** out, const HostTimelineRecord& timeline)
+LONG OpenTimeline(RtModuleInstance& m, HostStdRecord* record, RtCutList** out, const HostTimelineRecord& timeline)
 {
-    auto hold = HoldObjects();
+    auto hold = HoldObjects(m.module);
     *out = nullptr;
+    const auto factory = m.outside.createDeviceObject;
     if (IsValidPrefs(record->prefs))
-        RefreshEntryWords(record->prefs, Factory() != nullptr);
-    if (!Factory())
+        RefreshEntryWords(record->prefs, factory != nullptr);
+    if (!factory)
         return kPlayUnsupported;
-    *out = new RtCutList(*g_instance, record, timeline, Factory(), nullptr);
+    *out = new RtCutList(m, record, timeline, factory, nullptr);
     (*out)->IsProjectSupported(TRUE, 0);
     return 0;
 }
 
-LONG Close(RtCutList* list)
+LONG Close(RtModuleInstance& m, RtCutList* list)
 {
-    auto hold = HoldObjects();
-    RtModuleState& state = State();
-    if (g_instance->shared.RebuildPending()) {
+    auto hold = HoldObjects(m.module);
+    RtModuleState& state = m.module;
+    if (m.shared.RebuildPending()) {
         list->SaveRenderMarks();
-        g_instance->shared.SetRebuildPending(FALSE);
+        m.shared.SetRebuildPending(FALSE);
     }
     if (state.display == list)
         state.display = nullptr;
@@ -182,10 +177,9 @@ LONG Close(RtCutList* list)
 
 // Selector 13: the cut list shown or hidden; it becomes the displayed one,
 // or stops being it.
-LONG Display(RtCutList* list, BOOL on)
+LONG Display(RtModuleState& state, RtCutList* list, BOOL on)
 {
     SetDisplay(*list, on);
-    RtModuleState& state = State();
     if (on)
         state.display = list;
     else if (state.display == list)
@@ -195,32 +189,32 @@ LONG Display(RtCutList* list, BOOL on)
 
 // Selector 20: the board's output on for the cut list, which becomes the
 // displayed one when none is.
-LONG OutputOn(RtCutList* list, BOOL on)
+LONG OutputOn(RtModuleInstance& m, RtCutList* list, BOOL on)
 {
     if (!on)
         return 0;
-    if (!PassRunning() && list->Device())
+    if (!m.engine.PassRunning() && list->Device())
         list->Device()->Pause();
-    if (!State().display)
-        Display(list, TRUE);
+    if (!m.module.display)
+        Display(m.module, list, TRUE);
     return 0;
 }
 
-LONG FrameRect(HostRectRecord& rect)
+LONG FrameRect(const RtGeometry& geometry, HostRectRecord& rect)
 {
     rect.left = rect.top = 0;
-    rect.right = Geometry().width;
-    rect.bottom = Geometry().height;
+    rect.right = geometry.width;
+    rect.bottom = geometry.height;
     return 0;
 }
 
-LONG FileState(const HostFileStateRecord& record)
+LONG FileState(RtOpenFiles& files, const HostFileStateRecord& record)
 {
     const std::string name(record.name, strnlen(record.name, sizeof record.name));
     if (record.resume)
-        g_instance->files.Resume(name);
+        files.Resume(name);
     else
-        g_instance->files.Suspend(name);
+        files.Suspend(name);
     return 0;
 }
 
@@ -234,30 +228,30 @@ LONG RenderForHost(RtCutList& list, const HostRenderRecord& record)
 }
 
 // The handler of a selector; 9 for one this module does not carry out.
-LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
+LONG Dispatch(RtModuleInstance& m, LONG selector, HostStdRecord* record, void* p1, void* p2)
 {
     const bool v6 = record && record->version >= 3;
     if (selector >= 40 && selector <= 52 && !v6)
         return kPlayUnsupported;
     switch (selector) {
-    case 1: return StartUp(record);
-    case 2: return ShutDown();
-    case 3: return OpenFile(record, static_cast<RtCutList**>(p1), *static_cast<const HostFileRecord*>(p2));
-    case 4: return FrameRect(*static_cast<HostRectRecord*>(p2));
+    case 1: return StartUp(m, record);
+    case 2: return ShutDown(m);
+    case 3: return OpenFile(m, record, static_cast<RtCutList**>(p1), *static_cast<const HostFileRecord*>(p2));
+    case 4: return FrameRect(m.Geometry(), *static_cast<HostRectRecord*>(p2));
     case 5: Object(p1)->SetPreviewWindow(*static_cast<const HostWindowRecord*>(p2)); return 0;
-    case 6: return Update(*Object(p1), record->prefs, State().display == Object(p1));
+    case 6: return Update(*Object(p1), record->prefs, m.module.display == Object(p1));
     case 7: return GoTo(*Object(p1), *static_cast<const HostGoToRecord*>(p2));
     case 8: return Position(*Object(p1), *static_cast<HostPositionRecord*>(p2));
     case 9: return Play(*Object(p1), *static_cast<const HostPlayRecord*>(p2));
     case 10: return Stop(*Object(p1));
     case 11: Object(p1)->FeedAudio(); return 0;
-    case 12: return Close(Object(p1));
-    case 13: return Display(Object(p1), reinterpret_cast<std::intptr_t>(p2) != 0);
+    case 12: return Close(m, Object(p1));
+    case 13: return Display(m.module, Object(p1), reinterpret_cast<std::intptr_t>(p2) != 0);
     case 15: return Step(*Object(p1), *static_cast<HostStepRecord*>(p2));
     case 16: return Volume(*Object(p1), static_cast<LONG>(reinterpret_cast<std::intptr_t>(p2)));
     case 14: return ModuleInfo(record, static_cast<RtModuleInfo*>(p1), reinterpret_cast<std::intptr_t>(p2));
-    case 20: return OutputOn(Object(p1), reinterpret_cast<std::intptr_t>(p2) != 0);
-    case 21: return OpenTimeline(record, static_cast<RtCutList**>(p1), *static_cast<const HostTimelineRecord*>(p2));
+    case 20: return OutputOn(m, Object(p1), reinterpret_cast<std::intptr_t>(p2) != 0);
+    case 21: return OpenTimeline(m, record, static_cast<RtCutList**>(p1), *static_cast<const HostTimelineRecord*>(p2));
     case 22: Object(p1)->AddClipRecord(*static_cast<const HostClipRecord*>(p2)); return 0;
     case 25: Object(p1)->BeginList(); return 0;
     case 26: Object(p1)->EndList(); return 0;
@@ -275,9 +269,9 @@ LONG Dispatch(LONG selector, HostStdRecord* record, void* p1, void* p2)
     case 29: Object(p1)->PlacePreview(); return 0;
     case 28: return ChangeSpeed(*Object(p1), static_cast<LONG>(reinterpret_cast<std::intptr_t>(p2)));
     case 32: return Object(p1)->QuerySegment(*static_cast<HostQueryRecord*>(p2));
-    case 34: return RunSetup(record, static_cast<HostSetupRecord*>(p1), *g_instance);
+    case 34: return RunSetup(record, static_cast<HostSetupRecord*>(p1), m);
     case 33: return RenderForHost(*Object(p1), *static_cast<const HostRenderRecord*>(p2));
-    case 35: return FileState(*static_cast<const HostFileStateRecord*>(p2));
+    case 35: return FileState(m.files, *static_cast<const HostFileStateRecord*>(p2));
     case 40: Object(p1)->SetBufferAudio(reinterpret_cast<std::intptr_t>(p2) != 0); return 0;
     case 49: return Object(p1)->ShowHostFrame(static_cast<const HostShowFrameRecord*>(p2)->frame) ? kPlayFrameShown : 0;
     case 50: Object(p1)->OutputSize(*static_cast<HostOutputRecord*>(p2)); return 0;
@@ -324,17 +318,18 @@ void RtModuleUnload()
         return;
     // A host that let the module go without shutting it down leaves the
     // engine's threads running on the instance.
-    ReleaseEngine(TRUE);
+    g_instance->engine.Release(TRUE);
     FreeOutsideModules(g_instance->outside);
     g_instance.reset();
 }
 
 LONG RtPlayEntry(LONG selector, HostStdRecord* record, void* p1, void* p2)
 {
-    BOOL& stopFlag = State().stopFlag;
+    RtModuleInstance& m = *g_instance;
+    BOOL& stopFlag = m.module.stopFlag;
     if (selector == 6 && stopFlag)
         return kPlayUnsupported;
-    const LONG result = Dispatch(selector, record, p1, p2);
+    const LONG result = Dispatch(m, selector, record, p1, p2);
     if (selector == 15)
         stopFlag = TRUE;
     else if (selector != 8)

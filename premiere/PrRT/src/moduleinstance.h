@@ -5,16 +5,15 @@
 #pragma once
 
 #include "cutlistshared.h"
+#include "engine.h"
 #include "openfiles.h"
 #include "outside.h"
 #include "placeholder.h"
 #include "rtmodulecontext.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 
-struct RtEngine;
 class RtCutList;
 
 // What the selectors keep from start-up to shutdown.
@@ -27,16 +26,6 @@ struct RtModuleState {
     RtCpuCaps caps;
 };
 
-// The playback engine's side: the cut lists holding it, the frame geometry
-// its first acquire sets, the engine while it exists and the placeholders
-// it loads.
-struct RtEngineHost {
-    std::atomic<LONG> references{0};
-    RtGeometry geometry;
-    std::unique_ptr<RtEngine> engine;
-    RtPlaceholders placeholders;
-};
-
 struct RtModuleInstance final : RtModuleContext {
     RtModuleInstance();
     ~RtModuleInstance();
@@ -45,9 +34,10 @@ struct RtModuleInstance final : RtModuleContext {
 
     // RtModuleContext.
     const RtOutsideEntries& Outside() const override { return outside; }
-    const RtGeometry& Geometry() const override { return engine.geometry; }
-    void SetDvFormat(int dvFormat) override { engine.geometry.dvFormat = dvFormat; }
-    RtPlaceholders& Placeholders() override { return engine.placeholders; }
+    RtEngineHost& Engine() override { return engine; }
+    const RtGeometry& Geometry() const override { return engine.Geometry(); }
+    void SetDvFormat(int dvFormat) override { engine.SetDvFormat(dvFormat); }
+    RtPlaceholders& Placeholders() override { return engine.Placeholders(); }
     RtOpenFiles& Files() override { return files; }
     RtTitleCache& Titles() override { return titles; }
     const RtEffectNames& RealtimeEffects() const override { return effects; }
@@ -69,5 +59,6 @@ struct RtModuleInstance final : RtModuleContext {
 };
 
 // The loaded module's instance; only between RtModuleLoad and
-// RtModuleUnload.
+// RtModuleUnload, for the frame services the host calls without a context
+// of the module.
 RtModuleInstance& RtInstance();

@@ -8,6 +8,8 @@
 
 namespace {
 
+RtEngineHost& Engine(RtCutList& list) { return list.Module().Engine(); }
+
 HalAudio* Audio(RtCutList& list)
 {
     return list.Device() ? static_cast<HalAudio*>(list.Device()->GetInterface(1)) : nullptr;
@@ -37,7 +39,7 @@ LONG SpeedStep(LONG in, LONG out, LONG speed)
 
 LONG GoTo(RtCutList& list, const HostGoToRecord& r)
 {
-    if (PassRunning())
+    if (Engine(list).PassRunning())
         return kPlayDone;
     SetAudioRange(list, 1);
     SetVolume(list, r.volume);
@@ -49,7 +51,8 @@ LONG GoTo(RtCutList& list, const HostGoToRecord& r)
 LONG Position(RtCutList& list, HostPositionRecord& r)
 {
     r.time = list.TimeUnit() * list.CurrentFrame();
-    r.playing = PassRunning() || RateChanging() ? 1 : 0;
+    const RtEngineHost& engine = Engine(list);
+    r.playing = engine.PassRunning() || engine.RateChanging() ? 1 : 0;
     return kPlayDone;
 }
 
@@ -65,17 +68,19 @@ LONG Play(RtCutList& list, const HostPlayRecord& r)
     SetVolume(list, r.volume);
     const LONG unit = list.TimeUnit();
     list.Module().CutLists().Pass() = {r.in / unit, r.out / unit, r.loop != 0};
-    if (!PassRunning())
-        StartPlay(&list, r.in / unit, r.start / unit, r.out / unit, r.loop != 0, step, 1);
+    RtEngineHost& engine = Engine(list);
+    if (!engine.PassRunning())
+        engine.StartPlay(&list, r.in / unit, r.start / unit, r.out / unit, r.loop != 0, step, 1);
     else
-        ChangeRate(&list, r.in / unit, r.start / unit, r.out / unit, r.loop != 0, step, 1);
+        engine.ChangeRate(&list, r.in / unit, r.start / unit, r.out / unit, r.loop != 0, step, 1);
     return kPlayDone;
 }
 
 LONG Stop(RtCutList& list)
 {
-    if (!RateChanging())
-        StopPlay(&list);
+    RtEngineHost& engine = Engine(list);
+    if (!engine.RateChanging())
+        engine.StopPlay(&list);
     return kPlayDone;
 }
 
@@ -103,9 +108,9 @@ LONG ChangeSpeed(RtCutList& list, LONG speed)
     const LONG step = SpeedStep(pass.in, pass.out, speed);
     if (step == 0)
         return kPlaySpeedNotSupported;
-    if (step != PlayRate()) {
-        ChangeRate(&list, pass.in, kPlayedPosition, pass.out, pass.loop, step, 1);
-    }
+    RtEngineHost& engine = Engine(list);
+    if (step != engine.PlayRate())
+        engine.ChangeRate(&list, pass.in, kPlayedPosition, pass.out, pass.loop, step, 1);
     return kPlayDone;
 }
 
@@ -142,8 +147,9 @@ LONG SetDisplay(RtCutList& list, BOOL on)
         }
         return kPlayDone;
     }
-    if (!device->IsSyncRec() && PassRunning())
-        StopPlay(&list);
+    RtEngineHost& engine = Engine(list);
+    if (!device->IsSyncRec() && engine.PassRunning())
+        engine.StopPlay(&list);
     device->Enable(list.Window(), FALSE);
     return kPlayDone;
 }

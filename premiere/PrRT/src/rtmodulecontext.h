@@ -1,10 +1,11 @@
 // RtModuleContext: what the loaded module gives the parts it makes, as one
-// small interface its instance implements: the modules it bound, the frame
-// geometry, the placeholders, the files and titles its cut lists share, the
-// realtime effects found at start-up, the description DV clips decode with,
-// the cut lists' shared state, its options and the processor's features. The
-// module hands it to each cut list it opens and the cut list to its clips,
-// so that no part reaches the loaded instance by itself.
+// small interface its instance implements: the modules it bound, its
+// playback engine with the frame geometry and the placeholders, the files
+// and titles its cut lists share, the realtime effects found at start-up,
+// the description DV clips decode with, the cut lists' shared state, its
+// options and the processor's features. The module hands it to each cut
+// list it opens and the cut list to its clips, so that no part reaches the
+// loaded instance by itself.
 #pragma once
 
 #include "geometry.h"
@@ -17,6 +18,7 @@
 #include <string>
 
 class RtCutListShared;
+class RtEngineHost;
 class RtOpenFiles;
 struct RtOutsideEntries;
 struct RtPlaceholders;
@@ -32,6 +34,8 @@ using RtEffectNames = std::map<std::string, std::string>;
 class RtModuleContext {
 public:
     virtual const RtOutsideEntries& Outside() const = 0;
+    // The engine the cut lists play through, acquired by the first of them.
+    virtual RtEngineHost& Engine() = 0;
     // Set by the playback engine when it is first acquired.
     virtual const RtGeometry& Geometry() const = 0;
     // The board's DV format changed under the module.

@@ -16,7 +16,14 @@ using namespace std::chrono_literals;
 // How long a consumer waits for the render thread's next bank.
 constexpr int kBankPolls = 1000; // 10 ms each
 
-RtCutList* ServiceList() { return EngineExists() ? Engine().serviceList.load() : nullptr; }
+// The loaded module's engine: the services' one way in.
+RtEngineHost& LoadedEngine() { return RtInstance().engine; }
+
+RtCutList* ServiceList(const RtEngineHost& engine)
+{
+    const RtEngine* e = engine.Running();
+    return e ? e->serviceList.load() : nullptr;
+}
 
 HalDevice* CreateDevice(int kind)
 {
@@ -24,19 +31,21 @@ HalDevice* CreateDevice(int kind)
     return factory ? factory(kind) : nullptr;
 }
 
+void StopServiceEntry() { LoadedEngine().StopService(); }
+
 } // namespace
 
-void SetServiceCutList(RtCutList* list) { Engine().serviceList = list; }
+void SetServiceCutList(RtEngineHost& engine, RtCutList* list) { engine.Running()->serviceList = list; }
 
-void ForgetServiceCutList(RtCutList* list)
+void ForgetServiceCutList(RtEngineHost& engine, RtCutList* list)
 {
-    if (EngineExists())
-        Engine().serviceList.compare_exchange_strong(list, nullptr);
+    if (RtEngine* e = engine.Running())
+        e->serviceList.compare_exchange_strong(list, nullptr);
 }
 
 LONG SingleFrameService(BYTE* buffer, LONG frame, BOOL dvWanted)
 {
-    RtCutList* list = ServiceList();
+    RtCutList* list = ServiceList(LoadedEngine());
     if (!list)
         return 0;
     std::lock_guard hold(list->Module().CutLists().FrameLock());
@@ -50,13 +59,14 @@ LONG SingleFrameService(BYTE* buffer, LONG frame, BOOL dvWanted)
 
 BOOL DriBegin(DriContext* context, const DriRecord* record)
 {
-    if (!record || !EngineExists())
+    RtEngineHost& engine = LoadedEngine();
+    if (!record || !engine.Running())
         return FALSE;
     if (context && context->link && context->link->table && context->link->table->call) {
         LONG results[3] = {};
         context->link->table->call(record->first, &results[0], &results[1], &results[2], 0, record->argument);
     }
-    RtEngine& e = Engine();
+    RtEngine& e = *engine.Running();
     e.driMode = true;
     RtCutList* list = e.serviceList.load();
     if (!list)
@@ -66,15 +76,16 @@ BOOL DriBegin(DriContext* context, const DriRecord* record)
         entry.kind = 0;
     }
     e.driState = kDriFree;
-    StartPlay(list, record->first, record->first, record->last, FALSE, 1, 1);
+    engine.StartPlay(list, record->first, record->first, record->last, FALSE, 1, 1);
     return TRUE;
 }
 
 BYTE* DriGetFrame(LONG frame, DWORD* kind)
 {
-    if (!ServiceList() || !kind || frame < 0)
+    const RtEngineHost& engine = LoadedEngine();
+    if (!ServiceList(engine) || !kind || frame < 0)
         return nullptr;
-    RtEngine& e = Engine();
+    RtEngine& e = *engine.Running();
     const bool endsBank = EndsBank(frame, e.range.rate, e.range.out);
     bool ready = false;
     for (int i = 0; i < kBankPolls && !(ready = e.driState.load() >= kDriReady) && !e.stop.load(); ++i)
@@ -97,16 +108,17 @@ BYTE* DriGetFrame(LONG frame, DWORD* kind)
 
 BOOL DriEnd()
 {
-    RtCutList* list = ServiceList();
+    RtEngineHost& engine = LoadedEngine();
+    RtCutList* list = ServiceList(engine);
     if (!list)
         return FALSE;
-    StopPlay(list);
-    Engine().driMode = false;
+    engine.StopPlay(list);
+    engine.Running()->driMode = false;
     return TRUE;
 }
 
 const RtServices& RtServiceTable()
 {
-    static const RtServices table{&CreateDevice, &StopService, &SingleFrameService, &DriBegin, &DriGetFrame, &DriEnd};
+    static const RtServices table{&CreateDevice, &StopServiceEntry, &SingleFrameService, &DriBegin, &DriGetFrame, &DriEnd};
     return table;
 }

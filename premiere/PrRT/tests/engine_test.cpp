@@ -73,7 +73,7 @@ TEST_F(EngineTest, AThreeClipTimelineReachesTheDeckAsItsSourceFramesWithItsAudio
     const LONG last = static_cast<LONG>(expected.size()) - 1;
     ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
     ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(StopReason(), kStopNone);
+    EXPECT_EQ(RtInstance().Engine().StopReason(), kStopNone);
     ExpectLastPicture(*static_cast<RtCutList*>(list), paths.back(), last, false);
     ASSERT_EQ(host->Stop(list), kPlayDone);
     // The board holds the last frame: the deck records it before it stops.
@@ -126,10 +126,10 @@ TEST_F(EngineTest, TapeOutputArmedWhileShownRecordsTheTimeline)
     const LONG last = static_cast<LONG>(expected.size()) - 1;
     ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
     ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(StopReason(), kStopNone);
+    EXPECT_EQ(RtInstance().Engine().StopReason(), kStopNone);
     // The KOVA board sends the DV frames to tape itself: its pictures are
     // decoded at half size.
-    ASSERT_TRUE(Engine().caps & 1);
+    ASSERT_TRUE(RtInstance().Engine().Running()->caps & 1);
     ExpectLastPicture(*static_cast<RtCutList*>(list), paths.back(), last, true);
     ASSERT_EQ(host->Stop(list), kPlayDone);
     EXPECT_TRUE(TakeDialogs().empty());
@@ -184,7 +184,7 @@ TEST_F(EngineTest, AThrottledReaderRunsTheOutputDry)
         ASSERT_NO_FATAL_FAILURE(Show());
         ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
         ASSERT_TRUE(WaitForEnd());
-        EXPECT_EQ(StopReason(), c.reason);
+        EXPECT_EQ(RtInstance().Engine().StopReason(), c.reason);
         LONG frame = -1;
         bool playing = true;
         host->Position(list, frame, playing);
@@ -221,8 +221,8 @@ TEST_F(EngineTest, SeeksAndStepsShowStillsWithoutAPass)
     EXPECT_EQ(reached, 17);
     ASSERT_EQ(host->Step(list, 5, &reached), kPlayDone);
     EXPECT_EQ(reached, 22);
-    EXPECT_FALSE(PassRunning());
-    EXPECT_EQ(RenderState(), kThreadStop);
+    EXPECT_FALSE(RtInstance().Engine().PassRunning());
+    EXPECT_EQ(RtInstance().Engine().RenderState(), kThreadStop);
     EXPECT_TRUE(TakeDialogs().empty());
 }
 

@@ -6,6 +6,7 @@
 // that a slow or loaded machine is no frame drop.
 #include "engine.h"
 #include "module.h"
+#include "moduleinstance.h"
 
 #include "avitest.h"
 #include "kova/testsupport.h"
@@ -169,7 +170,7 @@ void RthalFamilyTimelineTest::PlayToEnd(int lead, Drain drain)
     ASSERT_EQ(host_->Play(list_, 0, static_cast<LONG>(frames_) - 1), kPlayDone);
     ASSERT_TRUE(kova::test::WaitUntil(
         [&] {
-            if (RenderState() != kThreadPostRun)
+            if (RtInstance().Engine().RenderState() != kThreadPostRun)
                 board_->SendDelivered(lead);
             else if (drain == Drain::AtOnce)
                 board_->SendDelivered(0);
@@ -186,7 +187,7 @@ void RthalFamilyTimelineTest::PlayToEnd(int lead, Drain drain)
 void RthalFamilyTimelineTest::ExpectEveryFrameSentInOrder()
 {
     board_->SendDelivered(0);
-    EXPECT_EQ(StopReason(), kStopNone);
+    EXPECT_EQ(RtInstance().Engine().StopReason(), kStopNone);
     ASSERT_EQ(host_->Stop(list_), kPlayDone);
 
     const std::vector<sim::families::sent_frame> sent = sim::families::read_capture(Folders().Path("sent.bin"));
@@ -227,7 +228,7 @@ TEST_P(RthalFamilyTimelineTest, ABoardThatStandsStillEndsThePassWithAFrameDrop)
 {
     ASSERT_NO_FATAL_FAILURE(PlaceTimeline());
     ASSERT_NO_FATAL_FAILURE(PlayToEnd(kLead, Drain::Never));
-    EXPECT_EQ(StopReason(), kStopFrameDrop);
+    EXPECT_EQ(RtInstance().Engine().StopReason(), kStopFrameDrop);
     ASSERT_EQ(host_->Stop(list_), kPlayDone);
     EXPECT_EQ(TakeDialogs().size(), 1u);
 }

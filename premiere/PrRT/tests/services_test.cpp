@@ -93,8 +93,8 @@ TEST_F(ServicesTest, TheStopServiceStopsAPassWithoutAMessage)
 {
     ASSERT_EQ(host->Play(list, 0, static_cast<LONG>(expected.size()) - 1), kPlayDone);
     services.stop();
-    EXPECT_EQ(StopReason(), kStopUser);
-    EXPECT_EQ(RenderState(), kThreadStop);
+    EXPECT_EQ(RtInstance().Engine().StopReason(), kStopUser);
+    EXPECT_EQ(RtInstance().Engine().RenderState(), kThreadStop);
     ASSERT_EQ(host->Stop(list), kPlayDone);
     EXPECT_TRUE(TakeDialogs().empty());
 }
