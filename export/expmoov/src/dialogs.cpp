@@ -116,7 +116,7 @@ protected:
     void OnOK() override
     {
         model_.path = ItemText(IDC_FILE).toStdString();
-        const bool begin = model_.BeginExport([this](const std::string& path) {
+        const bool begin = model_.BeginExport([](const std::string& path) {
             char text[1024];
             std::snprintf(text, sizeof text, kReplaceQuestion, path.c_str());
             return MessageBox(0, text, kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
