@@ -252,10 +252,17 @@ TEST_F(RthalPreviewTest, TheOverlayShowsAPlayedDvFrameAsFfmpegDecodesItWhereTheK
             return KovaddReadShown(shown) && shown.width == 360 && qBlue(shown.pixels[239 * 360 + 350]) > 200;
         },
         10s));
-    QTest::qWait(50); // the overlay's next repaint
+    // The window shows the surface from its next repaint on.
     const QPoint at = w.video->mapTo(&w.top, QPoint(10, 10));
-    const QImage shown = w.top.grab().toImage().copy(at.x(), at.y(), 400, 300);
-    EXPECT_LT(kova::test::PictureError(shown, dvPath, Folders().Path("ramps.rgb")), 6.0);
+    QImage shown;
+    double error = 1e9;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = w.top.grab().toImage().copy(at.x(), at.y(), 400, 300);
+            return (error = kova::test::PictureError(shown, dvPath, Folders().Path("ramps.rgb"))) < 6.0;
+        },
+        10000))
+        << error;
     w.Save("rthal-overlay-ramps.png");
 
     // Painted over the key, the right half of the rectangle shows the
@@ -267,9 +274,13 @@ TEST_F(RthalPreviewTest, TheOverlayShowsAPlayedDvFrameAsFfmpegDecodesItWhereTheK
     FillRect(dc, &right, white);
     ReleaseDC(w.Video(), dc);
     DeleteObject(white);
-    QTest::qWait(50);
-    const QImage covered = w.top.grab().toImage().copy(at.x(), at.y(), 400, 300);
-    EXPECT_EQ(covered.pixel(300, 150) & 0xFFFFFF, 0xFFFFFFu);
+    QImage covered;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            covered = w.top.grab().toImage().copy(at.x(), at.y(), 400, 300);
+            return (covered.pixel(300, 150) & 0xFFFFFF) == 0xFFFFFFu;
+        },
+        10000));
     EXPECT_EQ(covered.pixel(100, 150), shown.pixel(100, 150));
     EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
     EXPECT_TRUE(device->Release());

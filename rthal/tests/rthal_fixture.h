@@ -60,7 +60,8 @@ inline kova::test::ChildProcess HoldInProbe(const std::string& report)
 class DeviceTest : public kova::test::KovaTest {
 protected:
     // clockRate > 1 for tests that wait on the deck but measure no timing.
-    void StartBoard(int tapeSeconds, int clockRate = 1, const std::string& standard = "ntsc")
+    void StartBoard(int tapeSeconds, int clockRate = 1, const std::string& standard = "ntsc",
+                    const std::vector<std::string>& arguments = {})
     {
         kova::test::BoardServiceOptions options;
         options.standard = standard;
@@ -68,6 +69,7 @@ protected:
         options.tapeSeconds = tapeSeconds;
         options.clockRate = clockRate;
         options.arguments = {"--mode-change-delay-ms", "0"};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
         service_ = std::make_unique<kova::test::BoardService>(Folders(), options);
         ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
         clip_ = ReadTape();

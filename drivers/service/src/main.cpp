@@ -47,6 +47,7 @@ const char kUsage[] =
     "  --busy-acks N              the deck answers busy to the next N commands (0)\n"
     "  --graphics-adapter         the machine has the graphics adapter the driver asks about\n"
     "  --contiguous-memory BYTES  the largest contiguous block the machine can give for DMA\n"
+    "  --wind-speed N             frames of tape a wind passes per frame period, 1 to 300 (30)\n"
     "  --clock-rate N             the board's clock runs N times as fast as real time, 1 to 16 (1)\n"
     "signals: SIGTERM/SIGINT stop; SIGUSR1 unplugs the deck's cable, SIGUSR2 plugs it back;\n"
     "         SIGHUP restarts with the saved standard\n";
@@ -134,6 +135,8 @@ Options parse(int argc, char** argv)
         } else if (arg == "--contiguous-memory") {
             o.machine.contiguous_memory =
                 static_cast<std::size_t>(number(arg, value(), 0, static_cast<long long>(sim::Board::kMaxDmaBuffer)));
+        } else if (arg == "--wind-speed") {
+            o.board.deck.wind_speed = number(arg, value(), 1, 300);
         } else if (arg == "--clock-rate") {
             o.board.clock_rate = static_cast<double>(number(arg, value(), 1, 16));
         } else {

@@ -30,15 +30,16 @@ constexpr int kClockRate = 4;
 
 class DeviceModuleTest : public DeviceTest {
 protected:
-    void SetUp() override
+    void SetUp() override { StartDeck(kClockRate, {}); }
+    void StartDeck(int clockRate, const std::vector<std::string>& arguments)
     {
         DeviceTest::SetUp();
-        // The deck runs fast (nothing here is timed); the device library's
+        // The deck runs fast where nothing is timed; the device library's
         // notification keeps its pace to the frames (20 ms to 33), as the
         // deck dialog's monitor draws only a frame that follows the last.
-        WritePrivateProfileString("KOVA.kovacore.Conf", "CallbackPeriod", std::to_string(20 / kClockRate).c_str(),
+        WritePrivateProfileString("KOVA.kovacore.Conf", "CallbackPeriod", std::to_string(20 / clockRate).c_str(),
                                   "tirvane.ini");
-        ASSERT_NO_FATAL_FAILURE(StartBoard(20, kClockRate));
+        ASSERT_NO_FATAL_FAILURE(StartBoard(20, clockRate, "ntsc", arguments));
         deck_ = DeviceHost::Load();
         ASSERT_TRUE(deck_->Loaded());
         ASSERT_EQ(deck_->Open(), 0);
@@ -83,23 +84,40 @@ protected:
     std::unique_ptr<DeviceHost> deck_;
 };
 
+// The deck at its real pace and winding slowly: a mode that the poll sees
+// late must not have run the short tape to an end first, where the deck
+// stops.
+class DeviceModesTest : public DeviceModuleTest {
+protected:
+    void SetUp() override { StartDeck(1, {"--wind-speed", "8"}); }
+};
+
 // Each host mode sends its deck command and the deck reaches it; 8 and 15
 // are refused; a deck without a tape takes only eject.
-TEST_F(DeviceModuleTest, EveryHostModeReachesTheDeck)
+TEST_F(DeviceModesTest, EveryHostModeReachesTheDeck)
 {
+    constexpr LONG kNone = -1;
     struct Case {
         SHORT mode;
         SHORT reported; // what the status then says
         BYTE deckMode;
+        LONG from; // the stopped deck is first put here, where the mode has room to run
     };
     const Case cases[] = {
-        {1, 1, 7}, {4, 4, 10}, {2, 2, 12}, {3, 3, 15}, {11, 11, 21}, {12, 12, 20}, {13, 13, 19}, {1, 1, 7}, {5, 5, 17},
-        {0, 0, 2}, {5, 5, 3},  {6, 6, 4},  {0, 0, 2},  {1, 1, 7},    {6, 6, 23},   {0, 0, 2},    {7, 7, 5}, {0, 0, 2},
+        {1, 1, 7, kNone},   {4, 4, 10, kNone},  {2, 2, 12, kNone}, {3, 3, 15, kNone}, {11, 11, 21, 570},
+        {12, 12, 20, kNone}, {13, 13, 19, kNone}, {1, 1, 7, 30},    {5, 5, 17, kNone}, {0, 0, 2, kNone},
+        {5, 5, 3, 30},      {6, 6, 4, 570},     {0, 0, 2, kNone},  {1, 1, 7, 540},    {6, 6, 23, kNone},
+        {0, 0, 2, kNone},   {7, 7, 5, kNone},   {0, 0, 2, kNone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
+        if (c.from != kNone) {
+            ASSERT_NO_FATAL_FAILURE(LocateAndWait(c.from));
+            ASSERT_EQ(deck_->SetMode(0), 0);
+            ASSERT_TRUE(ReachesMode(0, 2));
+        }
         ASSERT_EQ(deck_->SetMode(c.mode), 0);
-        ASSERT_TRUE(ReachesMode(c.reported, c.deckMode)) << int(DeckMode());
+        ASSERT_TRUE(ReachesMode(c.reported, c.deckMode)) << int(DeckMode()) << " at " << Position();
     }
 
     // Frame steps move one frame and leave the deck paused.
@@ -247,7 +265,7 @@ TEST_F(DeviceModuleTest, TapeOutInTheDeckDialogArmsTheOutput)
                     difference = mediatest::MeanDifference(pixels, expected);
                     return difference < 6.0;
                 })) << "difference "
-                    << difference;
+                    << difference << " now at " << Position();
                 EXPECT_EQ(monitor.OverlayInUse(), c.overlay);
                 EXPECT_EQ(GetCallbackWindowHandle(), deckDialog->Hwnd());
                 if (c.overlay) {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPixmap>
 #include <QTimer>
 
@@ -143,7 +144,13 @@ bool PumpUntil(const std::function<bool()>& condition)
     while (!condition()) {
         if (clock.elapsed() > 30000)
             return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Between checks the loop waits for events, as a program's does: a
+        // periodic notification is then handled when it comes, not only after
+        // the next check (a monitor draws only a frame that follows the last
+        // one it saw).
+        QEventLoop slice;
+        QTimer::singleShot(10, &slice, &QEventLoop::quit);
+        slice.exec();
     }
     return true;
 }
