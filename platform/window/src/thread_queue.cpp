@@ -20,17 +20,7 @@ void ThreadQueue::Changed(std::unique_lock<std::mutex>&)
         hooks_.wake();
 }
 
-bool ThreadQueue::Post(const MSG& msg)
-{
-    std::unique_lock lock(mutex_);
-    if (closed_)
-        return false;
-    posted_.push_back(msg);
-    Changed(lock);
-    return true;
-}
-
-bool ThreadQueue::PostOnce(const MSG& msg)
+bool ThreadQueue::Post(const MSG& msg, Repeat repeat)
 {
     std::unique_lock lock(mutex_);
     if (closed_)
@@ -38,7 +28,7 @@ bool ThreadQueue::PostOnce(const MSG& msg)
     const auto same = [&msg](const MSG& m) {
         return m.hwnd == msg.hwnd && m.message == msg.message && m.wParam == msg.wParam && m.lParam == msg.lParam;
     };
-    if (std::find_if(posted_.begin(), posted_.end(), same) != posted_.end())
+    if (repeat == Repeat::Once && std::find_if(posted_.begin(), posted_.end(), same) != posted_.end())
         return true;
     posted_.push_back(msg);
     Changed(lock);

@@ -48,10 +48,11 @@ struct SentItem {
 
 class ThreadQueue {
 public:
-    // False once the thread has ended.
-    bool Post(const MSG& msg);
-    // As Post, but true without queuing while the same message waits.
-    bool PostOnce(const MSG& msg);
+    // Whether a message the same as one still waiting is queued again.
+    enum class Repeat { Queue, Once };
+    // False once the thread has ended; Once: true without queuing while the
+    // same message waits.
+    bool Post(const MSG& msg, Repeat repeat = Repeat::Queue);
     bool PushSent(SentItem item);
     void SetQuit(int exit_code);
     void FireTimer(HWND hwnd, UINT_PTR id);

@@ -142,6 +142,13 @@ BOOL Deliver(HWND hwnd, const std::function<bool(ThreadQueue&)>& local,
     return FALSE;
 }
 
+BOOL Post(const MSG& msg, ThreadQueue::Repeat repeat)
+{
+    return Deliver(
+        msg.hwnd, [&](ThreadQueue& queue) { return queue.Post(msg, repeat); },
+        [&msg](Messenger& messenger, const WindowOwner& owner) { return messenger.Post(owner, msg); });
+}
+
 void DestroyThreadWindows(const std::shared_ptr<ThreadQueue>& queue);
 
 // The calling thread's queue; when the thread ends its windows go with it.
@@ -365,18 +372,12 @@ HWND SetActiveWindow(HWND hwnd)
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    MSG msg{hwnd, message, wParam, lParam};
-    return Deliver(
-        hwnd, [&msg](ThreadQueue& queue) { return queue.Post(msg); },
-        [&msg](Messenger& messenger, const WindowOwner& owner) { return messenger.Post(owner, msg); });
+    return Post(MSG{hwnd, message, wParam, lParam}, ThreadQueue::Repeat::Queue);
 }
 
 BOOL PostMessageOnce(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    MSG msg{hwnd, message, wParam, lParam};
-    return Deliver(
-        hwnd, [&msg](ThreadQueue& queue) { return queue.PostOnce(msg); },
-        [&msg](Messenger& messenger, const WindowOwner& owner) { return messenger.Post(owner, msg); });
+    return Post(MSG{hwnd, message, wParam, lParam}, ThreadQueue::Repeat::Once);
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
