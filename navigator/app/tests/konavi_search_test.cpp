@@ -67,7 +67,7 @@ protected:
         WriteNaviProfileInt("IndexSearch", "AccurateRadio", mode);
         WriteNaviProfileInt("IndexSearch", "SceneComboCurSelNum", sensitivityIndex);
         if (!frame_)
-            OpenNavigator();
+            ASSERT_NO_FATAL_FAILURE(OpenNavigator());
         ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
         bool shot = false;
         OnModal<IndexSearchDialog>([&](IndexSearchDialog* dialog) {
@@ -86,9 +86,9 @@ protected:
     void StartLongRecordings(int recordings = 3)
     {
         const std::string seconds = std::to_string(7 * recordings);
-        StartBoardWithTape({"--seconds", seconds, "--recordings", std::to_string(recordings), "--date",
-                            "2024-03-05T10:00:00", "--date-step", "86400"},
-                           7 * recordings, "ntsc", 1);
+        ASSERT_NO_FATAL_FAILURE(StartBoardWithTape({"--seconds", seconds, "--recordings", std::to_string(recordings),
+                                                    "--date", "2024-03-05T10:00:00", "--date-step", "86400"},
+                                                   7 * recordings, "ntsc", 1));
     }
 
     // The deck's lead-ins at speed shortened: at 14 times normal speed the
@@ -144,8 +144,8 @@ protected:
 // ending a frame before the next, the last at the tape's last time code.
 TEST_F(KoNaviSearchTest, SlowSearchFindsEveryRecording)
 {
-    StartBoard();
-    RunSearch(2);
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_NO_FATAL_FAILURE(RunSearch(2));
     ASSERT_EQ(Entries().size(), 3u);
     const char* in[] = {"00:00:00:00", "00:00:03:00", "00:00:06:00"};
     const char* out[] = {"00:00:02:29", "00:00:05:29", "00:00:08:29"};
@@ -169,10 +169,10 @@ TEST_F(KoNaviSearchTest, SlowSearchFindsEveryRecording)
 // close to the end depends on how soon a busy machine polls at speed).
 TEST_F(KoNaviSearchTest, StandardSearchFindsEachBreakExactly)
 {
-    StartLongRecordings();
+    ASSERT_NO_FATAL_FAILURE(StartLongRecordings());
     WriteNaviProfileInt("IndexSearch", "AccurateRadio", 1);
-    OpenNavigator();
-    RunSearch(1);
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    ASSERT_NO_FATAL_FAILURE(RunSearch(1));
     ASSERT_EQ(Entries().size(), 3u) << Found();
     const char* in[] = {"00:00:00:00", "00:00:07:00", "00:00:14:00"};
     for (std::size_t i = 0; i < 3; ++i)
@@ -200,12 +200,13 @@ TEST_F(KoNaviSearchTest, StandardSearchAcrossBlankStretches)
 {
     // 2697 frames: recordings of 300 frames at 0, 899 and 1798, with 599
     // blank frames after each.
-    StartBoardWithTape({"--seconds", "90", "--recordings", "3", "--blank", "20", "--blank-end", "20",
-                        "--timecode-restart", "--date", "2024-03-05T10:00:00", "--date-step", "86400"},
-                       90, "ntsc", 1);
+    ASSERT_NO_FATAL_FAILURE(
+        StartBoardWithTape({"--seconds", "90", "--recordings", "3", "--blank", "20", "--blank-end", "20",
+                            "--timecode-restart", "--date", "2024-03-05T10:00:00", "--date-step", "86400"},
+                           90, "ntsc", 1));
     WriteNaviProfileInt("IndexSearch", "AccurateRadio", 1);
-    OpenNavigator();
-    RunSearch(1);
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    ASSERT_NO_FATAL_FAILURE(RunSearch(1));
     EXPECT_EQ(Found(), "00:00:00:00-00:00:09:29 day 05; 00:00:00:00-00:00:09:29 day 06; "
                        "00:00:00:00-00:00:09:29 day 07; ");
     for (const auto& e : Entries())
@@ -231,11 +232,11 @@ class KoNaviDeckVariantTest : public KoNaviSearchTest {
 protected:
     void Run(const std::vector<DeckVariant>& variants)
     {
-        StartBoardWithTape(
+        ASSERT_NO_FATAL_FAILURE(StartBoardWithTape(
             {"--seconds", "21", "--recordings", "3", "--date", "2024-03-05T10:00:00", "--date-step", "4"}, 21, "ntsc",
-            1);
+            1));
         WriteNaviProfileInt("IndexSearch", "AccurateRadio", 1);
-        OpenNavigator();
+        ASSERT_NO_FATAL_FAILURE(OpenNavigator());
         ShortLeadIns(300);
         const LONG format = KdvGetAdjustment(kAdjustDvFormat);
         for (const DeckVariant& v : variants) {
@@ -243,7 +244,7 @@ protected:
             frame_->View()->Search().Profile().vr = v.vr;
             frame_->View()->Search().Profile().sp = v.sp;
             const std::size_t first = Entries().size();
-            RunSearch(1);
+            ASSERT_NO_FATAL_FAILURE(RunSearch(1));
             ASSERT_GT(Entries().size(), first) << v.name;
             const LONG in = TimecodeToFrameNumber(Entries()[first].data->m_in, false, false);
             if (v.firstAtZero)
@@ -275,7 +276,7 @@ TEST_F(KoNaviDeckVariantTest, StandardSearchOnDvcamAndDvcproDecks)
 
 TEST_F(KoNaviDeckVariantTest, StandardSearchWithVrAndSp)
 {
-    Run({{"Vr", 0, 1, 0, "00:00:07:00 00:00:14:00 ", true}, {"Sp", 0, 0, 1, "", true}});
+    ASSERT_NO_FATAL_FAILURE(Run({{"Vr", 0, 1, 0, "00:00:07:00 00:00:14:00 ", true}, {"Sp", 0, 0, 1, "", true}}));
 }
 
 // Interval search (1 minute) on a drop-frame tape of two recordings with
@@ -287,12 +288,13 @@ TEST_F(KoNaviDeckVariantTest, StandardSearchWithVrAndSp)
 TEST_F(KoNaviSearchTest, IntervalSearchMarksWholeMinutes)
 {
     // 3746 frames: recordings [0, 1828) and [1918, 3746), time codes 0-1827.
-    StartBoardWithTape({"--seconds", "125", "--recordings", "2", "--blank", "3", "--drop-frame", "--timecode-restart"},
-                       125, "ntsc", 2);
+    ASSERT_NO_FATAL_FAILURE(StartBoardWithTape(
+        {"--seconds", "125", "--recordings", "2", "--blank", "3", "--drop-frame", "--timecode-restart"}, 125, "ntsc",
+        2));
     WriteNaviProfileInt("IndexSearch", "AccurateRadio", 3);
     WriteNaviProfileInt("IndexSearch", "ComboCurSelNum", 0);
-    OpenNavigator();
-    RunSearch(3);
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    ASSERT_NO_FATAL_FAILURE(RunSearch(3));
     EXPECT_EQ(Found(), "00:00:00:00-00:00:59:29 day 01; 00:01:00:02-00:01:00:29 day 01; "
                        "00:00:00:00-00:00:59:29 day 01; 00:01:00:02-00:01:00:29 day 01; ");
     for (const auto& e : Entries())
@@ -306,13 +308,13 @@ TEST_F(KoNaviSearchTest, IntervalSearchMarksWholeMinutes)
 // so that the next mark lies on it.
 TEST_F(KoNaviSearchTest, IntervalSearchOnDvcamCountsFromWhereItStarts)
 {
-    StartBoardWithTape({"--seconds", "75", "--drop-frame"}, 75, "ntsc", 2);
+    ASSERT_NO_FATAL_FAILURE(StartBoardWithTape({"--seconds", "75", "--drop-frame"}, 75, "ntsc", 2));
     WriteNaviProfileInt("IndexSearch", "AccurateRadio", 3);
     WriteNaviProfileInt("IndexSearch", "ComboCurSelNum", 0);
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     const LONG format = KdvGetAdjustment(kAdjustDvFormat);
     SetDvFormat(257);
-    RunSearch(3);
+    ASSERT_NO_FATAL_FAILURE(RunSearch(3));
     SetDvFormat(format);
     ASSERT_EQ(Entries().size(), 2u) << Found();
     CTimeCode mark = Entries()[0].data->m_in;
@@ -335,11 +337,11 @@ TEST_F(KoNaviSearchTest, IntervalSearchOnDvcamCountsFromWhereItStarts)
 // captured.
 TEST_F(KoNaviSearchTest, FastSearchFindsEachBreakAtSpeed)
 {
-    StartLongRecordings(4);
+    ASSERT_NO_FATAL_FAILURE(StartLongRecordings(4));
     WriteNaviProfileInt("IndexSearch", "AccurateRadio", 0);
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     ShortLeadIns(0);
-    RunSearch(0);
+    ASSERT_NO_FATAL_FAILURE(RunSearch(0));
     ASSERT_GE(Entries().size(), 3u) << Found();
     ASSERT_LE(Entries().size(), 4u) << Found();
     EXPECT_EQ(Tc(Entries()[0].data->m_in), "00:00:00:00");
@@ -367,12 +369,12 @@ TEST_F(KoNaviSearchTest, FastSearchFindsEachBreakAtSpeed)
 // start passed while the deck comes up to speed is still the next one.
 TEST_F(KoNaviSearchTest, NextAndPreviousRecordingStart)
 {
-    StartLongRecordings();
+    ASSERT_NO_FATAL_FAILURE(StartLongRecordings());
     // The frame steps onto the start begin a few frames before it (the
     // polls at speed see every 14th frame).
     WriteNaviProfileInt("IndexSearch", "NextPrevPreRollSec", 0);
     WriteNaviProfileInt("IndexSearch", "NextPrevPreRollFrame", -15);
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     JumpWindsClose();
     ShortLeadIns(300);
     ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
@@ -399,10 +401,10 @@ TEST_F(KoNaviSearchTest, NextAndPreviousRecordingStart)
 // cannot start and say so.
 TEST_F(KoNaviSearchTest, TapeWithoutTimecode)
 {
-    StartBoardWithTape({"--seconds", "21", "--recordings", "3", "--date", "2024-03-05T10:00:00", "--date-step", "86400",
-                        "--no-timecode"},
-                       21, "ntsc", 2);
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(StartBoardWithTape({"--seconds", "21", "--recordings", "3", "--date", "2024-03-05T10:00:00",
+                                                "--date-step", "86400", "--no-timecode"},
+                                               21, "ntsc", 2));
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     TakeDialogs();
     for (int job : {kJobPreviousStart, kJobNextStart}) {
         ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
@@ -411,7 +413,7 @@ TEST_F(KoNaviSearchTest, TapeWithoutTimecode)
         ASSERT_EQ(dialogs.size(), 1u) << job;
         EXPECT_EQ(dialogs[0].text, "Can't start search at the present tape position <KOVA>") << job;
     }
-    RunSearch(1);
+    ASSERT_NO_FATAL_FAILURE(RunSearch(1));
     EXPECT_TRUE(Entries().empty());
     EXPECT_TRUE(TakeDialogs().empty());
     EXPECT_EQ(memory_.Load(koedit::KOVA_CAPTURE_BUSY_FLAG), 0u);
@@ -421,8 +423,8 @@ TEST_F(KoNaviSearchTest, TapeWithoutTimecode)
 // made by the JPEG thread.
 TEST_F(KoNaviSearchTest, SceneSearchFindsThePictureChanges)
 {
-    StartBoard();
-    RunSearch(5);
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_NO_FATAL_FAILURE(RunSearch(5));
     // Three recordings of two pictures each.
     std::string found;
     for (const auto& e : Entries())
@@ -440,8 +442,8 @@ TEST_F(KoNaviSearchTest, SceneSearchFindsThePictureChanges)
 // the file saved then reads back as the list showed it.
 TEST_F(KoNaviSearchTest, SceneSearchListShowsWhatItSaves)
 {
-    StartBoard();
-    RunSearch(5);
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_NO_FATAL_FAILURE(RunSearch(5));
     ASSERT_GE(Entries().size(), 2u);
     EXPECT_TRUE(frame_->Document().IsModified()) << "entries the search adds";
     IndexListWindow* list = frame_->View()->List();
@@ -483,8 +485,8 @@ TEST_F(KoNaviSearchTest, SceneSearchListShowsWhatItSaves)
 // list, No lets it go.
 TEST_F(KoNaviSearchTest, NewAsksBeforeAnUnsavedListGoes)
 {
-    StartBoard();
-    RunSearch(2);
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_NO_FATAL_FAILURE(RunSearch(2));
     ASSERT_EQ(Entries().size(), 3u);
     TakeDialogs();
     AnswerDialogs({{IDCANCEL, {}}});
@@ -504,8 +506,8 @@ TEST_F(KoNaviSearchTest, NewAsksBeforeAnUnsavedListGoes)
 // entries as they come.
 TEST_F(KoNaviSearchTest, TheSearchShowsThePositionAndTheEntriesFound)
 {
-    StartBoard();
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     std::set<std::string> positions;
     std::set<QString> counts;
     const QRect strip(0, 195, 260, 110);
@@ -523,7 +525,7 @@ TEST_F(KoNaviSearchTest, TheSearchShowsThePositionAndTheEntriesFound)
             counts.insert(frame_->PaneText(1).trimmed());
     });
     panes.start(20);
-    RunSearch(2);
+    ASSERT_NO_FATAL_FAILURE(RunSearch(2));
     EXPECT_GE(positions.size(), 10u) << "the strip follows the tape";
     for (const char* count : {"1 /     1", "2 /     2", "3 /     3"})
         EXPECT_TRUE(counts.contains(count)) << count;
@@ -534,9 +536,9 @@ TEST_F(KoNaviSearchTest, TheSearchShowsThePositionAndTheEntriesFound)
 // run checks the leaks).
 TEST_F(KoNaviSearchTest, CancelWithThumbnailsPending)
 {
-    StartBoard();
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
     WriteNaviProfileInt("IndexSearch", "AccurateRadio", 5);
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
     OnModal<IndexSearchDialog>([&](IndexSearchDialog* dialog) {
         // Cancel as soon as the first scene entry is in.
@@ -561,9 +563,9 @@ TEST_F(KoNaviSearchTest, CancelWithThumbnailsPending)
 // frame gives the device library's notification up.
 TEST_F(KoNaviSearchTest, EndSessionStopsTheWorkers)
 {
-    StartBoard();
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
     WriteNaviProfileInt("IndexSearch", "AccurateRadio", 2);
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
     bool ended = false;
     OnModal<IndexSearchDialog>([&](IndexSearchDialog* dialog) {
@@ -627,8 +629,8 @@ TEST_F(KoNaviSearchTest, SmallDialogs)
 // jump search's progress dialog, then stays open.
 TEST_F(KoNaviSearchTest, JumpDialogDrivesTheTape)
 {
-    StartBoard();
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     frame_->View()->Jump().Settings().frameStepSec = 0;
     frame_->View()->Jump().Settings().frameStepFrame = 8;
     ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
@@ -665,8 +667,8 @@ TEST_F(KoNaviSearchTest, JumpDialogDrivesTheTape)
 // two points in order and the list's total.
 TEST_F(KoNaviSearchTest, InAndOutFromTheDeck)
 {
-    StartBoard();
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     frame_->View()->Jump().Settings().frameStepSec = 0;
     frame_->View()->Jump().Settings().frameStepFrame = 8;
     ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
@@ -723,7 +725,7 @@ TEST_F(KoNaviSearchTest, InAndOutFromTheDeck)
 // the board again and closes cleanly.
 TEST_F(KoNaviSearchTest, SearchesTheTapeAfterKoAudioHeldTheBoard)
 {
-    StartBoard();
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
     kova::test::BoardHolder koaudio(memory_);
     const HWND audio = koaudio.Start("koaudio", {}, ChildDialogEnvironment({}));
     ASSERT_NE(audio, 0u);
@@ -733,8 +735,8 @@ TEST_F(KoNaviSearchTest, SearchesTheTapeAfterKoAudioHeldTheBoard)
     kova::test::Deactivate(audio);
     ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     kova::test::Activate(frame_->Hwnd());
-    ASSERT_TRUE(PumpUntil([&] { return kova::test::HoldsBoard(memory_, frame_->Hwnd(), getpid()); },
-                          kova::test::kBoardWait))
+    ASSERT_TRUE(
+        PumpUntil([&] { return kova::test::HoldsBoard(memory_, frame_->Hwnd(), getpid()); }, kova::test::kBoardWait))
         << "callback " << GetCallbackWindowHandle() << ", released " << memory_.Load(koedit::KOVA_BOARD_RELEASED_FLAG)
         << ", holder " << memory_.Load(koedit::KOVA_BOARD_HOLDER);
 
@@ -751,7 +753,7 @@ TEST_F(KoNaviSearchTest, SearchesTheTapeAfterKoAudioHeldTheBoard)
     ClickDeckButton(311);
     ASSERT_TRUE(PumpUntil([&] { return DeckMode() == deck::kModeStopped; }, 10s)) << DeckMode();
 
-    RunSearch(2);
+    ASSERT_NO_FATAL_FAILURE(RunSearch(2));
     EXPECT_EQ(Found(), "00:00:00:00-00:00:02:29 day 05; 00:00:03:00-00:00:05:29 day 06; "
                        "00:00:06:00-00:00:08:29 day 07; ");
 

@@ -58,8 +58,8 @@ double Psnr(const tapeindex::BottomUpPicture& a, const tapeindex::BottomUpPictur
 
 TEST_F(KoNaviTest, TheDeckPanelsButtonsMoveTheDeck)
 {
-    StartBoard();
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     ASSERT_EQ(DeckMode(), deck::kModeStopped);
     Save(frame_->View()->Panel(), "konavi_deck_panel.png");
     // Command, deck mode awaited.
@@ -123,8 +123,8 @@ TEST_F(KoNaviTest, TheDeckPanelsButtonsMoveTheDeck)
 
 TEST_F(KoNaviTest, AGrabWhilePlayingMakesAnEntryOfTheTapesFrameAndDate)
 {
-    StartBoard();
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     // A stopped deck (no stream) passes the device check after the start's
     // grace, and the grab itself refuses with its message.
     EXPECT_EQ(CheckDeckReadyAt(timeGetTime() - 5000, timeGetTime()), 0);
@@ -246,9 +246,9 @@ void PlayAndPause(const std::function<bool()>& pictureShown)
 
 TEST_F(KoNaviTest, TheMonitorShowsTheDecksFramesAndFollowsTheFrame)
 {
-    StartBoard();
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
     WritePrivateProfileString("KOVA", "SkipFrame", "0", "tirvane.ini");
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     auto* monitor = dynamic_cast<PreviewMonitorWindow*>(&frame_->View()->Monitor());
     ASSERT_TRUE(monitor);
     overlaywnd::OverlayPreviewWindow& window = monitor->Window();
@@ -285,8 +285,8 @@ TEST_F(KoNaviTest, TheMonitorShowsTheDecksFramesAndFollowsTheFrame)
 
 TEST_F(KoNaviTest, TheMonitorLetterboxesAWideTapeOnTheFramesTicks)
 {
-    StartBoard("deck", true);
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(StartBoard("deck", true));
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     overlaywnd::OverlayPreviewWindow& window = dynamic_cast<PreviewMonitorWindow&>(frame_->View()->Monitor()).Window();
     EXPECT_FALSE(window.Letterboxed());
     ASSERT_NO_FATAL_FAILURE(PlayAndPause([&] { return window.Letterboxed(); }));
@@ -312,8 +312,8 @@ TEST_F(KoNaviTest, TheMonitorLetterboxesAWideTapeOnTheFramesTicks)
 
 TEST_F(KoNaviTest, ASecondStartHandsItsFileToTheFirst)
 {
-    StartBoard();
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     // A list of two entries for the second start to name.
     tapeindex::TapeIndex list(nullptr);
     for (WORD s : {3, 6}) {
@@ -369,8 +369,8 @@ TEST_F(KoNaviTest, ASecondStartHandsItsFileToTheFirst)
 
 TEST_F(KoNaviTest, AnUndecodableThumbnailIsKeptAndSavedBackAsRead)
 {
-    StartBoard();
-    OpenNavigator();
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
     // The first entry's thumbnail is not a JPEG; the second's is, so that
     // once it shows, the first has been tried.
     tapeindex::BindStillCodec();
@@ -410,7 +410,7 @@ TEST_F(KoNaviTest, TheDeviceCheckTellsNoDeviceAndCameraMode)
     } cases[] = {{"none", 1}, {"camera", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.deck);
-        StartBoard(c.deck);
+        ASSERT_NO_FATAL_FAILURE(StartBoard(c.deck));
         const DWORD now = timeGetTime();
         EXPECT_TRUE(WaitUntil([&] { return CheckDeckReadyAt(now - 5000, timeGetTime()) == c.answer; }, 10s));
         // Within the grace every deck command goes out unasked.
@@ -423,7 +423,7 @@ TEST_F(KoNaviTest, TheDeviceCheckTellsNoDeviceAndCameraMode)
 
 TEST_F(KoNaviTest, AStartLockHeldByALiveProgramEndsTheStartSilently)
 {
-    StartBoard();
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
     ASSERT_TRUE(OwnerWordClaim(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
     ChildProcess refused = ChildProcess::Spawn("konavi", {}, ChildDialogEnvironment({}));
     int code = -1;

@@ -99,7 +99,7 @@ protected:
 // just before the target, pause, step frame by frame.
 TEST_F(JumpSearchTest, NearTargetsNtsc)
 {
-    StartBoard("ntsc", 8, 0, 4);
+    ASSERT_NO_FATAL_FAILURE(StartBoard("ntsc", 8, 0, 4));
     ASSERT_TRUE(JumpTo(Frame(0, 0, 4, 10)));
     EXPECT_EQ(Position(), Frame(0, 0, 4, 10));
     EXPECT_TRUE(DeckMode() == deck::kModeForwardPause || DeckMode() == deck::kModeReversePause) << DeckMode();
@@ -120,7 +120,7 @@ TEST_F(JumpSearchTest, NearTargetsNtsc)
 // nothing more is sent.
 TEST_F(JumpSearchTest, ZeroTargetNtsc)
 {
-    StartBoard("ntsc", 8, 0, 4);
+    ASSERT_NO_FATAL_FAILURE(StartBoard("ntsc", 8, 0, 4));
     ASSERT_TRUE(JumpTo(Frame(0, 0, 2, 3)));
     ASSERT_TRUE(JumpTo(0));
     EXPECT_EQ(Position(), 0);
@@ -135,7 +135,7 @@ TEST_F(JumpSearchTest, NearTargetsPal)
     // state: at four times the clock a busy machine reads its position late,
     // so the recording runs on well past the target (on a 7 s tape that play
     // ran off its end and the jump found no time code).
-    StartBoard("pal", 12, 0, 4);
+    ASSERT_NO_FATAL_FAILURE(StartBoard("pal", 12, 0, 4));
     ASSERT_TRUE(JumpTo(Frame(0, 0, 5, 20)));
     EXPECT_EQ(Position(), Frame(0, 0, 5, 20));
     ASSERT_TRUE(JumpTo(Frame(0, 0, 1, 24)));
@@ -148,7 +148,7 @@ TEST_F(JumpSearchTest, NearTargetsPal)
 TEST_F(JumpSearchTest, FarTargetsWindAndSearch)
 {
     // Recordings of 12 s: the second one's time code starts at 00:10:12:00.
-    StartBoard("ntsc", 24, 600, 2);
+    ASSERT_NO_FATAL_FAILURE(StartBoard("ntsc", 24, 600, 2));
     const LONG far = Frame(0, 10, 18, 12);
     ASSERT_TRUE(JumpTo(far));
     EXPECT_EQ(Position(), far);
@@ -168,7 +168,7 @@ TEST_F(JumpSearchTest, FarTargetsWindAndSearch)
 TEST_F(JumpSearchTest, VrSettleDelays)
 {
     // Winding over 120 s of tape lasts 4 s of the board's clock.
-    StartBoard("ntsc", 8, 0, 1, 120);
+    ASSERT_NO_FATAL_FAILURE(StartBoard("ntsc", 8, 0, 1, 120));
     jump_->Settings().vr = 1;
     // From the jump's first pause to the code after it, or to its end.
     auto settle = [&](LONG target) {
@@ -207,7 +207,7 @@ TEST_F(JumpSearchTest, VrSettleDelays)
 // preparation, the notify window is told (8050) and the deck stays.
 TEST_F(JumpSearchTest, NoTimecodeIsReported)
 {
-    StartBoard("ntsc", 2, 0, 4);
+    ASSERT_NO_FATAL_FAILURE(StartBoard("ntsc", 2, 0, 4));
     ASSERT_TRUE(SendToDeck(deck::kAvcPlay));
     ASSERT_TRUE(WaitUntil([&] { return Position() > 50; }, 20s));
     ASSERT_TRUE(WaitUntil([&] { return Position() == -1; }, 20s));
@@ -238,7 +238,7 @@ TEST_F(JumpSearchTest, NoTimecodeIsReported)
 // is stopped.
 TEST_F(JumpSearchTest, CancelDuringTheWind)
 {
-    StartBoard("ntsc", 24, 600);
+    ASSERT_NO_FATAL_FAILURE(StartBoard("ntsc", 24, 600));
     std::atomic<int> pollsAfterCancel{-1};
     deck_->onTimecodePoll = [&] {
         if (pollsAfterCancel.load() >= 0) {
