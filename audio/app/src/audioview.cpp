@@ -489,10 +489,12 @@ void CAudioRecView::SetAnalogSampling(LONG rate, LONG bits)
 
 void CAudioRecView::ServeEditorJob()
 {
-    const std::optional<koedit::LinkRecord> record = job_.Take(frame_->Hwnd());
+    const std::optional<koedit::LinkRecord> record = job_.Requested();
     if (!record)
         return;
-    // Opening the file frees the record it serves: take it again afterwards.
+    // Opening the file frees the record served: the job's record is taken
+    // once its file is open, so the editor never finds it served and then
+    // freed again (its trims would be refused meanwhile).
     doc_->TakePath(record->file);
     Reopen();
     job_.Take(frame_->Hwnd());

@@ -2,7 +2,7 @@
 
 namespace koaudio {
 
-std::optional<koedit::LinkRecord> EditorJob::Take(HWND mainWindow)
+std::optional<int> EditorJob::RequestedIndex() const
 {
     if (!memory_.Valid())
         return std::nullopt;
@@ -11,7 +11,23 @@ std::optional<koedit::LinkRecord> EditorJob::Take(HWND mainWindow)
     const DWORD index = memory_.NextRecordIndex();
     if (index >= static_cast<DWORD>(koedit::kLinkRecordCount))
         return std::nullopt;
-    index_ = static_cast<int>(index);
+    return static_cast<int>(index);
+}
+
+std::optional<koedit::LinkRecord> EditorJob::Requested() const
+{
+    const std::optional<int> index = RequestedIndex();
+    if (!index)
+        return std::nullopt;
+    return memory_.Record(*index);
+}
+
+std::optional<koedit::LinkRecord> EditorJob::Take(HWND mainWindow)
+{
+    const std::optional<int> index = RequestedIndex();
+    if (!index)
+        return std::nullopt;
+    index_ = *index;
     koedit::LinkRecord record = memory_.Record(index_);
     memory_.SetRecordState(index_, mainWindow);
     return record;

@@ -35,6 +35,12 @@ TEST(AudioEditorJob, ServesTheRecordAndSendsTheTrimBack)
     m.mem.WriteRecord(3, record);
 
     EditorJob job(m.mem);
+    // Read, the record is not yet served.
+    const auto requested = job.Requested();
+    ASSERT_TRUE(requested);
+    EXPECT_EQ(requested->file, "/clips/voice.wav");
+    EXPECT_EQ(m.mem.RecordState(3), koedit::kRecordStarting);
+    EXPECT_FALSE(job.Serving());
     const auto taken = job.Take(kAudioWindow);
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->file, "/clips/voice.wav");
@@ -69,6 +75,7 @@ TEST(AudioEditorJob, RefusesARecordIndexPastTheBlock)
     for (DWORD index : {16u, 0xFFFFFFFFu}) {
         m.mem.SetNextRecordIndex(index);
         EditorJob job(m.mem);
+        EXPECT_FALSE(job.Requested()) << index;
         EXPECT_FALSE(job.Take(kAudioWindow)) << index;
         EXPECT_FALSE(job.Serving());
     }

@@ -13,6 +13,9 @@ class EditorJob {
 public:
     explicit EditorJob(koedit::CommonMem memory) : memory_(memory) {}
 
+    // The record the header names, as the editor wrote it, left untaken.
+    // None when the header's index is no record.
+    std::optional<koedit::LinkRecord> Requested() const;
     // Takes the record the header names for mainWindow: its file, in and out.
     // None when the header's index is no record.
     std::optional<koedit::LinkRecord> Take(HWND mainWindow);
@@ -31,6 +34,8 @@ public:
     HWND EditorWindow() const { return memory_.Valid() ? memory_.TargetWindow() : 0; }
 
 private:
+    std::optional<int> RequestedIndex() const;
+
     koedit::CommonMem memory_;
     int index_ = -1;
 };
