@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace navi {
@@ -123,16 +124,8 @@ bool CIndexSearchThread::StartSequence()
         if (PositionOnTimecode() == -1)
             return false;
     } else {
-        if (!CommandAndWait(deck::kAvcStop, deck::kModeStopped, true) || SendCommand(deck::kAvcRewind) != 1)
+        if (!RewindToBeginning())
             return false;
-        // The tape is at its beginning when the deck stops again; a tape at
-        // its beginning already stops at once, without ever showing REWIND.
-        const DWORD start = timeGetTime();
-        while (!(StatusValid() && DeckMode() == deck::kModeStopped)) {
-            if (!CanContinue() || (DeckMode() != deck::kModeRewind && timeGetTime() - start > kDeckWaitLimitMs))
-                return false;
-            Yield();
-        }
         RunAndWait(deck::kAvcPlay, deck::kModePlaying);
         CommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, true);
         if (!settings.dvcam && !settings.dvcpro && !LocateToFrame(0))
@@ -149,6 +142,34 @@ bool CIndexSearchThread::StartSequence()
     }
     finishing_.store(true);
     return true;
+}
+
+// The tape is at its beginning when the deck stops again after showing
+// REWIND. A tape already at its beginning stops at once, without ever
+// showing REWIND: there a stop that lasts counts. A stop read at once may
+// still be the answer to a status asked before the rewind.
+bool CIndexSearchThread::RewindToBeginning()
+{
+    if (!CommandAndWait(deck::kAvcStop, deck::kModeStopped, true) || SendCommand(deck::kAvcRewind) != 1)
+        return false;
+    constexpr DWORD kStopLastsMs = 1000;
+    const DWORD start = timeGetTime();
+    bool rewound = false;
+    std::optional<DWORD> stoppedSince;
+    while (CanContinue()) {
+        const int mode = StatusValid() ? DeckMode() : -1;
+        rewound = rewound || mode == deck::kModeRewind;
+        if (mode != deck::kModeStopped)
+            stoppedSince.reset();
+        else if (!stoppedSince)
+            stoppedSince = timeGetTime();
+        if (stoppedSince && (rewound || timeGetTime() - *stoppedSince >= kStopLastsMs))
+            return true;
+        if (!stoppedSince && DeckMode() != deck::kModeRewind && timeGetTime() - start > kDeckWaitLimitMs)
+            return false;
+        Yield();
+    }
+    return false;
 }
 
 // Where the deck stands on tape without time code, it plays forward until

@@ -109,6 +109,7 @@ private:
     bool CanContinue() override;
     void Run();
     bool StartSequence();
+    bool RewindToBeginning();
     LONG PositionOnTimecode();
     bool LocateToFrame(LONG target);
     // Sends code and polls the position until reached says so, at most
