@@ -170,7 +170,10 @@ bool DriverContext::run_mailbox(bool bus_reset_handled)
     const bool pal = standard == KOVA_STANDARD_PAL;
     auto writer_busy = [&] { return get(s.commandWriterBusy) != 0; };
 
-    if (!writer_busy() && get(s.commandSlot.length) != 0) {
+    // A command waits in the slot at this interrupt (the device library's,
+    // or one put back to be sent again).
+    const bool taken = !writer_busy() && get(s.commandSlot.length) != 0;
+    if (taken) {
         awaiting_retry = false;
         const std::uint32_t word = get(s.commandSlot.words[0]);
         const std::uint8_t opcode = opcode_of(word), operand = operand_of(word);
@@ -207,7 +210,9 @@ bool DriverContext::run_mailbox(bool bus_reset_handled)
     if (awaiting_retry)
         return true;
     if (resend_wait > 0 && --resend_wait == 0) {
-        if (!writer_busy() && get(s.resendCopy.length) != 0)
+        // Only a frame step leaves the wait running; taken at the re-send's
+        // interrupt it is the newer command and goes out, not the older one.
+        if (!writer_busy() && !taken && get(s.resendCopy.length) != 0)
             copy_frame(s.commandSlot, s.resendCopy);
         put(s.resendCopy.length, 0u);
     }

@@ -149,6 +149,28 @@ TEST(Avc, CommandsAreSentAgainExceptFrameSteps)
     }
 }
 
+// A frame step taken at the interrupt where an earlier command's re-send is
+// due goes out itself: the newer command stands, the older one is not sent
+// again over it.
+TEST(Avc, FrameStepAtTheReSendIsNotReplaced)
+{
+    const std::vector<std::uint8_t> pause = {0x00, 0x20, 0xC3, 0x7D};
+    const std::vector<std::uint8_t> next_frame = {0x00, 0x20, 0xC3, 0x30};
+    Rig rig;
+    rig.start_receive(-1);
+    ASSERT_TRUE(rig.connect());
+    auto& s = rig.status();
+    rig.post_command(pause, false, 0);
+    rig.steps(14);
+    rig.post_command(next_frame, false, 0);
+    rig.step();
+    EXPECT_EQ(KovaShared(s.lastSent.words[0]).load(), 0x0020C330u);
+    for (int i = 0; i < 20; ++i) {
+        rig.step();
+        EXPECT_NE(KovaShared(s.lastSent.words[0]).load(), 0x0020C37Du) << i;
+    }
+}
+
 TEST(Avc, PredictedDeckModeShowsAtOnce)
 {
     Rig rig;
