@@ -4,6 +4,7 @@
 // play list entry's range saved as a copy and as a reference AVI.
 #include "kovideotest.h"
 
+#include "kovadrv/deckstatus.h"
 #include "kovideo/commandids.h"
 #include "kovideo/filepropertysheet.h"
 #include "kovideo/jumpdialog.h"
@@ -362,12 +363,23 @@ TEST_F(SearchViewTest, FilePropertiesShowTheClipAndItsRecording)
     }
 }
 
-// The deck's tape position as the device answers it.
-LONG DeckPosition()
+// The deck's tape position as the device answers it; fresh waits for an
+// answer to a new request rather than taking the last one.
+LONG DeckPosition(bool fresh = false)
 {
     short h = 0, m = 0, s = 0, f = 0;
-    KdvGetTimecodePtrNoWait(&h, &m, &s, &f);
+    if (fresh)
+        KdvGetTimecodePtr(&h, &m, &s, &f);
+    else
+        KdvGetTimecodePtrNoWait(&h, &m, &s, &f);
     return ((h * 60 + m) * 60 + s) * 30 + f;
+}
+
+// The deck has reported the mode itself, not the mode foreseen from a command.
+bool DeckSettledIn(int mode)
+{
+    const kovadrv::DeckStatus deck = kovadrv::ReadDeckStatus(static_cast<const BYTE*>(GetCordaxAddress()));
+    return deck.mode == mode && deck.Answered();
 }
 
 TEST_F(SearchViewTest, FunctionKeysAndTheWheelDriveTheDeck)
@@ -387,10 +399,9 @@ TEST_F(SearchViewTest, FunctionKeysAndTheWheelDriveTheDeck)
     ASSERT_TRUE(frame_->RunCommand(ID_DECK_PLAY)); // F2
     ASSERT_TRUE(PumpUntil([&] { return mode() == 7; }, 20s));
     ASSERT_TRUE(frame_->RunCommand(ID_DECK_PAUSE)); // F3
-    ASSERT_TRUE(PumpUntil([&] { return mode() == 10; }, 20s));
-    QTest::qWait(300);
+    ASSERT_TRUE(PumpUntil([&] { return DeckSettledIn(10); }, 20s));
     // One slow notch steps one frame and the jog ends at the timer's tick.
-    const LONG before = DeckPosition();
+    const LONG before = DeckPosition(true);
     wheel(1, 0ms);
     EXPECT_TRUE(PumpUntil([&] { return DeckPosition() == before + 1; }, 5s)) << DeckPosition() - before;
     EXPECT_TRUE(PumpUntil([&] { return !view_->Jog().TimerRunning(); }, 2s));
