@@ -185,6 +185,11 @@ EngineResult DvClip::ReadFramePart(LONG n, DWORD offset, DWORD length, BYTE* buf
         length > frameSize - offset)
         return {ERROR_INVALID_PARAMETER, clipPath, {}};
     CNoBufferingFile* source = GetFrameSource(n);
+    // A reference clip's offsets point into its sources: without the frame's
+    // source open, nothing in the clip file is that frame.
+    if (!source && referenceClip &&
+        (!sourcesOpen || static_cast<std::size_t>(n) >= sourceIndex.size() || sourceIndex[n] != kNoSource))
+        return {ERROR_FILE_NOT_FOUND, clipPath, kTextNoReferenceSource};
     CNoBufferingFile& file = source ? *source : clipFile;
     const std::string& path = file.GetFileName();
     BYTE header[8];
@@ -200,7 +205,7 @@ EngineResult DvClip::ReadFramePart(LONG n, DWORD offset, DWORD length, BYTE* buf
     return file.ReadExactly(buffer, length);
 }
 
-BOOL DvClip::ReadRawFrame(LONG n, BYTE* buffer)
+EngineResult DvClip::ReadRawFrame(LONG n, BYTE* buffer)
 {
-    return ReadFramePart(n, 0, g_dvEngine.geometry.frameSize, buffer).Ok();
+    return ReadFramePart(n, 0, g_dvEngine.geometry.frameSize, buffer);
 }

@@ -53,6 +53,9 @@ void DvClip::PrepareAviWrite(DWORD start)
     frameOffsets.clear();
     audioChunkOffsets.clear();
     audioChunkSizes.clear();
+    // The frames written from here on lie where their index says, whatever
+    // the clip read before was.
+    referenceClip = FALSE;
     dataStart = writePosition = start;
     wide = -1;
     fourChannel = FALSE;

@@ -151,34 +151,36 @@ BOOL CAVIThread::OpenStillFile(const std::string& path, const std::string& file)
     return TRUE;
 }
 
-BOOL CAVIThread::ReadFrameStart(LONG n, BYTE* buffer, DWORD length)
+EngineResult CAVIThread::ReadStillFrame(BYTE* buffer)
 {
-    if (still)
-        return ReadFrame(n, buffer);
-    if (n < 0 || n >= frameCount)
-        return FALSE;
-    return ReadFramePart(n, 0, length, buffer).Ok();
+    const DWORD frameSize = static_cast<DWORD>(g_dvEngine.geometry.frameSize);
+    FrameCache& cache = Cache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    if (cache.path != stillFile || cache.offset != 0) {
+        cache.frame.assign(frameSize, 0);
+        cache.path.clear();
+        if (clipFile.Seek(0, 0) == CNoBufferingFile::kSeekFailed)
+            return LastErrorResult(clipFile.GetFileName());
+        if (EngineResult read = clipFile.ReadExactly(cache.frame.data(), frameSize); !read)
+            return read;
+        cache.path = stillFile;
+        cache.offset = 0;
+    }
+    std::copy(cache.frame.begin(), cache.frame.end(), buffer);
+    return {};
+}
+
+EngineResult CAVIThread::ReadFrameStart(LONG n, BYTE* buffer, DWORD length)
+{
+    return still ? ReadStillFrame(buffer) : ReadFramePart(n, 0, length, buffer);
 }
 
 BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
 {
     const DWORD frameSize = static_cast<DWORD>(g_dvEngine.geometry.frameSize);
     FrameCache& cache = Cache();
-    if (still) {
-        std::lock_guard<std::mutex> hold(cache.lock);
-        if (cache.path != stillFile || cache.offset != 0) {
-            cache.frame.assign(frameSize, 0);
-            if (clipFile.Seek(0, 0) == CNoBufferingFile::kSeekFailed ||
-                clipFile.Read(cache.frame.data(), frameSize) != frameSize) {
-                cache.path.clear();
-                return FALSE;
-            }
-            cache.path = stillFile;
-            cache.offset = 0;
-        }
-        std::copy(cache.frame.begin(), cache.frame.end(), buffer);
-        return TRUE;
-    }
+    if (still)
+        return ReadStillFrame(buffer).Ok();
     if (n < 0 || n >= frameCount)
         return FALSE;
 

@@ -5,6 +5,9 @@
 #include "media/avithread.h"
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +85,72 @@ TEST_F(ClipReadTest, FramesReadBackWithTheirAudio)
     EXPECT_FALSE(clip.ReadFrameStart(60, part.data(), 480));
     ASSERT_TRUE(clip.ReadFrame(5, frame.data()));
     EXPECT_TRUE(std::equal(frame.begin(), frame.begin() + 600, frames[5].begin()));
+}
+
+// A frame read that fails says why and which file, and leaves telling the
+// user to its caller.
+TEST_F(ClipReadTest, AFrameThatCannotBeReadSaysWhyAndWhere)
+{
+    const std::string plain = Folders().Path("plain.avi"), reference = Folders().Path("ref.avi");
+    const std::string still = Folders().Path("still.dv");
+    ASSERT_NE(mediatest::WriteClipFile(plain, frames), 0u);
+    ChangeEngineSettings([](EngineSettings& s) { s.separateCapture = TRUE; });
+    // Frames 0-39 in ref.000, 40-59 in ref.001.
+    ASSERT_NE(mediatest::WriteClipFile(reference, frames, 40), 0u);
+    ChangeEngineSettings([](EngineSettings& s) { s.separateCapture = FALSE; });
+    std::ofstream(still, std::ios::binary).write(reinterpret_cast<const char*>(frames[3].data()), 60000);
+
+    const auto open = [](const std::string& path) {
+        return [path](CAVIThread& clip) { ASSERT_TRUE(clip.Open(path, FALSE)); };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(CAVIThread&)> prepare;
+        LONG frame;
+        DWORD code;
+        std::string path;
+        std::string text; // empty: the system's
+        bool raw;         // a raw read fails alike
+    } cases[] = {
+        {"past the end", open(plain), 60, ERROR_INVALID_PARAMETER, plain, "", true},
+        {"before the start", open(plain), -1, ERROR_INVALID_PARAMETER, plain, "", true},
+        {"the clip cut short behind the open clip",
+         [&](CAVIThread& clip) {
+             open(plain)(clip);
+             ASSERT_EQ(truncate(plain.c_str(), clip.frameOffsets[20] + 4), 0);
+         },
+         20, ERROR_HANDLE_EOF, plain, "", true},
+        {"a data file cut short",
+         [&](CAVIThread& clip) {
+             open(reference)(clip);
+             ASSERT_EQ(truncate(Folders().Path("ref.001").c_str(), 100), 0);
+         },
+         40, ERROR_HANDLE_EOF, Folders().Path("ref.001"), "", true},
+        {"the reference sources closed",
+         [&](CAVIThread& clip) {
+             open(reference)(clip);
+             clip.CloseReferenceSources();
+         },
+         5, ERROR_FILE_NOT_FOUND, reference, kTextNoReferenceSource, true},
+        {"a still file shorter than a frame",
+         [&](CAVIThread& clip) { ASSERT_TRUE(clip.OpenStillFile("still.col", still)); }, 7, ERROR_HANDLE_EOF, still, "",
+         false},
+    };
+    Frame frame(120000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAVIThread clip;
+        ASSERT_NO_FATAL_FAILURE(c.prepare(clip));
+        std::vector<EngineResult> reads{clip.ReadFrameStart(c.frame, frame.data(), 480)};
+        if (c.raw)
+            reads.push_back(clip.ReadRawFrame(c.frame, frame.data()));
+        for (const EngineResult& read : reads) {
+            EXPECT_EQ(read.code, c.code);
+            EXPECT_EQ(read.path, c.path);
+            EXPECT_EQ(read.text, c.text);
+        }
+        EXPECT_TRUE(TakeReports().empty());
+    }
 }
 
 TEST_F(ClipReadTest, AudioReadsFrameByFrameInOrderAndAfterJumps)

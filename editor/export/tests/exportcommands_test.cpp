@@ -251,6 +251,24 @@ TEST_F(ExportCommandsTest, AFailedExportShowsItAndLeavesNoFile)
     }
 }
 
+// A source clip cut short behind the open timeline: the export stops at the
+// first frame it cannot render and is a failure, never a movie of what
+// could be read.
+TEST_F(ExportCommandsTest, AnExportOverASourceCutShortFails)
+{
+    ASSERT_EQ(truncate(clips[2].c_str(), 4096), 0);
+    for (const char* library : {"expmoov.dll", "expwma.dll"}) {
+        const ExportResult result = ExportWithPlugin(host, library);
+        EXPECT_EQ(result.outcome, ExportOutcome::Failed) << library;
+        const auto log = TakeDialogLog();
+        ASSERT_FALSE(log.empty()) << library;
+        EXPECT_EQ(log.back().text, kExportFailed);
+        EXPECT_LT(host.shown, frameCount) << library;
+        EXPECT_NE(access(result.file.c_str(), F_OK), 0) << result.file;
+        host.shown = 0;
+    }
+}
+
 // The host's calling order, whatever the plug-in answers.
 TEST_F(ExportCommandsTest, PluginProceduresAreCalledInTheirOrder)
 {

@@ -89,8 +89,9 @@ public:
     virtual BOOL ReadFrame(LONG n, BYTE* buffer);
     virtual BOOL GetFrame(LONG n, BYTE* buffer) { return ReadFrame(n, buffer); }
     // The first length bytes of frame n, for a search's quick look (a
-    // still's frame whole, as ReadFrame gives it).
-    BOOL ReadFrameStart(LONG n, BYTE* buffer, DWORD length);
+    // still's frame whole, as ReadFrame gives it); else why not, as
+    // ReadFramePart says it, or the still file's read error.
+    EngineResult ReadFrameStart(LONG n, BYTE* buffer, DWORD length);
     // The clip's PCM audio of frame n: up to samples stereo samples at the
     // working rate into buffer; the samples delivered.
     LONG ReadFrameAudio(LONG n, LONG samples, std::int16_t* buffer);
@@ -498,6 +499,8 @@ protected:
 private:
     // Closes what the clip had open and sets the state of a one-frame still.
     void ResetForStill();
+    // A still's one frame, kept in the process-wide frame cache.
+    EngineResult ReadStillFrame(BYTE* buffer);
     std::thread thread_;
     // FinishJob clears busy under endMutex and signals ended.
     std::mutex endMutex;

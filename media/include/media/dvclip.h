@@ -101,12 +101,13 @@ public:
     CNoBufferingFile* GetFrameSource(LONG n);
     // length bytes at offset inside frame n, exactly as stored; else why
     // not: a frame the clip does not hold (ERROR_INVALID_PARAMETER, the
-    // clip's path), or with the file the frame lies in its read error, its
-    // end inside the frame (ERROR_HANDLE_EOF) or a chunk that is no frame.
+    // clip's path), a reference frame whose source is not open
+    // (kTextNoReferenceSource, the clip's path), or with the file the frame
+    // lies in its read error, its end inside the frame (ERROR_HANDLE_EOF)
+    // or a chunk that is no frame.
     EngineResult ReadFramePart(LONG n, DWORD offset, DWORD length, BYTE* buffer);
-    // The whole of frame n; a yes or no, as the timeline's readers take it
-    // alongside ReadFrame's.
-    BOOL ReadRawFrame(LONG n, BYTE* buffer);
+    // The whole of frame n as stored, else why not (as ReadFramePart).
+    EngineResult ReadRawFrame(LONG n, BYTE* buffer);
 
     // ---- Audio of DV frames ----
 

@@ -84,7 +84,8 @@ BOOL CMltAvi::ReadFramePicture(LONG frame, CAVIThread* clip, DWORD source, BYTE*
     } else {
         rendered = FALSE;
         // A still's one frame is read as stored; ReadFrame gives it so.
-        read = IsGeneratedClip(clip) ? clip->ReadFrame(0, buffer) : clip->ReadRawFrame(static_cast<LONG>(source), buffer);
+        read = IsGeneratedClip(clip) ? clip->ReadFrame(0, buffer)
+                                     : clip->ReadRawFrame(static_cast<LONG>(source), buffer).Ok();
     }
     lastRawClip = rendered ? nullptr : clip;
     if (!read)
@@ -99,7 +100,7 @@ BOOL CMltAvi::ReadClipAtLevel(CAVIThread* clip, DWORD source, BYTE* buffer, WORD
 {
     lastRawClip = clip;
     const LONG n = static_cast<LONG>(source);
-    if (!(partLength ? clip->ReadFrameStart(n, buffer, partLength) : clip->GetFrame(n, buffer)))
+    if (!(partLength ? clip->ReadFrameStart(n, buffer, partLength).Ok() : clip->GetFrame(n, buffer)))
         return FALSE;
     if (level != 100)
         ScaleFrameAudio(buffer, level, OutputAudioRate());

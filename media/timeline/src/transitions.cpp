@@ -189,7 +189,7 @@ BOOL CMltAvi::ReadTransitionSourceFrame(BYTE* buffer, LONG k, LONG offset, BOOL 
     // A generated still has one stored frame, whatever the entry's in.
     if (IsGeneratedClip(lastRawClip))
         return lastRawClip->ReadFrame(0, buffer);
-    return lastRawClip->ReadRawFrame(static_cast<LONG>(mainTrack[entry].in + position), buffer);
+    return lastRawClip->ReadRawFrame(static_cast<LONG>(mainTrack[entry].in + position), buffer).Ok();
 }
 
 // ---- The plug-ins and their settings dialog ----
