@@ -5,6 +5,7 @@
 #include "media/riff.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -175,13 +176,15 @@ std::vector<BYTE> DvClip::BuildAviIndex(LONG frames, LONG audioChunks) const
     return index;
 }
 
-DWORD DvClip::WriteAviIndex()
+EngineResult DvClip::WriteAviIndex(DWORD& end)
 {
+    end = 0;
     moviSize = writePosition - dataStart + 4;
     const std::vector<BYTE> index = BuildAviIndex(frameCount, audioChunkCount);
-    if (!clipFile.Write(index.data(), static_cast<DWORD>(index.size())))
-        return 0;
-    return writePosition + static_cast<DWORD>(index.size());
+    if (EngineResult written = clipFile.Write(index.data(), static_cast<DWORD>(index.size())); !written)
+        return written;
+    end = writePosition + static_cast<DWORD>(index.size());
+    return {};
 }
 
 void DvClip::RemoveLastDataFileFrame()
@@ -202,14 +205,15 @@ void DvClip::RemoveLastDataFileFrame()
     frameCount = static_cast<LONG>(frameOffsets.size());
 }
 
-DWORD DvClip::RecoverAviIndex()
+EngineResult DvClip::RecoverAviIndex(DWORD& end)
 {
     const DvFrameGeometry& g = g_dvEngine.geometry;
     const LONG fps = g.framesPerSecond;
     const DWORD frameChunk = g.frameSize + 8;
-    const auto nothingLeft = [this] {
+    end = 0;
+    const auto nothingLeft = [this](EngineResult cause = {}) {
         frameCount = 0;
-        return DWORD(0);
+        return cause;
     };
     LONG frames = std::min<LONG>(frameCount, static_cast<LONG>(frameOffsets.size()));
     if (frames <= 1)
@@ -271,8 +275,9 @@ DWORD DvClip::RecoverAviIndex()
         if (keep > 0) {
             // A data file left longer than the index holds frames no index
             // names, and the room the index counts on stays taken.
-            if (truncate(DataFilePath(current).c_str(), static_cast<off_t>(keep * frameChunk)) != 0)
-                return nothingLeft();
+            const std::string path = DataFilePath(current);
+            if (truncate(path.c_str(), static_cast<off_t>(keep * frameChunk)) != 0)
+                return nothingLeft({Win32ErrorFromErrno(errno), path, {}});
             framesInDataFile = static_cast<DWORD>(keep);
         } else {
             unlink(DataFilePath(current).c_str());
@@ -294,11 +299,17 @@ DWORD DvClip::RecoverAviIndex()
     const DWORD at = static_cast<DWORD>(position);
     const std::vector<BYTE> index = BuildAviIndex(kept, audio);
     const int fd = open(clipPath.c_str(), O_RDWR | O_CLOEXEC);
-    const bool ok = fd >= 0 && pwrite(fd, index.data(), index.size(), at) == static_cast<ssize_t>(index.size());
-    if (fd >= 0)
-        close(fd);
-    if (!ok)
-        return nothingLeft();
+    if (fd < 0)
+        return nothingLeft({Win32ErrorFromErrno(errno), clipPath, {}});
+    const ssize_t put = pwrite(fd, index.data(), index.size(), at);
+    const EngineResult indexed =
+        put == static_cast<ssize_t>(index.size())
+            ? EngineResult{}
+            : EngineResult{put < 0 ? Win32ErrorFromErrno(errno) : ERROR_DISK_FULL, clipPath, {}};
+    close(fd);
+    if (!indexed)
+        return nothingLeft(indexed);
     moviSize = at - dataStart + 4;
-    return at + static_cast<DWORD>(index.size());
+    end = at + static_cast<DWORD>(index.size());
+    return {};
 }

@@ -317,35 +317,46 @@ void CAVIThread::EndAviCapture()
     FinishCapture();
 }
 
-void CAVIThread::FinishCapture()
+EngineResult CAVIThread::FinishCapture()
 {
     if (separateActive)
         dataFile.Close();
-    DWORD end;
+    // A capture without frames leaves no file: nothing of it is to finish.
+    const bool captured = frameCount > 0;
+    DWORD end = 0;
+    EngineResult finished;
     if (writeFailed) {
         RemoveLastDataFileFrame();
         clipFile.Close();
-        end = RecoverAviIndex();
+        finished = RecoverAviIndex(end);
     } else {
-        end = WriteAviIndex();
-        clipFile.Close();
+        finished = WriteAviIndex(end);
+        // Closing writes the last block, which a full disk may refuse too.
+        if (EngineResult closed = clipFile.Close(); finished && !closed) {
+            finished = closed;
+            end = 0;
+        }
     }
     if (rateCorrected && workingAudioRate != 48000 && settings.cap32To48 != 0)
         workingAudioRate = 48000;
     if (waveOpen)
         FinishCaptureWave();
-    if (end != 0)
-        FinishAviFile(end);
+    if (end != 0 && !(finished = FinishAviFile(end)))
+        end = 0;
+    if (!captured)
+        finished = {};
 
     if (owner) {
         const std::string total = CapturedTotalText(frameCount);
+        // The failed write that ended the capture, else one that failed its file.
+        const EngineResult& cause = writeCause ? finished : writeCause;
         if (overflow) {
             ReportResult(owner, EngineResult{ERROR_WRITE_FAULT, clipPath, std::string(kTextDiskTooSlow) + "\n\n" + total},
                          MB_ICONEXCLAMATION);
             overflow = FALSE;
-        } else if (!writeCause) {
+        } else if (!cause) {
             // The total as always, with why the capture ended early.
-            ReportResult(owner, EngineResult{writeCause.code, writeCause.path, total}, MB_OK);
+            ReportResult(owner, EngineResult{cause.code, cause.path, total}, MB_OK);
         } else {
             ReportOutcome(owner, total, MB_OK);
         }
@@ -359,4 +370,5 @@ void CAVIThread::FinishCapture()
         if (separateActive)
             DeleteDataFiles();
     }
+    return finished;
 }

@@ -252,14 +252,15 @@ DWORD CNoBufferingFile::Seek(LONGLONG offset, UINT origin)
     return to;
 }
 
-void CNoBufferingFile::Close()
+EngineResult CNoBufferingFile::Close()
 {
+    EngineResult written;
     if (IsOpen() && access_ != 0) {
         if (access_ == GENERIC_WRITE && windowIndex_ != 0 && windowIndex_ != windowSize_) {
             // Unbuffered writes are whole blocks; the tail past the data is
             // zeros and the caller cuts the file back to its data.
             std::memset(window_ + windowIndex_, 0, windowSize_ - windowIndex_);
-            WriteDirect(window_, windowSize_);
+            written = WriteDirect(window_, windowSize_);
         }
         close(handle_);
     }
@@ -268,6 +269,7 @@ void CNoBufferingFile::Close()
     access_ = 0;
     handle_ = -1;
     name_.clear();
+    return written;
 }
 
 void CNoBufferingFile::CloseAndRelease(bool releaseWindow)

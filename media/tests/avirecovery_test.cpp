@@ -1,35 +1,16 @@
 #include "avitest.h"
 
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace mediatest;
-
-// Writes stop at a file size limit, as they stop on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
-private:
-    rlimit old_{};
-};
 
 class AviRecoveryTest : public MediaTest {
 protected:
@@ -64,11 +45,12 @@ protected:
     }
     // A separate capture that stops on a full data file, its last frame
     // given up; then prepare runs and the index is recovered.
-    DWORD RecoverSeparateCapture(DvClip& clip, const std::vector<Frame>& frames, const std::function<void()>& prepare)
+    EngineResult RecoverSeparateCapture(DvClip& clip, const std::vector<Frame>& frames,
+                                        const std::function<void()>& prepare, DWORD& end)
     {
         ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
         clip.clipPath = Folders().Path("sep.avi");
-        DWORD end = 0;
+        EngineResult recovered;
         {
             // 137 blocks of the data file: 74 whole frames.
             FileSizeLimit limit(137 * 65536);
@@ -79,10 +61,10 @@ protected:
             clip.RemoveLastDataFileFrame();
             clip.clipFile.Close();
             prepare();
-            end = clip.RecoverAviIndex();
+            recovered = clip.RecoverAviIndex(end);
         }
         ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
-        return end;
+        return recovered;
     }
 };
 
@@ -105,7 +87,7 @@ TEST_F(AviRecoveryTest, ADiskFullCaptureKeepsWholeSecondsThatReachedTheDisk)
         TakeReports();
         written = GetFileLength(clip.clipPath);
         EXPECT_LT(LONGLONG(clip.writePosition), written + 65536);
-        end = clip.RecoverAviIndex();
+        EXPECT_TRUE(clip.RecoverAviIndex(end));
     }
     EXPECT_EQ(clip.frameCount, 60);
     ExpectRepaired(clip, end, written, frames, pcm);
@@ -116,7 +98,8 @@ TEST_F(AviRecoveryTest, ASeparateCaptureGivesUpFramesOfItsDataFiles)
     std::vector<std::int16_t> pcm;
     std::vector<Frame> frames = Frames(pcm);
     DvClip clip;
-    const DWORD end = RecoverSeparateCapture(clip, frames, [] {});
+    DWORD end = 0;
+    EXPECT_TRUE(RecoverSeparateCapture(clip, frames, [] {}, end));
     // 74 frames reached the data file, the last is given up, one more makes
     // room for the index: two whole seconds stay.
     EXPECT_EQ(clip.frameCount, 60);
@@ -134,7 +117,8 @@ TEST_F(AviRecoveryTest, ADataFileThatCannotBeShortenedGivesNoIndex)
     // that cutting it to the kept frames fails.
     int sealed = -1;
     LONGLONG before = 0;
-    const DWORD end = RecoverSeparateCapture(clip, frames, [&] {
+    DWORD end = 1;
+    const EngineResult recovered = RecoverSeparateCapture(clip, frames, [&] {
         const std::string path = clip.DataFilePath(0);
         before = GetFileLength(path);
         sealed = memfd_create("data", MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -145,8 +129,10 @@ TEST_F(AviRecoveryTest, ADataFileThatCannotBeShortenedGivesNoIndex)
         ASSERT_EQ(fcntl(sealed, F_ADD_SEALS, F_SEAL_SHRINK), 0);
         ASSERT_EQ(unlink(path.c_str()), 0);
         ASSERT_EQ(symlink(("/proc/self/fd/" + std::to_string(sealed)).c_str(), path.c_str()), 0);
-    });
+    }, end);
     EXPECT_EQ(end, 0u) << "no index that leaves frames of the data file unnamed";
+    EXPECT_FALSE(recovered.Ok()) << "the failed cut is the cause";
+    EXPECT_EQ(recovered.path, clip.DataFilePath(0));
     EXPECT_EQ(clip.frameCount, 0);
     EXPECT_EQ(GetFileLength(clip.DataFilePath(0)), before) << "the data file is as it was";
     if (sealed >= 0)
@@ -170,7 +156,7 @@ TEST_F(AviRecoveryTest, WithoutAudioOnlyFramesThatReachedTheDiskStay)
         written = GetFileLength(clip.clipPath);
         // The last frame the writer took lies partly in the block that failed.
         ASSERT_GT(LONGLONG(clip.frameOffsets.back()) + 120008, written);
-        end = clip.RecoverAviIndex();
+        EXPECT_TRUE(clip.RecoverAviIndex(end));
     }
     ASSERT_GT(end, 0u);
     EXPECT_LE(LONGLONG(end), written);
@@ -187,6 +173,54 @@ TEST_F(AviRecoveryTest, NothingToKeep)
     DvClip clip;
     clip.clipPath = Folders().Path("one.avi");
     ASSERT_NE(WriteClip(clip, frames), 0u);
-    EXPECT_EQ(clip.RecoverAviIndex(), 0u);
+    DWORD end = 1;
+    EXPECT_TRUE(clip.RecoverAviIndex(end)) << "too little to keep is no failure";
+    EXPECT_EQ(end, 0u);
     EXPECT_EQ(clip.frameCount, 0);
+}
+
+// A full disk that takes the frames but not the index: the index's own
+// write fails where it runs into a block of its own, else the clip file's
+// close, which writes the block it ends in. Either says why, and where.
+TEST_F(AviRecoveryTest, AnIndexThatFindsTheDiskFullSaysWhy)
+{
+    struct Case {
+        const char* name;
+        LONG frames; // 2048 + frames × 120008 bytes before the index
+        bool intoNextBlock;
+    };
+    const Case cases[] = {
+        {"the index's write", 95, true},
+        {"the close", 30, false},
+    };
+    std::vector<std::int16_t> pcm;
+    const std::vector<Frame> frames = Frames(pcm);
+    ChangeEngineSettings([&](EngineSettings& s) { s.videoOnly = TRUE; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DvClip clip;
+        clip.clipPath = Folders().Path(std::string(c.name) + ".avi");
+        ASSERT_TRUE(clip.clipFile.Open(clip.clipPath, CNoBufferingFile::modeWrite));
+        ASSERT_TRUE(clip.WriteAviHeader());
+        clip.PrepareAviWrite(2048);
+        for (LONG n = 0; n < c.frames; ++n)
+            ASSERT_TRUE(clip.WriteVideoChunk(frames[n].data()));
+        const DWORD block = CNoBufferingFile::kWindowSize;
+        const DWORD onDisk = clip.writePosition / block * block;
+        const DWORD indexSize = 8 + 16 * static_cast<DWORD>(c.frames);
+        ASSERT_EQ(clip.writePosition - onDisk + indexSize >= block, c.intoNextBlock);
+
+        DWORD end = 1;
+        EngineResult indexed;
+        EngineResult closed;
+        {
+            FileSizeLimit limit(onDisk + 1);
+            indexed = clip.WriteAviIndex(end);
+            closed = clip.clipFile.Close();
+        }
+        const EngineResult& cause = c.intoNextBlock ? indexed : closed;
+        EXPECT_EQ(cause.code, ERROR_DISK_FULL);
+        EXPECT_EQ(cause.path, clip.clipPath);
+        EXPECT_EQ(end, c.intoNextBlock ? 0u : clip.writePosition + indexSize);
+    }
 }

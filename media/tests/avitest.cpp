@@ -4,9 +4,21 @@
 #include "sim/tape.h"
 
 #include <cmath>
+#include <csignal>
 #include <sstream>
 
 namespace mediatest {
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+FileSizeLimit::~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
 
 std::vector<BYTE> NtscVideoPayload(const Frame& frame)
 {
@@ -92,11 +104,12 @@ DWORD WriteClip(DvClip& clip, const std::vector<Frame>& frames, DWORD maxPerFile
     }
     if (!second.empty() && !clip.WriteAudioChunk(second.data(), static_cast<DWORD>(second.size())))
         return 0;
-    const DWORD end = clip.WriteAviIndex();
+    DWORD end = 0;
+    const EngineResult indexed = clip.WriteAviIndex(end);
     clip.clipFile.Close();
     clip.dataFile.Close();
     clip.FinishCaptureWave();
-    return end && clip.FinishAviFile(end) ? end : 0;
+    return indexed && clip.FinishAviFile(end) ? end : 0;
 }
 
 DWORD WriteClipFile(const std::string& path, const std::vector<Frame>& frames, DWORD maxPerFile)

@@ -8,9 +8,23 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace mediatest {
+
+// While it lives, writes stop at a file size limit, as they stop on a full
+// disk (the signal a write past it would raise is ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+};
 
 // A stereo test tone: n pairs from sample `from` at rate.
 std::vector<std::int16_t> Tone(LONG from, LONG n, double rate);

@@ -123,6 +123,19 @@ protected:
         ASSERT_TRUE(mediatest::WaitDispatching([&] { return !commands.empty(); }));
     }
 
+    // The job ended with one report: the total as always, with the full
+    // disk under path as its cause.
+    void ExpectTotalWithFullDisk(const std::string& total, const std::string& path)
+    {
+        EXPECT_EQ(commands, std::vector<WPARAM>{kCaptureEndedCommand});
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, total);
+        EXPECT_EQ(reports[0].type, UINT(MB_OK));
+        EXPECT_EQ(reports[0].cause.code, ERROR_DISK_FULL);
+        EXPECT_EQ(reports[0].cause.path, path);
+    }
+
     FakeCapture fake;
     std::string tape;
     HWND window = 0;
@@ -250,18 +263,11 @@ TEST_F(CaptureTest, AFullDiskEndsTheCaptureWithWholeSecondsThatReachedIt)
     SimulateDiskSpace(200 * 65536);
     Capture(thread, path);
     SimulateDiskSpace(-1);
-    EXPECT_EQ(commands, std::vector<WPARAM>{kCaptureEndedCommand});
+    ExpectTotalWithFullDisk("Total Time : 00:00:03:00 [Frame : 90] captured", path);
 
     const LONG frames = thread.GetFrameCount();
     EXPECT_EQ(frames, 90);
     EXPECT_EQ(thread.audioChunkCount, 3);
-    const auto reports = TakeReports();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].message, "Total Time : 00:00:03:00 [Frame : 90] captured");
-    // The total as always, but the report says the disk was full.
-    EXPECT_EQ(reports[0].type, UINT(MB_OK));
-    EXPECT_EQ(reports[0].cause.code, ERROR_DISK_FULL);
-    EXPECT_EQ(reports[0].cause.path, path);
     const auto streams = mediatest::FfprobeStreams(path);
     ASSERT_EQ(streams.size(), 2u);
     EXPECT_NE(streams[0].find("nb_read_packets=90"), std::string::npos) << streams[0];
@@ -271,6 +277,37 @@ TEST_F(CaptureTest, AFullDiskEndsTheCaptureWithWholeSecondsThatReachedIt)
     std::vector<BYTE> raw(120000);
     ASSERT_TRUE(thread.ReadRawFrame(89, raw.data()));
     EXPECT_EQ(raw, fake.tape[89]);
+}
+
+// A disk that takes every frame and second of sound but not the index: the
+// file cannot be a clip and goes, and the total says why, as for a disk
+// that fills while frames come.
+TEST_F(CaptureTest, AnIndexThatFindsTheDiskFullIsReportedWithItsCause)
+{
+    // Where the index begins, from a capture the disk takes whole.
+    DWORD beforeIndex = 0;
+    {
+        const std::string whole = Folders().Path("whole.avi");
+        CAVIThread thread;
+        thread.SetFrameLimit(300);
+        Capture(thread, whole);
+        const DWORD indexSize = 8 + 16 * static_cast<DWORD>(thread.GetFrameCount() + thread.audioChunkCount);
+        beforeIndex = static_cast<DWORD>(GetFileLength(whole)) - indexSize;
+        TakeReports();
+    }
+    commands.clear();
+    fake.arrived = fake.handedBack = 0;
+    fake.begun = fake.ended = false;
+
+    const std::string path = Folders().Path("noindex.avi");
+    CAVIThread thread;
+    thread.SetFrameLimit(300);
+    // Every block before the one the index begins in.
+    SimulateDiskSpace(beforeIndex / CNoBufferingFile::kWindowSize * CNoBufferingFile::kWindowSize);
+    Capture(thread, path);
+    SimulateDiskSpace(-1);
+    ExpectTotalWithFullDisk("Total Time : 00:00:10:00 [Frame : 300] captured", path);
+    EXPECT_FALSE(FileExists(path));
 }
 
 TEST_F(CaptureTest, BoardInUseLeavesNoFileAndStillEndsTheJob)

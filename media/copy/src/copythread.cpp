@@ -294,7 +294,7 @@ void CCopyThread::FinishCopy()
         // The index and lists leave their write's cause as the last error.
         SetLastError(ERROR_SUCCESS);
         const EngineResult flushed = FlushAudioChunk();
-        if (flushed && (end = WriteAviIndex()) != 0 && referenceMode_ && !dataFramesWritten_) {
+        if (flushed && WriteAviIndex(end) && referenceMode_ && !dataFramesWritten_) {
             for (const ReferenceRun& run : runs_) {
                 const DWORD bytes = WriteReferenceList(run);
                 if (bytes == 0) {
@@ -316,7 +316,8 @@ void CCopyThread::FinishCopy()
         // Whatever reached the disk is kept as a valid clip, and the user
         // learns that the copy is short.
         ReportWriteFailure();
-        end = RecoverAviIndex();
+        // What cannot be kept goes, the failure already told.
+        RecoverAviIndex(end);
     }
     // The rate readers may expect: records instead of frames.
     if (referenceMode_ && largestChunkPair >= frameSize)

@@ -193,7 +193,13 @@ public:
     // gathered so far into the file; a failure's cause is kept for the
     // capture's report.
     BOOL FlushCapturedAudio();
-    void FinishCapture();
+    // The file finished after the loop: its index (rebuilt from what reached
+    // the disk after a write failure), its header and its wave; a file left
+    // without frames or index is deleted. An owner is shown the total, with
+    // why the capture or its file ended short. Ok when the file was finished
+    // or nothing was written; else why the index or header could not be
+    // written, the file then deleted.
+    EngineResult FinishCapture();
     BOOL GetWriteFailed() const { return writeFailed; }
     void SetWriteFailed(BOOL failed) { writeFailed = failed; }
 

@@ -56,13 +56,17 @@ public:
     // One "01wb" chunk of interleaved 16-bit stereo; refused past 2 GB
     // (ERROR_FILE_TOO_LARGE), else the cause of a write failure.
     EngineResult WriteAudioChunk(const void* samples, DWORD bytes);
-    // Writes idx1 after the data; the position after it.
-    DWORD WriteAviIndex();
+    // Writes idx1 after the data; end gets the position after it, 0 when
+    // the write failed, whose cause is returned. The file's last block goes
+    // out when the clip file is closed.
+    EngineResult WriteAviIndex(DWORD& end);
     // After a capture stopped on a write failure (clip and data files
     // closed): keeps whole audio seconds of what reached the disk and writes
-    // an index that fits. The position after the index, or 0 when nothing
-    // is left (frame count 0; the caller deletes the files).
-    DWORD RecoverAviIndex();
+    // an index that fits. end gets the position after the index, or 0 when
+    // nothing is left (frame count 0; the caller deletes the files): then
+    // the cause of the data file's cut or of the index's write that failed,
+    // none when too little reached the disk to keep.
+    EngineResult RecoverAviIndex(DWORD& end);
     // Separate capture after a write failure: drops the last, possibly
     // incomplete frame from the data files.
     void RemoveLastDataFileFrame();

@@ -56,7 +56,8 @@ public:
     DWORD GetPosition() const { return position_; }
     // A write-mode file's partly filled window is written out, rounded up to
     // a whole block: the caller truncates the file to its data afterwards.
-    void Close();
+    // The cause when that last block could not be written.
+    EngineResult Close();
     void CloseAndRelease(bool releaseWindow);
 
     bool IsOpen() const { return handle_ >= 0; }

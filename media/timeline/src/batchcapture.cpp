@@ -374,8 +374,13 @@ void CMltAvi::FinishCaptureTargets(const CaptureListRun& run)
             // The list shows one summary for all its files.
             const HWND targetOwner = target.owner;
             target.owner = 0;
-            target.FinishCapture();
+            const EngineResult finished = target.FinishCapture();
             target.owner = targetOwner;
+            // Its file is gone: the list did not capture it.
+            if (!finished) {
+                ReportFileFailure(owner, finished);
+                writeFailed = TRUE;
+            }
         }
         if (!aborted || !run.opened[i])
             continue;

@@ -38,13 +38,12 @@ void CaptureThread<Engine>::RunCaptureJob()
 }
 
 template <class Engine>
-void CaptureThread<Engine>::CaptureRing(DWORD startSeconds, std::function<BOOL()> flush, bool flushEnds)
+void CaptureThread<Engine>::CaptureRing(DWORD startSeconds, std::function<BOOL()> flush)
 {
     using Ring = CAVIThread::RingCapture;
     StartPositionGate gate(StartTapePosition, startSeconds * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond));
-    BOOL flushed = TRUE;
     Ring(*this, {kMaxCaptureLag, FALSE, FALSE, FALSE, [this](const BYTE* frame) { return WriteFrame(frame); },
-                 [&] { return flushed = flush(); }, {},
+                 std::move(flush), {},
                  [this, &gate](const BYTE* frame) {
                      switch (gate.Check(frame)) {
                      case StartPositionGate::Verdict::Write: return Ring::Admit::Write;
@@ -55,11 +54,10 @@ void CaptureThread<Engine>::CaptureRing(DWORD startSeconds, std::function<BOOL()
                      return Ring::Admit::GiveUp;
                  }})
         .CaptureBoard();
-    // A frame that could not be written ends the capture with 10; a failed
-    // flush only where the thread says so.
-    const bool failed = this->writeFailed && (flushed || flushEnds);
-    if (ThreadResult == kCaptureRunning && (this->normalEnd || this->overflow || failed))
-        ThreadResult = kCaptureEnded;
+    // A frame or the last part of a second that could not be written ends
+    // the capture with 10.
+    if (this->normalEnd || this->overflow || this->writeFailed)
+        EndWith(kCaptureEnded);
 }
 
 template class CaptureThread<CAVIThread>;
@@ -87,9 +85,11 @@ void CVidThread::CaptureLoop()
         return;
     }
 
-    CaptureRing(60, [this] { return FlushCapturedAudio(); }, false);
+    CaptureRing(60, [this] { return FlushCapturedAudio(); });
     frameCount = static_cast<LONG>(frameOffsets.size());
-    FinishCapture();
+    // A file whose index or header could not be written is deleted: a write failure.
+    if (!FinishCapture())
+        EndWith(kCaptureEnded);
 }
 
 void CAudThread::CaptureLoop()
@@ -114,6 +114,6 @@ void CAudThread::CaptureLoop()
 
     // The second being gathered belongs to the recording whatever ended it,
     // the frame limit too; only a failed write leaves the file as written.
-    CaptureRing(20, [this] { return FlushWaveAudio(); }, true);
+    CaptureRing(20, [this] { return FlushWaveAudio(); });
     FinishWaveCapture();
 }

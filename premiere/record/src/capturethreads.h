@@ -27,6 +27,13 @@ struct CaptureThreadState {
     std::atomic<LONG> ThreadResult{kCaptureRunning};
     // Tape frame at which writing begins; -1 writes from the first frame.
     std::atomic<LONG> StartTapePosition{-1};
+
+    // The first end the worker meets is the one the host sees.
+    void EndWith(LONG result)
+    {
+        if (ThreadResult == kCaptureRunning)
+            ThreadResult = result;
+    }
 };
 
 // Where writing begins: passes frames over until one lies at or past the
@@ -66,8 +73,8 @@ protected:
     // failure, frame limit or the gate's time-out), then what the ring
     // still holds unless the limit or the time-out ended it, then flush.
     // ThreadResult tells the end: 4 for the time-out; 10 for the limit, the
-    // overflow, a failed write and, when flushEnds, a failed flush.
-    void CaptureRing(DWORD startSeconds, std::function<BOOL()> flush, bool flushEnds);
+    // overflow, a failed write and a failed flush.
+    void CaptureRing(DWORD startSeconds, std::function<BOOL()> flush);
 };
 
 class CVidThread : public CaptureThread<CAVIThread> {

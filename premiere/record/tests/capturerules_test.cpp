@@ -33,6 +33,9 @@ struct FakeRing {
     // The host's stop, asked for as the frame before `stopAt` is handed back.
     CAVIThread* stopped = nullptr;
     DWORD stopAt = 0;
+    // The size of this file then: what the capture had written before its end.
+    std::string written;
+    LONGLONG writtenAtStop = -1;
 };
 FakeRing* g_ring = nullptr;
 
@@ -59,8 +62,10 @@ protected:
         link.KdvGetCapturedFrameAddr = [](DWORD n) -> BYTE* { return g_ring->tape[n % g_ring->tape.size()].data(); };
         link.KdvSetCapturedFrame = [](DWORD n) {
             g_ring->released = n;
-            if (g_ring->stopped && n == g_ring->stopAt)
+            if (g_ring->stopped && n == g_ring->stopAt) {
+                g_ring->writtenAtStop = GetFileLength(g_ring->written);
                 g_ring->stopped->RequestStop();
+            }
         };
         SetEngineDeviceLink(link);
     }
@@ -249,6 +254,68 @@ TEST_F(CaptureRulesTest, AStopAskedForAsTheCaptureStartsEndsIt)
     ASSERT_TRUE(ended);
     EXPECT_EQ(thread.ThreadResult, kCaptureRunning);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A capture the host stops has still to write the last part of a second
+// and, into an AVI, the index; a disk that takes the frames but not that
+// fails the capture as a frame it refuses would (10), where a capture the
+// disk takes whole ends with 0. What the disk takes: the blocks written
+// when the stop came, or those before the index's block of a whole capture.
+TEST_F(CaptureRulesTest, ACaptureWhoseEndFindsTheDiskFullEndsWithTen)
+{
+    enum class End { LastSecond, Index };
+    struct Case {
+        const char* name;
+        bool video;
+        End fails;
+    };
+    const Case cases[] = {
+        {"video, last part of a second", true, End::LastSecond},
+        {"video, index", true, End::Index},
+        {"audio, last part of a second", false, End::LastSecond},
+    };
+    // 45 frames, the ring then empty: one whole second, then half of one.
+    ring.lead = 1;
+    const auto stopped = [&](auto& thread, const std::string& path) {
+        ring.released = 0;
+        ring.stopped = &thread;
+        ring.stopAt = 45;
+        ring.written = path;
+        const LONG result = Capture(thread, path);
+        ring.stopped = nullptr;
+        return result;
+    };
+    const auto capture = [&](const Case& c, const std::string& path) {
+        if (c.video) {
+            CVidThread thread;
+            return stopped(thread, path);
+        }
+        CAudThread thread;
+        return stopped(thread, path);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kind = c.video ? ".avi" : ".wav";
+        const std::string whole = Folders().Path(std::string(c.name) + " whole" + kind);
+        ASSERT_EQ(capture(c, whole), kCaptureRunning);
+        const LONGLONG atStop = ring.writtenAtStop;
+        ASSERT_GT(atStop, 0);
+        LONGLONG disk = atStop;
+        if (c.fails == End::Index) {
+            CAVIThread clip;
+            ASSERT_TRUE(clip.Open(whole, TRUE));
+            ASSERT_EQ(clip.GetFrameCount(), 45);
+            const LONGLONG index = GetFileLength(whole) - 8 - 16 * (45 + clip.audioChunkCount);
+            disk = index / CNoBufferingFile::kWindowSize * CNoBufferingFile::kWindowSize;
+            ASSERT_GT(disk, atStop) << "the last part of a second is on the disk";
+        }
+        LONG result = kCaptureRunning;
+        {
+            mediatest::FileSizeLimit limit(static_cast<rlim_t>(disk + 1));
+            result = capture(c, Folders().Path(std::string(c.name) + " short" + kind));
+        }
+        EXPECT_EQ(result, kCaptureEnded);
+    }
 }
 
 } // namespace
