@@ -1352,14 +1352,14 @@ TEST_F(KoEditTest, TimelineSiblingOrColourDialogFromADoubleClick)
     EXPECT_EQ(started.clipIndex, 0u);
     EXPECT_EQ(started.file, c[0]);
     doubleClick(6);
-    ASSERT_TRUE(PumpUntil([&] { return memory_.Record(0).Attached(); }));
+    // The probe attaches its window and then writes what it found.
+    ASSERT_TRUE(PumpUntil([&] { return memory_.Record(0).Attached() && ProbeLog().size() >= 2; }));
     doubleClick(7);
     EXPECT_EQ(programs.size(), 1u);
     EXPECT_EQ(memory_.Record(1).state, 0u);
     // The probe trims the record once it attached: the in and out it found
     // are the ones the editor wrote.
     const std::vector<std::string> log = ProbeLog();
-    ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0], "args /335 3");
     EXPECT_EQ(log[1], "attached 0 3 19 " + c[0]);
     unsetenv("KOVA_PROBE_LOG");
