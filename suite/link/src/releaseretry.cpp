@@ -8,8 +8,11 @@ namespace koedit {
 ReleaseRetry::ReleaseRetry()
 {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
+        // A start that ends during the try refused it still; only a refusal
+        // with nothing holding it back before and after is this program's own.
+        const bool heldBefore = HeldBack();
         release_();
-        if (!pending_() || !HeldBack())
+        if (!pending_() || (!heldBefore && !HeldBack()))
             timer_.stop();
     });
 }
@@ -19,7 +22,9 @@ void ReleaseRetry::Start(CommonMem memory, std::function<void()> release, std::f
     memory_ = memory;
     release_ = std::move(release);
     pending_ = std::move(pending);
-    if (pending_() && memory_.Valid() && OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)))
+    // The start that refused the release may have ended already: the first
+    // tick then releases at once.
+    if (pending_() && memory_.Valid())
         timer_.start(BoardWait::kTickMs);
 }
 

@@ -2,11 +2,15 @@
 // wait, without a display or a board.
 #include "suite/boardwait.h"
 #include "suite/commonmem.h"
+#include "suite/releaseretry.h"
 #include "suite/siblinglink.h"
 
 #include "platform/window.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -345,6 +349,53 @@ TEST(CommonMem, FreeBoardLeavesTheHoldOfAnotherLivingProgram)
         b.memory.FreeBoard();
         EXPECT_EQ(b.At(KOVA_BOARD_RELEASED_FLAG), c.releasedAfterFree) << c.holder;
         EXPECT_EQ(b.At(KOVA_BOARD_HOLDER), c.holderAfterFree) << c.holder;
+    }
+}
+
+// A release refused by another program's start is tried again on the board
+// wait's tick until it happens; a release refused with nothing in memory
+// holding it back is this program's own and ends the retries.
+TEST(ReleaseRetry, ARefusalWhileTheLockChangesIsTriedAgain)
+{
+    static int argc = 1;
+    static char name[] = "test_suite_link";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    struct Case {
+        const char* what;
+        bool lockedAtStart;
+        bool startEndsDuringFirstTry;
+        bool ownJobRefuses;
+        bool released;
+    };
+    const Case cases[] = {
+        {"the start ends during a refused try", true, true, false, true},
+        {"the start ended before the retries began", false, false, false, true},
+        {"this program's own job refuses", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        Block b;
+        b.memory.Store(KOVA_START_LOCK_FLAG, c.lockedAtStart ? 1 : 0);
+        int tries = 0;
+        bool released = false;
+        ReleaseRetry retry;
+        retry.Start(
+            b.memory,
+            [&] {
+                ++tries;
+                const bool refused = b.At(KOVA_START_LOCK_FLAG) != 0 || c.ownJobRefuses;
+                if (c.startEndsDuringFirstTry && tries == 1)
+                    b.memory.Store(KOVA_START_LOCK_FLAG, 0);
+                released = released || !refused;
+            },
+            [&] { return !released; });
+        // The timer's ticks are the events waited on; the deadline only ends a retry that never stops.
+        const QDeadlineTimer deadline(20000);
+        while (retry.Running() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        EXPECT_FALSE(retry.Running()) << c.what;
+        EXPECT_EQ(released, c.released) << c.what;
+        EXPECT_EQ(tries, c.startEndsDuringFirstTry ? 2 : 1) << c.what;
     }
 }
 

@@ -18,8 +18,9 @@ class ReleaseRetry {
 public:
     ReleaseRetry();
     // release gives the board up when it can; pending says whether this
-    // program still holds what the release gives up. Starts only when the
-    // start lock in memory refused the release.
+    // program still holds what the release gives up. Tries while the release
+    // is pending; ends when it happened, or when it was refused with nothing
+    // in memory holding it back (this program's own job keeps the board).
     void Start(CommonMem memory, std::function<void()> release, std::function<bool()> pending);
     void Stop() { timer_.stop(); }
     bool Running() const { return timer_.isActive(); }
