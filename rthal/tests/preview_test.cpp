@@ -254,12 +254,13 @@ TEST_F(RthalPreviewTest, TheOverlayShowsAPlayedDvFrameAsFfmpegDecodesItWhereTheK
         10s));
     // The window shows the surface from its next repaint on.
     const QPoint at = w.video->mapTo(&w.top, QPoint(10, 10));
+    const std::string reference = kova::test::DecodeReference(dvPath, QSize(400, 300), Folders().Path("ramps.rgb"));
     QImage shown;
     double error = 1e9;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             shown = w.top.grab().toImage().copy(at.x(), at.y(), 400, 300);
-            return (error = kova::test::PictureError(shown, dvPath, Folders().Path("ramps.rgb"))) < 6.0;
+            return (error = kova::test::PictureError(shown, reference)) < 6.0;
         },
         10000))
         << error;

@@ -6,14 +6,23 @@
 
 namespace kova::test {
 
-double PictureError(const QImage& picture, const std::string& dvPath, const std::string& rawPath)
+std::string DecodeReference(const std::string& dvPath, QSize size, const std::string& rawPath)
 {
-    const std::string size = std::to_string(picture.width()) + "x" + std::to_string(picture.height());
-    const std::string command = "ffmpeg -v error -y -f dv -i '" + dvPath + "' -frames:v 1 -s " + size +
+    const std::string dimensions = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    const std::string command = "ffmpeg -v error -y -f dv -i '" + dvPath + "' -frames:v 1 -s " + dimensions +
                                 " -sws_flags bilinear -f rawvideo -pix_fmt rgb24 '" + rawPath + "'";
     if (std::system(command.c_str()) != 0)
-        return 1e9;
-    const std::string raw = ReadFileBytes(rawPath);
+        return {};
+    return ReadFileBytes(rawPath);
+}
+
+double PictureError(const QImage& picture, const std::string& dvPath, const std::string& rawPath)
+{
+    return PictureError(picture, DecodeReference(dvPath, picture.size(), rawPath));
+}
+
+double PictureError(const QImage& picture, const std::string& raw)
+{
     if (raw.size() != static_cast<std::size_t>(picture.width() * picture.height() * 3))
         return 1e9;
     double sum = 0;
