@@ -112,3 +112,6 @@ void ReportFileFailure(HWND owner, const EngineResult& cause);
 void ReportFailure(HWND owner, const EngineResult& cause);
 // An outcome that is no failure (a capture's total), as it stands.
 void ReportOutcome(HWND owner, const std::string& text, UINT type);
+// A capture's total as it stands; a failed cause goes with it: why the
+// capture ended early or its file's end failed.
+void ReportCapturedTotal(HWND owner, const std::string& total, const EngineResult& cause);

@@ -116,8 +116,9 @@ protected:
     // be extracted or the gathered second cannot be written.
     BOOL CaptureFrameAudio(const BYTE* frame);
     BOOL FlushWaveAudio();
-    // Truncation after a write failure, the header, and the total-time message.
-    void FinishWaveCapture();
+    // Truncation after a write failure, the header, and the total-time
+    // message, with the cause when the file's end failed, which is returned.
+    EngineResult FinishWaveCapture();
 
 private:
     EngineResult ParseWaveFile();
