@@ -118,6 +118,11 @@ void ReportFailure(HWND owner, const EngineResult& cause) { ReportResult(owner, 
 
 void ReportOutcome(HWND owner, const std::string& text, UINT type) { Send(owner, EngineResult{}, text, type); }
 
+void ReportReadFailure(HWND owner, const std::string& clipPath, const EngineResult& cause)
+{
+    Send(owner, cause, std::string(kTextUnusableAvi) + "\n\n" + clipPath, MB_ICONINFORMATION);
+}
+
 void ReportCapturedTotal(HWND owner, const std::string& total, const EngineResult& cause)
 {
     if (cause)
