@@ -339,10 +339,13 @@ EngineResult CAVIThread::FinishCapture()
     }
     if (rateCorrected && workingAudioRate != 48000 && settings.cap32To48 != 0)
         workingAudioRate = 48000;
-    if (waveOpen)
-        FinishCaptureWave();
+    // The parallel WAVE file keeps what reached the disk: a failed end fails
+    // the capture's end as a lost index does, the clip file kept.
+    const EngineResult waveFinished = FinishCaptureWave();
     if (end != 0 && !(finished = FinishAviFile(end)))
         end = 0;
+    if (finished && !waveFinished)
+        finished = waveFinished;
     if (!captured)
         finished = {};
 
@@ -354,11 +357,8 @@ EngineResult CAVIThread::FinishCapture()
             ReportResult(owner, EngineResult{ERROR_WRITE_FAULT, clipPath, std::string(kTextDiskTooSlow) + "\n\n" + total},
                          MB_ICONEXCLAMATION);
             overflow = FALSE;
-        } else if (!cause) {
-            // The total as always, with why the capture ended early.
-            ReportResult(owner, EngineResult{cause.code, cause.path, total}, MB_OK);
         } else {
-            ReportOutcome(owner, total, MB_OK);
+            ReportCapturedTotal(owner, total, cause);
         }
     }
     const LONG written = frameCount;

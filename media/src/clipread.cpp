@@ -175,14 +175,14 @@ EngineResult CAVIThread::ReadFrameStart(LONG n, BYTE* buffer, DWORD length)
     return still ? ReadStillFrame(buffer) : ReadFramePart(n, 0, length, buffer);
 }
 
-BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
+EngineResult CAVIThread::ReadFrame(LONG n, BYTE* buffer)
 {
     const DWORD frameSize = static_cast<DWORD>(g_dvEngine.geometry.frameSize);
     FrameCache& cache = Cache();
     if (still)
-        return ReadStillFrame(buffer).Ok();
+        return ReadStillFrame(buffer);
     if (n < 0 || n >= frameCount)
-        return FALSE;
+        return {ERROR_INVALID_PARAMETER, clipPath, {}};
 
     bool served = false;
     if (repeatedFrames) {
@@ -193,8 +193,8 @@ BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
         }
     }
     if (!served) {
-        if (!ReadRawFrame(n, buffer))
-            return FALSE;
+        if (EngineResult read = ReadRawFrame(n, buffer); !read)
+            return read;
         if (repeatedFrames) {
             std::lock_guard<std::mutex> hold(cache.lock);
             cache.frame.assign(buffer, buffer + frameSize);
@@ -224,7 +224,7 @@ BOOL CAVIThread::ReadFrame(LONG n, BYTE* buffer)
     if (g_dvEngine.pauseFieldMode != 0 && jobState != kStatePlaying &&
         !(jobState == kStateScrubbing && shuttleSpeed == 3))
         ApplyPauseFieldMode(buffer);
-    return TRUE;
+    return {};
 }
 
 LONG CAVIThread::GetFrameReference(LONG n, std::string& pathOut)

@@ -117,3 +117,16 @@ void ReportFileFailure(HWND owner, const EngineResult& cause)
 void ReportFailure(HWND owner, const EngineResult& cause) { ReportResult(owner, cause, MB_ICONINFORMATION); }
 
 void ReportOutcome(HWND owner, const std::string& text, UINT type) { Send(owner, EngineResult{}, text, type); }
+
+void ReportReadFailure(HWND owner, const std::string& clipPath, const EngineResult& cause)
+{
+    Send(owner, cause, std::string(kTextUnusableAvi) + "\n\n" + clipPath, MB_ICONINFORMATION);
+}
+
+void ReportCapturedTotal(HWND owner, const std::string& total, const EngineResult& cause)
+{
+    if (cause)
+        ReportOutcome(owner, total, MB_OK);
+    else
+        ReportResult(owner, EngineResult{cause.code, cause.path, total}, MB_OK);
+}

@@ -225,17 +225,18 @@ void CSNDThread::CaptureToWave()
     FinishWaveCapture();
 }
 
-void CSNDThread::FinishWaveCapture()
+EngineResult CSNDThread::FinishWaveCapture()
 {
     const LONG captured = static_cast<LONG>(ringFramesDone - skippedFrames);
     // FinishCaptureWave trims the data to what reached the disk in whole
     // samples, cuts the writer's padding and patches sizes and rates.
-    FinishCaptureWave();
+    const EngineResult finished = FinishCaptureWave();
     paused = FALSE;
     startPaused = FALSE;
     frameCount = captured;
     if (owner)
-        ReportOutcome(owner, CapturedTotalText(captured), MB_OK);
+        ReportCapturedTotal(owner, CapturedTotalText(captured), finished);
     if (captured == 0)
         unlink(wavePath.c_str());
+    return finished;
 }

@@ -98,7 +98,7 @@ void CSNDThread::FillBlankFrame(BYTE* buffer)
     EngineCall<&EngineDeviceLink::KdvEndPlayback>();
 }
 
-BOOL CSNDThread::BuildOutputFrame(LONG n, BYTE* buffer)
+EngineResult CSNDThread::BuildOutputFrame(LONG n, BYTE* buffer)
 {
     FillBlankFrame(buffer);
     if (burnInTimecode) {
@@ -107,7 +107,7 @@ BOOL CSNDThread::BuildOutputFrame(LONG n, BYTE* buffer)
         DrawTextIntoDvFrame(19, 5, dvformat::FormatTimecode(h, m, s, f), buffer);
     }
     BuildFrameAudio(n, buffer);
-    return TRUE;
+    return {};
 }
 
 LONG CSNDThread::BuildFrameAudio(LONG n, BYTE* buffer)

@@ -4,12 +4,59 @@
 #include "media/riff.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
 constexpr DWORD kWaveHeaderSize = 44;
+
+// Cuts a captured WAVE file to the whole sample frames of dataSize that
+// reached the disk (the writer padded it to whole blocks) and patches the
+// header's sizes and rate; dataSize becomes what the header claims.
+EngineResult FinishWaveFile(const std::string& path, DWORD& dataSize, DWORD rate)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return {Win32ErrorFromErrno(errno), path, {}};
+    const LONGLONG length = GetFileLength(path);
+    // Without its whole header the file holds no sound: it goes, as one
+    // without data does.
+    if (length < kWaveHeaderSize) {
+        close(fd);
+        unlink(path.c_str());
+        dataSize = 0;
+        return {ERROR_HANDLE_EOF, path, {}};
+    }
+    // What did not reach the disk is not claimed as data.
+    if (length < kWaveHeaderSize + LONGLONG(dataSize))
+        dataSize = static_cast<DWORD>(std::max<LONGLONG>(0, length - kWaveHeaderSize)) & ~3u;
+    BYTE header[kWaveHeaderSize];
+    EngineResult result;
+    const ssize_t got = pread(fd, header, sizeof header, 0);
+    if (got != static_cast<ssize_t>(sizeof header)) {
+        result = {got < 0 ? Win32ErrorFromErrno(errno) : ERROR_HANDLE_EOF, path, {}};
+    } else {
+        PutDword(header + 4, dataSize + 36);
+        PutDword(header + 24, rate);
+        PutDword(header + 28, rate * 4u);
+        PutDword(header + 40, dataSize);
+        const ssize_t put = pwrite(fd, header, sizeof header, 0);
+        if (put != static_cast<ssize_t>(sizeof header)) {
+            // The header on the disk still claims no data.
+            result = {put < 0 ? Win32ErrorFromErrno(errno) : ERROR_DISK_FULL, path, {}};
+            dataSize = 0;
+        } else if (ftruncate(fd, kWaveHeaderSize + dataSize) != 0) {
+            result = {Win32ErrorFromErrno(errno), path, {}};
+        }
+    }
+    if (close(fd) != 0 && result)
+        result = {Win32ErrorFromErrno(errno), path, {}};
+    return result;
 }
+
+} // namespace
 
 WaveFormat ReadWaveFormat(const BYTE* b)
 {
@@ -88,32 +135,18 @@ EngineResult DvClip::AppendCaptureWave(const void* samples, DWORD bytes)
     return written;
 }
 
-void DvClip::FinishCaptureWave()
+EngineResult DvClip::FinishCaptureWave()
 {
     if (!waveOpen)
-        return;
-    waveFile.Close();
+        return {};
+    // Closing writes the last block, which a full disk may refuse: the file
+    // is still made whole from what reached the disk, and the close says why.
+    const EngineResult closed = waveFile.Close();
     waveOpen = FALSE;
     if (waveDataSize == 0) {
         unlink(wavePath.c_str());
-        return;
+        return closed;
     }
-    const int fd = open(wavePath.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    // What did not reach the disk is not claimed as data.
-    const LONGLONG length = GetFileLength(wavePath);
-    if (length < kWaveHeaderSize + LONGLONG(waveDataSize))
-        waveDataSize = static_cast<DWORD>(std::max<LONGLONG>(0, length - kWaveHeaderSize)) & ~3u;
-    BYTE header[kWaveHeaderSize];
-    if (pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header)) {
-        PutDword(header + 4, waveDataSize + 36);
-        PutDword(header + 24, workingAudioRate);
-        PutDword(header + 28, workingAudioRate * 4u);
-        PutDword(header + 40, waveDataSize);
-        if (pwrite(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
-            ftruncate(fd, kWaveHeaderSize + waveDataSize) != 0)
-            waveDataSize = 0;
-    }
-    close(fd);
+    const EngineResult finished = FinishWaveFile(wavePath, waveDataSize, workingAudioRate);
+    return closed ? finished : closed;
 }

@@ -450,6 +450,56 @@ TEST_F(AviFileTest, FourChannelCaptureWritesTheSecondPairToAWaveFile)
     EXPECT_FALSE(FileExists(Folders().Path("two.wav")));
 }
 
+// A parallel WAVE file whose end fails says why and where, and what stays
+// of it is a WAVE file whose header claims exactly the data on the disk.
+TEST_F(AviFileTest, AParallelWaveWhoseEndFailsSaysWhyAndLeavesAWholeFile)
+{
+    const DWORD block = CNoBufferingFile::kWindowSize;
+    const struct Case {
+        const char* what;
+        DWORD bytes;    // appended after the header
+        LONGLONG space; // what the disk takes then (-1: all)
+        bool removed;   // the file is deleted under the writer
+        DWORD code;
+        LONGLONG kept; // the file's length after, -1: no file
+    } cases[] = {
+        {"the last block finds the disk full", 2 * block + 4000, 2 * block, false, ERROR_DISK_FULL, 2 * block},
+        {"no block reaches the disk", 4000, 0, false, ERROR_DISK_FULL, -1},
+        {"the file is gone before its header is patched", 4000, -1, true, ERROR_FILE_NOT_FOUND, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BYTE> data(c.bytes);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<BYTE>(i * 7 + 3);
+        DvClip clip;
+        clip.clipPath = Folders().Path("pair.avi");
+        clip.workingAudioRate = 32000;
+        ASSERT_TRUE(clip.OpenCaptureWave());
+        SimulateDiskSpace(c.space);
+        ASSERT_TRUE(clip.AppendCaptureWave(data.data(), c.bytes));
+        if (c.removed)
+            ASSERT_EQ(unlink(clip.wavePath.c_str()), 0);
+        const EngineResult finished = clip.FinishCaptureWave();
+        SimulateDiskSpace(-1);
+        EXPECT_EQ(finished.code, c.code);
+        EXPECT_EQ(finished.path, Folders().Path("pair.wav"));
+        EXPECT_FALSE(clip.waveOpen);
+        ASSERT_EQ(GetFileLength(clip.wavePath), c.kept);
+        if (c.kept < 0)
+            continue;
+        const std::vector<BYTE> bytes = ReadFile(clip.wavePath);
+        const DWORD held = static_cast<DWORD>(c.kept) - 44;
+        EXPECT_EQ(held % 4, 0u) << "whole sample frames";
+        EXPECT_EQ(Dword(bytes, 4), held + 36);
+        EXPECT_EQ(Dword(bytes, 24), 32000u);
+        EXPECT_EQ(Dword(bytes, 40), held);
+        EXPECT_EQ(clip.waveDataSize, held);
+        EXPECT_TRUE(std::equal(bytes.begin() + 44, bytes.end(), data.begin()));
+    }
+    EXPECT_TRUE(TakeReports().empty()) << "the callers report these";
+}
+
 TEST_F(AviFileTest, WaveReaderRefusesWhatIsNotSixteenBitPcm)
 {
     // The cause and the data size; a refused file is named.

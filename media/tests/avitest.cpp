@@ -108,8 +108,8 @@ DWORD WriteClip(DvClip& clip, const std::vector<Frame>& frames, DWORD maxPerFile
     const EngineResult indexed = clip.WriteAviIndex(end);
     clip.clipFile.Close();
     clip.dataFile.Close();
-    clip.FinishCaptureWave();
-    return indexed && clip.FinishAviFile(end) ? end : 0;
+    const EngineResult waveFinished = clip.FinishCaptureWave();
+    return indexed && clip.FinishAviFile(end) && waveFinished ? end : 0;
 }
 
 DWORD WriteClipFile(const std::string& path, const std::vector<Frame>& frames, DWORD maxPerFile)

@@ -35,7 +35,8 @@ std::vector<std::int16_t> PackTone(std::vector<Frame>& frames);
 // Writes frames into clip.clipPath as a capture does: one audio chunk per
 // second, the index, the patched header. With maxPerFile the process-wide
 // separate-capture flag must be set. The end of the file, 0 when a write
-// failed (the files are then left as the failure left them, still open).
+// failed (the files are then left as the failure left them, still open)
+// or the parallel WAVE file's end failed.
 DWORD WriteClip(DvClip& clip, const std::vector<Frame>& frames, DWORD maxPerFile = 0);
 // WriteClip through a clip object of its own, into path.
 DWORD WriteClipFile(const std::string& path, const std::vector<Frame>& frames, DWORD maxPerFile = 0);

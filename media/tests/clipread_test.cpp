@@ -141,7 +141,8 @@ TEST_F(ClipReadTest, AFrameThatCannotBeReadSaysWhyAndWhere)
         SCOPED_TRACE(c.what);
         CAVIThread clip;
         ASSERT_NO_FATAL_FAILURE(c.prepare(clip));
-        std::vector<EngineResult> reads{clip.ReadFrameStart(c.frame, frame.data(), 480)};
+        std::vector<EngineResult> reads{clip.ReadFrameStart(c.frame, frame.data(), 480),
+                                        clip.ReadFrame(c.frame, frame.data())};
         if (c.raw)
             reads.push_back(clip.ReadRawFrame(c.frame, frame.data()));
         for (const EngineResult& read : reads) {

@@ -31,6 +31,12 @@ TEST_F(EngineMessagesTest, TheMessageBoxReporterShowsEachReportAsItsMessageBox)
         {"an engine text", [] { ReportResult(0, HardwareInUse(), MB_OK); }, kTextHardwareInUse, MB_OK},
         {"an outcome", [] { ReportOutcome(0, "Total Time : 00:00:01:00 [Frame : 30] captured", MB_OK); },
          "Total Time : 00:00:01:00 [Frame : 30] captured", MB_OK},
+        {"a total with its cause",
+         [&] {
+             ReportCapturedTotal(0, "Total Time : 00:00:01:00 [Frame : 30] captured",
+                                 EngineResult{ERROR_DISK_FULL, path, {}});
+         },
+         "Total Time : 00:00:01:00 [Frame : 30] captured", MB_OK},
     };
     for (const Case& c : cases) {
         c.report();

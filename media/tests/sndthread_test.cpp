@@ -490,6 +490,40 @@ TEST_F(SndCaptureTest, TheSecondStereoPairOfFourChannelAudio)
     EXPECT_TRUE(AsSamples(mediatest::FfmpegAudio(path)) == expected);
 }
 
+// A disk that takes every second of sound but not the file's last block:
+// the total as always, with the full disk as its cause, over a file that
+// holds the sound that reached the disk and a header that says so.
+TEST_F(SndCaptureTest, ACaptureWhoseLastBlockFindsTheDiskFullSaysWhy)
+{
+    const std::string path = Folders().Path("short.wav");
+    const LONGLONG disk = 9 * CNoBufferingFile::kWindowSize;
+    const std::vector<std::int16_t> tape = TapeAudio(0, 100);
+    ASSERT_GT(LONGLONG(44 + tape.size() * 2), disk) << "the last block is past the disk's end";
+    CSNDThread clip;
+    clip.SetFrameLimit(100);
+    SimulateDiskSpace(disk);
+    Capture(clip, kJobCapture, path);
+    SimulateDiskSpace(-1);
+
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "Total Time : 00:00:03:10 [Frame : 100] captured");
+    EXPECT_EQ(reports[0].type, UINT(MB_OK));
+    EXPECT_EQ(reports[0].cause.code, ERROR_DISK_FULL);
+    EXPECT_EQ(reports[0].cause.path, path);
+    const std::vector<BYTE> file = mediatest::ReadFile(path);
+    ASSERT_EQ(LONGLONG(file.size()), disk);
+    DWORD riffSize = 0;
+    DWORD dataSize = 0;
+    std::memcpy(&riffSize, file.data() + 4, 4);
+    std::memcpy(&dataSize, file.data() + 40, 4);
+    EXPECT_EQ(riffSize, DWORD(disk - 8));
+    EXPECT_EQ(dataSize, DWORD(disk - 44));
+    const std::vector<std::int16_t> kept = AsSamples(mediatest::FfmpegAudio(path));
+    ASSERT_EQ(kept.size(), std::size_t(disk - 44) / 2);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), tape.begin()));
+}
+
 TEST_F(SndCaptureTest, AnOutputThatCannotBeCreatedIsReported)
 {
     const std::string path = Folders().Path("no-folder/x.wav");

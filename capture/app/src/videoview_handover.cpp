@@ -133,7 +133,7 @@ void CMltVideoView::ShowStillFrame(bool repaint)
     std::vector<BYTE> frame(frameBytes);
     bool taken = false;
     if (showingFile_) {
-        taken = engine_->ReadFrame(engine_->GetCurrentFrame(), frame.data()) != 0;
+        taken = engine_->ReadFrame(engine_->GetCurrentFrame(), frame.data()).Ok();
     } else {
         // A grab that timed out keeps the picture shown before: the ring's
         // first slot may hold a frame of long ago.

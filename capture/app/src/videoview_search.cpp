@@ -63,8 +63,8 @@ bool CMltVideoView::ReadEngineFrame(LONG n, BYTE* buffer, bool partial)
 {
     const DWORD part = partial ? kSearchPartialBytes : 0;
     if (sequence_ && engine_ == sequence_.get())
-        return sequence_->ReadTimelineFrame(n, buffer, part) != FALSE;
-    return partial ? engine_->ReadFrameStart(n, buffer, part).Ok() : engine_->GetFrame(n, buffer) != FALSE;
+        return sequence_->ReadTimelineFrame(n, buffer, part).Ok();
+    return partial ? engine_->ReadFrameStart(n, buffer, part).Ok() : engine_->GetFrame(n, buffer).Ok();
 }
 
 void CMltVideoView::RunSearch(const std::function<std::optional<LONG>(SearchIo&, const SearchStart&)>& search)

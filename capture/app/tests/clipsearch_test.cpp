@@ -130,7 +130,7 @@ protected:
     // A clip of the tape's frames, searched through the engine's reads.
     std::optional<LONG> Search(bool index, LONG from, bool forward)
     {
-        FramesIo io([this](LONG n, BYTE* out) { return clip->GetFrame(n, out); });
+        FramesIo io([this](LONG n, BYTE* out) { return clip->GetFrame(n, out).Ok(); });
         const SearchStart start{from, clip->GetFrameCount(), kNtsc};
         return index ? SearchIndex(io, start, forward) : SearchScene(io, start, forward);
     }

@@ -179,11 +179,12 @@ void CCopyThread::CopyTimelineRange()
     std::string unreadable;
     CopyFrames(
         [&](LONG at) {
-            if (timeline.ReadTimelineFrame(at, frame_.data()))
-                return TRUE;
-            const std::string* path = timeline.GetClipPathAt(at);
-            unreadable = path ? *path : std::string();
-            return FALSE;
+            EngineResult read = timeline.ReadTimelineFrame(at, frame_.data());
+            if (!read) {
+                const std::string* path = timeline.GetClipPathAt(at);
+                unreadable = path ? *path : std::string();
+            }
+            return read;
         },
         [&](LONG at) {
             if (!referenceMode_)
@@ -240,22 +241,20 @@ void CCopyThread::ReportWriteFailure() const
     ReportResult(owner, EngineResult{writeCause_.code, clipPath, kWriteFailed}, MB_ICONINFORMATION);
 }
 
-void CCopyThread::CopyFrames(const std::function<BOOL(LONG)>& read, const std::function<EngineResult(LONG)>& write,
-                             const std::string& unreadablePath)
+void CCopyThread::CopyFrames(const std::function<EngineResult(LONG)>& read,
+                             const std::function<EngineResult(LONG)>& write, const std::string& unreadablePath)
 {
     LONG written = 0;
     LONG at = in_;
-    BOOL unreadable = FALSE;
+    EngineResult readCause;
     jobState = writeFailed ? kStateIdle : kStateCopying;
     for (LONG left = out_ - in_ + 1; left > 0 && jobState == kStateCopying; --left) {
         if (stopRequest || EscapePressed()) {
             Stop();
             break;
         }
-        if (!read(at)) {
-            unreadable = TRUE;
+        if (!(readCause = read(at)))
             break;
-        }
         writeCause_ = WriteCopyFrame(at, write);
         if (!writeCause_) {
             writeFailed = TRUE;
@@ -271,8 +270,8 @@ void CCopyThread::CopyFrames(const std::function<BOOL(LONG)>& read, const std::f
     }
     jobState = kStateIdle;
     currentFrame = stopped_ ? in_ : at;
-    if (unreadable)
-        ReportFileFailure(owner, UnusableFile(unreadablePath, kTextUnusableAvi));
+    if (!readCause)
+        ReportReadFailure(owner, unreadablePath, readCause);
 
     frameCount = written;
     if (written == 0) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -374,6 +375,47 @@ TEST_F(CopyTest, WriteFailuresAreReportedAndWhatReachedTheDiskStaysPlayable)
         EXPECT_EQ(Field(streams[0], "nb_read_packets"), std::to_string(c.frames)) << streams[0];
         EXPECT_EQ(Field(streams[1], "nb_read_packets"), "1") << streams[1];
         ExpectPictures(path, 0, c.frames);
+    }
+}
+
+// A source that ends inside a frame ends the copy there: the clip is told
+// as unusable, as always, and the report's cause is the end of the file
+// that is short, a data file of a separate capture too.
+TEST_F(CopyTest, ACopyOverASourceCutShortSaysWhichFileEnded)
+{
+    const std::string separate = Folders().Path("sep.avi");
+    WriteSource(separate, 40); // frames 40-59 in sep.001
+    const std::string plain = Folders().Path("short.avi");
+    WriteSource(plain, 0);
+    CMltAvi timeline;
+    ASSERT_TRUE(timeline.LoadMainEntry(plain, 0, 59, FALSE));
+    CAVIThread reader;
+    ASSERT_TRUE(reader.Open(plain, FALSE));
+    ASSERT_EQ(truncate(plain.c_str(), reader.frameOffsets[40] + 4), 0);
+    ASSERT_EQ(truncate(Folders().Path("sep.001").c_str(), 100), 0);
+    struct Case {
+        const char* what;
+        CMltAvi* timeline;
+        std::string from;  // the clip the message names
+        std::string ended; // the file the cause names
+    } const cases[] = {
+        {"a clip's data file", nullptr, separate, Folders().Path("sep.001")},
+        {"a timeline's clip", &timeline, plain, plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Folders().Path(std::string(c.what) + ".avi");
+        CCopyThread copy;
+        if (c.timeline)
+            copy.SetTimelineSource(c.timeline);
+        Copy(copy, kJobCopy, c.timeline ? "" : c.from, 0, 59, path);
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, std::string(kTextUnusableAvi) + "\n\n" + c.from);
+        EXPECT_EQ(reports[0].cause.code, ERROR_HANDLE_EOF);
+        EXPECT_EQ(reports[0].cause.path, c.ended);
+        // The frames before the short one are kept.
+        ExpectPictures(path, 0, 40);
     }
 }
 

@@ -85,9 +85,10 @@ public:
     BOOL OpenStillFromMemory(const std::string& path, const BYTE* frame, DWORD bytes);
     BOOL OpenStillFile(const std::string& path, const std::string& file);
     static BOOL IsTmpFileName(const std::string& name);
-    // Frame n with its audio adapted to the job (see the source).
-    virtual BOOL ReadFrame(LONG n, BYTE* buffer);
-    virtual BOOL GetFrame(LONG n, BYTE* buffer) { return ReadFrame(n, buffer); }
+    // Frame n with its audio adapted to the job (see the source); else why
+    // not, as ReadRawFrame says it.
+    virtual EngineResult ReadFrame(LONG n, BYTE* buffer);
+    virtual EngineResult GetFrame(LONG n, BYTE* buffer) { return ReadFrame(n, buffer); }
     // The first length bytes of frame n, for a search's quick look (a
     // still's frame whole, as ReadFrame gives it); else why not, as
     // ReadFramePart says it, or the still file's read error.

@@ -82,7 +82,10 @@ public:
     // The parallel WAVE file of the second stereo pair.
     EngineResult OpenCaptureWave();
     EngineResult AppendCaptureWave(const void* samples, DWORD bytes);
-    void FinishCaptureWave();
+    // Closes the file, keeps the whole sample frames that reached the disk
+    // with a header that claims them, and deletes a file that got no data;
+    // a close, reopening or patch that failed is the cause returned.
+    EngineResult FinishCaptureWave();
 
     // ---- Reading ----
 

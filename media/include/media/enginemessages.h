@@ -112,3 +112,9 @@ void ReportFileFailure(HWND owner, const EngineResult& cause);
 void ReportFailure(HWND owner, const EngineResult& cause);
 // An outcome that is no failure (a capture's total), as it stands.
 void ReportOutcome(HWND owner, const std::string& text, UINT type);
+// A frame of clipPath that could not be read, as the user knows it (the
+// unusable-file text and the clip's path), with the read's cause.
+void ReportReadFailure(HWND owner, const std::string& clipPath, const EngineResult& cause);
+// A capture's total as it stands; a failed cause goes with it: why the
+// capture ended early or its file's end failed.
+void ReportCapturedTotal(HWND owner, const std::string& total, const EngineResult& cause);

@@ -81,11 +81,12 @@ public:
 
     // ---- Frames for the board ----
 
-    BOOL GetFrame(LONG n, BYTE* buffer) override { return BuildOutputFrame(n, buffer); }
-    BOOL ReadFrame(LONG n, BYTE* buffer) override { return BuildOutputFrame(n, buffer); }
+    EngineResult GetFrame(LONG n, BYTE* buffer) override { return ReadFrame(n, buffer); }
+    EngineResult ReadFrame(LONG n, BYTE* buffer) override { return BuildOutputFrame(n, buffer); }
     // The blank picture, the burnt-in time code when set, and the WAVE's
-    // samples of frame n in its audio blocks.
-    BOOL BuildOutputFrame(LONG n, BYTE* buffer);
+    // samples of frame n in its audio blocks (silence where the file cannot
+    // be read): it always makes a frame.
+    EngineResult BuildOutputFrame(LONG n, BYTE* buffer);
     // The samples of frame n packed into buffer's audio blocks; the bytes
     // (samples × 4), 0 when the file could not be read.
     LONG BuildFrameAudio(LONG n, BYTE* buffer);
@@ -116,8 +117,9 @@ protected:
     // be extracted or the gathered second cannot be written.
     BOOL CaptureFrameAudio(const BYTE* frame);
     BOOL FlushWaveAudio();
-    // Truncation after a write failure, the header, and the total-time message.
-    void FinishWaveCapture();
+    // Truncation after a write failure, the header, and the total-time
+    // message, with the cause when the file's end failed, which is returned.
+    EngineResult FinishWaveCapture();
 
 private:
     EngineResult ParseWaveFile();

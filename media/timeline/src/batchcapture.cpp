@@ -125,7 +125,7 @@ void CMltAvi::CaptureClipList()
         ReportResult(owner, EngineResult{ERROR_WRITE_FAULT, {}, std::string(kTextDiskTooSlow) + "\n\n" + total}, MB_ICONWARNING);
         overflow = FALSE;
     } else {
-        ReportOutcome(owner, total, MB_OK);
+        ReportCapturedTotal(owner, total, {});
     }
 }
 
@@ -376,7 +376,8 @@ void CMltAvi::FinishCaptureTargets(const CaptureListRun& run)
             target.owner = 0;
             const EngineResult finished = target.FinishCapture();
             target.owner = targetOwner;
-            // Its file is gone: the list did not capture it.
+            // Its file is gone, or its parallel WAVE file lacks sound that did
+            // not reach the disk: the list did not capture it whole.
             if (!finished) {
                 ReportFileFailure(owner, finished);
                 writeFailed = TRUE;

@@ -4,6 +4,7 @@
 #include "media/mltavi.h"
 
 #include "media/devicelink.h"
+#include "media/enginemessages.h"
 #include "media/packedit.h"
 
 #include <algorithm>
@@ -13,6 +14,10 @@ namespace {
 
 std::atomic<BOOL> g_exportFrame{FALSE};
 std::atomic<BOOL> g_sequentialAudio{FALSE};
+
+// A frame the timeline does not hold: no clip lies under it, or its
+// transition lacks a side.
+EngineResult NoTimelineFrame() { return {ERROR_INVALID_PARAMETER, {}, {}}; }
 
 } // namespace
 
@@ -49,11 +54,11 @@ void CMltAvi::PrepareSequenceRun()
     RebuildTransitionCache();
 }
 
-BOOL CMltAvi::ReadTimelineFrame(LONG frame, BYTE* buffer, DWORD partLength)
+EngineResult CMltAvi::ReadTimelineFrame(LONG frame, BYTE* buffer, DWORD partLength)
 {
     DWORD source = 0;
     const LONG insert = FindInsertEntryAt(frame, &source);
-    const BOOL result =
+    const EngineResult result =
         insert >= 0 ? ReadInsertFrame(frame, insert, source, buffer, partLength) : ReadMainFrame(frame, buffer);
     if (result && GetExportFrameMode() && !IsRealtimeRun()) {
         if (mute)
@@ -72,47 +77,49 @@ CMltAvi::TransitionTest CMltAvi::TestTransitionAt(LONG frame)
     return t;
 }
 
-BOOL CMltAvi::ReadFramePicture(LONG frame, CAVIThread* clip, DWORD source, BYTE* buffer, BOOL withTransitions)
+EngineResult CMltAvi::ReadFramePicture(LONG frame, CAVIThread* clip, DWORD source, BYTE* buffer, BOOL withTransitions)
 {
     LONG index = -1;
     BOOL rendered = TRUE;
-    BOOL read;
+    EngineResult read;
     if (FindTitleAt(frame, &index) && titles[index].rendered) {
-        read = ReadRenderedTitleFrame(buffer, index, frame);
+        if (!ReadRenderedTitleFrame(buffer, index, frame))
+            read = LastErrorResult();
     } else if (withTransitions && FindTransitionAt(frame, &index) && transitions[index].rendered) {
-        read = ReadRenderedTransitionFrame(buffer, index, frame);
+        if (!ReadRenderedTransitionFrame(buffer, index, frame))
+            read = LastErrorResult();
     } else {
         rendered = FALSE;
         // A still's one frame is read as stored; ReadFrame gives it so.
-        read = IsGeneratedClip(clip) ? clip->ReadFrame(0, buffer)
-                                     : clip->ReadRawFrame(static_cast<LONG>(source), buffer).Ok();
+        read =
+            IsGeneratedClip(clip) ? clip->ReadFrame(0, buffer) : clip->ReadRawFrame(static_cast<LONG>(source), buffer);
     }
     lastRawClip = rendered ? nullptr : clip;
     if (!read)
-        return FALSE;
+        return read;
     const LONG outputRate = OutputAudioRate();
     if ((rendered || IsGeneratedClip(clip)) && outputRate != 0)
         clip->WriteAudioPacks(frame, buffer, outputRate, GetEngineSettings().thirtyTwoAs16);
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::ReadClipAtLevel(CAVIThread* clip, DWORD source, BYTE* buffer, WORD level, DWORD partLength)
+EngineResult CMltAvi::ReadClipAtLevel(CAVIThread* clip, DWORD source, BYTE* buffer, WORD level, DWORD partLength)
 {
     lastRawClip = clip;
     const LONG n = static_cast<LONG>(source);
-    if (!(partLength ? clip->ReadFrameStart(n, buffer, partLength).Ok() : clip->GetFrame(n, buffer)))
-        return FALSE;
+    if (EngineResult read = partLength ? clip->ReadFrameStart(n, buffer, partLength) : clip->GetFrame(n, buffer); !read)
+        return read;
     if (level != 100)
         ScaleFrameAudio(buffer, level, OutputAudioRate());
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::ReadMainFrame(LONG frame, BYTE* buffer)
+EngineResult CMltAvi::ReadMainFrame(LONG frame, BYTE* buffer)
 {
     DWORD source = 0;
     const LONG entry = FindMainEntryAt(frame, TRUE, &source);
     if (entry < 0)
-        return FALSE;
+        return NoTimelineFrame();
     const TransitionTest t = TestTransitionAt(frame);
 
     LONG pictureEntry = entry;
@@ -122,7 +129,7 @@ BOOL CMltAvi::ReadMainFrame(LONG frame, BYTE* buffer)
         if (!GetTransitionEntriesAt(t.k, frame, &a, &b)) {
             if (IsBusy())
                 Stop();
-            return FALSE;
+            return NoTimelineFrame();
         }
         if (transitions[t.k].aSide || IsRealtimeRun() || titleRendering)
             pictureEntry = a;
@@ -130,8 +137,8 @@ BOOL CMltAvi::ReadMainFrame(LONG frame, BYTE* buffer)
             pictureEntry = b;
         pictureSource = static_cast<DWORD>(frame - GetMainEntryStart(pictureEntry)) + mainTrack[pictureEntry].in;
     }
-    if (!ReadFramePicture(frame, mainTrack[pictureEntry].clip, pictureSource, buffer, TRUE))
-        return FALSE;
+    if (EngineResult read = ReadFramePicture(frame, mainTrack[pictureEntry].clip, pictureSource, buffer, TRUE); !read)
+        return read;
 
     CAVIThread* clip = mainTrack[entry].clip;
     const MixSource main = ReadMainAudio(frame, entry, source, t, buffer);
@@ -146,10 +153,10 @@ BOOL CMltAvi::ReadMainFrame(LONG frame, BYTE* buffer)
     } else {
         WriteSilentAudio(frame, buffer, workingAudioRate, !GetEngineSettings().thirtyTwoAs16);
     }
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer, DWORD partLength)
+EngineResult CMltAvi::ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer, DWORD partLength)
 {
     CAVIThread* clip = rows.Insert()[entry].clip;
     const TransitionTest t = TestTransitionAt(frame);
@@ -167,8 +174,8 @@ BOOL CMltAvi::ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer
     const LONG outputRate = OutputAudioRate();
     const LONG rate = outputRate != 0 ? outputRate : clip->GetAudioRate();
     MixExAudioFrame(frame, static_cast<LONG>(source), clip->SamplesInFrame(static_cast<LONG>(source)), rate);
-    if (!ReadFramePicture(frame, clip, source, buffer, FALSE))
-        return FALSE;
+    if (EngineResult read = ReadFramePicture(frame, clip, source, buffer, FALSE); !read)
+        return read;
     const BOOL rows = AnyRowHasAudio();
     if (!rows && level != 0 && !clip->hasAudio && !generated && !t.inside)
         return ReadClipAtLevel(clip, source, buffer, level, partLength);
@@ -185,5 +192,5 @@ BOOL CMltAvi::ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer
     LONG packRate = 0;
     const LONG count = rows ? MixWithExAudio(main, insert, &packRate) : MixInsertWithoutRows(main, insert, &packRate);
     PackMix(frame, buffer, count, packRate);
-    return TRUE;
+    return {};
 }

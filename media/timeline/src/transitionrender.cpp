@@ -374,16 +374,13 @@ BOOL CMltAvi::EndTransitionRun(LONG k, BOOL ownBuffers, BOOL completed)
     return TRUE;
 }
 
-BOOL CMltAvi::ReadRenderSource(BYTE* slot, CAVIThread*& previous, const std::function<BOOL()>& read)
+BOOL CMltAvi::ReadRenderSource(BYTE* slot, CAVIThread*& previous, const std::function<EngineResult()>& read)
 {
     lastRawClip = nullptr;
-    SetLastError(0);
-    if (!read()) {
+    if (EngineResult cause = read(); !cause) {
         // A frame that cannot be read ends the run: a render with a gap is
         // no rendering of the effect.
-        if (GetLastError() == 0)
-            SetLastError(ERROR_READ_FAULT);
-        ReportFailure(owner, LastErrorResult());
+        ReportFailure(owner, cause);
         return FALSE;
     }
     CAVIThread* clip = lastRawClip;

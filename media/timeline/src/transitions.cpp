@@ -180,16 +180,17 @@ void CMltAvi::SerializeTransitions(CArchive& ar) { totalFrames -= transitions.Se
 
 // ---- Reading the frames of a transition ----
 
-BOOL CMltAvi::ReadTransitionSourceFrame(BYTE* buffer, LONG k, LONG offset, BOOL sideA)
+EngineResult CMltAvi::ReadTransitionSourceFrame(BYTE* buffer, LONG k, LONG offset, BOOL sideA)
 {
     DWORD entry = 0, position = 0;
+    // A frame outside the transition, or a side without its clip.
     if (!transitions.SourceOf(k, offset, sideA, &entry, &position))
-        return FALSE;
+        return {ERROR_INVALID_PARAMETER, {}, {}};
     lastRawClip = mainTrack[entry].clip;
     // A generated still has one stored frame, whatever the entry's in.
     if (IsGeneratedClip(lastRawClip))
         return lastRawClip->ReadFrame(0, buffer);
-    return lastRawClip->ReadRawFrame(static_cast<LONG>(mainTrack[entry].in + position), buffer).Ok();
+    return lastRawClip->ReadRawFrame(static_cast<LONG>(mainTrack[entry].in + position), buffer);
 }
 
 // ---- The plug-ins and their settings dialog ----

@@ -120,26 +120,28 @@ TEST_F(TransitionRenderTest, DissolveMiddleFrameIsTheMeanOfItsSources)
 }
 
 // A run that stops before its end, or never begins, is no rendering: the
-// transition keeps no file and the call says so.
+// transition keeps no file and the call says so, with the cause: a source
+// cut short names the short file.
 TEST_F(TransitionRenderTest, RunThatDoesNotGoThroughLeavesTheTransitionUnrendered)
 {
     struct Case {
         const char* what;
         std::function<void(CMltAvi&, const std::string& clipB)> spoil;
-        bool message;
+        DWORD reported; // the cause of the one report; ERROR_SUCCESS: none
+        bool namesClipB;
     } const cases[] = {
         {"the plug-in refuses to begin", [](CMltAvi& t, const std::string&) { t.SetTransitionEffectName(0, "Gone"); },
-         false},
+         ERROR_SUCCESS, false},
         {"Esc with Shift",
          [](CMltAvi&, const std::string&) {
              SetAsyncKeyState(VK_ESCAPE, true);
              SetAsyncKeyState(VK_SHIFT, true);
          },
-         false},
+         ERROR_SUCCESS, false},
         {"a source frame that cannot be read",
-         [](CMltAvi&, const std::string& clip) { std::filesystem::resize_file(clip, 2048); }, true},
+         [](CMltAvi&, const std::string& clip) { std::filesystem::resize_file(clip, 2048); }, ERROR_HANDLE_EOF, true},
         {"a full disk", [](CMltAvi&, const std::string&) { SimulateDiskSpace(3 * CNoBufferingFile::kWindowSize); },
-         true},
+         ERROR_DISK_FULL, false},
     };
     for (const Case& c : cases) {
         for (DWORD dual : {0u, 1u}) {
@@ -156,7 +158,14 @@ TEST_F(TransitionRenderTest, RunThatDoesNotGoThroughLeavesTheTransitionUnrendere
             SimulateDiskSpace(-1);
             EXPECT_FALSE(t.GetTransitionView(0)->rendered);
             EXPECT_FALSE(t.GetTransitionView(0)->fileOpen);
-            EXPECT_EQ(TakeReports().size(), c.message ? 1u : 0u);
+            const auto reports = TakeReports();
+            ASSERT_EQ(reports.size(), c.reported != ERROR_SUCCESS ? 1u : 0u);
+            if (!reports.empty()) {
+                EXPECT_EQ(reports[0].message, SystemErrorText(c.reported));
+                EXPECT_EQ(reports[0].cause.code, c.reported);
+                if (c.namesClipB)
+                    EXPECT_EQ(reports[0].cause.path, clipB);
+            }
             EXPECT_FALSE(t.IsBusy());
         }
     }

@@ -352,7 +352,7 @@ TEST_F(TransitionSources, FramesComeFromBothClips)
     } const cases[] = {{0, TRUE, 6}, {3, TRUE, 9}, {4, TRUE, -1}, {0, FALSE, 25}, {3, FALSE, 28}, {4, FALSE, -1}};
     for (const Case& c : cases) {
         Bytes frame(kFrameSize, 0);
-        const BOOL read = t.ReadTransitionSourceFrame(frame.data(), 0, c.offset, c.sideA);
+        const bool read = t.ReadTransitionSourceFrame(frame.data(), 0, c.offset, c.sideA).Ok();
         EXPECT_EQ(read, c.tapeFrame >= 0) << c.offset << " " << c.sideA;
         if (read && c.tapeFrame >= 0) {
             EXPECT_TRUE(frame == frames[c.tapeFrame]) << c.offset << " " << c.sideA;

@@ -115,5 +115,7 @@ void CAudThread::CaptureLoop()
     // The second being gathered belongs to the recording whatever ended it,
     // the frame limit too; only a failed write leaves the file as written.
     CaptureRing(20, [this] { return FlushWaveAudio(); });
-    FinishWaveCapture();
+    // A file whose last block or header could not be written: a write failure.
+    if (!FinishWaveCapture())
+        EndWith(kCaptureEnded);
 }

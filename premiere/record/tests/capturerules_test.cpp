@@ -257,13 +257,14 @@ TEST_F(CaptureRulesTest, AStopAskedForAsTheCaptureStartsEndsIt)
 }
 
 // A capture the host stops has still to write the last part of a second
-// and, into an AVI, the index; a disk that takes the frames but not that
-// fails the capture as a frame it refuses would (10), where a capture the
-// disk takes whole ends with 0. What the disk takes: the blocks written
-// when the stop came, or those before the index's block of a whole capture.
+// and, into an AVI, the index, and its file's last block; a disk that takes
+// the frames but not that fails the capture as a frame it refuses would
+// (10), where a capture the disk takes whole ends with 0. What the disk
+// takes: the blocks written when the stop came, those before the index's
+// block of a whole capture, or those before a whole capture's last block.
 TEST_F(CaptureRulesTest, ACaptureWhoseEndFindsTheDiskFullEndsWithTen)
 {
-    enum class End { LastSecond, Index };
+    enum class End { LastSecond, Index, LastBlock };
     struct Case {
         const char* name;
         bool video;
@@ -273,6 +274,7 @@ TEST_F(CaptureRulesTest, ACaptureWhoseEndFindsTheDiskFullEndsWithTen)
         {"video, last part of a second", true, End::LastSecond},
         {"video, index", true, End::Index},
         {"audio, last part of a second", false, End::LastSecond},
+        {"audio, last block", false, End::LastBlock},
     };
     // 45 frames, the ring then empty: one whole second, then half of one.
     ring.lead = 1;
@@ -308,6 +310,11 @@ TEST_F(CaptureRulesTest, ACaptureWhoseEndFindsTheDiskFullEndsWithTen)
             const LONGLONG index = GetFileLength(whole) - 8 - 16 * (45 + clip.audioChunkCount);
             disk = index / CNoBufferingFile::kWindowSize * CNoBufferingFile::kWindowSize;
             ASSERT_GT(disk, atStop) << "the last part of a second is on the disk";
+        } else if (c.fails == End::LastBlock) {
+            const LONGLONG length = GetFileLength(whole);
+            ASSERT_NE(length % CNoBufferingFile::kWindowSize, 0) << "the last block is a part of one";
+            disk = length / CNoBufferingFile::kWindowSize * CNoBufferingFile::kWindowSize;
+            ASSERT_GE(disk, atStop) << "only the last block is refused";
         }
         LONG result = kCaptureRunning;
         {

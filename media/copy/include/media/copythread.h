@@ -70,8 +70,9 @@ private:
     // the destination cannot be created.
     EngineResult BeginCopyFile();
     // in..out: read(frame) fills the frame buffer, write(frame) puts it
-    // into the copy; then the file is finished.
-    void CopyFrames(const std::function<BOOL(LONG)>& read, const std::function<EngineResult(LONG)>& write,
+    // into the copy; then the file is finished. A frame that cannot be read
+    // ends the copy, told as unreadablePath's with the read's cause.
+    void CopyFrames(const std::function<EngineResult(LONG)>& read, const std::function<EngineResult(LONG)>& write,
                     const std::string& unreadablePath);
     // write(at) and the frame's audio; the cause of a failed write.
     EngineResult WriteCopyFrame(LONG at, const std::function<EngineResult(LONG)>& write);

@@ -443,7 +443,7 @@ public:
     void ClearTransitions();
 
     // The DV frame at offset into transition k from A's side or B's.
-    BOOL ReadTransitionSourceFrame(BYTE* buffer, LONG k, LONG offset, BOOL sideA);
+    EngineResult ReadTransitionSourceFrame(BYTE* buffer, LONG k, LONG offset, BOOL sideA);
     // The transitions part of the project's effect section; loads into an
     // empty list.
     void SerializeTransitions(CArchive& ar);
@@ -530,14 +530,14 @@ public:
     // entries reset, the transition frame cache rebuilt.
     void PrepareSequenceRun();
     // The DV frame of a timeline frame (Insert AV over Main AV, rendered
-    // titles and transitions over clip frames) with its mixed audio. FALSE
-    // when no entry covers the frame (the buffer untouched), when a
+    // titles and transitions over clip frames) with its mixed audio. A
+    // failure when no entry covers the frame (the buffer untouched), when a
     // transition cannot be resolved (the running job is stopped) or when the
-    // source frame cannot be read (also a clip gone offline): a failed read
-    // never passes for a frame.
+    // source frame cannot be read (also a clip gone offline), with the
+    // read's cause and file: a failed read never passes for a frame.
     // With partLength the clips' frames of Insert AV are read only that far
     // (a search's quick look).
-    BOOL ReadTimelineFrame(LONG frame, BYTE* buffer, DWORD partLength = 0);
+    EngineResult ReadTimelineFrame(LONG frame, BYTE* buffer, DWORD partLength = 0);
     // The frame's audio mix without a picture: stereo samples (room for
     // kMaxFrameSamples) into samples; 0 at or past the end.
     LONG GetTimelineAudio(LONG frame, std::int16_t* samples);
@@ -875,14 +875,14 @@ private:
     };
     BOOL AudioRun() const;
     TransitionTest TestTransitionAt(LONG frame);
-    BOOL ReadMainFrame(LONG frame, BYTE* buffer);
-    BOOL ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer, DWORD partLength);
+    EngineResult ReadMainFrame(LONG frame, BYTE* buffer);
+    EngineResult ReadInsertFrame(LONG frame, LONG entry, DWORD source, BYTE* buffer, DWORD partLength);
     // The picture: a rendered title, else (withTransitions) a rendered
     // transition, else the clip's stored frame.
-    BOOL ReadFramePicture(LONG frame, CAVIThread* clip, DWORD source, BYTE* buffer, BOOL withTransitions);
+    EngineResult ReadFramePicture(LONG frame, CAVIThread* clip, DWORD source, BYTE* buffer, BOOL withTransitions);
     // The clip's full read with its own audio at a level (partLength
     // non-zero: only that much of the frame, as ReadFrameStart reads it).
-    BOOL ReadClipAtLevel(CAVIThread* clip, DWORD source, BYTE* buffer, WORD level, DWORD partLength);
+    EngineResult ReadClipAtLevel(CAVIThread* clip, DWORD source, BYTE* buffer, WORD level, DWORD partLength);
     WORD MainEntryLevel(LONG entry, DWORD source) const;
     WORD InsertEntryLevel(LONG entry, DWORD source) const;
     // The entry's reader selected, and restarted at source unless the
@@ -981,7 +981,7 @@ private:
     // A source frame read into a ring slot through read; the slot becomes
     // the still marker when it repeats the previous slot's still clip.
     // FALSE (the error shown) when it cannot be read.
-    BOOL ReadRenderSource(BYTE* slot, CAVIThread*& previous, const std::function<BOOL()>& read);
+    BOOL ReadRenderSource(BYTE* slot, CAVIThread*& previous, const std::function<EngineResult()>& read);
     // The job thread of a two-processor run: started and running (FALSE
     // when refused), kept off the rings while they are refilled, stopped.
     BOOL StartRenderWorker(LONG mode);
