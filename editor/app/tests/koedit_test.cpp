@@ -544,7 +544,11 @@ TEST_F(KoEditTest, AKoVideoTrimShorterThanTheFadeOutCutsTheFadeInTheSavedProject
     ASSERT_TRUE(PostMessage(kovideo, WM_COMMAND, KovaLinkUpdateNotify, 0));
     ASSERT_TRUE(PostMessage(kovideo, WM_COMMAND, kovideo::ID_PLAY_SEND_IN_OUT, 0));
     ASSERT_TRUE(WaitUntil([&] { return memory_.Record(record).changed != 0; }, 30s)) << "KoVideo sent nothing";
-    // KoVideo brings the editor to the front, as the desktop tells it.
+    // KoVideo writes the record, gives the board up, tells the editor and
+    // brings it to the front, which the desktop then activates. Activated
+    // before the board is free, the editor's board wait could end between
+    // KoVideo's release and its news, which then waits for the next one.
+    ASSERT_TRUE(WaitUntil([&] { return memory_.Load(KOVA_BOARD_RELEASED_FLAG) != 0; }, 30s)) << "KoVideo kept the board";
     ASSERT_TRUE(PostMessage(window, WM_ACTIVATEAPP, 1, 0));
     ASSERT_TRUE(WaitUntil([&] { return memory_.Record(record).changed == 0; }, 30s)) << "the editor took nothing";
     EXPECT_EQ(memory_.Record(record).in, 10);

@@ -32,9 +32,14 @@ ChildProcess ChildProcess::Spawn(const std::string& program, const std::vector<s
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+    if (posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), envp.data()) != 0)
         pid = -1;
+    posix_spawnattr_destroy(&attributes);
     return ChildProcess(pid);
 }
 
@@ -43,6 +48,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
     if (this != &other) {
         Kill();
         pid_ = std::exchange(other.pid_, -1);
+        group_ = std::exchange(other.group_, -1);
     }
     return *this;
 }
@@ -61,6 +67,8 @@ bool ChildProcess::Wait(std::chrono::milliseconds timeout, int* exitCode)
 
 void ChildProcess::Kill()
 {
+    if (group_ > 0)
+        ::kill(-std::exchange(group_, -1), SIGKILL);
     if (pid_ <= 0)
         return;
     ::kill(pid_, SIGKILL);

@@ -79,6 +79,37 @@ TEST_F(ChildProcessTest, WaitTimesOutThenKillEndsIt)
     EXPECT_FALSE(child.Running());
 }
 
+// A program the child started and left running ends with it: left, it
+// would hold the test's output open after the test ended.
+TEST_F(ChildProcessTest, ProgramsTheChildStartedEndWithIt)
+{
+    struct Case {
+        const char* what;
+        bool childEndsFirst;
+    };
+    for (const Case c : {Case{"killed", false}, Case{"ended and waited for", true}}) {
+        const std::string pidFile = Folders().Path(std::string("started-") + (c.childEndsFirst ? "1" : "0"));
+        const std::string script = c.childEndsFirst ? "sleep 1000 & echo $! > \"$1\"; exit 0"
+                                                    : "sleep 1000 & echo $! > \"$1\"; wait";
+        pid_t started = 0;
+        {
+            auto child = ChildProcess::Spawn("/bin/sh", {"-c", script, "sh", pidFile});
+            ASSERT_TRUE(child.Running()) << c.what;
+            ASSERT_TRUE(kova::test::WaitUntil([&] { return read_all(pidFile).find('\n') != std::string::npos; }))
+                << c.what;
+            started = static_cast<pid_t>(std::stol(read_all(pidFile)));
+            if (c.childEndsFirst)
+                ASSERT_TRUE(child.Wait(std::chrono::seconds(30))) << c.what;
+            ASSERT_EQ(::kill(started, 0), 0) << c.what;
+        }
+        // Killed, it is reaped by init; until then it may stand as a zombie.
+        EXPECT_TRUE(kova::test::WaitUntil([&] {
+            const std::string stat = read_all("/proc/" + std::to_string(started) + "/stat");
+            return stat.empty() || stat.find(") Z ") != std::string::npos;
+        })) << c.what;
+    }
+}
+
 TEST_F(ChildProcessTest, MissingProgramIsNotRunning)
 {
     EXPECT_FALSE(ChildProcess::Spawn("no-such-kova-program", {}).Running());

@@ -68,11 +68,15 @@ class ChildProcess {
 public:
     // program: a program of BinDir() by name, or an absolute path. env:
     // "NAME=value" entries that add to or replace this process's environment.
-    // Not Running() when it could not be started.
+    // Not Running() when it could not be started. The program leads a process
+    // group of its own, which holds the programs it starts in turn.
     static ChildProcess Spawn(const std::string& program, const std::vector<std::string>& args,
                               const std::vector<std::string>& env = {});
 
-    ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+    ChildProcess(ChildProcess&& other) noexcept
+        : pid_(std::exchange(other.pid_, -1)), group_(std::exchange(other.group_, -1))
+    {
+    }
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     ~ChildProcess();
 
@@ -81,11 +85,15 @@ public:
     // True once the program ended within the time-out, with its exit status
     // (128 + the signal number when a signal ended it).
     bool Wait(std::chrono::milliseconds timeout, int* exitCode = nullptr);
+    // Ends the program and whatever it started.
     void Kill();
 
 private:
-    explicit ChildProcess(pid_t pid) : pid_(pid) {}
+    explicit ChildProcess(pid_t pid) : pid_(pid), group_(pid) {}
     pid_t pid_ = -1;
+    // Kept after the program ended: a sibling it started and left running
+    // would hold the test's output open and outlive the test.
+    pid_t group_ = -1;
 };
 
 // Fixture: private folders, and every dialog of the test's process answered
