@@ -81,7 +81,6 @@ public:
 
     // ---- Frames for the board ----
 
-    EngineResult GetFrame(LONG n, BYTE* buffer) override { return ReadFrame(n, buffer); }
     EngineResult ReadFrame(LONG n, BYTE* buffer) override { return BuildOutputFrame(n, buffer); }
     // The blank picture, the burnt-in time code when set, and the WAVE's
     // samples of frame n in its audio blocks (silence where the file cannot
