@@ -44,6 +44,8 @@ bool ViewBinHost::Wide() const { return view_->Project().Toggles().Get(kToggleWi
 
 void ViewBinHost::ReleaseBoard() { view_->ReleaseBoard(); }
 
+void ViewBinHost::TakeBoardBack() { view_->TakeBoardBack(); }
+
 bool ViewBinHost::EditColorClip(ColorClipSettings& settings, LONG& duration)
 {
     return RunColorClipDialog(view_, settings, duration);

@@ -22,6 +22,7 @@ public:
     bool BoardWaitRunning() const override;
     bool Wide() const override;
     void ReleaseBoard() override;
+    void TakeBoardBack() override;
     bool EditColorClip(ColorClipSettings& settings, LONG& duration) override;
     bool EditDuration(LONG& frames) override;
     std::string SaveClipAs(const std::string& path, LONG in, LONG out, bool reference) override;

@@ -140,6 +140,7 @@ public:
     }
     void SetStatusText(const std::string& text) override { frame_->SetPaneText(0, QString::fromStdString(text)); }
     void ReleaseBoard() override { view_->ReleaseBoard(); }
+    void TakeBoardBack() override { view_->TakeBoardBack(); }
     void RestartOverlayPreview() override { view_->RestartOverlay(); }
 
     ViewTitles* titles = nullptr;

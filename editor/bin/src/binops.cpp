@@ -316,8 +316,9 @@ void ClipBinWindow::OpenClip(int index)
     request.file = item.path;
     request.in = item.in;
     request.out = item.out;
-    if (link->StartJob(item.kind == kClipKindAvi ? "kovideo" : "koaudio", request) == JobStart::Started)
-        host_->ReleaseBoard();
+    if (link->StartJob(item.kind == kClipKindAvi ? "kovideo" : "koaudio", request,
+                       [this] { host_->ReleaseBoard(); }) == JobStart::StartFailed)
+        host_->TakeBoardBack();
 }
 
 bool ClipBinWindow::EditColorClip(int index, bool redraw)

@@ -66,10 +66,11 @@ bool TimelineWindow::OpenInSibling(DWORD clipType, LONG index, const std::string
     request.out = static_cast<LONG>(out);
     request.sourceFrame = f + static_cast<LONG>(in) - EntryStart(clipType, index);
     const bool audio = clipType == kClipExAudio1 || clipType == kClipExAudio2;
-    switch (link->StartJob(audio ? "koaudio" : "kovideo", request)) {
-    case JobStart::Started:
+    switch (link->StartJob(audio ? "koaudio" : "kovideo", request, [this] { host_->ReleaseBoard(); })) {
+    case JobStart::Started: return true;
     case JobStart::AlreadyServed: host_->ReleaseBoard(); return true;
     case JobStart::StillStarting: return true;
+    case JobStart::StartFailed: host_->TakeBoardBack(); return false;
     default: return false;
     }
 }

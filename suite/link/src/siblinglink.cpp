@@ -21,7 +21,8 @@ SiblingLink::SiblingLink(CommonMem memory, HWND editorWindow, Launcher launcher,
         };
 }
 
-JobStart SiblingLink::StartJob(const std::string& program, const JobRequest& request)
+JobStart SiblingLink::StartJob(const std::string& program, const JobRequest& request,
+                               const std::function<void()>& releaseBoard)
 {
     ReapStarts();
     for (int i = 0; i < kLinkRecordCount; ++i) {
@@ -52,6 +53,8 @@ JobStart SiblingLink::StartJob(const std::string& program, const JobRequest& req
     memory_.WriteRecord(index, record);
     memory_.SetNextRecordIndex(static_cast<DWORD>(index));
 
+    if (releaseBoard)
+        releaseBoard();
     std::vector<std::string> args{"/335"};
     if (request.sourceFrame >= 0)
         args.push_back(std::to_string(request.sourceFrame));

@@ -132,6 +132,25 @@ TEST(SiblingLink, AJobTakesTheFirstFreeRecordAndStartsTheSiblingOnIt)
     EXPECT_EQ(starts.args.size(), 2u);
 }
 
+// The board is given up once the record is taken and before the sibling
+// starts, so that the sibling's start lock cannot refuse it; a clip already
+// served or still starting starts nothing and leaves the board.
+TEST(SiblingLink, TheBoardIsReleasedBeforeTheSiblingStarts)
+{
+    Block b;
+    FakeStarts starts;
+    SiblingLink link = starts.Link(b, 0x500);
+    std::vector<std::size_t> startsAtRelease;
+    const auto release = [&] { startsAtRelease.push_back(starts.args.size()); };
+    EXPECT_EQ(link.StartJob("kovideo", Clip(kClipMainAV, 3, "/a.avi"), release), JobStart::Started);
+    EXPECT_EQ(startsAtRelease, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(starts.args.size(), 1u);
+    EXPECT_EQ(link.StartJob("kovideo", Clip(kClipMainAV, 3, "/a.avi"), release), JobStart::StillStarting);
+    b.memory.SetRecordState(0, 0x600);
+    EXPECT_EQ(link.StartJob("kovideo", Clip(kClipMainAV, 3, "/a.avi"), release), JobStart::AlreadyServed);
+    EXPECT_EQ(startsAtRelease.size(), 1u);
+}
+
 TEST(SiblingLink, SixteenRecordsInUseRefuseASeventeenth)
 {
     Block b;

@@ -47,6 +47,8 @@ public:
     // A close of the main window is pending.
     virtual bool ClosePending() const { return false; }
     virtual void ReleaseBoard() {}
+    // Back after a release for a sibling that could not be started.
+    virtual void TakeBoardBack() {}
     // The sibling link of the editor's main window, null without one.
     virtual SiblingLink* Link() { return nullptr; }
     // Frames a still image lasts.

@@ -104,6 +104,9 @@ public:
     virtual void SetStatusText(const std::string& /*text*/) {}
     // The view lets a sibling have the board.
     virtual void ReleaseBoard() {}
+    // The view takes back the board it gave up for a sibling that could not
+    // be started.
+    virtual void TakeBoardBack() {}
     // A render showed its frames through the board's output: the view's
     // overlay preview starts again.
     virtual void RestartOverlayPreview() {}

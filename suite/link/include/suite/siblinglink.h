@@ -41,7 +41,11 @@ public:
 
     // "kovideo" for every clip type but the Ex Audio tracks and bin WAV
     // clips, which go to "koaudio" (the caller names the program).
-    JobStart StartJob(const std::string& program, const JobRequest& request);
+    // releaseBoard runs once the record is taken, before the sibling starts:
+    // released after, the editor could find the sibling's start lock
+    // already set and keep the board.
+    JobStart StartJob(const std::string& program, const JobRequest& request,
+                      const std::function<void()>& releaseBoard = {});
     // Reaps the siblings this editor started that ended, and frees the
     // records of those that ended before they attached.
     void ReapStarts();
