@@ -214,7 +214,10 @@ TEST_F(AviRecoveryTest, AnIndexThatFindsTheDiskFullSaysWhy)
         EngineResult indexed;
         EngineResult closed;
         {
-            FileSizeLimit limit(onDisk + 1);
+            // The limit cuts the block's unbuffered write short at a sector's
+            // end, as a full disk does; inside a sector a file system with
+            // direct writes refuses the write as unaligned instead.
+            FileSizeLimit limit(onDisk + 4096);
             indexed = clip.WriteAviIndex(end);
             closed = clip.clipFile.Close();
         }
