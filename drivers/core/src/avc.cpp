@@ -147,7 +147,9 @@ void DriverContext::store_response(const std::uint32_t* words, std::uint32_t byt
         put(s.transactionTimeout, 0u);
         std::uint32_t pending = KOVA_TRANSACTION_PENDING;
         KovaShared(s.transactionState).compare_exchange_strong(pending, KOVA_TRANSACTION_ANSWERED);
-    } else {
+    } else if (get(s.commandSlot.length) == 0) {
+        // Sent again only into a free slot: a command the device library
+        // posted meanwhile is newer and goes out instead.
         copy_frame(s.commandSlot, s.transactionCommand);
     }
 }
@@ -155,7 +157,9 @@ void DriverContext::store_response(const std::uint32_t* words, std::uint32_t byt
 void DriverContext::count_retry_wait()
 {
     auto& s = status();
-    if (retry_wait > 0 && --retry_wait == 0 && get(s.transactionState) == KOVA_TRANSACTION_PENDING)
+    // As for an answer to another command: a posted command is not overwritten.
+    if (retry_wait > 0 && --retry_wait == 0 && get(s.transactionState) == KOVA_TRANSACTION_PENDING &&
+        get(s.commandWriterBusy) == 0 && get(s.commandSlot.length) == 0)
         copy_frame(s.commandSlot, s.lastSent);
 
     if (count_down(s.transactionTimeout) == 1) {

@@ -171,6 +171,36 @@ TEST(Avc, FrameStepAtTheReSendIsNotReplaced)
     }
 }
 
+// While a transaction waits for its answer the driver puts its command back
+// to be sent again (after the retry wait, or when an answer to another
+// command comes first). A command the device library posted in the meantime
+// is newer and goes out itself: wherever the post falls, it is sent.
+TEST(Avc, ACommandPostedWhileATransactionWaitsIsSent)
+{
+    struct Case {
+        const char* what;
+        sim::SimTime response_delay;
+    };
+    const std::vector<std::uint8_t> pause = {0x00, 0x20, 0xC3, 0x7D};
+    for (const Case& c : {Case{"deck silent", 60'000'000'000}, Case{"answers a period late", 40'000'000}}) {
+        for (int after = 0; after < 8; ++after) {
+            RigOptions o;
+            o.response_delay = c.response_delay;
+            Rig rig(o);
+            rig.start_receive(-1);
+            ASSERT_TRUE(rig.connect()) << c.what;
+            auto& s = rig.status();
+            rig.post_command(kMediumInfo, true, 1000);
+            rig.step();
+            rig.steps(after);
+            ASSERT_EQ(KovaShared(s.commandSlot.length).load(), 0u) << c.what << " " << after;
+            rig.post_command(pause, false, 0);
+            EXPECT_TRUE(rig.step_until([&] { return KovaShared(s.lastSent.words[0]).load() == 0x0020C37Du; }, 20))
+                << c.what << ", posted " << after << " periods after the transaction went out";
+        }
+    }
+}
+
 TEST(Avc, PredictedDeckModeShowsAtOnce)
 {
     Rig rig;
