@@ -7,7 +7,9 @@
 #include "media/dvglobals.h"
 #include "platform/window.h"
 #include "sim/tape.h"
+#include "zrsoftdv.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -246,6 +248,53 @@ double MeanDifference(const std::vector<std::uint32_t>& a, const std::vector<std
         for (int shift : {0, 8, 16})
             sum += std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF));
     return sum / (3.0 * static_cast<double>(a.size()));
+}
+
+std::vector<BYTE> AudioBytes(const Frame& frame)
+{
+    std::int16_t samples[2 * kMaxFrameSamples];
+    LONG rate = 0;
+    const LONG bytes = GetFrameAudio(frame.data(), samples, &rate);
+    const auto* p = reinterpret_cast<const BYTE*>(samples);
+    return std::vector<BYTE>(p, p + bytes);
+}
+
+std::vector<BYTE> AudioBytes(const std::vector<Frame>& frames, std::size_t from, std::size_t to)
+{
+    std::vector<BYTE> all;
+    for (std::size_t n = from; n < to && n < frames.size(); ++n) {
+        const std::vector<BYTE> a = AudioBytes(frames[n]);
+        all.insert(all.end(), a.begin(), a.end());
+    }
+    return all;
+}
+
+std::size_t TapeStart(const std::vector<Frame>& tape, const std::vector<BYTE>& wave)
+{
+    for (std::size_t start = 0; start < tape.size(); ++start) {
+        const std::vector<BYTE> a = AudioBytes(tape[start]);
+        if (!a.empty() && a.size() <= wave.size() && std::equal(a.begin(), a.end(), wave.begin()))
+            return start;
+    }
+    return tape.size();
+}
+
+bool IsBlackPicture(const Frame& frame)
+{
+    BITMAPINFOHEADER format{};
+    format.biSize = sizeof format;
+    format.biWidth = 720;
+    format.biHeight = 480;
+    format.biPlanes = 1;
+    format.biBitCount = 16;
+    format.biCompression = ZRSOFTDV_YUY2;
+    std::vector<BYTE> pixels(720 * 2 * 480);
+    if (SoftCodecDecodeDV(frame.data(), &format, pixels.data()) != 0)
+        return false;
+    for (std::size_t i = 0; i < pixels.size(); i += 2)
+        if (pixels[i] > 18)
+            return false;
+    return true;
 }
 
 } // namespace mediatest

@@ -42,6 +42,14 @@ using Frame = std::vector<BYTE>;
 // A tape from mkdvtape (extra options appended) and its frames.
 std::string MakeTape(const std::string& path, bool pal, double seconds, const std::vector<std::string>& extra = {});
 std::vector<Frame> ReadFrames(const std::string& path, std::size_t frameSize);
+// A frame's sound as the engine reads it off the tape: 16-bit stereo bytes.
+std::vector<BYTE> AudioBytes(const Frame& frame);
+// The sound of frames from..to-1 (those the tape holds), one after the other.
+std::vector<BYTE> AudioBytes(const std::vector<Frame>& frames, std::size_t from, std::size_t to);
+// The first frame whose sound a WAVE's samples begin with; the tape's size when none.
+std::size_t TapeStart(const std::vector<Frame>& tape, const std::vector<BYTE>& wave);
+// An NTSC frame's picture is video black (the picture a WAVE clip sends).
+bool IsBlackPicture(const Frame& frame);
 // Silences the audio of every frame of an NTSC tape outside frames from..to-1;
 // the reason when it could not.
 std::string SilenceTapeOutside(const std::string& path, long from, long to);

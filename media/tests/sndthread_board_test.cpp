@@ -10,7 +10,6 @@
 #include "kovacore/kovaapi.h"
 #include "media/sndthread.h"
 #include "platform/window.h"
-#include "zrsoftdv.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,43 +25,8 @@ namespace {
 
 using mediatest::Frame;
 
-std::vector<BYTE> AudioBytes(const Frame& frame)
-{
-    std::int16_t samples[2 * kMaxFrameSamples];
-    LONG rate = 0;
-    const LONG bytes = GetFrameAudio(frame.data(), samples, &rate);
-    const auto* p = reinterpret_cast<const BYTE*>(samples);
-    return std::vector<BYTE>(p, p + bytes);
-}
-
-std::vector<BYTE> AudioBytes(const std::vector<Frame>& frames, std::size_t from, std::size_t to)
-{
-    std::vector<BYTE> all;
-    for (std::size_t n = from; n < to; ++n) {
-        const std::vector<BYTE> a = AudioBytes(frames[n]);
-        all.insert(all.end(), a.begin(), a.end());
-    }
-    return all;
-}
-
-// The frame's picture is video black (the picture a WAVE clip sends).
-bool IsBlackPicture(const Frame& frame)
-{
-    BITMAPINFOHEADER format{};
-    format.biSize = sizeof format;
-    format.biWidth = 720;
-    format.biHeight = 480;
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
-    std::vector<BYTE> pixels(720 * 2 * 480);
-    if (SoftCodecDecodeDV(frame.data(), &format, pixels.data()) != 0)
-        return false;
-    for (std::size_t i = 0; i < pixels.size(); i += 2)
-        if (pixels[i] > 18)
-            return false;
-    return true;
-}
+using mediatest::AudioBytes;
+using mediatest::IsBlackPicture;
 
 class SndBoardTest : public mediatest::BoardTest {
 protected:
@@ -130,12 +94,7 @@ TEST_F(SndBoardTest, CaptureAndPlaybackThroughTheDeckCarryTheTapesSamples)
     // The samples are those of 100 tape frames in a row, the part after the
     // last whole second included.
     const std::vector<Frame> tape = mediatest::ReadFrames(service->TapePath(), 120000);
-    std::size_t start = 0;
-    for (; start < tape.size(); ++start) {
-        const std::vector<BYTE> a = AudioBytes(tape[start]);
-        if (!a.empty() && a.size() <= wave.size() && std::equal(a.begin(), a.end(), wave.begin()))
-            break;
-    }
+    const std::size_t start = mediatest::TapeStart(tape, wave);
     ASSERT_LE(start + 100, tape.size());
     EXPECT_TRUE(wave == AudioBytes(tape, start, start + 100));
     ASSERT_TRUE(clip.IsWaveOpen());

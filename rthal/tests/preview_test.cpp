@@ -122,7 +122,37 @@ protected:
         const auto connected = Core<DWORD (*)()>("KdvIsConnectedDV2");
         ASSERT_TRUE(kova::test::WaitUntil([&] { return connected() != 0; }, 60s));
     }
+    // rthal bound to one board of the families, a frame every 10 ms.
+    void BindFamily(const char* hardwareType, const char* board)
+    {
+        WritePrivateProfileString("Premiere", "HardwareType", hardwareType, "tirvane.ini");
+        WritePrivateProfileString("Boards", "Count", "1", "bixapi.ini");
+        WritePrivateProfileString("Boards", "Board1", board, "bixapi.ini");
+        WritePrivateProfileString("Board", "FramePeriodMs", "10", "tvboard.ini");
+        rthal_ = LoadLibrary("rthal.dll");
+        ASSERT_TRUE(rthal_);
+        create_ = reinterpret_cast<HalDevice* (*)(int)>(GetProcAddress(rthal_, "CreateDeviceObject"));
+    }
+    // The overlay started at rect, then `frames` frames of the quarters
+    // committed to the board.
+    static void ShowQuarters(HalDevice* device, const Windows& w, const RECT& rect, int frames)
+    {
+        ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+        ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
+        ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
+        ASSERT_TRUE(device->CommitFrames(FALSE)); // places the picture: the overlay starts
+        for (int n = 0; n < frames; ++n)
+            FillQuarters(static_cast<BYTE*>(device->NextFrameBuffer()));
+        ASSERT_TRUE(device->CommitFrames(FALSE));
+    }
 };
+
+// Surface pixel (x, y) of an overlay library's surface: its luma, -1 with no surface.
+int SurfaceLuma(void* (*address)(), int x, int y)
+{
+    const auto* surface = static_cast<const BYTE*>(address());
+    return surface ? surface[y * 1440 + 2 * x] : -1;
+}
 
 TEST_F(RthalPreviewTest, TheOverlayShowsTheFramesTheBoardSendsAtTheWindowsPlaceOverTheKey)
 {
@@ -413,26 +443,14 @@ TEST_F(RthalPreviewTest, TheFamiliesBoardsFillTheOverlayAndLeaveTheShownFrameAsT
     };
     const Family families[] = {
         {"TVA-PRO", "tvadd.dll", true}, {"TVB", "tvbdd.dll", false}, {"TVC", "tvcdd.dll", false}};
-    WritePrivateProfileString("Premiere", "HardwareType", "0", "tirvane.ini");
-    WritePrivateProfileString("Boards", "Count", "1", "bixapi.ini");
-    WritePrivateProfileString("Board", "FramePeriodMs", "10", "tvboard.ini");
     for (const Family& family : families) {
         SCOPED_TRACE(family.board);
-        WritePrivateProfileString("Boards", "Board1", family.board, "bixapi.ini");
-        rthal_ = LoadLibrary("rthal.dll");
-        ASSERT_TRUE(rthal_);
-        create_ = reinterpret_cast<HalDevice* (*)(int)>(GetProcAddress(rthal_, "CreateDeviceObject"));
+        ASSERT_NO_FATAL_FAILURE(BindFamily("0", family.board));
         Windows w;
         HalDevice* device = create_(2);
         ASSERT_TRUE(device && device->GetInterface(2)) << "not the family's device";
-        ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
         const RECT rect{10, 10, 410, 310};
-        ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
-        ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
-        ASSERT_TRUE(device->CommitFrames(FALSE)); // places the picture: the overlay starts
-        for (int n = 0; n < 20; ++n)
-            FillQuarters(static_cast<BYTE*>(device->NextFrameBuffer()));
-        ASSERT_TRUE(device->CommitFrames(FALSE));
+        ASSERT_NO_FATAL_FAILURE(ShowQuarters(device, w, rect, 20));
 
         // The family's overlay library (the one rthal bound) holds the surface.
         HMODULE overlay = LoadLibrary(family.overlay);
@@ -486,35 +504,19 @@ TEST_F(RthalPreviewTest, TheFamiliesBoardsFillTheOverlayAndLeaveTheShownFrameAsT
 // alone allows, halved further by the overlay quality bits.
 TEST_F(RthalPreviewTest, FamilyDsOverlayIsReducedByTheRectanglesWidthAndTheQualityBits)
 {
-    WritePrivateProfileString("Premiere", "HardwareType", "4", "tirvane.ini");
-    WritePrivateProfileString("Boards", "Count", "1", "bixapi.ini");
-    WritePrivateProfileString("Boards", "Board1", "TVD", "bixapi.ini");
-    WritePrivateProfileString("Board", "FramePeriodMs", "10", "tvboard.ini");
-    rthal_ = LoadLibrary("rthal.dll");
-    ASSERT_TRUE(rthal_);
-    create_ = reinterpret_cast<HalDevice* (*)(int)>(GetProcAddress(rthal_, "CreateDeviceObject"));
+    ASSERT_NO_FATAL_FAILURE(BindFamily("4", "TVD"));
     Windows w;
     HalDevice* device = create_(2);
     ASSERT_TRUE(device);
     ASSERT_STREQ(device->GetBoardDescription()->name, "Tirvane TV-D");
-    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
     const RECT rect{10, 10, 410, 310};
-    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
-    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
-    ASSERT_TRUE(device->CommitFrames(FALSE)); // places the picture: the overlay starts
-    for (int n = 0; n < 20; ++n)
-        FillQuarters(static_cast<BYTE*>(device->NextFrameBuffer()));
-    ASSERT_TRUE(device->CommitFrames(FALSE));
+    ASSERT_NO_FATAL_FAILURE(ShowQuarters(device, w, rect, 20));
 
     HMODULE overlay = LoadLibrary("tvadd.dll");
     ASSERT_TRUE(overlay);
     const auto address = reinterpret_cast<void* (*)()>(GetProcAddress(overlay, "DDGetSurfaceLineraddress"));
     ASSERT_TRUE(address);
-    // Surface pixel (x, y) of the reduced frame: its quarter's luma.
-    const auto luma = [&](int x, int y) {
-        const auto* surface = static_cast<const BYTE*>(address());
-        return surface ? surface[y * 1440 + 2 * x] : -1;
-    };
+    const auto luma = [&](int x, int y) { return SurfaceLuma(address, x, y); };
     const auto reducedAs = [&](int x, int y, int quarter) {
         return kova::test::WaitUntil([&] { return luma(x, y) == kQuarters[quarter].y; }, 10s);
     };
@@ -570,34 +572,19 @@ TEST_F(RthalPreviewTest, FamilyDsOverlayIsReducedByTheRectanglesWidthAndTheQuali
 // when the board sends no further frame.
 TEST_F(RthalPreviewTest, FamilyDsNewOverlayIsLeftUnfilledAndGetsTheShownFrameAtOnce)
 {
-    WritePrivateProfileString("Premiere", "HardwareType", "4", "tirvane.ini");
-    WritePrivateProfileString("Boards", "Count", "1", "bixapi.ini");
-    WritePrivateProfileString("Boards", "Board1", "TVD", "bixapi.ini");
-    WritePrivateProfileString("Board", "FramePeriodMs", "10", "tvboard.ini");
-    rthal_ = LoadLibrary("rthal.dll");
-    ASSERT_TRUE(rthal_);
-    create_ = reinterpret_cast<HalDevice* (*)(int)>(GetProcAddress(rthal_, "CreateDeviceObject"));
+    ASSERT_NO_FATAL_FAILURE(BindFamily("4", "TVD"));
     Windows w;
     HalDevice* device = create_(2);
     ASSERT_TRUE(device);
     ASSERT_STREQ(device->GetBoardDescription()->name, "Tirvane TV-D");
-    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
     const RECT rect{10, 10, 410, 310};
-    ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
-    ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
-    ASSERT_TRUE(device->CommitFrames(FALSE)); // places the picture: the overlay starts
-    for (int n = 0; n < 4; ++n)
-        FillQuarters(static_cast<BYTE*>(device->NextFrameBuffer()));
-    ASSERT_TRUE(device->CommitFrames(FALSE));
+    ASSERT_NO_FATAL_FAILURE(ShowQuarters(device, w, rect, 4));
 
     HMODULE overlay = LoadLibrary("tvadd.dll");
     ASSERT_TRUE(overlay);
     const auto address = reinterpret_cast<void* (*)()>(GetProcAddress(overlay, "DDGetSurfaceLineraddress"));
     ASSERT_TRUE(address);
-    const auto luma = [&](int x, int y) {
-        const auto* surface = static_cast<const BYTE*>(address());
-        return surface ? surface[y * 1440 + 2 * x] : -1;
-    };
+    const auto luma = [&](int x, int y) { return SurfaceLuma(address, x, y); };
     // The board has sent the frames written (the ring holds at most two
     // more) and shows the last of them from then on.
     ASSERT_TRUE(kova::test::WaitUntil([&] { return luma(300, 200) == kQuarters[3].y; }, 10s));
@@ -623,13 +610,7 @@ TEST_F(RthalPreviewTest, FamilyDsNewOverlayIsLeftUnfilledAndGetsTheShownFrameAtO
 // the overlay.
 TEST_F(RthalPreviewTest, FamilyCsTapeOutputIsPreviewedFromThePictureRing)
 {
-    WritePrivateProfileString("Premiere", "HardwareType", "0", "tirvane.ini");
-    WritePrivateProfileString("Boards", "Count", "1", "bixapi.ini");
-    WritePrivateProfileString("Boards", "Board1", "TVC", "bixapi.ini");
-    WritePrivateProfileString("Board", "FramePeriodMs", "10", "tvboard.ini");
-    rthal_ = LoadLibrary("rthal.dll");
-    ASSERT_TRUE(rthal_);
-    create_ = reinterpret_cast<HalDevice* (*)(int)>(GetProcAddress(rthal_, "CreateDeviceObject"));
+    ASSERT_NO_FATAL_FAILURE(BindFamily("0", "TVC"));
     Windows w;
     HalDevice* device = create_(2);
     ASSERT_TRUE(device && device->GetInterface(2)) << "not the family's device";

@@ -26,7 +26,6 @@
 #include "suite/deckcommands.h"
 #include "suite/filepropsheet.h"
 #include "suite/siblinglink.h"
-#include "zrsoftdv.h"
 
 #include "kova/boardholder.h"
 #include "kova/qttestsupport.h"
@@ -71,54 +70,9 @@ void Save(QWidget* widget, const QString& name)
     EXPECT_TRUE(kova::test::SaveScreenshot(widget, kOutput, name)) << name.toStdString();
 }
 
-std::vector<BYTE> AudioBytes(const mediatest::Frame& frame)
-{
-    std::int16_t samples[2 * kMaxFrameSamples];
-    LONG rate = 0;
-    const LONG bytes = GetFrameAudio(frame.data(), samples, &rate);
-    const auto* p = reinterpret_cast<const BYTE*>(samples);
-    return std::vector<BYTE>(p, p + bytes);
-}
-
-// Where the WAVE's samples begin on the tape: the first frame whose audio
-// the file starts with; the tape's size when none.
-std::size_t TapeStart(const std::vector<mediatest::Frame>& tape, const std::vector<BYTE>& wave)
-{
-    for (std::size_t start = 0; start < tape.size(); ++start) {
-        const std::vector<BYTE> a = AudioBytes(tape[start]);
-        if (!a.empty() && a.size() <= wave.size() && std::equal(a.begin(), a.end(), wave.begin()))
-            return start;
-    }
-    return tape.size();
-}
-
-std::vector<BYTE> TapeAudio(const std::vector<mediatest::Frame>& tape, std::size_t from, std::size_t to)
-{
-    std::vector<BYTE> all;
-    for (std::size_t n = from; n < to && n < tape.size(); ++n) {
-        const std::vector<BYTE> a = AudioBytes(tape[n]);
-        all.insert(all.end(), a.begin(), a.end());
-    }
-    return all;
-}
-
-bool IsBlackPicture(const mediatest::Frame& frame)
-{
-    BITMAPINFOHEADER format{};
-    format.biSize = sizeof format;
-    format.biWidth = 720;
-    format.biHeight = 480;
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
-    std::vector<BYTE> pixels(720 * 2 * 480);
-    if (SoftCodecDecodeDV(frame.data(), &format, pixels.data()) != 0)
-        return false;
-    for (std::size_t i = 0; i < pixels.size(); i += 2)
-        if (pixels[i] > 18)
-            return false;
-    return true;
-}
+using mediatest::AudioBytes;
+using mediatest::IsBlackPicture;
+using mediatest::TapeStart;
 
 class KoAudioTest : public kova::test::KovaTest {
 protected:
@@ -273,7 +227,7 @@ TEST_F(KoAudioTest, RecordsTheTapeIntoNumberedFilesAndPlaysThemBackToTape)
     const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
     const std::size_t start = TapeStart(tape, wave);
     ASSERT_LE(start + 100, tape.size());
-    EXPECT_TRUE(wave == TapeAudio(tape, start, start + 100));
+    EXPECT_TRUE(wave == AudioBytes(tape, start, start + 100));
     // The new file is the trim range, the slider spans it.
     EXPECT_EQ(view_->Engine().GetFrameCount(), 100);
     EXPECT_EQ(view_->InPoint(), 0);
@@ -343,7 +297,7 @@ TEST_F(KoAudioTest, RecordsFromThePausedTapeFrame)
     const std::size_t start = TapeStart(tape, wave);
     ASSERT_LT(start, tape.size());
     EXPECT_NEAR(static_cast<double>(start), static_cast<double>(paused), 1.0);
-    EXPECT_TRUE(wave == TapeAudio(tape, start, start + 60));
+    EXPECT_TRUE(wave == AudioBytes(tape, start, start + 60));
 }
 
 // Start Sync Capture waits for sound, never cues the deck and ends a second
@@ -360,7 +314,7 @@ TEST_F(KoAudioTest, RecordsSoundActivatedAndFromTheStoredList)
     Deck(130, 2);
     const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
     const std::vector<BYTE> wave = mediatest::FfmpegAudio(sound);
-    EXPECT_TRUE(wave == TapeAudio(tape, 150, 330))
+    EXPECT_TRUE(wave == AudioBytes(tape, 150, 330))
         << "begins at tape frame " << TapeStart(tape, wave) << ", " << wave.size() << " bytes";
     EXPECT_EQ(view_->Engine().GetFrameCount(), 180);
 
@@ -374,7 +328,7 @@ TEST_F(KoAudioTest, RecordsSoundActivatedAndFromTheStoredList)
     ASSERT_TRUE(frame_->RunCommand(ID_CAPTURE_STORED_LIST));
     ASSERT_TRUE(view_->Recording());
     ASSERT_TRUE(PumpUntil([&] { return !view_->Recording(); }, 200s));
-    EXPECT_TRUE(mediatest::FfmpegAudio(listed) == TapeAudio(tape, 300, 360));
+    EXPECT_TRUE(mediatest::FfmpegAudio(listed) == AudioBytes(tape, 300, 360));
     EXPECT_EQ(view_->Engine().GetFrameCount(), 60);
 }
 
@@ -556,7 +510,7 @@ TEST_F(KoAudioTest, RecordsTheTapeAfterKoNaviHeldTheBoard)
     const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
     const std::size_t start = TapeStart(tape, wave);
     ASSERT_LE(start + 100, tape.size()) << "the recording is not the tape's sound";
-    EXPECT_TRUE(wave == TapeAudio(tape, start, start + 100));
+    EXPECT_TRUE(wave == AudioBytes(tape, start, start + 100));
 
     // Back to KoNavi, which takes the board once KoAudio let it go.
     kova::test::Deactivate(frame_->Hwnd());
