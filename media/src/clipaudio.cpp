@@ -21,10 +21,10 @@ void CAVIThread::ResetAudioReadPositions()
     }
 }
 
-BOOL CAVIThread::FillAudioPosition(AudioReadPosition& a, LONG n)
+EngineResult CAVIThread::FillAudioPosition(AudioReadPosition& a, LONG n)
 {
     if (!hasAudio || audioRefillSize == 0)
-        return FALSE;
+        return {};
     // A second at the clip's rate, with room for a conversion up to 48 kHz.
     const std::size_t room = std::max<std::size_t>(audioRefillSize, 4u * 48048) / 2 + 2 * kMaxFrameSamples;
     if (a.buffer.size() < room)
@@ -38,24 +38,28 @@ BOOL CAVIThread::FillAudioPosition(AudioReadPosition& a, LONG n)
         a.chunkOffset = p;
         a.nextFrame = n;
     }
+    // A frame outside the clip has no audio to read: its second is silence.
+    EngineResult cause =
+        n < -1 || n >= frameCount ? EngineResult{ERROR_INVALID_PARAMETER, clipPath, {}} : EngineResult{};
     auto* out = reinterpret_cast<BYTE*>(a.buffer.data());
     DWORD got = 0;
-    while (got < audioRefillSize && a.chunk < audioChunkCount) {
+    while (cause && got < audioRefillSize && a.chunk < audioChunkCount) {
         const DWORD want = std::min(audioChunkSizes[a.chunk] - a.chunkOffset, audioRefillSize - got);
-        if (clipFile.Seek(LONGLONG(audioChunkOffsets[a.chunk]) + 8 + a.chunkOffset, 0) == CNoBufferingFile::kSeekFailed)
+        if (clipFile.Seek(LONGLONG(audioChunkOffsets[a.chunk]) + 8 + a.chunkOffset, 0) ==
+            CNoBufferingFile::kSeekFailed) {
+            cause = LastErrorResult(clipFile.GetFileName());
             break;
-        const DWORD read = clipFile.Read(out + got, want);
+        }
+        DWORD read = 0;
+        cause = clipFile.ReadExactly(out + got, want, &read);
         got += read;
         a.chunkOffset += read;
-        if (read != want)
-            break;
         if (a.chunkOffset >= audioChunkSizes[a.chunk]) {
             ++a.chunk;
             a.chunkOffset = 0;
         }
     }
-    const BOOL full = got >= audioRefillSize;
-    if (!full)
+    if (got < audioRefillSize)
         std::memset(out + got, 0, audioRefillSize - got);
     // Only a job that hears the output rate gets converted audio (its rate
     // became the working rate): a clip played at its own rate is packed at that rate.
@@ -63,11 +67,11 @@ BOOL CAVIThread::FillAudioPosition(AudioReadPosition& a, LONG n)
                   ? audioRefillSize
                   : ConvertAudioRate(sourceAudioRate, workingAudioRate, audioRefillSize / 4, a.buffer.data(),
                                      static_cast<DWORD>(a.buffer.size() * 2), a.resampler);
-    return full;
+    return cause;
 }
 
-LONG CAVIThread::ReadAudioPosition(AudioReadPosition& a, LONG n, LONG samples, std::int16_t* buffer,
-                                   BOOL exactLastFrame)
+EngineResult CAVIThread::ReadAudioPosition(AudioReadPosition& a, LONG n, LONG samples, std::int16_t* buffer,
+                                           BOOL exactLastFrame, LONG& delivered)
 {
     DWORD wanted = static_cast<DWORD>(samples * channels * 2);
     if (exactLastFrame && n == frameCount - 1 && sourceAudioRate != 0) {
@@ -79,39 +83,40 @@ LONG CAVIThread::ReadAudioPosition(AudioReadPosition& a, LONG n, LONG samples, s
         if (exact >= MinSamplesForCode(code) * unit && exact <= MaxSamplesForCode(code) * unit)
             wanted = static_cast<DWORD>(exact);
     }
-    if (n != a.nextFrame)
-        FillAudioPosition(a, n);
+    EngineResult cause = n != a.nextFrame ? FillAudioPosition(a, n) : EngineResult{};
     auto* out = reinterpret_cast<BYTE*>(buffer);
     const auto* in = reinterpret_cast<const BYTE*>(a.buffer.data());
-    DWORD delivered = 0;
+    DWORD bytes = 0;
     if (a.bytes - a.read < wanted) {
         const DWORD first = a.bytes - a.read;
         std::memcpy(out, in + a.read, first);
-        delivered = first;
+        bytes = first;
         wanted -= first;
-        if (!FillAudioPosition(a, -1))
-            wanted = std::min(wanted, a.bytes);
+        // The first failure is the one to tell: the refill after it reads on from it.
+        if (EngineResult refilled = FillAudioPosition(a, -1); cause)
+            cause = std::move(refilled);
     }
     wanted = std::min(wanted, a.bytes - a.read);
-    std::memcpy(out + delivered, in + a.read, wanted);
+    std::memcpy(out + bytes, in + a.read, wanted);
     a.read += wanted;
-    delivered += wanted;
+    bytes += wanted;
     a.nextFrame = n + 1;
-    return static_cast<LONG>(delivered / 4);
+    delivered = static_cast<LONG>(bytes / 4);
+    return cause;
 }
 
-BOOL CAVIThread::FillAudioBuffer(LONG n) { return FillAudioPosition(audioA, n); }
+EngineResult CAVIThread::FillAudioBuffer(LONG n) { return FillAudioPosition(audioA, n); }
 
-LONG CAVIThread::ReadFrameAudio(LONG n, LONG samples, std::int16_t* buffer)
+EngineResult CAVIThread::ReadFrameAudio(LONG n, LONG samples, std::int16_t* buffer, LONG& delivered)
 {
-    return ReadAudioPosition(audioA, n, samples, buffer, TRUE);
+    return ReadAudioPosition(audioA, n, samples, buffer, TRUE, delivered);
 }
 
-BOOL CAVIThread::FillAudioBufferB(LONG n) { return FillAudioPosition(audioB, n); }
+EngineResult CAVIThread::FillAudioBufferB(LONG n) { return FillAudioPosition(audioB, n); }
 
-LONG CAVIThread::ReadFrameAudioB(LONG n, LONG samples, std::int16_t* buffer)
+EngineResult CAVIThread::ReadFrameAudioB(LONG n, LONG samples, std::int16_t* buffer, LONG& delivered)
 {
-    return ReadAudioPosition(audioB, n, samples, buffer, FALSE);
+    return ReadAudioPosition(audioB, n, samples, buffer, FALSE, delivered);
 }
 
 void CAVIThread::SelectAudioReadSlot(LONG slot)

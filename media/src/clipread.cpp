@@ -209,7 +209,10 @@ EngineResult CAVIThread::ReadFrame(LONG n, BYTE* buffer)
         // reads keep the frame's audio.
         if (jobState == kStatePlaying || (jobState == kStateScrubbing && shuttleSpeed == 3) ||
             g_dvEngine.forcedRepack) {
-            const LONG samples = ReadFrameAudio(n, SamplesInFrame(n), frameSamples);
+            // The picture decides whether the frame is read: audio that could
+            // not be read goes out as silence, as past the end of the clip's audio.
+            LONG samples = 0;
+            ReadFrameAudio(n, SamplesInFrame(n), frameSamples, samples);
             PackFrameAudio(n, buffer, TRUE, samples, workingAudioRate);
         } else {
             PackFrameAudio(n, buffer, FALSE, 0, workingAudioRate);

@@ -75,7 +75,7 @@ BOOL CAVIThread::PrepareOutput()
     PrepareOutputRange();
     SelectAudioRate(kJobNone, 0);
     SelectLockedAudio();
-    const BOOL filled = FillAudioBuffer(currentFrame);
+    const BOOL filled = FillAudioBuffer(currentFrame).Ok();
     fourChannel = workingAudioRate == 32000;
     return filled;
 }

@@ -25,6 +25,16 @@ protected:
     std::vector<Frame> frames;
 };
 
+// The samples of frame n at position A (B with atB), read from the file.
+LONG ReadAudio(CAVIThread& clip, LONG n, LONG samples, std::int16_t* piece, bool atB = false)
+{
+    LONG got = 0;
+    const EngineResult read =
+        atB ? clip.ReadFrameAudioB(n, samples, piece, got) : clip.ReadFrameAudio(n, samples, piece, got);
+    EXPECT_TRUE(read) << "frame " << n << ": " << read.Text();
+    return got;
+}
+
 TEST_F(ClipReadTest, NamesThatAreNotClips)
 {
     CAVIThread clip;
@@ -167,7 +177,7 @@ TEST_F(ClipReadTest, AudioReadsFrameByFrameInOrderAndAfterJumps)
     std::vector<std::int16_t> all;
     std::int16_t piece[2 * kMaxFrameSamples];
     for (LONG n = 0; n < 60; ++n) {
-        const LONG got = clip.ReadFrameAudio(n, clip.SamplesInFrame(n), piece);
+        const LONG got = ReadAudio(clip, n, clip.SamplesInFrame(n), piece);
         EXPECT_EQ(got, clip.SamplesInFrame(n)) << n;
         all.insert(all.end(), piece, piece + 2 * got);
     }
@@ -175,8 +185,53 @@ TEST_F(ClipReadTest, AudioReadsFrameByFrameInOrderAndAfterJumps)
     EXPECT_EQ(all, tone);
     // A jump lands on the frame's own samples.
     const LONG at = static_cast<LONG>(clip.AudioOffsetOfFrame(45, 48000) / 4);
-    ASSERT_EQ(clip.ReadFrameAudio(45, 100, piece), 100);
+    ASSERT_EQ(ReadAudio(clip, 45, 100, piece), 100);
     EXPECT_TRUE(std::equal(piece, piece + 200, tone.begin() + 2 * at));
+}
+
+// A read of the clip's audio that fails says why and which file, whether it
+// jumps to the frame or reads on into the failure; what it did not get is
+// silence.
+TEST_F(ClipReadTest, AudioThatCannotBeReadSaysWhyAndWhere)
+{
+    mediatest::PackTone(frames);
+    const std::string path = Folders().Path("short.avi");
+    ASSERT_NE(mediatest::WriteClipFile(path, frames), 0u);
+    struct Case {
+        const char* what;
+        LONG first; // the frames from here up to n read first, in order
+        LONG n;     // the frame whose read fails
+        DWORD code;
+        LONG heard; // the samples of frame n read before the failure
+    } const cases[] = {
+        {"a frame outside the clip", 60, 60, ERROR_INVALID_PARAMETER, 0},
+        {"a second of audio the cut ends", 30, 30, ERROR_HANDLE_EOF, 25},
+        {"reading on into the cut", 0, 30, ERROR_HANDLE_EOF, 25},
+    };
+    std::int16_t piece[2 * kMaxFrameSamples];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(mediatest::WriteClipFile(path, frames), 0u);
+        CAVIThread clip;
+        ASSERT_TRUE(clip.Open(path, FALSE));
+        clip.SelectAudioRate(kJobNone, 0);
+        // The second second's audio chunk ends 25 samples in.
+        ASSERT_GE(clip.audioChunkCount, 2);
+        ASSERT_EQ(truncate(path.c_str(), clip.audioChunkOffsets[1] + 8 + 100), 0);
+        for (LONG n = c.first; n < c.n; ++n)
+            ReadAudio(clip, n, clip.SamplesInFrame(n), piece);
+        LONG got = 0;
+        const EngineResult reads[] = {clip.ReadFrameAudio(c.n, clip.SamplesInFrame(c.n), piece, got),
+                                      clip.FillAudioBuffer(c.n), clip.FillAudioBufferB(c.n)};
+        for (const EngineResult& read : reads) {
+            EXPECT_EQ(read.code, c.code);
+            EXPECT_EQ(read.path, path);
+        }
+        EXPECT_EQ(got, clip.SamplesInFrame(c.n));
+        EXPECT_EQ(std::any_of(piece, piece + 2 * c.heard, [](std::int16_t v) { return v != 0; }), c.heard > 0);
+        EXPECT_TRUE(std::all_of(piece + 2 * c.heard, piece + 2 * got, [](std::int16_t v) { return v == 0; }));
+        EXPECT_TRUE(TakeReports().empty());
+    }
 }
 
 TEST_F(ClipReadTest, ReadPositionsAndSlotsKeepTheirOwnPlaces)
@@ -198,22 +253,22 @@ TEST_F(ClipReadTest, ReadPositionsAndSlotsKeepTheirOwnPlaces)
     };
     // A and B read two places in step without disturbing each other.
     for (LONG n = 0; n < 10; ++n) {
-        expectTone(n, clip.ReadFrameAudio(n, clip.SamplesInFrame(n), piece));
-        expectTone(40 + n, clip.ReadFrameAudioB(40 + n, clip.SamplesInFrame(40 + n), piece));
+        expectTone(n, ReadAudio(clip, n, clip.SamplesInFrame(n), piece));
+        expectTone(40 + n, ReadAudio(clip, 40 + n, clip.SamplesInFrame(40 + n), piece, true));
     }
     // The second slot reads elsewhere; the first resumes where it stood.
     clip.SelectAudioReadSlot(1);
-    expectTone(20, clip.ReadFrameAudio(20, clip.SamplesInFrame(20), piece));
+    expectTone(20, ReadAudio(clip, 20, clip.SamplesInFrame(20), piece));
     clip.SelectAudioReadSlot(0);
-    expectTone(10, clip.ReadFrameAudio(10, clip.SamplesInFrame(10), piece));
+    expectTone(10, ReadAudio(clip, 10, clip.SamplesInFrame(10), piece));
 
     // Another clip opened in the same object is read from its own audio.
     ASSERT_TRUE(clip.Open(other, FALSE));
     CAVIThread fresh;
     ASSERT_TRUE(fresh.Open(other, FALSE));
     std::int16_t expected[2 * kMaxFrameSamples];
-    const LONG want = fresh.ReadFrameAudio(11, fresh.SamplesInFrame(11), expected);
-    ASSERT_EQ(clip.ReadFrameAudio(11, clip.SamplesInFrame(11), piece), want);
+    const LONG want = ReadAudio(fresh, 11, fresh.SamplesInFrame(11), expected);
+    ASSERT_EQ(ReadAudio(clip, 11, clip.SamplesInFrame(11), piece), want);
     EXPECT_TRUE(std::equal(piece, piece + 2 * want, expected));
 }
 
@@ -230,7 +285,7 @@ TEST_F(ClipReadTest, AudioComesAtTheRateTheJobHears)
     const auto readTen = [&] {
         all.clear();
         for (LONG n = 0; n < 10; ++n) {
-            const LONG got = clip.ReadFrameAudio(n, clip.SamplesInFrame(n), piece);
+            const LONG got = ReadAudio(clip, n, clip.SamplesInFrame(n), piece);
             all.insert(all.end(), piece, piece + 2 * got);
         }
     };

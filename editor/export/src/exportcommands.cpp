@@ -64,13 +64,18 @@ bool WrittenSince(const std::string& path, std::time_t started)
 }
 
 // The outcome of a converter: a failure is shown, and what it left of its
-// file goes.
-ExportResult Conclude(ExportHost& host, ExportOutcome outcome, const std::string& file, std::time_t started)
+// file goes. A failure that came of a frame the timeline could not give is
+// told as the copy of the timeline tells it: the clip, with the read's cause.
+ExportResult Conclude(ExportHost& host, ExportOutcome outcome, const std::string& file, std::time_t started,
+                      const ExportReadFailure& readFailure)
 {
     if (outcome == ExportOutcome::Failed) {
         if (WrittenSince(file, started))
             std::remove(file.c_str());
-        MessageBox(host.MainWindow(), kExportFailed, kCaption, MB_OK | MB_ICONSTOP);
+        if (!readFailure.cause)
+            ReportReadFailure(host.MainWindow(), readFailure.clip, readFailure.cause);
+        else
+            MessageBox(host.MainWindow(), kExportFailed, kCaption, MB_OK | MB_ICONSTOP);
     }
     return {outcome, file};
 }
@@ -154,10 +159,12 @@ ExportResult ExportWithMpgout(ExportHost& host, CMltAvi& engine)
         return {};
     host.SetStartLock(true);
     int result;
+    ExportReadFailure readFailure;
     {
         ExportState state(engine, host.Pal(), 44100);
         result = convert(host.MainWindow(), host.Pal(), state.TotalFrames(), host.Pal() ? 144000 : 120000, 44100,
                          MpgoutVideo, MpgoutAudio);
+        readFailure = state.ReadFailure();
     }
     host.SetStartLock(false);
     host.RedisplayCurrentFrame();
@@ -165,7 +172,7 @@ ExportResult ExportWithMpgout(ExportHost& host, CMltAvi& engine)
     const ExportOutcome outcome = result == kMpgoutDone        ? ExportOutcome::Written
                                   : result == kMpgoutCancelled ? ExportOutcome::Cancelled
                                                                : ExportOutcome::Failed;
-    return Conclude(host, outcome, {}, 0);
+    return Conclude(host, outcome, {}, 0, readFailure);
 }
 
 ExportResult ExportWithEncoder(ExportHost& host, CMltAvi& engine)
@@ -211,16 +218,18 @@ ExportResult ExportWithEncoder(ExportHost& host, CMltAvi& engine)
     const std::string file = std::string(params->baseName, strnlen(params->baseName, sizeof params->baseName)) + ".mpg";
     const std::time_t started = std::time(nullptr);
     int written;
+    ExportReadFailure readFailure;
     {
         ExportState state(engine, pal, static_cast<LONG>(settings.audioRate));
         params->audioRate = settings.audioRate;
         params->audioSamples = state.AudioLimit();
         written = encode(1, params.get(), &settings, host.MainWindow());
+        readFailure = state.ReadFailure();
     }
     const ExportOutcome outcome = written == 1                  ? ExportOutcome::Written
                                   : written == kRwmencCancelled ? ExportOutcome::Cancelled
                                                                 : ExportOutcome::Failed;
-    return Conclude(host, outcome, file, started);
+    return Conclude(host, outcome, file, started, readFailure);
 }
 
 } // namespace
@@ -305,12 +314,14 @@ ExportResult ExportWithPlugin(ExportHost& host, const char* libraryName)
         return {ExportOutcome::Cancelled, {}};
     ExportOutcome outcome = ExportOutcome::Cancelled;
     std::string file;
+    ExportReadFailure readFailure;
     const std::time_t started = std::time(nullptr);
     if (procs->setup(&record, handle)) {
         record.sampleCount = ExportState::SamplesFor(record.frameCount, static_cast<LONG>(record.sampleRate), pal);
         if (procs->prepare(&record, handle)) {
             ExportState state(*engine, pal, static_cast<LONG>(record.sampleRate));
             outcome = procs->exportMovie(&record, handle) ? ExportOutcome::Written : ExportOutcome::Failed;
+            readFailure = state.ReadFailure();
         }
         procs->finish(&record, handle);
         const char* name = procs->outputName(&record, handle);
@@ -318,7 +329,7 @@ ExportResult ExportWithPlugin(ExportHost& host, const char* libraryName)
         procs->secondName(&record, handle);
     }
     procs->close(&record, handle);
-    return Conclude(host, outcome, file, started);
+    return Conclude(host, outcome, file, started, readFailure);
 }
 
 bool OpenExportedFile(const ExportResult& result, const char* library, std::time_t started)

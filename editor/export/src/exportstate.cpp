@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace koedit {
 
@@ -55,7 +56,7 @@ void ExportState::SetRate(LONG rate)
 
 const BYTE* ExportState::Picture(DWORD frame)
 {
-    if (frame >= totalFrames_ || !engine_.ReadTimelineFrame(static_cast<LONG>(frame), dv_.data()))
+    if (frame >= totalFrames_ || !Render(frame, dv_.data()))
         return nullptr;
     BITMAPINFOHEADER format{};
     format.biSize = 40;
@@ -64,16 +65,14 @@ const BYTE* ExportState::Picture(DWORD frame)
     format.biPlanes = 1;
     format.biBitCount = 16;
     format.biCompression = ZRSOFTDV_YUY2;
-    if (decoder_->dv.decode(dv_.data(), dv_.size(), format, picture_.data()) != zrsoftdv::Result::Ok)
-        return nullptr;
-    return picture_.data();
+    return Decode(frame, dv_.data(), format, picture_.data()) ? picture_.data() : nullptr;
 }
 
 bool ExportState::HalfPicture(DWORD frame, BYTE* picture, BYTE* dv)
 {
     if (frame == 0)
         collected_.clear();
-    if (frame >= totalFrames_ || !engine_.ReadTimelineFrame(static_cast<LONG>(frame), dv))
+    if (frame >= totalFrames_ || !Render(frame, dv))
         return false;
     const LONG count = engine_.GetTimelineAudio(static_cast<LONG>(frame), frameAudio_.data());
     // The collection holds what mpgout's buffer holds; mpgout empties it every frame.
@@ -90,7 +89,38 @@ bool ExportState::HalfPicture(DWORD frame, BYTE* picture, BYTE* dv)
     format.biBitCount = 16;
     format.biCompression = ZRSOFTDV_UYVY;
     format.biSizeImage = 720;
-    return decoder_->dv.decode(dv, dv_.size(), format, picture) == zrsoftdv::Result::Ok;
+    return Decode(frame, dv, format, picture);
+}
+
+bool ExportState::Render(DWORD frame, BYTE* dv)
+{
+    EngineResult read = engine_.ReadTimelineFrame(static_cast<LONG>(frame), dv);
+    const bool ok = read.Ok();
+    if (!ok)
+        KeepFailure(frame, std::move(read));
+    return ok;
+}
+
+bool ExportState::Decode(DWORD frame, const BYTE* dv, const BITMAPINFOHEADER& format, BYTE* picture)
+{
+    if (decoder_->dv.decode(dv, dv_.size(), format, picture) == zrsoftdv::Result::Ok)
+        return true;
+    KeepFailure(frame, UnusableFile(ClipAt(frame), kTextUnusableAvi));
+    return false;
+}
+
+// Only the first failure is kept: the converter may ask again after it.
+void ExportState::KeepFailure(DWORD frame, EngineResult cause)
+{
+    if (!readFailure_.cause)
+        return;
+    readFailure_ = {ClipAt(frame), std::move(cause)};
+}
+
+std::string ExportState::ClipAt(DWORD frame)
+{
+    const std::string* clip = engine_.GetClipPathAt(static_cast<LONG>(frame));
+    return clip ? *clip : std::string();
 }
 
 DWORD ExportState::TakeCollectedAudio(BYTE* buffer)

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <unistd.h>
 
@@ -251,21 +252,46 @@ TEST_F(ExportCommandsTest, AFailedExportShowsItAndLeavesNoFile)
     }
 }
 
-// A source clip cut short behind the open timeline: the export stops at the
-// first frame it cannot render and is a failure, never a movie of what
-// could be read.
-TEST_F(ExportCommandsTest, AnExportOverASourceCutShortFails)
+// A source clip cut short behind the open timeline: every export path stops
+// at the first frame it cannot render and is a failure, never a movie of
+// what could be read; the user is told the clip and the read's cause as the
+// copy of the timeline tells them, in place of the file's failure.
+TEST_F(ExportCommandsTest, AnExportOverASourceCutShortNamesTheClipAndWhy)
 {
     ASSERT_EQ(truncate(clips[2].c_str(), 4096), 0);
-    for (const char* library : {"expmoov.dll", "expwma.dll"}) {
-        const ExportResult result = ExportWithPlugin(host, library);
-        EXPECT_EQ(result.outcome, ExportOutcome::Failed) << library;
-        const auto log = TakeDialogLog();
-        ASSERT_FALSE(log.empty()) << library;
-        EXPECT_EQ(log.back().text, kExportFailed);
-        EXPECT_LT(host.shown, frameCount) << library;
-        EXPECT_NE(access(result.file.c_str(), F_OK), 0) << result.file;
+    ExportPresence encoder;
+    encoder.mpegEncoder = true;
+    ExportPresence converter;
+    converter.mpegConverter = true;
+    const std::string mpgout = Folders().Path("mpgout.mpg");
+    struct Case {
+        const char* what;
+        std::function<ExportResult()> run;
+        std::string file;
+    } const cases[] = {
+        {"QuickTime", [&] { return ExportWithPlugin(host, "expmoov.dll"); }, Folders().Path("project.mov")},
+        {"ASF", [&] { return ExportWithPlugin(host, "expwma.dll"); }, Folders().Path("project.asf")},
+        {"MPEG encoder", [&] { return ExportMpeg(host, encoder); }, Folders().Path("project.mpg")},
+        {"mpgout",
+         [&] {
+             ScriptDialogs({DialogAnswer{IDOK, {mpgout}}});
+             return ExportMpeg(host, converter);
+         },
+         mpgout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         host.shown = 0;
+        EXPECT_EQ(c.run().outcome, ExportOutcome::Failed);
+        EXPECT_LT(host.shown, frameCount);
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, std::string(kTextUnusableAvi) + "\n\n" + clips[2]);
+        EXPECT_EQ(reports[0].cause.code, ERROR_HANDLE_EOF);
+        EXPECT_EQ(reports[0].cause.path, clips[2]);
+        for (const DialogRecord& shown : TakeDialogLog())
+            EXPECT_NE(shown.text, kExportFailed);
+        EXPECT_NE(access(c.file.c_str(), F_OK), 0) << c.file;
     }
 }
 

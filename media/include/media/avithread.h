@@ -94,17 +94,19 @@ public:
     // ReadFramePart says it, or the still file's read error.
     EngineResult ReadFrameStart(LONG n, BYTE* buffer, DWORD length);
     // The clip's PCM audio of frame n: up to samples stereo samples at the
-    // working rate into buffer; the samples delivered.
-    LONG ReadFrameAudio(LONG n, LONG samples, std::int16_t* buffer);
-    // Refills the audio read buffer at frame n (-1 continues); FALSE at the
-    // end of the audio (the rest of the second is silence).
-    BOOL FillAudioBuffer(LONG n);
+    // working rate into buffer, their number in delivered; the cause of a
+    // read of the file it made that failed (what it did not get is silence).
+    EngineResult ReadFrameAudio(LONG n, LONG samples, std::int16_t* buffer, LONG& delivered);
+    // Refills the audio read buffer with a second from frame n on (-1
+    // continues); past the end of the audio the second is silence. Why the
+    // read of the file failed, or a frame outside the clip.
+    EngineResult FillAudioBuffer(LONG n);
     // Job types 2 and 4 hear outputRate, the output audio rate of the run
     // they belong to (0: as recorded); others the clip's own rate.
     void SelectAudioRate(LONG jobType, LONG outputRate);
     // A second read position of the same audio (B), read in step with A.
-    LONG ReadFrameAudioB(LONG n, LONG samples, std::int16_t* buffer);
-    BOOL FillAudioBufferB(LONG n);
+    EngineResult ReadFrameAudioB(LONG n, LONG samples, std::int16_t* buffer, LONG& delivered);
+    EngineResult FillAudioBufferB(LONG n);
     // Position A has two slots (0 and 1), each with its own place and
     // buffer; switching saves the one left and resumes the other.
     void SelectAudioReadSlot(LONG slot);
@@ -500,8 +502,9 @@ protected:
     AudioReadPosition audioB;
     // Positions A (both slots) and B forget the clip they read.
     void ResetAudioReadPositions();
-    BOOL FillAudioPosition(AudioReadPosition& p, LONG n);
-    LONG ReadAudioPosition(AudioReadPosition& p, LONG n, LONG samples, std::int16_t* buffer, BOOL exactLastFrame);
+    EngineResult FillAudioPosition(AudioReadPosition& p, LONG n);
+    EngineResult ReadAudioPosition(AudioReadPosition& p, LONG n, LONG samples, std::int16_t* buffer,
+                                   BOOL exactLastFrame, LONG& delivered);
 
 private:
     // Closes what the clip had open and sets the state of a one-frame still.

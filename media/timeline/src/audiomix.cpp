@@ -78,7 +78,9 @@ LONG CMltAvi::ReadMainStream(LONG entry, DWORD source, std::int16_t* out, LONG c
 {
     CAVIThread* clip = mainTrack[entry].clip;
     clip->SelectAudioReadSlot(GetEntryTransitionSide(entry));
-    const LONG read = clip->ReadFrameAudio(static_cast<LONG>(source), ClampCount(count), out);
+    // The mix carries on: what could not be read is heard as silence.
+    LONG read = 0;
+    clip->ReadFrameAudio(static_cast<LONG>(source), ClampCount(count), out, read);
     ZeroTail(out, read);
     return read;
 }
@@ -173,8 +175,9 @@ CMltAvi::MixSource CMltAvi::ReadInsertAudio(LONG entry, DWORD source, WORD level
     }
     if (clip->hasAudio) {
         m.present = TRUE;
-        ZeroTail(mixBuffers->second, clip->ReadFrameAudioB(static_cast<LONG>(source), ClampCount(m.count),
-                                                           mixBuffers->second));
+        LONG read = 0;
+        clip->ReadFrameAudioB(static_cast<LONG>(source), ClampCount(m.count), mixBuffers->second, read);
+        ZeroTail(mixBuffers->second, read);
     }
     return m;
 }

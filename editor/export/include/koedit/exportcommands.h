@@ -74,8 +74,9 @@ struct ExportResult {
     std::string file; // what the converter wrote (or would have)
 };
 
-// The commands. A failure is shown to the user; what a failed export left
-// of its file is removed.
+// The commands. A failure is shown to the user (one that came of a timeline
+// frame that could not be read as the engine reports a failed read, with its
+// cause); what a failed export left of its file is removed.
 ExportResult ExportMpeg(ExportHost& host, const ExportPresence& presence);
 ExportResult ExportWithPlugin(ExportHost& host, const char* library);
 

@@ -5,10 +5,13 @@
 // export through ExportState::Current().
 #pragma once
 
+#include "media/enginemessages.h"
+#include "platform/bitmapinfo.h"
 #include "platform/wintypes.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CMltAvi;
@@ -17,6 +20,13 @@ namespace koedit {
 
 constexpr DWORD kAudioRingSamples = 49000;     // 196000 bytes of 16-bit stereo
 constexpr DWORD kCollectedAudioBytes = 196000; // mpgout's audio buffer
+
+// A frame the export could not render or decode: the clip the timeline has
+// there (empty: none) and why; an Ok cause when every frame was made.
+struct ExportReadFailure {
+    std::string clip;
+    EngineResult cause;
+};
 
 class ExportState {
 public:
@@ -43,6 +53,9 @@ public:
     // The frame rendered as DV into the frame buffer and decoded as YUY2
     // 720 x lines; null when the engine cannot render it.
     const BYTE* Picture(DWORD frame);
+    // The first frame that could not be rendered or decoded, kept as the
+    // reason a failed export ended.
+    const ExportReadFailure& ReadFailure() const { return readFailure_; }
     // The DV frame Picture rendered last.
     const BYTE* RenderedFrame() const { return dv_.data(); }
     // mpgout's form: rendered into dv, its audio collected, decoded at half
@@ -57,6 +70,13 @@ public:
 
 private:
     void Refill();
+    // The frame rendered as DV into dv; a failure is kept.
+    bool Render(DWORD frame, BYTE* dv);
+    // dv decoded into picture in format; a failure is kept.
+    bool Decode(DWORD frame, const BYTE* dv, const BITMAPINFOHEADER& format, BYTE* picture);
+    void KeepFailure(DWORD frame, EngineResult cause);
+    // The clip the timeline has at the frame; empty for none.
+    std::string ClipAt(DWORD frame);
 
     CMltAvi& engine_;
     bool pal_;
@@ -75,6 +95,7 @@ private:
     BOOL savedExportFrames_;
     struct Decoder;
     std::unique_ptr<Decoder> decoder_;
+    ExportReadFailure readFailure_;
 };
 
 } // namespace koedit
