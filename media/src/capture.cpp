@@ -28,19 +28,19 @@ LONG SilentFrameSamples(LONG rate, BOOL pal)
 
 } // namespace
 
-BOOL CAVIThread::BeginBoardCapture(BOOL start)
+EngineResult CAVIThread::BeginBoardCapture(BOOL start)
 {
     if (!EngineCall<&EngineDeviceLink::KdvBeginCapture>())
-        return FALSE;
+        return HardwareInUse();
     if (start && !EngineCall<&EngineDeviceLink::KdvStartCapture>()) {
         // Release what was begun, and only that.
         EngineCall<&EngineDeviceLink::KdvEndCapture>();
-        return FALSE;
+        return HardwareInUse();
     }
-    return TRUE;
+    return {};
 }
 
-BOOL CAVIThread::PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_t* audioBuffer)
+EngineResult CAVIThread::PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_t* audioBuffer)
 {
     const DvFrameGeometry& g = g_dvEngine.geometry;
     displayFrame = 0;
@@ -66,14 +66,16 @@ BOOL CAVIThread::PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_
     skippedFrames = 0;
     PrepareAviWrite(dataStartPosition);
 
-    if (start != -1 && !BeginBoardCapture(start != 0))
-        return FALSE;
+    if (start != -1) {
+        if (EngineResult begun = BeginBoardCapture(start != 0); !begun)
+            return begun;
+    }
     resamplerA = resamplerB = resamplerC = resamplerD = ResamplerState{};
     rateCorrected = FALSE;
     rateChanged = FALSE;
     firstSecondCheck = TRUE;
     detectedRate = 0;
-    return TRUE;
+    return {};
 }
 
 EngineResult CAVIThread::CaptureFrameAudio(const BYTE* frame)
@@ -251,20 +253,26 @@ EngineResult CAVIThread::FlushAudioChunk()
     return {};
 }
 
-BOOL CAVIThread::WriteCapturedFrame(const BYTE* frame)
+EngineResult CAVIThread::WriteCapturedFrame(const BYTE* frame)
 {
-    writeCause = WriteVideoChunk(frame);
-    if (writeCause)
-        writeCause = CaptureFrameAudio(frame);
-    return writeCause.Ok();
+    if (EngineResult written = WriteVideoChunk(frame); !written)
+        return written;
+    return CaptureFrameAudio(frame);
 }
 
-BOOL CAVIThread::FlushCapturedAudio()
+EngineResult CAVIThread::FlushCapturedAudio()
 {
-    writeCause = FlushPendingSilence();
-    if (writeCause)
-        writeCause = FlushAudioChunk();
-    return writeCause.Ok();
+    if (EngineResult flushed = FlushPendingSilence(); !flushed)
+        return flushed;
+    return FlushAudioChunk();
+}
+
+void CAVIThread::KeepWriteFailure(const EngineResult& written)
+{
+    if (written)
+        return;
+    writeFailed = TRUE;
+    writeCause = written;
 }
 
 EngineResult CAVIThread::BeginAviCapture(LONG start)
@@ -273,20 +281,22 @@ EngineResult CAVIThread::BeginAviCapture(LONG start)
     dataFile.CloseAndRelease(TRUE);
     CloseReferenceSources();
     // A file that cannot be made is said, not passed over as a capture of nothing.
-    if (!clipFile.Open(clipPath, CNoBufferingFile::modeWrite)) {
-        const EngineResult cause = LastErrorResult(clipPath);
-        ReportFailure(owner, cause);
-        return cause;
+    if (EngineResult opened = clipFile.Open(clipPath, CNoBufferingFile::modeWrite); !opened) {
+        ReportFailure(owner, opened);
+        return opened;
     }
     BuildAviHeader();
-    if (!WriteAviHeader() || !PrepareCapture(2048, start, nullptr)) {
+    EngineResult prepared = WriteAviHeader();
+    if (prepared)
+        prepared = PrepareCapture(2048, start, nullptr);
+    if (!prepared) {
         clipFile.Close();
         dataFile.CloseAndRelease(TRUE);
         unlink(clipPath.c_str());
         DeleteDataFiles();
         jobState = kStateIdle;
-        ReportResult(owner, HardwareInUse(), MB_OK);
-        return HardwareInUse();
+        ReportResult(owner, WithText(prepared, kTextHardwareInUse), MB_OK);
+        return prepared;
     }
     waveOpen = FALSE;
     if (captureWave)

@@ -4,6 +4,7 @@
 
 #include "media/deckstate.h"
 #include "media/devicelink.h"
+#include "media/enginemessages.h"
 
 #include <algorithm>
 
@@ -25,7 +26,6 @@ void CAVIThread::RingCapture::CaptureBoard()
         }
         if (!TakeFrame(medium_.pauseSkips && t.paused)) {
             t.Stop();
-            t.writeFailed = !t.normalEnd;
             break;
         }
         if (CountFrame()) {
@@ -42,10 +42,8 @@ void CAVIThread::RingCapture::CaptureBoard()
             // The capture's audio ends with it: the resamplers start afresh.
             if (waiting == 1)
                 t.rateChanged = TRUE;
-            if (!TakeFrame(medium_.pauseSkips && t.paused)) {
-                t.writeFailed = !t.normalEnd;
+            if (!TakeFrame(medium_.pauseSkips && t.paused))
                 break;
-            }
         }
     }
     FlushAudio();
@@ -100,7 +98,6 @@ void CAVIThread::RingCapture::CaptureRange(DWORD in, DWORD out)
         const BOOL skip = t.paused || wanted == 0;
         if (!TakeFrame(skip)) {
             t.Stop();
-            t.writeFailed = !t.normalEnd;
             return;
         }
         if (!skip)
@@ -121,9 +118,10 @@ BOOL CAVIThread::RingCapture::TakeFrame(BOOL skip)
         ++t.skippedFrames;
     if (admit == Admit::GiveUp)
         t.normalEnd = TRUE;
-    const BOOL taken = admit == Admit::PassOver || (admit == Admit::Write && frame && medium_.write(frame));
+    if (admit == Admit::Write)
+        t.KeepWriteFailure(frame ? medium_.write(frame) : BoardFrameLost());
     t.ringFramesDone = n + 1;
-    if (!taken)
+    if (t.normalEnd || t.writeFailed)
         return FALSE;
     EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
     return TRUE;
@@ -138,6 +136,6 @@ BOOL CAVIThread::RingCapture::CountFrame()
 
 void CAVIThread::RingCapture::FlushAudio()
 {
-    if (!job_.writeFailed && !medium_.flush())
-        job_.writeFailed = TRUE;
+    if (!job_.writeFailed)
+        job_.KeepWriteFailure(medium_.flush());
 }

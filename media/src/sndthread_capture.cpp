@@ -27,16 +27,16 @@ bool DeckPlaying()
 
 } // namespace
 
-BOOL CSNDThread::WriteCaptureHeader()
+EngineResult CSNDThread::WriteCaptureHeader()
 {
     // The fixed fields; sizes and rates are patched when the capture ends.
     BYTE* h = g_dvEngine.waveHeader;
     std::memset(h, 0, kWaveCaptureHeaderSize);
     PutWaveHeader(h, 0);
-    return waveFile.Write(h, kWaveCaptureHeaderSize).Ok();
+    return waveFile.Write(h, kWaveCaptureHeaderSize);
 }
 
-BOOL CSNDThread::PrepareCapture(DWORD dataStartPosition, BOOL start)
+EngineResult CSNDThread::PrepareCapture(DWORD dataStartPosition, BOOL start)
 {
     const DvFrameGeometry& g = g_dvEngine.geometry;
     frameCount = currentFrame = 0;
@@ -56,6 +56,7 @@ BOOL CSNDThread::PrepareCapture(DWORD dataStartPosition, BOOL start)
     waveDataStart = dataStartPosition;
     waveDataSize = 0;
     writeFailed = FALSE;
+    writeCause = {};
     normalEnd = FALSE;
     fourChannel = FALSE;
     std::memset(g_dvEngine.lastGood, 0, sizeof g_dvEngine.lastGood);
@@ -68,29 +69,29 @@ BOOL CSNDThread::PrepareCapture(DWORD dataStartPosition, BOOL start)
     silentFrames = 0;
     waitingForSound = soundActivated;
     jobState = kStateCapturing;
-    if (!BeginBoardCapture(start))
-        return FALSE;
+    if (EngineResult begun = BeginBoardCapture(start); !begun)
+        return begun;
     resamplerA = resamplerB = ResamplerState{};
     rateCorrected = FALSE;
     rateChanged = FALSE;
     firstSecondCheck = TRUE;
-    return TRUE;
+    return {};
 }
 
-LONG CSNDThread::ExtractCapturedAudio(const BYTE* frame)
+EngineResult CSNDThread::ExtractCapturedAudio(const BYTE* frame, LONG& bytes)
 {
     const int sequences = g_dvEngine.geometry.sequences;
     const BYTE* pack = FirstAauxSourcePack(frame, sequences);
     int code;
     LONG n;
     if (!pack || !DecodeAauxSource(pack, code, n))
-        return 0;
+        return {ERROR_INVALID_DATA, wavePath, {}};
     const auto rate = static_cast<WORD>(AudioRateOfCode(code));
     if (workingAudioRate != 0 && rate != workingAudioRate) {
         // The recorded rate changed: the second so far goes out at the old one.
         rateChanged = TRUE;
-        if (!FlushWaveAudio())
-            return 0;
+        if (EngineResult flushed = FlushWaveAudio(); !flushed)
+            return flushed;
         firstSecondCheck = TRUE;
     }
     workingAudioRate = detectedRate = rate;
@@ -116,25 +117,25 @@ LONG CSNDThread::ExtractCapturedAudio(const BYTE* frame)
             out[i] = v < -32767 ? -32768 : static_cast<std::int16_t>(std::min<LONGLONG>(v, 32767));
         }
     }
-    return n * 4;
+    bytes = n * 4;
+    return {};
 }
 
-BOOL CSNDThread::CaptureFrameAudio(const BYTE* frame)
+EngineResult CSNDThread::CaptureFrameAudio(const BYTE* frame)
 {
-    LONG bytes;
-    if (soundActivated) {
-        if (!DeckPlaying()) {
-            if (waitingForSound) {
-                ++skippedFrames;
-                return TRUE;
-            }
-            // The deck left play: the recording is over.
+    if (soundActivated && !DeckPlaying()) {
+        // Before the sound the deck is waited for; once it sounded, the
+        // deck leaving play ends the recording.
+        if (waitingForSound)
+            ++skippedFrames;
+        else
             normalEnd = TRUE;
-            return FALSE;
-        }
-        bytes = ExtractCapturedAudio(frame);
-        if (bytes == 0)
-            return FALSE;
+        return {};
+    }
+    LONG bytes = 0;
+    if (EngineResult extracted = ExtractCapturedAudio(frame, bytes); !extracted)
+        return extracted;
+    if (soundActivated) {
         const std::int16_t* samples = frameSamples;
         const bool sounds = std::any_of(samples, samples + bytes / 2, [this](std::int16_t v) {
             return v >= silenceThreshold || v <= -silenceThreshold;
@@ -142,31 +143,27 @@ BOOL CSNDThread::CaptureFrameAudio(const BYTE* frame)
         if (!sounds) {
             if (waitingForSound) {
                 ++skippedFrames;
-                return TRUE;
+                return {};
             }
             if (silentFrames >= static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond)) {
                 normalEnd = TRUE;
-                return FALSE;
+                return {};
             }
             ++silentFrames;
         } else {
             waitingForSound = FALSE;
             silentFrames = 0;
         }
-    } else {
-        bytes = ExtractCapturedAudio(frame);
-        if (bytes == 0)
-            return FALSE;
     }
     std::memcpy(audioWrite, frameSamples, static_cast<std::size_t>(bytes));
     audioWrite += bytes / 2;
     bytesBuffered += static_cast<DWORD>(bytes);
     if (++framesInSecond >= framesPerAudioSecond)
         return FlushWaveAudio();
-    return TRUE;
+    return {};
 }
 
-BOOL CSNDThread::FlushWaveAudio()
+EngineResult CSNDThread::FlushWaveAudio()
 {
     if (bytesBuffered > 0) {
         DWORD bytes = bytesBuffered;
@@ -175,8 +172,8 @@ BOOL CSNDThread::FlushWaveAudio()
             if (rateCorrected)
                 bytes = ConvertSecondRate(audioBufferStart, bytes, resamplerA, resamplerB);
         }
-        if (!AppendCaptureWave(audioBufferStart, bytes))
-            return FALSE;
+        if (EngineResult appended = AppendCaptureWave(audioBufferStart, bytes); !appended)
+            return appended;
     }
     audioWrite = audioBufferStart;
     bytesBuffered = 0;
@@ -185,7 +182,7 @@ BOOL CSNDThread::FlushWaveAudio()
         rateChanged = FALSE;
         resamplerA = resamplerB = ResamplerState{};
     }
-    return TRUE;
+    return {};
 }
 
 EngineResult CSNDThread::BeginWaveCapture(BOOL start)
@@ -193,21 +190,23 @@ EngineResult CSNDThread::BeginWaveCapture(BOOL start)
     waveFile.Close();
     wavePath = clipPath;
     // A file that cannot be made is said, not passed over as a capture of nothing.
-    if (!waveFile.Open(wavePath, CNoBufferingFile::modeWrite)) {
-        writeFailed = TRUE;
-        const EngineResult cause = LastErrorResult(wavePath);
-        ReportFailure(owner, cause);
-        return cause;
+    if (EngineResult opened = waveFile.Open(wavePath, CNoBufferingFile::modeWrite); !opened) {
+        KeepWriteFailure(opened);
+        ReportFailure(owner, opened);
+        return opened;
     }
     waveOpen = TRUE;
-    if (WriteCaptureHeader() && PrepareCapture(kWaveCaptureHeaderSize, start))
+    EngineResult prepared = WriteCaptureHeader();
+    if (prepared)
+        prepared = PrepareCapture(kWaveCaptureHeaderSize, start);
+    if (prepared)
         return {};
     waveFile.Close();
     waveOpen = FALSE;
     unlink(wavePath.c_str());
     jobState = kStateIdle;
-    ReportResult(owner, HardwareInUse(), MB_OK);
-    return HardwareInUse();
+    ReportResult(owner, WithText(prepared, kTextHardwareInUse), MB_OK);
+    return prepared;
 }
 
 CAVIThread::RingCapture CSNDThread::WaveRingCapture(BOOL pauseSkips)
@@ -234,8 +233,9 @@ EngineResult CSNDThread::FinishWaveCapture()
     paused = FALSE;
     startPaused = FALSE;
     frameCount = captured;
+    // The failed write that ended the capture, else one that failed its file.
     if (owner)
-        ReportCapturedTotal(owner, CapturedTotalText(captured), finished);
+        ReportCapturedTotal(owner, CapturedTotalText(captured), writeCause ? finished : writeCause);
     if (captured == 0)
         unlink(wavePath.c_str());
     return finished;

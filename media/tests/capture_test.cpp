@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -310,6 +311,53 @@ TEST_F(CaptureTest, AnIndexThatFindsTheDiskFullIsReportedWithItsCause)
     EXPECT_FALSE(FileExists(path));
 }
 
+// A disk that fills in the block the header is in, at a frame, or at the
+// last part of a second: the total of what was kept, as always, with the
+// full disk under the file's path as its cause.
+TEST_F(CaptureTest, ADiskThatFillsDuringTheCaptureIsTheTotalsCause)
+{
+    const auto capture = [this](const std::string& path) {
+        commands.clear();
+        fake.arrived = fake.handedBack = 0;
+        fake.begun = fake.ended = false;
+        auto thread = std::make_unique<CAVIThread>();
+        thread->SetFrameLimit(100);
+        Capture(*thread, path);
+        return thread;
+    };
+    // Where the last part of a second begins, from a capture the disk takes whole.
+    DWORD lastPart = 0;
+    {
+        const std::string whole = Folders().Path("whole.avi");
+        const auto thread = capture(whole);
+        ASSERT_EQ(thread->GetFrameCount(), 100);
+        ASSERT_EQ(thread->audioChunkCount, 4);
+        const DWORD indexSize = 8 + 16 * static_cast<DWORD>(100 + thread->audioChunkCount);
+        lastPart = static_cast<DWORD>(GetFileLength(whole)) - indexSize - 8 - thread->audioChunkSizes.back();
+        TakeReports();
+    }
+    const DWORD block = CNoBufferingFile::kWindowSize;
+    const struct Case {
+        const char* what;
+        DWORD disk;
+        const char* total;
+    } cases[] = {
+        {"the header's block", 0, "Total Time : 00:00:00:00 [Frame : 0] captured"},
+        {"a frame", 100 * block, "Total Time : 00:00:01:00 [Frame : 30] captured"},
+        {"the last part of a second", lastPart / block * block, "Total Time : 00:00:03:00 [Frame : 90] captured"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Folders().Path(std::string(c.what) + ".avi");
+        {
+            // A write cut at a sector's end, as a full disk cuts it.
+            mediatest::FileSizeLimit limit(c.disk + 4096);
+            capture(path);
+        }
+        ExpectTotalWithFullDisk(c.total, path);
+    }
+}
+
 TEST_F(CaptureTest, BoardInUseLeavesNoFileAndStillEndsTheJob)
 {
     const std::string path = Folders().Path("busy.avi");
@@ -322,6 +370,7 @@ TEST_F(CaptureTest, BoardInUseLeavesNoFileAndStillEndsTheJob)
     const auto reports = TakeReports();
     ASSERT_GE(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, "他のアプリケーションでハードウェアが使用されています。");
+    EXPECT_EQ(reports[0].cause.code, ERROR_BUSY);
 }
 
 // A target the capture cannot make ends the job before the board is asked,

@@ -524,6 +524,48 @@ TEST_F(SndCaptureTest, ACaptureWhoseLastBlockFindsTheDiskFullSaysWhy)
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), tape.begin()));
 }
 
+// A disk that fills while the sound comes: in the block the header is in
+// (the first second's), at a second a frame completes, or at the last part
+// of a second. The total as always, with the full disk under the file's path
+// as its cause, from the write that ended the capture.
+TEST_F(SndCaptureTest, ADiskThatFillsDuringTheCaptureIsTheTotalsCause)
+{
+    const LONGLONG block = CNoBufferingFile::kWindowSize;
+    const auto onDisk = [this](std::size_t frames) { return LONGLONG(44 + TapeAudio(0, frames).size() * 2); };
+    ASSERT_EQ(onDisk(60) / block, 5) << "the second frame 60 completes writes block 4";
+    ASSERT_EQ(onDisk(90) / block, 8) << "the whole seconds leave block 8 to the last part";
+    const struct Case {
+        const char* what;
+        LONGLONG disk;
+        const char* total;
+    } cases[] = {
+        {"the header's block", 0, "Total Time : 00:00:01:00 [Frame : 30] captured"},
+        {"a frame's second", 4 * block, "Total Time : 00:00:02:00 [Frame : 60] captured"},
+        {"the last part of a second", 8 * block, "Total Time : 00:00:03:10 [Frame : 100] captured"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        commands.clear();
+        fake.arrived = 0;
+        fake.ended = false;
+        const std::string path = Folders().Path(std::string(c.what) + ".wav");
+        CSNDThread clip;
+        clip.SetFrameLimit(100);
+        {
+            // A write cut at a sector's end, as a full disk cuts it.
+            mediatest::FileSizeLimit limit(static_cast<rlim_t>(c.disk + 4096));
+            Capture(clip, kJobCapture, path);
+        }
+        EXPECT_TRUE(clip.GetWriteFailed());
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, c.total);
+        EXPECT_EQ(reports[0].type, UINT(MB_OK));
+        EXPECT_EQ(reports[0].cause.code, ERROR_DISK_FULL);
+        EXPECT_EQ(reports[0].cause.path, path);
+    }
+}
+
 TEST_F(SndCaptureTest, AnOutputThatCannotBeCreatedIsReported)
 {
     const std::string path = Folders().Path("no-folder/x.wav");

@@ -220,10 +220,10 @@ EngineResult CCopyThread::BeginCopyFile()
     dataFramesWritten_ = FALSE;
     groupCursor_ = 0;
     groupCursorStart_ = 0;
-    writeCause_ = WriteAviHeader();
-    if (writeCause_ && !PrepareCapture(2048, -1, audio_.data()))
-        writeCause_ = LastErrorResult(clipPath);
-    writeFailed = !writeCause_;
+    EngineResult begun = WriteAviHeader();
+    if (begun)
+        begun = PrepareCapture(2048, -1, audio_.data());
+    KeepWriteFailure(begun);
     audioBufferBytes = static_cast<DWORD>(kCopyAudioBytes);
     return {};
 }
@@ -238,7 +238,7 @@ EngineResult CCopyThread::WriteCopyFrame(LONG at, const std::function<EngineResu
 void CCopyThread::ReportWriteFailure() const
 {
     // The message stays the one users know; the cause travels in the report.
-    ReportResult(owner, EngineResult{writeCause_.code, clipPath, kWriteFailed}, MB_ICONINFORMATION);
+    ReportResult(owner, EngineResult{writeCause.code, clipPath, kWriteFailed}, MB_ICONINFORMATION);
 }
 
 void CCopyThread::CopyFrames(const std::function<EngineResult(LONG)>& read,
@@ -255,9 +255,8 @@ void CCopyThread::CopyFrames(const std::function<EngineResult(LONG)>& read,
         }
         if (!(readCause = read(at)))
             break;
-        writeCause_ = WriteCopyFrame(at, write);
-        if (!writeCause_) {
-            writeFailed = TRUE;
+        if (EngineResult copied = WriteCopyFrame(at, write); !copied) {
+            KeepWriteFailure(copied);
             break;
         }
         ++written;
@@ -305,9 +304,8 @@ void CCopyThread::FinishCopy()
         }
         clipFile.Close();
         // Close writes the last block, which a full disk may refuse too.
-        writeFailed = end == 0 || GetFileLength(clipPath) < LONGLONG(end);
-        if (writeFailed)
-            writeCause_ = flushed ? LastErrorResult(clipPath) : flushed;
+        if (end == 0 || GetFileLength(clipPath) < LONGLONG(end))
+            KeepWriteFailure(flushed ? LastErrorResult(clipPath) : flushed);
     } else {
         clipFile.Close();
     }

@@ -180,9 +180,13 @@ public:
 
     // ---- Capture building blocks (also used by deck capture and copy) ----
 
-    // start 1: begin and start the capture; 0: begin only; -1: no device.
-    // audioBuffer null: this object's one-second buffer.
-    BOOL PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_t* audioBuffer);
+    // start 1: begin and start the capture; 0: begin only; -1: no device
+    // (nothing that can fail). audioBuffer null: this object's one-second
+    // buffer. The board's refusal as HardwareInUse.
+    EngineResult PrepareCapture(DWORD dataStartPosition, LONG start, std::int16_t* audioBuffer);
+    // One frame of the ring into the file, its video and its audio; else
+    // why not.
+    EngineResult WriteCapturedFrame(const BYTE* frame);
     // One frame's audio into the second being gathered, the second written
     // once full; the cause when the frame's audio is unusable (reported)
     // or the second cannot be written.
@@ -193,9 +197,8 @@ public:
     // The silent frames owed from before the first audio pack.
     EngineResult FlushPendingSilence();
     // The end of a capture's audio: the silence still owed and the second
-    // gathered so far into the file; a failure's cause is kept for the
-    // capture's report.
-    BOOL FlushCapturedAudio();
+    // gathered so far into the file; else why not.
+    EngineResult FlushCapturedAudio();
     // The file finished after the loop: its index (rebuilt from what reached
     // the disk after a write failure), its header and its wave; a file left
     // without frames or index is deleted. An owner is shown the total, with
@@ -204,7 +207,9 @@ public:
     // written, the file then deleted.
     EngineResult FinishCapture();
     BOOL GetWriteFailed() const { return writeFailed; }
-    void SetWriteFailed(BOOL failed) { writeFailed = failed; }
+    // A write that failed (written not Ok) makes the capture's end that of a
+    // write failure, its cause kept for the capture's report.
+    void KeepWriteFailure(const EngineResult& written);
 
     // ---- The deck (adjustment 266 chooses AV/C or device-type codes) ----
 
@@ -348,15 +353,12 @@ protected:
     // position made current.
     void SettleOnBoardFrame(const ShownHistory& history);
     // Begins the board's capture, with start also starts it; on a failed
-    // start what was begun is released.
-    BOOL BeginBoardCapture(BOOL start);
+    // start what was begun is released. The board's refusal as HardwareInUse.
+    EngineResult BeginBoardCapture(BOOL start);
     // Creates the AVI with its header, prepares the capture (start as
     // PrepareCapture's) and opens the capture WAVE; reports what failed and
     // returns its cause.
     EngineResult BeginAviCapture(LONG start);
-    // One frame of the ring into the file; FALSE on a write failure, whose
-    // cause is kept for the capture's report.
-    BOOL WriteCapturedFrame(const BYTE* frame);
     // Each pass of a capture loop: the board's count read; FALSE on a stop
     // request, a lost device or Esc (the job stopped), or (overflow set)
     // when the board ran more than maxLag frames ahead.
@@ -449,7 +451,7 @@ protected:
     BOOL still = FALSE;
     std::string stillFile; // the file a still clip reads
     BOOL writeFailed = FALSE;
-    // Why the capture's last frame or audio write failed; its report carries it.
+    // Why writeFailed was set (KeepWriteFailure); the capture's report carries it.
     EngineResult writeCause;
     BOOL quietCue = FALSE;
     BOOL overflow = FALSE;

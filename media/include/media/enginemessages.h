@@ -65,6 +65,10 @@ inline EngineResult UnusableFile(const std::string& path, const char* text) { re
 inline EngineResult HardwareInUse() { return {ERROR_BUSY, {}, kTextHardwareInUse}; }
 inline EngineResult NoDvDevice() { return {ERROR_NOT_READY, {}, kTextNoDvDevice}; }
 inline EngineResult NoInFrame() { return {ERROR_SEEK, {}, kTextNoInFrame}; }
+// A frame the board's capture ring did not give.
+inline EngineResult BoardFrameLost() { return {ERROR_READ_FAULT, {}, {}}; }
+// A cause told with the engine's text that users know for it.
+inline EngineResult WithText(const EngineResult& cause, const char* text) { return {cause.code, cause.path, text}; }
 
 // One thing the engine tells the user: its cause, the text shown and the
 // message box type (buttons and icon) it is shown with.

@@ -28,11 +28,13 @@ public:
         // first past it), and its search holds each slot until the next one.
         BOOL exactInFrame;
         BOOL holdSearchSlot;
-        // One frame into the file; FALSE ends the capture, as a write failure
-        // unless the medium ended it normally (normalEnd).
-        std::function<BOOL(const BYTE* frame)> write;
-        // The part of a second gathered since the last whole one, into the file.
-        std::function<BOOL()> flush;
+        // One frame into the file; else why not, which ends the capture as a
+        // write failure with that cause. A medium that ends the capture
+        // itself sets normalEnd instead, the frame not written.
+        std::function<EngineResult(const BYTE* frame)> write;
+        // The part of a second gathered since the last whole one, into the
+        // file; else why not, a write failure as a frame's.
+        std::function<EngineResult()> flush;
         // The deck stopped, and the wait until it says so.
         std::function<BOOL()> stopDeck;
         // Whether a frame the pause does not skip is written: a capture that
@@ -45,7 +47,7 @@ public:
 
     // The board's capture until it stops, then what the ring still holds
     // and, whatever ended the capture, the last part of a second: it belongs
-    // to the recording. writeFailed tells of a failure.
+    // to the recording. writeFailed tells of a failure, writeCause its cause.
     void CaptureBoard();
     // Every in/out range of the capture list cued on the deck and captured
     // (a missing out point is the in point), then the last part of a second.
@@ -57,8 +59,9 @@ private:
     // no end of its own: the range runs until stopped.
     void CaptureRange(DWORD in, DWORD out);
     // The next ring slot skipped, passed over or written, and handed back to
-    // the board; FALSE when the medium refused it or gave up (the slot counts
-    // as taken).
+    // the board; FALSE when the medium could not write it (a write failure;
+    // a slot the board does not give is one too) or ended the capture (the
+    // slot counts as taken).
     BOOL TakeFrame(BOOL skip);
     // The frames written shown; TRUE once they reach the frame limit.
     BOOL CountFrame();

@@ -109,15 +109,20 @@ protected:
     void RunPlayJob() override { PlayWave(); }
     void ReopenCapturedClip() override { OpenWave(clipPath); }
 
-    // Capture building blocks, also for a capture loop of a derived class.
-    BOOL WriteCaptureHeader();
-    BOOL PrepareCapture(DWORD dataStartPosition, BOOL start);
-    // One frame's audio into the second being gathered; FALSE when it cannot
-    // be extracted or the gathered second cannot be written.
-    BOOL CaptureFrameAudio(const BYTE* frame);
-    BOOL FlushWaveAudio();
+    // Capture building blocks, also for a capture loop of a derived class;
+    // each says why it failed.
+    EngineResult WriteCaptureHeader();
+    // The board's refusal as HardwareInUse.
+    EngineResult PrepareCapture(DWORD dataStartPosition, BOOL start);
+    // One frame's audio into the second being gathered; else why not: a
+    // frame without usable audio (ERROR_INVALID_DATA) or a second that
+    // cannot be written. A sound-activated capture that is over sets
+    // normalEnd instead.
+    EngineResult CaptureFrameAudio(const BYTE* frame);
+    EngineResult FlushWaveAudio();
     // Truncation after a write failure, the header, and the total-time
-    // message, with the cause when the file's end failed, which is returned.
+    // message, with the cause of the write failure or else of a failed end
+    // of the file; the latter is returned.
     EngineResult FinishWaveCapture();
 
 private:
@@ -133,7 +138,9 @@ private:
     // Creates the WAVE file with its header and begins (with start also
     // starts) the board's capture; says what failed.
     EngineResult BeginWaveCapture(BOOL start);
-    LONG ExtractCapturedAudio(const BYTE* frame);
+    // A frame's samples into the frame sample buffer, bytes their size;
+    // else why not (the second before a change of rate is written first).
+    EngineResult ExtractCapturedAudio(const BYTE* frame, LONG& bytes);
 
     // Members the user-interface thread reads during a capture are atomics.
     DWORD silentFrames = 0;

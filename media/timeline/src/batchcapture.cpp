@@ -10,7 +10,6 @@
 #include "media/enginemessages.h"
 #include "media/timecode.h"
 #include "platform/dialogs.h"
-#include "platform/lasterror.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 
@@ -142,20 +141,20 @@ BOOL CMltAvi::OpenCaptureTargets(CaptureListRun& run)
         // An item without a file name is passed over, as it asks for no file.
         if (target.clipPath.empty())
             continue;
-        if (!target.clipFile.Open(target.clipPath, CNoBufferingFile::modeWrite)) {
-            ReportFileFailure(owner, LastErrorResult(target.clipPath));
+        if (EngineResult opened = target.clipFile.Open(target.clipPath, CNoBufferingFile::modeWrite); !opened) {
+            ReportFileFailure(owner, opened);
             return FALSE;
         }
         BuildAviHeader();
-        if (!target.WriteAviHeader()) {
+        if (EngineResult header = target.WriteAviHeader(); !header) {
             // Not a target to capture into: what was made of it goes.
-            const DWORD error = GetLastError();
             target.clipFile.Close();
             unlink(target.clipPath.c_str());
-            ReportFileFailure(owner, EngineResult{error, target.clipPath, {}});
+            ReportFileFailure(owner, header);
             return FALSE;
         }
         run.opened[i] = true;
+        // Without the board nothing of it can fail.
         target.PrepareCapture(target.clipFile.GetPosition(), -1, nullptr);
         target.captureWave = captureWave;
         target.waveOpen = FALSE;
@@ -172,7 +171,7 @@ struct CMltAvi::ListItemRun {
     BOOL fromTape = FALSE;
     DWORD framesLeft = 0;
     BOOL capturing = FALSE; // past the in frame
-    BOOL targetFailed = FALSE;
+    EngineResult written;   // why the target refused its last frame or sound
     LONG lastPosition = -1;
     DWORD examined = 0;
     DWORD searchLimit = 0;
@@ -244,10 +243,8 @@ BOOL CMltAvi::ListItemTurn(ListItemRun& it, CaptureListRun& run)
         if (search != ListSearch::Found)
             return search == ListSearch::Looking;
     }
-    if (it.framesLeft > 0 && !WriteListFrame(*it.target, n, it.framesLeft)) {
-        it.targetFailed = TRUE;
+    if (it.framesLeft > 0 && !(it.written = WriteListFrame(*it.target, n, it.framesLeft)))
         return FALSE;
-    }
     run.nextFrame = n + 1;
     EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(n + 1);
     return it.framesLeft != 0;
@@ -312,10 +309,8 @@ CMltAvi::ListSearch CMltAvi::SearchListInFrame(ListItemRun& it, CaptureListRun& 
     }
     // The tape ran back over the in frame: the item starts with the frame
     // before the jump.
-    if (jumpedBack && !WriteListFrame(*it.target, n - 1, it.framesLeft)) {
-        it.targetFailed = TRUE;
+    if (jumpedBack && !(it.written = WriteListFrame(*it.target, n - 1, it.framesLeft)))
         return ListSearch::Ended;
-    }
     return ListSearch::Found;
 }
 
@@ -327,41 +322,42 @@ BOOL CMltAvi::FinishListItem(ListItemRun& it, CaptureListRun& run)
     target.frameCount = static_cast<LONG>(target.frameOffsets.size());
     // Silence owed for frames before the first audio pack goes into the last
     // chunk rather than being left behind in the buffer.
-    if (!it.targetFailed && !target.FlushCapturedAudio())
-        it.targetFailed = TRUE;
-    if (it.targetFailed)
-        target.SetWriteFailed(TRUE);
+    if (it.written)
+        it.written = target.FlushCapturedAudio();
+    target.KeepWriteFailure(it.written);
     if (it.fromTape) {
         EngineCall<&EngineDeviceLink::KdvStopCapture>();
         if (onOwnThread)
             EngineCall<&EngineDeviceLink::KdvEndCapture>();
         run.capturing = FALSE;
     }
-    if (it.targetFailed) {
+    if (!it.written) {
         if (it.fromTape)
             DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
                                FALSE);
-        ReportResult(owner, EngineResult{ERROR_WRITE_FAULT, {}, kWriteError}, MB_ICONSTOP);
+        ReportResult(owner, WithText(it.written, kWriteError), MB_ICONSTOP);
         Stop();
         return FALSE;
     }
     return GetState() == kStateCapturing && !run.lastItem;
 }
 
-BOOL CMltAvi::WriteListFrame(CAVIThread& target, DWORD ringFrame, DWORD& framesLeft)
+EngineResult CMltAvi::WriteListFrame(CAVIThread& target, DWORD ringFrame, DWORD& framesLeft)
 {
     if (paused)
-        return TRUE;
+        return {};
     const BYTE* frame = EngineCall<&EngineDeviceLink::KdvGetCapturedFrameAddr>(ringFrame);
+    if (!frame)
+        return BoardFrameLost();
     // The target's resampler states restart after its final flush.
     if (framesLeft == 1)
         target.rateChanged = TRUE;
-    if (!frame || !target.WriteVideoChunk(frame) || !target.CaptureFrameAudio(frame))
-        return FALSE;
+    if (EngineResult written = target.WriteCapturedFrame(frame); !written)
+        return written;
     ringFramesDone = ringFramesDone + 1;
     displayFrame = static_cast<LONG>(ringFramesDone);
     --framesLeft;
-    return TRUE;
+    return {};
 }
 
 void CMltAvi::FinishCaptureTargets(const CaptureListRun& run)

@@ -139,6 +139,30 @@ TEST_F(BatchCaptureTest, ATargetThatCannotBeMadeStopsTheListBeforeItBegins)
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The system cannot find the file specified.\n\n" + paths[1]});
 }
 
+// A disk that fills under an item stops the list with the write error,
+// the full disk under the item's file as its cause; the list is aborted.
+TEST_F(BatchCaptureTest, AnItemThatFindsTheDiskFullStopsTheListWithItsCause)
+{
+    mediatest::MakeTape(TapePath(), false, 10);
+    StartBoard({}, kClockRate);
+    CMltAvi list;
+    list.SetCaptureLagLimit(kMaxCaptureLag);
+    const std::vector<std::string> paths = AppendItems(list, {{kNoTapePosition, 30}});
+    {
+        // Some frames fit; the write is cut at a sector's end, as a full disk cuts it.
+        mediatest::FileSizeLimit limit(10 * CNoBufferingFile::kWindowSize + 4096);
+        ASSERT_TRUE(RunJob(list, CMltAvi::kJobCaptureList, "", 120s));
+    }
+
+    EXPECT_TRUE(list.GetWriteFailed());
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "書き込みエラーが発生しました。キャプチャを中止します。");
+    EXPECT_EQ(reports[0].type, UINT(MB_ICONSTOP));
+    EXPECT_EQ(reports[0].cause.code, ERROR_DISK_FULL);
+    EXPECT_EQ(reports[0].cause.path, paths[0]);
+}
+
 // Items without tape positions split one running capture: the second starts
 // with the frame after the first one's last. The tape carries no audio
 // packs, so every frame's audio is silence owed until the item ends: each

@@ -38,7 +38,7 @@ void CaptureThread<Engine>::RunCaptureJob()
 }
 
 template <class Engine>
-void CaptureThread<Engine>::CaptureRing(DWORD startSeconds, std::function<BOOL()> flush)
+void CaptureThread<Engine>::CaptureRing(DWORD startSeconds, std::function<EngineResult()> flush)
 {
     using Ring = CAVIThread::RingCapture;
     StartPositionGate gate(StartTapePosition, startSeconds * static_cast<DWORD>(g_dvEngine.geometry.framesPerSecond));

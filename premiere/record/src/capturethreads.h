@@ -65,22 +65,22 @@ protected:
     // The host reads the file itself: nothing is reopened after a capture.
     void ReopenCapturedClip() override {}
     virtual void CaptureLoop() = 0;
-    // One frame at or past the start position; FALSE when it could not be
+    // One frame at or past the start position; else why it could not be
     // written.
-    virtual BOOL WriteFrame(const BYTE* frame) = 0;
+    virtual EngineResult WriteFrame(const BYTE* frame) = 0;
     // The board's frames through a gate that gives up after startSeconds
     // until the capture ends (stop, lost device, lag overflow, write
     // failure, frame limit or the gate's time-out), then what the ring
     // still holds unless the limit or the time-out ended it, then flush.
     // ThreadResult tells the end: 4 for the time-out; 10 for the limit, the
     // overflow, a failed write and a failed flush.
-    void CaptureRing(DWORD startSeconds, std::function<BOOL()> flush);
+    void CaptureRing(DWORD startSeconds, std::function<EngineResult()> flush);
 };
 
 class CVidThread : public CaptureThread<CAVIThread> {
 protected:
     void CaptureLoop() override;
-    BOOL WriteFrame(const BYTE* frame) override { return WriteCapturedFrame(frame); }
+    EngineResult WriteFrame(const BYTE* frame) override { return WriteCapturedFrame(frame); }
 };
 
 // The audio-only capture: the WAVE engine's per-frame audio from the
@@ -89,5 +89,5 @@ protected:
 class CAudThread : public CaptureThread<CSNDThread> {
 protected:
     void CaptureLoop() override;
-    BOOL WriteFrame(const BYTE* frame) override { return CaptureFrameAudio(frame); }
+    EngineResult WriteFrame(const BYTE* frame) override { return CaptureFrameAudio(frame); }
 };

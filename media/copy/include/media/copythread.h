@@ -105,7 +105,6 @@ private:
     std::vector<ChunkGroup> groups_;
     std::vector<ReferenceRun> runs_;
     BOOL dataFramesWritten_ = FALSE; // frames written as data: no lists
-    EngineResult writeCause_;        // why writeFailed was set
     // Where VideoChunkSizeOf last found a frame: the index asks in order.
     mutable std::size_t groupCursor_ = 0;
     mutable LONG groupCursorStart_ = 0;

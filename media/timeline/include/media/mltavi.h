@@ -1027,8 +1027,8 @@ private:
     BOOL FollowListBoard(ListItemRun& it, CaptureListRun& run, DWORD board);
     ListSearch SearchListInFrame(ListItemRun& it, CaptureListRun& run, DWORD n);
     BOOL FinishListItem(ListItemRun& it, CaptureListRun& run);
-    // A ring frame into the target, unless paused; FALSE on a write failure.
-    BOOL WriteListFrame(CAVIThread& target, DWORD ringFrame, DWORD& framesLeft);
+    // A ring frame into the target, unless paused; else why not.
+    EngineResult WriteListFrame(CAVIThread& target, DWORD ringFrame, DWORD& framesLeft);
     // Every open target finished; after an abort the unfinished ones deleted.
     void FinishCaptureTargets(const CaptureListRun& run);
     std::atomic<DWORD> captureItem{0};
