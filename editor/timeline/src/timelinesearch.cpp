@@ -6,6 +6,7 @@
 
 #include "koedit/indexpoint.h"
 #include "kovacore/kovaapi.h"
+#include "media/enginemessages.h"
 #include "media/scenescore.h"
 #include "suite/timecodetext.h"
 
@@ -55,6 +56,17 @@ private:
     DropWheel dropWheel_;
 };
 
+// A frame the search cannot read ends it, said with its clip and the cause.
+bool ReadSearchFrame(CMltAvi& sequence, HWND owner, LONG n, BYTE* frame)
+{
+    const EngineResult read = sequence.ReadTimelineFrame(n, frame);
+    if (!read) {
+        const std::string* clip = sequence.GetClipPathAt(n);
+        ReportReadFailure(owner, clip ? *clip : read.path, read);
+    }
+    return read.Ok();
+}
+
 std::string SearchText(const char* what, LONG frame)
 {
     char text[128];
@@ -87,13 +99,16 @@ void TimelineWindow::JumpToScene(bool forward)
         return;
     m_searchState = 1;
     media::SceneDetector detector;
-    // The first frame only primes the detector.
-    m_sequence.ReadTimelineFrame(p, scope.frame.data());
-    detector.Detect(scope.frame.data(), pal, 1);
+    // The first frame only primes the detector. A frame that cannot be
+    // read ends the search where it started.
+    const bool primed = ReadSearchFrame(m_sequence, Hwnd(), p, scope.frame.data());
+    if (primed)
+        detector.Detect(scope.frame.data(), pal, 1);
     const LONG step = forward ? 1 : -1;
-    for (LONG i = p + step; forward ? i < n : i >= 0; i += step) {
+    for (LONG i = p + step; primed && (forward ? i < n : i >= 0); i += step) {
         host_->SetStatusText(SearchText("scene", i));
-        m_sequence.ReadTimelineFrame(i, scope.frame.data());
+        if (!ReadSearchFrame(m_sequence, Hwnd(), i, scope.frame.data()))
+            break;
         if (detector.Detect(scope.frame.data(), pal, 1)) {
             // The change lies between i - step and i; going back, the scene
             // starts after it, and one at frame 0 is the start.
@@ -125,6 +140,7 @@ void TimelineWindow::JumpToIndex(int direction)
     m_searchState = 1;
     IndexPointDetector detector(flags);
     LONG reached = b;
+    bool unreadable = false;
     while (m_searchState != 2) {
         if (forward && b >= n) {
             reached = n - 1;
@@ -137,7 +153,10 @@ void TimelineWindow::JumpToIndex(int direction)
         if (!PumpSearch())
             break;
         // The whole timeline frame: its packs are what the timeline produces there.
-        m_sequence.ReadTimelineFrame(b, scope.frame.data());
+        if (!ReadSearchFrame(m_sequence, Hwnd(), b, scope.frame.data())) {
+            unreadable = true;
+            break;
+        }
         if (detector.Check(scope.frame.data())) {
             reached = forward ? b : (b < n - 1 ? b + 1 : b);
             break;
@@ -145,7 +164,7 @@ void TimelineWindow::JumpToIndex(int direction)
         host_->SetStatusText(SearchText("index", b));
         b += forward ? 1 : -1;
     }
-    if (m_searchState != 2) {
+    if (m_searchState != 2 && !unreadable) {
         m_sequence.GoToFrame(reached);
         ShowPosition();
     }

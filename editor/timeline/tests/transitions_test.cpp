@@ -7,6 +7,7 @@
 #include "koedit/transitiondialog.h"
 #include "kova/qttestsupport.h"
 #include "kova/testsupport.h"
+#include "media/avithread.h"
 #include "media/effectengine.h"
 #include "platform/window.h"
 #include "suite/clipkind.h"
@@ -19,6 +20,7 @@
 
 #include <fstream>
 #include <tuple>
+#include <unistd.h>
 
 namespace koedit {
 namespace {
@@ -689,6 +691,38 @@ TEST_F(SearchTest, EscStopsTheSearchWhereItWas)
         search(*window);
         EXPECT_EQ(Seq().GetCurrentFrame(), 5);
         EXPECT_EQ(window->SearchState(), 0);
+    }
+}
+
+// A frame the search cannot read (the clip cut short on disk behind the
+// timeline) ends the search where it started, and the user is told which
+// clip and why.
+TEST_F(SearchTest, AFrameThatCannotBeReadEndsTheSearchWhereItWasAndSaysWhy)
+{
+    const std::string clip = Folders().Path("breaks.avi");
+    CAVIThread reader;
+    ASSERT_TRUE(reader.Open(clip, FALSE));
+    ASSERT_EQ(truncate(clip.c_str(), reader.frameOffsets[45] + 4), 0);
+    TakeReports();
+    struct Case {
+        const char* what;
+        LONG from;
+        std::function<void(TimelineWindow&)> search;
+    } const cases[] = {
+        {"next scene into the cut", 35, [](TimelineWindow& w) { w.JumpToNextScene(); }},
+        {"previous scene from inside the cut", 100, [](TimelineWindow& w) { w.JumpToPreviousScene(); }},
+        {"next index into the cut", 10, [](TimelineWindow& w) { w.JumpToIndex(1); }},
+    };
+    for (const Case& c : cases) {
+        At(c.from);
+        c.search(*window);
+        EXPECT_EQ(Seq().GetCurrentFrame(), c.from) << c.what;
+        EXPECT_EQ(window->SearchState(), 0) << c.what;
+        const std::vector<EngineReport> reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        EXPECT_EQ(reports[0].cause.code, ERROR_HANDLE_EOF) << c.what;
+        EXPECT_EQ(reports[0].cause.path, clip) << c.what;
+        EXPECT_NE(reports[0].message.find(clip), std::string::npos) << reports[0].message;
     }
 }
 
