@@ -279,7 +279,7 @@ std::size_t TapeStart(const std::vector<Frame>& tape, const std::vector<BYTE>& w
     return tape.size();
 }
 
-bool IsBlackPicture(const Frame& frame)
+std::vector<BYTE> DecodeNtscPicture(const Frame& frame)
 {
     BITMAPINFOHEADER format{};
     format.biSize = sizeof format;
@@ -290,6 +290,14 @@ bool IsBlackPicture(const Frame& frame)
     format.biCompression = ZRSOFTDV_YUY2;
     std::vector<BYTE> pixels(720 * 2 * 480);
     if (SoftCodecDecodeDV(frame.data(), &format, pixels.data()) != 0)
+        pixels.clear();
+    return pixels;
+}
+
+bool IsBlackPicture(const Frame& frame)
+{
+    const std::vector<BYTE> pixels = DecodeNtscPicture(frame);
+    if (pixels.empty())
         return false;
     for (std::size_t i = 0; i < pixels.size(); i += 2)
         if (pixels[i] > 18)

@@ -48,6 +48,8 @@ std::vector<BYTE> AudioBytes(const Frame& frame);
 std::vector<BYTE> AudioBytes(const std::vector<Frame>& frames, std::size_t from, std::size_t to);
 // The first frame whose sound a WAVE's samples begin with; the tape's size when none.
 std::size_t TapeStart(const std::vector<Frame>& tape, const std::vector<BYTE>& wave);
+// An NTSC frame's picture decoded as YUY2 720 x 480; empty when it does not decode.
+std::vector<BYTE> DecodeNtscPicture(const Frame& frame);
 // An NTSC frame's picture is video black (the picture a WAVE clip sends).
 bool IsBlackPicture(const Frame& frame);
 // Silences the audio of every frame of an NTSC tape outside frames from..to-1;

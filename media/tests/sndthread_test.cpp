@@ -9,7 +9,6 @@
 #include "media/devicelink.h"
 #include "media/sndthread.h"
 #include "platform/window.h"
-#include "zrsoftdv.h"
 
 #include <algorithm>
 #include <atomic>
@@ -268,15 +267,8 @@ TEST_F(SndThreadTest, OutputFramesCarryTheSamplesInTheRightOrder)
     clip.SetState(kStateIdle);
 
     // The picture is video black.
-    BITMAPINFOHEADER format{};
-    format.biSize = sizeof format;
-    format.biWidth = 720;
-    format.biHeight = 480;
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
-    std::vector<BYTE> pixels(720 * 2 * 480);
-    ASSERT_EQ(SoftCodecDecodeDV(frame.data(), &format, pixels.data()), 0);
+    const std::vector<BYTE> pixels = mediatest::DecodeNtscPicture(frame);
+    ASSERT_FALSE(pixels.empty());
     for (std::size_t i = 0; i < pixels.size(); i += 2) {
         ASSERT_NEAR(pixels[i], 16, 2) << i;
         ASSERT_NEAR(pixels[i + 1], 128, 2) << i;
