@@ -60,7 +60,7 @@ int RenderInProcess(const std::string& clipA, const std::string& clipB, DWORD du
         || timeline.AddTransition(0, -1, kFrames, nullptr) != 0 || timeline.GetTransitionLength(0) != kFrames)
         return 2;
     timeline.SetDualProcessor(dual);
-    return timeline.RenderTransition(0, TRUE) ? 0 : 1;
+    return timeline.RenderTransition(0, TRUE).Ok() ? 0 : 1;
 }
 
 // ffmpeg's arguments; on one thread every decoder, the filter graph and the

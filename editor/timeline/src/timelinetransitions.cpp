@@ -243,7 +243,7 @@ bool TimelineHost::RunTransitionDialog(const std::vector<std::string>& names, CM
 bool TimelineWindow::RenderedNow(LONG t)
 {
     // A run the plug-in refused answers TRUE but wrote and showed nothing.
-    return m_sequence.RenderTransition(t, TRUE) && m_sequence.GetTransitionView(t)->rendered;
+    return m_sequence.RenderTransition(t, TRUE).Ok() && m_sequence.GetTransitionView(t)->rendered;
 }
 
 void TimelineWindow::RenderMenuTransition()
@@ -271,7 +271,7 @@ void TimelineWindow::RenderAllEffects()
     StopPlayback(false);
     {
         WaitCursor wait;
-        AfterRender(m_sequence.RenderPendingEffects() != FALSE);
+        AfterRender(m_sequence.RenderPendingEffects().Ok());
     }
     AfterTransitionEdit(CurrentFrame());
 }

@@ -129,7 +129,7 @@ bool TitleClips::Render(LONG index)
     const std::optional<TitleTiming> t = TimingOf(index);
     if (!t)
         return false;
-    const bool rendered = sequence_.RenderTitle(index, TRUE) != FALSE;
+    const bool rendered = sequence_.RenderTitle(index, TRUE).Ok();
     if (rendered)
         host_.MarkModified();
     host_.JumpToFrame(static_cast<LONG>(t->start));

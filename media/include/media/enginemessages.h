@@ -33,6 +33,7 @@ constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
 constexpr DWORD ERROR_NOT_READY = 21;
 constexpr DWORD ERROR_SEEK = 25;
 constexpr DWORD ERROR_BUSY = 170;
+constexpr DWORD ERROR_CANCELLED = 1223;
 
 // The Win32 number that stands for a C library error.
 DWORD Win32ErrorFromErrno(int err);
@@ -65,6 +66,8 @@ inline EngineResult UnusableFile(const std::string& path, const char* text) { re
 inline EngineResult HardwareInUse() { return {ERROR_BUSY, {}, kTextHardwareInUse}; }
 inline EngineResult NoDvDevice() { return {ERROR_NOT_READY, {}, kTextNoDvDevice}; }
 inline EngineResult NoInFrame() { return {ERROR_SEEK, {}, kTextNoInFrame}; }
+// What an operation the user stopped answers: no failure, nothing reported.
+inline EngineResult UserCancelled() { return {ERROR_CANCELLED, {}, {}}; }
 // A frame the board's capture ring did not give.
 inline EngineResult BoardFrameLost() { return {ERROR_READ_FAULT, {}, {}}; }
 // A cause told with the engine's text that users know for it.

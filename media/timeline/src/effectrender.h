@@ -5,6 +5,8 @@
 #pragma once
 
 #include "media/devicelink.h"
+#include "media/enginemessages.h"
+#include "media/nobufferingfile.h"
 #include "platform/bitmapinfo.h"
 #include "platform/wintypes.h"
 
@@ -14,6 +16,17 @@ namespace effectrender {
 constexpr DWORD kRecordHeaderSize = 8;
 // Bytes per line of the run's YUY2 pictures (720 pixels).
 constexpr DWORD kPictureStride = 1440;
+
+// The causes of runs that end without a failure of the system's: no effect
+// (or nothing of it) to render, the plug-in or the job thread that would
+// not begin; and the run's buffers that could not be had.
+inline EngineResult NothingToRender() { return {ERROR_INVALID_PARAMETER, {}, {}}; }
+inline EngineResult OutOfMemory() { return {ERROR_NOT_ENOUGH_MEMORY, {}, {}}; }
+inline EngineResult RenderRefused() { return {ERROR_GEN_FAILURE, {}, {}}; }
+
+// Moves to record n of a rendered file and checks its framing ("00db", the
+// frame size): why not, concerning the file.
+EngineResult SeekRenderRecord(CNoBufferingFile& file, DWORD n);
 
 // A source slot that stands for the same picture as the slot before: the
 // decoder skips it and the picture buffer keeps what it holds.
@@ -27,10 +40,10 @@ void DecodeRenderPicture(const BYTE* frame, const BITMAPINFOHEADER& format, BYTE
 // A render run with the device library's timer notices held off, as they
 // would interrupt it.
 template <class Run>
-BOOL WithoutTimerNotices(Run&& run)
+EngineResult WithoutTimerNotices(Run&& run)
 {
     EngineCall<&EngineDeviceLink::DisableCallbackWindowHandle>();
-    const BOOL result = run();
+    EngineResult result = run();
     EngineCall<&EngineDeviceLink::EnableCallbackWindowHandle>();
     return result;
 }

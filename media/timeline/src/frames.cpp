@@ -83,11 +83,9 @@ EngineResult CMltAvi::ReadFramePicture(LONG frame, CAVIThread* clip, DWORD sourc
     BOOL rendered = TRUE;
     EngineResult read;
     if (FindTitleAt(frame, &index) && titles[index].rendered) {
-        if (!ReadRenderedTitleFrame(buffer, index, frame))
-            read = LastErrorResult();
+        read = ReadRenderedTitleFrame(buffer, index, frame);
     } else if (withTransitions && FindTransitionAt(frame, &index) && transitions[index].rendered) {
-        if (!ReadRenderedTransitionFrame(buffer, index, frame))
-            read = LastErrorResult();
+        read = ReadRenderedTransitionFrame(buffer, index, frame);
     } else {
         rendered = FALSE;
         // A still's one frame is read as stored; ReadFrame gives it so.

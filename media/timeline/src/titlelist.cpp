@@ -93,20 +93,20 @@ void CTitleList::Discard(LONG index)
     t.rendered = 0;
 }
 
-BOOL CTitleList::Attach(LONG index, const std::string& fileName, DWORD sequenceFrames)
+EngineResult CTitleList::Attach(LONG index, const std::string& fileName, DWORD sequenceFrames)
 {
     if (!Valid(index))
-        return FALSE;
+        return {ERROR_INVALID_PARAMETER, fileName, {}};
     Entry& t = (*this)[index];
     // A render stops at the sequence's end: the frames inside it.
     const DWORD inside = t.start < sequenceFrames ? std::min(t.duration, sequenceFrames - t.start) : 0;
-    auto file = effectrender::OpenRenderedFile(fileName, inside);
-    if (!file)
-        return FALSE;
+    std::unique_ptr<CNoBufferingFile> file;
+    if (EngineResult cause = effectrender::OpenRenderedFile(fileName, inside, file); !cause)
+        return cause;
     t.file = std::move(file);
     t.fileName = std::make_unique<std::string>(fileName);
     t.rendered = 1;
-    return TRUE;
+    return {};
 }
 
 void CTitleList::InvalidateRange(LONG from, LONG to, LONG oldIn, LONG oldOut, LONG newIn, LONG newOut)
@@ -232,6 +232,7 @@ void CTitleList::Serialize(CArchive& ar, DWORD sequenceFrames)
         std::string fileName;
         ar >> fileName;
         entries.push_back(std::move(t));
+        // Without a file that fits, the title is rendered again.
         Attach(static_cast<LONG>(entries.size()) - 1, fileName, sequenceFrames);
     }
 }

@@ -40,41 +40,44 @@ DWORD PictureBytes()
 
 } // namespace
 
-BOOL CMltAvi::ReadRenderedTitleFrame(BYTE* buffer, LONG index, LONG frame)
+EngineResult CMltAvi::ReadRenderedTitleFrame(BYTE* buffer, LONG index, LONG frame)
 {
     if (!IsTitleValid(index))
-        return FALSE;
+        return {ERROR_INVALID_PARAMETER, {}, {}};
     const CTitleList::Entry& t = titles[index];
     return ReadRenderRecord(t.file.get(), frame - static_cast<LONG>(t.start), buffer);
 }
 
-BOOL CMltAvi::BeginTitleRun(LONG index, BOOL ownBuffers, EffectContext& job)
+EngineResult CMltAvi::BeginTitleRun(LONG index, BOOL ownBuffers, EffectContext& job)
 {
     EffectRender& r = effectRender;
-    if (!IsTitleValid(index) || (!ownBuffers && (!r.sourceA || !r.pictureA || r.keep.empty())))
-        return FALSE;
+    if (!IsTitleValid(index) || titles[index].duration == 0)
+        return NothingToRender();
+    if (!ownBuffers && (!r.sourceA || !r.pictureA || r.keep.empty()))
+        return OutOfMemory();
     CTitleList::Entry& t = titles[index];
     std::string path;
-    if (t.duration == 0 || !MakeTempFileName(path, static_cast<LONG>(t.duration)))
-        return FALSE;
-    if (ownBuffers && !AllocTitleRenderBuffers())
-        return FALSE;
+    if (EngineResult named = MakeTempFileName(path, static_cast<LONG>(t.duration)); !named)
+        return named;
+    if (EngineResult allocated = ownBuffers ? AllocTitleRenderBuffers() : EngineResult{}; !allocated)
+        return allocated;
     t.rendered = 0;
-    if (!OpenRenderFile(t.file, t.fileName, path)) {
+    if (EngineResult opened = OpenRenderFile(t.file, t.fileName, path); !opened) {
         if (ownBuffers)
             FreeRenderBuffers();
-        return FALSE;
+        return opened;
     }
     SetRenderFormats();
 
     TitleRect box;
     r.element = t.title ? t.title->RenderMerged(g_dvEngine.geometry.lines, ProjectWideFlag, box) : nullptr;
     if (!r.element) {
-        FinishRenderFile();
+        // A title with nothing to draw is no failure to tell.
+        const EngineResult nothing = FinishRenderFile(NothingToRender());
         if (ownBuffers)
             FreeRenderBuffers();
         DiscardRenderedTitle(index);
-        return FALSE;
+        return nothing;
     }
 
     // Rendered frames must show the whole picture whatever the board's
@@ -108,10 +111,10 @@ BOOL CMltAvi::BeginTitleRun(LONG index, BOOL ownBuffers, EffectContext& job)
 
     BeginRenderProgress(static_cast<LONG>(t.start));
     titleRendering = 1;
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::EndTitleRun(LONG index, BOOL ownBuffers, BOOL completed)
+EngineResult CMltAvi::EndTitleRun(LONG index, BOOL ownBuffers, const EngineResult& run)
 {
     EffectRender& r = effectRender;
     g_dvEngine.steppingIndicator = 0;
@@ -120,18 +123,18 @@ BOOL CMltAvi::EndTitleRun(LONG index, BOOL ownBuffers, BOOL completed)
     r.job = nullptr;
     ElementFree(std::exchange(r.element, nullptr));
     g_dvEngine.pauseFieldMode = r.savedPauseFieldMode;
-    const BOOL reopened = FinishRenderFile();
+    const EngineResult finished = FinishRenderFile(run);
     if (ownBuffers)
         FreeRenderBuffers();
-    if (!completed || !reopened) {
+    if (!finished) {
         DiscardRenderedTitle(index);
-        return FALSE;
+        return finished;
     }
     titles[index].rendered = 1;
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::DrawTitleFrame(BOOL worker)
+EngineResult CMltAvi::DrawTitleFrame(BOOL worker)
 {
     EffectRender& r = effectRender;
     const DWORD n = r.rendered;
@@ -149,11 +152,11 @@ BOOL CMltAvi::DrawTitleFrame(BOOL worker)
         while (r.written < n && r.workerState == kWorkerRunning)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (r.workerState != kWorkerRunning)
-            return TRUE;
+            return {};
         r.repeatRequest = 1;
         while (r.repeatRequest && r.workerState == kWorkerRunning)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return TRUE;
+        return {};
     } else {
         std::memcpy(picture, r.pictureA.get(), PictureBytes());
     }
@@ -163,10 +166,10 @@ BOOL CMltAvi::DrawTitleFrame(BOOL worker)
     ++r.frameIndex;
     r.nextA += FrameSize();
     r.rendered = n + 1;
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::RepeatLastTitleFrame()
+EngineResult CMltAvi::RepeatLastTitleFrame()
 {
     EffectRender& r = effectRender;
     BYTE* frame = r.encodedFrame.get();
@@ -175,7 +178,7 @@ BOOL CMltAvi::RepeatLastTitleFrame()
     WriteSilentAudio(0, frame, 0, FALSE);
     if (ProjectWideFlag)
         MarkFrameWide(frame);
-    const BOOL written = WriteRenderRecord(frame);
+    const EngineResult written = WriteRenderRecord(frame);
     r.written = r.written + 1;
     r.encoded = r.encoded + 1;
     r.rendered = r.rendered + 1;
@@ -184,7 +187,7 @@ BOOL CMltAvi::RepeatLastTitleFrame()
     return written;
 }
 
-BOOL CMltAvi::RunTitleBatches(LONG index, BOOL dual)
+EngineResult CMltAvi::RunTitleBatches(LONG index, BOOL dual)
 {
     EffectRender& r = effectRender;
     const CTitleList::Entry& t = titles[index];
@@ -204,8 +207,10 @@ BOOL CMltAvi::RunTitleBatches(LONG index, BOOL dual)
                 break;
             }
             BYTE* slot = r.sourceA.get() + std::size_t{count} * frameSize;
-            if (!ReadRenderSource(slot, previous, [&] { return ReadTimelineFrame(static_cast<LONG>(next), slot); }))
-                return FALSE;
+            if (EngineResult read =
+                    ReadRenderSource(slot, previous, [&] { return ReadTimelineFrame(static_cast<LONG>(next), slot); });
+                !read)
+                return read;
             if (count > 0 && IsStillMarker(slot))
                 r.keep[count - 1] = 1;
         }
@@ -224,51 +229,55 @@ BOOL CMltAvi::RunTitleBatches(LONG index, BOOL dual)
             if (currentFrame != r.announced)
                 AnnounceRenderProgress();
             if (RenderTurnCancelled())
-                return FALSE;
+                return UserCancelled();
             const DWORD rendered = r.rendered;
             if (rendered == count && r.encoded == count && r.written == count)
                 break;
-            if (dual)
+            if (dual) {
                 r.run = 1;
-            else if (rendered < count && rendered - r.encoded < kOutputSlots && !DrawTitleFrame(FALSE))
-                return FALSE;
+            } else if (rendered < count && rendered - r.encoded < kOutputSlots) {
+                if (EngineResult drawn = DrawTitleFrame(FALSE); !drawn)
+                    return drawn;
+            }
             BOOL idle = TRUE;
             if (r.encoded < r.rendered) {
-                if (!EncodeRenderedFrame())
-                    return FALSE;
+                if (EngineResult encoded = EncodeRenderedFrame(); !encoded)
+                    return encoded;
                 ++currentFrame;
                 idle = FALSE;
             }
             if (dual && r.repeatRequest) {
-                if (!RepeatLastTitleFrame())
-                    return FALSE;
+                if (EngineResult repeated = RepeatLastTitleFrame(); !repeated)
+                    return repeated;
                 idle = FALSE;
             }
             if (dual && idle)
                 std::this_thread::yield();
         }
     }
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::RenderTitleSingle(LONG index, BOOL ownBuffers)
+EngineResult CMltAvi::RenderTitleSingle(LONG index, BOOL ownBuffers)
 {
     EffectContext job;
-    if (!BeginTitleRun(index, ownBuffers, job))
-        return FALSE;
+    if (EngineResult begun = BeginTitleRun(index, ownBuffers, job); !begun)
+        return begun;
     // A title that starts past the sequence has nothing to draw over.
-    const BOOL completed = titles[index].start < totalFrames && RunTitleBatches(index, FALSE);
-    return EndTitleRun(index, ownBuffers, completed);
+    const EngineResult run = titles[index].start < totalFrames ? RunTitleBatches(index, FALSE) : NothingToRender();
+    return EndTitleRun(index, ownBuffers, run);
 }
 
-BOOL CMltAvi::RenderTitleDual(LONG index, BOOL ownBuffers)
+EngineResult CMltAvi::RenderTitleDual(LONG index, BOOL ownBuffers)
 {
     EffectContext job;
-    if (!BeginTitleRun(index, ownBuffers, job))
-        return FALSE;
-    const BOOL completed = titles[index].start < totalFrames && StartRenderWorker(8) && RunTitleBatches(index, TRUE);
+    if (EngineResult begun = BeginTitleRun(index, ownBuffers, job); !begun)
+        return begun;
+    EngineResult run = titles[index].start < totalFrames ? StartRenderWorker(8) : NothingToRender();
+    if (run)
+        run = RunTitleBatches(index, TRUE);
     StopRenderWorker();
-    return EndTitleRun(index, ownBuffers, completed);
+    return EndTitleRun(index, ownBuffers, run);
 }
 
 void CMltAvi::TitleWorker()
@@ -289,7 +298,7 @@ void CMltAvi::TitleWorker()
     r.workerState = kWorkerIdle;
 }
 
-BOOL CMltAvi::RenderTitle(LONG index, BOOL ownBuffers)
+EngineResult CMltAvi::RenderTitle(LONG index, BOOL ownBuffers)
 {
     // As for a transition: the clips under the title are read from their files.
     if (clipsChanged)

@@ -150,7 +150,7 @@ BOOL CMltAvi::IsTitlePlacementFree(LONG index, DWORD start) const { return title
 
 void CMltAvi::SerializeTitles(CArchive& ar) { titles.Serialize(ar, totalFrames); }
 
-BOOL CMltAvi::AttachRenderedTitle(LONG index, const std::string& fileName)
+EngineResult CMltAvi::AttachRenderedTitle(LONG index, const std::string& fileName)
 {
     return titles.Attach(index, fileName, totalFrames);
 }

@@ -635,17 +635,17 @@ void CTransitionList::Discard(LONG k)
     entries[k].rendered = 0;
 }
 
-BOOL CTransitionList::Attach(LONG k, const std::string& fileName)
+EngineResult CTransitionList::Attach(LONG k, const std::string& fileName)
 {
     if (!Valid(k))
-        return FALSE;
-    auto file = effectrender::OpenRenderedFile(fileName, Length(k));
-    if (!file)
-        return FALSE;
+        return {ERROR_INVALID_PARAMETER, fileName, {}};
+    std::unique_ptr<CNoBufferingFile> file;
+    if (EngineResult cause = effectrender::OpenRenderedFile(fileName, Length(k), file); !cause)
+        return cause;
     entries[k].file = std::move(file);
     entries[k].fileName = std::make_unique<std::string>(fileName);
     entries[k].rendered = 1;
-    return TRUE;
+    return {};
 }
 
 BOOL CTransitionList::AnyUnrendered() const

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -82,7 +83,7 @@ void DecodeRenderPicture(const BYTE* frame, const BITMAPINFOHEADER& format, BYTE
 
 // ---- Buffers ----
 
-BOOL CMltAvi::AllocRenderBuffers()
+EngineResult CMltAvi::AllocRenderBuffers()
 {
     EffectRender& r = effectRender;
     const std::size_t ring = std::size_t{fieldRate} * FrameSize();
@@ -94,12 +95,12 @@ BOOL CMltAvi::AllocRenderBuffers()
     r.encodedFrame.reset(Allocate(FrameSize()));
     r.keep.clear();
     if (r.sourceA && r.sourceB && r.pictureA && r.pictureB && r.output && r.encodedFrame)
-        return TRUE;
+        return {};
     FreeRenderBuffers();
-    return FALSE;
+    return OutOfMemory();
 }
 
-BOOL CMltAvi::AllocTitleRenderBuffers()
+EngineResult CMltAvi::AllocTitleRenderBuffers()
 {
     EffectRender& r = effectRender;
     FreeRenderBuffers();
@@ -109,10 +110,10 @@ BOOL CMltAvi::AllocTitleRenderBuffers()
     r.encodedFrame.reset(Allocate(FrameSize()));
     if (r.sourceA && r.pictureA && r.output && r.encodedFrame) {
         r.keep.assign(fieldRate, 0);
-        return TRUE;
+        return {};
     }
     FreeRenderBuffers();
-    return FALSE;
+    return OutOfMemory();
 }
 
 void CMltAvi::FreeRenderBuffers()
@@ -134,30 +135,30 @@ BYTE* CMltAvi::RenderOutputPicture(DWORD n) const
 
 // ---- Rendered files ----
 
-BOOL CMltAvi::ReadRenderRecord(CNoBufferingFile* file, LONG record, BYTE* buffer)
+EngineResult CMltAvi::ReadRenderRecord(CNoBufferingFile* file, LONG record, BYTE* buffer)
 {
-    if (!file || !file->IsOpen() || record < 0)
-        return FALSE;
-    const DWORD frameSize = FrameSize();
-    BYTE header[kRecordHeaderSize];
-    if (file->Seek(static_cast<LONGLONG>(record) * (frameSize + kRecordHeaderSize), 0) == CNoBufferingFile::kSeekFailed
-        || file->Read(header, kRecordHeaderSize) != kRecordHeaderSize || header[2] != 'd')
-        return FALSE;
-    const DWORD size = header[4] | header[5] << 8 | header[6] << 16 | static_cast<DWORD>(header[7]) << 24;
-    return size == frameSize && file->Read(buffer, frameSize) == frameSize;
+    if (!file || !file->IsOpen())
+        return {ERROR_INVALID_HANDLE, {}, {}};
+    if (record < 0)
+        return {ERROR_INVALID_PARAMETER, file->GetFileName(), {}};
+    if (EngineResult cause = SeekRenderRecord(*file, static_cast<DWORD>(record)); !cause)
+        return cause;
+    return file->ReadExactly(buffer, FrameSize());
 }
 
-BOOL CMltAvi::ReadRenderedTransitionFrame(BYTE* buffer, LONG k, LONG frame)
+EngineResult CMltAvi::ReadRenderedTransitionFrame(BYTE* buffer, LONG k, LONG frame)
 {
-    if (!transitions.Valid(k) || !transitions[k].file)
-        return FALSE;
+    if (!transitions.Valid(k))
+        return {ERROR_INVALID_PARAMETER, {}, {}};
+    if (!transitions[k].file)
+        return {ERROR_INVALID_HANDLE, {}, {}};
     LONG start = 0, end = 0;
     GetTransitionRange(k, &start, &end);
     return ReadRenderRecord(transitions[k].file.get(), frame - start, buffer);
 }
 
-BOOL CMltAvi::OpenRenderFile(std::unique_ptr<CNoBufferingFile>& file, std::unique_ptr<std::string>& name,
-                             const std::string& path)
+EngineResult CMltAvi::OpenRenderFile(std::unique_ptr<CNoBufferingFile>& file, std::unique_ptr<std::string>& name,
+                                     const std::string& path)
 {
     if (file)
         file->Close();
@@ -166,35 +167,45 @@ BOOL CMltAvi::OpenRenderFile(std::unique_ptr<CNoBufferingFile>& file, std::uniqu
     if (!name)
         name = std::make_unique<std::string>();
     *name = path;
-    if (!file->Open(path, CNoBufferingFile::modeWrite)) {
-        ReportFailure(owner, LastErrorResult(path));
+    if (EngineResult opened = file->Open(path, CNoBufferingFile::modeWrite); !opened) {
+        ReportFailure(owner, opened);
         file.reset();
         name.reset();
-        return FALSE;
+        return opened;
     }
     EffectRender& r = effectRender;
     r.file = file.get();
     std::memcpy(r.recordHeader, "00db", 4);
     for (int i = 0; i < 4; ++i)
         r.recordHeader[4 + i] = static_cast<BYTE>(FrameSize() >> (8 * i));
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::WriteRenderRecord(const BYTE* frame)
+EngineResult CMltAvi::WriteRenderRecord(const BYTE* frame)
 {
     EffectRender& r = effectRender;
-    if (r.file->Write(r.recordHeader, kRecordHeaderSize) && r.file->Write(frame, FrameSize()))
-        return TRUE;
-    ReportFailure(owner, LastErrorResult(r.file->GetFileName()));
-    return FALSE;
+    EngineResult written = r.file->Write(r.recordHeader, kRecordHeaderSize);
+    if (written)
+        written = r.file->Write(frame, FrameSize());
+    if (!written)
+        ReportFailure(owner, written);
+    return written;
 }
 
-BOOL CMltAvi::FinishRenderFile()
+EngineResult CMltAvi::FinishRenderFile(const EngineResult& run)
 {
     CNoBufferingFile* file = std::exchange(effectRender.file, nullptr);
     const std::string name = file->GetFileName();
-    file->Close();
-    return file->Open(name, CNoBufferingFile::modeRead).Ok();
+    // The last block goes out on close: after a run that went through, a
+    // disk that fills there fails the render as a write would.
+    EngineResult finished = file->Close();
+    if (!run)
+        return run;
+    if (finished)
+        finished = file->Open(name, CNoBufferingFile::modeRead);
+    if (!finished)
+        ReportFailure(owner, finished);
+    return finished;
 }
 
 // ---- Steps both renderers take ----
@@ -249,45 +260,46 @@ BOOL CMltAvi::RenderTurnCancelled()
     return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) && (GetAsyncKeyState(VK_SHIFT) & 0x8000);
 }
 
-BOOL CMltAvi::EncodeRenderedFrame()
+EngineResult CMltAvi::EncodeRenderedFrame()
 {
     EffectRender& r = effectRender;
     const DWORD n = r.encoded;
     BYTE* frame = r.encodedFrame.get();
     if (!SoftCodecEncodeDV(&r.encodeFormat, RenderOutputPicture(n), frame)) {
-        ReportFailure(owner, LastErrorResult());
-        return FALSE;
+        const EngineResult cause = LastErrorResult();
+        ReportFailure(owner, cause);
+        return cause;
     }
     WriteSilentAudio(0, frame, 0, FALSE);
     if (ProjectWideFlag)
         MarkFrameWide(frame);
     OutputRenderedFrame(frame, FALSE);
-    if (!WriteRenderRecord(frame))
-        return FALSE;
+    if (EngineResult written = WriteRenderRecord(frame); !written)
+        return written;
     r.encoded = n + 1;
     r.written = n + 1;
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::StartRenderWorker(LONG mode)
+EngineResult CMltAvi::StartRenderWorker(LONG mode)
 {
     EffectRender& r = effectRender;
     r.workerState = kWorkerIdle;
     r.run = 0;
     r.workerStarted = StartJob(mode, std::string(), 0, r.progress);
     if (!r.workerStarted)
-        return FALSE;
+        return {ERROR_BUSY, {}, {}};
     // A job thread that ends without taking up the work counts as a refusal.
     for (;;) {
         const LONG state = r.workerState;
         if (state == kWorkerRefused) {
             r.workerState = kWorkerIdle;
-            return FALSE;
+            return RenderRefused();
         }
         if (state != kWorkerIdle)
-            return TRUE;
+            return {};
         if (!IsBusy() && r.workerState == kWorkerIdle)
-            return FALSE;
+            return RenderRefused();
         std::this_thread::yield();
     }
 }
@@ -315,24 +327,26 @@ void CMltAvi::HoldRenderWorker()
 
 // ---- Transitions ----
 
-BOOL CMltAvi::BeginTransitionRun(LONG k, BOOL ownBuffers)
+EngineResult CMltAvi::BeginTransitionRun(LONG k, BOOL ownBuffers)
 {
     if (!transitions.Valid(k) || !transitions[k].effect)
-        return FALSE;
+        return NothingToRender();
     const DWORD length = GetTransitionLength(k);
+    if (length == 0)
+        return NothingToRender();
     std::string path;
-    if (length == 0 || !MakeTempFileName(path, static_cast<LONG>(length)))
-        return FALSE;
-    if (ownBuffers && !AllocRenderBuffers())
-        return FALSE;
+    if (EngineResult named = MakeTempFileName(path, static_cast<LONG>(length)); !named)
+        return named;
+    if (EngineResult allocated = ownBuffers ? AllocRenderBuffers() : EngineResult{}; !allocated)
+        return allocated;
     EffectRender& r = effectRender;
     if (!r.sourceA || !r.sourceB || !r.pictureB)
-        return FALSE;
+        return OutOfMemory();
     transitions[k].rendered = 0;
-    if (!OpenRenderFile(transitions[k].file, transitions[k].fileName, path)) {
+    if (EngineResult opened = OpenRenderFile(transitions[k].file, transitions[k].fileName, path); !opened) {
         if (ownBuffers)
             FreeRenderBuffers();
-        return FALSE;
+        return opened;
     }
     SetRenderFormats();
 
@@ -357,37 +371,37 @@ BOOL CMltAvi::BeginTransitionRun(LONG k, BOOL ownBuffers)
     LONG start = 0, end = 0;
     GetTransitionRange(k, &start, &end);
     BeginRenderProgress(start);
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::EndTransitionRun(LONG k, BOOL ownBuffers, BOOL completed)
+EngineResult CMltAvi::EndTransitionRun(LONG k, BOOL ownBuffers, const EngineResult& run)
 {
     g_dvEngine.steppingIndicator = 0;
-    const BOOL reopened = FinishRenderFile();
+    const EngineResult finished = FinishRenderFile(run);
     if (ownBuffers)
         FreeRenderBuffers();
-    if (!completed || !reopened) {
+    if (!finished) {
         DiscardRenderedTransition(k);
-        return FALSE;
+        return finished;
     }
     transitions[k].rendered = 1;
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::ReadRenderSource(BYTE* slot, CAVIThread*& previous, const std::function<EngineResult()>& read)
+EngineResult CMltAvi::ReadRenderSource(BYTE* slot, CAVIThread*& previous, const std::function<EngineResult()>& read)
 {
     lastRawClip = nullptr;
     if (EngineResult cause = read(); !cause) {
         // A frame that cannot be read ends the run: a render with a gap is
         // no rendering of the effect.
         ReportFailure(owner, cause);
-        return FALSE;
+        return cause;
     }
     CAVIThread* clip = lastRawClip;
     if (clip && clip == previous && clip->GetFrameCount() == kStillFrameCount)
         WriteStillMarker(slot);
     previous = clip;
-    return TRUE;
+    return {};
 }
 
 void CMltAvi::DrawTransitionFrame()
@@ -422,7 +436,7 @@ void CMltAvi::WaitForDrawnFrame()
     r.drawn.wait_for(lock, std::chrono::milliseconds(2), [&] { return r.encoded < r.rendered; });
 }
 
-BOOL CMltAvi::RunTransitionBatches(LONG k, BOOL dual)
+EngineResult CMltAvi::RunTransitionBatches(LONG k, BOOL dual)
 {
     EffectRender& r = effectRender;
     const DWORD length = GetTransitionLength(k);
@@ -437,9 +451,10 @@ BOOL CMltAvi::RunTransitionBatches(LONG k, BOOL dual)
             for (DWORD j = 0; j < batch; ++j) {
                 BYTE* slot = ring + std::size_t{j} * frameSize;
                 const LONG offset = static_cast<LONG>(base + j);
-                if (!ReadRenderSource(slot, previous[side],
-                                      [&] { return ReadTransitionSourceFrame(slot, k, offset, side == 0); }))
-                    return FALSE;
+                if (EngineResult read = ReadRenderSource(
+                        slot, previous[side], [&] { return ReadTransitionSourceFrame(slot, k, offset, side == 0); });
+                    !read)
+                    return read;
             }
         }
         r.nextA = r.sourceA.get();
@@ -452,7 +467,7 @@ BOOL CMltAvi::RunTransitionBatches(LONG k, BOOL dual)
 
         for (;;) {
             if (RenderTurnCancelled())
-                return FALSE;
+                return UserCancelled();
             const DWORD rendered = r.rendered;
             if (rendered == batch && r.encoded == batch && r.written == batch)
                 break;
@@ -461,8 +476,8 @@ BOOL CMltAvi::RunTransitionBatches(LONG k, BOOL dual)
             else if (rendered < batch && rendered - r.encoded < kOutputSlots)
                 DrawTransitionFrame();
             if (r.encoded < r.rendered) {
-                if (!EncodeRenderedFrame())
-                    return FALSE;
+                if (EngineResult encoded = EncodeRenderedFrame(); !encoded)
+                    return encoded;
                 AnnounceRenderProgress();
                 ++currentFrame;
             } else if (dual) {
@@ -471,30 +486,32 @@ BOOL CMltAvi::RunTransitionBatches(LONG k, BOOL dual)
         }
         base += batch;
     }
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::RenderTransitionSingle(LONG k, BOOL ownBuffers)
+EngineResult CMltAvi::RenderTransitionSingle(LONG k, BOOL ownBuffers)
 {
-    if (!BeginTransitionRun(k, ownBuffers))
-        return FALSE;
+    if (EngineResult begun = BeginTransitionRun(k, ownBuffers); !begun)
+        return begun;
     EffectRender& r = effectRender;
     effectDriver.SetParams(r.effectName, r.block, r.blockSize);
     const BOOL begun = effectDriver.BeginRender(r.effectName, &r.frame) != 0;
-    const BOOL completed = begun && RunTransitionBatches(k, FALSE);
+    const EngineResult run = begun ? RunTransitionBatches(k, FALSE) : RenderRefused();
     g_dvEngine.steppingIndicator = 0;
     if (begun)
         effectDriver.EndRender();
-    return EndTransitionRun(k, ownBuffers, completed);
+    return EndTransitionRun(k, ownBuffers, run);
 }
 
-BOOL CMltAvi::RenderTransitionDual(LONG k, BOOL ownBuffers)
+EngineResult CMltAvi::RenderTransitionDual(LONG k, BOOL ownBuffers)
 {
-    if (!BeginTransitionRun(k, ownBuffers))
-        return FALSE;
-    const BOOL completed = StartRenderWorker(7) && RunTransitionBatches(k, TRUE);
+    if (EngineResult begun = BeginTransitionRun(k, ownBuffers); !begun)
+        return begun;
+    EngineResult run = StartRenderWorker(7);
+    if (run)
+        run = RunTransitionBatches(k, TRUE);
     StopRenderWorker();
-    return EndTransitionRun(k, ownBuffers, completed);
+    return EndTransitionRun(k, ownBuffers, run);
 }
 
 void CMltAvi::TransitionWorker()
@@ -520,7 +537,7 @@ void CMltAvi::TransitionWorker()
     r.workerState = kWorkerIdle;
 }
 
-BOOL CMltAvi::RenderTransition(LONG k, BOOL ownBuffers)
+EngineResult CMltAvi::RenderTransition(LONG k, BOOL ownBuffers)
 {
     // Clip files closed while a sibling had the board are opened again
     // before the run reads its sources.
@@ -532,20 +549,32 @@ BOOL CMltAvi::RenderTransition(LONG k, BOOL ownBuffers)
 
 // ---- Everything not rendered ----
 
-BOOL CMltAvi::RenderPendingEffects()
+EngineResult CMltAvi::RenderPendingEffects()
 {
-    BOOL result = FALSE;
+    BOOL renderedOne = FALSE;
+    std::optional<EngineResult> failure;
+    // One render that went through answers for the call; else the first
+    // failure says why none did.
+    const auto note = [&](const EngineResult& rendered) {
+        if (rendered)
+            renderedOne = TRUE;
+        else if (!failure)
+            failure = rendered;
+    };
+    const auto outcome = [&] { return renderedOne ? EngineResult{} : failure.value_or(NothingToRender()); };
     BOOL allocated = FALSE;
     for (LONG k = 0; k < GetTransitionCount(); ++k) {
         if (transitions[k].rendered)
             continue;
-        if (!allocated && !(allocated = AllocRenderBuffers()))
-            return FALSE;
-        if (RenderTransition(k, FALSE))
-            result = TRUE;
+        if (!allocated) {
+            if (EngineResult buffers = AllocRenderBuffers(); !buffers)
+                return buffers;
+            allocated = TRUE;
+        }
+        note(RenderTransition(k, FALSE));
         if (RenderTurnCancelled()) {
             FreeRenderBuffers();
-            return FALSE;
+            return UserCancelled();
         }
     }
     FreeRenderBuffers();
@@ -554,15 +583,19 @@ BOOL CMltAvi::RenderPendingEffects()
     for (LONG i = 0; i < static_cast<LONG>(titles.Count()); ++i) {
         if (titles[i].rendered)
             continue;
-        if (!allocated && !(allocated = AllocTitleRenderBuffers()))
-            return result;
-        if (RenderTitle(i, FALSE))
-            result = TRUE;
+        if (!allocated) {
+            if (EngineResult buffers = AllocTitleRenderBuffers(); !buffers) {
+                note(buffers);
+                return outcome();
+            }
+            allocated = TRUE;
+        }
+        note(RenderTitle(i, FALSE));
         if (RenderTurnCancelled()) {
             FreeRenderBuffers();
-            return FALSE;
+            return UserCancelled();
         }
     }
     FreeRenderBuffers();
-    return result;
+    return outcome();
 }

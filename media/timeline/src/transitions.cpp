@@ -84,7 +84,10 @@ BOOL CMltAvi::SetTransitionParams(LONG k, BYTE* block, DWORD size) { return tran
 
 void CMltAvi::DiscardRenderedTransition(LONG k) { transitions.Discard(k); }
 
-BOOL CMltAvi::AttachRenderedTransition(LONG k, const std::string& fileName) { return transitions.Attach(k, fileName); }
+EngineResult CMltAvi::AttachRenderedTransition(LONG k, const std::string& fileName)
+{
+    return transitions.Attach(k, fileName);
+}
 
 // ---- Adding, sizing, moving and removing ----
 

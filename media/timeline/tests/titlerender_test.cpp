@@ -163,9 +163,10 @@ TEST_F(TitleRenderTest, RunThatDoesNotGoThroughLeavesTheTitleUnrendered)
         const char* what;
         std::function<std::unique_ptr<CTitleObj>()> title;
         bool escape;
+        DWORD code; // of the call's answer
     } const cases[] = {
-        {"a title without objects", [] { return std::make_unique<CTitleObj>(); }, false},
-        {"Esc with Shift", [] { return MakeTitle(); }, true},
+        {"a title without objects", [] { return std::make_unique<CTitleObj>(); }, false, ERROR_INVALID_PARAMETER},
+        {"Esc with Shift", [] { return MakeTitle(); }, true, ERROR_CANCELLED},
     };
     for (const Case& c : cases) {
         for (DWORD dual : {0u, 1u}) {
@@ -176,7 +177,7 @@ TEST_F(TitleRenderTest, RunThatDoesNotGoThroughLeavesTheTitleUnrendered)
             t.SetDualProcessor(dual);
             SetAsyncKeyState(VK_ESCAPE, c.escape);
             SetAsyncKeyState(VK_SHIFT, c.escape);
-            EXPECT_FALSE(t.RenderTitle(0, TRUE));
+            EXPECT_EQ(t.RenderTitle(0, TRUE).code, c.code);
             SetAsyncKeyState(VK_ESCAPE, false);
             SetAsyncKeyState(VK_SHIFT, false);
             EXPECT_FALSE(t.GetTitleView(0)->rendered);

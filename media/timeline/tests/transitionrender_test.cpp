@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,28 +121,38 @@ TEST_F(TransitionRenderTest, DissolveMiddleFrameIsTheMeanOfItsSources)
 }
 
 // A run that stops before its end, or never begins, is no rendering: the
-// transition keeps no file and the call says so, with the cause: a source
-// cut short names the short file.
+// transition keeps no file and the call answers why, as its one report
+// does when it makes one: a source cut short names the short file, a full
+// disk the render file. A cancel is no failure and reports nothing.
 TEST_F(TransitionRenderTest, RunThatDoesNotGoThroughLeavesTheTransitionUnrendered)
 {
+    enum class Names { nothing, clipB, renderFile };
     struct Case {
         const char* what;
         std::function<void(CMltAvi&, const std::string& clipB)> spoil;
-        DWORD reported; // the cause of the one report; ERROR_SUCCESS: none
-        bool namesClipB;
+        rlim_t fileLimit; // 0: none
+        DWORD code;
+        bool reported;
+        Names names;
     } const cases[] = {
         {"the plug-in refuses to begin", [](CMltAvi& t, const std::string&) { t.SetTransitionEffectName(0, "Gone"); },
-         ERROR_SUCCESS, false},
+         0, ERROR_GEN_FAILURE, false, Names::nothing},
         {"Esc with Shift",
          [](CMltAvi&, const std::string&) {
              SetAsyncKeyState(VK_ESCAPE, true);
              SetAsyncKeyState(VK_SHIFT, true);
          },
-         ERROR_SUCCESS, false},
+         0, ERROR_CANCELLED, false, Names::nothing},
         {"a source frame that cannot be read",
-         [](CMltAvi&, const std::string& clip) { std::filesystem::resize_file(clip, 2048); }, ERROR_HANDLE_EOF, true},
-        {"a full disk", [](CMltAvi&, const std::string&) { SimulateDiskSpace(3 * CNoBufferingFile::kWindowSize); },
-         ERROR_DISK_FULL, false},
+         [](CMltAvi&, const std::string& clip) { std::filesystem::resize_file(clip, 2048); }, 0, ERROR_HANDLE_EOF, true,
+         Names::clipB},
+        // A write cut at a sector's end, as a full disk cuts it.
+        {"a full disk", [](CMltAvi&, const std::string&) {}, 3 * CNoBufferingFile::kWindowSize + 4096, ERROR_DISK_FULL,
+         true, Names::renderFile},
+        // The 21 records fill 38 blocks and part of one more, which only
+        // the file's close writes.
+        {"a disk full at the last block", [](CMltAvi&, const std::string&) {},
+         38 * CNoBufferingFile::kWindowSize + 4096, ERROR_DISK_FULL, true, Names::renderFile},
     };
     for (const Case& c : cases) {
         for (DWORD dual : {0u, 1u}) {
@@ -152,19 +163,34 @@ TEST_F(TransitionRenderTest, RunThatDoesNotGoThroughLeavesTheTransitionUnrendere
             t.SetDualProcessor(dual);
             c.spoil(t, clipB);
             TakeReports();
-            EXPECT_FALSE(t.RenderTransition(0, TRUE));
+            EngineResult rendered;
+            {
+                std::optional<mediatest::FileSizeLimit> limit;
+                if (c.fileLimit)
+                    limit.emplace(c.fileLimit);
+                rendered = t.RenderTransition(0, TRUE);
+            }
             SetAsyncKeyState(VK_ESCAPE, false);
             SetAsyncKeyState(VK_SHIFT, false);
-            SimulateDiskSpace(-1);
-            EXPECT_FALSE(t.GetTransitionView(0)->rendered);
-            EXPECT_FALSE(t.GetTransitionView(0)->fileOpen);
+            EXPECT_EQ(rendered.code, c.code);
+            const CMltAvi::TransitionView view = t.GetTransitionView(0).value();
+            EXPECT_FALSE(view.rendered);
+            EXPECT_FALSE(view.fileOpen);
+            EXPECT_TRUE(view.fileName.empty());
+            switch (c.names) {
+            case Names::nothing: EXPECT_EQ(rendered.path, ""); break;
+            case Names::clipB: EXPECT_EQ(rendered.path, clipB); break;
+            case Names::renderFile:
+                EXPECT_TRUE(FileExists(rendered.path)) << rendered.path;
+                EXPECT_LE(GetFileLength(rendered.path), static_cast<LONGLONG>(c.fileLimit));
+                break;
+            }
             const auto reports = TakeReports();
-            ASSERT_EQ(reports.size(), c.reported != ERROR_SUCCESS ? 1u : 0u);
+            ASSERT_EQ(reports.size(), c.reported ? 1u : 0u);
             if (!reports.empty()) {
-                EXPECT_EQ(reports[0].message, SystemErrorText(c.reported));
-                EXPECT_EQ(reports[0].cause.code, c.reported);
-                if (c.namesClipB)
-                    EXPECT_EQ(reports[0].cause.path, clipB);
+                EXPECT_EQ(reports[0].message, SystemErrorText(c.code));
+                EXPECT_EQ(reports[0].cause.code, c.code);
+                EXPECT_EQ(reports[0].cause.path, rendered.path);
             }
             EXPECT_FALSE(t.IsBusy());
         }

@@ -399,8 +399,9 @@ public:
     void DiscardRenderedTransition(LONG k);
     // A rendered file named in a project taken in place of rendering again:
     // attached (the transition counts as rendered) only when it holds the
-    // transition's frames of the current standard. FALSE otherwise.
-    BOOL AttachRenderedTransition(LONG k, const std::string& fileName);
+    // transition's frames of the current standard. Otherwise why not (the
+    // effect is then rendered again).
+    EngineResult AttachRenderedTransition(LONG k, const std::string& fileName);
 
     // The longest overlap A and B allow beside the other transitions at
     // their ends (excluded aside); -1 when none is possible.
@@ -490,7 +491,7 @@ public:
     BOOL SetTitleRenderedFlag(LONG index, WORD rendered);
     // As AttachRenderedTransition: a record for each of the title's frames
     // inside the sequence (a render stops at its end).
-    BOOL AttachRenderedTitle(LONG index, const std::string& fileName);
+    EngineResult AttachRenderedTitle(LONG index, const std::string& fileName);
     // The file object and name let go (the file stays on disk); nothing
     // while discards are held.
     void DiscardRenderedTitle(LONG index);
@@ -601,22 +602,27 @@ public:
     // The buffers of a transition run (A and B source rings, their pictures,
     // four output pictures, one encoded frame) or of a title run (one source
     // ring, the still picture, the output pictures, the encoded frame).
-    // FALSE with nothing allocated.
-    BOOL AllocRenderBuffers();
-    BOOL AllocTitleRenderBuffers();
+    // ERROR_NOT_ENOUGH_MEMORY with nothing allocated.
+    EngineResult AllocRenderBuffers();
+    EngineResult AllocTitleRenderBuffers();
     void FreeRenderBuffers();
-    // The rendered frame at a timeline frame; FALSE when the file is not
-    // open or its record is not a frame of this standard.
-    BOOL ReadRenderedTransitionFrame(BYTE* buffer, LONG k, LONG frame);
-    BOOL ReadRenderedTitleFrame(BYTE* buffer, LONG index, LONG frame);
+    // The rendered frame at a timeline frame; the cause when the file is
+    // not open, cannot be read there or its record is not a frame of this
+    // standard.
+    EngineResult ReadRenderedTransitionFrame(BYTE* buffer, LONG k, LONG frame);
+    EngineResult ReadRenderedTitleFrame(BYTE* buffer, LONG index, LONG frame);
     // Renders the effect into a new temporary file; with ownBuffers the run
-    // allocates and frees the buffers itself. TRUE only when the run went
-    // through and the effect counts as rendered.
-    BOOL RenderTransition(LONG k, BOOL ownBuffers);
-    BOOL RenderTitle(LONG index, BOOL ownBuffers);
-    // Every transition, then every title, not yet rendered: TRUE when one
-    // was; FALSE when Esc with Shift cancelled.
-    BOOL RenderPendingEffects();
+    // allocates and frees the buffers itself. Ok only when the run went
+    // through and the effect counts as rendered; else the first cause (the
+    // run's report, when it made one, told the user): the render file's
+    // open or write, a source frame's read, the memory, the plug-in or job
+    // thread that would not begin, or ERROR_CANCELLED for Esc with Shift.
+    EngineResult RenderTransition(LONG k, BOOL ownBuffers);
+    EngineResult RenderTitle(LONG index, BOOL ownBuffers);
+    // Every transition, then every title, not yet rendered: Ok when one
+    // was; ERROR_CANCELLED when Esc with Shift cancelled; else the first
+    // render's cause, or ERROR_INVALID_PARAMETER when none was left.
+    EngineResult RenderPendingEffects();
     // The job thread's half of a two-processor run (job modes 7 and 8).
     void TransitionWorker();
     void TitleWorker();
@@ -968,45 +974,49 @@ private:
     // progress window and the current frame; the checks of a turn (TRUE:
     // cancelled); one output picture encoded, shown and written.
     BYTE* RenderOutputPicture(DWORD n) const;
-    BOOL ReadRenderRecord(CNoBufferingFile* file, LONG record, BYTE* buffer);
-    BOOL OpenRenderFile(std::unique_ptr<CNoBufferingFile>& file, std::unique_ptr<std::string>& name,
-                        const std::string& path);
-    BOOL WriteRenderRecord(const BYTE* frame);
-    BOOL FinishRenderFile();
+    EngineResult ReadRenderRecord(CNoBufferingFile* file, LONG record, BYTE* buffer);
+    EngineResult OpenRenderFile(std::unique_ptr<CNoBufferingFile>& file, std::unique_ptr<std::string>& name,
+                                const std::string& path);
+    EngineResult WriteRenderRecord(const BYTE* frame);
+    // The run's own cause, else the file's close and reopen (a failure of
+    // theirs reported, as a write's is).
+    EngineResult FinishRenderFile(const EngineResult& run);
     void SetRenderFormats();
     void BeginRenderProgress(LONG start);
     void AnnounceRenderProgress();
     BOOL RenderTurnCancelled();
-    BOOL EncodeRenderedFrame();
+    EngineResult EncodeRenderedFrame();
     // A source frame read into a ring slot through read; the slot becomes
     // the still marker when it repeats the previous slot's still clip.
-    // FALSE (the error shown) when it cannot be read.
-    BOOL ReadRenderSource(BYTE* slot, CAVIThread*& previous, const std::function<EngineResult()>& read);
-    // The job thread of a two-processor run: started and running (FALSE
+    // The read's cause (reported) when it cannot be read.
+    EngineResult ReadRenderSource(BYTE* slot, CAVIThread*& previous, const std::function<EngineResult()>& read);
+    // The job thread of a two-processor run: started and running (the cause
     // when refused), kept off the rings while they are refilled, stopped.
-    BOOL StartRenderWorker(LONG mode);
+    EngineResult StartRenderWorker(LONG mode);
     void HoldRenderWorker();
     void StopRenderWorker();
 
-    BOOL BeginTransitionRun(LONG k, BOOL ownBuffers);
-    BOOL RunTransitionBatches(LONG k, BOOL dual);
+    EngineResult BeginTransitionRun(LONG k, BOOL ownBuffers);
+    EngineResult RunTransitionBatches(LONG k, BOOL dual);
     void DrawTransitionFrame();
     void WaitForDrawnFrame();
-    BOOL EndTransitionRun(LONG k, BOOL ownBuffers, BOOL completed);
-    BOOL RenderTransitionSingle(LONG k, BOOL ownBuffers);
-    BOOL RenderTransitionDual(LONG k, BOOL ownBuffers);
+    // run: how the run went; the effect counts as rendered only when it
+    // went through and its file was finished.
+    EngineResult EndTransitionRun(LONG k, BOOL ownBuffers, const EngineResult& run);
+    EngineResult RenderTransitionSingle(LONG k, BOOL ownBuffers);
+    EngineResult RenderTransitionDual(LONG k, BOOL ownBuffers);
 
-    BOOL BeginTitleRun(LONG index, BOOL ownBuffers, EffectContext& job);
-    BOOL RunTitleBatches(LONG index, BOOL dual);
+    EngineResult BeginTitleRun(LONG index, BOOL ownBuffers, EffectContext& job);
+    EngineResult RunTitleBatches(LONG index, BOOL dual);
     // worker: the job thread draws, and hands a repeated frame to the
     // calling thread.
-    BOOL DrawTitleFrame(BOOL worker);
-    BOOL EndTitleRun(LONG index, BOOL ownBuffers, BOOL completed);
-    BOOL RenderTitleSingle(LONG index, BOOL ownBuffers);
-    BOOL RenderTitleDual(LONG index, BOOL ownBuffers);
+    EngineResult DrawTitleFrame(BOOL worker);
+    EngineResult EndTitleRun(LONG index, BOOL ownBuffers, const EngineResult& run);
+    EngineResult RenderTitleSingle(LONG index, BOOL ownBuffers);
+    EngineResult RenderTitleDual(LONG index, BOOL ownBuffers);
     // The calling thread writes the last encoded frame once more for a
-    // frame of a still that needs no drawing; FALSE when the write failed.
-    BOOL RepeatLastTitleFrame();
+    // frame of a still that needs no drawing; the write's cause.
+    EngineResult RepeatLastTitleFrame();
 
     // ---- Batch capture of a clip list: the job's steps and state ----
     struct CaptureListRun;

@@ -54,8 +54,8 @@ public:
     // The file object and name let go (the file stays on disk).
     void Discard(LONG index);
     // A rendered file taken for the title when it holds a record for each
-    // of its frames inside the sequence. FALSE otherwise.
-    BOOL Attach(LONG index, const std::string& fileName, DWORD sequenceFrames);
+    // of its frames inside the sequence. Otherwise why not.
+    EngineResult Attach(LONG index, const std::string& fileName, DWORD sequenceFrames);
     // The rendered titles over [from, to] discarded unless the picture under
     // them stays: the entry there changed its source range from [oldIn,
     // oldOut] to [newIn, newOut]; four -1: every title over it.

@@ -157,8 +157,8 @@ public:
     // are held.
     void Discard(LONG k);
     // A rendered file taken for the transition when it holds its frames of
-    // the current standard. FALSE otherwise.
-    BOOL Attach(LONG k, const std::string& fileName);
+    // the current standard. Otherwise why not.
+    EngineResult Attach(LONG k, const std::string& fileName);
     BOOL AnyUnrendered() const;
     // The transitions part of the project's effect section; loads into an
     // empty list, dropping what the track does not hold and attaching the
