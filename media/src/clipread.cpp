@@ -209,10 +209,9 @@ EngineResult CAVIThread::ReadFrame(LONG n, BYTE* buffer)
         // reads keep the frame's audio.
         if (jobState == kStatePlaying || (jobState == kStateScrubbing && shuttleSpeed == 3) ||
             g_dvEngine.forcedRepack) {
-            // The picture decides whether the frame is read: audio that could
-            // not be read goes out as silence, as past the end of the clip's audio.
+            // The picture decides whether the frame is read.
             LONG samples = 0;
-            ReadFrameAudio(n, SamplesInFrame(n), frameSamples, samples);
+            HeardAsSilence(ReadFrameAudio(n, SamplesInFrame(n), frameSamples, samples));
             PackFrameAudio(n, buffer, TRUE, samples, workingAudioRate);
         } else {
             PackFrameAudio(n, buffer, FALSE, 0, workingAudioRate);

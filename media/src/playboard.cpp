@@ -341,7 +341,7 @@ BOOL CAVIThread::FeedClipFrames(ClipPlay& play)
         return FALSE;
     }
     if (play.framesLeft == 0 && repeat)
-        FillAudioBuffer(playRangeIn);
+        HeardAsSilence(FillAudioBuffer(playRangeIn));
     return TRUE;
 }
 

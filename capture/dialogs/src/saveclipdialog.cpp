@@ -157,8 +157,8 @@ void SaveClipDialog::UpdateProgress()
         return;
     const LONG f = job_.GetCurrentFrame();
     if (list_ && f < list_->GetFrameCount()) {
-        if (const std::string* path = list_->GetClipPathAt(f); path && *path != shownSource_) {
-            shownSource_ = *path;
+        if (std::string path = list_->GetClipPathAt(f); !path.empty() && path != shownSource_) {
+            shownSource_ = std::move(path);
             SetItemText(IDC_SOURCE, QString::fromStdString(shownSource_));
         }
     }

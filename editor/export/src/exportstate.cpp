@@ -105,7 +105,7 @@ bool ExportState::Decode(DWORD frame, const BYTE* dv, const BITMAPINFOHEADER& fo
 {
     if (decoder_->dv.decode(dv, dv_.size(), format, picture) == zrsoftdv::Result::Ok)
         return true;
-    KeepFailure(frame, UnusableFile(ClipAt(frame), kTextUnusableAvi));
+    KeepFailure(frame, UnusableFile(engine_.GetClipPathAt(static_cast<LONG>(frame)), kTextUnusableAvi));
     return false;
 }
 
@@ -114,13 +114,7 @@ void ExportState::KeepFailure(DWORD frame, EngineResult cause)
 {
     if (!readFailure_.cause)
         return;
-    readFailure_ = {ClipAt(frame), std::move(cause)};
-}
-
-std::string ExportState::ClipAt(DWORD frame)
-{
-    const std::string* clip = engine_.GetClipPathAt(static_cast<LONG>(frame));
-    return clip ? *clip : std::string();
+    readFailure_ = {engine_.GetClipPathAt(static_cast<LONG>(frame)), std::move(cause)};
 }
 
 DWORD ExportState::TakeCollectedAudio(BYTE* buffer)

@@ -162,8 +162,8 @@ bool SaveClipJob::Tick(std::string* from, std::string* status, int* percent)
 {
     const LONG a = copy_->GetCurrentFrame();
     if (timeline_ && a < timeline_->GetFrameCount()) {
-        if (const std::string* path = timeline_->GetClipPathAt(a))
-            *from = *path;
+        if (std::string path = timeline_->GetClipPathAt(a); !path.empty())
+            *from = std::move(path);
     }
     *status = PositionText(a - in_);
     const int p = duration_ > 0 ? static_cast<int>(static_cast<LONGLONG>(a - in_) * 100 / duration_) : 0;

@@ -60,10 +60,8 @@ private:
 bool ReadSearchFrame(CMltAvi& sequence, HWND owner, LONG n, BYTE* frame)
 {
     const EngineResult read = sequence.ReadTimelineFrame(n, frame);
-    if (!read) {
-        const std::string* clip = sequence.GetClipPathAt(n);
-        ReportReadFailure(owner, clip ? *clip : read.path, read);
-    }
+    if (!read)
+        sequence.ReportFrameReadFailure(owner, n, read);
     return read.Ok();
 }
 

@@ -180,10 +180,8 @@ void CCopyThread::CopyTimelineRange()
     CopyFrames(
         [&](LONG at) {
             EngineResult read = timeline.ReadTimelineFrame(at, frame_.data());
-            if (!read) {
-                const std::string* path = timeline.GetClipPathAt(at);
-                unreadable = path ? *path : std::string();
-            }
+            if (!read)
+                unreadable = timeline.GetClipPathAt(at);
             return read;
         },
         [&](LONG at) {
@@ -199,8 +197,8 @@ void CCopyThread::CopyTimelineRange()
             const DWORD offset = timeline.GetClipFrameEntryAt(at);
             if (CNoBufferingFile* file = timeline.GetSourceFileAt(at))
                 return WriteFrameReference(file->GetFileName(), offset, 0);
-            const std::string* path = timeline.GetClipPathAt(at);
-            return path ? WriteFrameReference(*path, offset, sourceFrame) : WriteDataFrame();
+            const std::string path = timeline.GetClipPathAt(at);
+            return path.empty() ? WriteDataFrame() : WriteFrameReference(path, offset, sourceFrame);
         },
         unreadable);
     timeline.PropagateModeToClips(kJobNone, 0);

@@ -239,6 +239,9 @@ public:
     BOOL AddCaptureRange(DWORD start, DWORD end);
 
 protected:
+    // Sound a fill or read cannot get is heard as silence (the buffer keeps
+    // zeros for it) and the frame still goes out: its cause goes no further.
+    static void HeardAsSilence(const EngineResult&) {}
     // The run rate of this object's own reads alone: outputRate for job
     // types 2 and 4 (returned), else none (kNoAudioRun).
     LONG SelectAudioRun(LONG jobType, LONG outputRate);

@@ -71,16 +71,15 @@ void CMltAvi::SyncMainReader(LONG entry, LONG frame, DWORD source, LONG& last, B
         if (previous >= 0 && mainTrack[previous].clip == clip && before + 1 == source)
             return;
     }
-    clip->FillAudioBuffer(static_cast<LONG>(source));
+    HeardAsSilence(clip->FillAudioBuffer(static_cast<LONG>(source)));
 }
 
 LONG CMltAvi::ReadMainStream(LONG entry, DWORD source, std::int16_t* out, LONG count)
 {
     CAVIThread* clip = mainTrack[entry].clip;
     clip->SelectAudioReadSlot(GetEntryTransitionSide(entry));
-    // The mix carries on: what could not be read is heard as silence.
     LONG read = 0;
-    clip->ReadFrameAudio(static_cast<LONG>(source), ClampCount(count), out, read);
+    HeardAsSilence(clip->ReadFrameAudio(static_cast<LONG>(source), ClampCount(count), out, read));
     ZeroTail(out, read);
     return read;
 }
@@ -171,12 +170,12 @@ CMltAvi::MixSource CMltAvi::ReadInsertAudio(LONG entry, DWORD source, WORD level
     m.rate = clip->GetAudioRate();
     if (entry != lastInsertAudioEntry) {
         lastInsertAudioEntry = entry;
-        clip->FillAudioBufferB(static_cast<LONG>(source));
+        HeardAsSilence(clip->FillAudioBufferB(static_cast<LONG>(source)));
     }
     if (clip->hasAudio) {
         m.present = TRUE;
         LONG read = 0;
-        clip->ReadFrameAudioB(static_cast<LONG>(source), ClampCount(m.count), mixBuffers->second, read);
+        HeardAsSilence(clip->ReadFrameAudioB(static_cast<LONG>(source), ClampCount(m.count), mixBuffers->second, read));
         ZeroTail(mixBuffers->second, read);
     }
     return m;

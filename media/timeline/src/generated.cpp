@@ -278,10 +278,10 @@ void CMltAvi::SetClipsExportMode(LONG mode, LONG outputRate)
         clip->SelectAudioRate(mode, outputRate);
         // Every read position starts again at the new rate.
         clip->SelectAudioReadSlot(1);
-        clip->FillAudioBuffer(0);
+        HeardAsSilence(clip->FillAudioBuffer(0));
         clip->SelectAudioReadSlot(0);
-        clip->FillAudioBuffer(0);
-        clip->FillAudioBufferB(0);
+        HeardAsSilence(clip->FillAudioBuffer(0));
+        HeardAsSilence(clip->FillAudioBufferB(0));
     }
     for (const auto& sound : soundPool) {
         sound->SelectAudioRate(mode, outputRate);

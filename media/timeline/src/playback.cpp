@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -244,7 +245,7 @@ void CMltAvi::PauseOnBoardFrame()
 
 // One play of the sequence on the board, beside the timeline frames the
 // playback part follows: the PC sound's state, the board's last position,
-// the pause and the wait at the end.
+// the pause, the wait at the end and the first frame it could not read.
 struct CMltAvi::SequencePlay {
     LONG rate = 0;
     BOOL pal = FALSE;
@@ -253,6 +254,8 @@ struct CMltAvi::SequencePlay {
     BOOL wasPaused = FALSE;
     LONG movesSinceRestart = 0;
     std::optional<std::chrono::steady_clock::time_point> endWait;
+    LONG unreadFrame = -1;
+    EngineResult unread;
 };
 
 void CMltAvi::PlaySequence()
@@ -281,9 +284,18 @@ void CMltAvi::PlaySequence()
     } else if (recordToTape) {
         StopOutput(FALSE, 0);
     }
-    if (OpenPlayOutput(static_cast<DWORD>(end - currentFrame + 1), TRUE) != PlayOpen::Opened ||
-        !PrerollSequence(play, start, end))
+    if (OpenPlayOutput(static_cast<DWORD>(end - currentFrame + 1), TRUE) != PlayOpen::Opened)
         return;
+    if (PrerollSequence(play, start, end))
+        RunSequencePlay(play);
+    // A frame the play could not read ended it: once it is over, the user
+    // hears which clip and why.
+    if (!play.unread)
+        ReportFrameReadFailure(owner, play.unreadFrame, play.unread);
+}
+
+void CMltAvi::RunSequencePlay(SequencePlay& play)
+{
     while (GetState() == kStatePlaying && SequencePlayTurn(play))
         PumpOneMessage();
 
@@ -298,8 +310,14 @@ void CMltAvi::PlaySequence()
 
 BOOL CMltAvi::FeedSequenceFrame(SequencePlay& play, BYTE* slot)
 {
-    if (!ReadTimelineFrame(playback.FrameToFeed(ringFramesDone), slot))
+    const LONG frame = playback.FrameToFeed(ringFramesDone);
+    if (EngineResult read = ReadTimelineFrame(frame, slot); !read) {
+        if (play.unread) {
+            play.unreadFrame = frame;
+            play.unread = std::move(read);
+        }
         return FALSE;
+    }
     ringFramesDone = ringFramesDone + 1;
     QueueUpTo(ringFramesDone);
     if (play.pcAudio)

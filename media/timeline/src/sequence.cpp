@@ -2,6 +2,8 @@
 // tracks after a Main AV edit follow it.
 #include "media/mltavi.h"
 
+#include "media/enginemessages.h"
+
 #include <algorithm>
 
 LONG CMltAvi::GetSequenceEnd() const { return std::max(static_cast<LONG>(totalFrames), rows.LastFrame()); }
@@ -15,10 +17,16 @@ CAVIThread* CMltAvi::ClipAt(LONG frame, DWORD* sourceFrame)
     return main >= 0 ? mainTrack[main].clip : nullptr;
 }
 
-const std::string* CMltAvi::GetClipPathAt(LONG frame)
+std::string CMltAvi::GetClipPathAt(LONG frame)
 {
     const CAVIThread* clip = ClipAt(frame, nullptr);
-    return clip ? &clip->clipPath : nullptr;
+    return clip ? clip->clipPath : std::string();
+}
+
+void CMltAvi::ReportFrameReadFailure(HWND owner, LONG frame, const EngineResult& cause)
+{
+    const std::string clip = GetClipPathAt(frame);
+    ReportReadFailure(owner, clip.empty() ? cause.path : clip, cause);
 }
 
 CNoBufferingFile* CMltAvi::GetSourceFileAt(LONG frame)

@@ -143,10 +143,9 @@ TEST_F(TimelineTest, LookupsAtAFrame)
     EXPECT_EQ(std::make_pair(out, Name(path)), std::make_pair(10u, std::string("W")));
 
     // Insert AV covers Main AV; the copier's frame-index word is the clip's.
-    ASSERT_NE(t.GetClipPathAt(13), nullptr);
-    EXPECT_EQ(*t.GetClipPathAt(13), clipB);
-    EXPECT_EQ(*t.GetClipPathAt(5), clipA);
-    EXPECT_EQ(t.GetClipPathAt(40), nullptr);
+    EXPECT_EQ(t.GetClipPathAt(13), clipB);
+    EXPECT_EQ(t.GetClipPathAt(5), clipA);
+    EXPECT_EQ(t.GetClipPathAt(40), "");
     EXPECT_EQ(t.GetClipFrameEntryAt(13), t.GetInsertEntryClip(0, nullptr, nullptr)->frameOffsets[1]);
     EXPECT_EQ(t.GetSourceFileAt(13), nullptr);
 

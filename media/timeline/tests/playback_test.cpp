@@ -1,8 +1,9 @@
 // The timeline's play job and single-frame output against a stand-in
 // playback ring: the board shows the sequence in order (the A side of a
 // transition, Insert AV over Main AV) and holds the last frame; a repeat
-// wraps; another program's output is left alone; and a wait for ring room
-// that runs out never overwrites a frame still queued.
+// wraps; a frame that cannot be read ends the play, told with its clip;
+// another program's output is left alone; and a wait for ring room that
+// runs out never overwrites a frame still queued.
 #include "fakeoutput.h"
 #include "timelinetest.h"
 
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <numeric>
+#include <unistd.h>
 
 // SDL keeps per-thread error state for threads it did not create and never
 // frees it; a play job opens the PC sound on its own thread.
@@ -111,6 +114,24 @@ TEST_F(PlaybackTest, ARepeatWrapsToThePlayStartUntilStopped)
     EXPECT_EQ(PlayedTape(t.GetCurrentFrame()), fake.OnBoard());
     EXPECT_EQ(ended[0].second, t.GetCurrentFrame());
     EXPECT_EQ(fake.state, kDriverPlaybackPaused);
+    t.StopOutput(FALSE, 0);
+}
+
+TEST_F(PlaybackTest, AFrameItCannotReadEndsThePlayAndSaysWhichClipAndWhy)
+{
+    CMltAvi& t = *timeline;
+    // B loses its frames behind the open clip's back; the transition shows
+    // A's, so B's first own frame (20) is the first that cannot be read.
+    ASSERT_EQ(truncate(clipB.c_str(), 4096), 0);
+    ASSERT_TRUE(t.StartJob(kJobPlay, "", 0, owner));
+    ASSERT_TRUE(WaitForEnd(kPlayEndedCommand));
+    std::vector<LONG> upToB(20);
+    std::iota(upToB.begin(), upToB.end(), 0);
+    EXPECT_EQ(fake.Written(), upToB);
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, std::string(kTextUnusableAvi) + "\n\n" + clipB);
+    EXPECT_EQ(reports[0].cause.code, DWORD{ERROR_HANDLE_EOF});
     t.StopOutput(FALSE, 0);
 }
 

@@ -75,8 +75,6 @@ private:
     // dv decoded into picture in format; a failure is kept.
     bool Decode(DWORD frame, const BYTE* dv, const BITMAPINFOHEADER& format, BYTE* picture);
     void KeepFailure(DWORD frame, EngineResult cause);
-    // The clip the timeline has at the frame; empty for none.
-    std::string ClipAt(DWORD frame);
 
     CMltAvi& engine_;
     bool pal_;

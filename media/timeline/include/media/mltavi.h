@@ -259,8 +259,12 @@ public:
 
     // The last frame any track uses.
     LONG GetSequenceEnd() const;
-    // The clip covering the frame: Insert AV first, else Main AV; null.
-    const std::string* GetClipPathAt(LONG frame);
+    // The path of the clip covering the frame: Insert AV first, else Main
+    // AV; empty where no clip covers it.
+    std::string GetClipPathAt(LONG frame);
+    // Tells owner that frame could not be read, as a clip's unusable frame:
+    // the clip under it (else the file the read names) and the read's cause.
+    void ReportFrameReadFailure(HWND owner, LONG frame, const EngineResult& cause);
     // For copying reference AVIs without reading frames: the data file that
     // holds the frame (null when it lies in the AVI itself), and the
     // clip's frame-index word for it.
@@ -1062,11 +1066,12 @@ private:
     // over to the board; the preroll of start .. end and the start (FALSE:
     // the play ends before it began); one turn of the loop (FALSE: it
     // ends), following the board's position, feeding what the ring has room
-    // for (FALSE: a frame could not be read) and what follows the feed (a
-    // repeat's next pass, the end of the range); the PC sound made to follow
-    // the board.
+    // for (FALSE: a frame could not be read, kept in the play) and what
+    // follows the feed (a repeat's next pass, the end of the range); the PC
+    // sound made to follow the board.
     void PlaySequence();
     struct SequencePlay;
+    void RunSequencePlay(SequencePlay& play);
     BOOL FeedSequenceFrame(SequencePlay& play, BYTE* slot);
     BOOL PrerollSequence(SequencePlay& play, LONG start, LONG end);
     BOOL SequencePlayTurn(SequencePlay& play);
