@@ -117,38 +117,44 @@ void CAVIThread::ResetForStill()
     still = TRUE;
 }
 
-BOOL CAVIThread::OpenStillFromMemory(const std::string& path, const BYTE* frame, DWORD bytes)
+EngineResult CAVIThread::OpenStillFromMemory(const std::string& path, const BYTE* frame, DWORD bytes)
 {
     ResetForStill();
 
     std::string name;
-    if (!MakeTempFileName(name, 1))
-        return FALSE;
+    if (EngineResult made = MakeTempFileName(name, 1); !made)
+        return made;
     clipPath = path;
     stillFile = name;
     std::FILE* out = std::fopen(name.c_str(), "wb");
-    if (!out)
-        return FALSE;
+    if (!out) {
+        SetLastErrorFromErrno();
+        return LastErrorResult(name);
+    }
     const bool written = std::fwrite(frame, 1, bytes, out) == bytes;
-    if (std::fclose(out) != 0 || !written || !clipFile.Open(name, CNoBufferingFile::modeRead))
-        return FALSE;
+    if (std::fclose(out) != 0 || !written) {
+        SetLastErrorFromErrno();
+        return LastErrorResult(name);
+    }
+    if (EngineResult opened = clipFile.Open(name, CNoBufferingFile::modeRead); !opened)
+        return opened;
     wide = IsFrameWide(frame) ? 1 : 0;
-    return TRUE;
+    return {};
 }
 
-BOOL CAVIThread::OpenStillFile(const std::string& path, const std::string& file)
+EngineResult CAVIThread::OpenStillFile(const std::string& path, const std::string& file)
 {
     ResetForStill();
     clipPath = path;
     stillFile = file;
-    if (!clipFile.Open(file, CNoBufferingFile::modeRead))
-        return FALSE;
+    if (EngineResult opened = clipFile.Open(file, CNoBufferingFile::modeRead); !opened)
+        return opened;
     BYTE pack[5] = {};
     wide = clipFile.Seek(VauxControlOffset(0), 0) != CNoBufferingFile::kSeekFailed && clipFile.Read(pack, 5) == 5 &&
                    IsWideControlPack(pack)
                ? 1
                : 0;
-    return TRUE;
+    return {};
 }
 
 EngineResult CAVIThread::ReadStillFrame(BYTE* buffer)

@@ -115,7 +115,7 @@ LONG AddClip(CMltAvi& timeline, LONG type, const std::string& path, DWORD in, DW
         return added;
     }
     case kUpbAudio: {
-        const BOOL added = timeline.LoadExAudioEntry(0, path, in, out, b.audioPosition);
+        const BOOL added = timeline.LoadExAudioEntry(0, path, in, out, b.audioPosition).Ok();
         b.audioPosition += out - in + 1;
         return added;
     }

@@ -39,25 +39,26 @@ BOOL TimelineWindow::AppendMainClipByKind(const std::string& path, DWORD in, DWO
     std::vector<BYTE> frame;
     bool reuse = false;
     if (m_sequence.FindOpenClipByPath(path) == nullptr && generated && std::filesystem::exists(*generated))
-        return m_sequence.LoadGeneratedMainEntry(path, nullptr, 0, d, *generated);
+        return m_sequence.LoadGeneratedMainEntry(path, nullptr, 0, d, *generated).Ok();
     if (!GeneratedFrame(path, frame, reuse))
         return FALSE;
-    return m_sequence.LoadGeneratedMainEntry(path, reuse ? nullptr : frame.data(), geometry_.FrameSize(), d, "");
+    return m_sequence.LoadGeneratedMainEntry(path, reuse ? nullptr : frame.data(), geometry_.FrameSize(), d, "").Ok();
 }
 
 BOOL TimelineWindow::InsertMainClipByKind(LONG index, const std::string& path, DWORD in, DWORD out)
 {
     const ClipKind kind = ClipKindOfPath(path);
     if (kind == kClipKindAvi)
-        return m_sequence.InsertMainEntry(index, path, in, out);
+        return m_sequence.InsertMainEntry(index, path, in, out).Ok();
     if (kind != kClipKindStill && kind != kClipKindColor)
         return FALSE;
     std::vector<BYTE> frame;
     bool reuse = false;
     if (!GeneratedFrame(path, frame, reuse))
         return FALSE;
-    return m_sequence.InsertGeneratedMainEntry(index, path, reuse ? nullptr : frame.data(), geometry_.FrameSize(),
-                                               out - in + 1);
+    return m_sequence
+        .InsertGeneratedMainEntry(index, path, reuse ? nullptr : frame.data(), geometry_.FrameSize(), out - in + 1)
+        .Ok();
 }
 
 BOOL TimelineWindow::AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
@@ -65,33 +66,36 @@ BOOL TimelineWindow::AppendInsertClipByKind(const std::string& path, DWORD in, D
 {
     const ClipKind kind = ClipKindOfPath(path);
     if (kind == kClipKindAvi)
-        return m_sequence.LoadInsertEntry(path, in, out, start);
+        return m_sequence.LoadInsertEntry(path, in, out, start).Ok();
     if (kind != kClipKindStill && kind != kClipKindColor)
         return FALSE;
     const DWORD d = out - in + 1;
     std::vector<BYTE> frame;
     bool reuse = false;
     if (m_sequence.FindOpenClipByPath(path) == nullptr && generated && std::filesystem::exists(*generated))
-        return m_sequence.LoadGeneratedInsertEntry(path, nullptr, 0, d, start, *generated);
+        return m_sequence.LoadGeneratedInsertEntry(path, nullptr, 0, d, start, *generated).Ok();
     if (!GeneratedFrame(path, frame, reuse))
         return FALSE;
-    return m_sequence.LoadGeneratedInsertEntry(path, reuse ? nullptr : frame.data(), geometry_.FrameSize(), d, start,
-                                               "");
+    return m_sequence
+        .LoadGeneratedInsertEntry(path, reuse ? nullptr : frame.data(), geometry_.FrameSize(), d, start, "")
+        .Ok();
 }
 
 BOOL TimelineWindow::InsertInsertClipByKind(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start)
 {
     const ClipKind kind = ClipKindOfPath(path);
     if (kind == kClipKindAvi)
-        return m_sequence.InsertInsertEntry(index, path, in, out, start);
+        return m_sequence.InsertInsertEntry(index, path, in, out, start).Ok();
     if (kind != kClipKindStill && kind != kClipKindColor)
         return FALSE;
     std::vector<BYTE> frame;
     bool reuse = false;
     if (!GeneratedFrame(path, frame, reuse))
         return FALSE;
-    return m_sequence.InsertGeneratedInsertEntry(index, path, reuse ? nullptr : frame.data(), geometry_.FrameSize(),
-                                                 out - in + 1, start);
+    return m_sequence
+        .InsertGeneratedInsertEntry(index, path, reuse ? nullptr : frame.data(), geometry_.FrameSize(), out - in + 1,
+                                    start)
+        .Ok();
 }
 
 void TimelineWindow::LinksInserted(DWORD clipType, LONG index)
@@ -172,8 +176,8 @@ bool TimelineWindow::DropOnExAudioRow(int row, const std::string& path, DWORD in
     const FreeRowPlacement p =
         PlaceOnFreeRow(RowSpans(row == 0 ? kTrackExAudio1 : kTrackExAudio2), static_cast<DWORD>(f), in, out);
     host_->TakeUndoSnapshot();
-    const BOOL placed = p.append ? m_sequence.LoadExAudioEntry(row, path, in, p.out, p.start)
-                                 : m_sequence.InsertExAudioEntry(row, p.index, path, in, p.out, p.start);
+    const EngineResult placed = p.append ? m_sequence.LoadExAudioEntry(row, path, in, p.out, p.start)
+                                         : m_sequence.InsertExAudioEntry(row, p.index, path, in, p.out, p.start);
     if (!placed) {
         host_->DropUndoSnapshot();
         return false;

@@ -33,7 +33,7 @@ bool TimelineWindow::OpenInSibling(DWORD clipType, LONG index, const std::string
             return true;
         const DWORD duration = out - in + 1;
         const DWORD frameSize = geometry_.FrameSize();
-        BOOL replaced = FALSE;
+        EngineResult replaced;
         if (CAVIThread* open = m_sequence.FindOpenClipByPath(edited)) {
             host_->TakeUndoSnapshot();
             replaced = main ? m_sequence.ReplaceMainEntryClip(index, open, duration)

@@ -82,8 +82,10 @@ public:
     // (a project load words it its own way); any other failure is reported
     // and its cause returned.
     virtual EngineResult Open(const std::string& path, BOOL measure);
-    BOOL OpenStillFromMemory(const std::string& path, const BYTE* frame, DWORD bytes);
-    BOOL OpenStillFile(const std::string& path, const std::string& file);
+    // A one-frame still named path, its frame written to a new temporary
+    // file or read from a kept one; else why not.
+    EngineResult OpenStillFromMemory(const std::string& path, const BYTE* frame, DWORD bytes);
+    EngineResult OpenStillFile(const std::string& path, const std::string& file);
     static BOOL IsTmpFileName(const std::string& name);
     // Frame n with its audio adapted to the job (see the source); else why
     // not, as ReadRawFrame says it.

@@ -7,14 +7,18 @@
 
 #include <utility>
 
+using timeline::CaptureRunning;
 using timeline::GuardMemory;
 using timeline::MediaFileExists;
+using timeline::RefusedPlace;
 
 EngineResult CMltAvi::PlaceEntry(const TrackKind& kind, const EntryRequest& request)
 {
     const BOOL edit = request.arrival == Arrival::Edit;
-    if (edit && (request.index < 0 || static_cast<DWORD>(request.index) > kind.count || !WaitJobIdle()))
-        return EngineResult{ERROR_INVALID_PARAMETER, request.path, {}};
+    if (edit && (request.index < 0 || static_cast<DWORD>(request.index) > kind.count))
+        return RefusedPlace(request.path);
+    if (edit && !WaitJobIdle())
+        return CaptureRunning(request.path);
     if (!request.generated && !MediaFileExists(request.path)) {
         if (!edit)
             return ReportMissingMedia(request.path);
@@ -27,23 +31,11 @@ EngineResult CMltAvi::PlaceEntry(const TrackKind& kind, const EntryRequest& requ
         in = kGeneratedInFrame;
         out = kGeneratedInFrame + GeneratedDuration(request.duration) - 1;
     }
-    EngineResult cause;
-    const BOOL added = GuardMemory(owner, [&] {
-        CAVIThread* clip = AcquireEntryClip(kind, request, &cause);
-        if (!clip) {
-            if (cause)
-                cause = LastErrorResult(request.path);
-            return FALSE;
-        }
-        if (!kind.add(edit ? request.index : static_cast<LONG>(kind.count), clip, in, out)) {
-            cause = EngineResult{ERROR_INVALID_PARAMETER, request.path, {}};
-            return FALSE;
-        }
-        return TRUE;
+    return GuardMemory(owner, request.path, [&] {
+        EngineResult cause;
+        CAVIThread* clip = AcquireEntryClip(kind, request, cause);
+        return clip ? kind.add(edit ? request.index : static_cast<LONG>(kind.count), clip, in, out) : cause;
     });
-    if (!added && cause)
-        cause = EngineResult{ERROR_NOT_ENOUGH_MEMORY, request.path, {}};
-    return cause;
 }
 
 CMltAvi::EntryRequest CMltAvi::StillRequest(Arrival arrival, LONG index, const std::string& path, const BYTE* frame,
@@ -59,24 +51,23 @@ CMltAvi::EntryRequest CMltAvi::StillRequest(Arrival arrival, LONG index, const s
             .stillFile = std::move(stillFile)};
 }
 
-CAVIThread* CMltAvi::AcquireEntryClip(const TrackKind& kind, const EntryRequest& request, EngineResult* cause)
+CAVIThread* CMltAvi::AcquireEntryClip(const TrackKind& kind, const EntryRequest& request, EngineResult& cause)
 {
     if (kind.wave)
-        return AcquireSound(request.path, request.arrival == Arrival::Load);
+        return AcquireSound(request.path, request.arrival == Arrival::Load, cause);
     if (request.generated)
-        return AcquireGeneratedClip(request.path, request.frame, request.frameSize, request.stillFile);
+        return AcquireGeneratedClip(request.path, request.frame, request.frameSize, request.stillFile, cause);
     return AcquireClip(request.path, cause);
 }
 
 CMltAvi::TrackKind CMltAvi::MainKind(Arrival arrival, BOOL keepFrameAudio)
 {
     return {GetMainCount(), FALSE, [this, arrival, keepFrameAudio](LONG index, CAVIThread* clip, DWORD in, DWORD out) {
-                if (!AddMainEntry(index, clip, in, out, arrival == Arrival::Edit))
-                    return FALSE;
+                const EngineResult added = AddMainEntry(index, clip, in, out, arrival == Arrival::Edit);
                 // The timeline then hears the audio inside the DV frames.
-                if (keepFrameAudio)
+                if (added && keepFrameAudio)
                     clip->hasAudio = FALSE;
-                return TRUE;
+                return added;
             }};
 }
 

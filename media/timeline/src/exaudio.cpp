@@ -2,25 +2,34 @@
 // shared in the sound pool; the timeline stops a running job before an edit.
 #include "media/mltavi.h"
 
-BOOL CMltAvi::AddExAudioEntry(LONG row, LONG index, CSNDThread* sound, DWORD in, DWORD out, DWORD start)
+#include "trackentry.h"
+
+using timeline::RefusedPlace;
+
+EngineResult CMltAvi::AddExAudioEntry(LONG row, LONG index, CSNDThread* sound, DWORD in, DWORD out, DWORD start)
 {
     if (!rows.ExAudio(row)->Add(index, sound, in, out, start, nullptr)) {
+        const EngineResult refused = RefusedPlace(sound->clipPath);
         ReleaseSoundIfUnused(sound);
-        return FALSE;
+        return refused;
     }
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::LoadExAudioEntry(LONG row, const std::string& path, DWORD in, DWORD out, DWORD start)
+EngineResult CMltAvi::LoadExAudioEntry(LONG row, const std::string& path, DWORD in, DWORD out, DWORD start)
 {
-    return rows.ExAudio(row) && PlaceEntry(ExAudioKind(row, start), {.path = path, .in = in, .out = out}).Ok();
+    if (!rows.ExAudio(row))
+        return RefusedPlace(path);
+    return PlaceEntry(ExAudioKind(row, start), {.path = path, .in = in, .out = out});
 }
 
-BOOL CMltAvi::InsertExAudioEntry(LONG row, LONG index, const std::string& path, DWORD in, DWORD out, DWORD start)
+EngineResult CMltAvi::InsertExAudioEntry(LONG row, LONG index, const std::string& path, DWORD in, DWORD out,
+                                         DWORD start)
 {
-    return rows.ExAudio(row) && PlaceEntry(ExAudioKind(row, start),
-                                           {.arrival = Arrival::Edit, .index = index, .path = path, .in = in, .out = out})
-                                    .Ok();
+    if (!rows.ExAudio(row))
+        return RefusedPlace(path);
+    return PlaceEntry(ExAudioKind(row, start),
+                      {.arrival = Arrival::Edit, .index = index, .path = path, .in = in, .out = out});
 }
 
 BOOL CMltAvi::RemoveExAudioEntry(LONG row, LONG index)

@@ -5,43 +5,45 @@
 
 #include "trackentry.h"
 
+using timeline::CaptureRunning;
 using timeline::GuardMemory;
+using timeline::RefusedPlace;
 
 // ---- Adding ----
 
-BOOL CMltAvi::AddInsertEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, DWORD start)
+EngineResult CMltAvi::AddInsertEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, DWORD start)
 {
     FrameSpans touched;
     if (!rows.Insert().Add(index, clip, in, out, start, &touched)) {
+        const EngineResult refused = RefusedPlace(clip->clipPath);
         ReleaseClipIfUnused(clip);
-        return FALSE;
+        return refused;
     }
     FollowInsertEdits(touched);
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::LoadInsertEntry(const std::string& path, DWORD in, DWORD out, DWORD start)
+EngineResult CMltAvi::LoadInsertEntry(const std::string& path, DWORD in, DWORD out, DWORD start)
 {
-    return PlaceEntry(InsertKind(start), {.path = path, .in = in, .out = out}).Ok();
+    return PlaceEntry(InsertKind(start), {.path = path, .in = in, .out = out});
 }
 
-BOOL CMltAvi::LoadGeneratedInsertEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
-                                       DWORD start, const std::string& stillFile)
+EngineResult CMltAvi::LoadGeneratedInsertEntry(const std::string& path, const BYTE* frame, DWORD frameSize,
+                                               DWORD duration, DWORD start, const std::string& stillFile)
 {
-    return PlaceEntry(InsertKind(start), StillRequest(Arrival::Load, 0, path, frame, frameSize, duration, stillFile))
-        .Ok();
+    return PlaceEntry(InsertKind(start), StillRequest(Arrival::Load, 0, path, frame, frameSize, duration, stillFile));
 }
 
-BOOL CMltAvi::InsertInsertEntry(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start)
+EngineResult CMltAvi::InsertInsertEntry(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start)
 {
-    return PlaceEntry(InsertKind(start), {.arrival = Arrival::Edit, .index = index, .path = path, .in = in, .out = out})
-        .Ok();
+    return PlaceEntry(InsertKind(start),
+                      {.arrival = Arrival::Edit, .index = index, .path = path, .in = in, .out = out});
 }
 
-BOOL CMltAvi::InsertGeneratedInsertEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
-                                         DWORD duration, DWORD start)
+EngineResult CMltAvi::InsertGeneratedInsertEntry(LONG index, const std::string& path, const BYTE* frame,
+                                                 DWORD frameSize, DWORD duration, DWORD start)
 {
-    return PlaceEntry(InsertKind(start), StillRequest(Arrival::Edit, index, path, frame, frameSize, duration, {})).Ok();
+    return PlaceEntry(InsertKind(start), StillRequest(Arrival::Edit, index, path, frame, frameSize, duration, {}));
 }
 
 // ---- Removing, moving, trimming, replacing ----
@@ -79,13 +81,15 @@ BOOL CMltAvi::SetInsertEntryTrim(LONG index, DWORD in, DWORD out, LONG start, BO
     return TRUE;
 }
 
-BOOL CMltAvi::ReplaceInsertEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
-                                     DWORD duration)
+EngineResult CMltAvi::ReplaceInsertEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
+                                             DWORD duration)
 {
     CFreeRow<CAVIThread>& insert = rows.Insert();
     if (!insert.Valid(index))
-        return FALSE;
-    const BOOL made = GuardMemory(owner, [&] {
+        return RefusedPlace(path);
+    if (!WaitJobIdle())
+        return CaptureRunning(path);
+    const EngineResult made = GuardMemory(owner, path, [&] {
         if (ClipUseCount(insert[index].clip) > 1) {
             auto clip = std::make_unique<CAVIThread>();
             clip->owner = owner;
@@ -94,17 +98,28 @@ BOOL CMltAvi::ReplaceInsertEntryClip(LONG index, const std::string& path, const 
         }
         return insert[index].clip->OpenStillFromMemory(path, frame, frameSize);
     });
-    return made && SetInsertEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, -1, TRUE);
+    if (!made)
+        return made;
+    if (!SetInsertEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, -1, TRUE))
+        return RefusedPlace(path);
+    return {};
 }
 
-BOOL CMltAvi::ReplaceInsertEntryClip(LONG index, CAVIThread* clip, DWORD duration)
+EngineResult CMltAvi::ReplaceInsertEntryClip(LONG index, CAVIThread* clip, DWORD duration)
 {
-    if (!rows.Insert().Valid(index) || !AdoptClip(clip))
-        return FALSE;
+    const std::string path = clip ? clip->clipPath : std::string();
+    if (!rows.Insert().Valid(index))
+        return RefusedPlace(path);
+    if (!WaitJobIdle())
+        return CaptureRunning(path);
+    if (!AdoptClip(clip))
+        return RefusedPlace(path);
     CAVIThread* old = rows.Insert().ReplaceClip(index, clip);
     if (old != clip)
         ReleaseClipIfUnused(old);
-    return SetInsertEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, -1, TRUE);
+    if (!SetInsertEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, -1, TRUE))
+        return RefusedPlace(path);
+    return {};
 }
 
 void CMltAvi::FollowInsertEdits(const FrameSpans& touched)

@@ -8,16 +8,19 @@
 #include <algorithm>
 #include <strings.h>
 
+using timeline::CaptureRunning;
 using timeline::ClampEntryRange;
 using timeline::GuardMemory;
+using timeline::RefusedPlace;
 
 // ---- Adding ----
 
-BOOL CMltAvi::AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BOOL insert)
+EngineResult CMltAvi::AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BOOL insert)
 {
     if (!ClampEntryRange(*clip, in, out)) {
+        const EngineResult refused = RefusedPlace(clip->clipPath);
         ReleaseClipIfUnused(clip);
-        return FALSE;
+        return refused;
     }
     auto level = std::make_unique<CAviAudioLevel>();
     const DWORD duration = out - in + 1;
@@ -33,13 +36,13 @@ BOOL CMltAvi::AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BO
     totalFrames += duration;
     if (!insert) {
         InvalidateTitlesInRange(start, start + static_cast<LONG>(duration) - 1, -1, -1, -1, -1);
-        return TRUE;
+        return {};
     }
     ShiftTransitionEntries(index, 1);
     // The transition that ended at the old entry now ends at the new one.
     if (ending >= 0 && GetTransitionLength(ending) > duration)
         SetTransitionLength(ending, duration);
-    return TRUE;
+    return {};
 }
 
 EngineResult CMltAvi::LoadMainEntry(const std::string& path, DWORD in, DWORD out, BOOL keepFrameAudio)
@@ -47,47 +50,45 @@ EngineResult CMltAvi::LoadMainEntry(const std::string& path, DWORD in, DWORD out
     return PlaceEntry(MainKind(Arrival::Load, keepFrameAudio), {.path = path, .in = in, .out = out});
 }
 
-BOOL CMltAvi::LoadGeneratedMainEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
-                                     const std::string& stillFile)
+EngineResult CMltAvi::LoadGeneratedMainEntry(const std::string& path, const BYTE* frame, DWORD frameSize,
+                                             DWORD duration, const std::string& stillFile)
 {
     return PlaceEntry(MainKind(Arrival::Load, FALSE),
-                      StillRequest(Arrival::Load, 0, path, frame, frameSize, duration, stillFile))
-        .Ok();
+                      StillRequest(Arrival::Load, 0, path, frame, frameSize, duration, stillFile));
 }
 
-BOOL CMltAvi::AppendAviFile(const std::string& path, DWORD in, DWORD out)
+EngineResult CMltAvi::AppendAviFile(const std::string& path, DWORD in, DWORD out)
 {
     if (!path.empty() && (path.size() < 5 || strcasecmp(path.c_str() + path.size() - 3, "avi") != 0)) {
-        ReportFileFailure(owner, UnusableFile(path, kTextNotAvi));
-        return FALSE;
+        const EngineResult notAvi = UnusableFile(path, kTextNotAvi);
+        ReportFileFailure(owner, notAvi);
+        return notAvi;
     }
     const BOOL seamless = in == 0xFFFFFFFFu;
     if (!seamless && out < in)
-        return FALSE;
-    return GuardMemory(owner, [&] {
+        return RefusedPlace(path);
+    return GuardMemory(owner, path, [&] {
         auto clip = std::make_unique<CAVIThread>();
         clip->owner = owner;
         // A capture target need not exist yet: the clip only keeps the path.
         clip->Open(path, TRUE);
         clipPool.push_back(std::move(clip));
         captureList.push_back({in, seamless ? out : out - in + 1});
-        return TRUE;
+        return EngineResult{};
     });
 }
 
-BOOL CMltAvi::InsertMainEntry(LONG index, const std::string& path, DWORD in, DWORD out)
+EngineResult CMltAvi::InsertMainEntry(LONG index, const std::string& path, DWORD in, DWORD out)
 {
     return PlaceEntry(MainKind(Arrival::Edit, FALSE),
-                      {.arrival = Arrival::Edit, .index = index, .path = path, .in = in, .out = out})
-        .Ok();
+                      {.arrival = Arrival::Edit, .index = index, .path = path, .in = in, .out = out});
 }
 
-BOOL CMltAvi::InsertGeneratedMainEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
-                                       DWORD duration)
+EngineResult CMltAvi::InsertGeneratedMainEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
+                                               DWORD duration)
 {
     return PlaceEntry(MainKind(Arrival::Edit, FALSE),
-                      StillRequest(Arrival::Edit, index, path, frame, frameSize, duration, {}))
-        .Ok();
+                      StillRequest(Arrival::Edit, index, path, frame, frameSize, duration, {}));
 }
 
 // ---- Removing and moving ----
@@ -195,12 +196,14 @@ BOOL CMltAvi::SetMainEntryTrim(LONG index, DWORD in, DWORD out, LONG mode)
     return TRUE;
 }
 
-BOOL CMltAvi::ReplaceMainEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
-                                   DWORD duration)
+EngineResult CMltAvi::ReplaceMainEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
+                                           DWORD duration)
 {
     if (index < 0 || static_cast<DWORD>(index) >= GetMainCount())
-        return FALSE;
-    const BOOL made = GuardMemory(owner, [&] {
+        return RefusedPlace(path);
+    if (!WaitJobIdle())
+        return CaptureRunning(path);
+    const EngineResult made = GuardMemory(owner, path, [&] {
         if (ClipUseCount(mainTrack[index].clip) > 1) {
             auto clip = std::make_unique<CAVIThread>();
             clip->owner = owner;
@@ -209,18 +212,29 @@ BOOL CMltAvi::ReplaceMainEntryClip(LONG index, const std::string& path, const BY
         }
         return mainTrack[index].clip->OpenStillFromMemory(path, frame, frameSize);
     });
-    return made && SetMainEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, 2);
+    if (!made)
+        return made;
+    if (!SetMainEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, 2))
+        return RefusedPlace(path);
+    return {};
 }
 
-BOOL CMltAvi::ReplaceMainEntryClip(LONG index, CAVIThread* clip, DWORD duration)
+EngineResult CMltAvi::ReplaceMainEntryClip(LONG index, CAVIThread* clip, DWORD duration)
 {
-    if (index < 0 || static_cast<DWORD>(index) >= GetMainCount() || !AdoptClip(clip))
-        return FALSE;
+    const std::string path = clip ? clip->clipPath : std::string();
+    if (index < 0 || static_cast<DWORD>(index) >= GetMainCount())
+        return RefusedPlace(path);
+    if (!WaitJobIdle())
+        return CaptureRunning(path);
+    if (!AdoptClip(clip))
+        return RefusedPlace(path);
     CAVIThread* old = mainTrack[index].clip;
     mainTrack[index].clip = clip;
     if (old != clip)
         ReleaseClipIfUnused(old);
-    return SetMainEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, 2);
+    if (!SetMainEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, 2))
+        return RefusedPlace(path);
+    return {};
 }
 
 // ---- Queries ----

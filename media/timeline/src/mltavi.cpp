@@ -137,31 +137,29 @@ CAVIThread* CMltAvi::TakeOpenClip(const std::string& path)
     return nullptr;
 }
 
-CAVIThread* CMltAvi::AcquireClip(const std::string& path, EngineResult* cause)
+CAVIThread* CMltAvi::AcquireClip(const std::string& path, EngineResult& cause)
 {
     if (CAVIThread* clip = TakeOpenClip(path))
         return clip;
     auto clip = std::make_unique<CAVIThread>();
     clip->owner = owner;
-    const EngineResult opened = clip->Open(path, TRUE);
-    if (cause)
-        *cause = opened;
-    if (!opened)
+    cause = clip->Open(path, TRUE);
+    if (!cause)
         return nullptr;
     clipPool.push_back(std::move(clip));
     return clipPool.back().get();
 }
 
 CAVIThread* CMltAvi::AcquireGeneratedClip(const std::string& path, const BYTE* frame, DWORD frameSize,
-                                          const std::string& stillFile)
+                                          const std::string& stillFile, EngineResult& cause)
 {
     if (CAVIThread* clip = TakeOpenClip(path))
         return clip;
     auto clip = std::make_unique<CAVIThread>();
     clip->owner = owner;
-    const BOOL opened =
+    cause =
         stillFile.empty() ? clip->OpenStillFromMemory(path, frame, frameSize) : clip->OpenStillFile(path, stillFile);
-    if (!opened)
+    if (!cause)
         return nullptr;
     clipPool.push_back(std::move(clip));
     return clipPool.back().get();
@@ -182,7 +180,7 @@ BOOL CMltAvi::AdoptClip(CAVIThread* clip)
     return FALSE;
 }
 
-CSNDThread* CMltAvi::AcquireSound(const std::string& path, BOOL searchRecyclePool)
+CSNDThread* CMltAvi::AcquireSound(const std::string& path, BOOL searchRecyclePool, EngineResult& cause)
 {
     for (const auto& sound : soundPool)
         if (sound->clipPath == path)
@@ -195,7 +193,8 @@ CSNDThread* CMltAvi::AcquireSound(const std::string& path, BOOL searchRecyclePoo
             }
     auto sound = std::make_unique<CSNDThread>();
     sound->owner = owner;
-    if (!sound->OpenWave(path))
+    cause = sound->OpenWave(path);
+    if (!cause)
         return nullptr;
     soundPool.push_back(std::move(sound));
     return soundPool.back().get();

@@ -1,5 +1,6 @@
 // What the timeline's track operations share: the range checks of a new or
-// trimmed entry, the file test of an add, and the out-of-memory report.
+// trimmed entry, the file test of an add, the causes of a refused edit and
+// the out-of-memory report.
 #pragma once
 
 #include "media/audiolevel.h"
@@ -23,15 +24,21 @@ void DropPointsOutside(CAviAudioLevel& level, DWORD in, DWORD out);
 // Whether the file exists; the thread's last error says why not.
 BOOL MediaFileExists(const std::string& path);
 
-// Runs an add; running out of memory shows the engine's message and fails.
-template <class Add>
-BOOL GuardMemory(HWND owner, Add&& add)
+// An index, a row or a range a track refuses for the entry of path.
+inline EngineResult RefusedPlace(const std::string& path) { return {ERROR_INVALID_PARAMETER, path, {}}; }
+// An edit while a capture job runs, which cannot be stopped for it.
+inline EngineResult CaptureRunning(const std::string& path) { return {ERROR_BUSY, path, {}}; }
+
+// Runs an add that returns what it came to; running out of memory shows the
+// engine's message and is the cause, concerning path.
+template <class Add> EngineResult GuardMemory(HWND owner, const std::string& path, Add&& add)
 {
     try {
         return add();
     } catch (const std::bad_alloc&) {
-        ReportResult(owner, EngineResult{ERROR_NOT_ENOUGH_MEMORY, {}, "メモリが確保できません。"}, MB_OK);
-        return FALSE;
+        const EngineResult lack{ERROR_NOT_ENOUGH_MEMORY, path, "メモリが確保できません。"};
+        ReportResult(owner, lack, MB_OK);
+        return lack;
     }
 }
 

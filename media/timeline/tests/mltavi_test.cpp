@@ -25,15 +25,16 @@ TEST_F(TimelineTest, EditsGiveTheEntriesTotalsAndPlaces)
     const std::vector<BYTE> still(120000, 0);
     const EditCase cases[] = {
         {"nothing", 0, [](CMltAvi&) { return LONG{0}; }, 0, "A0-9 B5-29", 35, "12 30", "20"},
-        {"insert, ripple off", 0, [&](CMltAvi& t) { return LONG(t.InsertMainEntry(1, clipA, 2, 5)); }, 1,
+        {"insert, ripple off", 0, [&](CMltAvi& t) { return LONG(t.InsertMainEntry(1, clipA, 2, 5).Ok()); }, 1,
          "A0-9 A2-5 B5-29", 39, "12 30", "20"},
-        {"insert, ripple on", 1, [&](CMltAvi& t) { return LONG(t.InsertMainEntry(1, clipA, 2, 5)); }, 1,
+        {"insert, ripple on", 1, [&](CMltAvi& t) { return LONG(t.InsertMainEntry(1, clipA, 2, 5).Ok()); }, 1,
          "A0-9 A2-5 B5-29", 39, "16 34", "24"},
-        {"insert at the end, ripple on", 1, [&](CMltAvi& t) { return LONG(t.InsertMainEntry(2, clipB, 0, 2)); },
-         1, "A0-9 B5-29 B0-2", 38, "12 30", "20"},
+        {"insert at the end, ripple on", 1,
+         [&](CMltAvi& t) { return LONG(t.InsertMainEntry(2, clipB, 0, 2).Ok()); }, 1, "A0-9 B5-29 B0-2", 38,
+         "12 30", "20"},
         {"generated insert lasts a second", 0,
-         [&](CMltAvi& t) { return LONG(t.InsertGeneratedMainEntry(0, "title.tdf", still.data(), 120000, 0)); }, 1,
-         "G:30 A0-9 B5-29", 65, "12 30", "20"},
+         [&](CMltAvi& t) { return LONG(t.InsertGeneratedMainEntry(0, "title.tdf", still.data(), 120000, 0).Ok()); },
+         1, "G:30 A0-9 B5-29", 65, "12 30", "20"},
         {"remove, ripple on", 1, [](CMltAvi& t) { return LONG(t.RemoveMainEntry(0)); }, 1, "B5-29", 25, "2 20",
          "10"},
         {"remove, ripple off", 0, [](CMltAvi& t) { return LONG(t.RemoveMainEntry(0)); }, 1, "B5-29", 25, "12 30",
@@ -69,15 +70,15 @@ TEST_F(TimelineTest, EditsGiveTheEntriesTotalsAndPlaces)
          "A0-9 B5-29", 35, "12 30", "20"},
         {"Insert AV move to the end", 0, [](CMltAvi& t) { return t.MoveInsertEntry(0, -1, TRUE); }, 1,
          "A0-9 B5-29", 35, "30 12", "20"},
-        {"Insert AV insert", 0, [&](CMltAvi& t) { return LONG(t.InsertInsertEntry(1, clipA, 3, 6, 20)); }, 1,
-         "A0-9 B5-29", 35, "12 20 30", "20"},
+        {"Insert AV insert", 0, [&](CMltAvi& t) { return LONG(t.InsertInsertEntry(1, clipA, 3, 6, 20).Ok()); },
+         1, "A0-9 B5-29", 35, "12 20 30", "20"},
         {"Insert AV trim keeps the start", 0,
          [](CMltAvi& t) { return LONG(t.SetInsertEntryTrim(0, 1, 3, -1, TRUE)); }, 1, "A0-9 B5-29", 35, "12 30",
          "20"},
         {"Insert AV trim moves", 0, [](CMltAvi& t) { return LONG(t.SetInsertEntryTrim(1, 0, 0, 40, TRUE)); }, 1,
          "A0-9 B5-29", 35, "12 40", "20"},
-        {"Ex Audio insert", 0, [&](CMltAvi& t) { return LONG(t.InsertExAudioEntry(0, 0, wave, 0, 4, 2)); }, 1,
-         "A0-9 B5-29", 35, "12 30", "2 20"},
+        {"Ex Audio insert", 0, [&](CMltAvi& t) { return LONG(t.InsertExAudioEntry(0, 0, wave, 0, 4, 2).Ok()); },
+         1, "A0-9 B5-29", 35, "12 30", "2 20"},
         {"Ex Audio trim", 0, [](CMltAvi& t) { return LONG(t.SetExAudioEntryTrim(0, 0, 2, 5, 7)); }, 1,
          "A0-9 B5-29", 35, "12 30", "7"},
         {"Ex Audio move after itself", 0, [](CMltAvi& t) { return t.MoveExAudioEntry(0, 0, 1); }, 0, "A0-9 B5-29",
@@ -345,6 +346,89 @@ TEST_F(TimelineTest, AClipThatCannotBeLoadedGivesItsCauseToTheCallerAndTheReport
         EXPECT_EQ(reports[0].cause.path, c.path) << c.what;
         EXPECT_EQ(reports[0].message, c.message) << c.what;
         EXPECT_EQ(reports[0].type & MB_ICONMASK, MB_ICONINFORMATION) << c.what;
+    }
+}
+
+// An entry that cannot be placed says why to its caller: the open's cause
+// and the file for a clip that cannot be opened (reported once, as the open
+// reports it), ERROR_INVALID_PARAMETER and the entry's file for a place the
+// track refuses (said by nothing but the result). The timeline stays as it
+// was.
+TEST_F(TimelineTest, AnEntryThatCannotBePlacedSaysWhy)
+{
+    const std::string missing = Folders().Path("gone.avi");
+    const std::string goneWave = Folders().Path("gone.wav");
+    const std::string textAvi = Folders().Path("notes.avi");
+    const std::string textWave = Folders().Path("notes.wav");
+    const std::string textFile = Folders().Path("notes.txt");
+    const std::string goneStill = Folders().Path("gone.dvf");
+    for (const std::string& text : {textAvi, textWave, textFile})
+        kova::test::WriteFileBytes(text, "no clip here\n");
+    const std::vector<BYTE> still(120000, 0);
+    const struct Case {
+        const char* what;
+        std::function<EngineResult(CMltAvi&)> place;
+        DWORD code;
+        std::string path;
+        bool reported;
+    } cases[] = {
+        {"Insert AV load of a missing file", [&](CMltAvi& t) { return t.LoadInsertEntry(missing, 0, 9, 40); },
+         ERROR_FILE_NOT_FOUND, missing, true},
+        {"Main AV insert of a missing file", [&](CMltAvi& t) { return t.InsertMainEntry(1, missing, 0, 9); },
+         ERROR_FILE_NOT_FOUND, missing, true},
+        {"Ex Audio insert of a missing file",
+         [&](CMltAvi& t) { return t.InsertExAudioEntry(1, 0, goneWave, 0, 9, 0); }, ERROR_FILE_NOT_FOUND, goneWave,
+         true},
+        {"Main AV insert of text named .avi", [&](CMltAvi& t) { return t.InsertMainEntry(0, textAvi, 0, 9); },
+         ERROR_INVALID_DATA, textAvi, true},
+        {"Insert AV insert of a text file", [&](CMltAvi& t) { return t.InsertInsertEntry(0, textFile, 0, 9, 40); },
+         ERROR_INVALID_DATA, textFile, true},
+        {"Ex Audio load of text named .wav", [&](CMltAvi& t) { return t.LoadExAudioEntry(1, textWave, 0, 9, 0); },
+         ERROR_INVALID_DATA, textWave, true},
+        {"generated load from a kept still that is gone",
+         [&](CMltAvi& t) { return t.LoadGeneratedMainEntry("red.col", nullptr, 0, 10, goneStill); },
+         ERROR_FILE_NOT_FOUND, goneStill, false},
+        {"capture target that is not an AVI", [&](CMltAvi& t) { return t.AppendAviFile(textFile, 0, 9); },
+         ERROR_INVALID_DATA, textFile, true},
+        {"Main AV insert past the end", [&](CMltAvi& t) { return t.InsertMainEntry(3, clipA, 0, 9); },
+         ERROR_INVALID_PARAMETER, clipA, false},
+        {"generated Main AV insert before the start",
+         [&](CMltAvi& t) { return t.InsertGeneratedMainEntry(-1, "title.tdf", still.data(), 120000, 0); },
+         ERROR_INVALID_PARAMETER, "title.tdf", false},
+        {"Insert AV insert past the end", [&](CMltAvi& t) { return t.InsertInsertEntry(3, clipA, 0, 9, 40); },
+         ERROR_INVALID_PARAMETER, clipA, false},
+        {"Insert AV load with out before in", [&](CMltAvi& t) { return t.LoadInsertEntry(clipB, 9, 3, 40); },
+         ERROR_INVALID_PARAMETER, clipB, false},
+        {"Ex Audio load on a third row", [&](CMltAvi& t) { return t.LoadExAudioEntry(2, wave, 0, 9, 0); },
+         ERROR_INVALID_PARAMETER, wave, false},
+        {"Ex Audio insert past the end", [&](CMltAvi& t) { return t.InsertExAudioEntry(0, 2, wave, 0, 9, 40); },
+         ERROR_INVALID_PARAMETER, wave, false},
+        {"capture target with out before in", [&](CMltAvi& t) { return t.AppendAviFile(clipA, 9, 3); },
+         ERROR_INVALID_PARAMETER, clipA, false},
+        {"generated Main AV clip of an entry past the end",
+         [&](CMltAvi& t) { return t.ReplaceMainEntryClip(2, "blue.col", still.data(), 120000, 10); },
+         ERROR_INVALID_PARAMETER, "blue.col", false},
+        {"Insert AV clip object of an entry past the end",
+         [&](CMltAvi& t) { return t.ReplaceInsertEntryClip(2, t.GetMainEntryClip(0, nullptr, nullptr), 10); },
+         ERROR_INVALID_PARAMETER, clipA, false},
+    };
+    for (const Case& c : cases) {
+        CMltAvi t;
+        LoadBase(t);
+        const EngineResult placed = c.place(t);
+        EXPECT_EQ(placed.code, c.code) << c.what;
+        EXPECT_EQ(placed.path, c.path) << c.what;
+        EXPECT_EQ(MainEntries(t), "A0-9 B5-29") << c.what;
+        EXPECT_EQ(Starts(t, CMltAvi::kRowInsertAV), "12 30") << c.what;
+        EXPECT_EQ(Starts(t, CMltAvi::kRowExAudio1), "20") << c.what;
+        EXPECT_EQ(t.GetRowEntryCount(CMltAvi::kRowExAudio2), 0u) << c.what;
+        EXPECT_EQ(t.GetClipPoolCount(), 2u) << c.what;
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), c.reported ? 1u : 0u) << c.what;
+        if (c.reported) {
+            EXPECT_EQ(reports[0].cause.code, c.code) << c.what;
+            EXPECT_EQ(reports[0].cause.path, c.path) << c.what;
+        }
     }
 }
 

@@ -53,7 +53,7 @@ BOOL AppendEntry(CMltAvi& engine, ClipPlacement& placement, int track, const Tra
     switch (track) {
     case kTrackMainAV: return placement.AppendMainClipByKind(e.path, e.in, e.out, generated);
     case kTrackInsertAV: return placement.AppendInsertClipByKind(e.path, e.in, e.out, e.start, generated);
-    default: return engine.LoadExAudioEntry(track - kTrackExAudio1, e.path, e.in, e.out, e.start);
+    default: return engine.LoadExAudioEntry(track - kTrackExAudio1, e.path, e.in, e.out, e.start).Ok();
     }
 }
 
@@ -72,7 +72,7 @@ BOOL FilePlacement::AppendInsertClipByKind(const std::string& path, DWORD in, DW
                                            const std::string* generated)
 {
     if (!generated)
-        return engine_.LoadInsertEntry(path, in, out, start);
+        return engine_.LoadInsertEntry(path, in, out, start).Ok();
     std::error_code ec;
     return std::filesystem::exists(*generated, ec) &&
            engine_.LoadGeneratedInsertEntry(path, nullptr, 0, out - in + 1, start, *generated);

@@ -63,26 +63,31 @@ public:
     BOOL IsOpen() const override { return !mainTrack.empty(); }
 
     // ---- Loading a project (in entry order, after ClearTimeline) ----
+    // Each load and edit that places an entry returns what it came to: the
+    // open's cause and the file's path for a clip that cannot be opened (a
+    // missing or unusable file is reported, as the open reports it),
+    // ERROR_INVALID_PARAMETER for an index, a row or a range the track
+    // refuses, ERROR_BUSY while a capture job runs; nothing changes then.
 
-    // A clip appended to Main AV; a file that is missing or cannot be used
-    // is reported and its cause returned.
+    // A clip appended to Main AV.
     EngineResult LoadMainEntry(const std::string& path, DWORD in, DWORD out, BOOL keepFrameAudio);
     // stillFile empty: the clip is made from the frame in memory.
-    BOOL LoadGeneratedMainEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
-                                const std::string& stillFile);
-    BOOL LoadInsertEntry(const std::string& path, DWORD in, DWORD out, DWORD start);
-    BOOL LoadGeneratedInsertEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
-                                  DWORD start, const std::string& stillFile);
-    BOOL LoadExAudioEntry(LONG row, const std::string& path, DWORD in, DWORD out, DWORD start);
+    EngineResult LoadGeneratedMainEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
+                                        const std::string& stillFile);
+    EngineResult LoadInsertEntry(const std::string& path, DWORD in, DWORD out, DWORD start);
+    EngineResult LoadGeneratedInsertEntry(const std::string& path, const BYTE* frame, DWORD frameSize, DWORD duration,
+                                          DWORD start, const std::string& stillFile);
+    EngineResult LoadExAudioEntry(LONG row, const std::string& path, DWORD in, DWORD out, DWORD start);
     // The batch capture list: a capture target with its in (-1 for a
-    // seamless clip) and its out (the frame count when in is -1).
-    BOOL AppendAviFile(const std::string& path, DWORD in, DWORD out);
+    // seamless clip) and its out (the frame count when in is -1). A path
+    // that does not name an AVI file is reported.
+    EngineResult AppendAviFile(const std::string& path, DWORD in, DWORD out);
 
     // ---- Main AV edits ----
 
-    BOOL InsertMainEntry(LONG index, const std::string& path, DWORD in, DWORD out);
-    BOOL InsertGeneratedMainEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
-                                  DWORD duration);
+    EngineResult InsertMainEntry(LONG index, const std::string& path, DWORD in, DWORD out);
+    EngineResult InsertGeneratedMainEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
+                                          DWORD duration);
     // FALSE (nothing changed) for an entry that does not exist.
     BOOL RemoveMainEntry(LONG index);
     // newIndex -1: to the end. The entry's new index.
@@ -92,29 +97,29 @@ public:
     // end or an out before the in.
     BOOL SetMainEntryTrim(LONG index, DWORD in, DWORD out, LONG mode);
     // The entry's generated clip made again from a frame in memory.
-    BOOL ReplaceMainEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
-                              DWORD duration);
+    EngineResult ReplaceMainEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
+                                      DWORD duration);
     // A clip object takes the entry's place (from the recycle pool when it
-    // is there).
-    BOOL ReplaceMainEntryClip(LONG index, CAVIThread* clip, DWORD duration);
+    // is there); a clip that neither pool holds is refused.
+    EngineResult ReplaceMainEntryClip(LONG index, CAVIThread* clip, DWORD duration);
 
     // ---- Insert AV edits ----
 
-    BOOL InsertInsertEntry(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start);
-    BOOL InsertGeneratedInsertEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
-                                    DWORD duration, DWORD start);
+    EngineResult InsertInsertEntry(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start);
+    EngineResult InsertGeneratedInsertEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
+                                            DWORD duration, DWORD start);
     BOOL RemoveInsertEntry(LONG index);
     // newIndex is the entry to go before, -1 the end. The entry's new index.
     LONG MoveInsertEntry(LONG index, LONG newIndex, BOOL invalidate);
     // start -1 keeps the start.
     BOOL SetInsertEntryTrim(LONG index, DWORD in, DWORD out, LONG start, BOOL invalidate);
-    BOOL ReplaceInsertEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
-                                DWORD duration);
-    BOOL ReplaceInsertEntryClip(LONG index, CAVIThread* clip, DWORD duration);
+    EngineResult ReplaceInsertEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
+                                        DWORD duration);
+    EngineResult ReplaceInsertEntryClip(LONG index, CAVIThread* clip, DWORD duration);
 
     // ---- Ex Audio edits (row 0 or 1) ----
 
-    BOOL InsertExAudioEntry(LONG row, LONG index, const std::string& path, DWORD in, DWORD out, DWORD start);
+    EngineResult InsertExAudioEntry(LONG row, LONG index, const std::string& path, DWORD in, DWORD out, DWORD start);
     BOOL RemoveExAudioEntry(LONG row, LONG index);
     LONG MoveExAudioEntry(LONG row, LONG index, LONG newIndex);
     BOOL SetExAudioEntryTrim(LONG row, LONG index, DWORD in, DWORD out, DWORD start);
@@ -752,11 +757,11 @@ private:
     CAVIThread* TakeOpenClip(const std::string& path);
     // As TakeOpenClip, else a new clip opened on the path (null on failure,
     // with cause what the opening came to).
-    CAVIThread* AcquireClip(const std::string& path, EngineResult* cause = nullptr);
+    CAVIThread* AcquireClip(const std::string& path, EngineResult& cause);
     CAVIThread* AcquireGeneratedClip(const std::string& path, const BYTE* frame, DWORD frameSize,
-                                     const std::string& stillFile);
+                                     const std::string& stillFile, EngineResult& cause);
     // The same for the sound pool; an insert does not search the recycle pool.
-    CSNDThread* AcquireSound(const std::string& path, BOOL searchRecyclePool);
+    CSNDThread* AcquireSound(const std::string& path, BOOL searchRecyclePool, EngineResult& cause);
     // A clip object handed in to take an entry's place: TRUE when it is in
     // the pool or was taken back from the recycle pool.
     BOOL AdoptClip(CAVIThread* clip);
@@ -786,7 +791,7 @@ private:
         const BYTE* frame = nullptr;
         DWORD frameSize = 0;
         DWORD duration = 0;
-        std::string stillFile;
+        std::string stillFile = {};
     };
     // A generated still's request, placed at index by an edit.
     static EntryRequest StillRequest(Arrival arrival, LONG index, const std::string& path, const BYTE* frame,
@@ -797,7 +802,7 @@ private:
     struct TrackKind {
         DWORD count = 0;
         BOOL wave = FALSE;
-        std::function<BOOL(LONG index, CAVIThread* clip, DWORD in, DWORD out)> add;
+        std::function<EngineResult(LONG index, CAVIThread* clip, DWORD in, DWORD out)> add;
     };
     TrackKind MainKind(Arrival arrival, BOOL keepFrameAudio);
     TrackKind InsertKind(DWORD start);
@@ -806,15 +811,15 @@ private:
     // the clip taken from its pool, the entry added. What went wrong, shown
     // (a refused place is said by nothing but the result).
     EngineResult PlaceEntry(const TrackKind& kind, const EntryRequest& request);
-    // The request's clip from the kind's pool; null, with the cause where
-    // the opening gave one, on failure.
-    CAVIThread* AcquireEntryClip(const TrackKind& kind, const EntryRequest& request, EngineResult* cause);
-    // Puts an entry into Main AV at index (an insert also ripples) or into
-    // Insert AV, once its clip is known; FALSE (an unused new clip let go)
-    // when the range is refused.
-    BOOL AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BOOL insert);
-    BOOL AddInsertEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, DWORD start);
-    BOOL AddExAudioEntry(LONG row, LONG index, CSNDThread* sound, DWORD in, DWORD out, DWORD start);
+    // The request's clip from the kind's pool; null, with the opening's
+    // cause, on failure.
+    CAVIThread* AcquireEntryClip(const TrackKind& kind, const EntryRequest& request, EngineResult& cause);
+    // Puts an entry into Main AV at index (an insert also ripples), into
+    // Insert AV or an Ex Audio row, once its clip is known; a refused index
+    // or range (an unused new clip let go) is ERROR_INVALID_PARAMETER.
+    EngineResult AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, BOOL insert);
+    EngineResult AddInsertEntry(LONG index, CAVIThread* clip, DWORD in, DWORD out, DWORD start);
+    EngineResult AddExAudioEntry(LONG row, LONG index, CSNDThread* sound, DWORD in, DWORD out, DWORD start);
     // The rendered titles over the frames an Insert AV edit touched are
     // discarded.
     void FollowInsertEdits(const FrameSpans& touched);
