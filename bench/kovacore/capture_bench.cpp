@@ -25,8 +25,6 @@
 namespace {
 
 constexpr int kPictureSeconds = 10;
-// Both processes together, per frame at the board's rate.
-constexpr double kGoalCpuUs = 500;
 // The longest wait for a frame: a stalled stream still ends the run on time.
 constexpr DWORD kFrameWaitMs = 40;
 
@@ -76,10 +74,7 @@ static int Run(int argc, char** argv)
     std::vector<std::uint8_t> frame(frameSize);
     kova::bench::TimecodeTally tally(videoStandard, cycle);
     DWORD taken = 0, deepest = 0;
-    const double cpuStart = kova::bench::ProcessCpuSeconds();
-    const double serviceStart = kova::bench::OtherCpuSeconds(service.Pid());
-    const long switchStart = kova::bench::ProcessContextSwitches();
-    const long serviceSwitchStart = kova::bench::OtherContextSwitches(service.Pid());
+    kova::bench::CaptureCost cost(service.Pid());
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
     DWORD captured = KdvGetCapturedFrame();
@@ -94,10 +89,7 @@ static int Run(int argc, char** argv)
         captured = KdvWaitCapturedFrame(taken, kFrameWaitMs, nullptr);
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = kova::bench::ProcessCpuSeconds() - cpuStart;
-    const double serviceCpu = kova::bench::OtherCpuSeconds(service.Pid()) - serviceStart;
-    const long switches = kova::bench::ProcessContextSwitches() - switchStart;
-    const long serviceSwitches = kova::bench::OtherContextSwitches(service.Pid()) - serviceSwitchStart;
+    cost.Stop();
     KdvStopCapture();
     KdvEndCapture();
     VPClose();
@@ -108,13 +100,7 @@ static int Run(int argc, char** argv)
     std::printf("  frames repeated        %lld\n", static_cast<long long>(tally.repeated));
     std::printf("  frames without a time code %lld\n", static_cast<long long>(tally.unreadable));
     std::printf("  deepest behind         %u frames\n", deepest);
-    const double perFrame = taken ? 1e6 / taken : 0.0;
-    std::printf("  CPU per frame          %.1f us (this process) + %.1f us (the service) = %.1f us\n", cpu * perFrame,
-                serviceCpu * perFrame, (cpu + serviceCpu) * perFrame);
-    std::printf("  against the goal       %.2f of %.0f us\n", (cpu + serviceCpu) * perFrame / kGoalCpuUs, kGoalCpuUs);
-    std::printf("  switches per frame     %.1f (this process) + %.1f (the service)\n",
-                static_cast<double>(switches) * perFrame * 1e-6,
-                static_cast<double>(serviceSwitches) * perFrame * 1e-6);
+    cost.Print(taken);
     return 0;
 }
 

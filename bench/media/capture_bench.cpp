@@ -29,8 +29,6 @@
 namespace {
 
 constexpr int kPictureSeconds = 10;
-// Both processes together, per frame at the board's rate.
-constexpr double kGoalCpuUs = 500;
 
 // A process that spins one thread per core until it is killed. Forked
 // before anything else starts a thread.
@@ -98,10 +96,7 @@ static int Run(int argc, char** argv)
     ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
     const auto limit = static_cast<DWORD>(seconds * rate);
     job.SetFrameLimit(limit);
-    const double cpuStart = kova::bench::ProcessCpuSeconds();
-    const double serviceStart = kova::bench::OtherCpuSeconds(service.Pid());
-    const long switchStart = kova::bench::ProcessContextSwitches();
-    const long serviceSwitchStart = kova::bench::OtherContextSwitches(service.Pid());
+    kova::bench::CaptureCost cost(service.Pid());
     const auto start = std::chrono::steady_clock::now();
     if (!job.StartJob(kJobCapture, path, 0, 0))
         Fail("the capture job did not start");
@@ -109,10 +104,7 @@ static int Run(int argc, char** argv)
     if (!job.WaitJobEnd(static_cast<DWORD>((seconds + 120) * 1000)))
         Fail("the capture did not end");
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = kova::bench::ProcessCpuSeconds() - cpuStart;
-    const double serviceCpu = kova::bench::OtherCpuSeconds(service.Pid()) - serviceStart;
-    const long switches = kova::bench::ProcessContextSwitches() - switchStart;
-    const long serviceSwitches = kova::bench::OtherContextSwitches(service.Pid()) - serviceSwitchStart;
+    cost.Stop();
     kill(load, SIGKILL);
     waitpid(load, nullptr, 0);
 
@@ -138,13 +130,7 @@ static int Run(int argc, char** argv)
                                                                      : 0));
     std::printf("  frames repeated        %lld\n", static_cast<long long>(tally.repeated));
     std::printf("  frames unreadable      %lld\n", static_cast<long long>(tally.unreadable));
-    const double perFrame = captured ? 1e6 / static_cast<double>(captured) : 0.0;
-    std::printf("  CPU per frame          %.1f us (this process) + %.1f us (the service) = %.1f us\n", cpu * perFrame,
-                serviceCpu * perFrame, (cpu + serviceCpu) * perFrame);
-    std::printf("  against the goal       %.2f of %.0f us\n", (cpu + serviceCpu) * perFrame / kGoalCpuUs, kGoalCpuUs);
-    std::printf("  switches per frame     %.1f (this process) + %.1f (the service)\n",
-                static_cast<double>(switches) * perFrame * 1e-6,
-                static_cast<double>(serviceSwitches) * perFrame * 1e-6);
+    cost.Print(captured);
     return 0;
 }
 

@@ -31,7 +31,7 @@ public:
     }
     bool Tag(DWORD expected)
     {
-        DWORD tag;
+        DWORD tag = 0;
         return Dword(tag) && tag == expected;
     }
     bool SeekTo(LONGLONG position)

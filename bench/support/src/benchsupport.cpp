@@ -75,6 +75,33 @@ bool g_pinned = false;
 
 } // namespace
 
+CaptureCost::CaptureCost(pid_t service)
+    : service_(service), cpu_(ProcessCpuSeconds()), serviceCpu_(OtherCpuSeconds(service)),
+      switches_(ProcessContextSwitches()), serviceSwitches_(OtherContextSwitches(service))
+{
+}
+
+void CaptureCost::Stop()
+{
+    cpu_ = ProcessCpuSeconds() - cpu_;
+    serviceCpu_ = OtherCpuSeconds(service_) - serviceCpu_;
+    switches_ = ProcessContextSwitches() - switches_;
+    serviceSwitches_ = OtherContextSwitches(service_) - serviceSwitches_;
+}
+
+void CaptureCost::Print(double frames) const
+{
+    constexpr double kGoalCpuUs = 500;
+    const double perFrame = frames > 0 ? 1e6 / frames : 0.0;
+    const double total = (cpu_ + serviceCpu_) * perFrame;
+    std::printf("  CPU per frame          %.1f us (this process) + %.1f us (the service) = %.1f us\n", cpu_ * perFrame,
+                serviceCpu_ * perFrame, total);
+    std::printf("  against the goal       %.2f of %.0f us\n", total / kGoalCpuUs, kGoalCpuUs);
+    std::printf("  switches per frame     %.1f (this process) + %.1f (the service)\n",
+                static_cast<double>(switches_) * perFrame * 1e-6,
+                static_cast<double>(serviceSwitches_) * perFrame * 1e-6);
+}
+
 void FindPrograms()
 {
     if (std::getenv("KOVA_BIN_DIR"))

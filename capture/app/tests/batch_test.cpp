@@ -442,8 +442,8 @@ TEST_F(BatchTest, SeamlessAddSplitsTheFreeSpaceAndTypedTimecodesAreRead)
     WritePrivateProfileString("Config", "CapLimit", "2", KoVideoProfile());
     koedit::CaptureDialogHost host;
     host.capture.profile = KoVideoProfile();
-    const std::uint64_t gib = std::uint64_t{1} << 30;
-    host.freeBytes = [gib](const std::string&) { return gib * 19 / 2; }; // 9.5 GB
+    constexpr std::uint64_t gib = std::uint64_t{1} << 30;
+    host.freeBytes = [](const std::string&) { return gib * 19 / 2; }; // 9.5 GB
     CaptureDialog dialog(frame_, host);
     dialog.Start();
     dialog.show();

@@ -74,8 +74,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_));
         ASSERT_TRUE(PumpUntil([&] { return view_->FirstPaintDone(); }));
         EXPECT_FALSE(OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
-        if (takesBoard)
+        if (takesBoard) {
             EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
+        }
     }
 
     void TearDown() override

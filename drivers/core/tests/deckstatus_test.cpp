@@ -94,11 +94,12 @@ TEST(DeckStatus, FramePacksAsTheDriverLaysThemOut)
 
             const DeckStatus s = ReadDeckStatus(rig.info());
             ASSERT_EQ(s.timecode.has_value(), c.timecode);
-            if (c.timecode)
+            if (c.timecode) {
                 EXPECT_EQ((std::array{s.timecode->hours, std::int64_t{s.timecode->minutes},
                                       std::int64_t{s.timecode->seconds}, std::int64_t{s.timecode->frames}}),
                           (std::array<std::int64_t, 4>{expectedTc->hours, expectedTc->minutes, expectedTc->seconds,
                                                        expectedTc->frames}));
+            }
             EXPECT_EQ(s.recorded, c.recorded);
             EXPECT_EQ(s.sourceSignature != 0, c.source);
             EXPECT_EQ(s.sourcePack[0], c.source ? 0x60 : 0xFF);

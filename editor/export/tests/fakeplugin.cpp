@@ -63,7 +63,7 @@ const char* SecondName(ExportRecord*, ExportHandle)
     Note("second");
     return nullptr;
 }
-BOOL Close(ExportRecord*, ExportHandle)
+[[maybe_unused]] BOOL Close(ExportRecord*, ExportHandle)
 {
     Note("close");
     return TRUE;

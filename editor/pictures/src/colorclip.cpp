@@ -17,7 +17,7 @@ DWORD HexValue(const std::string& text, std::size_t at)
     DWORD v = 0;
     for (std::size_t i = at; i < at + 8; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        v = v << 4 | ((c & 0x0F) + (c > '9' ? 9 : 0)) & 0x0F;
+        v = (v << 4) | (((c & 0x0F) + (c > '9' ? 9 : 0)) & 0x0F);
     }
     return v;
 }

@@ -183,8 +183,9 @@ TEST(LevelBand, YToLevel)
     for (const Case& c : cases) {
         EXPECT_EQ(LevelAtY(top, c.y, true), c.clamped) << c.y;
         EXPECT_EQ(LevelAtY(top, c.y, false), c.raw) << c.y;
-        if (c.clamped == c.raw)
+        if (c.clamped == c.raw) {
             EXPECT_EQ(TimelineGeometry::LevelY(top, c.clamped), c.y);
+        }
     }
 }
 

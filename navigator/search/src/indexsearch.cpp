@@ -155,17 +155,20 @@ bool CIndexSearchThread::RewindToBeginning()
     constexpr DWORD kStopLastsMs = 1000;
     const DWORD start = timeGetTime();
     bool rewound = false;
-    std::optional<DWORD> stoppedSince;
+    bool stopped = false;
+    DWORD stoppedSince = 0;
     while (CanContinue()) {
         const int mode = StatusValid() ? DeckMode() : -1;
         rewound = rewound || mode == deck::kModeRewind;
-        if (mode != deck::kModeStopped)
-            stoppedSince.reset();
-        else if (!stoppedSince)
+        if (mode != deck::kModeStopped) {
+            stopped = false;
+        } else if (!stopped) {
+            stopped = true;
             stoppedSince = timeGetTime();
-        if (stoppedSince && (rewound || timeGetTime() - *stoppedSince >= kStopLastsMs))
+        }
+        if (stopped && (rewound || timeGetTime() - stoppedSince >= kStopLastsMs))
             return true;
-        if (!stoppedSince && DeckMode() != deck::kModeRewind && timeGetTime() - start > kDeckWaitLimitMs)
+        if (!stopped && DeckMode() != deck::kModeRewind && timeGetTime() - start > kDeckWaitLimitMs)
             return false;
         Yield();
     }

@@ -81,7 +81,7 @@ TEST(SearchRules, IntervalMarksStayOnWholeMinutesOfDropFrame)
         ASSERT_EQ(found.size(), static_cast<std::size_t>(120 / minutes - 1 + (120 % minutes ? 1 : 0))) << minutes;
         for (std::size_t i = 0; i < found.size(); ++i) {
             const int at = static_cast<int>(i + 1) * minutes;
-            char want[16];
+            char want[32];
             // Frames 0 and 1 of a minute not divisible by ten do not exist.
             std::snprintf(want, sizeof want, "%02d:%02d:00;%02d", at / 60, at % 60, at % 10 ? 2 : 0);
             EXPECT_EQ(found[i], want) << minutes << " min, mark " << i;

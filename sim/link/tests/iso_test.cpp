@@ -202,8 +202,9 @@ public:
     {
         if (signal != LinkChip::Signal::Period)
             return;
-        if (level && !held.exchange(true))
+        if (level && !held.exchange(true)) {
             EXPECT_TRUE(kova::test::WaitUntil([&] { return !chip_.signal(LinkChip::Signal::Period); }));
+        }
         std::lock_guard lock(mutex_);
         period_ = level;
     }

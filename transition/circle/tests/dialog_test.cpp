@@ -78,7 +78,7 @@ protected:
     }
 
     // The host's side of a settings dialog.
-    int Setup(int variant, const std::function<void(QDialog*)>& drive)
+    int RunDialog(int variant, const std::function<void(QDialog*)>& drive)
     {
         std::vector<BYTE> kept = plugin.Block(variant);
         int result = kova::transition_test::RunSetup(plugin, variant, frame, drive);
@@ -96,7 +96,7 @@ protected:
 TEST_F(CircleDialog, OkKeepsTheEditedBlock)
 {
     std::vector<BYTE> before = plugin.Block(CIRCLE);
-    int result = Setup(CIRCLE, [](QDialog* dialog) {
+    int result = RunDialog(CIRCLE, [](QDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Circle");
         ASSERT_TRUE(PumpUntil([&] { return PreviewDrawn(dialog); }));
         Control<QAbstractButton>(dialog, 1001)->click();
@@ -121,7 +121,7 @@ TEST_F(CircleDialog, OkKeepsTheEditedBlock)
 TEST_F(CircleDialog, CancelLeavesTheBlockToTheHost)
 {
     std::vector<BYTE> before = plugin.Block(CIRCLE);
-    int result = Setup(CIRCLE, [](QDialog* dialog) {
+    int result = RunDialog(CIRCLE, [](QDialog* dialog) {
         Control<QSpinBox>(dialog, 1006)->setValue(7);
         // The preview copies the working block into the current one.
         ASSERT_TRUE(PumpUntil([&] { return PreviewDrawn(dialog); }));
@@ -134,7 +134,7 @@ TEST_F(CircleDialog, CancelLeavesTheBlockToTheHost)
 TEST_F(CircleDialog, CentreIsDraggedOnThePreview)
 {
     std::vector<BYTE> before = plugin.Block(CIRCLE);
-    int result = Setup(CIRCLE, [](QDialog* dialog) {
+    int result = RunDialog(CIRCLE, [](QDialog* dialog) {
         QWidget* preview = Control(dialog, 1000);
         int mx = preview->width() - 2, my = preview->height() - 2;
         // The mark of (500, 500) is at the picture's middle, 1 pixel in.
@@ -164,7 +164,7 @@ TEST_F(CircleDialog, CentreIsDraggedOnThePreview)
 TEST_F(CircleDialog, ClockEditsItsBlock)
 {
     std::vector<BYTE> before = plugin.Block(CLOCK);
-    int result = Setup(CLOCK, [](QDialog* dialog) {
+    int result = RunDialog(CLOCK, [](QDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Clock");
         ASSERT_TRUE(PumpUntil([&] { return PreviewDrawn(dialog); }));
         Control<QAbstractButton>(dialog, CLOCK_OPEN)->click();
@@ -183,7 +183,7 @@ TEST_F(CircleDialog, ClockEditsItsBlock)
 
     // Cancel: the dialog edited the current block directly; the host's copy
     // brings it back.
-    result = Setup(CLOCK, [](QDialog* dialog) {
+    result = RunDialog(CLOCK, [](QDialog* dialog) {
         Control<QSpinBox>(dialog, 1013)->setValue(6);
         Control<QAbstractButton>(dialog, kCancel)->click();
     });

@@ -69,7 +69,7 @@ protected:
     }
 
     // The host's side: 11 to keep a copy, 21, then 12 with the copy on Cancel.
-    int Setup(int variant, const std::function<void(QDialog*)>& drive, std::vector<BYTE>* afterCancel = nullptr)
+    int RunDialog(int variant, const std::function<void(QDialog*)>& drive, std::vector<BYTE>* afterCancel = nullptr)
     {
         std::vector<BYTE> kept = plugin.Block(variant);
         int result = RunSetup(plugin, variant, frame, drive);
@@ -89,7 +89,7 @@ protected:
         for (int v = 0; v < variants; ++v) {
             std::vector<BYTE> before = plugin.Block(v);
             const PageEdit& edit = edits[v];
-            int result = Setup(v, [&](QDialog* dialog) {
+            int result = RunDialog(v, [&](QDialog* dialog) {
                 EXPECT_EQ(dialog->windowTitle().toStdString(), names[v].substr(8));
                 QWidget* page = OptionsPage(dialog);
                 ASSERT_NE(page, nullptr);

@@ -44,7 +44,7 @@ TEST_F(SlideDialog, CancelLeavesTheEditUntilTheHostRestoresTheBlock)
 {
     std::vector<BYTE> before = plugin.Block(0);
     std::vector<BYTE> afterCancel;
-    int result = Setup(
+    int result = RunDialog(
         0,
         [](QDialog* dialog) {
             Click(OptionsPage(dialog), 1030); // bottom-left
@@ -60,7 +60,7 @@ TEST_F(SlideDialog, CancelLeavesTheEditUntilTheHostRestoresTheBlock)
 TEST_F(SlideDialog, PreviewFlagsAreTheDialogsCheckBoxes)
 {
     std::vector<BYTE> before = plugin.Block(3);
-    int result = Setup(3, [](QDialog* dialog) {
+    int result = RunDialog(3, [](QDialog* dialog) {
         Click(dialog, 1011); // show over scan
         Click(dialog, 1010); // actual duration off
         Click(dialog, kOk);

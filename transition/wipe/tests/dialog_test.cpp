@@ -39,7 +39,7 @@ TEST_F(WipeDialog, OkKeepsWhatThePagesEdited)
 TEST_F(WipeDialog, StripesBothSidesFollowsTheStyle)
 {
     std::vector<BYTE> before = plugin.Block(1);
-    int result = Setup(1, [](QDialog* dialog) {
+    int result = RunDialog(1, [](QDialog* dialog) {
         QWidget* page = OptionsPage(dialog);
         EXPECT_TRUE(ZrItemGetHandle(page, 1045)->isEnabled()); // sweeping by default
         Click(page, 1013);                                     // open from the middle
@@ -58,7 +58,7 @@ TEST_F(WipeDialog, CancelLeavesTheEditUntilTheHostRestoresTheBlock)
 {
     std::vector<BYTE> before = plugin.Block(3);
     std::vector<BYTE> afterCancel;
-    int result = Setup(
+    int result = RunDialog(
         3,
         [](QDialog* dialog) {
             Click(OptionsPage(dialog), 1030); // start at the bottom-right, columns first

@@ -5,6 +5,7 @@
 
 #include "platform/wintypes.h"
 
+#include <utility>
 #include <vector>
 
 namespace koaudio {
@@ -13,7 +14,11 @@ namespace koaudio {
 // 10 s) while the mode stays one of whileModes or until it is one of
 // untilModes; both empty: no wait.
 struct DeckStep {
-    DWORD code = 0;
+    DeckStep(DWORD sendCode = 0, std::vector<DWORD> whileIn = {}, std::vector<DWORD> untilIn = {})
+        : code(sendCode), whileModes(std::move(whileIn)), untilModes(std::move(untilIn))
+    {
+    }
+    DWORD code;
     std::vector<DWORD> whileModes;
     std::vector<DWORD> untilModes;
 };

@@ -24,6 +24,21 @@ double OtherCpuSeconds(pid_t pid);
 long ProcessContextSwitches();
 long OtherContextSwitches(pid_t pid);
 
+// The CPU time and context switches of this process and of the board
+// service over a capture, counted from construction to Stop, and printed per
+// frame with the CPU time against its goal of 0.5 ms a frame in all.
+class CaptureCost {
+public:
+    explicit CaptureCost(pid_t service);
+    void Stop();
+    void Print(double frames) const;
+
+private:
+    pid_t service_;
+    double cpu_, serviceCpu_;
+    long switches_, serviceSwitches_;
+};
+
 // The programs a bench starts (the board service, the tape maker) sit beside
 // it, or in the build's bin folder for a bench kept in the tests' folder,
 // unless KOVA_BIN_DIR says otherwise.
