@@ -196,8 +196,9 @@ TEST_F(AviFileTest, AFrameThatCannotBeReadSaysWhyAndWhere)
     for (const Case& c : cases) {
         const EngineResult read = reader.ReadFramePart(c.frame, 0, g_dvEngine.geometry.frameSize, got.data());
         EXPECT_EQ(read.code, c.code) << c.frame;
-        if (!read)
+        if (!read) {
             EXPECT_EQ(read.path, c.path) << c.frame;
+        }
     }
     EXPECT_TRUE(TakeReports().empty());
 }
@@ -478,8 +479,9 @@ TEST_F(AviFileTest, AParallelWaveWhoseEndFailsSaysWhyAndLeavesAWholeFile)
         ASSERT_TRUE(clip.OpenCaptureWave());
         SimulateDiskSpace(c.space);
         ASSERT_TRUE(clip.AppendCaptureWave(data.data(), c.bytes));
-        if (c.removed)
+        if (c.removed) {
             ASSERT_EQ(unlink(clip.wavePath.c_str()), 0);
+        }
         const EngineResult finished = clip.FinishCaptureWave();
         SimulateDiskSpace(-1);
         EXPECT_EQ(finished.code, c.code);

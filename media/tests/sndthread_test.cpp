@@ -98,8 +98,9 @@ TEST_F(SndThreadTest, NamesThatOpenAndNamesThatAreRefused)
         CSNDThread clip;
         const EngineResult opened = clip.OpenWave(c.path);
         EXPECT_EQ(opened.code, c.code) << c.path;
-        if (!opened)
+        if (!opened) {
             EXPECT_EQ(opened.path, c.path);
+        }
         EXPECT_EQ(clip.IsWaveOpen(), opened && !c.path.empty()) << c.path;
         const auto reports = TakeReports();
         if (!c.message) {
@@ -203,8 +204,9 @@ TEST_F(SndThreadTest, AFileCutShortUnderTheClipReadsAsSilenceAndSaysWhy)
         std::fill(buffer.begin(), buffer.end(), std::int16_t{1});
         const EngineResult read = clip.ReadWaveAudio(0, c.frame, 1920, buffer.data());
         EXPECT_EQ(read.code, c.code) << c.frame;
-        if (!read)
+        if (!read) {
             EXPECT_EQ(read.path, path) << c.frame;
+        }
         if (c.heard)
             EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 2 * 1920, tone.begin() + 2 * 1920 * c.frame))
                 << c.frame;

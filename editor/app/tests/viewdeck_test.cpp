@@ -117,8 +117,9 @@ protected:
     void Start(const kova::test::BoardServiceOptions& options, std::optional<int> dropFrame = std::nullopt)
     {
         ASSERT_NO_FATAL_FAILURE(StartBoard(options, true));
-        if (dropFrame)
+        if (dropFrame) {
             ASSERT_TRUE(KdvSetAdjustment(260, *dropFrame));
+        }
         ASSERT_NO_FATAL_FAILURE(OpenEditor(&port_));
     }
 

@@ -56,8 +56,9 @@ protected:
         const probe::File file = probe::Probe(path);
         ASSERT_TRUE(file.First("video")) << path;
         EXPECT_EQ(file.First("video")->packets, static_cast<long>(expected.size())) << path;
-        if (!reference)
+        if (!reference) {
             EXPECT_EQ(mediatest::FfmpegVideoHashes(path, false).size(), expected.size()) << path;
+        }
         CAVIThread clip;
         ASSERT_TRUE(clip.Open(path, FALSE)) << path;
         ASSERT_EQ(clip.GetFrameCount(), static_cast<LONG>(expected.size()));
@@ -137,10 +138,12 @@ TEST_F(SaveClipTest, RangesAreCheckedForSizeAndSpace)
         EXPECT_EQ(job.Out(), 100 + c.kept - 1);
         const auto log = TakeDialogLog();
         ASSERT_EQ(log.size(), (c.told ? 1u : 0u) + (c.accepted ? 0u : 1u)) << c.length;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(log.back().text, kNoDiskSpace);
-        if (c.told)
+        }
+        if (c.told) {
             EXPECT_NE(log.front().text.find(std::to_string(c.kept)), std::string::npos);
+        }
     }
     // A destination that exists counts its own size as free.
     const std::string existing = Folders().Path("existing.avi");

@@ -160,10 +160,11 @@ TEST_F(TrackRowsTest, TheEntryAtAFrameIsTheFirstThatCoversIt)
         LONG index = -1;
         DWORD in = 0, out = 0;
         EXPECT_EQ(row.InfoAt(c.frame, &path, &index, &in, &out), c.index >= 0) << c.frame;
-        if (c.index >= 0)
+        if (c.index >= 0) {
             EXPECT_EQ(path + std::to_string(index) + ":" + std::to_string(in) + "-" + std::to_string(out),
                       (c.index == 0 ? "B0:0-4" : "A1:5-9"))
                 << c.frame;
+        }
     }
 
     // Only an entry that exists can be dragged; a refusal keeps the one before.

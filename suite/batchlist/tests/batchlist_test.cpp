@@ -266,8 +266,9 @@ TEST_F(BatchListTest, ATapeIndexListGivesItsInAndOutRanges)
         const auto required = ReadIndexListRanges(path, kNtsc, c.library, &failure);
         EXPECT_EQ(required.has_value(), c.read) << c.library;
         EXPECT_EQ(failure, c.read ? "" : std::string(c.library) + " was not found.");
-        if (required)
+        if (required) {
             EXPECT_EQ(required->size(), 2u) << c.library;
+        }
         EXPECT_FALSE(tapeindex::StillCodecBound()) << c.library;
     }
 

@@ -263,8 +263,9 @@ TEST_F(CaptureDialogTest, SeamlessRowsFollowEachOtherAcrossSkipAndPause)
         ASSERT_TRUE(clip.Open(Folders().Path(name), FALSE)) << name;
         const std::vector<LONG> positions = ClipPositions(clip);
         ASSERT_FALSE(positions.empty()) << name;
-        if (next >= 0)
+        if (next >= 0) {
             EXPECT_EQ(positions.front(), next) << name;
+        }
         next = positions.back() + 1;
         counts.push_back(clip.GetFrameCount());
     }

@@ -12,5 +12,5 @@ struct MainEntry {
     CAVIThread* clip = nullptr;
     DWORD in = 0;
     DWORD duration = 0;
-    std::unique_ptr<CAviAudioLevel> level;
+    std::unique_ptr<CAviAudioLevel> level = nullptr;
 };

@@ -129,7 +129,7 @@ struct BoardServiceOptions {
     int tapeSeconds = 2;
     // More of mkdvtape's options for that tape (start time code, drop-frame,
     // four-channel audio...).
-    std::vector<std::string> tapeOptions;
+    std::vector<std::string> tapeOptions = {};
     // The board's clock runs this many times as fast as real time: for tests
     // that wait on the deck's play and winding but measure no timing.
     int clockRate = 1;
