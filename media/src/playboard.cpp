@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -70,15 +71,17 @@ void CAVIThread::PrepareOutputRange()
     paused = FALSE;
 }
 
-BOOL CAVIThread::PrepareOutput()
+EngineResult CAVIThread::PrepareOutput()
 {
     PrepareOutputRange();
     SelectAudioRate(kJobNone, 0);
     SelectLockedAudio();
-    const BOOL filled = FillAudioBuffer(currentFrame).Ok();
+    EngineResult filled = FillAudioBuffer(currentFrame);
     fourChannel = workingAudioRate == 32000;
     return filled;
 }
+
+void CAVIThread::ReportUnreadable(const EngineResult& cause) { ReportReadFailure(owner, clipPath, cause); }
 
 void CAVIThread::ResyncPcAudio()
 {
@@ -177,7 +180,7 @@ BOOL CAVIThread::ReadBoardPosition()
 }
 
 // One play of a clip: where its passes lie in the ring, what is left to
-// queue, and the PC sound's state.
+// queue, the PC sound's state and the cause of its first read that failed.
 struct CAVIThread::ClipPlay {
     BOOL pal = FALSE;
     BOOL pcAudio = FALSE;
@@ -187,6 +190,7 @@ struct CAVIThread::ClipPlay {
     DWORD lastBoard = 0;
     BOOL wasPaused = FALSE;
     DWORD restartAt = 0;  // the board frame the PC sound restarts at (0: none)
+    EngineResult unread;
 };
 
 void CAVIThread::PlayToDevice()
@@ -196,7 +200,10 @@ void CAVIThread::PlayToDevice()
     ClipPlay play;
     play.pal = g_dvEngine.geometry.pal;
     ReopenPcAudio(workingAudioRate);
-    PrepareOutput();
+    if (EngineResult prepared = PrepareOutput(); !prepared) {
+        ReportUnreadable(prepared);
+        return;
+    }
     play.pcAudio = onOwnThread && DvAudioOutIsOpen();
     play.framesLeft = playRangeOut - currentFrame + 1;
     if (recordToTape)
@@ -204,31 +211,46 @@ void CAVIThread::PlayToDevice()
     const PlayOpen opened = OpenPlayOutput(static_cast<DWORD>(play.framesLeft), FALSE);
     if (opened == PlayOpen::BeginRefused)
         ReportResult(owner, HardwareInUse(), MB_OK);
-    if (opened != PlayOpen::Opened || !PrerollClip(play))
+    if (opened != PlayOpen::Opened)
         return;
-    while (jobState == kStatePlaying && ClipPlayTurn(play)) {
+    if (EngineResult prerolled = PrerollClip(play); !prerolled) {
+        // An output begun for the play is ended again, so that the board
+        // is free for the next frame shown. A frame not read is told below.
+        if (outputState == 0)
+            EngineCall<&EngineDeviceLink::KdvEndPlayback>();
+        if (play.unread)
+            ReportResult(owner, prerolled, MB_OK);
+    } else if (StartClipOutput()) {
+        while (jobState == kStatePlaying && ClipPlayTurn(play)) {
+        }
+        currentFrame = std::clamp<LONG>(play.firstSource + static_cast<LONG>(boardFrame - play.passStart - 1),
+                                        playRangeIn, playRangeOut);
+        recordToTape = FALSE;
+        ClosePcAudio();
     }
-    currentFrame = std::clamp<LONG>(play.firstSource + static_cast<LONG>(boardFrame - play.passStart - 1),
-                                    playRangeIn, playRangeOut);
-    recordToTape = FALSE;
-    ClosePcAudio();
+    // A frame the play could not read ended it: once it is over, the user
+    // hears which clip and why.
+    if (!play.unread)
+        ReportUnreadable(play.unread);
 }
 
-BOOL CAVIThread::QueueClipFrame(ClipPlay& play)
+EngineResult CAVIThread::QueueClipFrame(ClipPlay& play, BYTE* slot)
 {
-    BYTE* slot = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(ringFramesDone);
-    if (!slot || !ReadFrame(static_cast<LONG>(nextSourceFrame), slot))
-        return FALSE;
+    if (EngineResult read = ReadFrame(static_cast<LONG>(nextSourceFrame), slot); !read) {
+        if (play.unread)
+            play.unread = read;
+        return read;
+    }
     ++nextSourceFrame;
     ringFramesDone = ringFramesDone + 1;
     EngineCall<&EngineDeviceLink::KdvSetPlaybackFrame>(ringFramesDone);
     if (play.pcAudio)
         DvAudioOutQueueFrame(play.pal, slot, FALSE);
     --play.framesLeft;
-    return TRUE;
+    return {};
 }
 
-BOOL CAVIThread::PrerollClip(ClipPlay& play)
+EngineResult CAVIThread::PrerollClip(ClipPlay& play)
 {
     const DWORD start = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrame>();
     ringFramesDone = start + 1;
@@ -242,16 +264,18 @@ BOOL CAVIThread::PrerollClip(ClipPlay& play)
     if (recordToTape)
         startDelay = 0;
     for (DWORD i = 0; i < preroll && play.framesLeft > 0; ++i) {
-        if (!EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(ringFramesDone)) {
-            ReportResult(owner, HardwareInUse(), MB_OK);
+        BYTE* slot = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(ringFramesDone);
+        EngineResult queued = slot ? QueueClipFrame(play, slot) : HardwareInUse();
+        if (!queued) {
             jobState = kStateIdle;
-            return FALSE;
-        }
-        if (!QueueClipFrame(play)) {
-            jobState = kStateIdle;
-            return FALSE;
+            return queued;
         }
     }
+    return {};
+}
+
+BOOL CAVIThread::StartClipOutput()
+{
     if (!StartPlayOutput(static_cast<DWORD>(playRangeOut - currentFrame + 1))) {
         jobState = kStateIdle;
         return FALSE;
@@ -336,7 +360,8 @@ BOOL CAVIThread::FeedClipFrames(ClipPlay& play)
         if (play.framesLeft <= 0)
             return TRUE;
     }
-    if (!QueueClipFrame(play)) {
+    BYTE* slot = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(ringFramesDone);
+    if (!slot || !QueueClipFrame(play, slot)) {
         Stop();
         return FALSE;
     }
@@ -345,15 +370,15 @@ BOOL CAVIThread::FeedClipFrames(ClipPlay& play)
     return TRUE;
 }
 
-LRESULT CAVIThread::ShowFrameOnDevice(LONG n)
+CAVIThread::FrameShown CAVIThread::ShowFrameOnDevice(LONG n)
 {
     const DWORD state = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
     if (outputState == 0) {
         if (IsPlaybackState(state))
-            return 0;
+            return {};
         StopDeckForOutput(TRUE);
         if (!EngineCall<&EngineDeviceLink::KdvBeginPlayback2>())
-            return 0;
+            return {};
         AdvanceOutputFrame();
     } else if (outputState == 1) {
         AdvanceOutputFrame();
@@ -364,7 +389,7 @@ LRESULT CAVIThread::ShowFrameOnDevice(LONG n)
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             while (played + ringFrames - 1 < nextOutputFrame) {
                 if (std::chrono::steady_clock::now() >= until)
-                    return 0;
+                    return {};
                 EngineCall<&EngineDeviceLink::KdvSetPlaybackFrame>(nextOutputFrame);
                 SleepOneMillisecond();
                 played = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrame>();
@@ -376,21 +401,28 @@ LRESULT CAVIThread::ShowFrameOnDevice(LONG n)
     BYTE* slot = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(nextOutputFrame);
     if (!slot) {
         outputState = 0;
-        return 0;
+        return {};
     }
-    ReadFrame(n, slot);
+    // A frame not read leaves its slot unqueued, so the board keeps its
+    // picture rather than show what the slot held; an output begun for it
+    // is ended again.
+    if (EngineResult read = ReadFrame(n, slot); !read) {
+        if (outputState == 0)
+            EngineCall<&EngineDeviceLink::KdvEndPlayback>();
+        return {0, std::move(read)};
+    }
     nextOutputFrame = nextOutputFrame + 1;
     EngineCall<&EngineDeviceLink::KdvSetPlaybackFrame>(nextOutputFrame);
     if (outputState == 0 || state == kDriverPlaybackBegun) {
         if (!EngineCall<&EngineDeviceLink::KdvStartPlayback>())
-            return 0;
+            return {};
         outputState = 2;
     } else if (outputState == 1) {
         EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE);
         outputState = 2;
     }
     if (jobState == kStateScrubbing || !g_mainWindow)
-        return 0;
+        return {};
     PostMessage(g_mainWindow, WM_COMMAND, kFrameShownCommand, n);
-    return SendMessage(g_mainWindow, WM_COMMAND, kFrameShownCommand, n);
+    return {SendMessage(g_mainWindow, WM_COMMAND, kFrameShownCommand, n), {}};
 }

@@ -61,7 +61,7 @@ LRESULT CAVIThread::GoToFrame(LONG n)
     if (!IsOpen() || frameCount <= 0)
         return 0;
     currentFrame = std::clamp<LONG>(n, 0, frameCount - 1);
-    return ShowFrameOnDevice(currentFrame);
+    return ShowFrameOnDevice(currentFrame).answer;
 }
 
 LRESULT CAVIThread::GoToFirstFrame() { return GoToFrame(0); }

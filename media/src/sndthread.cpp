@@ -93,7 +93,7 @@ EngineResult CSNDThread::ParseWaveFile()
     if (!ParseWaveHeader(waveFile, format, start, size) || format.channels != 2 ||
         !IsStandardRate(format.samplesPerSec) || format.bitsPerSample != 16) {
         waveFile.Close();
-        const EngineResult unusable = UnusableFile(wavePath, "このＷＡＶＥファイルは扱えません。");
+        const EngineResult unusable = UnusableFile(wavePath, kTextUnusableWave);
         ReportFileFailure(owner, unusable);
         return unusable;
     }

@@ -143,15 +143,22 @@ LONG CSNDThread::BuildFrameAudio(LONG n, BYTE* buffer)
     return s * 4;
 }
 
-BOOL CSNDThread::PrepareOutput()
+EngineResult CSNDThread::PrepareOutput()
 {
     PrepareOutputRange();
     SelectLockedAudio();
     fourChannel = waveFormat.samplesPerSec == 32000;
     if (fourChannel)
         std::memset(secondPair, 0, sizeof secondPair);
-    return waveFile.Seek(LONGLONG(waveDataStart) + AudioOffsetOfFrame(currentFrame, waveFormat.samplesPerSec), 0) !=
-           CNoBufferingFile::kSeekFailed;
+    if (waveFile.Seek(LONGLONG(waveDataStart) + AudioOffsetOfFrame(currentFrame, waveFormat.samplesPerSec), 0) ==
+        CNoBufferingFile::kSeekFailed)
+        return LastErrorResult(wavePath);
+    return {};
+}
+
+void CSNDThread::ReportUnreadable(const EngineResult& cause)
+{
+    ReportFileFailure(owner, WithText(cause, kTextUnusableWave));
 }
 
 void CSNDThread::PlayWave()

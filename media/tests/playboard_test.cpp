@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <unistd.h>
 
 // SDL keeps per-thread error state for threads it did not create and never
 // frees it; a play job opens the PC sound on its own thread.
@@ -142,13 +143,68 @@ TEST_F(PlayBoardTest, PlaysTheRangeInOrderAndHoldsTheLastFrame)
     EXPECT_EQ(fake.state, kDriverIdle);
 }
 
+// A clip that loses its end on disk while open: the play ends where it
+// cannot read on, and says once which clip and why; a frame past the cut
+// is never queued, so the board does not show what its slot held.
+TEST_F(PlayBoardTest, AClipCutShortEndsThePlayAndSaysWhichClipAndWhy)
+{
+    struct Case {
+        const char* what;
+        BOOL videoOnly; // no audio chunks: nothing is read for the sound
+        LONG from;
+        LONG cut;      // the first frame lost
+        LONG playable; // the frames the board may show before the play ends
+    } cases[] = {
+        {"a frame in the play", FALSE, 0, 40, 40},
+        {"a frame of the preroll", TRUE, 0, 3, 0},
+        // The first second's sound lies behind the cut: the play never starts.
+        {"the sound of the first frame", FALSE, 10, 20, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cutPath = Folders().Path("cut.avi");
+        ChangeEngineSettings([&](EngineSettings& s) { s.videoOnly = c.videoOnly; });
+        ASSERT_NE(mediatest::WriteClipFile(cutPath, frames), 0u);
+        ChangeEngineSettings([](EngineSettings& s) { s.videoOnly = FALSE; });
+        fake.shown.clear();
+        commands.clear();
+        CAVIThread player;
+        job = &player;
+        ASSERT_TRUE(player.Open(cutPath, FALSE));
+        ASSERT_EQ(truncate(cutPath.c_str(), player.frameOffsets[c.cut] + 4), 0);
+        player.SetPlayRange(c.from, 59);
+        player.SetCurrentFrame(c.from);
+        ASSERT_TRUE(player.StartJob(kJobPlay, cutPath, 0, window));
+        ASSERT_TRUE(WaitForMessage());
+        EXPECT_EQ(commands[0].first, kPlayEndedCommand);
+        EXPECT_EQ(fake.shown.empty(), c.playable == 0);
+        ASSERT_LE(fake.shown.size(), static_cast<std::size_t>(c.playable));
+        for (std::size_t i = 0; i < fake.shown.size(); ++i)
+            EXPECT_TRUE(SamePicture(fake.shown[i], frames[c.from + i])) << i;
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, kTextUnusableAvi + ("\n\n" + cutPath));
+        EXPECT_EQ(reports[0].cause.code, DWORD{ERROR_HANDLE_EOF});
+
+        const DWORD queued = fake.queued;
+        const CAVIThread::FrameShown past = player.ShowFrameOnDevice(c.cut + 5);
+        EXPECT_EQ(past.answer, 0);
+        EXPECT_EQ(past.read.code, DWORD{ERROR_HANDLE_EOF});
+        EXPECT_EQ(past.read.path, cutPath);
+        EXPECT_EQ(fake.queued, queued);
+        EXPECT_TRUE(TakeReports().empty());
+        player.StopOutput(FALSE, 0);
+        job = nullptr;
+    }
+}
+
 TEST_F(PlayBoardTest, AnotherProgramsOutputIsLeftAlone)
 {
     CAVIThread player;
     ASSERT_TRUE(player.Open(path, FALSE));
     fake.state = kDriverPlaying;
     fake.queued = 5;
-    EXPECT_EQ(player.ShowFrameOnDevice(3), 0);
+    EXPECT_EQ(player.ShowFrameOnDevice(3).answer, 0);
     EXPECT_EQ(fake.queued, 5u);
     EXPECT_EQ(player.GetOutputState(), 0);
 
@@ -173,11 +229,11 @@ TEST_F(PlayBoardTest, SingleFramesGoToTheBoardAndTheMainWindowHears)
         return 7;
     });
     SetEngineMainWindow(main);
-    EXPECT_EQ(player.ShowFrameOnDevice(12), 7);
+    EXPECT_EQ(player.ShowFrameOnDevice(12).answer, 7);
     EXPECT_EQ(player.GetOutputState(), 2);
     EXPECT_EQ(fake.state, kDriverPlaying);
     EXPECT_TRUE(SamePicture(fake.ring[fake.queued - 1], frames[12]));
-    EXPECT_EQ(player.ShowFrameOnDevice(13), 7);
+    EXPECT_EQ(player.ShowFrameOnDevice(13).answer, 7);
     EXPECT_TRUE(SamePicture(fake.ring[fake.queued - 1], frames[13]));
     EXPECT_FALSE(heard.empty());
     EXPECT_EQ(heard.back(), 13);

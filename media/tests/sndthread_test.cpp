@@ -6,14 +6,20 @@
 #include "avitest.h"
 #include "mediatest.h"
 
+#include "media/audioplayer.h"
 #include "media/devicelink.h"
 #include "media/sndthread.h"
 #include "platform/window.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+
+// SDL keeps per-thread error state for threads it did not create and never
+// frees it; a play job opens the PC sound on its own thread.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
 
 namespace {
 
@@ -218,6 +224,36 @@ TEST_F(SndThreadTest, AFileCutShortUnderTheClipReadsAsSilenceAndSaysWhy)
     EXPECT_TRUE(TakeReports().empty());
 }
 
+// A play from a place the file no longer reaches does not start: the user
+// hears why, with the WAVE file's own text.
+TEST_F(SndThreadTest, APlayFromPastTheCutOfAFileCutShortDoesNotStart)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    mediatest::UseStandard(true);
+    const std::string path = Wave("cut.wav", {}, 48000 * 3);
+    CSNDThread clip;
+    ASSERT_TRUE(clip.OpenWave(path));
+    ASSERT_EQ(truncate(path.c_str(), clip.GetWaveDataStart() + 4 * 48000), 0);
+    std::vector<WPARAM> commands;
+    const HWND owner = RegisterWindow("SndPlayTest", "", [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_COMMAND)
+            commands.push_back(wParam);
+        return 0;
+    });
+    ASSERT_NE(owner, 0u);
+    clip.SetCurrentFrame(50);
+    ASSERT_TRUE(clip.StartJob(kJobPlay, path, 0, owner));
+    ASSERT_TRUE(mediatest::WaitDispatching([&] { return !commands.empty(); }));
+    EXPECT_EQ(commands, std::vector<WPARAM>{kPlayEndedCommand});
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, std::string(kTextUnusableWave) + "\n\n" + path);
+    EXPECT_EQ(reports[0].cause.code, DWORD{ERROR_HANDLE_EOF});
+    DestroyWindow(owner);
+    // A play leaves the PC sound open and idle for the next one.
+    DvAudioOutClose();
+}
+
 // The frames for the board: a black picture with the file's samples; heard
 // alone (a shown frame, a scrub off normal speed) they fade in and out.
 TEST_F(SndThreadTest, OutputFramesCarryTheSamplesInTheRightOrder)
@@ -304,7 +340,7 @@ TEST_F(SndThreadTest, AFullRingIsNeverOverwritten)
         clip.ShowFrameOnDevice(n);
     EXPECT_EQ(queued, 4u);
     const std::vector<Frame> before = ring;
-    EXPECT_EQ(clip.ShowFrameOnDevice(3), 0);
+    EXPECT_EQ(clip.ShowFrameOnDevice(3).answer, 0);
     EXPECT_EQ(queued, 4u);
     EXPECT_TRUE(ring == before);
     EXPECT_EQ(ring[0], Frame(120000, 0x5A));

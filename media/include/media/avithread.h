@@ -158,9 +158,17 @@ public:
 
     // ---- Output to the board ----
 
-    // Shows frame n on the board without a job; the main window's answer
-    // to the frame notice, 0 when the frame could not be shown.
-    LRESULT ShowFrameOnDevice(LONG n);
+    // What showing a frame on the board came to: the main window's answer
+    // to the frame notice (0 when the frame could not be shown or no window
+    // was asked), and why the frame could not be read.
+    struct FrameShown {
+        LRESULT answer = 0;
+        EngineResult read;
+    };
+    // Shows frame n on the board without a job. A frame that cannot be read
+    // is not queued, so the board keeps the picture it showed; the caller
+    // hears why, since a cursor move is no occasion to tell the user.
+    FrameShown ShowFrameOnDevice(LONG n);
     virtual void StopOutput(BOOL restoreInput, DWORD channel);
     virtual LONG GetOutputState() const { return outputState; }
     virtual void SetOutputState(LONG v) { outputState = v; }
@@ -283,17 +291,25 @@ protected:
     // The job bodies.
     void CaptureToAvi();
     void PlayToDevice();
-    // The steps of PlayToDevice: one clip frame into the next ring slot and
-    // over to the board; the preroll and the start (FALSE: the play ends
-    // before it began); one turn of the loop (FALSE: it ends), following
-    // the board's position and queueing what the ring has room for.
+    // The steps of PlayToDevice: one clip frame read into slot and over to
+    // the board (the cause of the play's first read that fails kept in
+    // play); the preroll (why the play cannot start: the hardware taken or
+    // a frame not read); the start (FALSE: the play ends before it began);
+    // one turn of the loop (FALSE: it ends), following the board's position
+    // and queueing what the ring has room for.
     struct ClipPlay;
-    BOOL QueueClipFrame(ClipPlay& play);
-    BOOL PrerollClip(ClipPlay& play);
+    EngineResult QueueClipFrame(ClipPlay& play, BYTE* slot);
+    EngineResult PrerollClip(ClipPlay& play);
+    BOOL StartClipOutput();
     BOOL ClipPlayTurn(ClipPlay& play);
     BOOL FollowBoardWithClip(ClipPlay& play);
     BOOL FeedClipFrames(ClipPlay& play);
-    virtual BOOL PrepareOutput();
+    // The play range and counters set and the sound read for the play's
+    // first frame; why the play cannot start from there.
+    virtual EngineResult PrepareOutput();
+    // Tells the user of a failed read of this object's file, with the text
+    // users know for it.
+    virtual void ReportUnreadable(const EngineResult& cause);
     // The play range (the whole clip unless set) and the output counters
     // reset for a new output run.
     void PrepareOutputRange();

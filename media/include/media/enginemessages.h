@@ -17,6 +17,7 @@ inline constexpr char kTextNoInFrame[] = "キャプチャー開始のＩＮフ�
 inline constexpr char kTextDiskTooSlow[] = "ディスクの転送速度が遅いのでキャプチャを停止します。";
 inline constexpr char kTextNotAvi[] = "ＡＶＩファイルではありません。";
 inline constexpr char kTextUnusableAvi[] = "このＡＶＩファイルは扱えません。";
+inline constexpr char kTextUnusableWave[] = "このＷＡＶＥファイルは扱えません。";
 inline constexpr char kTextNoReferenceSource[] = "参照元のファイルが見つかりません。";
 
 // Win32 error numbers the engine's files report besides those of wintypes.h.

@@ -103,7 +103,8 @@ public:
     bool IsWaitingForSound() const { return waitingForSound; }
 
 protected:
-    BOOL PrepareOutput() override;
+    EngineResult PrepareOutput() override;
+    void ReportUnreadable(const EngineResult& cause) override;
     void FinishJob(WPARAM command, LPARAM value) override;
     void RunCaptureJob() override;
     void RunPlayJob() override { PlayWave(); }
