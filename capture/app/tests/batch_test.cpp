@@ -108,8 +108,9 @@ protected:
         const LONG count = clip.GetFrameCount();
         const auto streams = mediatest::FfprobeStreams(path);
         EXPECT_FALSE(streams.empty()) << path;
-        if (!streams.empty())
+        if (!streams.empty()) {
             EXPECT_NE(streams[0].find("nb_read_packets=" + std::to_string(count)), std::string::npos) << streams[0];
+        }
         mediatest::Frame frame(kFrameSize);
         auto at = tape_.begin() + in;
         for (LONG n = 0; n < count; ++n) {

@@ -204,8 +204,9 @@ TEST_F(StillTest, ClipFramesInEachSizeFieldRuleAndType)
                                                       : FfmpegPicture(12, c.reference);
         EXPECT_LT(mediatest::MeanDifference(saved, reference), c.tolerance);
         // Another picture of the tape is far from it: the frame is the one shown.
-        if (c.reference == "null")
+        if (c.reference == "null") {
             EXPECT_GT(mediatest::MeanDifference(saved, FfmpegPicture(25, c.reference)), 4 * c.tolerance);
+        }
     }
     // The last frame is saved with the one before it.
     view_->Engine().SetCurrentFrame(29);

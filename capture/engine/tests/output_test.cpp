@@ -132,9 +132,10 @@ TEST_F(PlayListOutputTest, SyncRecPutsExactlyTheRangesOnTapeInOrder)
         EXPECT_EQ(same, pairs) << "frame " << f << ": the clip's sound broke at pair " << same;
     }
     // Nothing of the list follows its last frame.
-    if (start + kListFrames < tape.size())
+    if (start + kListFrames < tape.size()) {
         EXPECT_FALSE(mediatest::NtscVideoPayload(tape[start + kListFrames]) ==
                      mediatest::NtscVideoPayload(source[80 + 8]));
+    }
 }
 
 TEST_F(PlayListOutputTest, AnEmptyListEndsAtOnceAndAShortRangeEndsOnItsLastFrame)

@@ -674,8 +674,9 @@ TEST_F(SearchTest, ScenesAndIndexPointsForwardAndBack)
         c.search(*window);
         EXPECT_EQ(Seq().GetCurrentFrame(), c.to) << c.what;
         EXPECT_EQ(window->SearchState(), 0);
-        if (c.from != c.to)
+        if (c.from != c.to) {
             EXPECT_EQ(h.status.back(), " ") << c.what;
+        }
     }
     // Backspace's return to where the last play started: none yet.
     At(42);

@@ -146,10 +146,12 @@ TEST_F(TimelineTransportTest, ACuedPlayShowsItsFirstFrameSilentlyThenPlays)
         EXPECT_FALSE(atStart.empty()) << c.what;
         const auto shown = slotOf(c.shown);
         EXPECT_NE(shown, atStart.end()) << c.what;
-        if (c.shift && shown != atStart.end())
+        if (c.shift && shown != atStart.end()) {
             EXPECT_TRUE(silent(*shown)) << c.what;
-        if (!c.shift)
+        }
+        if (!c.shift) {
             EXPECT_EQ(slotOf(25), atStart.end()) << c.what;
+        }
         ASSERT_TRUE(window->PlayJobRunning()) << c.what;
         ASSERT_TRUE(WaitFor([&] { return Current() > 40; })) << c.what;
         EXPECT_FALSE(silent(RecordingHost::BoardFrame())) << c.what << ": the play has its sound";
@@ -196,8 +198,9 @@ TEST_F(TimelineTransportTest, UnderTheOverlayAPlayStartsWithoutNoticesAndRefresh
         watch.join();
         EXPECT_EQ(sawNone.load(), overlay);
         EXPECT_EQ(GetCallbackWindowHandle(), callback);
-        if (overlay)
+        if (overlay) {
             EXPECT_EQ(output, 1);
+        }
         ASSERT_TRUE(window->PlayJobRunning());
         window->StopCommand();
         EXPECT_FALSE(Seq().IsBusy());

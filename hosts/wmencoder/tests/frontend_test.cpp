@@ -54,8 +54,9 @@ void Push(FrontEnd& fe, int frames)
             v.sample = sample;
         }
         ASSERT_EQ(fe.WriteVideo(v), kVsOk);
-        if (sample)
+        if (sample) {
             ASSERT_EQ(fe.ReleaseSample(sample), kVsOk);
+        }
         AudioSampleRecord a{};
         a.time = f * kNtscFrame;
         a.byteCount = 1601 * 4;

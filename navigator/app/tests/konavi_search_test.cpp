@@ -66,8 +66,9 @@ protected:
     {
         WriteNaviProfileInt("IndexSearch", "AccurateRadio", mode);
         WriteNaviProfileInt("IndexSearch", "SceneComboCurSelNum", sensitivityIndex);
-        if (!frame_)
+        if (!frame_) {
             ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+        }
         ASSERT_TRUE(PumpUntil([&] { return CheckDeckReadyAt(start_, timeGetTime()) == 0; }, 10s));
         bool shot = false;
         OnModal<IndexSearchDialog>([&](IndexSearchDialog* dialog) {

@@ -273,11 +273,13 @@ TEST_F(PalEngineTest, ADvFormatChangeReencodesThePlaceholdersAndAsksOnceForARebu
         EXPECT_EQ(error != asBefore, step.dvcproFrames);
         const std::vector<DialogRecord> dialogs = TakeDialogs();
         ASSERT_EQ(dialogs.size(), step.messages);
-        if (step.messages)
+        if (step.messages) {
             EXPECT_NE(dialogs[0].text.find("timelie needs to be rebuilt"), std::string::npos) << dialogs[0].text;
+        }
         ASSERT_EQ(host->invalidated.size(), step.invalidations);
-        if (step.invalidations)
+        if (step.invalidations) {
             EXPECT_EQ(host->invalidated[0], (std::pair<LONG, LONG>(0, 0x0FFFFFFF)));
+        }
     }
 }
 

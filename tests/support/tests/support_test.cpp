@@ -98,8 +98,9 @@ TEST_F(ChildProcessTest, ProgramsTheChildStartedEndWithIt)
             ASSERT_TRUE(kova::test::WaitUntil([&] { return read_all(pidFile).find('\n') != std::string::npos; }))
                 << c.what;
             started = static_cast<pid_t>(std::stol(read_all(pidFile)));
-            if (c.childEndsFirst)
+            if (c.childEndsFirst) {
                 ASSERT_TRUE(child.Wait(std::chrono::seconds(30))) << c.what;
+            }
             ASSERT_EQ(::kill(started, 0), 0) << c.what;
         }
         // Killed, it is reaped by init; until then it may stand as a zombie.
