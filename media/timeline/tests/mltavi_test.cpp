@@ -487,9 +487,17 @@ TEST_F(TimelineTest, TheModelReadsAsRowsOfEntriesTransitionsAndTitles)
     EXPECT_FALSE(t.GetTitleView(1));
 }
 
+// A timeline whose job runner reports a capture in progress, which no edit
+// may stop.
+class CapturingTimeline : public CMltAvi {
+public:
+    BOOL capturing = FALSE;
+    BOOL IsBusy() const override { return capturing || CMltAvi::IsBusy(); }
+};
+
 // An edit of a level point, an entry, a transition or a title that does not
-// exist, or of a range the track refuses, says so and leaves the whole
-// timeline as it was.
+// exist, of a range the track refuses, or while a capture runs, says so and
+// leaves the whole timeline as it was.
 TEST_F(TimelineTest, RefusedEditsSayWhyAndChangeNothing)
 {
     const auto picture = [&](const CMltAvi& t) {
@@ -517,6 +525,7 @@ TEST_F(TimelineTest, RefusedEditsSayWhyAndChangeNothing)
         const char* what;
         std::function<EngineResult(CMltAvi&)> edit;
         std::string path;
+        DWORD code = ERROR_INVALID_PARAMETER;
     } cases[] = {
         {"Main AV level point that does not exist", [](CMltAvi& t) { return t.SetMainLevelPoint(0, 1, 3, 10); }, {}},
         {"Main AV level point past the sequence", [](CMltAvi& t) { return t.SetMainLevelPoint(0, 0, 31, 10); }, {}},
@@ -555,16 +564,26 @@ TEST_F(TimelineTest, RefusedEditsSayWhyAndChangeNothing)
         {"title rendered flag past the end", [](CMltAvi& t) { return t.SetTitleRenderedFlag(1, 1); }, {}},
         {"title timing past the end", [](CMltAvi& t) { return t.SetTitleTiming(1, 20, 5, 1, 1); }, {}},
         {"title remove past the end", [](CMltAvi& t) { return t.RemoveTitle(1); }, {}},
+        {"Main AV remove while a capture runs", [](CMltAvi& t) { return t.RemoveMainEntry(0); }, clipA, ERROR_BUSY},
+        {"Insert AV trim while a capture runs", [](CMltAvi& t) { return t.SetInsertEntryTrim(0, 1, 3, -1, TRUE); },
+         clipB, ERROR_BUSY},
+        {"Ex Audio remove while a capture runs", [](CMltAvi& t) { return t.RemoveExAudioEntry(0, 0); }, wave,
+         ERROR_BUSY},
+        {"clear while a capture runs", [](CMltAvi& t) { return t.ClearTimeline(); }, {}, ERROR_BUSY},
     };
     for (const Case& c : cases) {
-        CMltAvi t;
+        CapturingTimeline t;
         LoadBase(t);
         ASSERT_EQ(t.AddTransition(0, -1, 4, nullptr), 0);
         ASSERT_EQ(t.AddTitle(2, 0, "", {}, 3, 0, "", {}, std::make_unique<CTitleObj>()), 0);
         ASSERT_EQ(t.SetMainLevelAtFrame(3, 50), 0);
         const std::string before = picture(t);
+        if (c.code == ERROR_BUSY) {
+            t.capturing = TRUE;
+            t.SetState(kStateCapturing);
+        }
         const EngineResult edited = c.edit(t);
-        EXPECT_EQ(edited.code, ERROR_INVALID_PARAMETER) << c.what;
+        EXPECT_EQ(edited.code, c.code) << c.what;
         EXPECT_EQ(edited.path, c.path) << c.what;
         EXPECT_EQ(picture(t), before) << c.what;
         EXPECT_TRUE(TakeReports().empty()) << c.what;
