@@ -86,7 +86,7 @@ void TransitionDialog::ChooseTransition()
                 record.SetParamBlock(block.release(), taken);
             } else {
                 BYTE* given = block.release();
-                if (!engine->SetTransitionParams(index, given, taken))
+                if (!engine->SetTransitionParams(index, given, taken).Ok())
                     delete[] given;
             }
         }
@@ -155,7 +155,7 @@ void TransitionDialog::OnCancel()
             block = new BYTE[record.GetBlockSize()];
             std::copy_n(record.GetBlock(), record.GetBlockSize(), block);
         }
-        if (!engine->SetTransitionParams(index, block, record.GetBlockSize()))
+        if (!engine->SetTransitionParams(index, block, record.GetBlockSize()).Ok())
             delete[] block;
     }
     done(IDCANCEL);

@@ -313,7 +313,7 @@ void TimelineWindow::DeleteExAudioClip()
     if (m_menuExEntry < 0)
         return;
     host_->TakeUndoSnapshot();
-    if (!m_sequence.RemoveExAudioEntry(m_menuExRow, m_menuExEntry)) {
+    if (!m_sequence.RemoveExAudioEntry(m_menuExRow, m_menuExEntry).Ok()) {
         host_->DropUndoSnapshot();
         return;
     }
@@ -441,9 +441,9 @@ void TimelineWindow::TrimClip()
     const DWORD newIn = generated ? 0 : static_cast<DWORD>(v.in);
     const DWORD newOut = generated ? static_cast<DWORD>(v.duration - 1) : static_cast<DWORD>(v.out);
     host_->TakeUndoSnapshot();
-    const BOOL trimmed = insert ? m_sequence.SetInsertEntryTrim(index, newIn, newOut, -1, TRUE)
-                                : m_sequence.SetMainEntryTrim(index, newIn, newOut, 1);
-    if (!trimmed) {
+    const EngineResult trimmed = insert ? m_sequence.SetInsertEntryTrim(index, newIn, newOut, -1, TRUE)
+                                        : m_sequence.SetMainEntryTrim(index, newIn, newOut, 1);
+    if (!trimmed.Ok()) {
         host_->DropUndoSnapshot();
         return;
     }

@@ -459,8 +459,10 @@ bool TimelineWindow::UpdateTitleTrim()
     const std::optional<TitleSpan> next = trim_.TitleTiming(rows);
     if (!next)
         return false;
-    if (!m_sequence.SetTitleTiming(i, static_cast<DWORD>(next->start), static_cast<DWORD>(next->duration),
-                                   static_cast<DWORD>(next->inDuration), static_cast<DWORD>(next->outDuration)))
+    const EngineResult set =
+        m_sequence.SetTitleTiming(i, static_cast<DWORD>(next->start), static_cast<DWORD>(next->duration),
+                                  static_cast<DWORD>(next->inDuration), static_cast<DWORD>(next->outDuration));
+    if (!set.Ok())
         return false;
     host_->TitleTimingChanged(i, i);
     return true;
@@ -737,7 +739,7 @@ void TimelineWindow::HoverFrontEntry(int x, int y)
     if (!m_sequence.FindTransitionAt(f, &t)) {
         // The entry under the pointer comes to the front in the transitions
         // that touch it.
-        if (m_sequence.ToggleTransitionFlags(e)) {
+        if (m_sequence.ToggleTransitionFlags(e).Ok()) {
             update();
             follow(false);
         }

@@ -334,7 +334,7 @@ void TimelineWindow::CutSelected()
         return;
     host_->TakeUndoSnapshot();
     if (track == kTrackMainAV) {
-        if (!m_sequence.RemoveMainEntry(i)) {
+        if (!m_sequence.RemoveMainEntry(i).Ok()) {
             host_->DropUndoSnapshot();
             return;
         }
@@ -351,7 +351,7 @@ void TimelineWindow::CutSelected()
             update();
         }
     } else {
-        if (!m_sequence.RemoveInsertEntry(i)) {
+        if (!m_sequence.RemoveInsertEntry(i).Ok()) {
             host_->DropUndoSnapshot();
             return;
         }

@@ -282,7 +282,7 @@ void TimelineWindow::DeleteMenuTransition()
         return;
     StopPlayback(false);
     host_->TakeUndoSnapshot();
-    if (!m_sequence.RemoveTransition(m_menuTransition)) {
+    if (!m_sequence.RemoveTransition(m_menuTransition).Ok()) {
         host_->DropUndoSnapshot();
         return;
     }

@@ -139,7 +139,7 @@ bool TitleClips::Render(LONG index)
 bool TitleClips::Delete(LONG index)
 {
     host_.TakeUndoSnapshot();
-    if (!sequence_.RemoveTitle(index)) {
+    if (!sequence_.RemoveTitle(index).Ok()) {
         host_.DropUndoSnapshot();
         return false;
     }

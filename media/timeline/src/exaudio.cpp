@@ -4,6 +4,8 @@
 
 #include "trackentry.h"
 
+using timeline::CaptureRunning;
+using timeline::EditedOrRefused;
 using timeline::RefusedPlace;
 
 EngineResult CMltAvi::AddExAudioEntry(LONG row, LONG index, CSNDThread* sound, DWORD in, DWORD out, DWORD start)
@@ -32,13 +34,15 @@ EngineResult CMltAvi::InsertExAudioEntry(LONG row, LONG index, const std::string
                       {.arrival = Arrival::Edit, .index = index, .path = path, .in = in, .out = out});
 }
 
-BOOL CMltAvi::RemoveExAudioEntry(LONG row, LONG index)
+EngineResult CMltAvi::RemoveExAudioEntry(LONG row, LONG index)
 {
     CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
-    if (!ex || !ex->Valid(index) || !WaitJobIdle())
-        return FALSE;
+    if (!ex || !ex->Valid(index))
+        return RefusedPlace({});
+    if (!WaitJobIdle())
+        return CaptureRunning((*ex)[index].clip->clipPath);
     ReleaseSoundIfUnused(ex->Remove(index, nullptr));
-    return TRUE;
+    return {};
 }
 
 LONG CMltAvi::MoveExAudioEntry(LONG row, LONG index, LONG newIndex)
@@ -49,12 +53,15 @@ LONG CMltAvi::MoveExAudioEntry(LONG row, LONG index, LONG newIndex)
     return ex->Move(index, newIndex, nullptr);
 }
 
-BOOL CMltAvi::SetExAudioEntryTrim(LONG row, LONG index, DWORD in, DWORD out, DWORD start)
+EngineResult CMltAvi::SetExAudioEntryTrim(LONG row, LONG index, DWORD in, DWORD out, DWORD start)
 {
     CFreeRow<CSNDThread>* ex = rows.ExAudio(row);
-    if (!ex || !ex->Valid(index) || !WaitJobIdle())
-        return FALSE;
-    return ex->Trim(index, in, out, start, nullptr);
+    if (!ex || !ex->Valid(index))
+        return RefusedPlace({});
+    const std::string path = (*ex)[index].clip->clipPath;
+    if (!WaitJobIdle())
+        return CaptureRunning(path);
+    return EditedOrRefused(ex->Trim(index, in, out, start, nullptr), path);
 }
 
 LONG CMltAvi::GetExAudioEntryStart(LONG row, LONG index) const

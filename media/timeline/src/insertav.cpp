@@ -48,15 +48,17 @@ EngineResult CMltAvi::InsertGeneratedInsertEntry(LONG index, const std::string& 
 
 // ---- Removing, moving, trimming, replacing ----
 
-BOOL CMltAvi::RemoveInsertEntry(LONG index)
+EngineResult CMltAvi::RemoveInsertEntry(LONG index)
 {
-    if (!rows.Insert().Valid(index) || !WaitJobIdle())
-        return FALSE;
+    if (!rows.Insert().Valid(index))
+        return RefusedPlace({});
+    if (!WaitJobIdle())
+        return CaptureRunning(rows.Insert()[index].clip->clipPath);
     FrameSpans touched;
     CAVIThread* clip = rows.Insert().Remove(index, &touched);
     FollowInsertEdits(touched);
     ReleaseClipIfUnused(clip);
-    return TRUE;
+    return {};
 }
 
 LONG CMltAvi::MoveInsertEntry(LONG index, LONG newIndex, BOOL invalidate)
@@ -69,16 +71,19 @@ LONG CMltAvi::MoveInsertEntry(LONG index, LONG newIndex, BOOL invalidate)
     return moved;
 }
 
-BOOL CMltAvi::SetInsertEntryTrim(LONG index, DWORD in, DWORD out, LONG start, BOOL invalidate)
+EngineResult CMltAvi::SetInsertEntryTrim(LONG index, DWORD in, DWORD out, LONG start, BOOL invalidate)
 {
-    if (!rows.Insert().Valid(index) || !WaitJobIdle())
-        return FALSE;
+    if (!rows.Insert().Valid(index))
+        return RefusedPlace({});
+    const std::string path = rows.Insert()[index].clip->clipPath;
+    if (!WaitJobIdle())
+        return CaptureRunning(path);
     FrameSpans touched;
     const std::optional<DWORD> place = start == -1 ? std::nullopt : std::optional(static_cast<DWORD>(start));
     if (!rows.Insert().Trim(index, in, out, place, invalidate ? &touched : nullptr))
-        return FALSE;
+        return RefusedPlace(path);
     FollowInsertEdits(touched);
-    return TRUE;
+    return {};
 }
 
 EngineResult CMltAvi::ReplaceInsertEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
@@ -100,7 +105,7 @@ EngineResult CMltAvi::ReplaceInsertEntryClip(LONG index, const std::string& path
     });
     if (!made)
         return made;
-    if (!SetInsertEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, -1, TRUE))
+    if (!SetInsertEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, -1, TRUE).Ok())
         return RefusedPlace(path);
     return {};
 }
@@ -117,7 +122,7 @@ EngineResult CMltAvi::ReplaceInsertEntryClip(LONG index, CAVIThread* clip, DWORD
     CAVIThread* old = rows.Insert().ReplaceClip(index, clip);
     if (old != clip)
         ReleaseClipIfUnused(old);
-    if (!SetInsertEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, -1, TRUE))
+    if (!SetInsertEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, -1, TRUE).Ok())
         return RefusedPlace(path);
     return {};
 }

@@ -3,7 +3,11 @@
 // (the start level) and -3 (the end level).
 #include "media/mltavi.h"
 
+#include "trackentry.h"
+
 #include <algorithm>
+
+using timeline::EditedOrRefused;
 
 struct CMltAvi::Envelope {
     CAviAudioLevel* level = nullptr;
@@ -197,20 +201,24 @@ LONG CMltAvi::SetMainLevelAtFrame(LONG frame, WORD level)
     return MainEnvelope(FindMainEntryAt(frame, TRUE, &source)).SetLevelAt(source, level);
 }
 
-BOOL CMltAvi::SetMainLevelPoint(LONG entry, LONG point, LONG frame, WORD level)
+EngineResult CMltAvi::SetMainLevelPoint(LONG entry, LONG point, LONG frame, WORD level)
 {
     DWORD source = 0;
-    return FindMainEntryAt(frame, TRUE, &source) >= 0 && MainEnvelope(entry).SetPoint(point, source, level);
+    return EditedOrRefused(FindMainEntryAt(frame, TRUE, &source) >= 0 &&
+                           MainEnvelope(entry).SetPoint(point, source, level));
 }
 
-BOOL CMltAvi::OffsetMainLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot)
+EngineResult CMltAvi::OffsetMainLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot)
 {
-    return MainEnvelope(entry).Offset(offset, snapshot);
+    return EditedOrRefused(MainEnvelope(entry).Offset(offset, snapshot));
 }
 
 DWORD CMltAvi::GetMainLevelPointCount(LONG entry) const { return MainEnvelope(entry).PointCount(); }
 
-BOOL CMltAvi::SetMainEdgeLevels(LONG entry, WORD start, WORD end) { return MainEnvelope(entry).SetEdges(start, end); }
+EngineResult CMltAvi::SetMainEdgeLevels(LONG entry, WORD start, WORD end)
+{
+    return EditedOrRefused(MainEnvelope(entry).SetEdges(start, end));
+}
 
 void CMltAvi::GetMainEdgeLevels(LONG entry, WORD* start, WORD* end) const
 {
@@ -227,9 +235,12 @@ void CMltAvi::GetMainLevelSegment(LONG entry, LONG point, LONG* from, LONG* to) 
     MainEnvelope(entry).Segment(point, from, to);
 }
 
-BOOL CMltAvi::RemoveMainLevelPoint(LONG entry, LONG point) { return MainEnvelope(entry).RemovePoint(point); }
+EngineResult CMltAvi::RemoveMainLevelPoint(LONG entry, LONG point)
+{
+    return EditedOrRefused(MainEnvelope(entry).RemovePoint(point));
+}
 
-BOOL CMltAvi::ResetMainLevels(LONG entry) { return MainEnvelope(entry).Reset(); }
+EngineResult CMltAvi::ResetMainLevels(LONG entry) { return EditedOrRefused(MainEnvelope(entry).Reset()); }
 
 DWORD CMltAvi::SetMainLevelsAll(LONG entry, WORD level) { return MainEnvelope(entry).SetAll(level); }
 
@@ -251,22 +262,23 @@ LONG CMltAvi::SetInsertLevelAtFrame(LONG frame, WORD level)
     return InsertEnvelope(FindInsertEntryAt(frame, &source)).SetLevelAt(source, level);
 }
 
-BOOL CMltAvi::SetInsertLevelPoint(LONG entry, LONG point, LONG frame, WORD level)
+EngineResult CMltAvi::SetInsertLevelPoint(LONG entry, LONG point, LONG frame, WORD level)
 {
     DWORD source = 0;
-    return FindInsertEntryAt(frame, &source) >= 0 && InsertEnvelope(entry).SetPoint(point, source, level);
+    return EditedOrRefused(FindInsertEntryAt(frame, &source) >= 0 &&
+                           InsertEnvelope(entry).SetPoint(point, source, level));
 }
 
-BOOL CMltAvi::OffsetInsertLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot)
+EngineResult CMltAvi::OffsetInsertLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot)
 {
-    return InsertEnvelope(entry).Offset(offset, snapshot);
+    return EditedOrRefused(InsertEnvelope(entry).Offset(offset, snapshot));
 }
 
 DWORD CMltAvi::GetInsertLevelPointCount(LONG entry) const { return InsertEnvelope(entry).PointCount(); }
 
-BOOL CMltAvi::SetInsertEdgeLevels(LONG entry, WORD start, WORD end)
+EngineResult CMltAvi::SetInsertEdgeLevels(LONG entry, WORD start, WORD end)
 {
-    return InsertEnvelope(entry).SetEdges(start, end);
+    return EditedOrRefused(InsertEnvelope(entry).SetEdges(start, end));
 }
 
 void CMltAvi::GetInsertEdgeLevels(LONG entry, WORD* start, WORD* end) const
@@ -284,9 +296,12 @@ void CMltAvi::GetInsertLevelSegment(LONG entry, LONG point, LONG* from, LONG* to
     InsertEnvelope(entry).Segment(point, from, to);
 }
 
-BOOL CMltAvi::RemoveInsertLevelPoint(LONG entry, LONG point) { return InsertEnvelope(entry).RemovePoint(point); }
+EngineResult CMltAvi::RemoveInsertLevelPoint(LONG entry, LONG point)
+{
+    return EditedOrRefused(InsertEnvelope(entry).RemovePoint(point));
+}
 
-BOOL CMltAvi::ResetInsertLevels(LONG entry) { return InsertEnvelope(entry).Reset(); }
+EngineResult CMltAvi::ResetInsertLevels(LONG entry) { return EditedOrRefused(InsertEnvelope(entry).Reset()); }
 
 DWORD CMltAvi::SetInsertLevelsAll(LONG entry, WORD level) { return InsertEnvelope(entry).SetAll(level); }
 
@@ -310,16 +325,16 @@ LONG CMltAvi::SetExAudioLevelAtFrame(LONG row, LONG frame, WORD level)
     return ExAudioEnvelope(row, entry).SetLevelAt(source, level);
 }
 
-BOOL CMltAvi::SetExAudioLevelPoint(LONG row, LONG entry, LONG point, LONG frame, WORD level)
+EngineResult CMltAvi::SetExAudioLevelPoint(LONG row, LONG entry, LONG point, LONG frame, WORD level)
 {
     DWORD source = 0;
-    return FindExAudioEntryAt(row, frame, &source, nullptr) &&
-           ExAudioEnvelope(row, entry).SetPoint(point, source, level);
+    return EditedOrRefused(FindExAudioEntryAt(row, frame, &source, nullptr) &&
+                           ExAudioEnvelope(row, entry).SetPoint(point, source, level));
 }
 
-BOOL CMltAvi::OffsetExAudioLevels(LONG row, LONG entry, LONG offset, const std::vector<WORD>& snapshot)
+EngineResult CMltAvi::OffsetExAudioLevels(LONG row, LONG entry, LONG offset, const std::vector<WORD>& snapshot)
 {
-    return ExAudioEnvelope(row, entry).Offset(offset, snapshot);
+    return EditedOrRefused(ExAudioEnvelope(row, entry).Offset(offset, snapshot));
 }
 
 DWORD CMltAvi::GetExAudioLevelPointCount(LONG row, LONG entry) const
@@ -327,9 +342,9 @@ DWORD CMltAvi::GetExAudioLevelPointCount(LONG row, LONG entry) const
     return ExAudioEnvelope(row, entry).PointCount();
 }
 
-BOOL CMltAvi::SetExAudioEdgeLevels(LONG row, LONG entry, WORD start, WORD end)
+EngineResult CMltAvi::SetExAudioEdgeLevels(LONG row, LONG entry, WORD start, WORD end)
 {
-    return ExAudioEnvelope(row, entry).SetEdges(start, end);
+    return EditedOrRefused(ExAudioEnvelope(row, entry).SetEdges(start, end));
 }
 
 void CMltAvi::GetExAudioEdgeLevels(LONG row, LONG entry, WORD* start, WORD* end) const
@@ -347,12 +362,15 @@ void CMltAvi::GetExAudioLevelSegment(LONG row, LONG entry, LONG point, LONG* fro
     ExAudioEnvelope(row, entry).Segment(point, from, to);
 }
 
-BOOL CMltAvi::RemoveExAudioLevelPoint(LONG row, LONG entry, LONG point)
+EngineResult CMltAvi::RemoveExAudioLevelPoint(LONG row, LONG entry, LONG point)
 {
-    return ExAudioEnvelope(row, entry).RemovePoint(point);
+    return EditedOrRefused(ExAudioEnvelope(row, entry).RemovePoint(point));
 }
 
-BOOL CMltAvi::ResetExAudioLevels(LONG row, LONG entry) { return ExAudioEnvelope(row, entry).Reset(); }
+EngineResult CMltAvi::ResetExAudioLevels(LONG row, LONG entry)
+{
+    return EditedOrRefused(ExAudioEnvelope(row, entry).Reset());
+}
 
 DWORD CMltAvi::SetExAudioLevelsAll(LONG row, LONG entry, WORD level)
 {

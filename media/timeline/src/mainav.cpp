@@ -93,10 +93,12 @@ EngineResult CMltAvi::InsertGeneratedMainEntry(LONG index, const std::string& pa
 
 // ---- Removing and moving ----
 
-BOOL CMltAvi::RemoveMainEntry(LONG index)
+EngineResult CMltAvi::RemoveMainEntry(LONG index)
 {
-    if (index < 0 || static_cast<DWORD>(index) >= GetMainCount() || !WaitJobIdle())
-        return FALSE;
+    if (index < 0 || static_cast<DWORD>(index) >= GetMainCount())
+        return RefusedPlace({});
+    if (!WaitJobIdle())
+        return CaptureRunning(mainTrack[index].clip->clipPath);
     DWORD duration = 0;
     const LONG start = GetMainEntryStart(index, &duration);
     InvalidateTitlesInRange(start, start + static_cast<LONG>(duration) - 1, -1, -1, -1, -1);
@@ -107,7 +109,7 @@ BOOL CMltAvi::RemoveMainEntry(LONG index)
     totalFrames -= duration;
     ReleaseClipIfUnused(clip);
     ShiftTransitionEntries(index, -1);
-    return TRUE;
+    return {};
 }
 
 LONG CMltAvi::MoveMainEntry(LONG index, LONG newIndex)
@@ -145,16 +147,19 @@ LONG CMltAvi::MoveMainEntry(LONG index, LONG newIndex)
 
 // ---- Trimming and replacing ----
 
-BOOL CMltAvi::SetMainEntryTrim(LONG index, DWORD in, DWORD out, LONG mode)
+EngineResult CMltAvi::SetMainEntryTrim(LONG index, DWORD in, DWORD out, LONG mode)
 {
-    if (index < 0 || static_cast<DWORD>(index) >= GetMainCount() || !WaitJobIdle())
-        return FALSE;
+    if (index < 0 || static_cast<DWORD>(index) >= GetMainCount())
+        return RefusedPlace({});
+    const std::string& path = mainTrack[index].clip->clipPath;
+    if (!WaitJobIdle())
+        return CaptureRunning(path);
     const DWORD oldIn = mainTrack[index].in;
     const DWORD oldDuration = mainTrack[index].duration;
     const DWORD oldOut = oldIn + oldDuration - 1;
     const LONG start = GetMainEntryStart(index);
     if (!ClampEntryRange(*mainTrack[index].clip, in, out))
-        return FALSE;
+        return RefusedPlace(path);
 
     const LONG end = start + static_cast<LONG>(oldDuration) - 1;
     if (mode == 1)
@@ -193,7 +198,7 @@ BOOL CMltAvi::SetMainEntryTrim(LONG index, DWORD in, DWORD out, LONG mode)
     totalFrames += static_cast<DWORD>(durationDelta);
 
     timeline::DropPointsOutside(*mainTrack[index].level, in, out);
-    return TRUE;
+    return {};
 }
 
 EngineResult CMltAvi::ReplaceMainEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
@@ -214,7 +219,7 @@ EngineResult CMltAvi::ReplaceMainEntryClip(LONG index, const std::string& path, 
     });
     if (!made)
         return made;
-    if (!SetMainEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, 2))
+    if (!SetMainEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, 2).Ok())
         return RefusedPlace(path);
     return {};
 }
@@ -232,7 +237,7 @@ EngineResult CMltAvi::ReplaceMainEntryClip(LONG index, CAVIThread* clip, DWORD d
     mainTrack[index].clip = clip;
     if (old != clip)
         ReleaseClipIfUnused(old);
-    if (!SetMainEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, 2))
+    if (!SetMainEntryTrim(index, kGeneratedInFrame, kGeneratedInFrame - 1 + duration, 2).Ok())
         return RefusedPlace(path);
     return {};
 }

@@ -7,9 +7,12 @@
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
 #include "platform/profile.h"
+#include "trackentry.h"
 
 #include <algorithm>
 #include <thread>
+
+using timeline::CaptureRunning;
 
 namespace {
 
@@ -49,10 +52,10 @@ BOOL CMltAvi::WaitJobIdle()
     return TRUE;
 }
 
-BOOL CMltAvi::ClearTimeline()
+EngineResult CMltAvi::ClearTimeline()
 {
     if (!WaitJobIdle())
-        return FALSE;
+        return CaptureRunning({});
     mainTrack.clear();
     captureList.clear();
     rows.Clear();
@@ -65,7 +68,7 @@ BOOL CMltAvi::ClearTimeline()
     totalFrames = 0;
     currentFrame = 0;
     scrubMode = FALSE;
-    return TRUE;
+    return {};
 }
 
 void CMltAvi::SetRunValues(const RunValues& values)

@@ -3,6 +3,11 @@
 // the window's settings of the free rows.
 #include "media/mltavi.h"
 
+#include "trackentry.h"
+
+using timeline::EditedOrRefused;
+using timeline::RefusedPlace;
+
 namespace {
 
 template <class Entry>
@@ -98,24 +103,24 @@ std::optional<CMltAvi::TitleView> CMltAvi::GetTitleView(LONG index) const
 
 // ---- The free rows' settings ----
 
-BOOL CMltAvi::SetDraggedEntry(LONG row, LONG index)
+EngineResult CMltAvi::SetDraggedEntry(LONG row, LONG index)
 {
     if (row == kRowInsertAV)
-        return rows.Insert().SetDragged(index);
+        return EditedOrRefused(rows.Insert().SetDragged(index));
     if (row == kRowExAudio1 || row == kRowExAudio2)
-        return rows.ExAudio(row - kRowExAudio1)->SetDragged(index);
-    return FALSE;
+        return EditedOrRefused(rows.ExAudio(row - kRowExAudio1)->SetDragged(index));
+    return RefusedPlace({});
 }
 
-BOOL CMltAvi::SetRowEnabled(LONG row, BOOL enabled)
+EngineResult CMltAvi::SetRowEnabled(LONG row, BOOL enabled)
 {
     if (row == kRowInsertAV)
         rows.Insert().SetEnabled(enabled);
     else if (row == kRowExAudio1 || row == kRowExAudio2)
         rows.ExAudio(row - kRowExAudio1)->SetEnabled(enabled);
     else
-        return FALSE;
-    return TRUE;
+        return RefusedPlace({});
+    return {};
 }
 
 BOOL CMltAvi::IsRowEnabled(LONG row) const

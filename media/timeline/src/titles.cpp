@@ -3,8 +3,12 @@
 #include "media/mltavi.h"
 
 #include "fxhost.h"
+#include "trackentry.h"
 
 #include <utility>
+
+using timeline::EditedOrRefused;
+using timeline::RefusedPlace;
 
 namespace {
 
@@ -50,28 +54,28 @@ CTitleObj* CMltAvi::GetTitleObject(LONG index) const { return titles[index].titl
 
 BOOL CMltAvi::IsTitleValid(LONG index) const { return titles.Valid(index); }
 
-BOOL CMltAvi::SetTitleObject(LONG index, std::unique_ptr<CTitleObj> title)
+EngineResult CMltAvi::SetTitleObject(LONG index, std::unique_ptr<CTitleObj> title)
 {
     if (!IsTitleValid(index))
-        return FALSE;
+        return RefusedPlace({});
     titles[index].title = std::move(title);
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::SetTitleInParams(LONG index, std::vector<BYTE> block)
+EngineResult CMltAvi::SetTitleInParams(LONG index, std::vector<BYTE> block)
 {
     if (!IsTitleValid(index))
-        return FALSE;
+        return RefusedPlace({});
     titles[index].inParams = std::move(block);
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::SetTitleOutParams(LONG index, std::vector<BYTE> block)
+EngineResult CMltAvi::SetTitleOutParams(LONG index, std::vector<BYTE> block)
 {
     if (!IsTitleValid(index))
-        return FALSE;
+        return RefusedPlace({});
     titles[index].outParams = std::move(block);
-    return TRUE;
+    return {};
 }
 
 BYTE* CMltAvi::GetTitleInParams(LONG index)
@@ -88,27 +92,27 @@ BYTE* CMltAvi::GetTitleOutParams(LONG index)
 
 WORD CMltAvi::TakeTitleRenderedFlag(LONG index) { return std::exchange(titles[index].rendered, WORD{0}); }
 
-BOOL CMltAvi::SetTitleEffects(LONG index, const std::string& inEffect, const std::string& outEffect)
+EngineResult CMltAvi::SetTitleEffects(LONG index, const std::string& inEffect, const std::string& outEffect)
 {
     if (!IsTitleValid(index))
-        return FALSE;
+        return RefusedPlace({});
     CTitleList::Entry& t = titles[index];
     t.inEffect = inEffect;
     t.outEffect = outEffect;
-    return TRUE;
+    return {};
 }
 
-BOOL CMltAvi::SetTitleRenderedFlag(LONG index, WORD rendered)
+EngineResult CMltAvi::SetTitleRenderedFlag(LONG index, WORD rendered)
 {
     if (!IsTitleValid(index))
-        return FALSE;
+        return RefusedPlace({});
     titles[index].rendered = rendered;
-    return TRUE;
+    return {};
 }
 
 void CMltAvi::DiscardRenderedTitle(LONG index) { titles.Discard(index); }
 
-BOOL CMltAvi::RemoveTitle(LONG index) { return titles.Remove(index); }
+EngineResult CMltAvi::RemoveTitle(LONG index) { return EditedOrRefused(titles.Remove(index)); }
 
 void CMltAvi::InvalidateTitlesInRange(LONG from, LONG to, LONG oldIn, LONG oldOut, LONG newIn, LONG newOut)
 {
@@ -121,16 +125,16 @@ void CMltAvi::InvalidateTitlesAcross(LONG frame) { titles.InvalidateAcross(frame
 
 LONG CMltAvi::ResortTitle(LONG index) { return titles.Resort(index); }
 
-BOOL CMltAvi::SetTitleTiming(LONG index, DWORD start, DWORD duration, DWORD inDuration, DWORD outDuration)
+EngineResult CMltAvi::SetTitleTiming(LONG index, DWORD start, DWORD duration, DWORD inDuration, DWORD outDuration)
 {
     if (!IsTitleValid(index))
-        return FALSE;
+        return RefusedPlace({});
     CTitleList::Entry& t = titles[index];
     t.start = start;
     t.duration = duration;
     t.inDuration = inDuration;
     t.outDuration = outDuration;
-    return TRUE;
+    return {};
 }
 
 LONG CMltAvi::MoveTitle(LONG index, DWORD start)

@@ -28,6 +28,11 @@ BOOL MediaFileExists(const std::string& path);
 inline EngineResult RefusedPlace(const std::string& path) { return {ERROR_INVALID_PARAMETER, path, {}}; }
 // An edit while a capture job runs, which cannot be stopped for it.
 inline EngineResult CaptureRunning(const std::string& path) { return {ERROR_BUSY, path, {}}; }
+// An edit that went through, else refused for its place.
+inline EngineResult EditedOrRefused(BOOL done, const std::string& path = {})
+{
+    return done ? EngineResult{} : RefusedPlace(path);
+}
 
 // Runs an add that returns what it came to; running out of memory shows the
 // engine's message and is the cause, concerning path.

@@ -5,8 +5,11 @@
 #include "media/mltavi.h"
 
 #include "media/dvglobals.h"
+#include "trackentry.h"
 
 #include <vector>
+
+using timeline::EditedOrRefused;
 
 namespace {
 
@@ -78,9 +81,15 @@ void CMltAvi::CreateTransitionEffect(LONG k, const std::string& name) { transiti
 
 std::string CMltAvi::GetTransitionEffectName(LONG k) const { return transitions.EffectName(k); }
 
-BOOL CMltAvi::SetTransitionEffectName(LONG k, const std::string& name) { return transitions.SetEffectName(k, name); }
+EngineResult CMltAvi::SetTransitionEffectName(LONG k, const std::string& name)
+{
+    return EditedOrRefused(transitions.SetEffectName(k, name));
+}
 
-BOOL CMltAvi::SetTransitionParams(LONG k, BYTE* block, DWORD size) { return transitions.SetParams(k, block, size); }
+EngineResult CMltAvi::SetTransitionParams(LONG k, BYTE* block, DWORD size)
+{
+    return EditedOrRefused(transitions.SetParams(k, block, size));
+}
 
 void CMltAvi::DiscardRenderedTransition(LONG k) { transitions.Discard(k); }
 
@@ -113,28 +122,28 @@ LONG CMltAvi::AddTransition(LONG entry, LONG offset, DWORD length, CEffectParam*
     return k;
 }
 
-BOOL CMltAvi::SetTransitionLength(LONG k, DWORD length)
+EngineResult CMltAvi::SetTransitionLength(LONG k, DWORD length)
 {
     CTransitionList::SequenceEdits edits;
     const BOOL set = transitions.SetLength(k, length, edits);
     FollowTransitionEdits(edits);
-    return set;
+    return EditedOrRefused(set);
 }
 
-BOOL CMltAvi::SetTransitionStart(LONG k, DWORD offset)
+EngineResult CMltAvi::SetTransitionStart(LONG k, DWORD offset)
 {
     CTransitionList::SequenceEdits edits;
     const BOOL set = transitions.SetStart(k, offset, edits);
     FollowTransitionEdits(edits);
-    return set;
+    return EditedOrRefused(set);
 }
 
-BOOL CMltAvi::RemoveTransition(LONG k)
+EngineResult CMltAvi::RemoveTransition(LONG k)
 {
     CTransitionList::SequenceEdits edits;
     const BOOL removed = transitions.Remove(k, edits);
     FollowTransitionEdits(edits);
-    return removed;
+    return EditedOrRefused(removed);
 }
 
 LONG CMltAvi::RemoveTransitionsOverEntry(LONG entry)
@@ -175,7 +184,7 @@ BOOL CMltAvi::CheckEntryAgainstTransition(LONG k, LONG entry, LONG* first, LONG*
     return transitions.CheckEntry(k, entry, first, start);
 }
 
-BOOL CMltAvi::ToggleTransitionFlags(LONG entry) { return transitions.ToggleFlags(entry); }
+EngineResult CMltAvi::ToggleTransitionFlags(LONG entry) { return EditedOrRefused(transitions.ToggleFlags(entry)); }
 
 // ---- The project's effect section ----
 

@@ -35,23 +35,23 @@ TEST_F(TimelineTest, EditsGiveTheEntriesTotalsAndPlaces)
         {"generated insert lasts a second", 0,
          [&](CMltAvi& t) { return LONG(t.InsertGeneratedMainEntry(0, "title.tdf", still.data(), 120000, 0).Ok()); },
          1, "G:30 A0-9 B5-29", 65, "12 30", "20"},
-        {"remove, ripple on", 1, [](CMltAvi& t) { return LONG(t.RemoveMainEntry(0)); }, 1, "B5-29", 25, "2 20",
+        {"remove, ripple on", 1, [](CMltAvi& t) { return LONG(t.RemoveMainEntry(0).Ok()); }, 1, "B5-29", 25, "2 20",
          "10"},
-        {"remove, ripple off", 0, [](CMltAvi& t) { return LONG(t.RemoveMainEntry(0)); }, 1, "B5-29", 25, "12 30",
+        {"remove, ripple off", 0, [](CMltAvi& t) { return LONG(t.RemoveMainEntry(0).Ok()); }, 1, "B5-29", 25, "12 30",
          "20"},
-        {"remove past the end is refused", 1, [](CMltAvi& t) { return LONG(t.RemoveMainEntry(2)); }, 0,
+        {"remove past the end is refused", 1, [](CMltAvi& t) { return LONG(t.RemoveMainEntry(2).Ok()); }, 0,
          "A0-9 B5-29", 35, "12 30", "20"},
-        {"trim out, ripple on", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 0, 4, 1)); }, 1,
+        {"trim out, ripple on", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 0, 4, 1).Ok()); }, 1,
          "A0-4 B5-29", 30, "7 25", "15"},
-        {"trim in, ripple on", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(1, 10, 29, 1)); }, 1,
+        {"trim in, ripple on", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(1, 10, 29, 1).Ok()); }, 1,
          "A0-9 B10-29", 30, "7 25", "15"},
-        {"trim both, ripple on", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 2, 15, 1)); }, 1,
+        {"trim both, ripple on", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 2, 15, 1).Ok()); }, 1,
          "A2-15 B5-29", 39, "16 34", "24"},
-        {"trim values only", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 0, 4, 0)); }, 1,
+        {"trim values only", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 0, 4, 0).Ok()); }, 1,
          "A0-4 B5-29", 30, "12 30", "20"},
-        {"trim clamps to the clip", 0, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 25, 99, 1)); }, 1,
+        {"trim clamps to the clip", 0, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 25, 99, 1).Ok()); }, 1,
          "A0-19 B5-29", 45, "12 30", "20"},
-        {"trim with out before in is refused", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 8, 3, 1)); },
+        {"trim with out before in is refused", 1, [](CMltAvi& t) { return LONG(t.SetMainEntryTrim(0, 8, 3, 1).Ok()); },
          0, "A0-9 B5-29", 35, "12 30", "20"},
         {"load with out before in is refused", 0,
          [&](CMltAvi& t) { return LONG(t.LoadMainEntry(clipA, 9, 3, FALSE).Ok()); }, 0, "A0-9 B5-29", 35, "12 30",
@@ -73,20 +73,20 @@ TEST_F(TimelineTest, EditsGiveTheEntriesTotalsAndPlaces)
         {"Insert AV insert", 0, [&](CMltAvi& t) { return LONG(t.InsertInsertEntry(1, clipA, 3, 6, 20).Ok()); },
          1, "A0-9 B5-29", 35, "12 20 30", "20"},
         {"Insert AV trim keeps the start", 0,
-         [](CMltAvi& t) { return LONG(t.SetInsertEntryTrim(0, 1, 3, -1, TRUE)); }, 1, "A0-9 B5-29", 35, "12 30",
+         [](CMltAvi& t) { return LONG(t.SetInsertEntryTrim(0, 1, 3, -1, TRUE).Ok()); }, 1, "A0-9 B5-29", 35, "12 30",
          "20"},
-        {"Insert AV trim moves", 0, [](CMltAvi& t) { return LONG(t.SetInsertEntryTrim(1, 0, 0, 40, TRUE)); }, 1,
+        {"Insert AV trim moves", 0, [](CMltAvi& t) { return LONG(t.SetInsertEntryTrim(1, 0, 0, 40, TRUE).Ok()); }, 1,
          "A0-9 B5-29", 35, "12 40", "20"},
         {"Ex Audio insert", 0, [&](CMltAvi& t) { return LONG(t.InsertExAudioEntry(0, 0, wave, 0, 4, 2).Ok()); },
          1, "A0-9 B5-29", 35, "12 30", "2 20"},
-        {"Ex Audio trim", 0, [](CMltAvi& t) { return LONG(t.SetExAudioEntryTrim(0, 0, 2, 5, 7)); }, 1,
+        {"Ex Audio trim", 0, [](CMltAvi& t) { return LONG(t.SetExAudioEntryTrim(0, 0, 2, 5, 7).Ok()); }, 1,
          "A0-9 B5-29", 35, "12 30", "7"},
         {"Ex Audio move after itself", 0, [](CMltAvi& t) { return t.MoveExAudioEntry(0, 0, 1); }, 0, "A0-9 B5-29",
          35, "12 30", "20"},
-        {"Insert AV remove", 1, [](CMltAvi& t) { return LONG(t.RemoveInsertEntry(0)); }, 1, "A0-9 B5-29", 35, "30",
+        {"Insert AV remove", 1, [](CMltAvi& t) { return LONG(t.RemoveInsertEntry(0).Ok()); }, 1, "A0-9 B5-29", 35, "30",
          "20"},
         {"Ex Audio remove of a missing entry is refused", 0,
-         [](CMltAvi& t) { return LONG(t.RemoveExAudioEntry(1, 0)); }, 0, "A0-9 B5-29", 35, "12 30", "20"},
+         [](CMltAvi& t) { return LONG(t.RemoveExAudioEntry(1, 0).Ok()); }, 0, "A0-9 B5-29", 35, "12 30", "20"},
         {"ripple onto the entry before", 0, [](CMltAvi& t) { return t.RippleShift(20, -15), LONG{0}; }, 0,
          "A0-9 B5-29", 35, "12 30", "5"},
     };
@@ -485,6 +485,109 @@ TEST_F(TimelineTest, TheModelReadsAsRowsOfEntriesTransitionsAndTitles)
     EXPECT_NE(title->title, nullptr);
     EXPECT_FALSE(title->rendered);
     EXPECT_FALSE(t.GetTitleView(1));
+}
+
+// A timeline whose job runner reports a capture in progress, which no edit
+// may stop.
+class CapturingTimeline : public CMltAvi {
+public:
+    BOOL capturing = FALSE;
+    BOOL IsBusy() const override { return capturing || CMltAvi::IsBusy(); }
+};
+
+// An edit of a level point, an entry, a transition or a title that does not
+// exist, of a range the track refuses, or while a capture runs, says so and
+// leaves the whole timeline as it was.
+TEST_F(TimelineTest, RefusedEditsSayWhyAndChangeNothing)
+{
+    const auto picture = [&](const CMltAvi& t) {
+        std::string s;
+        for (LONG r = 0; r < CMltAvi::kRowCount; ++r) {
+            s += "|" + std::to_string(t.IsRowEnabled(r));
+            for (LONG i = 0; i < static_cast<LONG>(t.GetRowEntryCount(r)); ++i) {
+                const auto e = t.GetRowEntry(r, i);
+                const CAviAudioLevel& l = *e->levels;
+                s += " " + Name(e->path) + std::to_string(e->in) + "-" + std::to_string(e->out) + "@" +
+                     std::to_string(e->start) + "/" + std::to_string(l.startLevel) + "," + std::to_string(l.endLevel);
+                for (DWORD p = 0; p < l.pointCount; ++p)
+                    s += "," + std::to_string(l.pointFrames[p]) + ":" + std::to_string(l.pointLevels[p]);
+            }
+        }
+        for (LONG k = 0; const auto v = t.GetTransitionView(k); ++k)
+            s += "|T" + std::to_string(v->offset) + "+" + std::to_string(v->length) + v->effect +
+                 std::to_string(v->aSide);
+        for (LONG i = 0; const auto v = t.GetTitleView(i); ++i)
+            s += "|S" + std::to_string(v->start) + "+" + std::to_string(v->duration) + v->inEffect + v->outEffect +
+                 std::to_string(v->inParams.size()) + std::to_string(v->rendered);
+        return s;
+    };
+    const struct Case {
+        const char* what;
+        std::function<EngineResult(CMltAvi&)> edit;
+        std::string path;
+        DWORD code = ERROR_INVALID_PARAMETER;
+    } cases[] = {
+        {"Main AV level point that does not exist", [](CMltAvi& t) { return t.SetMainLevelPoint(0, 1, 3, 10); }, {}},
+        {"Main AV level point past the sequence", [](CMltAvi& t) { return t.SetMainLevelPoint(0, 0, 31, 10); }, {}},
+        {"Main AV levels of an entry past the end",
+         [](CMltAvi& t) { return t.OffsetMainLevels(2, 10, {100, 100}); }, {}},
+        {"Insert AV edge levels of an entry before the start",
+         [](CMltAvi& t) { return t.SetInsertEdgeLevels(-1, 10, 10); }, {}},
+        {"Insert AV level point of an entry past the end",
+         [](CMltAvi& t) { return t.RemoveInsertLevelPoint(2, kStartLevelPoint); }, {}},
+        {"Ex Audio levels on an empty row", [](CMltAvi& t) { return t.ResetExAudioLevels(1, 0); }, {}},
+        {"Ex Audio level point on a third row", [](CMltAvi& t) { return t.SetExAudioLevelPoint(2, 0, 0, 22, 10); },
+         {}},
+        {"Main AV remove past the end", [](CMltAvi& t) { return t.RemoveMainEntry(2); }, {}},
+        {"Main AV trim with out before in", [](CMltAvi& t) { return t.SetMainEntryTrim(0, 8, 3, 1); }, clipA},
+        {"Insert AV trim with out before in", [](CMltAvi& t) { return t.SetInsertEntryTrim(0, 4, 1, -1, TRUE); },
+         clipB},
+        {"Insert AV remove before the start", [](CMltAvi& t) { return t.RemoveInsertEntry(-1); }, {}},
+        {"Ex Audio trim with out before in", [](CMltAvi& t) { return t.SetExAudioEntryTrim(0, 0, 5, 2, 20); }, wave},
+        {"Ex Audio remove on an empty row", [](CMltAvi& t) { return t.RemoveExAudioEntry(1, 0); }, {}},
+        {"Main AV entry dragged", [](CMltAvi& t) { return t.SetDraggedEntry(CMltAvi::kRowMainAV, 0); }, {}},
+        {"Insert AV entry dragged past the end", [](CMltAvi& t) { return t.SetDraggedEntry(CMltAvi::kRowInsertAV, 2); },
+         {}},
+        {"a fifth row disabled", [](CMltAvi& t) { return t.SetRowEnabled(CMltAvi::kRowCount, FALSE); }, {}},
+        {"transition effect past the end", [](CMltAvi& t) { return t.SetTransitionEffectName(1, "Box"); }, {}},
+        {"transition block past the end", [](CMltAvi& t) { return t.SetTransitionParams(1, nullptr, 0); }, {}},
+        {"transition length before the start", [](CMltAvi& t) { return t.SetTransitionLength(-1, 2); }, {}},
+        {"transition start past the end", [](CMltAvi& t) { return t.SetTransitionStart(1, 2); }, {}},
+        {"transition remove past the end", [](CMltAvi& t) { return t.RemoveTransition(1); }, {}},
+        {"transition flags of an entry no transition touches",
+         [](CMltAvi& t) { return t.ToggleTransitionFlags(5); }, {}},
+        {"title object past the end",
+         [](CMltAvi& t) { return t.SetTitleObject(1, std::make_unique<CTitleObj>()); }, {}},
+        {"title in block before the start", [](CMltAvi& t) { return t.SetTitleInParams(-1, {1, 2}); }, {}},
+        {"title out block past the end", [](CMltAvi& t) { return t.SetTitleOutParams(1, {1, 2}); }, {}},
+        {"title effects past the end", [](CMltAvi& t) { return t.SetTitleEffects(1, "In", "Out"); }, {}},
+        {"title rendered flag past the end", [](CMltAvi& t) { return t.SetTitleRenderedFlag(1, 1); }, {}},
+        {"title timing past the end", [](CMltAvi& t) { return t.SetTitleTiming(1, 20, 5, 1, 1); }, {}},
+        {"title remove past the end", [](CMltAvi& t) { return t.RemoveTitle(1); }, {}},
+        {"Main AV remove while a capture runs", [](CMltAvi& t) { return t.RemoveMainEntry(0); }, clipA, ERROR_BUSY},
+        {"Insert AV trim while a capture runs", [](CMltAvi& t) { return t.SetInsertEntryTrim(0, 1, 3, -1, TRUE); },
+         clipB, ERROR_BUSY},
+        {"Ex Audio remove while a capture runs", [](CMltAvi& t) { return t.RemoveExAudioEntry(0, 0); }, wave,
+         ERROR_BUSY},
+        {"clear while a capture runs", [](CMltAvi& t) { return t.ClearTimeline(); }, {}, ERROR_BUSY},
+    };
+    for (const Case& c : cases) {
+        CapturingTimeline t;
+        LoadBase(t);
+        ASSERT_EQ(t.AddTransition(0, -1, 4, nullptr), 0);
+        ASSERT_EQ(t.AddTitle(2, 0, "", {}, 3, 0, "", {}, std::make_unique<CTitleObj>()), 0);
+        ASSERT_EQ(t.SetMainLevelAtFrame(3, 50), 0);
+        const std::string before = picture(t);
+        if (c.code == ERROR_BUSY) {
+            t.capturing = TRUE;
+            t.SetState(kStateCapturing);
+        }
+        const EngineResult edited = c.edit(t);
+        EXPECT_EQ(edited.code, c.code) << c.what;
+        EXPECT_EQ(edited.path, c.path) << c.what;
+        EXPECT_EQ(picture(t), before) << c.what;
+        EXPECT_TRUE(TakeReports().empty()) << c.what;
+    }
 }
 
 } // namespace

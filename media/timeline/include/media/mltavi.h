@@ -88,14 +88,16 @@ public:
     EngineResult InsertMainEntry(LONG index, const std::string& path, DWORD in, DWORD out);
     EngineResult InsertGeneratedMainEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
                                           DWORD duration);
-    // FALSE (nothing changed) for an entry that does not exist.
-    BOOL RemoveMainEntry(LONG index);
+    // The edits of every track return what they came to, as the loads do:
+    // ERROR_INVALID_PARAMETER for an entry or a range the track refuses,
+    // ERROR_BUSY (with the entry's file) while a capture job runs; nothing
+    // changes then.
+    EngineResult RemoveMainEntry(LONG index);
     // newIndex -1: to the end. The entry's new index.
     LONG MoveMainEntry(LONG index, LONG newIndex);
     // mode 0 sets the values only; 1 is an edit in the window; 2 a
-    // re-made generated clip. FALSE (nothing changed) for an index past the
-    // end or an out before the in.
-    BOOL SetMainEntryTrim(LONG index, DWORD in, DWORD out, LONG mode);
+    // re-made generated clip. An out before the in is refused.
+    EngineResult SetMainEntryTrim(LONG index, DWORD in, DWORD out, LONG mode);
     // The entry's generated clip made again from a frame in memory.
     EngineResult ReplaceMainEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
                                       DWORD duration);
@@ -108,11 +110,11 @@ public:
     EngineResult InsertInsertEntry(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start);
     EngineResult InsertGeneratedInsertEntry(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
                                             DWORD duration, DWORD start);
-    BOOL RemoveInsertEntry(LONG index);
+    EngineResult RemoveInsertEntry(LONG index);
     // newIndex is the entry to go before, -1 the end. The entry's new index.
     LONG MoveInsertEntry(LONG index, LONG newIndex, BOOL invalidate);
     // start -1 keeps the start.
-    BOOL SetInsertEntryTrim(LONG index, DWORD in, DWORD out, LONG start, BOOL invalidate);
+    EngineResult SetInsertEntryTrim(LONG index, DWORD in, DWORD out, LONG start, BOOL invalidate);
     EngineResult ReplaceInsertEntryClip(LONG index, const std::string& path, const BYTE* frame, DWORD frameSize,
                                         DWORD duration);
     EngineResult ReplaceInsertEntryClip(LONG index, CAVIThread* clip, DWORD duration);
@@ -120,9 +122,9 @@ public:
     // ---- Ex Audio edits (row 0 or 1) ----
 
     EngineResult InsertExAudioEntry(LONG row, LONG index, const std::string& path, DWORD in, DWORD out, DWORD start);
-    BOOL RemoveExAudioEntry(LONG row, LONG index);
+    EngineResult RemoveExAudioEntry(LONG row, LONG index);
     LONG MoveExAudioEntry(LONG row, LONG index, LONG newIndex);
-    BOOL SetExAudioEntryTrim(LONG row, LONG index, DWORD in, DWORD out, DWORD start);
+    EngineResult SetExAudioEntryTrim(LONG row, LONG index, DWORD in, DWORD out, DWORD start);
 
     // ---- Reading the model ----
     // What the timeline window draws and the project file stores, read as
@@ -209,12 +211,12 @@ public:
     void SetFourChannelMode(BOOL on) { fourChannelMode = on ? 1 : 0; }
     BOOL GetFourChannelMode() const { return fourChannelMode != 0; }
     // The entry the window drags on Insert AV or an Ex Audio row (-1: none):
-    // lookups at a frame skip it. FALSE (nothing changed) for Main AV, a
-    // row or an entry that does not exist.
-    BOOL SetDraggedEntry(LONG row, LONG index);
+    // lookups at a frame skip it. ERROR_INVALID_PARAMETER (nothing changed)
+    // for Main AV, a row or an entry that does not exist.
+    EngineResult SetDraggedEntry(LONG row, LONG index);
     // A disabled Insert AV or Ex Audio row finds nothing and is silent.
-    // FALSE for Main AV or a row that does not exist.
-    BOOL SetRowEnabled(LONG row, BOOL enabled);
+    // ERROR_INVALID_PARAMETER for Main AV or a row that does not exist.
+    EngineResult SetRowEnabled(LONG row, BOOL enabled);
     BOOL IsRowEnabled(LONG row) const;
     // The render paths: two threads on two processors (the constructor asks
     // the system), and the source frames a render reads per batch (the
@@ -296,8 +298,8 @@ public:
     void MoveClipsToRecyclePool();
     // After it: what the new project did not take back is deleted.
     void FreeRecyclePool();
-    // Everything removed; FALSE (nothing cleared) while a capture runs.
-    BOOL ClearTimeline();
+    // Everything removed; ERROR_BUSY (nothing cleared) while a capture runs.
+    EngineResult ClearTimeline();
     // The run settings a clear resets (run state, pause, scrub mode), which
     // a reload of the same timeline keeps.
     struct RunValues {
@@ -326,48 +328,48 @@ public:
     void FollowSequenceChange(LONG from, LONG delta);
 
     // ---- Level envelopes (point -2: start level, -3: end level) ----
-    // The edits give FALSE (nothing changed) for an entry, a point or (with
-    // a frame) a place that does not exist.
+    // The edits give ERROR_INVALID_PARAMETER (nothing changed) for an entry,
+    // a point or (with a frame) a place that does not exist.
 
     WORD GetMainLevelAtFrame(LONG frame);
     LONG SetMainLevelAtFrame(LONG frame, WORD level);
-    BOOL SetMainLevelPoint(LONG entry, LONG point, LONG frame, WORD level);
-    BOOL OffsetMainLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot);
+    EngineResult SetMainLevelPoint(LONG entry, LONG point, LONG frame, WORD level);
+    EngineResult OffsetMainLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot);
     DWORD GetMainLevelPointCount(LONG entry) const;
-    BOOL SetMainEdgeLevels(LONG entry, WORD start, WORD end);
+    EngineResult SetMainEdgeLevels(LONG entry, WORD start, WORD end);
     void GetMainEdgeLevels(LONG entry, WORD* start, WORD* end) const;
     WORD GetMainLevelPoint(LONG entry, LONG point, LONG* frame) const;
     void GetMainLevelSegment(LONG entry, LONG point, LONG* from, LONG* to) const;
-    BOOL RemoveMainLevelPoint(LONG entry, LONG point);
-    BOOL ResetMainLevels(LONG entry);
+    EngineResult RemoveMainLevelPoint(LONG entry, LONG point);
+    EngineResult ResetMainLevels(LONG entry);
     DWORD SetMainLevelsAll(LONG entry, WORD level);
     WORD GetMainLevelPointLevel(LONG entry, LONG point) const;
 
     WORD GetInsertLevelAtFrame(LONG frame) const;
     LONG SetInsertLevelAtFrame(LONG frame, WORD level);
-    BOOL SetInsertLevelPoint(LONG entry, LONG point, LONG frame, WORD level);
-    BOOL OffsetInsertLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot);
+    EngineResult SetInsertLevelPoint(LONG entry, LONG point, LONG frame, WORD level);
+    EngineResult OffsetInsertLevels(LONG entry, LONG offset, const std::vector<WORD>& snapshot);
     DWORD GetInsertLevelPointCount(LONG entry) const;
-    BOOL SetInsertEdgeLevels(LONG entry, WORD start, WORD end);
+    EngineResult SetInsertEdgeLevels(LONG entry, WORD start, WORD end);
     void GetInsertEdgeLevels(LONG entry, WORD* start, WORD* end) const;
     WORD GetInsertLevelPoint(LONG entry, LONG point, LONG* frame) const;
     void GetInsertLevelSegment(LONG entry, LONG point, LONG* from, LONG* to) const;
-    BOOL RemoveInsertLevelPoint(LONG entry, LONG point);
-    BOOL ResetInsertLevels(LONG entry);
+    EngineResult RemoveInsertLevelPoint(LONG entry, LONG point);
+    EngineResult ResetInsertLevels(LONG entry);
     DWORD SetInsertLevelsAll(LONG entry, WORD level);
     WORD GetInsertLevelPointLevel(LONG entry, LONG point) const;
 
     WORD GetExAudioLevelAtFrame(LONG row, LONG frame) const;
     LONG SetExAudioLevelAtFrame(LONG row, LONG frame, WORD level);
-    BOOL SetExAudioLevelPoint(LONG row, LONG entry, LONG point, LONG frame, WORD level);
-    BOOL OffsetExAudioLevels(LONG row, LONG entry, LONG offset, const std::vector<WORD>& snapshot);
+    EngineResult SetExAudioLevelPoint(LONG row, LONG entry, LONG point, LONG frame, WORD level);
+    EngineResult OffsetExAudioLevels(LONG row, LONG entry, LONG offset, const std::vector<WORD>& snapshot);
     DWORD GetExAudioLevelPointCount(LONG row, LONG entry) const;
-    BOOL SetExAudioEdgeLevels(LONG row, LONG entry, WORD start, WORD end);
+    EngineResult SetExAudioEdgeLevels(LONG row, LONG entry, WORD start, WORD end);
     void GetExAudioEdgeLevels(LONG row, LONG entry, WORD* start, WORD* end) const;
     WORD GetExAudioLevelPoint(LONG row, LONG entry, LONG point, LONG* frame) const;
     void GetExAudioLevelSegment(LONG row, LONG entry, LONG point, LONG* from, LONG* to) const;
-    BOOL RemoveExAudioLevelPoint(LONG row, LONG entry, LONG point);
-    BOOL ResetExAudioLevels(LONG row, LONG entry);
+    EngineResult RemoveExAudioLevelPoint(LONG row, LONG entry, LONG point);
+    EngineResult ResetExAudioLevels(LONG row, LONG entry);
     DWORD SetExAudioLevelsAll(LONG row, LONG entry, WORD level);
     WORD GetExAudioLevelPointLevel(LONG row, LONG entry, LONG point) const;
 
@@ -398,11 +400,12 @@ public:
     // with the transition's length and the overscan safe area.
     void CreateTransitionEffect(LONG k, const std::string& name);
     std::string GetTransitionEffectName(LONG k) const;
-    // FALSE (nothing changed) for a transition that does not exist.
-    BOOL SetTransitionEffectName(LONG k, const std::string& name);
-    // Takes ownership of block (new BYTE[]); FALSE (the block not taken)
-    // for a transition that does not exist.
-    BOOL SetTransitionParams(LONG k, BYTE* block, DWORD size);
+    // ERROR_INVALID_PARAMETER (nothing changed) for a transition that does
+    // not exist or has no record.
+    EngineResult SetTransitionEffectName(LONG k, const std::string& name);
+    // Takes ownership of block (new BYTE[]); ERROR_INVALID_PARAMETER (the
+    // block not taken) for a transition that does not exist.
+    EngineResult SetTransitionParams(LONG k, BYTE* block, DWORD size);
     // The rendered file let go (it stays on disk); nothing while discards
     // are held.
     void DiscardRenderedTransition(LONG k);
@@ -420,11 +423,11 @@ public:
     // the record (null: the default cross-fade) when it succeeds. The new
     // index, or -1 with nothing changed.
     LONG AddTransition(LONG entry, LONG offset, DWORD length, CEffectParam* effect);
-    // FALSE (nothing changed) for a transition that does not exist or
-    // entries that allow no overlap.
-    BOOL SetTransitionLength(LONG k, DWORD length);
-    BOOL SetTransitionStart(LONG k, DWORD offset);
-    BOOL RemoveTransition(LONG k);
+    // ERROR_INVALID_PARAMETER (nothing changed) for a transition that does
+    // not exist or entries that allow no overlap.
+    EngineResult SetTransitionLength(LONG k, DWORD length);
+    EngineResult SetTransitionStart(LONG k, DWORD offset);
+    EngineResult RemoveTransition(LONG k);
     // Removes the transitions that touch the entry; the count left.
     LONG RemoveTransitionsOverEntry(LONG entry);
     // Before a trim of the entry by delta frames is stored: its transitions
@@ -444,9 +447,9 @@ public:
     BOOL IsEntryInFlaggedTransition(LONG entry) const;
     // For the timeline drawing; both outs start at -1.
     BOOL CheckEntryAgainstTransition(LONG k, LONG entry, LONG* first, LONG* start);
-    // The user selected the entry: the A-side flags follow it. TRUE when
-    // one changed.
-    BOOL ToggleTransitionFlags(LONG entry);
+    // The user selected the entry: the A-side flags follow it.
+    // ERROR_INVALID_PARAMETER when no flag changed.
+    EngineResult ToggleTransitionFlags(LONG entry);
     // The frame cache of a run, and the job thread's lookup memo reset.
     void RebuildTransitionCache();
     // Every transition deleted with its record and file.
@@ -483,21 +486,22 @@ public:
     // be null.
     BOOL FindTitleAt(LONG frame, LONG* index) const;
     CTitleObj* GetTitleObject(LONG index) const;
-    // The title edits: FALSE (nothing changed) for a title that does not exist.
-    BOOL SetTitleObject(LONG index, std::unique_ptr<CTitleObj> title);
+    // The title edits: ERROR_INVALID_PARAMETER (nothing changed) for a title
+    // that does not exist.
+    EngineResult SetTitleObject(LONG index, std::unique_ptr<CTitleObj> title);
     // An empty block is none.
-    BOOL SetTitleInParams(LONG index, std::vector<BYTE> block);
-    BOOL SetTitleOutParams(LONG index, std::vector<BYTE> block);
+    EngineResult SetTitleInParams(LONG index, std::vector<BYTE> block);
+    EngineResult SetTitleOutParams(LONG index, std::vector<BYTE> block);
     // The block to hand to the effect manager: null unless it has the size
     // the manager gives its effect (a block kept for an effect that is not
     // installed, or stored by another version of it, is never handed over).
     BYTE* GetTitleInParams(LONG index);
     BYTE* GetTitleOutParams(LONG index);
-    BOOL SetTitleEffects(LONG index, const std::string& inEffect, const std::string& outEffect);
+    EngineResult SetTitleEffects(LONG index, const std::string& inEffect, const std::string& outEffect);
     // The rendered flag, cleared; the file stays attached. The title editor
     // puts it back when it closes.
     WORD TakeTitleRenderedFlag(LONG index);
-    BOOL SetTitleRenderedFlag(LONG index, WORD rendered);
+    EngineResult SetTitleRenderedFlag(LONG index, WORD rendered);
     // As AttachRenderedTransition: a record for each of the title's frames
     // inside the sequence (a render stops at its end).
     EngineResult AttachRenderedTitle(LONG index, const std::string& fileName);
@@ -506,9 +510,8 @@ public:
     void DiscardRenderedTitle(LONG index);
     // The window's trim of a title: its start, length and effect lengths
     // as they stand (the caller keeps them apart from the other titles).
-    BOOL SetTitleTiming(LONG index, DWORD start, DWORD duration, DWORD inDuration, DWORD outDuration);
-    // FALSE for a title that does not exist.
-    BOOL RemoveTitle(LONG index);
+    EngineResult SetTitleTiming(LONG index, DWORD start, DWORD duration, DWORD inDuration, DWORD outDuration);
+    EngineResult RemoveTitle(LONG index);
     // A Main AV entry over [from, to] changed its source range from [oldIn,
     // oldOut] to [newIn, newOut]: the titles over it lose their files unless
     // the picture under them stays the same. Four -1: every title over it.
