@@ -234,8 +234,11 @@ void CAVIThread::PlayToDevice()
         ReportUnreadable(play.unread);
 }
 
-EngineResult CAVIThread::QueueClipFrame(ClipPlay& play, BYTE* slot)
+EngineResult CAVIThread::QueueClipFrame(ClipPlay& play)
 {
+    BYTE* slot = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(ringFramesDone);
+    if (!slot)
+        return HardwareInUse();
     if (EngineResult read = ReadFrame(static_cast<LONG>(nextSourceFrame), slot); !read) {
         if (play.unread)
             play.unread = read;
@@ -264,8 +267,7 @@ EngineResult CAVIThread::PrerollClip(ClipPlay& play)
     if (recordToTape)
         startDelay = 0;
     for (DWORD i = 0; i < preroll && play.framesLeft > 0; ++i) {
-        BYTE* slot = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(ringFramesDone);
-        EngineResult queued = slot ? QueueClipFrame(play, slot) : HardwareInUse();
+        EngineResult queued = QueueClipFrame(play);
         if (!queued) {
             jobState = kStateIdle;
             return queued;
@@ -360,8 +362,7 @@ BOOL CAVIThread::FeedClipFrames(ClipPlay& play)
         if (play.framesLeft <= 0)
             return TRUE;
     }
-    BYTE* slot = EngineCall<&EngineDeviceLink::KdvGetPlaybackFrameAddr>(ringFramesDone);
-    if (!slot || !QueueClipFrame(play, slot)) {
+    if (!QueueClipFrame(play)) {
         Stop();
         return FALSE;
     }

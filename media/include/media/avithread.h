@@ -291,14 +291,14 @@ protected:
     // The job bodies.
     void CaptureToAvi();
     void PlayToDevice();
-    // The steps of PlayToDevice: one clip frame read into slot and over to
-    // the board (the cause of the play's first read that fails kept in
-    // play); the preroll (why the play cannot start: the hardware taken or
+    // The steps of PlayToDevice: one clip frame read into the next ring
+    // slot and over to the board (the hardware taken when there is no slot;
+    // the cause of the play's first read that fails kept in play); the preroll (why the play cannot start: the hardware taken or
     // a frame not read); the start (FALSE: the play ends before it began);
     // one turn of the loop (FALSE: it ends), following the board's position
     // and queueing what the ring has room for.
     struct ClipPlay;
-    EngineResult QueueClipFrame(ClipPlay& play, BYTE* slot);
+    EngineResult QueueClipFrame(ClipPlay& play);
     EngineResult PrerollClip(ClipPlay& play);
     BOOL StartClipOutput();
     BOOL ClipPlayTurn(ClipPlay& play);
