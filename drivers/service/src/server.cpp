@@ -17,6 +17,7 @@
 
 #include "kovadrv/kovaioctl.h"
 #include "platform/device_wire.h"
+#include "platform/localsocket.h"
 #include "request.h"
 
 namespace kovasvc {
@@ -42,17 +43,6 @@ bool make_address(const std::string& path, sockaddr_un& address)
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return true;
-}
-
-// Whether a service answers at the socket.
-bool answered(const sockaddr_un& address)
-{
-    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return false;
-    const bool ok = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(s);
-    return ok;
 }
 
 } // namespace
@@ -96,7 +86,7 @@ bool Server::listen(const std::string& path, std::string* error)
             *error = path + ": something else is in the socket's place";
             return false;
         }
-        if (answered(address)) {
+        if (LocalSocketAnswers(path)) {
             *error = path + ": another board service is running";
             return false;
         }

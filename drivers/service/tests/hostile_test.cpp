@@ -107,7 +107,7 @@ Message OneStep(std::uint32_t kind, std::uint32_t offset, std::uint32_t value, s
 // A raw connection that opened the device.
 int OpenRaw(const std::string& socket)
 {
-    const int s = Connect(socket);
+    const int s = ConnectLocalSocket(socket);
     Message reply;
     if (s < 0 || !kova::device::SendMessage(s, Request(kova::device::kOpen)) ||
         !kova::device::ReceiveMessage(s, reply) || reply.head != 0) {
@@ -176,7 +176,7 @@ TEST_P(Hostile, DescriptorsSentToTheServiceAreClosedAndEndTheirConnection)
     StartService();
     const std::size_t before = OpenDescriptors(service_->Pid());
     for (int i = 0; i < 1000; ++i) {
-        const int s = Connect(service_->SocketPath());
+        const int s = ConnectLocalSocket(service_->SocketPath());
         ASSERT_GE(s, 0);
         ASSERT_TRUE(SendWithDescriptors(s, Request(kova::device::kOpen), 1 + i % 3));
         EXPECT_TRUE(Ended(s)) << i;
@@ -220,7 +220,7 @@ TEST_P(Hostile, AMalformedMessageEndsItsOwnConnectionAtOnce)
         EXPECT_TRUE(Logged(c.says)) << c.what;
     }
     // A header that promises more payload than a message may have.
-    const int s = Connect(service_->SocketPath());
+    const int s = ConnectLocalSocket(service_->SocketPath());
     std::uint32_t header[9] = {kOpen, 0, 0, 0, 0, 0, 0, 0, 0x7FFFFFFF};
     ASSERT_EQ(::send(s, header, sizeof header, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof header));
     EXPECT_TRUE(Ended(s, std::chrono::seconds(5)));
@@ -289,7 +289,7 @@ TEST_P(Hostile, FiveThousandIdleConnectionsLeaveTheServiceAnswering)
         setrlimit(RLIMIT_NOFILE, &files);
         int made = 0;
         for (int i = 0; i < 5000; ++i)
-            made += Connect(socket) >= 0 ? 1 : 0;
+            made += ConnectLocalSocket(socket) >= 0 ? 1 : 0;
         const char byte = made == 5000 ? 1 : 0;
         [[maybe_unused]] const ssize_t n = ::write(ready[1], &byte, 1);
         ::pause();
@@ -315,7 +315,7 @@ TEST_P(Hostile, FiveThousandIdleConnectionsLeaveTheServiceAnswering)
 TEST_P(Hostile, ALogFloodIsBoundedAndCounted)
 {
     StartService();
-    const int s = Connect(service_->SocketPath());
+    const int s = ConnectLocalSocket(service_->SocketPath());
     ASSERT_GE(s, 0);
     for (int i = 0; i < 50000; ++i) {
         Message reply;

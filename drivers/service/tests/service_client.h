@@ -21,24 +21,11 @@
 #include "kovadrv/kovaioctl.h"
 #include "platform/device.h"
 #include "platform/lasterror.h"
+#include "platform/localsocket.h"
 
 namespace kovasvc::testing {
 
 // The 9x binding's errors and the NT binding's statuses.
-// A raw connection to the service's socket, or -1.
-inline int Connect(const std::string& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s >= 0 && ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
-}
-
 inline constexpr DWORD kNtInvalidBufferSize = 0xC0000206;
 inline constexpr DWORD kNtInvalidParameter = 0xC000000D;
 inline constexpr DWORD kNtNotMappedView = 0xC0000019;

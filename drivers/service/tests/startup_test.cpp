@@ -185,7 +185,7 @@ TEST_F(Startup, ConnectionsPastTheDescriptorsToSpareAreRefusedWithoutSpinning)
 
     bool opened = false;
     ASSERT_TRUE(kova::test::WaitUntil([&] {
-        const int s = Connect(socket);
+        const int s = ConnectLocalSocket(socket);
         kova::device::Message reply;
         opened = s >= 0 && kova::device::SendMessage(s, {kova::device::kOpen, {}, {}, -1}) &&
                  kova::device::ReceiveMessage(s, reply) && reply.head == 0;
@@ -235,7 +235,7 @@ TEST_F(Startup, AConnectionWhoseThreadCannotStartIsRefusedAndTheServiceGoesOn)
     };
     const pid_t holder = as_user([&] {
         for (int i = 0; i < 20; ++i)
-            Connect(socket);
+            ConnectLocalSocket(socket);
         ::pause();
         return 0;
     });
@@ -249,7 +249,7 @@ TEST_F(Startup, AConnectionWhoseThreadCannotStartIsRefusedAndTheServiceGoesOn)
     bool opened = false;
     for (int attempt = 0; attempt < 50 && !opened; ++attempt) {
         const pid_t client = as_user([&] {
-            const int s = Connect(socket);
+            const int s = ConnectLocalSocket(socket);
             kova::device::Message reply;
             return s >= 0 && kova::device::SendMessage(s, {kova::device::kOpen, {}, {}, -1}) &&
                            kova::device::ReceiveMessage(s, reply) && reply.head == 0

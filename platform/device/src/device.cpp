@@ -4,7 +4,6 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "platform/device_wire.h"
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
+#include "platform/localsocket.h"
 #include "platform/paths.h"
 #include "platform/restart.h"
 
@@ -74,22 +74,7 @@ std::uint32_t address_of(const void* p) { return static_cast<std::uint32_t>(rein
 int connect_to(const std::string& socket_name)
 {
     const std::string dir = KovaRuntimeDir();
-    if (dir.empty())
-        return -1;
-    const std::string path = dir + "/" + socket_name;
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path)
-        return -1;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return -1;
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
+    return dir.empty() ? -1 : ConnectLocalSocket(dir + "/" + socket_name);
 }
 
 // Maps the buffer that came with a reply; the address, or 0.

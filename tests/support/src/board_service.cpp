@@ -1,12 +1,11 @@
 #include "kova/testsupport.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
+
+#include "platform/localsocket.h"
 
 namespace kova::test {
 
@@ -16,21 +15,6 @@ namespace {
 // start take their time.
 constexpr std::chrono::seconds kStartTimeout{120};
 constexpr std::chrono::seconds kStopTimeout{30};
-
-bool answers(const std::string& path)
-{
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return false;
-    const bool ok = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(s);
-    return ok;
-}
 
 } // namespace
 
@@ -64,7 +48,7 @@ BoardService::BoardService(const PrivateFolders& folders, const BoardServiceOpti
     bool ended = false;
     ready_ = WaitUntil(
         [&] {
-            if (answers(socketPath_))
+            if (LocalSocketAnswers(socketPath_))
                 return true;
             int code = -1;
             ended = child_->Wait(std::chrono::milliseconds(0), &code);
