@@ -16,6 +16,7 @@ BITMAPINFOHEADER KovaCodecFormat(LONG width, LONG height, DWORD bits, DWORD comp
 
 KovaResult KovaCodecApi::Begin(Session& session, LONG width, LONG height, DWORD bits, DWORD compression)
 {
+    std::lock_guard hold(mutex_);
     if (session.open)
         return KOVA_E_WRONG_STATE;
     session.format = KovaCodecFormat(width, height, bits, compression);
@@ -25,56 +26,46 @@ KovaResult KovaCodecApi::Begin(Session& session, LONG width, LONG height, DWORD 
 
 KovaResult KovaCodecApi::End(Session& session)
 {
+    std::lock_guard hold(mutex_);
     if (!session.open)
         return KOVA_E_NO_SESSION;
     session.open = false;
     return KOVA_S_OK;
 }
 
-KovaResult KovaCodecApi::DecompressBegin(LONG width, LONG height, DWORD bits, DWORD compression)
+bool KovaCodecApi::OpenFormat(const Session& session, BITMAPINFOHEADER& format)
 {
     std::lock_guard hold(mutex_);
+    format = session.format;
+    return session.open;
+}
+
+KovaResult KovaCodecApi::DecompressBegin(LONG width, LONG height, DWORD bits, DWORD compression)
+{
     return Begin(decode_, width, height, bits, compression);
 }
 
 KovaResult KovaCodecApi::DecompressFrame(const BYTE* frame, void* pixels)
 {
     BITMAPINFOHEADER format;
-    {
-        std::lock_guard hold(mutex_);
-        if (!decode_.open)
-            return KOVA_E_NO_SESSION;
-        format = decode_.format;
-    }
+    if (!OpenFormat(decode_, format))
+        return KOVA_E_NO_SESSION;
     return SoftCodecDecodeDV(frame, &format, pixels) == 0 ? KOVA_S_OK : KOVA_E_DECODE;
 }
 
-KovaResult KovaCodecApi::DecompressEnd()
-{
-    std::lock_guard hold(mutex_);
-    return End(decode_);
-}
+KovaResult KovaCodecApi::DecompressEnd() { return End(decode_); }
 
 KovaResult KovaCodecApi::CompressBegin(LONG width, LONG height, DWORD bits, DWORD compression)
 {
-    std::lock_guard hold(mutex_);
     return Begin(encode_, width, height, bits, compression);
 }
 
 KovaResult KovaCodecApi::CompressFrame(const void* pixels, BYTE* frame)
 {
     BITMAPINFOHEADER format;
-    {
-        std::lock_guard hold(mutex_);
-        if (!encode_.open)
-            return KOVA_E_NO_SESSION;
-        format = encode_.format;
-    }
+    if (!OpenFormat(encode_, format))
+        return KOVA_E_NO_SESSION;
     return SoftCodecEncodeDV(&format, pixels, frame) != 0 ? KOVA_S_OK : KOVA_E_ENCODE;
 }
 
-KovaResult KovaCodecApi::CompressEnd()
-{
-    std::lock_guard hold(mutex_);
-    return End(encode_);
-}
+KovaResult KovaCodecApi::CompressEnd() { return End(encode_); }

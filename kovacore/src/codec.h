@@ -25,8 +25,11 @@ private:
         BITMAPINFOHEADER format{};
     };
 
-    static KovaResult Begin(Session& session, LONG width, LONG height, DWORD bits, DWORD compression);
-    static KovaResult End(Session& session);
+    // Each under the lock: a session opens and closes whole, and a frame
+    // call works on a copy of the open session's format.
+    KovaResult Begin(Session& session, LONG width, LONG height, DWORD bits, DWORD compression);
+    KovaResult End(Session& session);
+    bool OpenFormat(const Session& session, BITMAPINFOHEADER& format);
 
     std::mutex mutex_;
     Session decode_;
