@@ -10,12 +10,23 @@
 namespace kovadrv::testing {
 namespace {
 
-RigOptions no_device()
-{
-    RigOptions o;
-    o.deck = sim::DeckKind::NoDevice;
-    return o;
-}
+// A driver loaded on a stepped board of its own without a deck, before any
+// buffer is handed to it.
+struct Unbuffered {
+    explicit Unbuffered(BindingKind kind) : board(options()), binding(board, kind), driver(binding, {}) {}
+
+    static sim::BoardOptions options()
+    {
+        sim::BoardOptions b;
+        b.stepped_clock = true;
+        b.deck.kind = sim::DeckKind::NoDevice;
+        return b;
+    }
+
+    sim::Board board;
+    SimBinding binding;
+    KovaDriver driver;
+};
 
 TEST(Controls, MapBufferGivesThePhysicalWordsAndClearsOnlyOnce)
 {
@@ -38,12 +49,9 @@ TEST(Controls, MapBufferGivesThePhysicalWordsAndClearsOnlyOnce)
 
 TEST(Controls, FirstMapAfterLoadClearsTheInitialisationWords)
 {
-    sim::BoardOptions b;
-    b.stepped_clock = true;
-    b.deck.kind = sim::DeckKind::NoDevice;
-    sim::Board board(b);
-    SimBinding binding(board, BindingKind::Win9x);
-    KovaDriver driver(binding, {});
+    Unbuffered loaded(BindingKind::Win9x);
+    sim::Board& board = loaded.board;
+    KovaDriver& driver = loaded.driver;
     KovaBufferMap map{};
     EXPECT_FALSE(driver.map_buffer(map)) << "no buffer yet";
     const sim::DmaBuffer* dma = board.allocate_dma_buffer(KovaBufferSize(2), nullptr);
@@ -183,12 +191,8 @@ TEST(Controls, WithoutBlockPointersTheRoutineLeavesTheBufferAlone)
 
 TEST(Controls, NumFramesIsBoundedByTheRuleAndTheBuffer)
 {
-    sim::BoardOptions b;
-    b.stepped_clock = true;
-    b.deck.kind = sim::DeckKind::NoDevice;
-    sim::Board board(b);
-    SimBinding binding(board, BindingKind::Nt);
-    KovaDriver driver(binding, {});
+    Unbuffered loaded(BindingKind::Nt);
+    KovaDriver& driver = loaded.driver;
     std::vector<std::uint8_t> memory(KovaBufferSize(KOVA_MAX_NUM_FRAMES));
     struct Case {
         std::uint32_t asked;

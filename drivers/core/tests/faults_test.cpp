@@ -12,13 +12,6 @@
 namespace kovadrv::testing {
 namespace {
 
-RigOptions no_device()
-{
-    RigOptions o;
-    o.deck = sim::DeckKind::NoDevice;
-    return o;
-}
-
 // Puts a link event record into the work area's event ring, as the register
 // program's control blocks do.
 void put_event(Rig& rig, std::uint32_t index, std::uint16_t code)

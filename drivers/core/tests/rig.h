@@ -36,6 +36,14 @@ struct RigOptions {
     sim::SimTime mode_change_delay = 100'000'000;
 };
 
+// A rig whose bus holds no deck.
+inline RigOptions no_device()
+{
+    RigOptions o;
+    o.deck = sim::DeckKind::NoDevice;
+    return o;
+}
+
 class Rig {
 public:
     explicit Rig(const RigOptions& options = {});

@@ -13,12 +13,9 @@ using Abandoned = ServiceTest;
 
 TEST_P(Abandoned, WordsRaisedByAKilledClientAreLowered)
 {
-    StartService();
-    HANDLE device = Open();
-    ASSERT_NE(device, INVALID_HANDLE_VALUE);
-    const Outcome map = Control(device, IOCTL_KOVA_MAP_BUFFER, {}, 40);
-    ASSERT_TRUE(map.ok);
-    const KovaBufferMap m = MapOf(map);
+    HANDLE device = INVALID_HANDLE_VALUE;
+    KovaBufferMap m{};
+    ASSERT_NO_FATAL_FAILURE(StartMapped(device, m));
     KovaStatusBlock& status = StatusOf(m);
 
     const std::string report = Folders().Path("probe-report");

@@ -128,12 +128,9 @@ TEST_P(Controls, BufferRulesAndErrors)
 
 TEST_P(Controls, SecondCodeOfTheOldPhysicalAddressForm)
 {
-    StartService();
-    HANDLE device = Open();
-    ASSERT_NE(device, INVALID_HANDLE_VALUE);
-    const Outcome map = Control(device, IOCTL_KOVA_MAP_BUFFER, {}, 40);
-    ASSERT_TRUE(map.ok);
-    const KovaBufferMap m = MapOf(map);
+    HANDLE device = INVALID_HANDLE_VALUE;
+    KovaBufferMap m{};
+    ASSERT_NO_FATAL_FAILURE(StartMapped(device, m));
     const std::uint32_t inside = m.ringCaller + 0x1234;
     const std::uint32_t expected = m.ringPhysical + 0x1234;
 

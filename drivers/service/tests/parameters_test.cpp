@@ -31,12 +31,9 @@ TEST_P(Parameters, NumFramesFromTheRegistryBounded)
                       ERROR_SUCCESS);
             RegCloseKey(k);
         }
-        StartService();
-        HANDLE device = Open();
-        ASSERT_NE(device, INVALID_HANDLE_VALUE);
-        const Outcome map = Control(device, IOCTL_KOVA_MAP_BUFFER, {}, 40);
-        ASSERT_TRUE(map.ok);
-        const KovaBufferMap m = MapOf(map);
+        HANDLE device = INVALID_HANDLE_VALUE;
+        KovaBufferMap m{};
+        ASSERT_NO_FATAL_FAILURE(StartMapped(device, m));
         EXPECT_EQ(m.numFrames, c.frames);
         EXPECT_EQ(MappingLength(m.baseCaller), c.size);
         EXPECT_TRUE(UnmapBuffer(device, m, Nt()).ok);

@@ -98,10 +98,9 @@ TEST_P(Registers, StepsRunInOrderAndStopAtAWaitThatNeverEnds)
 
 TEST_P(Registers, TheInterruptRoutineRunsWhenTheBoardInterrupts)
 {
-    StartService();
-    HANDLE device = Open();
-    ASSERT_NE(device, INVALID_HANDLE_VALUE);
-    const KovaBufferMap m = MapOf(Control(device, IOCTL_KOVA_MAP_BUFFER, {}, 40));
+    HANDLE device = INVALID_HANDLE_VALUE;
+    KovaBufferMap m{};
+    ASSERT_NO_FATAL_FAILURE(StartMapped(device, m));
     const Outcome registers = Control(device, IOCTL_KOVA_MAP_REGISTERS, {}, 4);
     RegisterWindow* window = DeviceRegisterWindow(device, registers.word(0));
     ASSERT_NE(window, nullptr);

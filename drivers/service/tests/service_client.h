@@ -165,6 +165,17 @@ protected:
                           Nt() ? 0 : FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     }
 
+    // A service started afresh, the device opened on it and its buffer mapped.
+    void StartMapped(HANDLE& device, KovaBufferMap& map)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartService());
+        device = Open();
+        ASSERT_NE(device, INVALID_HANDLE_VALUE);
+        const Outcome mapped = Control(device, IOCTL_KOVA_MAP_BUFFER, {}, 40);
+        ASSERT_TRUE(mapped.ok) << std::hex << mapped.error;
+        map = MapOf(mapped);
+    }
+
     void TearDown() override
     {
         service_.reset();
