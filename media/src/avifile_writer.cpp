@@ -103,23 +103,15 @@ EngineResult DvClip::WriteVideoChunk(const BYTE* frame)
         PutDword(record + 16, framesInDataFile);
         PutDword(record + 20, static_cast<DWORD>(dataFilePath.size()));
         std::memcpy(record + 24, dataFilePath.data(), dataFilePath.size());
-        BYTE raw[8];
-        PutChunkHeader(raw, MakeFourCC("00db"), frameSize);
         if (EngineResult w = clipFile.Write(record, 8 + videoChunkSize); !w)
             return w;
-        if (EngineResult w = dataFile.Write(raw, sizeof raw); !w)
-            return w;
-        if (EngineResult w = dataFile.Write(frame, frameSize); !w)
+        if (EngineResult w = WriteChunk(dataFile, MakeFourCC("00db"), frame, frameSize); !w)
             return w;
         ++framesInDataFile;
     } else {
         if (writePosition > 0x7FFFFFF7u - frameSize)
             return TooLarge(clipPath);
-        BYTE header[8];
-        PutChunkHeader(header, MakeFourCC("00db"), frameSize);
-        if (EngineResult w = clipFile.Write(header, sizeof header); !w)
-            return w;
-        if (EngineResult w = clipFile.Write(frame, frameSize); !w)
+        if (EngineResult w = WriteChunk(clipFile, MakeFourCC("00db"), frame, frameSize); !w)
             return w;
     }
     frameOffsets.push_back(writePosition);
@@ -133,11 +125,7 @@ EngineResult DvClip::WriteAudioChunk(const void* samples, DWORD bytes)
     const DWORD frameSize = g_dvEngine.geometry.frameSize;
     if ((separateActive && PassesTwoGigabytes(writePosition, bytes)) || writePosition > 0x7FFFFFF7u - frameSize)
         return TooLarge(clipPath);
-    BYTE header[8];
-    PutChunkHeader(header, MakeFourCC("01wb"), bytes);
-    if (EngineResult w = clipFile.Write(header, sizeof header); !w)
-        return w;
-    if (EngineResult w = clipFile.Write(samples, bytes); !w)
+    if (EngineResult w = WriteChunk(clipFile, MakeFourCC("01wb"), samples, bytes); !w)
         return w;
     audioChunkOffsets.push_back(writePosition);
     audioChunkSizes.push_back(bytes);

@@ -45,6 +45,14 @@ bool IsCapturedFrameWide(const BYTE* control)
 
 } // namespace
 
+LONG DvClip::DeshuffleFrameHalves(const BYTE* frame, int sequences, const BYTE* pack, int code, LONG n)
+{
+    fourChannel = code == 2 && (pack[4] & 0x07) == 1;
+    const LONG n2 = fourChannel ? SecondPairSamples(frame, sequences, n) : n;
+    DeshuffleFrameAudio(frame, sequences, fourChannel, n, n2, halfBuffer[0], halfBuffer[1]);
+    return n2;
+}
+
 LONG DvClip::ExtractFrameAudio(const BYTE* frame, BOOL capturing)
 {
     const int sequences = g_dvEngine.geometry.sequences;
@@ -78,13 +86,9 @@ LONG DvClip::ExtractFrameAudio(const BYTE* frame, BOOL capturing)
     } else {
         workingAudioRate = detectedRate = rate;
     }
-    fourChannel = code == 2 && (pack[4] & 0x07) == 1;
-
-    const LONG n2 = fourChannel ? SecondPairSamples(frame, sequences, n) : n;
-
-    BYTE* half1 = halfBuffer[0];
-    BYTE* half2 = halfBuffer[1];
-    DeshuffleFrameAudio(frame, sequences, fourChannel, n, n2, half1, half2);
+    const LONG n2 = DeshuffleFrameHalves(frame, sequences, pack, code, n);
+    const BYTE* half1 = halfBuffer[0];
+    const BYTE* half2 = halfBuffer[1];
     std::int16_t* last = g_dvEngine.lastGood;
     if (fourChannel) {
         DecodeTwelveBitPair(half1, n, frameSamples, last);

@@ -95,12 +95,9 @@ EngineResult CSNDThread::ExtractCapturedAudio(const BYTE* frame, LONG& bytes)
         firstSecondCheck = TRUE;
     }
     workingAudioRate = detectedRate = rate;
-    fourChannel = code == 2 && (pack[4] & 0x07) == 1;
-
-    const LONG n2 = fourChannel ? SecondPairSamples(frame, sequences, n) : n;
-    BYTE* half1 = halfBuffer[0];
-    BYTE* half2 = halfBuffer[1];
-    DeshuffleFrameAudio(frame, sequences, fourChannel, n, n2, half1, half2);
+    const LONG n2 = DeshuffleFrameHalves(frame, sequences, pack, code, n);
+    const BYTE* half1 = halfBuffer[0];
+    const BYTE* half2 = halfBuffer[1];
     std::int16_t* out = frameSamples;
     std::int16_t* last = g_dvEngine.lastGood;
     if (!fourChannel) {

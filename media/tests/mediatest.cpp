@@ -185,6 +185,15 @@ void Turnstile::Release()
     released_.notify_all();
 }
 
+HWND RecordCommands(const char* className, std::vector<WPARAM>& commands)
+{
+    return RegisterWindow(className, "", [&commands](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_COMMAND)
+            commands.push_back(wParam);
+        return 0;
+    });
+}
+
 bool RunJobToEnd(CAVIThread& thread, LONG mode, const std::string& path, WPARAM endCommand,
                  std::chrono::milliseconds limit)
 {
@@ -217,6 +226,13 @@ void MediaTest::SetUp()
     InstallEngineReporter(&reports_);
     // Every test starts from a fresh process's engine.
     ResetEngine();
+}
+
+void MediaTest::ReadTapeFrames(std::vector<Frame>& frames, std::size_t count)
+{
+    frames = ReadFrames(MakeTape(Folders().Path("tape.dv"), false, 2), 120000);
+    ASSERT_GE(frames.size(), count);
+    frames.resize(count);
 }
 
 void MediaTest::TearDown()

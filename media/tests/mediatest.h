@@ -76,6 +76,10 @@ void DispatchMessages();
 bool WaitDispatching(const std::function<bool()>& condition,
                      std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// A window of this thread that appends the id of each command sent to it to
+// `commands` (which must outlive it); 0 when it cannot be made.
+HWND RecordCommands(const char* className, std::vector<WPARAM>& commands);
+
 // Where a job's thread stops until the test lets it on: each Release lets
 // one pass through, so a test knows a job it holds is still running.
 class Turnstile {
@@ -106,6 +110,10 @@ class MediaTest : public kova::test::KovaTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // The first `count` frames of a two-second NTSC tape made in the test's
+    // folder.
+    void ReadTapeFrames(std::vector<Frame>& frames, std::size_t count);
 
     // What the engine reported since the last call, oldest first.
     std::vector<EngineReport> TakeReports() { return reports_.Take(); }

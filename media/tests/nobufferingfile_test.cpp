@@ -28,6 +28,14 @@ protected:
         f.Close();
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(data.size())), 0);
     }
+    // A file of n pattern bytes, opened for reading; its bytes in data.
+    void OpenPattern(CNoBufferingFile& f, const std::string& name, std::size_t n, std::vector<BYTE>& data)
+    {
+        const std::string path = Folders().Path(name);
+        data = Pattern(n);
+        ASSERT_NO_FATAL_FAILURE(WriteFile(path, data));
+        ASSERT_TRUE(f.Open(path, CNoBufferingFile::modeRead));
+    }
 };
 
 } // namespace
@@ -58,12 +66,9 @@ TEST_F(NoBufferingFileTest, ClosePadsTheLastBlockAndAFullWindowIsWrittenAtOnce)
 
 TEST_F(NoBufferingFileTest, ReadsDeliverWhatTheFileHoldsAndNothingStale)
 {
-    const std::string path = Folders().Path("b.bin");
-    const std::vector<BYTE> data = Pattern(70000);
-    WriteFile(path, data);
-
     CNoBufferingFile f;
-    ASSERT_TRUE(f.Open(path, CNoBufferingFile::modeRead));
+    std::vector<BYTE> data;
+    ASSERT_NO_FATAL_FAILURE(OpenPattern(f, "b.bin", 70000, data));
     std::vector<BYTE> buffer(100000, 0xEE);
     EXPECT_EQ(f.Read(buffer.data(), 100000), 70000u);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), buffer.begin()));
@@ -80,11 +85,9 @@ TEST_F(NoBufferingFileTest, ReadsDeliverWhatTheFileHoldsAndNothingStale)
 
 TEST_F(NoBufferingFileTest, SeekMovesInsideTheWindowOrLoadsAnotherBlock)
 {
-    const std::string path = Folders().Path("c.bin");
-    const std::vector<BYTE> data = Pattern(200000);
-    WriteFile(path, data);
     CNoBufferingFile f;
-    ASSERT_TRUE(f.Open(path, CNoBufferingFile::modeRead));
+    std::vector<BYTE> data;
+    ASSERT_NO_FATAL_FAILURE(OpenPattern(f, "c.bin", 200000, data));
     struct Case {
         LONGLONG offset;
         UINT origin;

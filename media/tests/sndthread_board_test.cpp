@@ -34,11 +34,7 @@ protected:
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         MediaTest::SetUp();
-        window = RegisterWindow("SndBoardTest", "", [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-            if (message == WM_COMMAND)
-                commands.push_back(wParam);
-            return 0;
-        });
+        window = mediatest::RecordCommands("SndBoardTest", commands);
         ASSERT_NE(window, 0u);
     }
     void TearDown() override

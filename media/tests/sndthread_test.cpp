@@ -235,11 +235,7 @@ TEST_F(SndThreadTest, APlayFromPastTheCutOfAFileCutShortDoesNotStart)
     ASSERT_TRUE(clip.OpenWave(path));
     ASSERT_EQ(truncate(path.c_str(), clip.GetWaveDataStart() + 4 * 48000), 0);
     std::vector<WPARAM> commands;
-    const HWND owner = RegisterWindow("SndPlayTest", "", [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-        if (message == WM_COMMAND)
-            commands.push_back(wParam);
-        return 0;
-    });
+    const HWND owner = mediatest::RecordCommands("SndPlayTest", commands);
     ASSERT_NE(owner, 0u);
     clip.SetCurrentFrame(50);
     ASSERT_TRUE(clip.StartJob(kJobPlay, path, 0, owner));
@@ -395,11 +391,7 @@ protected:
         info[590] = 7;
         const DWORD track = 0x1000;
         std::memcpy(info + 584, &track, sizeof track);
-        window = RegisterWindow("SndCaptureTest", "", [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-            if (message == WM_COMMAND)
-                commands.push_back(wParam);
-            return 0;
-        });
+        window = mediatest::RecordCommands("SndCaptureTest", commands);
         ASSERT_NE(window, 0u);
     }
     void TearDown() override

@@ -359,11 +359,7 @@ EngineResult CCopyThread::WriteReferenceChunk(const BYTE* record, DWORD size)
     // A reference AVI stays below 2 GB, as a capture's does.
     if (static_cast<LONG>(writePosition + size + 8) < 0)
         return {ERROR_FILE_TOO_LARGE, clipPath, {}};
-    BYTE header[8];
-    PutChunkHeader(header, MakeFourCC("00db"), size);
-    if (EngineResult written = clipFile.Write(header, sizeof header); !written)
-        return written;
-    if (EngineResult written = clipFile.Write(record, size); !written)
+    if (EngineResult written = WriteChunk(clipFile, MakeFourCC("00db"), record, size); !written)
         return written;
     frameOffsets.push_back(writePosition);
     writePosition += size + 8;

@@ -44,9 +44,7 @@ protected:
     void SetUp() override
     {
         MediaTest::SetUp();
-        frames = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("tape.dv"), false, 2), 120000);
-        ASSERT_GE(frames.size(), 60u);
-        frames.resize(60);
+        ASSERT_NO_FATAL_FAILURE(ReadTapeFrames(frames, 60));
         mediatest::PackTone(frames);
         source = Folders().Path("source.avi");
         WriteSource(source, 0);

@@ -219,6 +219,10 @@ public:
     DvClipSettings settings;
 
 protected:
+    // A frame's samples into the half buffers, as its AAUX source pack (rate
+    // code, n samples) lays them out: sets fourChannel; the second pair's
+    // count (n without four channels).
+    LONG DeshuffleFrameHalves(const BYTE* frame, int sequences, const BYTE* pack, int code, LONG n);
     // The reads that follow belong to a run at rate, or with kNoAudioRun to none.
     static constexpr LONG kNoAudioRun = -1;
     void SetRunAudioRate(LONG rate) { runAudioRate_ = rate; }

@@ -33,6 +33,18 @@ inline void PutChunkHeader(BYTE* p, DWORD fourcc, DWORD size)
     PutDword(p + 4, size);
 }
 
+// A chunk at a file's position, its header then size bytes of data: what the
+// file's Write gives for the first write that fails, else for the last.
+template <class File>
+auto WriteChunk(File& file, DWORD fourcc, const void* data, DWORD size)
+{
+    BYTE header[8];
+    PutChunkHeader(header, fourcc, size);
+    if (auto written = file.Write(header, sizeof header); !written)
+        return written;
+    return file.Write(data, size);
+}
+
 // The 44-byte header of a 16-bit stereo PCM WAVE file at rate, its RIFF and
 // data sizes 0 until the file is finished.
 inline void PutWaveHeader(BYTE* h, DWORD rate)
