@@ -7,23 +7,15 @@
 namespace sim {
 namespace {
 
-using testing::FrameSource;
-using testing::RecordingLine;
 using testing::RpsWriter;
-using testing::VectorDma;
 
 constexpr std::uint32_t kBase = 0x10000000;
 constexpr std::uint32_t kReady = 1u << 17;
 constexpr std::uint32_t kPeriod = 1u << 18;
 
-class BridgeRegisters : public ::testing::Test {
+class BridgeRegisters : public ::testing::Test, protected testing::BridgeBench {
 protected:
-    BridgeRegisters() : bridge(clock, faults), dma(kBase, 0x20000), link(bridge, 0x10, kReady, kPeriod)
-    {
-        bridge.attach_local_bus(0x0000, 0x8000, link);
-        bridge.set_dma_space(&dma);
-        bridge.set_interrupt_line(&line);
-    }
+    BridgeRegisters() : BridgeBench(kBase, 0x20000, kReady, kPeriod) {}
 
     // A DEBI single transfer as the drivers make it.
     void debi_write(std::uint32_t address, std::uint32_t value, unsigned size)
@@ -76,13 +68,6 @@ protected:
         out = static_cast<std::uint8_t>(bridge.read(Bridge::I2C_TRANSFER) >> 16);
         return true;
     }
-
-    SteppedClock clock;
-    FaultLog faults;
-    Bridge bridge;
-    VectorDma dma;
-    FrameSource link;
-    RecordingLine line;
 };
 
 TEST_F(BridgeRegisters, MaskedWritesChangeOnlyMaskedBits)

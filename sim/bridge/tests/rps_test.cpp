@@ -23,13 +23,10 @@ std::vector<std::uint8_t> make_frame(int seed)
     return f;
 }
 
-class Rps : public ::testing::Test {
+class Rps : public ::testing::Test, protected BridgeBench {
 protected:
-    Rps() : bridge(clock, faults), dma(kBase, 0x14000 + kSlots * kFrame), link(bridge, 0x10, kFrameReadyEvent, kPeriodEvent), w(dma.data(), kBase)
+    Rps() : BridgeBench(kBase, 0x14000 + kSlots * kFrame, kFrameReadyEvent, kPeriodEvent), w(dma.data(), kBase)
     {
-        bridge.attach_local_bus(0x0000, 0x8000, link);
-        bridge.set_dma_space(&dma);
-        bridge.set_interrupt_line(&line);
         bridge.write(Bridge::IER, 0x08000000);
     }
 
@@ -57,12 +54,6 @@ protected:
     }
     void acknowledge() { bridge.write(Bridge::ISR, 0x08000000); }
 
-    SteppedClock clock;
-    FaultLog faults;
-    Bridge bridge;
-    VectorDma dma;
-    FrameSource link;
-    RecordingLine line;
     RpsWriter w;
     ReceiveProgram program{};
 };

@@ -127,4 +127,24 @@ private:
     std::size_t offset_ = 0;
 };
 
+// A bridge on a stepped clock with DMA memory, a FrameSource on its local bus
+// (0x0000 to 0x7FFF, frame port 0x10) and a recording interrupt line: the
+// board around the bridge as its tests stand it up.
+struct BridgeBench {
+    BridgeBench(std::uint32_t dma_base, std::size_t dma_size, std::uint32_t ready_event, std::uint32_t period_event)
+        : bridge(clock, faults), dma(dma_base, dma_size), link(bridge, 0x10, ready_event, period_event)
+    {
+        bridge.attach_local_bus(0x0000, 0x8000, link);
+        bridge.set_dma_space(&dma);
+        bridge.set_interrupt_line(&line);
+    }
+
+    SteppedClock clock;
+    FaultLog faults;
+    Bridge bridge;
+    VectorDma dma;
+    FrameSource link;
+    RecordingLine line;
+};
+
 } // namespace sim::testing
