@@ -223,7 +223,7 @@ void Trackbar::paintEvent(QPaintEvent* event)
                      palette().highlight());
 }
 
-FrameControl::FrameControl(QWidget* parent) : QFrame(parent)
+FrameControl::FrameControl(QWidget* parent) : MouseReporting(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
@@ -269,49 +269,37 @@ LPARAM PointParam(QPoint p)
     return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(p.x()), static_cast<WORD>(p.y())));
 }
 
-void FrameControl::mousePressEvent(QMouseEvent* event)
+template <class Base>
+void MouseReporting<Base>::mousePressEvent(QMouseEvent* event)
 {
     if (mouse)
         mouse(PressMessage(event), ClientPoint(this, event));
 }
 
-void FrameControl::mouseMoveEvent(QMouseEvent* event)
+template <class Base>
+void MouseReporting<Base>::mouseMoveEvent(QMouseEvent* event)
 {
     if (mouse)
         mouse(WM_MOUSEMOVE, ClientPoint(this, event));
 }
 
-void FrameControl::mouseReleaseEvent(QMouseEvent* event)
+template <class Base>
+void MouseReporting<Base>::mouseReleaseEvent(QMouseEvent* event)
 {
     if (mouse && event->button() == Qt::LeftButton)
         mouse(WM_LBUTTONUP, ClientPoint(this, event));
 }
 
-OwnerDrawControl::OwnerDrawControl(QWidget* parent) : QWidget(parent) {}
+template class MouseReporting<QFrame>;
+template class MouseReporting<QWidget>;
+
+OwnerDrawControl::OwnerDrawControl(QWidget* parent) : MouseReporting(parent) {}
 
 void OwnerDrawControl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     if (paint)
         paint(painter);
-}
-
-void OwnerDrawControl::mousePressEvent(QMouseEvent* event)
-{
-    if (mouse)
-        mouse(PressMessage(event), ClientPoint(this, event));
-}
-
-void OwnerDrawControl::mouseMoveEvent(QMouseEvent* event)
-{
-    if (mouse)
-        mouse(WM_MOUSEMOVE, ClientPoint(this, event));
-}
-
-void OwnerDrawControl::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (mouse && event->button() == Qt::LeftButton)
-        mouse(WM_LBUTTONUP, ClientPoint(this, event));
 }
 
 void SetCapture(QWidget* widget)

@@ -5,6 +5,7 @@
 #include "platform/dialogscript.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/commandids.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/progress.h"
@@ -306,6 +307,40 @@ TEST(UiFrame, DroppedUriListsArriveAsLocalPaths)
     QApplication::sendEvent(&frame, &drop);
     EXPECT_EQ(frame.dropped, paths);
     delete mime;
+}
+
+// Presses, moves and left releases reach the owner as messages at points of
+// the client area (inside a frame's border); a right release does not.
+TEST(UiControls, FramesAndOwnerDrawnControlsReportTheirMouse)
+{
+    ui::FrameControl frame(nullptr);
+    ui::OwnerDrawControl owned(nullptr);
+    using Heard = std::vector<std::pair<UINT, QPoint>>;
+    struct Case {
+        const char* what;
+        QWidget* widget;
+        std::function<void(UINT, QPoint)>* mouse;
+        QPoint origin;
+    };
+    const Case cases[] = {{"frame", &frame, &frame.mouse, frame.contentsRect().topLeft()},
+                          {"owner-drawn", &owned, &owned.mouse, QPoint(0, 0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.widget->resize(100, 80);
+        c.widget->show();
+        Heard heard;
+        *c.mouse = [&heard](UINT message, QPoint client) { heard.emplace_back(message, client); };
+        QTest::mousePress(c.widget, Qt::LeftButton, {}, {10, 12});
+        QTest::mouseMove(c.widget, {30, 20});
+        QTest::mouseRelease(c.widget, Qt::LeftButton, {}, {30, 20});
+        QTest::mousePress(c.widget, Qt::RightButton, {}, {40, 25});
+        QTest::mouseRelease(c.widget, Qt::RightButton, {}, {40, 25});
+        const Heard expected = {{WM_LBUTTONDOWN, QPoint(10, 12) - c.origin},
+                                {WM_MOUSEMOVE, QPoint(30, 20) - c.origin},
+                                {WM_LBUTTONUP, QPoint(30, 20) - c.origin},
+                                {WM_RBUTTONDOWN, QPoint(40, 25) - c.origin}};
+        EXPECT_EQ(heard, expected);
+    }
 }
 
 TEST(UiTrackbar, SelectionRangeIsDrawnAlongTheGroove)

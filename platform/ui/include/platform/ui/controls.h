@@ -139,36 +139,44 @@ private:
 // opens. Tests find it by its name, "PositionSlider".
 Trackbar* MakePositionSlider(QWidget* parent);
 
-// A sunken frame, optionally showing a picture at (1, 1) of its client area;
-// mouse presses, moves and releases are reported.
-class FrameControl : public QFrame {
+// A control whose mouse presses, moves and left-button releases go to its
+// owner as those messages, at points of its client area.
+template <class Base>
+class MouseReporting : public Base {
 public:
-    explicit FrameControl(QWidget* parent);
-    void SetPicture(const QImage& picture);
+    using Base::Base;
     std::function<void(UINT message, QPoint client)> mouse;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+};
+extern template class MouseReporting<QFrame>;
+extern template class MouseReporting<QWidget>;
+
+// A sunken frame, optionally showing a picture at (1, 1) of its client area;
+// mouse presses, moves and releases are reported.
+class FrameControl : public MouseReporting<QFrame> {
+public:
+    explicit FrameControl(QWidget* parent);
+    void SetPicture(const QImage& picture);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage picture_;
 };
 
 // Painted by its owner, who also gets its mouse.
-class OwnerDrawControl : public QWidget {
+class OwnerDrawControl : public MouseReporting<QWidget> {
 public:
     explicit OwnerDrawControl(QWidget* parent);
     std::function<void(QPainter&)> paint;
-    std::function<void(UINT message, QPoint client)> mouse;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 // The mouse message of a press: WM_RBUTTONDOWN or WM_LBUTTONDOWN.
