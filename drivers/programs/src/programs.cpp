@@ -103,6 +103,16 @@ public:
         Load(kReturn, P(returnWord));
         Jump(0, P(kStepper));
     }
+    // The stops a slot's wait looks at: the library's ends the program; the
+    // driver's runs the stop routine, which returns to the wait at waitWord.
+    void StopBranches(std::size_t waitWord)
+    {
+        Jump(kLibraryStop, P(kHalt));
+        Zeros(7);
+        Load(kReturn, P(waitWord));
+        Jump(kDriverStop, P(kStopSubroutine));
+        Zeros(7);
+    }
     // One DEBI block transfer per chunk of the slot's frame, 0x10 the link
     // chip's frame port.
     void FrameChunks(std::uint32_t slot, std::uint32_t commandBase)
@@ -214,11 +224,7 @@ std::vector<std::uint32_t> KovaBuildReceiveProgram(const KovaProgramLayout& layo
         // Wait for a frame, a period without one, or a stop.
         w.Word(kPeriodEvent);
         w.Pause(0x08A60000);
-        w.Jump(kLibraryStop, w.P(kHalt));
-        w.Zeros(7);
-        w.Load(kReturn, w.P(s + 4));
-        w.Jump(kDriverStop, w.P(kStopSubroutine));
-        w.Zeros(7);
+        w.StopBranches(s + 4);
         w.Jump(kFrameEvent, w.P(s + 62));
         // A period without a frame.
         w.Zeros(7);
@@ -262,11 +268,7 @@ std::vector<std::uint32_t> KovaBuildTransmitProgram(const KovaProgramLayout& lay
         // Wait for the chip to want a frame, a period, a late frame or a stop.
         w.Word(0x000E0000);
         w.Pause(0x08AE0000);
-        w.Jump(kLibraryStop, w.P(kHalt));
-        w.Zeros(7);
-        w.Load(kReturn, w.P(s + 11));
-        w.Jump(kDriverStop, w.P(kStopSubroutine));
-        w.Zeros(7);
+        w.StopBranches(s + 11);
         w.Jump(kFrameEvent, w.P(s + 106));
         w.Zeros(7);
         w.Jump(kLateEvent, w.P(s + 74));
