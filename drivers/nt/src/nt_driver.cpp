@@ -286,23 +286,6 @@ NTSTATUS NtDriver::dispatch(kovakernel::CallerProcess& caller, Irp& irp)
     }
 }
 
-std::uint32_t NtDriver::read_register(std::uint32_t offset) { return window_ ? window_->read(offset) : 0xFFFFFFFFu; }
-
-void NtDriver::write_register(std::uint32_t offset, std::uint32_t value)
-{
-    if (window_)
-        window_->write(offset, value);
-}
-
-bool NtDriver::find_pci_device(std::uint16_t vendor, std::uint16_t device, kovadrv::PciLocation& where)
-{
-    const auto found = machine_.pci().find_device(vendor, device, 0);
-    if (!found)
-        return false;
-    where = {found->bus, found->slot, found->function};
-    return true;
-}
-
 bool NtDriver::read_pci_config(const kovadrv::PciLocation& where, unsigned offset, unsigned size,
                                std::uint32_t& value)
 {

@@ -11,7 +11,7 @@
 
 #include "kovadrv/driver.h"
 #include "kovakernel/caller.h"
-#include "kovakernel/machine.h"
+#include "kovakernel/machine_binding.h"
 
 namespace kovant {
 
@@ -39,7 +39,7 @@ struct Irp {
     NTSTATUS status = STATUS_SUCCESS;
 };
 
-class NtDriver final : private kovadrv::Binding {
+class NtDriver final : private kovakernel::MachineBinding {
 public:
     static constexpr const char* kSymbolicLink = "\\DosDevices\\kovakrnl";
 
@@ -60,7 +60,7 @@ public:
     kovadrv::KovaDriver& core() { return *core_; }
 
 private:
-    explicit NtDriver(kovakernel::Machine& machine) : machine_(machine) {}
+    explicit NtDriver(kovakernel::Machine& machine) : MachineBinding(machine) {}
 
     NTSTATUS find_board();
     void enable_decoding();
@@ -68,21 +68,15 @@ private:
     bool range_translates(std::uint32_t start, std::uint32_t length) const;
     NTSTATUS dispatch(kovakernel::CallerProcess& caller, Irp& irp);
 
-    // kovadrv::Binding
+    // kovadrv::Binding, beside what MachineBinding gives
     kovadrv::BindingKind kind() const override { return kovadrv::BindingKind::Nt; }
-    std::uint32_t read_register(std::uint32_t offset) override;
-    void write_register(std::uint32_t offset, std::uint32_t value) override;
-    bool find_pci_device(std::uint16_t vendor, std::uint16_t device, kovadrv::PciLocation& where) override;
     bool read_pci_config(const kovadrv::PciLocation& where, unsigned offset, unsigned size,
                          std::uint32_t& value) override;
     bool write_pci_config(const kovadrv::PciLocation& where, unsigned offset, unsigned size,
                           std::uint32_t value) override;
     std::uint64_t system_time() override { return machine_.system_time_100ns(); }
-    void wake_waiters(std::uint32_t& word) override { machine_.wake_waiters(word); }
 
-    kovakernel::Machine& machine_;
     kovadrv::PciLocation board_{};
-    std::unique_ptr<kovakernel::RegisterMapping> window_;
     std::uint32_t window_physical_ = 0;
     const sim::DmaBuffer* buffer_ = nullptr;
     std::unique_ptr<kovadrv::KovaDriver> core_;

@@ -15,7 +15,7 @@
 
 #include "kovadrv/driver.h"
 #include "kovakernel/caller.h"
-#include "kovakernel/machine.h"
+#include "kovakernel/machine_binding.h"
 
 namespace kovavxd {
 
@@ -66,12 +66,12 @@ struct ClientRegisters {
     std::uint32_t buffer_size = 0;
 };
 
-class VxdDriver final : private kovadrv::Binding {
+class VxdDriver final : private kovakernel::MachineBinding {
 public:
     static constexpr const char* kDeviceName = "KOVAKRNL";
     static constexpr std::uint16_t kVersion = 0x0200;
 
-    explicit VxdDriver(kovakernel::Machine& machine) : machine_(machine) {}
+    explicit VxdDriver(kovakernel::Machine& machine) : MachineBinding(machine) {}
     ~VxdDriver() override;
 
     // ---- control procedure, by system message ---------------------------------
@@ -107,25 +107,19 @@ private:
     std::optional<kovakernel::PageSpace::Block> allocate_contiguous(std::uint32_t pages);
     std::uint32_t physical_of(std::uint32_t linear) const;
 
-    // kovadrv::Binding
+    // kovadrv::Binding, beside what MachineBinding gives
     kovadrv::BindingKind kind() const override { return kovadrv::BindingKind::Win9x; }
-    std::uint32_t read_register(std::uint32_t offset) override;
-    void write_register(std::uint32_t offset, std::uint32_t value) override;
-    bool find_pci_device(std::uint16_t vendor, std::uint16_t device, kovadrv::PciLocation& where) override;
     bool read_pci_config(const kovadrv::PciLocation& where, unsigned offset, unsigned size,
                          std::uint32_t& value) override;
     bool write_pci_config(const kovadrv::PciLocation& where, unsigned offset, unsigned size,
                           std::uint32_t value) override;
     std::uint64_t system_time() override { return machine_.system_time_ms(); }
-    void wake_waiters(std::uint32_t& word) override { machine_.wake_waiters(word); }
 
-    kovakernel::Machine& machine_;
     bool handler_registered_ = false;
     std::atomic<std::uint32_t> start_count_{0};
     bool board_started_ = false;
     bool message_pending_ = true;
     kovadrv::PciLocation board_{};
-    std::unique_ptr<kovakernel::RegisterMapping> window_;
     std::uint32_t window_linear_ = 0;
     const sim::DmaBuffer* buffer_ = nullptr;
     std::uint32_t buffer_linear_ = 0;
