@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "avitest.h"
+#include "kova/benchboard.h"
 #include "kova/benchsupport.h"
 #include "kova/testsupport.h"
 #include "mediatest.h"
@@ -18,7 +19,6 @@ extern "C" {
 #include "koedit/timelinewindow.h"
 #include "kovacore/kovaapi.h"
 #include "media/corelink.h"
-#include "platform/lasterror.h"
 
 #include <QApplication>
 
@@ -99,10 +99,7 @@ static int Run(int argc, char** argv)
     kova::test::PrivateFolders folders;
     mediatest::UseStandard(false);
     kova::test::BoardService service(folders, {});
-    if (!service.Ready())
-        Fail("the board service did not start:\n" + service.ReadLog());
-    if (!VPOpen(0))
-        Fail("VPOpen failed: " + std::to_string(GetLastError()));
+    kova::bench::OpenBoard(service);
     BindEngineToDeviceLibrary();
 
     const auto frames =

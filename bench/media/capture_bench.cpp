@@ -8,12 +8,12 @@
 // captured, the frames lost (gaps in the pictures' time codes, and what an
 // early stop left out), and per frame the CPU time and the context switches
 // of this process and of the service, the CPU time against its goal.
+#include "kova/benchboard.h"
 #include "kova/benchsupport.h"
 #include "kova/testsupport.h"
 #include "kovacore/kovaapi.h"
 #include "media/avithread.h"
 #include "media/corelink.h"
-#include "platform/lasterror.h"
 #include "sim/tape.h"
 
 #include <chrono>
@@ -79,10 +79,7 @@ static int Run(int argc, char** argv)
     options.tapeSeconds = kPictureSeconds;
     options.arguments = {"--deck", "camera"};
     kova::test::BoardService service(folders, options);
-    if (!service.Ready())
-        Fail("the board service did not start:\n" + service.ReadLog());
-    if (!VPOpen(0))
-        Fail("VPOpen failed: " + std::to_string(GetLastError()));
+    kova::bench::OpenBoard(service);
     BindEngineToDeviceLibrary();
     const auto connected = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (ZELIsDVStreamRunning() == 0 || KdvIsConnectedDV2() == 0) {
