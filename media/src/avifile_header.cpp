@@ -10,8 +10,6 @@
 namespace {
 
 constexpr DWORD kHeaderSize = 2048;
-constexpr DWORD kAvifHasIndex = 0x10;
-constexpr DWORD kAvifWasCaptureFile = 0x10000;
 constexpr LONG kWideWidthPal = 1024;
 constexpr LONG kWideWidthNtsc = 856;
 

@@ -13,7 +13,6 @@ constexpr DWORD kAvihBodySize = 56;
 constexpr DWORD kStrhBodySize = 56;
 constexpr DWORD kBitmapHeaderSize = 40;
 constexpr DWORD kWaveFormatSize = 16;
-constexpr DWORD kAvifWasCaptureFile = 0x10000;
 
 // Reads from the clip file with the checks every step needs.
 class AviReader {

@@ -11,11 +11,7 @@ class IndexDataTest : public mediatest::MediaTest {
 protected:
     std::vector<BYTE> Store(CIndexData& entry)
     {
-        MemoryArchiveStream stream;
-        CArchive ar(stream, CArchive::store);
-        entry.Serialize(ar);
-        ar.Close();
-        return stream.Bytes();
+        return StoreInMemory([&entry](CArchive& ar) { entry.Serialize(ar); });
     }
     void Load(const std::vector<BYTE>& bytes, CIndexData& entry)
     {

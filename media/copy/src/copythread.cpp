@@ -20,8 +20,6 @@ namespace {
 constexpr std::size_t kCopyAudioBytes = 196000;
 constexpr DWORD kHeaderFlags = 44;
 constexpr DWORD kHeaderImageSize = 200;
-// A copy is marked as indexed but not as a capture file.
-constexpr DWORD kAvifHasIndex = 0x10;
 constexpr DWORD kRecordHeader = 16;
 
 const char kWriteFailed[] = "ファイルの書き込みに失敗しました。";
@@ -210,6 +208,7 @@ EngineResult CCopyThread::BeginCopyFile()
     if (EngineResult opened = clipFile.Open(clipPath, CNoBufferingFile::modeWrite); !opened)
         return opened;
     BuildAviHeader();
+    // A copy is marked as indexed but not as a capture file.
     PutDword(g_dvEngine.aviHeader + kHeaderFlags, kAvifHasIndex);
     if (referenceMode_)
         PutDword(g_dvEngine.aviHeader + kHeaderImageSize, kMaxReferenceRecord);

@@ -214,11 +214,7 @@ TEST_F(EffectHost, ShortStoredBlockIsPaddedToThePluginsSize)
 
 std::vector<BYTE> Store(CEffectParam& record)
 {
-    MemoryArchiveStream stream;
-    CArchive ar(stream, CArchive::store);
-    record.Serialize(ar);
-    ar.Close();
-    return stream.Bytes();
+    return StoreInMemory([&record](CArchive& ar) { record.Serialize(ar); });
 }
 
 void Load(CEffectParam& record, const std::vector<BYTE>& bytes)

@@ -23,6 +23,11 @@ inline WORD GetWord(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8);
 
 inline DWORD GetDword(const BYTE* p) { return GetWord(p) | static_cast<DWORD>(GetWord(p + 2)) << 16; }
 
+// Flags of an AVI file's main header: an idx1 index follows the movie, and
+// the file was made for capturing into.
+inline constexpr DWORD kAvifHasIndex = 0x10;
+inline constexpr DWORD kAvifWasCaptureFile = 0x10000;
+
 // The third character of a chunk's FourCC: 'd' for video, 'w' for audio.
 inline char StreamKind(DWORD fourcc) { return static_cast<char>((fourcc >> 16) & 0xFF); }
 

@@ -197,17 +197,14 @@ TEST_F(TitleRenderTest, RenderedEffectsStayAttachedAcrossTheEffectSection)
     ASSERT_TRUE(t.GetTransitionView(0)->rendered);
     ASSERT_TRUE(t.GetTitleView(0)->rendered);
 
-    MemoryArchiveStream stream;
-    {
-        CArchive ar(stream, CArchive::store);
+    const std::vector<BYTE> stored = StoreInMemory([&t](CArchive& ar) {
         t.SerializeTransitions(ar);
         t.SerializeTitles(ar);
-        ar.Close();
-    }
+    });
     CMltAvi loaded;
     Load(loaded);
     {
-        MemoryArchiveStream in(stream.Bytes());
+        MemoryArchiveStream in(stored);
         CArchive ar(in, CArchive::load);
         loaded.SerializeTransitions(ar);
         loaded.SerializeTitles(ar);

@@ -31,6 +31,15 @@ void MemoryArchiveStream::Write(const void* buf, std::size_t n)
     pos_ += n;
 }
 
+std::vector<BYTE> StoreInMemory(const std::function<void(CArchive&)>& write)
+{
+    MemoryArchiveStream stream;
+    CArchive ar(stream, CArchive::store);
+    write(ar);
+    ar.Close();
+    return stream.Bytes();
+}
+
 FileArchiveStream::~FileArchiveStream()
 {
     if (fd_ < 0)

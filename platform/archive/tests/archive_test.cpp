@@ -70,15 +70,6 @@ Bytes Concat(std::initializer_list<Bytes> parts)
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-Bytes Store(const std::function<void(CArchive&)>& write)
-{
-    MemoryArchiveStream stream;
-    CArchive ar(stream, CArchive::store);
-    write(ar);
-    ar.Close();
-    return stream.Bytes();
-}
-
 // Runs read over bytes; the cause of the archive exception, or none.
 CArchiveException::Cause LoadCause(const Bytes& bytes, const std::function<void(CArchive&)>& read)
 {
@@ -136,7 +127,7 @@ TEST(Archive, ScalarsTable)
     };
     for (const ScalarCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Store(c.write), c.bytes);
+        EXPECT_EQ(StoreInMemory(c.write), c.bytes);
         EXPECT_EQ(LoadCause(c.bytes, c.readAndCheck), CArchiveException::none);
         ExpectEveryCutFails(c.bytes, c.readAndCheck);
     }
@@ -162,7 +153,7 @@ TEST(Archive, StringLengthFormsTable)
         if (!s.empty())
             s.front() = 'a', s.back() = 'z';
         Bytes expected = Concat({c.prefix, Text(s)});
-        EXPECT_EQ(Store([&](CArchive& ar) { ar << s; }), expected);
+        EXPECT_EQ(StoreInMemory([&](CArchive& ar) { ar << s; }), expected);
         std::string back;
         EXPECT_EQ(LoadCause(expected, [&](CArchive& ar) { ar >> back; }), CArchiveException::none);
         EXPECT_EQ(back, s);
@@ -180,7 +171,7 @@ TEST(Archive, JapaneseStringKeepsItsBytes)
 {
     const std::string s = "ﾌｫｰﾏｯﾄ形式が違います";
     Bytes bytes = Concat({{static_cast<BYTE>(s.size())}, Text(s)});
-    EXPECT_EQ(Store([&](CArchive& ar) { ar << s.c_str(); }), bytes);
+    EXPECT_EQ(StoreInMemory([&](CArchive& ar) { ar << s.c_str(); }), bytes);
 }
 
 TEST(Archive, MalformedStringsFail)
@@ -207,7 +198,7 @@ TEST(Archive, CountFormsTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
-        EXPECT_EQ(Store([&](CArchive& ar) { ar.WriteCount(c.count); }), c.bytes);
+        EXPECT_EQ(StoreInMemory([&](CArchive& ar) { ar.WriteCount(c.count); }), c.bytes);
         DWORD back = 0;
         auto read = [&](CArchive& ar) { back = ar.ReadCount(); };
         EXPECT_EQ(LoadCause(c.bytes, read), CArchiveException::none);
@@ -221,7 +212,7 @@ TEST(Archive, ByteArrayOfSeventyThousandBytes)
     Bytes thumbnail(70000);
     for (std::size_t i = 0; i < thumbnail.size(); ++i)
         thumbnail[i] = static_cast<BYTE>(i * 7);
-    Bytes stored = Store([&](CArchive& ar) { ar.WriteByteArray(thumbnail); });
+    Bytes stored = StoreInMemory([&](CArchive& ar) { ar.WriteByteArray(thumbnail); });
     EXPECT_EQ(Bytes(stored.begin(), stored.begin() + 6), (Bytes{0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00}));
     EXPECT_EQ(Bytes(stored.begin() + 6, stored.end()), thumbnail);
     Bytes back;
@@ -263,7 +254,7 @@ TEST(Archive, ObjectTagsAndBackReferences)
     CTestEntry a(0x11), b(0x22);
     COther other;
     other.text = "hi";
-    Bytes stored = Store([&](CArchive& ar) {
+    Bytes stored = StoreInMemory([&](CArchive& ar) {
         ar.WriteCount(5);
         ar << &a << &b << static_cast<const CObject*>(nullptr) << &a << &other;
     });

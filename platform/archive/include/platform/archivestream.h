@@ -3,6 +3,7 @@
 
 #include "platform/archive.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ private:
     std::vector<BYTE> bytes_;
     std::size_t pos_ = 0;
 };
+
+// What write stores into an archive over memory, as bytes.
+std::vector<BYTE> StoreInMemory(const std::function<void(CArchive&)>& write);
 
 // A file read or written in 4096-byte blocks.
 class FileArchiveStream : public ArchiveStream {
