@@ -200,8 +200,20 @@ void CAVIThread::PlayToDevice()
     ClipPlay play;
     play.pal = g_dvEngine.geometry.pal;
     ReopenPcAudio(workingAudioRate);
+    RunClipPlay(play);
+    // However the play ended, even before it began, the PC sound goes back
+    // to idle rather than stay open at the play's rate.
+    ClosePcAudio();
+    // A frame the play could not read ended it: once it is over, the user
+    // hears which clip and why.
+    if (!play.unread)
+        ReportUnreadable(play.unread);
+}
+
+void CAVIThread::RunClipPlay(ClipPlay& play)
+{
     if (EngineResult prepared = PrepareOutput(); !prepared) {
-        ReportUnreadable(prepared);
+        play.unread = std::move(prepared);
         return;
     }
     play.pcAudio = onOwnThread && DvAudioOutIsOpen();
@@ -215,23 +227,21 @@ void CAVIThread::PlayToDevice()
         return;
     if (EngineResult prerolled = PrerollClip(play); !prerolled) {
         // An output begun for the play is ended again, so that the board
-        // is free for the next frame shown. A frame not read is told below.
+        // is free for the next frame shown. A frame not read is told once
+        // the play is over.
         if (outputState == 0)
             EngineCall<&EngineDeviceLink::KdvEndPlayback>();
         if (play.unread)
             ReportResult(owner, prerolled, MB_OK);
-    } else if (StartClipOutput()) {
-        while (jobState == kStatePlaying && ClipPlayTurn(play)) {
-        }
-        currentFrame = std::clamp<LONG>(play.firstSource + static_cast<LONG>(boardFrame - play.passStart - 1),
-                                        playRangeIn, playRangeOut);
-        recordToTape = FALSE;
-        ClosePcAudio();
+        return;
     }
-    // A frame the play could not read ended it: once it is over, the user
-    // hears which clip and why.
-    if (!play.unread)
-        ReportUnreadable(play.unread);
+    if (!StartClipOutput())
+        return;
+    while (jobState == kStatePlaying && ClipPlayTurn(play)) {
+    }
+    currentFrame = std::clamp<LONG>(play.firstSource + static_cast<LONG>(boardFrame - play.passStart - 1),
+                                    playRangeIn, playRangeOut);
+    recordToTape = FALSE;
 }
 
 EngineResult CAVIThread::QueueClipFrame(ClipPlay& play)

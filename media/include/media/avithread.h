@@ -291,13 +291,17 @@ protected:
     // The job bodies.
     void CaptureToAvi();
     void PlayToDevice();
-    // The steps of PlayToDevice: one clip frame read into the next ring
-    // slot and over to the board (the hardware taken when there is no slot;
-    // the cause of the play's first read that fails kept in play); the preroll (why the play cannot start: the hardware taken or
-    // a frame not read); the start (FALSE: the play ends before it began);
-    // one turn of the loop (FALSE: it ends), following the board's position
-    // and queueing what the ring has room for.
+    // The steps of PlayToDevice: the play from its preparation to its end,
+    // between the PC sound's reopening and its closing (a read that failed
+    // kept in play, for the report at the end); one clip frame read into
+    // the next ring slot and over to the board (the hardware taken when
+    // there is no slot; the cause of the play's first read that fails kept
+    // in play); the preroll (why the play cannot start: the hardware taken
+    // or a frame not read); the start (FALSE: the play ends before it
+    // began); one turn of the loop (FALSE: it ends), following the board's
+    // position and queueing what the ring has room for.
     struct ClipPlay;
+    void RunClipPlay(ClipPlay& play);
     EngineResult QueueClipFrame(ClipPlay& play);
     EngineResult PrerollClip(ClipPlay& play);
     BOOL StartClipOutput();

@@ -284,10 +284,12 @@ void CMltAvi::PlaySequence()
     } else if (recordToTape) {
         StopOutput(FALSE, 0);
     }
-    if (OpenPlayOutput(static_cast<DWORD>(end - currentFrame + 1), TRUE) != PlayOpen::Opened)
-        return;
-    if (PrerollSequence(play, start, end))
+    if (OpenPlayOutput(static_cast<DWORD>(end - currentFrame + 1), TRUE) == PlayOpen::Opened &&
+        PrerollSequence(play, start, end))
         RunSequencePlay(play);
+    // However the play ended, even before it began, the PC sound goes back
+    // to idle rather than stay open at the play's rate.
+    ClosePcAudio();
     // A frame the play could not read ended it: once it is over, the user
     // hears which clip and why.
     if (!play.unread)
@@ -305,7 +307,6 @@ void CMltAvi::RunSequencePlay(SequencePlay& play)
     }
     PropagateModeToClips(kJobNone, 0);
     transitions.ClearCache();
-    ClosePcAudio();
 }
 
 BOOL CMltAvi::FeedSequenceFrame(SequencePlay& play, BYTE* slot)
