@@ -590,4 +590,41 @@ TEST_F(TimelineTest, RefusedEditsSayWhyAndChangeNothing)
     }
 }
 
+// The editor's drag trims an entry and then puts its old values back without
+// fitting the transitions again: the transition out of it grows over the
+// whole next entry, and the next transition has no room left to move in.
+// The refused move keeps that transition's render and the titles over it.
+TEST_F(TimelineTest, ATransitionMoveWithNoRoomKeepsItsRenderAndTheTitlesOverIt)
+{
+    CMltAvi t;
+    ASSERT_TRUE(t.LoadMainEntry(clipA, 0, 9, FALSE));
+    ASSERT_TRUE(t.LoadMainEntry(clipA, 10, 19, FALSE));
+    ASSERT_TRUE(t.LoadMainEntry(clipB, 0, 29, FALSE));
+    ASSERT_EQ(t.AddTransition(0, -1, 6, nullptr), 0);
+    ASSERT_EQ(t.AddTransition(1, -1, 4, nullptr), 1);
+    ASSERT_TRUE(t.SetMainEntryTrim(0, 0, 5, 1));
+    ASSERT_TRUE(t.SetMainEntryTrim(0, 0, 9, 0));
+    ASSERT_EQ(t.GetTransitionLength(0), 10u);
+    const std::string rendered =
+        timelinetest::WriteRenderedFile(Folders().Path("second.dvf"), g_dvEngine.geometry.frameSize, 4);
+    ASSERT_TRUE(t.AttachRenderedTransition(1, rendered));
+    LONG start = 0;
+    t.GetTransitionRange(1, &start, nullptr);
+    ASSERT_EQ(t.AddTitle(start, 0, "", {}, 4, 0, "", {}, std::make_unique<CTitleObj>()), 0);
+    ASSERT_TRUE(t.SetTitleRenderedFlag(0, 1));
+    const LONG frames = t.GetFrameCount();
+
+    const EngineResult moved = t.SetTransitionStart(1, 7);
+    EXPECT_EQ(moved.code, DWORD{ERROR_INVALID_PARAMETER});
+    const auto transition = t.GetTransitionView(1);
+    ASSERT_TRUE(transition);
+    EXPECT_EQ(transition->offset, 6u);
+    EXPECT_TRUE(transition->rendered);
+    EXPECT_EQ(transition->fileName, rendered);
+    EXPECT_TRUE(transition->fileOpen);
+    EXPECT_TRUE(t.GetTitleView(0)->rendered);
+    EXPECT_EQ(t.GetFrameCount(), frames);
+    EXPECT_TRUE(TakeReports().empty());
+}
+
 } // namespace
