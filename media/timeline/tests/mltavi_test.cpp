@@ -557,13 +557,16 @@ TEST_F(TimelineTest, RefusedEditsSayWhyAndChangeNothing)
         {"transition flags of an entry no transition touches",
          [](CMltAvi& t) { return t.ToggleTransitionFlags(5); }, {}},
         {"title object past the end",
-         [](CMltAvi& t) { return t.SetTitleObject(1, std::make_unique<CTitleObj>()); }, {}},
+         [](CMltAvi& t) { return t.SetTitleObject(2, std::make_unique<CTitleObj>()); }, {}},
         {"title in block before the start", [](CMltAvi& t) { return t.SetTitleInParams(-1, {1, 2}); }, {}},
-        {"title out block past the end", [](CMltAvi& t) { return t.SetTitleOutParams(1, {1, 2}); }, {}},
-        {"title effects past the end", [](CMltAvi& t) { return t.SetTitleEffects(1, "In", "Out"); }, {}},
-        {"title rendered flag past the end", [](CMltAvi& t) { return t.SetTitleRenderedFlag(1, 1); }, {}},
-        {"title timing past the end", [](CMltAvi& t) { return t.SetTitleTiming(1, 20, 5, 1, 1); }, {}},
-        {"title remove past the end", [](CMltAvi& t) { return t.RemoveTitle(1); }, {}},
+        {"title out block past the end", [](CMltAvi& t) { return t.SetTitleOutParams(2, {1, 2}); }, {}},
+        {"title effects past the end", [](CMltAvi& t) { return t.SetTitleEffects(2, "In", "Out"); }, {}},
+        {"title rendered flag past the end", [](CMltAvi& t) { return t.SetTitleRenderedFlag(2, 1); }, {}},
+        {"title timing past the end", [](CMltAvi& t) { return t.SetTitleTiming(2, 25, 2, 1, 1); }, {}},
+        {"title timing running into the next title", [](CMltAvi& t) { return t.SetTitleTiming(0, 2, 19, 0, 0); },
+         {}},
+        {"title timing onto the title before", [](CMltAvi& t) { return t.SetTitleTiming(1, 4, 3, 1, 1); }, {}},
+        {"title remove past the end", [](CMltAvi& t) { return t.RemoveTitle(2); }, {}},
         {"Main AV remove while a capture runs", [](CMltAvi& t) { return t.RemoveMainEntry(0); }, clipA, ERROR_BUSY},
         {"Insert AV trim while a capture runs", [](CMltAvi& t) { return t.SetInsertEntryTrim(0, 1, 3, -1, TRUE); },
          clipB, ERROR_BUSY},
@@ -576,6 +579,7 @@ TEST_F(TimelineTest, RefusedEditsSayWhyAndChangeNothing)
         LoadBase(t);
         ASSERT_EQ(t.AddTransition(0, -1, 4, nullptr), 0);
         ASSERT_EQ(t.AddTitle(2, 0, "", {}, 3, 0, "", {}, std::make_unique<CTitleObj>()), 0);
+        ASSERT_EQ(t.AddTitle(20, 0, "", {}, 3, 0, "", {}, std::make_unique<CTitleObj>()), 1);
         ASSERT_EQ(t.SetMainLevelAtFrame(3, 50), 0);
         const std::string before = picture(t);
         if (c.code == ERROR_BUSY) {

@@ -509,7 +509,7 @@ public:
     // while discards are held.
     void DiscardRenderedTitle(LONG index);
     // The window's trim of a title: its start, length and effect lengths
-    // as they stand (the caller keeps them apart from the other titles).
+    // as they stand; refused, the title unchanged, over another title.
     EngineResult SetTitleTiming(LONG index, DWORD start, DWORD duration, DWORD inDuration, DWORD outDuration);
     EngineResult RemoveTitle(LONG index);
     // A Main AV entry over [from, to] changed its source range from [oldIn,
