@@ -88,11 +88,11 @@ template <class... Step> EngineResult InTurn(Step&&... step)
 } // namespace
 
 // A no-job caller (state 0) waits as long as nothing changes; a job's wait
-// ends as soon as its state leaves the value it had when the wait began, or
-// the user presses Esc in its window.
+// ends as soon as its state leaves the value it had when the wait began, a
+// stop is asked for or the device goes.
 BOOL CAVIThread::DeckWaitGoesOn(LONG state) const
 {
-    return jobState == state && !stopRequest && !EscapePressed() && EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>();
+    return jobState == state && !stopRequest && EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>();
 }
 
 CAVIThread::DeckWait CAVIThread::WaitForDeck(DWORD ms, const std::function<bool()>& condition)

@@ -245,20 +245,20 @@ TEST_F(DeckControlTest, ADeckCaptureThatCannotOpenItsFileSaysSo)
 
 // A deck capture whose range the deck cannot be cued to says why once,
 // before the capture's total: the text users know for the step, with the
-// cause's code. Esc while the deck is cued ends it with nothing said but the
-// total.
-TEST_F(DeckControlTest, ACueThatFailsSaysWhyOnceAndEscSaysNothing)
+// cause's code. A stop while the deck is cued ends it with nothing said but
+// the total.
+TEST_F(DeckControlTest, ACueThatFailsSaysWhyOnceAndAStopSaysNothing)
 {
     struct Case {
         const char* what;
         bool connected;
-        bool escape;      // pressed once the deck was told to wind
+        bool stop;        // asked for once the deck was told to wind
         const char* text; // the report before the total, and its code; null: none
         DWORD code;
     } const cases[] = {
         {"no deck on the bus", false, false, kTextNoDvDevice, ERROR_NOT_READY},
         {"a deck that never winds to the frame", true, false, kTextNoInFrame, ERROR_TIMEOUT},
-        {"Esc while the deck winds", true, true, nullptr, 0},
+        {"a stop while the deck winds", true, true, nullptr, 0},
     };
     // Playing at 200, more than two minutes before the range: the deck is
     // stopped and told to wind, which it never does.
@@ -276,16 +276,13 @@ TEST_F(DeckControlTest, ACueThatFailsSaysWhyOnceAndEscSaysNothing)
             ended = ended || (message == WM_COMMAND && wParam == kCaptureEndedCommand);
             return LRESULT{0};
         });
-        SetActiveWindow(window);
         ASSERT_TRUE(capture.StartJob(kJobDeckCapture, Folders().Path("cue.avi"), 0, window));
-        if (c.escape) {
+        if (c.stop) {
             ASSERT_TRUE(mediatest::WaitDispatching([&] { return deck.Codes().size() >= 2; }, 10s));
             EXPECT_EQ(deck.Codes(), (std::vector<DWORD>{130, 131}));
-            SetAsyncKeyState(VK_ESCAPE, true);
+            capture.RequestStop();
         }
         EXPECT_TRUE(mediatest::WaitDispatching([&] { return ended; }, 60s));
-        SetAsyncKeyState(VK_ESCAPE, false);
-        SetActiveWindow(0);
         DestroyWindow(window);
 
         const std::vector<EngineReport> reports = TakeReports();

@@ -223,8 +223,8 @@ public:
 
     // ---- The deck (adjustment 266 chooses AV/C or device-type codes) ----
     // Each step answers Ok or why not: NoDvDevice when there is no device
-    // or it went, UserCancelled when the job was stopped (a stop asked for,
-    // Esc), ERROR_TIMEOUT when the deck did not do as told in time, the
+    // or it went, UserCancelled when the job was stopped or asked to stop,
+    // ERROR_TIMEOUT when the deck did not do as told in time, the
     // device call's own error when its mailbox stayed busy.
 
     // One command, retried while the mailbox is busy (at most 10 s).
