@@ -20,6 +20,7 @@ struct Player {
     DWORD queued = 0;
     std::atomic<DWORD> played{0};
     LONG rate = 0;
+    LONG openRate = 0; // the rate the open device plays at
     std::int16_t lastGood[2] = {};
     BYTE half[2][3 * kMaxSamples] = {};
 };
@@ -88,7 +89,7 @@ UINT DvAudioOutOpen(DWORD_PTR callbackValue, LONG rate, WORD channels, WORD bits
     if (rate != 0)
         p.rate = rate;
     else
-        rate = p.rate != 0 ? p.rate : 32000;
+        rate = p.rate != 0 ? p.rate : kDvAudioIdleRate;
 
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
@@ -116,6 +117,7 @@ UINT DvAudioOutOpen(DWORD_PTR callbackValue, LONG rate, WORD channels, WORD bits
     }
     if (p.prepared > 1) {
         waveOutPause(p.device);
+        p.openRate = rate;
         return static_cast<UINT>(p.prepared);
     }
     DvAudioOutClose();
@@ -135,6 +137,7 @@ void DvAudioOutClose()
         if (waveOutClose(p.device) == MMSYSERR_NOERROR) {
             p.device = nullptr;
             p.rate = 0;
+            p.openRate = 0;
             return;
         }
         if (timeGetTime() - start >= 1000)
@@ -184,6 +187,8 @@ void DvAudioOutReset()
 }
 
 bool DvAudioOutIsOpen() { return g_player.device != nullptr; }
+
+LONG DvAudioOutRate() { return g_player.device ? g_player.openRate : 0; }
 
 DWORD DvAudioOutPlayedCount() { return g_player.played.load(); }
 

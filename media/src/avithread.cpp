@@ -145,7 +145,9 @@ void CAVIThread::Stop()
         if (recordToTape) {
             recordToTape = FALSE;
             EngineCall<&EngineDeviceLink::KdvSyncRecAbort>();
-            StopDeck();
+            // The recording is aborted; a deck that does not stop records
+            // nothing more of it.
+            (void)StopDeck();
         }
         jobState = kStateIdle;
         if (paused) {

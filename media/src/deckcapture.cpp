@@ -17,9 +17,11 @@ void CAVIThread::DeckCapture()
     }
     if (clipPath.empty() || !BeginAviCapture(0))
         return;
-    AviRingCapture().CaptureDeckRanges();
+    // Why the ranges ended early is told before the capture's total.
+    ReportUnlessCancelled(owner, AviRingCapture().CaptureDeckRanges());
     EndAviCapture();
-    StopDeck();
+    // The ranges are in; a deck that does not stop loses none of them.
+    (void)StopDeck();
 }
 
 CAVIThread::InFrameSearch::InFrameSearch(DWORD inPoint, BOOL exactPoint, BOOL hold)

@@ -10,6 +10,7 @@
 #include "media/enginemessages.h"
 #include "media/timecode.h"
 #include "platform/dialogs.h"
+#include "platform/lasterror.h"
 
 #include <algorithm>
 #include <chrono>
@@ -76,10 +77,19 @@ DWORD CommonWord(DWORD offset)
     return common ? std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset)).load() : 0;
 }
 
+// Runs the steps in turn until one fails: Ok, or that step's cause.
+template <class... Step> EngineResult InTurn(Step&&... step)
+{
+    EngineResult result;
+    (void)((result = step()).Ok() && ...);
+    return result;
+}
+
 } // namespace
 
 // A no-job caller (state 0) waits as long as nothing changes; a job's wait
-// ends as soon as its state leaves the value it had when the wait began.
+// ends as soon as its state leaves the value it had when the wait began, a
+// stop is asked for or the device goes.
 BOOL CAVIThread::DeckWaitGoesOn(LONG state) const
 {
     return jobState == state && !stopRequest && EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>();
@@ -100,27 +110,47 @@ CAVIThread::DeckWait CAVIThread::WaitForDeck(DWORD ms, const std::function<bool(
     }
 }
 
-BOOL CAVIThread::WaitInterruptible(DWORD ms)
+EngineResult CAVIThread::DeckWaitInterrupted() const
 {
-    return WaitForDeck(ms, [] { return false; }) == DeckWait::TimedOut;
+    return EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>() ? UserCancelled() : NoDvDevice();
 }
 
-BOOL CAVIThread::IssueDeckCommand(DWORD code)
+EngineResult CAVIThread::DeckWaitResult(DeckWait wait) const
+{
+    switch (wait) {
+    case DeckWait::Met: return {};
+    case DeckWait::TimedOut: return DeckTimedOut();
+    default: return DeckWaitInterrupted();
+    }
+}
+
+EngineResult CAVIThread::WaitInterruptible(DWORD ms)
+{
+    const DeckWait waited = WaitForDeck(ms, [] { return false; });
+    return waited == DeckWait::TimedOut ? EngineResult{} : DeckWaitInterrupted();
+}
+
+EngineResult CAVIThread::IssueDeckCommand(DWORD code)
 {
     if (!EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>())
-        return FALSE;
+        return NoDvDevice();
     // The mailbox takes a command only once the driver has sent the last one.
     const LONG state = jobState;
     const auto until = Clock::now() + 10s;
-    while (!EngineCall<&EngineDeviceLink::KdvDeckControl>(code)) {
-        if (Clock::now() >= until || !DeckWaitGoesOn(state))
-            return FALSE;
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        if (EngineCall<&EngineDeviceLink::KdvDeckControl>(code))
+            return {};
+        // A mailbox that stayed busy: the device's own word for it.
+        if (Clock::now() >= until)
+            return LastErrorResult();
+        if (!DeckWaitGoesOn(state))
+            return DeckWaitInterrupted();
         JobWait();
     }
-    return TRUE;
 }
 
-BOOL CAVIThread::DeckCommandAndWait(DWORD code, LONG expectedMode, BOOL requireMotion)
+EngineResult CAVIThread::DeckCommandAndWait(DWORD code, LONG expectedMode, BOOL requireMotion)
 {
     // Commands that end with the tape standing still.
     static constexpr DWORD kAvcSettle[] = {66, 69, 72, 73, 86, 130, 134, 138, 139, 142, 146};
@@ -137,18 +167,20 @@ BOOL CAVIThread::DeckCommandAndWait(DWORD code, LONG expectedMode, BOOL requireM
     };
 
     LONG last = position();
-    if (avc && !IssueDeckCommand(code))
-        return FALSE;
+    if (avc)
+        if (EngineResult sent = IssueDeckCommand(code); !sent)
+            return sent;
     const LONG state = jobState;
     LONG changes = 0;
     auto still = Clock::now();
     const auto deadline = still + 20s;
     while (Clock::now() < deadline) {
         // A device-type deck is told again on every pass.
-        if (!avc && !IssueDeckCommand(code))
-            return FALSE;
+        if (!avc)
+            if (EngineResult sent = IssueDeckCommand(code); !sent)
+                return sent;
         if (!DeckWaitGoesOn(state))
-            return FALSE;
+            return DeckWaitInterrupted();
         const LONG now = position();
         if (now != last) {
             last = now;
@@ -158,75 +190,90 @@ BOOL CAVIThread::DeckCommandAndWait(DWORD code, LONG expectedMode, BOOL requireM
         if ((deck::Status() & answerBit) && deck::Mode() == expectedMode) {
             if (!requireMotion) {
                 if (avc || settle || now >= 0)
-                    return TRUE;
+                    return {};
             } else if (settle ? Clock::now() - still >= 500ms : changes > 10) {
-                return TRUE;
+                return {};
             }
         }
         JobWait();
     }
-    return FALSE;
+    return DeckTimedOut();
 }
 
-BOOL CAVIThread::StopDeck() { return DeckCommandAndWait(deck::StopCode(), deck::kModeStopped, FALSE); }
+EngineResult CAVIThread::StopDeck() { return DeckCommandAndWait(deck::StopCode(), deck::kModeStopped, FALSE); }
 
-BOOL CAVIThread::FindDeckPosition(bool avc, LONG& position)
+EngineResult CAVIThread::FindDeckPosition(bool avc, LONG& position)
 {
     if (avc) {
-        if (!DeckCommandAndWait(deck::kAvcPlay, deck::kModePlaying, FALSE))
-            return FALSE;
+        if (EngineResult played = DeckCommandAndWait(deck::kAvcPlay, deck::kModePlaying, FALSE); !played)
+            return played;
         const DeckWait found = WaitForDeck(10000, [&] {
             position = DeckPosition(true);
             return deck::Answered() && position >= 0;
         });
         if (found != DeckWait::TimedOut)
-            return found == DeckWait::Met;
-        if (!DeckCommandAndWait(deck::kStopAnyMode, deck::kModeStopped, FALSE) ||
-            !IssueDeckCommand(deck::kAvcRewind))
-            return FALSE;
+            return DeckWaitResult(found);
+        if (EngineResult rewinding =
+                InTurn([&] { return DeckCommandAndWait(deck::kStopAnyMode, deck::kModeStopped, FALSE); },
+                       [&] { return IssueDeckCommand(deck::kAvcRewind); });
+            !rewinding)
+            return rewinding;
     } else {
-        if (!DeckCommandAndWait(deck::kTypeStop, deck::kModeStopped, FALSE) || !WaitInterruptible(1000) ||
-            !DeckCommandAndWait(deck::kTypePlay, deck::kModePlaying, FALSE) ||
-            !DeckCommandAndWait(deck::kTypePause, deck::kModeForwardPause, FALSE))
-            return FALSE;
+        if (EngineResult paused =
+                InTurn([&] { return DeckCommandAndWait(deck::kTypeStop, deck::kModeStopped, FALSE); },
+                       [&] { return WaitInterruptible(1000); },
+                       [&] { return DeckCommandAndWait(deck::kTypePlay, deck::kModePlaying, FALSE); },
+                       [&] { return DeckCommandAndWait(deck::kTypePause, deck::kModeForwardPause, FALSE); });
+            !paused)
+            return paused;
         position = DeckPosition(false);
         if (position >= 0)
-            return TRUE;
-        if (!DeckCommandAndWait(deck::kTypeStop, deck::kModeStopped, FALSE) ||
-            !IssueDeckCommand(deck::kTypeRewind))
-            return FALSE;
+            return {};
+        if (EngineResult rewinding =
+                InTurn([&] { return DeckCommandAndWait(deck::kTypeStop, deck::kModeStopped, FALSE); },
+                       [&] { return IssueDeckCommand(deck::kTypeRewind); });
+            !rewinding)
+            return rewinding;
     }
     // Rewinding: the deck's own time code tells where the tape is.
     const BYTE answerBit = avc ? deck::kStatusAnswered : deck::kStatusDeviceReady;
-    if (WaitForDeck(15000, [&] { return (deck::Status() & answerBit) && deck::Mode() != deck::kModeStopped; }) !=
-        DeckWait::Met)
-        return FALSE;
+    if (EngineResult moving = DeckWaitResult(
+            WaitForDeck(15000, [&] { return (deck::Status() & answerBit) && deck::Mode() != deck::kModeStopped; }));
+        !moving)
+        return moving;
     const LONG state = jobState;
     for (;;) {
         const LONG mode = deck::Mode();
-        if (mode == deck::kModeNoTape || mode == deck::kModeStopped || !DeckWaitGoesOn(state))
-            return FALSE;
+        // A tape that ends or stops before it shows a time code has none to find.
+        if (mode == deck::kModeNoTape || mode == deck::kModeStopped)
+            return NoInFrame();
+        if (!DeckWaitGoesOn(state))
+            return DeckWaitInterrupted();
         position = DeckTimecodeFrame();
         if (position >= 0)
-            return TRUE;
+            return {};
         JobWait();
     }
 }
 
-BOOL CAVIThread::WindDeckTowards(bool avc, LONG target, LONG& position)
+EngineResult CAVIThread::WindDeckTowards(bool avc, LONG target, LONG& position)
 {
     const bool back = target < position;
     const LONG margin = (avc && LocateForDvcpro() ? 120 : 90) * FramesPerSecond();
     const DWORD goal = PackedTimecode(back ? target + margin : target - margin);
-    if (!DeckCommandAndWait(deck::StopCode(), deck::kModeStopped, FALSE))
-        return FALSE;
-    if (!IssueDeckCommand(avc ? (back ? deck::kAvcRewind : deck::kAvcWindForward)
-                              : (back ? deck::kTypeRewind : deck::kTypeWindForward)))
-        return FALSE;
     const BYTE answerBit = avc ? deck::kStatusAnswered : deck::kStatusDeviceReady;
-    if (WaitForDeck(15000, [&] { return (deck::Status() & answerBit) && deck::Mode() != deck::kModeStopped; }) !=
-        DeckWait::Met)
-        return FALSE;
+    if (EngineResult winding =
+            InTurn([&] { return DeckCommandAndWait(deck::StopCode(), deck::kModeStopped, FALSE); },
+                   [&] {
+                       return IssueDeckCommand(avc ? (back ? deck::kAvcRewind : deck::kAvcWindForward)
+                                                   : (back ? deck::kTypeRewind : deck::kTypeWindForward));
+                   },
+                   [&] {
+                       return DeckWaitResult(WaitForDeck(
+                           15000, [&] { return (deck::Status() & answerBit) && deck::Mode() != deck::kModeStopped; }));
+                   });
+        !winding)
+        return winding;
 
     // The wind ends two readings past the goal, or when the time code stands.
     const LONG identicalLimit = avc ? 30 : 10;
@@ -240,33 +287,40 @@ BOOL CAVIThread::WindDeckTowards(bool avc, LONG target, LONG& position)
         return beyond >= 2 || identical >= identicalLimit;
     });
     if (wound != DeckWait::Met) {
+        // A stopped job leaves the tape standing, not winding on; the wind's
+        // own end is the cause.
         if (stopRequest)
-            IssueDeckCommand(deck::StopCode());
-        return FALSE;
+            (void)IssueDeckCommand(deck::StopCode());
+        return DeckWaitResult(wound);
     }
 
-    if (avc) {
-        if (!DeckCommandAndWait(deck::kAvcStop, deck::kModeStopped, FALSE) || !IssueDeckCommand(deck::kAvcPlay) ||
-            WaitForDeck(10000, [] { return DeckPosition(true) >= 0; }) == DeckWait::Interrupted ||
-            !DeckCommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, FALSE))
-            return FALSE;
-    } else if (!DeckCommandAndWait(deck::kTypeStop, deck::kModeStopped, FALSE) || !WaitInterruptible(1000) ||
-               !DeckCommandAndWait(deck::kTypePlay, deck::kModePlaying, FALSE) ||
-               !DeckCommandAndWait(deck::kTypePause, deck::kModeForwardPause, FALSE) || !WaitInterruptible(1000)) {
-        return FALSE;
-    }
-    position = DeckPosition(avc);
-    return TRUE;
+    const EngineResult paused =
+        avc ? InTurn([&] { return DeckCommandAndWait(deck::kAvcStop, deck::kModeStopped, FALSE); },
+                     [&] { return IssueDeckCommand(deck::kAvcPlay); },
+                     [&] {
+                         // A play that shows no position yet still pauses.
+                         const DeckWait shown = WaitForDeck(10000, [] { return DeckPosition(true) >= 0; });
+                         return shown == DeckWait::Interrupted ? DeckWaitInterrupted() : EngineResult{};
+                     },
+                     [&] { return DeckCommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, FALSE); })
+            : InTurn([&] { return DeckCommandAndWait(deck::kTypeStop, deck::kModeStopped, FALSE); },
+                     [&] { return WaitInterruptible(1000); },
+                     [&] { return DeckCommandAndWait(deck::kTypePlay, deck::kModePlaying, FALSE); },
+                     [&] { return DeckCommandAndWait(deck::kTypePause, deck::kModeForwardPause, FALSE); },
+                     [&] { return WaitInterruptible(1000); });
+    if (paused)
+        position = DeckPosition(avc);
+    return paused;
 }
 
-BOOL CAVIThread::SearchDeckTowards(bool avc, LONG target, LONG position)
+EngineResult CAVIThread::SearchDeckTowards(bool avc, LONG target, LONG position)
 {
     const bool dvcpro = LocateForDvcpro();
     const LONG fps = FramesPerSecond();
     const LONG margin = kPreroll + (dvcpro ? 10 * fps : 0);
     const bool back = position < 0 || position >= target;
     if (!back && target - position < margin)
-        return TRUE;
+        return {};
     const LONG modeA = back ? deck::kModeSearchReverse : deck::kModeSearchForward;
     const LONG modeB = back ? deck::kModeSearchReverseSlower : deck::kModeSearchForwardSlower;
     const auto accepted = [&] {
@@ -277,15 +331,20 @@ BOOL CAVIThread::SearchDeckTowards(bool avc, LONG target, LONG position)
     if (avc) {
         const DWORD code = back ? (dvcpro ? deck::kAvcSearchReverseSlower : deck::kAvcSearchReverse)
                                 : (dvcpro ? deck::kAvcSearchForwardSlower : deck::kAvcSearchForward);
-        if (!IssueDeckCommand(code) ||
-            WaitForDeck(5000, [] { return deck::Answered(); }) == DeckWait::Interrupted)
-            return FALSE;
+        if (EngineResult sent = IssueDeckCommand(code); !sent)
+            return sent;
+        if (WaitForDeck(5000, [] { return deck::Answered(); }) == DeckWait::Interrupted)
+            return DeckWaitInterrupted();
     } else {
         const DWORD code = back ? deck::kTypeSearchReverse : deck::kTypeSearchForward;
         const auto until = Clock::now() + 10s;
         do {
-            if (Clock::now() >= until || !IssueDeckCommand(deck::kTypeSearchPrefix) || !IssueDeckCommand(code))
-                return FALSE;
+            if (Clock::now() >= until)
+                return DeckTimedOut();
+            if (EngineResult sent = InTurn([&] { return IssueDeckCommand(deck::kTypeSearchPrefix); },
+                                           [&] { return IssueDeckCommand(code); });
+                !sent)
+                return sent;
         } while (!accepted() && deck::Mode() != deck::kModeStopped);
     }
 
@@ -299,7 +358,9 @@ BOOL CAVIThread::SearchDeckTowards(bool avc, LONG target, LONG position)
             return p > target - 60 * fps && p <= target;
         return p + kPreroll >= target && p + kPreroll <= target + 60 * fps;
     };
-    // One look at the deck: 1 there, -1 stuck, 0 still searching.
+    // One look at the deck: 1 there, -1 stuck (or its stop refused, the
+    // cause kept), 0 still searching.
+    EngineResult stuck = DeckTimedOut();
     bool following = false;
     LONG last = -1, inARow = 0;
     auto moved = Clock::now();
@@ -321,57 +382,68 @@ BOOL CAVIThread::SearchDeckTowards(bool avc, LONG target, LONG position)
                 return 1;
         }
         if (back && mode == deck::kModeReversePause) {
-            IssueDeckCommand(deck::StopCode());
+            if (EngineResult stopped = IssueDeckCommand(deck::StopCode()); !stopped) {
+                stuck = stopped;
+                return -1;
+            }
             return 1;
         }
         return Clock::now() - moved >= 60s ? -1 : 0;
     };
     LONG outcome = 0;
-    return WaitForDeck(90000, [&] { return (outcome = look()) != 0; }) == DeckWait::Met && outcome > 0;
+    const DeckWait searched = WaitForDeck(90000, [&] { return (outcome = look()) != 0; });
+    if (searched != DeckWait::Met)
+        return DeckWaitResult(searched);
+    return outcome > 0 ? EngineResult{} : stuck;
 }
 
-BOOL CAVIThread::LocateDeck(LONG frame)
+EngineResult CAVIThread::LocateDeck(LONG frame)
 {
     const bool avc = deck::UsesAvcCommands();
     const LONG target = frame < kPreroll ? 0 : frame - kPreroll;
-    if (!WaitInterruptible(1000))
-        return FALSE;
+    if (EngineResult waited = WaitInterruptible(1000); !waited)
+        return waited;
     LONG position = DeckPosition(avc);
-    if (position < 0 && !FindDeckPosition(avc, position))
-        return FALSE;
-    if (std::labs(target - position) > 120 * FramesPerSecond() && !WindDeckTowards(avc, target, position))
-        return FALSE;
+    if (position < 0)
+        if (EngineResult found = FindDeckPosition(avc, position); !found)
+            return found;
+    if (std::labs(target - position) > 120 * FramesPerSecond())
+        if (EngineResult wound = WindDeckTowards(avc, target, position); !wound)
+            return wound;
     return SearchDeckTowards(avc, target, position);
 }
 
-BOOL CAVIThread::RewindDeckBefore(LONG frame)
+EngineResult CAVIThread::RewindDeckBefore(LONG frame)
 {
     const bool avc = deck::UsesAvcCommands();
     const LONG target = frame < kPreroll ? 0 : frame - kPreroll;
-    if (avc) {
-        if (!WaitInterruptible(5000) || !DeckCommandAndWait(deck::kAvcPlay, deck::kModePlaying, FALSE) ||
-            !DeckCommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, FALSE) || !WaitInterruptible(3000))
-            return FALSE;
-    } else if (!DeckCommandAndWait(deck::kTypePlay, deck::kModePlaying, FALSE) ||
-               !DeckCommandAndWait(deck::kTypePause, deck::kModeForwardPause, FALSE)) {
-        return FALSE;
-    }
+    const EngineResult paused =
+        avc ? InTurn([&] { return WaitInterruptible(5000); },
+                     [&] { return DeckCommandAndWait(deck::kAvcPlay, deck::kModePlaying, FALSE); },
+                     [&] { return DeckCommandAndWait(deck::kAvcForwardPause, deck::kModeForwardPause, FALSE); },
+                     [&] { return WaitInterruptible(3000); })
+            : InTurn([&] { return DeckCommandAndWait(deck::kTypePlay, deck::kModePlaying, FALSE); },
+                     [&] { return DeckCommandAndWait(deck::kTypePause, deck::kModeForwardPause, FALSE); });
+    if (!paused)
+        return paused;
 
     // Frame by frame back to the target: AV/C reads the deck's time code,
     // the device-type commands the board's track number.
     LONG last = -1, distinct = 0, invalid = 0, repeats = 0;
     while (distinct < 300) {
-        if (avc) {
-            if (deck::Mode() == deck::kModeStopped || !IssueDeckCommand(deck::kStepBack) || !WaitInterruptible(500))
-                return FALSE;
-        } else if (!DeckCommandAndWait(deck::kTypeSearchReverse, deck::kModeReversePause, FALSE) ||
-                   !WaitInterruptible(1000)) {
-            return FALSE;
-        }
+        // A deck that stopped stepping back has left the frame behind.
+        if (avc && deck::Mode() == deck::kModeStopped)
+            return NoInFrame();
+        const EngineResult stepped =
+            avc ? InTurn([&] { return IssueDeckCommand(deck::kStepBack); }, [&] { return WaitInterruptible(500); })
+                : InTurn([&] { return DeckCommandAndWait(deck::kTypeSearchReverse, deck::kModeReversePause, FALSE); },
+                         [&] { return WaitInterruptible(1000); });
+        if (!stepped)
+            return stepped;
         const LONG position = avc ? DeckTimecodeFrame() : DeckPosition(false);
         if (position < 0) {
             if (++invalid > 4)
-                return FALSE;
+                return NoInFrame();
             continue;
         }
         invalid = 0;
@@ -390,55 +462,58 @@ BOOL CAVIThread::RewindDeckBefore(LONG frame)
     return DeckCommandAndWait(avc ? deck::kAvcPlay : deck::kTypePlay, deck::kModePlaying, FALSE);
 }
 
-BOOL CAVIThread::CueDeck(LONG frame)
+EngineResult CAVIThread::CueDeck(LONG frame)
 {
-    const auto fail = [this](const EngineResult& cause) {
-        if (!quietCue)
-            ReportResult(owner, cause, MB_OK);
-        return FALSE;
-    };
-    if (!LocateDeck(frame))
-        return fail(NoInFrame());
+    if (EngineResult located = LocateDeck(frame); !located)
+        return FailureWithText(located, kTextNoInFrame);
     const bool avc = deck::UsesAvcCommands();
     if (deck::Mode() != deck::kModeStopped) {
-        if (!DeckCommandAndWait(avc ? deck::kAvcPlay : deck::kTypePlay, deck::kModePlaying, !avc))
-            return fail(NoDvDevice());
+        if (EngineResult played = DeckCommandAndWait(avc ? deck::kAvcPlay : deck::kTypePlay, deck::kModePlaying, !avc);
+            !played)
+            return FailureWithText(played, kTextNoDvDevice);
         if (!avc)
-            return TRUE;
-    } else if (!RewindDeckBefore(frame)) {
-        return fail(NoInFrame());
+            return {};
+    } else if (EngineResult rewound = RewindDeckBefore(frame); !rewound) {
+        return FailureWithText(rewound, kTextNoInFrame);
     }
     if (!avc)
-        return TRUE;
+        return {};
     if (WaitForDeck(4000, [] { return deck::Answered() && TapePositionFromSubcode(nullptr) >= 0; }) ==
         DeckWait::Interrupted)
-        return fail(NoInFrame());
-    return TRUE;
+        return FailureWithText(DeckWaitInterrupted(), kTextNoInFrame);
+    return {};
 }
 
-BOOL CAVIThread::StepDeckUntil(DWORD timecode, DWORD run, DWORD runMs, DWORD pause, DWORD step)
+EngineResult CAVIThread::StepDeckOnce(DWORD code, DWORD ms)
 {
-    if (!IssueDeckCommand(run) || !WaitInterruptible(runMs) || !IssueDeckCommand(pause) || !WaitInterruptible(1000) ||
-        !IssueDeckCommand(step) || !WaitInterruptible(2000))
-        return FALSE;
-    while (EngineCall<&EngineDeviceLink::KdvGetTimecode>() != timecode)
-        if (!IssueDeckCommand(step) || !WaitInterruptible(800))
-            return FALSE;
-    return TRUE;
+    return InTurn([&] { return IssueDeckCommand(code); }, [&] { return WaitInterruptible(ms); });
 }
 
-BOOL CAVIThread::PrepareDeckForSyncRec()
+EngineResult CAVIThread::StepDeckUntil(DWORD timecode, DWORD run, DWORD runMs, DWORD pause, DWORD step)
+{
+    if (EngineResult stepped =
+            InTurn([&] { return StepDeckOnce(run, runMs); }, [&] { return StepDeckOnce(pause, 1000); },
+                   [&] { return StepDeckOnce(step, 2000); });
+        !stepped)
+        return stepped;
+    while (EngineCall<&EngineDeviceLink::KdvGetTimecode>() != timecode)
+        if (EngineResult stepped = StepDeckOnce(step, 800); !stepped)
+            return stepped;
+    return {};
+}
+
+EngineResult CAVIThread::PrepareDeckForSyncRec()
 {
     const LONG mode = deck::Mode();
     if (mode == deck::kModeRecordPause)
-        return TRUE;
+        return {};
     const bool paused = mode == deck::kModeForwardPause || mode == deck::kModeReversePause;
     if (!deck::UsesAvcCommands()) {
         if (paused)
             return DeckCommandAndWait(deck::kTypeRecord, deck::kModeRecordPause, FALSE);
-        return DeckCommandAndWait(deck::kTypeStop, deck::kModeStopped, FALSE) &&
-               DeckCommandAndWait(deck::kTypeRecord, deck::kModeRecording, FALSE) &&
-               DeckCommandAndWait(deck::kTypePause, deck::kModeRecordPause, FALSE);
+        return InTurn([&] { return DeckCommandAndWait(deck::kTypeStop, deck::kModeStopped, FALSE); },
+                      [&] { return DeckCommandAndWait(deck::kTypeRecord, deck::kModeRecording, FALSE); },
+                      [&] { return DeckCommandAndWait(deck::kTypePause, deck::kModeRecordPause, FALSE); });
     }
 
     if (paused) {
@@ -449,35 +524,42 @@ BOOL CAVIThread::PrepareDeckForSyncRec()
         stopRequest = FALSE;
         const LONG k = static_cast<LONG>(EngineGetAdjustment(deck::kAdjustSyncRecTiming));
         if (k > 0) {
-            if (mode == deck::kModeReversePause && t != kNoTimecode &&
-                !StepDeckUntil(t, deck::kAvcReversePlay, 700, deck::kAvcForwardPause, deck::kAvcNextFrame))
-                return FALSE;
+            if (mode == deck::kModeReversePause && t != kNoTimecode)
+                if (EngineResult back =
+                        StepDeckUntil(t, deck::kAvcReversePlay, 700, deck::kAvcForwardPause, deck::kAvcNextFrame);
+                    !back)
+                    return back;
             for (LONG i = 0; i < k; ++i)
-                if (!IssueDeckCommand(deck::kAvcNextFrame) || !WaitInterruptible(800))
-                    return FALSE;
+                if (EngineResult stepped = StepDeckOnce(deck::kAvcNextFrame, 800); !stepped)
+                    return stepped;
         } else if (k < 0) {
-            if (mode == deck::kModeForwardPause && t != kNoTimecode &&
-                !StepDeckUntil(t, deck::kAvcPlay, 700, deck::kAvcReversePause, deck::kAvcPreviousFrame))
-                return FALSE;
+            if (mode == deck::kModeForwardPause && t != kNoTimecode)
+                if (EngineResult back =
+                        StepDeckUntil(t, deck::kAvcPlay, 700, deck::kAvcReversePause, deck::kAvcPreviousFrame);
+                    !back)
+                    return back;
             for (LONG i = 0; i < -k; ++i)
-                if (!IssueDeckCommand(deck::kAvcPreviousFrame) || !WaitInterruptible(800))
-                    return FALSE;
+                if (EngineResult stepped = StepDeckOnce(deck::kAvcPreviousFrame, 800); !stepped)
+                    return stepped;
             const DWORD t2 = EngineCall<&EngineDeviceLink::KdvGetTimecode>();
-            if (t2 != kNoTimecode &&
-                !StepDeckUntil(t2, deck::kAvcReversePlay, 1000, deck::kAvcForwardPause, deck::kAvcNextFrame))
-                return FALSE;
+            if (t2 != kNoTimecode)
+                if (EngineResult back =
+                        StepDeckUntil(t2, deck::kAvcReversePlay, 1000, deck::kAvcForwardPause, deck::kAvcNextFrame);
+                    !back)
+                    return back;
         }
         // A deck that never reaches record pause would record nothing.
         return DeckCommandAndWait(deck::kAvcRecordPause, deck::kModeRecordPause, FALSE);
     }
 
-    if (mode != deck::kModeStopped && !DeckCommandAndWait(deck::kStopAnyMode, deck::kModeStopped, FALSE))
-        return FALSE;
-    if (!DeckCommandAndWait(deck::kAvcRecordPause, deck::kModeRecordPause, FALSE))
-        return FALSE;
+    if (mode != deck::kModeStopped)
+        if (EngineResult stopped = DeckCommandAndWait(deck::kStopAnyMode, deck::kModeStopped, FALSE); !stopped)
+            return stopped;
+    if (EngineResult ready = DeckCommandAndWait(deck::kAvcRecordPause, deck::kModeRecordPause, FALSE); !ready)
+        return ready;
     if (EngineCall<&EngineDeviceLink::KdvIsConnectedDV2>())
         EngineCall<&EngineDeviceLink::KdvSetInputChannel>(EngineCall<&EngineDeviceLink::KdvGetInputChannel>());
-    return TRUE;
+    return {};
 }
 
 void CAVIThread::StopDeckForOutput(BOOL wait)
@@ -500,11 +582,11 @@ void CAVIThread::StopDeckForOutput(BOOL wait)
         deck::IsDvcpro() && (mode == deck::kModeWindForward || mode == deck::kModeRewind);
     if (deck::Answered() && !dvcproWinding && !deck::IsMoving(mode))
         return;
-    if (!IssueDeckCommand(deck::StopCode()) || !wait)
+    if (!IssueDeckCommand(deck::StopCode()).Ok() || !wait)
         return;
     if (WaitForDeck(5000, [] { return deck::Answered() && deck::Mode() == deck::kModeStopped; }) !=
         DeckWait::Interrupted)
-        WaitInterruptible(500);
+        (void)WaitInterruptible(500);
 }
 
 void CAVIThread::ClearCaptureList()

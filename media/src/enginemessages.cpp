@@ -110,6 +110,12 @@ std::vector<EngineReport> CollectingReporter::Take()
 
 void ReportResult(HWND owner, const EngineResult& cause, UINT type) { Send(owner, cause, cause.Text(), type); }
 
+void ReportUnlessCancelled(HWND owner, const EngineResult& cause)
+{
+    if (!cause && cause.code != ERROR_CANCELLED)
+        ReportResult(owner, cause, MB_OK);
+}
+
 void ReportFileFailure(HWND owner, const EngineResult& cause)
 {
     Send(owner, cause, cause.Text() + "\n\n" + cause.path, MB_ICONINFORMATION);

@@ -110,49 +110,49 @@ void CAVIThread::ClosePcAudio()
     DvAudioOutOpen(0, 0, 2, 16);
 }
 
-BOOL CAVIThread::StartBoardOutput(DWORD frames)
+EngineResult CAVIThread::StartBoardOutput(DWORD frames)
 {
-    return recordToTape ? EngineCall<&EngineDeviceLink::KdvSyncRecStart>(frames)
-                        : EngineCall<&EngineDeviceLink::KdvStartPlayback>();
+    const BOOL started = recordToTape ? EngineCall<&EngineDeviceLink::KdvSyncRecStart>(frames)
+                                      : EngineCall<&EngineDeviceLink::KdvStartPlayback>();
+    return started ? EngineResult{} : HardwareInUse();
 }
 
-BOOL CAVIThread::StartPlayOutput(DWORD frames)
+EngineResult CAVIThread::StartPlayOutput(DWORD frames)
 {
-    return outputState != 0 ? EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE) : StartBoardOutput(frames);
+    if (outputState == 0)
+        return StartBoardOutput(frames);
+    return EngineCall<&EngineDeviceLink::KdvPausePlayback>(FALSE) ? EngineResult{} : HardwareInUse();
 }
 
-CAVIThread::PlayOpen CAVIThread::OpenPlayOutput(DWORD frames, BOOL emptyRing)
+EngineResult CAVIThread::OpenPlayOutput(DWORD frames, BOOL emptyRing)
 {
     const DWORD state = EngineCall<&EngineDeviceLink::KdvGetDriverState>();
-    if (outputState == 0 && IsPlaybackState(state)) {
-        ReportResult(owner, HardwareInUse(), MB_OK);
-        return PlayOpen::Refused;
-    }
+    if (outputState == 0 && IsPlaybackState(state))
+        return HardwareInUse();
     if (recordToTape) {
-        // The deck reports its own failure.
+        // A stop while the deck gets ready ends the wait as the user's.
         jobState = kStatePlaying;
-        const BOOL ready = PrepareDeckForSyncRec();
+        const EngineResult ready = PrepareDeckForSyncRec();
         jobState = kStateIdle;
         if (!ready)
-            return PlayOpen::Failed;
+            return FailureWithText(ready, kTextNoDvDevice);
     }
     if (state == kDriverIdle) {
         outputState = 0;
         StopDeckForOutput(TRUE);
         const BOOL begun = emptyRing ? EngineCall<&EngineDeviceLink::KdvBeginPlayback2>()
                                      : EngineCall<&EngineDeviceLink::KdvBeginPlayback>();
-        return begun ? PlayOpen::Opened : PlayOpen::BeginRefused;
+        return begun ? EngineResult{} : HardwareInUse();
     }
-    if (!IsPlaybackState(state)) {
-        ReportResult(owner, HardwareInUse(), MB_OK);
-        return PlayOpen::Refused;
-    }
+    if (!IsPlaybackState(state))
+        return HardwareInUse();
     // This object's own output is still begun, holding its last frame.
     outputState = 2;
-    if (state == kDriverPlaybackBegun && !StartBoardOutput(frames))
-        return PlayOpen::Failed;
+    if (state == kDriverPlaybackBegun)
+        if (EngineResult started = StartBoardOutput(frames); !started)
+            return started;
     EngineCall<&EngineDeviceLink::KdvPausePlayback>(TRUE);
-    return PlayOpen::Opened;
+    return {};
 }
 
 CAVIThread::PauseChange CAVIThread::FollowPauseFlag(BOOL& wasPaused)
@@ -200,38 +200,45 @@ void CAVIThread::PlayToDevice()
     ClipPlay play;
     play.pal = g_dvEngine.geometry.pal;
     ReopenPcAudio(workingAudioRate);
+    const EngineResult started = RunClipPlay(play);
+    // However the play ended, even before it began, the PC sound goes back
+    // to idle rather than stay open at the play's rate.
+    ClosePcAudio();
+    // Once the play is over the user hears why it could not start, or which
+    // clip it could not read on and why.
+    ReportUnlessCancelled(owner, started);
+    if (!play.unread)
+        ReportUnreadable(play.unread);
+}
+
+EngineResult CAVIThread::RunClipPlay(ClipPlay& play)
+{
     if (EngineResult prepared = PrepareOutput(); !prepared) {
-        ReportUnreadable(prepared);
-        return;
+        play.unread = std::move(prepared);
+        return {};
     }
     play.pcAudio = onOwnThread && DvAudioOutIsOpen();
     play.framesLeft = playRangeOut - currentFrame + 1;
     if (recordToTape)
         StopOutput(FALSE, 0);
-    const PlayOpen opened = OpenPlayOutput(static_cast<DWORD>(play.framesLeft), FALSE);
-    if (opened == PlayOpen::BeginRefused)
-        ReportResult(owner, HardwareInUse(), MB_OK);
-    if (opened != PlayOpen::Opened)
-        return;
+    if (EngineResult opened = OpenPlayOutput(static_cast<DWORD>(play.framesLeft), FALSE); !opened)
+        return opened;
     if (EngineResult prerolled = PrerollClip(play); !prerolled) {
         // An output begun for the play is ended again, so that the board
-        // is free for the next frame shown. A frame not read is told below.
+        // is free for the next frame shown. A frame not read is told as
+        // the clip's.
         if (outputState == 0)
             EngineCall<&EngineDeviceLink::KdvEndPlayback>();
-        if (play.unread)
-            ReportResult(owner, prerolled, MB_OK);
-    } else if (StartClipOutput()) {
-        while (jobState == kStatePlaying && ClipPlayTurn(play)) {
-        }
-        currentFrame = std::clamp<LONG>(play.firstSource + static_cast<LONG>(boardFrame - play.passStart - 1),
-                                        playRangeIn, playRangeOut);
-        recordToTape = FALSE;
-        ClosePcAudio();
+        return play.unread ? prerolled : EngineResult{};
     }
-    // A frame the play could not read ended it: once it is over, the user
-    // hears which clip and why.
-    if (!play.unread)
-        ReportUnreadable(play.unread);
+    if (EngineResult output = StartClipOutput(); !output)
+        return output;
+    while (jobState == kStatePlaying && ClipPlayTurn(play)) {
+    }
+    currentFrame = std::clamp<LONG>(play.firstSource + static_cast<LONG>(boardFrame - play.passStart - 1),
+                                    playRangeIn, playRangeOut);
+    recordToTape = FALSE;
+    return {};
 }
 
 EngineResult CAVIThread::QueueClipFrame(ClipPlay& play)
@@ -276,16 +283,16 @@ EngineResult CAVIThread::PrerollClip(ClipPlay& play)
     return {};
 }
 
-BOOL CAVIThread::StartClipOutput()
+EngineResult CAVIThread::StartClipOutput()
 {
-    if (!StartPlayOutput(static_cast<DWORD>(playRangeOut - currentFrame + 1))) {
+    if (EngineResult started = StartPlayOutput(static_cast<DWORD>(playRangeOut - currentFrame + 1)); !started) {
         jobState = kStateIdle;
-        return FALSE;
+        return started;
     }
     outputState = 1;
     paused = FALSE;
     HoldStartDelay();
-    return TRUE;
+    return {};
 }
 
 BOOL CAVIThread::ClipPlayTurn(ClipPlay& play)

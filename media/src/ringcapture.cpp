@@ -49,23 +49,27 @@ void CAVIThread::RingCapture::CaptureBoard()
     FlushAudio();
 }
 
-void CAVIThread::RingCapture::CaptureDeckRanges()
+EngineResult CAVIThread::RingCapture::CaptureDeckRanges()
 {
     CAVIThread& t = job_;
     const LONG mode = deck::Mode();
+    // A deck that does not stop is found out by the cue that follows.
     if (mode != deck::kModePlaying && mode != deck::kModeForwardPause && mode != deck::kModeReversePause)
-        medium_.stopDeck();
+        (void)medium_.stopDeck();
+    EngineResult ended;
     for (std::size_t i = 0; i < t.inPoints.size() && t.jobState == kStateCapturing; ++i) {
         t.stopRequest = FALSE;
         t.overflow = FALSE;
-        if (!t.CueDeck(static_cast<LONG>(t.inPoints[i])))
+        if (ended = t.CueDeck(static_cast<LONG>(t.inPoints[i])); !ended)
             break;
         const DWORD board = EngineCall<&EngineDeviceLink::KdvGetCapturedFrame>();
         t.skippedFrames += board - t.ringFramesDone;
         t.ringFramesDone = t.boardFrame = board;
         EngineCall<&EngineDeviceLink::KdvSetCapturedFrame>(board);
-        if (!EngineCall<&EngineDeviceLink::KdvStartCapture>())
+        if (!EngineCall<&EngineDeviceLink::KdvStartCapture>()) {
+            ended = HardwareInUse();
             break;
+        }
         CaptureRange(t.inPoints[i], i < t.outPoints.size() ? t.outPoints[i] : t.inPoints[i]);
         EngineCall<&EngineDeviceLink::KdvStopCapture>();
     }
@@ -73,6 +77,7 @@ void CAVIThread::RingCapture::CaptureDeckRanges()
         t.Stop();
     t.DispatchPendingMessages();
     FlushAudio();
+    return ended;
 }
 
 void CAVIThread::RingCapture::CaptureRange(DWORD in, DWORD out)

@@ -12,7 +12,7 @@
 #include <mutex>
 
 // A WAVE job stops the deck with the stop that works in any mode.
-BOOL CSNDThread::StopDeckAnyMode()
+EngineResult CSNDThread::StopDeckAnyMode()
 {
     return DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
                               FALSE);
@@ -25,7 +25,9 @@ void CSNDThread::Stop()
         if (recordToTape) {
             recordToTape = FALSE;
             EngineCall<&EngineDeviceLink::KdvSyncRecAbort>();
-            StopDeckAnyMode();
+            // The recording is aborted; a deck that does not stop records
+            // nothing more of it.
+            (void)StopDeckAnyMode();
         }
     }
     CAVIThread::Stop();
@@ -39,7 +41,9 @@ void CSNDThread::DeckCapture()
     }
     if (clipPath.empty() || !BeginWaveCapture(FALSE))
         return;
-    WaveRingCapture(TRUE).CaptureDeckRanges();
+    // Why the ranges ended early is told before the capture's total.
+    ReportUnlessCancelled(owner, WaveRingCapture(TRUE).CaptureDeckRanges());
     FinishWaveCapture();
-    StopDeckAnyMode();
+    // The ranges are in; a deck that does not stop loses none of them.
+    (void)StopDeckAnyMode();
 }

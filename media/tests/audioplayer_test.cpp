@@ -87,11 +87,15 @@ TEST_F(AudioPlayerTest, PlaysAClipsAudioAsDeshuffled)
 TEST_F(AudioPlayerTest, OpensQueuesAndReopensAtTheFramesRate)
 {
     EXPECT_FALSE(DvAudioOutQueueFrame(FALSE, FrameWithAudio(false, 48000, 0).data(), TRUE)) << "closed";
+    EXPECT_EQ(DvAudioOutRate(), 0) << "closed";
     ASSERT_EQ(DvAudioOutOpen(0, 0, 2, 16), UINT(kDvAudioBuffers));
+    EXPECT_EQ(DvAudioOutRate(), kDvAudioIdleRate);
     EXPECT_EQ(DvAudioOutOpen(0, 44100, 2, 16), 1u) << "already open";
+    EXPECT_EQ(DvAudioOutRate(), kDvAudioIdleRate);
     // A 48 kHz frame into a player at 32000 (the default) reopens it.
     ASSERT_TRUE(DvAudioOutQueueFrame(FALSE, FrameWithAudio(false, 48000, 0).data(), FALSE));
     EXPECT_EQ(DvAudioOutQueuedCount(), 1u);
+    EXPECT_EQ(DvAudioOutRate(), 48000);
     EXPECT_EQ(DvAudioOutBuffer(0)[0], FrameWithAudio(false, 48000, 0)[0] * 0 + DvAudioOutBuffer(0)[0]);
     // Every buffer in the device: the next frame is refused.
     for (int i = 1; i < kDvAudioBuffers; ++i)
@@ -101,8 +105,10 @@ TEST_F(AudioPlayerTest, OpensQueuesAndReopensAtTheFramesRate)
     EXPECT_EQ(DvAudioOutPlayedCount(), DWORD(kDvAudioBuffers));
     EXPECT_TRUE(DvAudioOutQueueFrame(FALSE, FrameWithAudio(false, 48000, 35).data(), FALSE));
     DvAudioOutClose();
+    EXPECT_EQ(DvAudioOutRate(), 0) << "closed";
     // Rate 0 after a close: 32000 again.
     ASSERT_EQ(DvAudioOutOpen(0, 0, 2, 16), UINT(kDvAudioBuffers));
+    EXPECT_EQ(DvAudioOutRate(), kDvAudioIdleRate);
     Frame silent(120000);
     sim::format_blank_frame(silent.data(), sim::VideoStandard::NTSC);
     EXPECT_TRUE(DvAudioOutQueueFrame(FALSE, silent.data(), TRUE)) << "no packs: an empty buffer, same device";

@@ -141,10 +141,11 @@ protected:
 };
 
 // Every wait ends as soon as the device goes or a stop is requested, also a
-// command the deck keeps refusing and a mode that never comes.
+// command the deck keeps refusing and a mode that never comes, and says
+// which: no DV device, or the user's cancel.
 TEST_F(DeckControlTest, WaitsEndWhenTheDeviceGoesOrAStopIsRequested)
 {
-    const std::function<BOOL(CAVIThread&)> operations[] = {
+    const std::function<EngineResult(CAVIThread&)> operations[] = {
         [](CAVIThread& e) { return e.WaitInterruptible(60000); },
         [](CAVIThread& e) {
             g_deck->refuse = true;
@@ -165,7 +166,7 @@ TEST_F(DeckControlTest, WaitsEndWhenTheDeviceGoesOrAStopIsRequested)
             else
                 waiting.RequestStop();
             ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
-            EXPECT_FALSE(result.get());
+            EXPECT_EQ(result.get().code, unplug ? DWORD{ERROR_NOT_READY} : DWORD{ERROR_CANCELLED});
         }
     }
 }
@@ -240,6 +241,64 @@ TEST_F(DeckControlTest, ADeckCaptureThatCannotOpenItsFileSaysSo)
     EXPECT_FALSE(reports[0].message.empty());
     EXPECT_TRUE(deck.Codes().empty());
     EXPECT_FALSE(engine.IsOpen());
+}
+
+// A deck capture whose range the deck cannot be cued to says why once,
+// before the capture's total: the text users know for the step, with the
+// cause's code. A stop while the deck is cued ends it with nothing said but
+// the total.
+TEST_F(DeckControlTest, ACueThatFailsSaysWhyOnceAndAStopSaysNothing)
+{
+    struct Case {
+        const char* what;
+        bool connected;
+        bool stop;        // asked for once the deck was told to wind
+        const char* text; // the report before the total, and its code; null: none
+        DWORD code;
+    } const cases[] = {
+        {"no deck on the bus", false, false, kTextNoDvDevice, ERROR_NOT_READY},
+        {"a deck that never winds to the frame", true, false, kTextNoInFrame, ERROR_TIMEOUT},
+        {"a stop while the deck winds", true, true, nullptr, 0},
+    };
+    // Playing at 200, more than two minutes before the range: the deck is
+    // stopped and told to wind, which it never does.
+    deck.modeAfter = {{130, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        deck.connected = c.connected;
+        deck.codes.clear();
+        deck.SetMode(7, 0x40);
+        WriteTimecodePack(mediatest::Board().infoBlock.data(), 200);
+        CAVIThread capture;
+        capture.AddCaptureRange(5000, 5009);
+        bool ended = false;
+        const HWND window = RegisterWindow("DeckCueJob", "", [&](HWND, UINT message, WPARAM wParam, LPARAM) {
+            ended = ended || (message == WM_COMMAND && wParam == kCaptureEndedCommand);
+            return LRESULT{0};
+        });
+        ASSERT_TRUE(capture.StartJob(kJobDeckCapture, Folders().Path("cue.avi"), 0, window));
+        if (c.stop) {
+            ASSERT_TRUE(mediatest::WaitDispatching([&] { return deck.Codes().size() >= 2; }, 10s));
+            EXPECT_EQ(deck.Codes(), (std::vector<DWORD>{130, 131}));
+            capture.RequestStop();
+        }
+        EXPECT_TRUE(mediatest::WaitDispatching([&] { return ended; }, 60s));
+        DestroyWindow(window);
+
+        const std::vector<EngineReport> reports = TakeReports();
+        std::vector<std::string> said;
+        for (const EngineReport& report : reports)
+            said.push_back(report.message);
+        std::vector<std::string> expected;
+        if (c.text)
+            expected.push_back(c.text);
+        if (c.connected)
+            expected.push_back(CapturedTotalText(0));
+        EXPECT_EQ(said, expected);
+        if (c.text && !reports.empty()) {
+            EXPECT_EQ(reports[0].cause.code, c.code);
+        }
+    }
 }
 
 // Frames the board took after one range was complete are not the next

@@ -185,6 +185,8 @@ TEST_F(PlayBoardTest, AClipCutShortEndsThePlayAndSaysWhichClipAndWhy)
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].message, kTextUnusableAvi + ("\n\n" + cutPath));
         EXPECT_EQ(reports[0].cause.code, DWORD{ERROR_HANDLE_EOF});
+        // Started or not, the play leaves the PC sound idle, not at its 48000.
+        EXPECT_EQ(DvAudioOutRate(), kDvAudioIdleRate);
 
         const DWORD queued = fake.queued;
         const CAVIThread::FrameShown past = player.ShowFrameOnDevice(c.cut + 5);
@@ -216,6 +218,7 @@ TEST_F(PlayBoardTest, AnotherProgramsOutputIsLeftAlone)
     const auto reports = TakeReports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, "他のアプリケーションでハードウェアが使用されています。");
+    EXPECT_EQ(DvAudioOutRate(), kDvAudioIdleRate) << "the refused play leaves the PC sound idle";
 }
 
 TEST_F(PlayBoardTest, SingleFramesGoToTheBoardAndTheMainWindowHears)

@@ -245,6 +245,7 @@ TEST_F(SndThreadTest, APlayFromPastTheCutOfAFileCutShortDoesNotStart)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, std::string(kTextUnusableWave) + "\n\n" + path);
     EXPECT_EQ(reports[0].cause.code, DWORD{ERROR_HANDLE_EOF});
+    EXPECT_EQ(DvAudioOutRate(), kDvAudioIdleRate) << "the PC sound idle, not at the file's 48000";
     DestroyWindow(owner);
     // A play leaves the PC sound open and idle for the next one.
     DvAudioOutClose();

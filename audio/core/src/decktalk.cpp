@@ -69,7 +69,7 @@ bool DeckTalk::PumpUntil(const std::function<bool()>& condition, DWORD ms)
 bool DeckTalk::SendNow(DWORD code)
 {
     // The engine's sender retries a busy mailbox for at most 10 s.
-    return KdvIsConnectedDV() && engine_.IssueDeckCommand(code);
+    return KdvIsConnectedDV() && engine_.IssueDeckCommand(code).Ok();
 }
 
 bool DeckTalk::Send(DWORD code)
@@ -108,7 +108,7 @@ bool DeckTalk::RunPlan(const DeckPlan& plan)
 bool DeckTalk::Await(DWORD code, DWORD mode, bool settled, bool)
 {
     // The engine's wait: at most 20 s, dispatching messages on this thread.
-    return engine_.DeckCommandAndWait(code, static_cast<LONG>(mode), settled) != FALSE;
+    return engine_.DeckCommandAndWait(code, static_cast<LONG>(mode), settled).Ok();
 }
 
 bool DeckTalk::SendAndAwait(DWORD code, DWORD mode, bool settled, bool avc)

@@ -12,9 +12,11 @@
 
 constexpr int kDvAudioBuffers = 34;
 constexpr DWORD kDvAudioBufferBytes = 8000;
+// The rate the device opens at when none was asked for: idle, between plays.
+constexpr LONG kDvAudioIdleRate = 32000;
 
 // The number of buffers prepared, 0 on failure, 1 when already open. Rate 0
-// reopens at the rate last opened with (32000 when none).
+// reopens at the rate last opened with (kDvAudioIdleRate when none).
 UINT DvAudioOutOpen(DWORD_PTR callbackValue, LONG rate, WORD channels, WORD bits);
 void DvAudioOutClose();
 // Queues one frame's audio; the first frame queued with start set starts the
@@ -25,6 +27,8 @@ BYTE* DvAudioOutBuffer(int i);
 int DvAudioOutRestart();
 void DvAudioOutReset();
 bool DvAudioOutIsOpen();
+// The rate the open device plays at; 0 when closed.
+LONG DvAudioOutRate();
 DWORD DvAudioOutPlayedCount();
 DWORD DvAudioOutQueuedCount();
 void DvAudioOutCallback(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);

@@ -222,25 +222,32 @@ public:
     void KeepWriteFailure(const EngineResult& written);
 
     // ---- The deck (adjustment 266 chooses AV/C or device-type codes) ----
+    // Each step answers Ok or why not: NoDvDevice when there is no device
+    // or it went, UserCancelled when the job was stopped or asked to stop,
+    // ERROR_TIMEOUT when the deck did not do as told in time, the
+    // device call's own error when its mailbox stayed busy.
 
     // One command, retried while the mailbox is busy (at most 10 s).
-    BOOL IssueDeckCommand(DWORD code);
+    EngineResult IssueDeckCommand(DWORD code);
     // Sends code and waits (at most 20 s) until the deck answers in
     // expectedMode, with requireMotion until the tape moved or settled.
-    BOOL DeckCommandAndWait(DWORD code, LONG expectedMode, BOOL requireMotion);
-    // FALSE when the wait was interrupted: the job state changed, a stop
-    // was requested or the device went.
-    BOOL WaitInterruptible(DWORD ms);
-    // Brings the tape to about 150 frames before frame.
-    BOOL LocateDeck(LONG frame);
-    // From a stopped deck, steps back to 150 frames before frame and plays.
-    BOOL RewindDeckBefore(LONG frame);
-    // Locates and plays the tape before frame; says what failed unless
-    // told to report failures only through its result.
-    BOOL CueDeck(LONG frame);
-    void SetQuietCue(BOOL quiet) { quietCue = quiet; }
+    EngineResult DeckCommandAndWait(DWORD code, LONG expectedMode, BOOL requireMotion);
+    // Ok once ms passed; else why the wait was interrupted: the job state
+    // changed, a stop was requested or the device went.
+    EngineResult WaitInterruptible(DWORD ms);
+    // Brings the tape to about 150 frames before frame; NoInFrame when the
+    // tape shows no position to go from.
+    EngineResult LocateDeck(LONG frame);
+    // From a stopped deck, steps back to 150 frames before frame and plays;
+    // NoInFrame when the deck stops stepping or shows no position.
+    EngineResult RewindDeckBefore(LONG frame);
+    // Locates and plays the tape before frame. A failure carries the text
+    // users know for its step (no in frame; no DV device for a play the
+    // deck did not take), a stop stays UserCancelled; the job that cued
+    // tells the user once it ends.
+    EngineResult CueDeck(LONG frame);
     // Puts the deck into record pause, stepped by adjustment 272 first.
-    BOOL PrepareDeckForSyncRec();
+    EngineResult PrepareDeckForSyncRec();
     // Stops a moving deck before the board's own output begins.
     void StopDeckForOutput(BOOL wait);
     // The in/out ranges (tape frames) of a deck-driven capture; an out
@@ -291,16 +298,21 @@ protected:
     // The job bodies.
     void CaptureToAvi();
     void PlayToDevice();
-    // The steps of PlayToDevice: one clip frame read into the next ring
-    // slot and over to the board (the hardware taken when there is no slot;
-    // the cause of the play's first read that fails kept in play); the preroll (why the play cannot start: the hardware taken or
-    // a frame not read); the start (FALSE: the play ends before it began);
-    // one turn of the loop (FALSE: it ends), following the board's position
-    // and queueing what the ring has room for.
+    // The steps of PlayToDevice: the play from its preparation to its end,
+    // between the PC sound's reopening and its closing (why it could not
+    // start, for the report at the end; a read that failed kept in play);
+    // one clip frame read into the next ring slot and over to the board
+    // (the hardware taken when there is no slot; the cause of the play's
+    // first read that fails kept in play); the preroll (why the play cannot
+    // start: the hardware taken or a frame not read); the start (why the
+    // play ends before it began); one turn of the loop (FALSE: it ends),
+    // following the board's position and queueing what the ring has room
+    // for.
     struct ClipPlay;
+    EngineResult RunClipPlay(ClipPlay& play);
     EngineResult QueueClipFrame(ClipPlay& play);
     EngineResult PrerollClip(ClipPlay& play);
-    BOOL StartClipOutput();
+    EngineResult StartClipOutput();
     BOOL ClipPlayTurn(ClipPlay& play);
     BOOL FollowBoardWithClip(ClipPlay& play);
     BOOL FeedClipFrames(ClipPlay& play);
@@ -327,16 +339,16 @@ protected:
     // The board's output opened for a play of frames frames (what a
     // recording to tape is started with): begun when the board is idle
     // (emptyRing: with nothing queued), else this object's output, still
-    // begun, resumed and held paused. Refused (the hardware message shown)
-    // when the board plays for someone else; BeginRefused when the board
-    // would not begin; Failed when the deck or the start failed.
-    enum class PlayOpen { Refused, BeginRefused, Failed, Opened };
-    PlayOpen OpenPlayOutput(DWORD frames, BOOL emptyRing);
+    // begun, resumed and held paused. HardwareInUse when the board plays
+    // for someone else, would not begin or would not start; the deck's
+    // cause with the no-DV-device text when it would not get ready to
+    // record (UserCancelled when the play was stopped meanwhile).
+    EngineResult OpenPlayOutput(DWORD frames, BOOL emptyRing);
     // The recording (of frames frames) or the playback started; and the
     // opened output started on what the preroll queued: a held output
-    // resumed, else started.
-    BOOL StartBoardOutput(DWORD frames);
-    BOOL StartPlayOutput(DWORD frames);
+    // resumed, else started. The board's refusal as HardwareInUse.
+    EngineResult StartBoardOutput(DWORD frames);
+    EngineResult StartPlayOutput(DWORD frames);
     // One pass of a play's loop on the board's position: the board frame
     // read; FALSE (after Stop) when a stop was asked for or the driver left
     // playback.
@@ -386,7 +398,7 @@ protected:
     static constexpr DWORD kNoLagLimit = 0xFFFFFFFFu;
     BOOL PollCaptureBoard(DWORD& lastBoard, DWORD maxLag);
     // Stops the deck and waits until it says it stopped.
-    BOOL StopDeck();
+    EngineResult StopDeck();
     // Deck-driven capture (job mode 3).
     void DeckCapture();
     // The capture loops over the board's ring (ringcapture.h), and the one
@@ -416,14 +428,20 @@ protected:
     InFrame SearchInFrame(InFrameSearch& search, DWORD n);
     // The steps of LocateDeck: a tape position where there was none, a
     // wind to 90 s before the target, a search to just before it.
-    BOOL FindDeckPosition(bool avc, LONG& position);
-    BOOL WindDeckTowards(bool avc, LONG target, LONG& position);
-    BOOL SearchDeckTowards(bool avc, LONG target, LONG position);
+    EngineResult FindDeckPosition(bool avc, LONG& position);
+    EngineResult WindDeckTowards(bool avc, LONG target, LONG& position);
+    EngineResult SearchDeckTowards(bool avc, LONG target, LONG position);
+    // One command, then a wait of ms.
+    EngineResult StepDeckOnce(DWORD code, DWORD ms);
     // run for runMs, pause, then step until the deck's time code is timecode.
-    BOOL StepDeckUntil(DWORD timecode, DWORD run, DWORD runMs, DWORD pause, DWORD step);
+    EngineResult StepDeckUntil(DWORD timecode, DWORD run, DWORD runMs, DWORD pause, DWORD step);
     enum class DeckWait { Met, TimedOut, Interrupted };
     // Polls the condition for at most ms; interrupted as WaitInterruptible.
     DeckWait WaitForDeck(DWORD ms, const std::function<bool()>& condition);
+    // Why a deck wait was interrupted: the device gone (NoDvDevice), else
+    // the job stopped (UserCancelled); and a wait's end as a result.
+    EngineResult DeckWaitInterrupted() const;
+    EngineResult DeckWaitResult(DeckWait wait) const;
     BOOL DeckWaitGoesOn(LONG state) const;
     // A wait inside a job: 1 ms on the job thread; on the user-interface
     // thread one window message dispatched (the wheel dropped).
@@ -474,7 +492,6 @@ protected:
     BOOL writeFailed = FALSE;
     // Why writeFailed was set (KeepWriteFailure); the capture's report carries it.
     EngineResult writeCause;
-    BOOL quietCue = FALSE;
     BOOL overflow = FALSE;
     // A capture that ended by itself (its frame limit, or a WAVE's second of
     // silence or the deck leaving play): the ring's rest is not taken.

@@ -69,10 +69,18 @@ inline EngineResult NoDvDevice() { return {ERROR_NOT_READY, {}, kTextNoDvDevice}
 inline EngineResult NoInFrame() { return {ERROR_SEEK, {}, kTextNoInFrame}; }
 // What an operation the user stopped answers: no failure, nothing reported.
 inline EngineResult UserCancelled() { return {ERROR_CANCELLED, {}, {}}; }
+// A wait for the deck that ran out before the deck did what it was told.
+inline EngineResult DeckTimedOut() { return {ERROR_TIMEOUT, {}, {}}; }
 // A frame the board's capture ring did not give.
 inline EngineResult BoardFrameLost() { return {ERROR_READ_FAULT, {}, {}}; }
 // A cause told with the engine's text that users know for it.
 inline EngineResult WithText(const EngineResult& cause, const char* text) { return {cause.code, cause.path, text}; }
+// The same for a failure that may be the user's stop: a cancel stays a
+// cancel, told to no one.
+inline EngineResult FailureWithText(const EngineResult& cause, const char* text)
+{
+    return cause.code == ERROR_CANCELLED ? cause : WithText(cause, text);
+}
 
 // One thing the engine tells the user: its cause, the text shown and the
 // message box type (buttons and icon) it is shown with.
@@ -114,6 +122,9 @@ private:
 
 // Reports a text as it stands (cause.Text()) with the message box type.
 void ReportResult(HWND owner, const EngineResult& cause, UINT type);
+// Why a job ended early, as ReportResult tells it (MB_OK); an end the user
+// asked for (UserCancelled) is told to no one, and Ok to no one either.
+void ReportUnlessCancelled(HWND owner, const EngineResult& cause);
 // "%s\n\n%s" (the cause's text, its path) with the information icon.
 void ReportFileFailure(HWND owner, const EngineResult& cause);
 // The cause's text with the information icon.

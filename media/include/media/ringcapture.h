@@ -35,8 +35,8 @@ public:
         // The part of a second gathered since the last whole one, into the
         // file; else why not, a write failure as a frame's.
         std::function<EngineResult()> flush;
-        // The deck stopped, and the wait until it says so.
-        std::function<BOOL()> stopDeck;
+        // The deck stopped, and the wait until it says so; else why not.
+        std::function<EngineResult()> stopDeck;
         // Whether a frame the pause does not skip is written: a capture that
         // waits for a tape position passes the frames before it over and
         // gives up when it waited too long. Unset: every one is written.
@@ -51,8 +51,11 @@ public:
     void CaptureBoard();
     // Every in/out range of the capture list cued on the deck and captured
     // (a missing out point is the in point), then the last part of a second.
-    // The frames the board takes outside a range are skipped frames.
-    void CaptureDeckRanges();
+    // The frames the board takes outside a range are skipped frames. Ok, or
+    // why the ranges ended early, untold: a cue that failed (with the text
+    // users know for it; UserCancelled for a stop), or the board's refusal
+    // to capture as HardwareInUse.
+    EngineResult CaptureDeckRanges();
 
 private:
     // The frames of one range, from its in frame on; an out point of -2 has

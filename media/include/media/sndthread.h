@@ -134,7 +134,7 @@ private:
     // The ring's loops writing this WAVE; pauseSkips as RingCapture's.
     RingCapture WaveRingCapture(BOOL pauseSkips);
     void PlayWave();
-    BOOL StopDeckAnyMode();
+    EngineResult StopDeckAnyMode();
 
     // Creates the WAVE file with its header and begins (with start also
     // starts) the board's capture; says what failed.

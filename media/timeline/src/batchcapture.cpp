@@ -44,6 +44,7 @@ struct CMltAvi::CaptureListRun {
     BOOL capturing = FALSE;  // the board captures for the list
     DWORD nextFrame = 0;     // the ring frame to take next
     LONG runningItem = -1;   // the item the list was at when it ended
+    EngineResult ended;      // why the list ended early: a cue, the board
 };
 
 void CMltAvi::CaptureClipList()
@@ -81,11 +82,13 @@ void CMltAvi::CaptureClipList()
     displayFrame = 0;
     const bool avc = deck::UsesAvcCommands();
     const LONG mode = deck::Mode();
+    // A deck that does not stop is found out by the first cue; a list
+    // without cues takes what the input brings, played or not.
     if (run.deckControlled && mode != deck::kModePlaying && mode != deck::kModeForwardPause &&
         mode != deck::kModeReversePause)
-        DeckCommandAndWait(avc ? deck::kAvcStop : deck::kTypeStop, deck::kModeStopped, FALSE);
+        (void)DeckCommandAndWait(avc ? deck::kAvcStop : deck::kTypeStop, deck::kModeStopped, FALSE);
     else if (!run.deckControlled && mode != deck::kModePlaying)
-        DeckCommandAndWait(avc ? deck::kAvcPlay : deck::kTypePlay, deck::kModePlaying, FALSE);
+        (void)DeckCommandAndWait(avc ? deck::kAvcPlay : deck::kTypePlay, deck::kModePlaying, FALSE);
 
     run.baseLimit = captureLagLimit;
     run.raisedLimit = std::min(run.baseLimit + kLagRaise, kMaxCaptureLag);
@@ -103,6 +106,7 @@ void CMltAvi::CaptureClipList()
         if (!CaptureListItem(i, run))
             break;
     }
+    ReportUnlessCancelled(owner, run.ended);
 
     ringFramesDone = 0;
     if (GetState() == kStateCapturing)
@@ -114,8 +118,9 @@ void CMltAvi::CaptureClipList()
     startPaused = FALSE;
 
     FinishCaptureTargets(run);
+    // The list is in; a deck that does not stop loses none of it.
     if (run.deckControlled)
-        DeckCommandAndWait(avc ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped, FALSE);
+        (void)DeckCommandAndWait(avc ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped, FALSE);
 
     if (writeFailed || !owner)
         return;
@@ -196,8 +201,11 @@ BOOL CMltAvi::CaptureListItem(DWORD item, CaptureListRun& run)
     if (run.lastItem)
         run.limit = kMaxCaptureLag;
 
-    if ((it.fromTape && (!CueDeck(static_cast<LONG>(it.in)) || !StartListCapture(run))) ||
-        (!it.fromTape && !run.capturing && !StartListCapture(run))) {
+    if (it.fromTape)
+        run.ended = CueDeck(static_cast<LONG>(it.in));
+    if (run.ended && (it.fromTape || !run.capturing) && !StartListCapture(run))
+        run.ended = HardwareInUse();
+    if (!run.ended) {
         writeFailed = TRUE;
         return FALSE;
     }
@@ -332,9 +340,10 @@ BOOL CMltAvi::FinishListItem(ListItemRun& it, CaptureListRun& run)
         run.capturing = FALSE;
     }
     if (!it.written) {
+        // The write failure is what the user hears of.
         if (it.fromTape)
-            DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
-                               FALSE);
+            (void)DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
+                                     FALSE);
         ReportResult(owner, WithText(it.written, kWriteError), MB_ICONSTOP);
         Stop();
         return FALSE;

@@ -84,8 +84,9 @@ void CMltAvi::Stop()
         if (recordToTape) {
             recordToTape = FALSE;
             EngineCall<&EngineDeviceLink::KdvSyncRecAbort>();
-            DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
-                               FALSE);
+            // A deck that will not stop has nothing of the play left to record.
+            (void)DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
+                                     FALSE);
         }
         SetState(kStateIdle);
         if (!paused) {
@@ -284,12 +285,17 @@ void CMltAvi::PlaySequence()
     } else if (recordToTape) {
         StopOutput(FALSE, 0);
     }
-    if (OpenPlayOutput(static_cast<DWORD>(end - currentFrame + 1), TRUE) != PlayOpen::Opened)
-        return;
-    if (PrerollSequence(play, start, end))
+    EngineResult started = OpenPlayOutput(static_cast<DWORD>(end - currentFrame + 1), TRUE);
+    if (started)
+        started = PrerollSequence(play, start, end);
+    if (started)
         RunSequencePlay(play);
-    // A frame the play could not read ended it: once it is over, the user
-    // hears which clip and why.
+    // However the play ended, even before it began, the PC sound goes back
+    // to idle rather than stay open at the play's rate.
+    ClosePcAudio();
+    // Once the play is over the user hears why it could not start, or which
+    // clip it could not read on and why.
+    ReportUnlessCancelled(owner, started);
     if (!play.unread)
         ReportFrameReadFailure(owner, play.unreadFrame, play.unread);
 }
@@ -305,7 +311,6 @@ void CMltAvi::RunSequencePlay(SequencePlay& play)
     }
     PropagateModeToClips(kJobNone, 0);
     transitions.ClearCache();
-    ClosePcAudio();
 }
 
 BOOL CMltAvi::FeedSequenceFrame(SequencePlay& play, BYTE* slot)
@@ -326,7 +331,7 @@ BOOL CMltAvi::FeedSequenceFrame(SequencePlay& play, BYTE* slot)
     return TRUE;
 }
 
-BOOL CMltAvi::PrerollSequence(SequencePlay& play, LONG start, LONG end)
+EngineResult CMltAvi::PrerollSequence(SequencePlay& play, LONG start, LONG end)
 {
     const DWORD startBoard = BoardFrame();
     ringFramesDone = startBoard + 1;
@@ -339,10 +344,10 @@ BOOL CMltAvi::PrerollSequence(SequencePlay& play, LONG start, LONG end)
         SelectAudioRun(kJobPlay, play.rate);
     playback.BeginPlay(start, end, currentFrame, ringFramesDone);
     play.lastBoard = startBoard;
-    const auto abandon = [this] {
+    const auto abandon = [this](EngineResult cause) {
         SetState(kStateIdle);
         PropagateModeToClips(kJobNone, 0);
-        return FALSE;
+        return cause;
     };
 
     // A recording starts on a full ring.
@@ -353,22 +358,21 @@ BOOL CMltAvi::PrerollSequence(SequencePlay& play, LONG start, LONG end)
     for (DWORD i = 0; i < preroll && playback.Remaining() > 0; ++i) {
         BYTE* slot = RingSlot(ringFramesDone);
         if (!slot) {
-            ReportResult(owner, HardwareInUse(), MB_OK);
             SetSequentialAudio(FALSE);
             SetExportFrameMode(exportMode);
-            return abandon();
+            return abandon(HardwareInUse());
         }
         if (!FeedSequenceFrame(play, slot))
             break;
     }
     SetSequentialAudio(FALSE);
     SetExportFrameMode(exportMode);
-    if (!StartPlayOutput(static_cast<DWORD>(end - currentFrame + 1)))
-        return abandon();
+    if (EngineResult output = StartPlayOutput(static_cast<DWORD>(end - currentFrame + 1)); !output)
+        return abandon(output);
     outputState = 1;
     paused = FALSE;
     HoldStartDelay();
-    return TRUE;
+    return {};
 }
 
 void CMltAvi::ResyncSequenceAudio(SequencePlay& play)

@@ -127,7 +127,8 @@ LONG CMltAvi::ResortTitle(LONG index) { return titles.Resort(index); }
 
 EngineResult CMltAvi::SetTitleTiming(LONG index, DWORD start, DWORD duration, DWORD inDuration, DWORD outDuration)
 {
-    if (!IsTitleValid(index))
+    // Titles never overlap: a span over another title leaves the title as it was.
+    if (!IsTitleValid(index) || !titles.IsSpanFree(index, start, duration))
         return RefusedPlace({});
     CTitleList::Entry& t = titles[index];
     t.start = start;

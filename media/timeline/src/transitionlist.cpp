@@ -493,13 +493,14 @@ BOOL CTransitionList::SetStart(LONG k, DWORD offset, SequenceEdits& edits)
 {
     if (!Valid(k))
         return FALSE;
+    // A refused move keeps the render and the picture as they are.
+    const LONG most = MaxLength(static_cast<LONG>(entries[k].a), static_cast<LONG>(entries[k].b), k);
+    if (most == -1)
+        return FALSE;
     Discard(k);
     LONG oldStart = 0, oldEnd = 0;
     ComputeRange(k, &oldStart, &oldEnd);
     edits.push_back(Redrawn(oldStart, oldEnd));
-    const LONG most = MaxLength(static_cast<LONG>(entries[k].a), static_cast<LONG>(entries[k].b), k);
-    if (most == -1)
-        return FALSE;
     const DWORD old = Length(k);
     const LiftedLevelPoints lifted = LiftLevelPoints(k);
     const DWORD duration = main[entries[k].a].duration;

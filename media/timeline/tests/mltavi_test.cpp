@@ -557,13 +557,16 @@ TEST_F(TimelineTest, RefusedEditsSayWhyAndChangeNothing)
         {"transition flags of an entry no transition touches",
          [](CMltAvi& t) { return t.ToggleTransitionFlags(5); }, {}},
         {"title object past the end",
-         [](CMltAvi& t) { return t.SetTitleObject(1, std::make_unique<CTitleObj>()); }, {}},
+         [](CMltAvi& t) { return t.SetTitleObject(2, std::make_unique<CTitleObj>()); }, {}},
         {"title in block before the start", [](CMltAvi& t) { return t.SetTitleInParams(-1, {1, 2}); }, {}},
-        {"title out block past the end", [](CMltAvi& t) { return t.SetTitleOutParams(1, {1, 2}); }, {}},
-        {"title effects past the end", [](CMltAvi& t) { return t.SetTitleEffects(1, "In", "Out"); }, {}},
-        {"title rendered flag past the end", [](CMltAvi& t) { return t.SetTitleRenderedFlag(1, 1); }, {}},
-        {"title timing past the end", [](CMltAvi& t) { return t.SetTitleTiming(1, 20, 5, 1, 1); }, {}},
-        {"title remove past the end", [](CMltAvi& t) { return t.RemoveTitle(1); }, {}},
+        {"title out block past the end", [](CMltAvi& t) { return t.SetTitleOutParams(2, {1, 2}); }, {}},
+        {"title effects past the end", [](CMltAvi& t) { return t.SetTitleEffects(2, "In", "Out"); }, {}},
+        {"title rendered flag past the end", [](CMltAvi& t) { return t.SetTitleRenderedFlag(2, 1); }, {}},
+        {"title timing past the end", [](CMltAvi& t) { return t.SetTitleTiming(2, 25, 2, 1, 1); }, {}},
+        {"title timing running into the next title", [](CMltAvi& t) { return t.SetTitleTiming(0, 2, 19, 0, 0); },
+         {}},
+        {"title timing onto the title before", [](CMltAvi& t) { return t.SetTitleTiming(1, 4, 3, 1, 1); }, {}},
+        {"title remove past the end", [](CMltAvi& t) { return t.RemoveTitle(2); }, {}},
         {"Main AV remove while a capture runs", [](CMltAvi& t) { return t.RemoveMainEntry(0); }, clipA, ERROR_BUSY},
         {"Insert AV trim while a capture runs", [](CMltAvi& t) { return t.SetInsertEntryTrim(0, 1, 3, -1, TRUE); },
          clipB, ERROR_BUSY},
@@ -576,6 +579,7 @@ TEST_F(TimelineTest, RefusedEditsSayWhyAndChangeNothing)
         LoadBase(t);
         ASSERT_EQ(t.AddTransition(0, -1, 4, nullptr), 0);
         ASSERT_EQ(t.AddTitle(2, 0, "", {}, 3, 0, "", {}, std::make_unique<CTitleObj>()), 0);
+        ASSERT_EQ(t.AddTitle(20, 0, "", {}, 3, 0, "", {}, std::make_unique<CTitleObj>()), 1);
         ASSERT_EQ(t.SetMainLevelAtFrame(3, 50), 0);
         const std::string before = picture(t);
         if (c.code == ERROR_BUSY) {
@@ -588,6 +592,43 @@ TEST_F(TimelineTest, RefusedEditsSayWhyAndChangeNothing)
         EXPECT_EQ(picture(t), before) << c.what;
         EXPECT_TRUE(TakeReports().empty()) << c.what;
     }
+}
+
+// The editor's drag trims an entry and then puts its old values back without
+// fitting the transitions again: the transition out of it grows over the
+// whole next entry, and the next transition has no room left to move in.
+// The refused move keeps that transition's render and the titles over it.
+TEST_F(TimelineTest, ATransitionMoveWithNoRoomKeepsItsRenderAndTheTitlesOverIt)
+{
+    CMltAvi t;
+    ASSERT_TRUE(t.LoadMainEntry(clipA, 0, 9, FALSE));
+    ASSERT_TRUE(t.LoadMainEntry(clipA, 10, 19, FALSE));
+    ASSERT_TRUE(t.LoadMainEntry(clipB, 0, 29, FALSE));
+    ASSERT_EQ(t.AddTransition(0, -1, 6, nullptr), 0);
+    ASSERT_EQ(t.AddTransition(1, -1, 4, nullptr), 1);
+    ASSERT_TRUE(t.SetMainEntryTrim(0, 0, 5, 1));
+    ASSERT_TRUE(t.SetMainEntryTrim(0, 0, 9, 0));
+    ASSERT_EQ(t.GetTransitionLength(0), 10u);
+    const std::string rendered =
+        timelinetest::WriteRenderedFile(Folders().Path("second.dvf"), g_dvEngine.geometry.frameSize, 4);
+    ASSERT_TRUE(t.AttachRenderedTransition(1, rendered));
+    LONG start = 0;
+    t.GetTransitionRange(1, &start, nullptr);
+    ASSERT_EQ(t.AddTitle(start, 0, "", {}, 4, 0, "", {}, std::make_unique<CTitleObj>()), 0);
+    ASSERT_TRUE(t.SetTitleRenderedFlag(0, 1));
+    const LONG frames = t.GetFrameCount();
+
+    const EngineResult moved = t.SetTransitionStart(1, 7);
+    EXPECT_EQ(moved.code, DWORD{ERROR_INVALID_PARAMETER});
+    const auto transition = t.GetTransitionView(1);
+    ASSERT_TRUE(transition);
+    EXPECT_EQ(transition->offset, 6u);
+    EXPECT_TRUE(transition->rendered);
+    EXPECT_EQ(transition->fileName, rendered);
+    EXPECT_TRUE(transition->fileOpen);
+    EXPECT_TRUE(t.GetTitleView(0)->rendered);
+    EXPECT_EQ(t.GetFrameCount(), frames);
+    EXPECT_TRUE(TakeReports().empty());
 }
 
 } // namespace

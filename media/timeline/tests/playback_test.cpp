@@ -149,6 +149,7 @@ TEST_F(PlaybackTest, AnotherProgramsOutputIsLeftAlone)
     const auto reports = TakeReports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, "他のアプリケーションでハードウェアが使用されています。");
+    EXPECT_EQ(DvAudioOutRate(), kDvAudioIdleRate) << "the refused play leaves the PC sound idle";
 }
 
 // A board that stopped taking frames: once the ring is full, a frame that

@@ -7,7 +7,7 @@
 
 class CJumpThread : public CAVIThread {
 public:
-    CJumpThread() { SetQuietCue(TRUE); }
+    CJumpThread() = default;
     ~CJumpThread() override;
     // FALSE while a job runs; else starts the cue to target.
     BOOL StartCue(LONG target);

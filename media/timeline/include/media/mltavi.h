@@ -509,7 +509,7 @@ public:
     // while discards are held.
     void DiscardRenderedTitle(LONG index);
     // The window's trim of a title: its start, length and effect lengths
-    // as they stand (the caller keeps them apart from the other titles).
+    // as they stand; refused, the title unchanged, over another title.
     EngineResult SetTitleTiming(LONG index, DWORD start, DWORD duration, DWORD inDuration, DWORD outDuration);
     EngineResult RemoveTitle(LONG index);
     // A Main AV entry over [from, to] changed its source range from [oldIn,
@@ -1071,8 +1071,8 @@ private:
     void RunOtherJob() override;
     void FinishJob(WPARAM command, LPARAM value) override;
     // Job mode 2, and its steps: one timeline frame into a ring slot and
-    // over to the board; the preroll of start .. end and the start (FALSE:
-    // the play ends before it began); one turn of the loop (FALSE: it
+    // over to the board; the preroll of start .. end and the start (why
+    // the play ends before it began: the hardware taken); one turn of the loop (FALSE: it
     // ends), following the board's position, feeding what the ring has room
     // for (FALSE: a frame could not be read, kept in the play) and what
     // follows the feed (a repeat's next pass, the end of the range); the PC
@@ -1081,7 +1081,7 @@ private:
     struct SequencePlay;
     void RunSequencePlay(SequencePlay& play);
     BOOL FeedSequenceFrame(SequencePlay& play, BYTE* slot);
-    BOOL PrerollSequence(SequencePlay& play, LONG start, LONG end);
+    EngineResult PrerollSequence(SequencePlay& play, LONG start, LONG end);
     BOOL SequencePlayTurn(SequencePlay& play);
     BOOL FollowBoardWithSequence(SequencePlay& play);
     BOOL FeedSequenceFrames(SequencePlay& play);
