@@ -8,6 +8,7 @@
 #include "platform/ui/commandids.h"
 #include "platform/ui/controls.h"
 #include "suite/deckcommands.h"
+#include "suite/deckkeys.h"
 
 #include <QApplication>
 
@@ -44,23 +45,6 @@ const ui::UiAccel kAccelerators[] = {
     {Qt::Key_O, ui::FCONTROL, ID_PLAY_SET_OUT},
     {Qt::Key_S, ui::FCONTROL, ID_PLAY_SEND_IN_OUT},
     {Qt::Key_L, ui::FCONTROL, ID_PLAY_FRAME_COUNTER},
-    {Qt::Key_Comma, ui::FCONTROL, koedit::ID_DECK_STEP_BACK},
-    {Qt::Key_Period, ui::FCONTROL, koedit::ID_DECK_STEP_ON},
-    {Qt::Key_F1, 0, koedit::ID_DECK_STOP},
-    {Qt::Key_F2, 0, koedit::ID_DECK_PLAY},
-    {Qt::Key_F3, 0, koedit::ID_DECK_PAUSE},
-    {Qt::Key_F4, 0, koedit::ID_DECK_REWIND},
-    {Qt::Key_F5, 0, koedit::ID_DECK_FORWARD},
-    {Qt::Key_F6, 0, koedit::ID_DECK_PREV_FRAME},
-    {Qt::Key_F7, 0, koedit::ID_DECK_NEXT_FRAME},
-    {Qt::Key_F9, 0, koedit::ID_DECK_SLOW_1_5},
-    {Qt::Key_F8, 0, koedit::ID_DECK_SLOW_1_10},
-    {Qt::Key_F11, 0, koedit::ID_DECK_FAST_X2},
-    {Qt::Key_F12, 0, koedit::ID_DECK_FAST_X20},
-    {Qt::Key_F10, 0, koedit::ID_DECK_SPEED_X1},
-    {Qt::Key_F2, ui::FCONTROL | ui::FALT, koedit::ID_DECK_PLAY_PAUSE},
-    {Qt::Key_Return, ui::FCONTROL | ui::FALT, koedit::ID_DECK_SHUTTLE_OR_JOG},
-    {Qt::Key_Space, ui::FCONTROL | ui::FALT, koedit::ID_DECK_STOP_SHUTTLE},
 };
 
 bool ShiftHeld()
@@ -249,7 +233,7 @@ void RegisterDeck(CMainFrame& frame, CAudioRecView& view)
 
 void RegisterCommands(CMainFrame& frame, CAudioRecView& view, CAudioRecDoc& doc)
 {
-    frame.SetAccelerators(ui::AcceleratorTable(kAccelerators));
+    frame.SetAccelerators(suite::WithDeckKeys(kAccelerators, suite::kEditorDeckKeys));
     ui::CommandRouter& c = frame.Commands();
     c.On(ui::ID_FILE_NEW, [&doc] { doc.OnNewDocument(); });
     c.On(ui::ID_FILE_OPEN, [&doc] { doc.ChooseFile(false); });

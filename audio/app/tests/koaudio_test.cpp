@@ -748,10 +748,3 @@ TEST_F(KoAudioTest, PropertySheetsShowTheFileAndTheDecksRecording)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,6 +1,7 @@
 #include "mainframe.h"
 
 #include "kovideo/commandids.h"
+#include "suite/deckkeys.h"
 #include "suite/siblinglink.h"
 #include "kovacore/kovaapi.h"
 #include "maintoolbar.h"
@@ -155,25 +156,29 @@ const ui::UiAccel kAccelerators[] = {
     {Qt::Key_End, ui::FSHIFT, ID_SEARCH_NEXT_SCENE},
     {Qt::Key_Home, ui::FALT, ID_SEARCH_PREV_INDEX},
     {Qt::Key_End, ui::FALT, ID_SEARCH_NEXT_INDEX},
-    {Qt::Key_F1, 0, ID_DECK_STOP},
-    {Qt::Key_F2, 0, ID_DECK_PLAY},
-    {Qt::Key_F3, 0, ID_DECK_PAUSE},
-    {Qt::Key_F4, 0, ID_DECK_REWIND},
-    {Qt::Key_F5, 0, ID_DECK_FORWARD},
-    {Qt::Key_F6, 0, ID_DECK_PREV_FRAME},
-    {Qt::Key_F7, 0, ID_DECK_NEXT_FRAME},
-    {Qt::Key_F8, 0, ID_DECK_SLOW_1_10},
-    {Qt::Key_F9, 0, ID_DECK_SLOW_1_5},
-    {Qt::Key_F10, 0, ID_DECK_SPEED_X1},
-    {Qt::Key_F11, 0, ID_DECK_FAST_X2},
-    {Qt::Key_F12, 0, ID_DECK_FAST_X20},
     {Qt::Key_F10, ui::FCONTROL, ID_DECK_RECORD},
-    {Qt::Key_F2, ui::FCONTROL | ui::FALT, ID_DECK_PLAY_PAUSE},
-    {Qt::Key_Comma, ui::FCONTROL, ID_DECK_STEP_BACK},
-    {Qt::Key_Period, ui::FCONTROL, ID_DECK_STEP_ON},
-    {Qt::Key_Return, ui::FCONTROL | ui::FALT, ID_DECK_SHUTTLE_OR_JOG},
-    {Qt::Key_Space, ui::FCONTROL | ui::FALT, ID_DECK_STOP_SHUTTLE},
     {Qt::Key_U, ui::FCONTROL, ID_PLAY_SEND_IN_OUT},
+};
+
+// KoVideo's own numbers for the suite's deck keys.
+constexpr suite::DeckKeyCommands kDeckKeys = {
+    .stop = ID_DECK_STOP,
+    .play = ID_DECK_PLAY,
+    .pause = ID_DECK_PAUSE,
+    .rewind = ID_DECK_REWIND,
+    .forward = ID_DECK_FORWARD,
+    .prevFrame = ID_DECK_PREV_FRAME,
+    .nextFrame = ID_DECK_NEXT_FRAME,
+    .slow1_10 = ID_DECK_SLOW_1_10,
+    .slow1_5 = ID_DECK_SLOW_1_5,
+    .speedX1 = ID_DECK_SPEED_X1,
+    .fastX2 = ID_DECK_FAST_X2,
+    .fastX20 = ID_DECK_FAST_X20,
+    .playPause = ID_DECK_PLAY_PAUSE,
+    .stepBack = ID_DECK_STEP_BACK,
+    .stepOn = ID_DECK_STEP_ON,
+    .shuttleOrJog = ID_DECK_SHUTTLE_OR_JOG,
+    .stopShuttle = ID_DECK_STOP_SHUTTLE,
 };
 
 bool PlacementSaved(const SavedPlacement& p) { return p.width != -1 && p.height != -1; }
@@ -195,7 +200,7 @@ CMainFrame::CMainFrame(koedit::CommonMem memory, const CommandLine& line, CMltVi
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
-    SetAccelerators(ui::AcceleratorTable(kAccelerators));
+    SetAccelerators(suite::WithDeckKeys(kAccelerators, kDeckKeys));
     BuildBars();
     DragAcceptFiles(true);
 

@@ -478,10 +478,3 @@ TEST_F(BatchTest, SeamlessAddSplitsTheFreeSpaceAndTypedTimecodesAreRead)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

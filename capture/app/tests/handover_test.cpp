@@ -157,10 +157,3 @@ INSTANTIATE_TEST_SUITE_P(Programs, HandOverTest,
                          });
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -515,10 +515,3 @@ TEST_F(KoVideoTest, StartLockRefusesASecondStartWithoutAMessage)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -695,10 +695,3 @@ TEST_F(PlayListTest, ADamagedEditorProjectIsRefused)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

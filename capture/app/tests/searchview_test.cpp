@@ -426,10 +426,3 @@ TEST_F(SearchViewTest, FunctionKeysAndTheWheelDriveTheDeck)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -299,10 +299,3 @@ TEST_F(StillTest, WidePalFrameAndThePausedDeck)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

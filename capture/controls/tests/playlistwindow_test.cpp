@@ -308,10 +308,3 @@ TEST_F(PlayListWindowTest, TheSixtyFifthThumbnailTakesTheOldestOnesPlace)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -258,10 +258,3 @@ TEST_F(DeckPanelTest, ButtonsDriveTheDeckAndAStopWaitKeepsTheInterfaceRunning)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QTest>
 
@@ -110,10 +109,3 @@ TEST(CaptureLimitDialog, CheckBoxEnablesTheSettingsAndEnterInAnEditOnlyCommits)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

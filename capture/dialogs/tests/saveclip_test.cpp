@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTimer>
 
 #include <filesystem>
@@ -110,10 +109,3 @@ TEST_F(SaveClip, CopyAndReferenceHoldExactlyTheRange)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

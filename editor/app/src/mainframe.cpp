@@ -17,6 +17,7 @@
 #include "suite/aboutbox.h"
 #include "suite/commonmem.h"
 #include "suite/deckcommands.h"
+#include "suite/deckkeys.h"
 #include "suite/droppedfiles.h"
 #include "suite/siblinglink.h"
 #include "suite/timecodetext.h"
@@ -273,25 +274,8 @@ const ui::UiAccel kAccelerators[] = {
     {Qt::Key_R, C, ID_PREVIEW_RESTORE},
     {Qt::Key_Q, 0, ID_PREVIEW_SAVE_SPLIT},
     {Qt::Key_R, 0, ID_PREVIEW_RESET_SPLIT},
-    // The deck.
-    {Qt::Key_F1, 0, ID_DECK_STOP},
-    {Qt::Key_F2, 0, ID_DECK_PLAY},
-    {Qt::Key_F3, 0, ID_DECK_PAUSE},
-    {Qt::Key_F4, 0, ID_DECK_REWIND},
-    {Qt::Key_F5, 0, ID_DECK_FORWARD},
-    {Qt::Key_F6, 0, ID_DECK_PREV_FRAME},
-    {Qt::Key_F7, 0, ID_DECK_NEXT_FRAME},
-    {Qt::Key_F8, 0, ID_DECK_SLOW_1_10},
-    {Qt::Key_F9, 0, ID_DECK_SLOW_1_5},
-    {Qt::Key_F10, 0, ID_DECK_SPEED_X1},
-    {Qt::Key_F11, 0, ID_DECK_FAST_X2},
-    {Qt::Key_F12, 0, ID_DECK_FAST_X20},
+    // The deck's own (the suite's deck keys follow).
     {Qt::Key_F10, C, ID_DECK_REC},
-    {Qt::Key_F2, C | A, ID_DECK_PLAY_PAUSE},
-    {Qt::Key_Period, C, ID_DECK_STEP_ON},
-    {Qt::Key_Comma, C, ID_DECK_STEP_BACK},
-    {Qt::Key_Return, C | A, ID_DECK_SHUTTLE_OR_JOG},
-    {Qt::Key_Space, C | A, ID_DECK_STOP_SHUTTLE},
     {Qt::Key_F, C | S, ID_DECK_PAUSE_FRAME},
     {Qt::Key_O, C | S, ID_DECK_PAUSE_ODD_FIELD},
     {Qt::Key_E, C | S, ID_DECK_PAUSE_EVEN_FIELD},
@@ -383,7 +367,7 @@ CMainFrame::CMainFrame(CommonMem memory) : FrameWindow("CMainFrame"), memory_(me
 {
     setWindowTitle("KoEdit");
     SetMenu(kMenu, static_cast<int>(std::size(kMenu)));
-    SetAccelerators(kAccelerators);
+    SetAccelerators(suite::WithDeckKeys(kAccelerators, suite::kEditorDeckKeys));
     BuildBars();
     Commands().On(ui::ID_APP_ABOUT, [this] { ShowAbout(); });
     Commands().On(ui::ID_APP_EXIT, [this] { close(); });

@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 
 #include <cstdlib>
@@ -266,10 +265,3 @@ TEST_F(ExportJourneyTest, EachExportFromItsMenuShowsItsProgressAndKeepsTheColour
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -390,10 +390,3 @@ TEST_F(ExportsTest, ASaveCancelledWhileItCopiesAddsNothing)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

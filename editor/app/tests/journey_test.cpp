@@ -1096,10 +1096,3 @@ INSTANTIATE_TEST_SUITE_P(Holder, ProgramBesideTest,
                          [](const ::testing::TestParamInfo<BoardHolderCase>& info) { return std::string(info.param.name); });
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

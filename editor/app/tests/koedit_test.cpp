@@ -680,17 +680,6 @@ TEST_F(KoEditTest, FadeMenusMakeFadesOfTheirLengths)
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
-
-namespace {
-
 // The engine's tracks and effects as the project stores them, and every
 // frame the timeline sends to the board.
 struct TimelineState {
@@ -957,6 +946,58 @@ std::vector<std::string> MainPaths(CMltAvi& engine)
 
 } // namespace
 
+// Another running editor, the real koedit on Qt's VNC platform, whose screen
+// the test reads and whose mouse and keys it drives.
+class OtherEditorTest : public KoEditTest {
+protected:
+    void TearDown() override
+    {
+        screen.reset();
+        other.reset();
+        KoEditTest::TearDown();
+    }
+
+    // Saves the project with the clip from in to out in its bin (this
+    // editor's bin is emptied again), starts the other editor on it with the
+    // answers to its dialogs, and waits until its screen shows the bin item's
+    // label.
+    void StartOtherEditor(const std::string& project, const std::string& clip, LONG in, LONG out,
+                          const std::vector<DialogAnswer>& answers)
+    {
+        ClipBinWindow* bin = view_->Bin();
+        ASSERT_TRUE(bin->AddClip(clip, in, out, false));
+        ASSERT_TRUE(view_->Project().Document().OnSaveDocument(project));
+        bin->RemoveAllClips();
+
+        const int port = rfbtest::FreePort();
+        ASSERT_GT(port, 0);
+        // Qt's VNC platform keeps its screen buffers to the end.
+        const std::string suppressions = Folders().Path("vnc.supp");
+        std::ofstream(suppressions) << "leak:libqvnc.so\n";
+        std::vector<std::string> env = ChildDialogEnvironment(answers);
+        env.push_back("QT_QPA_PLATFORM=vnc:size=1024x768:port=" + std::to_string(port));
+        env.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
+        other.emplace(ChildProcess::Spawn("koedit", {project}, env));
+        ASSERT_TRUE(other->Running());
+        screen = std::make_unique<rfbtest::RfbClient>();
+        ASSERT_TRUE(screen->Connect(port, 60s));
+        std::optional<std::array<int, 4>> found;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                found = screen->Refresh() ? screen->Find(kLabel) : std::nullopt;
+                return found.has_value();
+            },
+            60s));
+        box = *found;
+    }
+
+    static constexpr std::uint32_t kLabel = 0x8BA3F3; // a clip with 48 kHz audio
+    std::optional<ChildProcess> other;
+    std::unique_ptr<rfbtest::RfbClient> screen;
+    // The label's box on the other's screen: left, top, right, bottom.
+    std::array<int, 4> box{};
+};
+
 // A clip dragged out of the bin of another running editor: the real koedit,
 // on Qt's VNC platform, is pressed on its bin item's label and dragged out
 // of its bin; while its drag runs, its file reaches this editor's timeline
@@ -964,52 +1005,28 @@ std::vector<std::string> MainPaths(CMltAvi& engine)
 // (text/uri-list only). Both take the clip by the drag flag and the link
 // header the other process wrote: Main AV and the bin get the bin item's in
 // and out.
-TEST_F(KoEditTest, AClipDraggedOutOfAnotherEditorsBinLandsOnThisTimeline)
+TEST_F(OtherEditorTest, AClipDraggedOutOfAnotherEditorsBinLandsOnThisTimeline)
 {
     const std::vector<std::string> clips = WriteClips(Folders(), 1, 40);
     ASSERT_EQ(clips.size(), 1u);
     StartBoard("ntsc");
     OpenEditor("", true);
     ClipBinWindow* bin = view_->Bin();
-    ASSERT_TRUE(bin->AddClip(clips[0], 10, 29, false));
-    const std::string project = Folders().Path("other.dvc");
-    ASSERT_TRUE(view_->Project().Document().OnSaveDocument(project));
-    bin->RemoveAllClips();
-    const std::uint32_t label = 0x8BA3F3; // a clip with 48 kHz audio
-
-    const int port = rfbtest::FreePort();
-    ASSERT_GT(port, 0);
-    // Qt's VNC platform keeps its screen buffers to the end.
-    const std::string suppressions = Folders().Path("vnc.supp");
-    std::ofstream(suppressions) << "leak:libqvnc.so\n";
-    std::vector<std::string> env = ChildDialogEnvironment({});
-    env.push_back("QT_QPA_PLATFORM=vnc:size=1024x768:port=" + std::to_string(port));
-    env.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
-    ChildProcess other = ChildProcess::Spawn("koedit", {project}, env);
-    ASSERT_TRUE(other.Running());
-    rfbtest::RfbClient screen;
-    ASSERT_TRUE(screen.Connect(port, 60s));
-    std::optional<std::array<int, 4>> box;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            box = screen.Refresh() ? screen.Find(label) : std::nullopt;
-            return box.has_value();
-        },
-        60s));
+    ASSERT_NO_FATAL_FAILURE(StartOtherEditor(Folders().Path("other.dvc"), clips[0], 10, 29, {}));
     // Painted: the other has set the link header's target to its window.
     const HWND otherWindow = memory_.TargetWindow();
     ASSERT_NE(otherWindow, 0u);
     ASSERT_NE(otherWindow, frame_->Hwnd());
-    const int x = ((*box)[0] + (*box)[2]) / 2, y = ((*box)[1] + (*box)[3]) / 2;
-    ASSERT_TRUE(screen.Pointer(x, y, 0));
-    ASSERT_TRUE(screen.Pointer(x, y, 1));
-    ASSERT_TRUE(screen.Pointer(x, y + 40, 1));
-    ASSERT_TRUE(screen.Pointer(x, screen.Height() - 60, 1));
+    const int x = (box[0] + box[2]) / 2, y = (box[1] + box[3]) / 2;
+    ASSERT_TRUE(screen->Pointer(x, y, 0));
+    ASSERT_TRUE(screen->Pointer(x, y, 1));
+    ASSERT_TRUE(screen->Pointer(x, y + 40, 1));
+    ASSERT_TRUE(screen->Pointer(x, screen->Height() - 60, 1));
     ASSERT_TRUE(PumpUntil([&] { return memory_.Load(KOVA_DRAG_FLAG) == 1; }, 20s));
     // The other shows its item highlighted (the label inverted) while it drags.
     EXPECT_TRUE(
-        PumpUntil([&] { return screen.Refresh() && screen.Find(label ^ 0xFFFFFF) && !screen.Find(label); }, 10s));
-    const QImage otherScreen(reinterpret_cast<const uchar*>(screen.Pixels().data()), screen.Width(), screen.Height(),
+        PumpUntil([&] { return screen->Refresh() && screen->Find(kLabel ^ 0xFFFFFF) && !screen->Find(kLabel); }, 10s));
+    const QImage otherScreen(reinterpret_cast<const uchar*>(screen->Pixels().data()), screen->Width(), screen->Height(),
                              QImage::Format_RGB32);
     EXPECT_TRUE(otherScreen.save(kOutput + "/koedit_other_editor_drag.png"));
     const LinkHeaderClip header = memory_.HeaderClip();
@@ -1050,11 +1067,11 @@ TEST_F(KoEditTest, AClipDraggedOutOfAnotherEditorsBinLandsOnThisTimeline)
     EXPECT_EQ(bin->Records()[0].out, 29u);
 
     // Esc ends the other's drag: its highlight goes.
-    ASSERT_TRUE(screen.Key(0xFF1B));
-    EXPECT_TRUE(PumpUntil([&] { return screen.Refresh() && screen.Find(label); }, 10s));
+    ASSERT_TRUE(screen->Key(0xFF1B));
+    EXPECT_TRUE(PumpUntil([&] { return screen->Refresh() && screen->Find(kLabel); }, 10s));
     EXPECT_TRUE(PostMessage(otherWindow, WM_CLOSE, 0, 0));
     int code = -1;
-    ASSERT_TRUE(other.Wait(20s, &code));
+    ASSERT_TRUE(other->Wait(20s, &code));
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(ChildDialogs().empty());
 }
@@ -1064,7 +1081,7 @@ TEST_F(KoEditTest, AClipDraggedOutOfAnotherEditorsBinLandsOnThisTimeline)
 // pressed (it shows highlighted) and dragged out onto the timeline, one
 // after the other. The WAV's drag starts as the clip's did, after the
 // timeline took the clip.
-TEST_F(KoEditTest, TwoFilesAddedAtOnceAreEachDraggedOutOfTheRunningEditorsBin)
+TEST_F(OtherEditorTest, TwoFilesAddedAtOnceAreEachDraggedOutOfTheRunningEditorsBin)
 {
     const std::vector<std::string> clips = WriteClips(Folders(), 2, 40);
     ASSERT_EQ(clips.size(), 2u);
@@ -1072,53 +1089,33 @@ TEST_F(KoEditTest, TwoFilesAddedAtOnceAreEachDraggedOutOfTheRunningEditorsBin)
     StartBoard("ntsc");
     OpenEditor("", true);
     ClipBinWindow* bin = view_->Bin();
-    ASSERT_TRUE(bin->AddClip(clips[0], 0, 39, false));
     const std::string project = Folders().Path("bin.dvc");
-    ASSERT_TRUE(view_->Project().Document().OnSaveDocument(project));
-    bin->RemoveAllClips();
-    const std::uint32_t label = 0x8BA3F3; // a clip with 48 kHz audio
-
-    const int port = rfbtest::FreePort();
-    ASSERT_GT(port, 0);
-    const std::string suppressions = Folders().Path("vnc.supp");
-    std::ofstream(suppressions) << "leak:libqvnc.so\n";
-    std::vector<std::string> env = ChildDialogEnvironment({{IDOK, {clips[1], wave}}, {IDYES, {}}});
-    env.push_back("QT_QPA_PLATFORM=vnc:size=1024x768:port=" + std::to_string(port));
-    env.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
-    ChildProcess other = ChildProcess::Spawn("koedit", {project}, env);
-    ASSERT_TRUE(other.Running());
-    rfbtest::RfbClient screen;
-    ASSERT_TRUE(screen.Connect(port, 60s));
-    std::optional<std::array<int, 4>> box;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            box = screen.Refresh() ? screen.Find(label) : std::nullopt;
-            return box.has_value();
-        },
-        60s));
+    ASSERT_NO_FATAL_FAILURE(StartOtherEditor(project, clips[0], 0, 39, {{IDOK, {clips[1], wave}}, {IDYES, {}}}));
     const HWND otherWindow = memory_.TargetWindow();
     ASSERT_NE(otherWindow, 0u);
     const auto save = [&](const QString& name) {
-        const QImage shot(reinterpret_cast<const uchar*>(screen.Pixels().data()), screen.Width(), screen.Height(),
+        const QImage shot(reinterpret_cast<const uchar*>(screen->Pixels().data()), screen->Width(), screen->Height(),
                           QImage::Format_RGB32);
         EXPECT_TRUE(shot.save(kOutput + "/" + name));
     };
     // The item's picture above its label; the cells 143 pixels apart.
-    const int x = ((*box)[0] + (*box)[2]) / 2, y = (*box)[1] - 40;
+    const int x = (box[0] + box[2]) / 2, y = box[1] - 40;
     const auto item = [&](int index) { return QPoint(x + 143 * index, y); };
     // The tracks' rows lie a fixed distance below the bin's labels, whatever
     // height the tool bars above both take.
-    const int mainAVRow = (*box)[1] + 304, exAudio1Row = (*box)[1] + 441;
+    const int mainAVRow = box[1] + 304, exAudio1Row = box[1] + 441;
 
     // A double click on the bin's empty place: the dialog adds both files.
     for (int click = 0; click < 2; ++click) {
-        ASSERT_TRUE(screen.Pointer(x + 143 * 3, y, 1));
-        ASSERT_TRUE(screen.Pointer(x + 143 * 3, y, 0));
+        ASSERT_TRUE(screen->Pointer(x + 143 * 3, y, 1));
+        ASSERT_TRUE(screen->Pointer(x + 143 * 3, y, 0));
     }
+    // The labels of all items are found as one box: wide enough for three.
+    std::optional<std::array<int, 4>> labels;
     ASSERT_TRUE(PumpUntil(
         [&] {
-            box = screen.Refresh() ? screen.Find(label) : std::nullopt;
-            return box && (*box)[2] - (*box)[0] > 2 * 143;
+            labels = screen->Refresh() ? screen->Find(kLabel) : std::nullopt;
+            return labels && (*labels)[2] - (*labels)[0] > 2 * 143;
         },
         30s))
         << "three items";
@@ -1128,21 +1125,21 @@ TEST_F(KoEditTest, TwoFilesAddedAtOnceAreEachDraggedOutOfTheRunningEditorsBin)
     const auto drag = [&](int index, const std::string& file, int rowY) {
         const QPoint at = item(index);
         ASSERT_TRUE(PumpUntil([&] { return memory_.Load(KOVA_DRAG_FLAG) == 0; }, 10s));
-        ASSERT_TRUE(screen.Pointer(at.x(), at.y(), 0));
-        ASSERT_TRUE(screen.Pointer(at.x(), at.y(), 1));
-        EXPECT_TRUE(PumpUntil([&] { return screen.Refresh() && screen.Find(label ^ 0xFFFFFF); }, 10s))
+        ASSERT_TRUE(screen->Pointer(at.x(), at.y(), 0));
+        ASSERT_TRUE(screen->Pointer(at.x(), at.y(), 1));
+        EXPECT_TRUE(PumpUntil([&] { return screen->Refresh() && screen->Find(kLabel ^ 0xFFFFFF); }, 10s))
             << "highlighted while pressed";
-        ASSERT_TRUE(screen.Pointer(at.x(), at.y() + 40, 1));
-        ASSERT_TRUE(screen.Pointer(200, rowY - 30, 1));
-        ASSERT_TRUE(screen.Pointer(200, rowY, 1));
+        ASSERT_TRUE(screen->Pointer(at.x(), at.y() + 40, 1));
+        ASSERT_TRUE(screen->Pointer(200, rowY - 30, 1));
+        ASSERT_TRUE(screen->Pointer(200, rowY, 1));
         EXPECT_TRUE(PumpUntil([&] { return memory_.Load(KOVA_DRAG_FLAG) == 1; }, 20s)) << file << ": no drag";
         EXPECT_EQ(memory_.HeaderClip().file, file);
-        ASSERT_TRUE(screen.Pointer(200, rowY + 2, 1));
-        ASSERT_TRUE(screen.Pointer(200, rowY + 2, 0));
+        ASSERT_TRUE(screen->Pointer(200, rowY + 2, 1));
+        ASSERT_TRUE(screen->Pointer(200, rowY + 2, 0));
     };
     drag(1, clips[1], mainAVRow);
     drag(2, wave, exAudio1Row);
-    EXPECT_TRUE(PumpUntil([&] { return screen.Refresh() && !screen.Find(label ^ 0xFFFFFF); }, 10s))
+    EXPECT_TRUE(PumpUntil([&] { return screen->Refresh() && !screen->Find(kLabel ^ 0xFFFFFF); }, 10s))
         << "no highlight is left";
     save("koedit_bin_journey_dragged.png");
 
@@ -1150,7 +1147,7 @@ TEST_F(KoEditTest, TwoFilesAddedAtOnceAreEachDraggedOutOfTheRunningEditorsBin)
     // WAV on Ex Audio 1.
     EXPECT_TRUE(PostMessage(otherWindow, WM_CLOSE, 0, 0));
     int code = -1;
-    ASSERT_TRUE(other.Wait(30s, &code));
+    ASSERT_TRUE(other->Wait(30s, &code));
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(frame_->OpenDocumentFile(project));
     const TimelineSection timeline = CaptureTimeline(view_->Timeline()->Sequence());

@@ -307,10 +307,3 @@ TEST(RunTempFolders, EachRunHasItsOwnFolderAndLeavesOnlyKeptFiles)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

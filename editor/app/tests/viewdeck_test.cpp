@@ -460,10 +460,3 @@ TEST(ViewDeckWheel, AMouseThatScrollsMakesTheJogFollowTheWheel)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -484,10 +484,3 @@ TEST_F(ViewTitlesTest, AStillDraggedOutOfTheBinLandsOnTheOpenCanvas)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,6 +6,8 @@
 #include "timelinewindowtest.h"
 
 #include "koedit/clipbinwindow.h"
+#include "media/dvclip.h"
+#include "media/dvglobals.h"
 #include "suite/siblinglink.h"
 
 #include <QPainter>
@@ -87,6 +89,18 @@ protected:
         const std::string path = Folders().Path(name);
         EXPECT_TRUE(image.save(QString::fromStdString(path)));
         return path;
+    }
+
+    // A reference AVI of the source's first 30 frames: ref.avi and its data
+    // files ref.000 on; empty when it could not be written.
+    std::string WriteReferenceAvi()
+    {
+        ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
+        DvClip clip;
+        clip.clipPath = Folders().Path("ref.avi");
+        const bool written = mediatest::WriteClip(clip, {source.begin(), source.begin() + 30}, 12) != 0;
+        ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
+        return written ? clip.clipPath : std::string();
     }
 
     void BinScreenshot(const std::string& name)

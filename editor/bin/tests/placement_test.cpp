@@ -152,10 +152,3 @@ TEST_F(PlacementTest, APasteGoesToMainAvAtTheCurrentFrameWhereverTheMouseIs)
 
 } // namespace
 } // namespace koedit
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -3,7 +3,6 @@
 #include "clipbintest.h"
 
 #include "koedit/titleclipfile.h"
-#include "media/dvclip.h"
 #include "media/sndthread.h"
 #include "platform/profile.h"
 #include "suite/clipkind.h"
@@ -282,15 +281,12 @@ TEST_F(ClipBinTest, DeletingAReferenceAviRemovesExactlyTheFilesItsListNames)
 {
     StartBoard();
     OpenBin();
-    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
-    DvClip clip;
-    clip.clipPath = Folders().Path("ref.avi");
-    ASSERT_NE(mediatest::WriteClip(clip, {source.begin(), source.begin() + 30}, 12), 0u);
-    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
+    const std::string reference = WriteReferenceAvi();
+    ASSERT_FALSE(reference.empty());
     // Files that only look like its data files.
     for (const char* stray : {"ref.003", "ref.010"})
         kova::test::WriteFileBytes(Folders().Path(stray), "keep");
-    ASSERT_TRUE(bin->AddClip(clip.clipPath, -1, -1, false));
+    ASSERT_TRUE(bin->AddClip(reference, -1, -1, false));
     ASSERT_TRUE(bin->AddClip(clipA, -1, -1, false));
     EXPECT_TRUE(bin->Items()[0]->reference);
 
@@ -323,12 +319,9 @@ TEST_F(ClipBinTest, PropertiesOfAnAviAndAWaveItem)
 {
     StartBoard();
     OpenBin();
-    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = TRUE; });
-    DvClip clip;
-    clip.clipPath = Folders().Path("ref.avi");
-    ASSERT_NE(mediatest::WriteClip(clip, {source.begin(), source.begin() + 30}, 12), 0u);
-    ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = FALSE; });
-    ASSERT_TRUE(bin->AddClip(clip.clipPath, 5, 20, false));
+    const std::string reference = WriteReferenceAvi();
+    ASSERT_FALSE(reference.empty());
+    ASSERT_TRUE(bin->AddClip(reference, 5, 20, false));
     ASSERT_TRUE(bin->AddClip(wave, -1, -1, false));
     using S = CFilePropertySheet;
     std::map<std::string, std::string> shown;
@@ -396,10 +389,3 @@ TEST_F(ClipBinTest, StillsOpenInThePaintProgramAsArgumentsAndColourClipsInTheirD
 
 } // namespace
 } // namespace koedit
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -80,15 +79,7 @@ TEST(DefaultValues, TypedAndSpunDurationsKeepTheirFloors)
 
 QLineEdit* Edit(ui::Dialog* page, int id) { return page->ItemAs<QLineEdit>(id); }
 
-void Type(ui::Dialog* page, int id, const char* text)
-{
-    QLineEdit* e = Edit(page, id);
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, text);
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(e, &out);
-}
+void Type(ui::Dialog* page, int id, const char* text) { kova::test::TypeIntoEdit(Edit(page, id), text); }
 
 EditSettings Sample()
 {
@@ -159,10 +150,3 @@ TEST(DefSheet, ThePagesEditTheSheetsCopyAndShowIt)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

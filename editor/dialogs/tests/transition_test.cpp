@@ -196,10 +196,3 @@ TEST_F(TransitionDialogTest, ConfigEditsReachTheRecord)
 
 } // namespace
 } // namespace koedit
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -2,6 +2,7 @@
 #include "koedit/colorclipdialog.h"
 #include "koedit/trimdialog.h"
 
+#include "kova/qttestsupport.h"
 #include "kova/testsupport.h"
 #include "platform/profile.h"
 #include "platform/window.h"
@@ -9,11 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-
-#include <filesystem>
 
 using namespace koedit;
 
@@ -21,22 +19,9 @@ namespace {
 
 QLineEdit* Edit(ui::Dialog& d, int id) { return d.ItemAs<QLineEdit>(id); }
 
-void Type(ui::Dialog& d, int id, const char* text)
-{
-    QLineEdit* e = Edit(d, id);
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, text);
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(e, &out);
-}
+void Type(ui::Dialog& d, int id, const char* text) { kova::test::TypeIntoEdit(Edit(d, id), text); }
 
-void Screenshot(QWidget& w, const char* name)
-{
-    const std::string folder = KOEDIT_TEST_OUTPUT;
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(w.grab().save(QString::fromStdString(folder + "/" + name)));
-}
+void Screenshot(QWidget& w, const char* name) { EXPECT_TRUE(kova::test::SaveScreenshot(&w, KOEDIT_TEST_OUTPUT, name)); }
 
 TEST(TrimState, KeepsInOutAndDurationConsistent)
 {
@@ -185,10 +170,3 @@ TEST_F(ColorClipDialogTest, CountDurationSwatchesPreviewAndCustomColours)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

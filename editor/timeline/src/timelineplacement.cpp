@@ -15,87 +15,62 @@
 
 namespace koedit {
 
-namespace {
-
-} // namespace
-
-bool TimelineWindow::GeneratedFrame(const std::string& path, std::vector<BYTE>& frame, bool& reuse)
+BOOL TimelineWindow::PlaceClipByKind(const std::string& path, const std::string* saved, const ClipPlacement& place)
 {
-    reuse = m_sequence.FindOpenClipByPath(path) != nullptr;
-    if (reuse)
-        return true;
-    frame.assign(geometry_.FrameSize(), 0);
-    return host_->EncodeGeneratedFrame(ClipKindOfPath(path), path, frame.data());
+    const ClipKind kind = ClipKindOfPath(path);
+    if (kind == kClipKindAvi)
+        return place.avi().Ok();
+    if (kind != kClipKindStill && kind != kClipKindColor)
+        return FALSE;
+    const bool reuse = m_sequence.FindOpenClipByPath(path) != nullptr;
+    if (!reuse && saved && std::filesystem::exists(*saved))
+        return place.generated(nullptr, 0, *saved).Ok();
+    std::vector<BYTE> frame;
+    if (!reuse) {
+        frame.assign(geometry_.FrameSize(), 0);
+        if (!host_->EncodeGeneratedFrame(kind, path, frame.data()))
+            return FALSE;
+    }
+    return place.generated(reuse ? nullptr : frame.data(), geometry_.FrameSize(), "").Ok();
 }
 
 BOOL TimelineWindow::AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated)
 {
-    const ClipKind kind = ClipKindOfPath(path);
-    if (kind == kClipKindAvi)
-        return m_sequence.LoadMainEntry(path, in, out, FALSE).Ok();
-    if (kind != kClipKindStill && kind != kClipKindColor)
-        return FALSE;
-    const DWORD d = out - in + 1;
-    std::vector<BYTE> frame;
-    bool reuse = false;
-    if (m_sequence.FindOpenClipByPath(path) == nullptr && generated && std::filesystem::exists(*generated))
-        return m_sequence.LoadGeneratedMainEntry(path, nullptr, 0, d, *generated).Ok();
-    if (!GeneratedFrame(path, frame, reuse))
-        return FALSE;
-    return m_sequence.LoadGeneratedMainEntry(path, reuse ? nullptr : frame.data(), geometry_.FrameSize(), d, "").Ok();
+    return PlaceClipByKind(path, generated,
+                           {[&] { return m_sequence.LoadMainEntry(path, in, out, FALSE); },
+                            [&](const BYTE* frame, DWORD size, const std::string& saved) {
+                                return m_sequence.LoadGeneratedMainEntry(path, frame, size, out - in + 1, saved);
+                            }});
 }
 
 BOOL TimelineWindow::InsertMainClipByKind(LONG index, const std::string& path, DWORD in, DWORD out)
 {
-    const ClipKind kind = ClipKindOfPath(path);
-    if (kind == kClipKindAvi)
-        return m_sequence.InsertMainEntry(index, path, in, out).Ok();
-    if (kind != kClipKindStill && kind != kClipKindColor)
-        return FALSE;
-    std::vector<BYTE> frame;
-    bool reuse = false;
-    if (!GeneratedFrame(path, frame, reuse))
-        return FALSE;
-    return m_sequence
-        .InsertGeneratedMainEntry(index, path, reuse ? nullptr : frame.data(), geometry_.FrameSize(), out - in + 1)
-        .Ok();
+    return PlaceClipByKind(path, nullptr,
+                           {[&] { return m_sequence.InsertMainEntry(index, path, in, out); },
+                            [&](const BYTE* frame, DWORD size, const std::string&) {
+                                return m_sequence.InsertGeneratedMainEntry(index, path, frame, size, out - in + 1);
+                            }});
 }
 
 BOOL TimelineWindow::AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
                                             const std::string* generated)
 {
-    const ClipKind kind = ClipKindOfPath(path);
-    if (kind == kClipKindAvi)
-        return m_sequence.LoadInsertEntry(path, in, out, start).Ok();
-    if (kind != kClipKindStill && kind != kClipKindColor)
-        return FALSE;
-    const DWORD d = out - in + 1;
-    std::vector<BYTE> frame;
-    bool reuse = false;
-    if (m_sequence.FindOpenClipByPath(path) == nullptr && generated && std::filesystem::exists(*generated))
-        return m_sequence.LoadGeneratedInsertEntry(path, nullptr, 0, d, start, *generated).Ok();
-    if (!GeneratedFrame(path, frame, reuse))
-        return FALSE;
-    return m_sequence
-        .LoadGeneratedInsertEntry(path, reuse ? nullptr : frame.data(), geometry_.FrameSize(), d, start, "")
-        .Ok();
+    return PlaceClipByKind(path, generated,
+                           {[&] { return m_sequence.LoadInsertEntry(path, in, out, start); },
+                            [&](const BYTE* frame, DWORD size, const std::string& saved) {
+                                return m_sequence.LoadGeneratedInsertEntry(path, frame, size, out - in + 1, start,
+                                                                           saved);
+                            }});
 }
 
 BOOL TimelineWindow::InsertInsertClipByKind(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start)
 {
-    const ClipKind kind = ClipKindOfPath(path);
-    if (kind == kClipKindAvi)
-        return m_sequence.InsertInsertEntry(index, path, in, out, start).Ok();
-    if (kind != kClipKindStill && kind != kClipKindColor)
-        return FALSE;
-    std::vector<BYTE> frame;
-    bool reuse = false;
-    if (!GeneratedFrame(path, frame, reuse))
-        return FALSE;
-    return m_sequence
-        .InsertGeneratedInsertEntry(index, path, reuse ? nullptr : frame.data(), geometry_.FrameSize(), out - in + 1,
-                                    start)
-        .Ok();
+    return PlaceClipByKind(path, nullptr,
+                           {[&] { return m_sequence.InsertInsertEntry(index, path, in, out, start); },
+                            [&](const BYTE* frame, DWORD size, const std::string&) {
+                                return m_sequence.InsertGeneratedInsertEntry(index, path, frame, size, out - in + 1,
+                                                                             start);
+                            }});
 }
 
 void TimelineWindow::LinksInserted(DWORD clipType, LONG index)

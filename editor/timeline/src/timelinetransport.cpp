@@ -178,29 +178,40 @@ void TimelineWindow::ClearTimeline()
     RedrawAll();
 }
 
-void TimelineWindow::PrevClip()
+bool TimelineWindow::StopForMove()
 {
     if (!HasTimeline() || m_stopping)
-        return;
+        return false;
     StopPlayback(false);
+    return true;
+}
+
+LONG TimelineWindow::PageFrames() const
+{
+    const TimelineGeometry& g = geometry_;
+    return (g.VisibleCells() - (g.LastCellPartial() ? 1 : 0)) * static_cast<LONG>(g.FramesPerCell());
+}
+
+void TimelineWindow::PrevClip()
+{
+    if (!StopForMove())
+        return;
     m_sequence.GoToFirstFrame();
     ShowPosition();
 }
 
 void TimelineWindow::NextClip()
 {
-    if (!HasTimeline() || m_stopping)
+    if (!StopForMove())
         return;
-    StopPlayback(false);
     m_sequence.GoToLastFrame();
     ShowPosition();
 }
 
 void TimelineWindow::TopFrame()
 {
-    if (!HasTimeline() || m_stopping)
+    if (!StopForMove())
         return;
-    StopPlayback(false);
     SeekQuiet(0);
     if (geometry_.FirstFrame() != 0)
         Refresh();
@@ -210,31 +221,27 @@ void TimelineWindow::TopFrame()
 
 void TimelineWindow::EndFrame()
 {
-    if (!HasTimeline() || m_stopping)
+    if (!StopForMove())
         return;
-    StopPlayback(false);
     SeekQuiet(FrameCount() - 1);
     ShowPosition();
 }
 
 void TimelineWindow::PageBack()
 {
-    if (!HasTimeline() || m_stopping)
+    if (!StopForMove())
         return;
-    StopPlayback(false);
-    const TimelineGeometry& g = geometry_;
-    const LONG d = (g.VisibleCells() - (g.LastCellPartial() ? 1 : 0)) * static_cast<LONG>(g.FramesPerCell());
+    const LONG d = PageFrames();
     SeekQuiet(std::max<LONG>(0, CurrentFrame() - d));
-    Refresh(0, std::max<LONG>(0, static_cast<LONG>(g.FirstFrame()) - d));
+    Refresh(0, std::max<LONG>(0, static_cast<LONG>(geometry_.FirstFrame()) - d));
 }
 
 void TimelineWindow::PageForward()
 {
-    if (!HasTimeline() || m_stopping)
+    if (!StopForMove())
         return;
-    StopPlayback(false);
     const TimelineGeometry& g = geometry_;
-    const LONG d = (g.VisibleCells() - (g.LastCellPartial() ? 1 : 0)) * static_cast<LONG>(g.FramesPerCell());
+    const LONG d = PageFrames();
     // Near the end the strip stops at the first frame of the last cell.
     const auto limit = static_cast<LONG>(g.AlignToScale(static_cast<DWORD>(FrameCount() - 1)));
     SeekQuiet(std::min(CurrentFrame() + d, limit));
@@ -382,23 +389,36 @@ void TimelineWindow::StepPrevFrame()
         StepOneBack();
 }
 
-void TimelineWindow::StepOneForward()
+bool TimelineWindow::StartStep()
 {
     if (m_stepping || !HasTimeline() || m_stopping)
-        return;
+        return false;
     m_stepping = true;
     StopPlayback(true);
     m_outputMark = m_sequence.GetNextOutputFrame();
-    TimelineGeometry& g = geometry_;
-    const LONG q = CurrentFrame();
-    const auto r = static_cast<LONG>(g.LastVisibleFrame());
-    const LONG last = FrameCount() - 1;
-    m_sequence.StepForward(ID_TIMELINE_PLAY);
+    return true;
+}
+
+LONG TimelineWindow::StepReached()
+{
     const LONG p = CurrentFrame();
     // A step during a trim takes the dragged edge along.
     if (m_dragMode == kDragStartEdge || m_dragMode == kDragEndEdge || m_dragMode == kDragTitleInEffect ||
         m_dragMode == kDragTitleOutEffect)
         trim_.Follow(p);
+    return p;
+}
+
+void TimelineWindow::StepOneForward()
+{
+    if (!StartStep())
+        return;
+    TimelineGeometry& g = geometry_;
+    const LONG q = CurrentFrame();
+    const auto r = static_cast<LONG>(g.LastVisibleFrame());
+    const LONG last = FrameCount() - 1;
+    m_sequence.StepForward(ID_TIMELINE_PLAY);
+    const LONG p = StepReached();
     const auto cells = static_cast<DWORD>(g.VisibleCells());
     if ((ShiftHeld() && g.FramesPerCell() == 1) || (p > q + 1 && p > r)) {
         Refresh();
@@ -426,19 +446,12 @@ void TimelineWindow::StepOneForward()
 
 void TimelineWindow::StepOneBack()
 {
-    if (m_stepping || !HasTimeline() || m_stopping)
+    if (!StartStep())
         return;
-    m_stepping = true;
-    StopPlayback(true);
-    m_outputMark = m_sequence.GetNextOutputFrame();
     TimelineGeometry& g = geometry_;
     const DWORD first = g.FirstFrame();
     m_sequence.StepBackward(ID_TIMELINE_PLAY);
-    const LONG p = CurrentFrame();
-    // A step during a trim takes the dragged edge along.
-    if (m_dragMode == kDragStartEdge || m_dragMode == kDragEndEdge || m_dragMode == kDragTitleInEffect ||
-        m_dragMode == kDragTitleOutEffect)
-        trim_.Follow(p);
+    const LONG p = StepReached();
     if (g.FirstFrame() != first) {
         Refresh();
     } else if (Visible(p)) {

@@ -175,10 +175,3 @@ TEST_F(ClipCommandTest, SiblingTrimsAndExAudioCommands)
 
 } // namespace
 } // namespace koedit
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -903,10 +903,3 @@ TEST_F(SiblingTest, OpenSheetFollowsThePosition)
 
 } // namespace
 } // namespace koedit
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

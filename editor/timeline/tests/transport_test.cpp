@@ -499,10 +499,3 @@ TEST_F(TimelineTransportTest, ABusyWordLeftByAnEndedEditorIsClear)
 
 } // namespace
 } // namespace koedit
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -448,10 +448,3 @@ TEST_F(TimelineMouseTest, HeaderButtonsTakeTheSecondClickOfADoubleClick)
 
 } // namespace
 } // namespace koedit
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

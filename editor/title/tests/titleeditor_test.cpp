@@ -323,10 +323,3 @@ TEST_F(TitleEditorTest, CancelRemovesANewTitleAndLeavesTheDefaults)
 
 } // namespace
 } // namespace koedit
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

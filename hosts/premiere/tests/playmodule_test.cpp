@@ -38,6 +38,14 @@ protected:
         host.reset();
         MediaTest::TearDown();
     }
+    // A DV AVI of a tape's first 20 frames; empty when it could not be written.
+    std::string WriteClip()
+    {
+        const std::vector<mediatest::Frame> frames =
+            mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("tape.dv"), false, 1), 120000);
+        const std::string clip = Folders().Path("clip.avi");
+        return mediatest::WriteClipFile(clip, {frames.begin(), frames.begin() + 20}) != 0 ? clip : std::string();
+    }
     // The selectors the transition module beside the playback module took.
     std::vector<LONG> TransitionCalls() const
     {
@@ -130,10 +138,8 @@ TEST_F(PlayModuleTest, OpensAFileAsAOneClipTimelineAndClosesIt)
 {
     ASSERT_NO_FATAL_FAILURE(LoadModule());
     ASSERT_EQ(host->StartUp(), kPlayDone);
-    const std::vector<mediatest::Frame> frames =
-        mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("tape.dv"), false, 1), 120000);
-    const std::string clip = Folders().Path("clip.avi");
-    ASSERT_NE(mediatest::WriteClipFile(clip, {frames.begin(), frames.begin() + 20}), 0u);
+    const std::string clip = WriteClip();
+    ASSERT_FALSE(clip.empty());
 
     void* object = nullptr;
     ASSERT_EQ(host->OpenFile(clip, &object), kPlayDone);
@@ -164,10 +170,8 @@ TEST_F(PlayModuleTest, BuildsAndEditsATimelineSelectorBySelector)
 {
     ASSERT_NO_FATAL_FAILURE(LoadModule());
     ASSERT_EQ(host->StartUp(), kPlayDone);
-    const std::vector<mediatest::Frame> frames =
-        mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("tape.dv"), false, 1), 120000);
-    const std::string clip = Folders().Path("clip.avi");
-    ASSERT_NE(mediatest::WriteClipFile(clip, {frames.begin(), frames.begin() + 20}), 0u);
+    const std::string clip = WriteClip();
+    ASSERT_FALSE(clip.empty());
 
     void* object = nullptr;
     ASSERT_EQ(host->OpenTimeline(&object), kPlayDone);

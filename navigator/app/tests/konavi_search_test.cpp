@@ -767,10 +767,3 @@ TEST_F(KoNaviSearchTest, SearchesTheTapeAfterKoAudioHeldTheBoard)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(ChildDialogs().empty());
 }
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

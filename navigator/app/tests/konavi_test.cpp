@@ -436,10 +436,3 @@ TEST_F(KoNaviTest, AStartLockHeldByALiveProgramEndsTheStartSilently)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -137,10 +137,3 @@ TEST(NaviToolBarBitmaps, FourStatesInTheFiveGreys)
         EXPECT_EQ(b[2].pixel(11, 0) & 0xFFFFFF, 0x808080u) << "sunken " << i;
     }
 }
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

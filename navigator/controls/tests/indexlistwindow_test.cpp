@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -115,11 +114,4 @@ TEST_F(IndexListWindowTest, RowsScrollSidewaysUnderTheHeader)
     EXPECT_TRUE(bar->isHidden());
     EXPECT_EQ(list_.Header()->offset(), 0);
     EXPECT_EQ(DoubleClickAt(250), kListDoubleClick);
-}
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

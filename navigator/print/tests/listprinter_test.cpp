@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
-#include <QApplication>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
@@ -227,11 +226,4 @@ TEST_F(ListPrinterTest, PreviewStepsThroughThePages)
     ASSERT_GT(bar->value(), bar->minimum());
     QTest::mousePress(preview.Preview()->findChild<QAbstractScrollArea*>()->viewport(), Qt::LeftButton);
     EXPECT_EQ(bar->value(), bar->minimum());
-}
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

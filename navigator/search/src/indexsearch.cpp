@@ -272,21 +272,32 @@ void CIndexSearchThread::CaptureRun()
     scenes_.Reset();
     scenePrimed_ = false;
     restartMarks_ = false;
+    InspectCaptured([this] { return DeckMode() == deck::kModeStopped; },
+                    [this](const BYTE* frame) {
+                        Inspect(frame);
+                        return true;
+                    });
+    deck_.EndCapture();
+    if (!cancel_.load())
+        Report(kSearchCaptureEnded);
+}
+
+void CIndexSearchThread::InspectCaptured(const std::function<bool()>& stands,
+                                         const std::function<bool(const BYTE*)>& inspect)
+{
     DWORD next = 0;
-    while (CanContinue() && !cancel_.load() && !outOfMemory_.load()) {
+    bool goOn = true;
+    while (goOn && CanContinue() && !cancel_.load() && !outOfMemory_.load()) {
         if (next >= deck_.CapturedFrames()) {
-            if (DeckMode() == deck::kModeStopped)
+            if (stands())
                 break;
             Yield();
             continue;
         }
         if (const BYTE* frame = deck_.CapturedFrame(next))
-            Inspect(frame);
+            goOn = inspect(frame);
         deck_.ReleaseFrames(++next);
     }
-    deck_.EndCapture();
-    if (!cancel_.load())
-        Report(kSearchCaptureEnded);
 }
 
 void CIndexSearchThread::Inspect(const BYTE* frame)

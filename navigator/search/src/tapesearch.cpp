@@ -118,38 +118,30 @@ void CIndexSearchThread::FastRun()
         !Wait(leadIns.forward) || !deck_.BeginCapture())
         return;
     const DateBreakRule rule = PollBreakRule(3, profile_.vr, profile_.sp, settings.dvcpro);
-    DWORD next = 0;
-    while (CanContinue() && !cancel_.load() && !outOfMemory_.load()) {
-        if (next >= deck_.CapturedFrames()) {
-            if (DeckStands())
-                break;
-            Yield();
-            continue;
-        }
-        if (const BYTE* frame = deck_.CapturedFrame(next)) {
-            const std::optional<CTimeCode> tc = FrameTimecode(frame, pal_);
-            const std::optional<tapeindex::RecordingDate> date = FrameRecordingDate(frame, pal_);
-            if (date) {
-                const LiveFacts now{true, tapeindex::RecordingDateToTime(*date),
-                                    tc ? TimecodeToFrameNumber(*tc, pal_, dropFrame_) : -1};
-                if (dated == Dated::no || (dated == Dated::yes && PollBreak(previous, now, rule)))
-                    ReportNewest(now.time, true);
-                previous = now;
-                inspected = true;
-            } else if (dated == Dated::yes && inspected) {
-                if (GetTapePosition() == -1) {
-                    lastGood_.store(lastSeen_.load());
-                    Report(kSearchBlank);
-                } else {
-                    ReportNewest(0, false);
-                }
-            }
-            dated = date ? Dated::yes : Dated::no;
-            if (tc)
-                lastSeen_.store(TimecodeToFrameNumber(*tc, pal_, dropFrame_));
-        }
-        deck_.ReleaseFrames(++next);
-    }
+    InspectCaptured([this] { return DeckStands(); },
+                    [&](const BYTE* frame) {
+                        const std::optional<CTimeCode> tc = FrameTimecode(frame, pal_);
+                        const std::optional<tapeindex::RecordingDate> date = FrameRecordingDate(frame, pal_);
+                        if (date) {
+                            const LiveFacts now{true, tapeindex::RecordingDateToTime(*date),
+                                                tc ? TimecodeToFrameNumber(*tc, pal_, dropFrame_) : -1};
+                            if (dated == Dated::no || (dated == Dated::yes && PollBreak(previous, now, rule)))
+                                ReportNewest(now.time, true);
+                            previous = now;
+                            inspected = true;
+                        } else if (dated == Dated::yes && inspected) {
+                            if (GetTapePosition() == -1) {
+                                lastGood_.store(lastSeen_.load());
+                                Report(kSearchBlank);
+                            } else {
+                                ReportNewest(0, false);
+                            }
+                        }
+                        dated = date ? Dated::yes : Dated::no;
+                        if (tc)
+                            lastSeen_.store(TimecodeToFrameNumber(*tc, pal_, dropFrame_));
+                        return true;
+                    });
     deck_.EndCapture();
     if (!cancel_.load())
         Report(kSearchCaptureEnded);
@@ -356,31 +348,22 @@ bool CIndexSearchThread::CaptureFirstAfterBreak(LONG until)
     dated_ = Dated::unknown;
     previousSource_.reset();
     bool found = false;
-    DWORD next = 0;
-    while (!found && CanContinue() && !cancel_.load() && !outOfMemory_.load()) {
-        if (next >= deck_.CapturedFrames()) {
-            if (DeckStands())
-                break;
-            Yield();
-            continue;
-        }
-        if (const BYTE* frame = deck_.CapturedFrame(next)) {
-            const std::optional<CTimeCode> tc = FrameTimecode(frame, pal_);
-            const std::optional<tapeindex::RecordingDate> date = FrameRecordingDate(frame, pal_);
-            const LONG time = date ? tapeindex::RecordingDateToTime(*date) : 0;
-            const std::optional<DWORD> source = FrameSourceSignature(frame, pal_);
-            const bool endsRecording = !date && dated_ == Dated::yes;
-            found = DateRule(frame, tc, date.has_value(), time, source) || endsRecording;
-            RememberDate(date.has_value(), time, source);
-            if (tc) {
-                const LONG n = TimecodeToFrameNumber(*tc, pal_, dropFrame_);
-                lastSeen_.store(n);
-                if (n > until)
-                    break;
-            }
-        }
-        deck_.ReleaseFrames(++next);
-    }
+    InspectCaptured([this] { return DeckStands(); },
+                    [&](const BYTE* frame) {
+                        const std::optional<CTimeCode> tc = FrameTimecode(frame, pal_);
+                        const std::optional<tapeindex::RecordingDate> date = FrameRecordingDate(frame, pal_);
+                        const LONG time = date ? tapeindex::RecordingDateToTime(*date) : 0;
+                        const std::optional<DWORD> source = FrameSourceSignature(frame, pal_);
+                        const bool endsRecording = !date && dated_ == Dated::yes;
+                        found = DateRule(frame, tc, date.has_value(), time, source) || endsRecording;
+                        RememberDate(date.has_value(), time, source);
+                        if (!tc)
+                            return !found;
+                        const LONG n = TimecodeToFrameNumber(*tc, pal_, dropFrame_);
+                        lastSeen_.store(n);
+                        // Frames past until end the search.
+                        return !found && n <= until;
+                    });
     deck_.EndCapture();
     return found;
 }

@@ -327,10 +327,3 @@ TEST_F(CaptureDialogTest, WheelTurnsJogAndShuttleTheDeckAndTheCaptionFollowsTheW
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

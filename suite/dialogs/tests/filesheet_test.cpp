@@ -153,10 +153,3 @@ TEST_F(FileSheetTest, RecPageWithoutInAndOutOrWithoutAClip)
 
 } // namespace
 } // namespace koedit
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,11 +1,11 @@
 // The duration and jump dialogs driven by key events.
 #include "suite/jumpdialogs.h"
 
+#include "kova/qttestsupport.h"
 #include "platform/window.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QDir>
 #include <QTest>
@@ -19,15 +19,7 @@ QLineEdit* Edit(ui::Dialog& d, int id)
     return d.ItemAs<QLineEdit>(id);
 }
 
-void Type(ui::Dialog& d, int id, const char* text)
-{
-    QLineEdit* e = Edit(d, id);
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, text);
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(e, &out);
-}
+void Type(ui::Dialog& d, int id, const char* text) { kova::test::TypeIntoEdit(Edit(d, id), text); }
 
 TEST(DurationDialog, TypedDurationsAndSpinSteps)
 {
@@ -112,10 +104,3 @@ TEST(JumpDialog, TypedFramesAboveTheMaximumShowTheMaximumAndStepsStopAtZero)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

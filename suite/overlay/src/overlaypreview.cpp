@@ -150,14 +150,8 @@ bool OverlayPreview::ShowFrame(const BYTE* frame)
     if (!active_)
         return false;
     const QSize size = DecodeSize(settings_.pal, settings_.halfDecode);
-    BITMAPINFOHEADER header{};
-    header.biSize = ZRSOFTDV_SURFACE_HEADER;
-    header.biWidth = size.width();
-    header.biHeight = -size.height();
-    header.biPlanes = 1;
-    header.biBitCount = 16;
-    header.biCompression = kind_ == 2 ? ZRSOFTDV_UYVY : kind_ == 0 ? ZRSOFTDV_YUY2 : 0;
-    header.biSizeImage = pitch_;
+    const DWORD compression = kind_ == 2 ? ZRSOFTDV_UYVY : kind_ == 0 ? ZRSOFTDV_YUY2 : 0;
+    BITMAPINFOHEADER header = SurfaceDecodeHeader(size, compression, pitch_);
     if (settings_.flipPages && settings_.halfDecode == 1) {
         flipIndex_ = (flipIndex_ + 1) % 4;
         const RECT source = SourceRect();

@@ -498,14 +498,8 @@ void OverlayPreviewWindow::DisplayFrame(const BYTE* frame, BYTE* surface, bool n
 
 void OverlayPreviewWindow::DecodeIntoSurface(const BYTE* frame, BYTE* surface, QSize size)
 {
-    BITMAPINFOHEADER header{};
-    header.biSize = ZRSOFTDV_SURFACE_HEADER;
-    header.biWidth = size.width();
-    header.biHeight = -size.height();
-    header.biPlanes = 1;
-    header.biBitCount = 16;
-    header.biCompression = format_ == kFormatUyvy ? ZRSOFTDV_UYVY : format_ == kFormatYuy2 ? ZRSOFTDV_YUY2 : 0;
-    header.biSizeImage = pitch_;
+    const DWORD compression = format_ == kFormatUyvy ? ZRSOFTDV_UYVY : format_ == kFormatYuy2 ? ZRSOFTDV_YUY2 : 0;
+    BITMAPINFOHEADER header = koedit::SurfaceDecodeHeader(size, compression, pitch_);
     if (flipDD_ && displayMode == 1 && ScalesInHardware()) {
         flipQuarter_ = (flipQuarter_ + 1) % 4;
         const RECT quarter = FlipQuarter();

@@ -1,6 +1,7 @@
 #include "suite/previewrules.h"
 
 #include "media/deckstate.h"
+#include "zrsoftdv.h"
 
 #include <cstring>
 
@@ -96,6 +97,19 @@ QSize DecodeSize(bool pal, int halfDecode)
     case 2: return {90, pal ? 72 : 60};
     default: return {360, lines / 2};
     }
+}
+
+BITMAPINFOHEADER SurfaceDecodeHeader(QSize size, DWORD compression, DWORD pitch)
+{
+    BITMAPINFOHEADER header{};
+    header.biSize = ZRSOFTDV_SURFACE_HEADER;
+    header.biWidth = size.width();
+    header.biHeight = -size.height();
+    header.biPlanes = 1;
+    header.biBitCount = 16;
+    header.biCompression = compression;
+    header.biSizeImage = pitch;
+    return header;
 }
 
 } // namespace koedit

@@ -21,6 +21,18 @@ struct State {
     }
 };
 
+// Two edits (0 to 1 to 2) and the second undone: the state is 1 again and
+// redo holds 2.
+void EditTwiceAndUndo(UndoHistory& h, State& state)
+{
+    h.SaveUndo(state.Take());
+    state.value = 1;
+    h.SaveUndo(state.Take());
+    state.value = 2;
+    ASSERT_TRUE(h.Undo(state.Take(), state.Restore()));
+    ASSERT_EQ(state.value, 1);
+}
+
 TEST(UndoHistoryTest, UndoAndRedoWalkTheStatesWithinTheLimit)
 {
     for (DWORD limit : {1u, 3u, kDefaultUndoCount}) {
@@ -47,11 +59,7 @@ TEST(UndoHistoryTest, ANewEditEmptiesRedoAndADroppedSnapshotLeavesUndoAsItWas)
 {
     UndoHistory h(2);
     State state;
-    h.SaveUndo(state.Take());
-    state.value = 1;
-    h.SaveUndo(state.Take());
-    state.value = 2;
-    ASSERT_TRUE(h.Undo(state.Take(), state.Restore()));
+    ASSERT_NO_FATAL_FAILURE(EditTwiceAndUndo(h, state));
     EXPECT_EQ(h.RedoCount(), 1u);
 
     h.SaveUndo(state.Take()); // an edit that changes nothing after all
@@ -65,12 +73,7 @@ TEST(UndoHistoryTest, AFailedRestoreKeepsTheSnapshotAndTheOtherList)
 {
     UndoHistory h(1);
     State state;
-    h.SaveUndo(state.Take());
-    state.value = 1;
-    h.SaveUndo(state.Take());
-    state.value = 2;
-    ASSERT_TRUE(h.Undo(state.Take(), state.Restore()));
-    ASSERT_EQ(state.value, 1);
+    ASSERT_NO_FATAL_FAILURE(EditTwiceAndUndo(h, state));
     // Redo holds 2; an undo that fails must not push it out.
     h.SaveUndo(state.Take()); // empties redo; undo holds 1
     state.value = 3;

@@ -354,9 +354,17 @@ protected:
 
 private:
     // ---- Placement (timelineplacement.cpp) ----
-    // The DV frame of a generated clip, or null when the engine reuses the
-    // open clip; false when it could not be made.
-    bool GeneratedFrame(const std::string& path, std::vector<BYTE>& frame, bool& reuse);
+    // The engine's calls that put a clip on a track: an AVI file by its path;
+    // a still or colour clip as its DV frame (null when the engine reuses the
+    // open clip) or as the file of a frame saved before.
+    struct ClipPlacement {
+        std::function<EngineResult()> avi;
+        std::function<EngineResult(const BYTE* frame, DWORD frameSize, const std::string& saved)> generated;
+    };
+    // Places the clip by its kind; a saved frame (may be null) serves while
+    // the clip is not open. FALSE for a kind a track does not take, or when
+    // the frame could not be made.
+    BOOL PlaceClipByKind(const std::string& path, const std::string* saved, const ClipPlacement& place);
     bool BinDragPending() const;
     bool DropOnInsertRow(const std::string& path, DWORD in, DWORD out, LONG f);
     bool DropOnExAudioRow(int row, const std::string& path, DWORD in, DWORD out, LONG f);
@@ -448,8 +456,18 @@ private:
 
     // ---- Transport (timelinetransport.cpp) ----
     void ShowPosition();
+    // Stops playback before a move; false when there is nothing to move
+    // (no timeline, or a stop under way).
+    bool StopForMove();
+    // The frames a page key moves: the whole cells in view.
+    LONG PageFrames() const;
     void ScrollByCells(bool forward);
     void ScrollByFrames(bool forward);
+    // Starts a step of one frame: false when none may start (no timeline, a
+    // step or a stop under way); else playback stops and the output is marked.
+    bool StartStep();
+    // The frame a step reached; a trim being dragged takes its edge along.
+    LONG StepReached();
     void StepOneForward();
     void StepOneBack();
     void ScrollCell(bool forward);

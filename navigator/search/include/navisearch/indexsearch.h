@@ -144,6 +144,10 @@ private:
     void StepOntoRecordingStart(LONG target);
     void CaptureRun();
     void Inspect(const BYTE* frame);
+    // The captured frames in order, each given back once inspected, until the
+    // search ends, inspect returns false, or stands says the deck stands with
+    // every captured frame seen.
+    void InspectCaptured(const std::function<bool()>& stands, const std::function<bool(const BYTE*)>& inspect);
     // The recording-date rule of the capturing searches on one frame; true
     // when it reported the frame.
     bool DateRule(const BYTE* frame, const std::optional<CTimeCode>& tc, bool dated, LONG recordingTime,

@@ -3,6 +3,7 @@
 // sound plays on the computer's output.
 #pragma once
 
+#include "platform/bitmapinfo.h"
 #include "platform/wintypes.h"
 
 #include <QSize>
@@ -108,6 +109,10 @@ private:
 
 // The decoded size of a frame for "HalfDecode": 1 half, 2 an eighth, other full.
 QSize DecodeSize(bool pal, int halfDecode);
+// The decoder's header for a frame decoded straight into an overlay surface
+// of size: rows top down, 16 bits a pixel in the surface's format
+// (compression), pitch bytes a row.
+BITMAPINFOHEADER SurfaceDecodeHeader(QSize size, DWORD compression, DWORD pitch);
 
 // The computer's output lags so far behind the board (queued minus played
 // buffers) that it is opened again.
