@@ -171,4 +171,25 @@ protected:
     HalDevice* (*create_)(int) = nullptr;
 };
 
+// The KOVA device of a board with tapeSeconds of tape, initialised without
+// windows; released at the end.
+class OpenDeviceTest : public DeviceTest {
+protected:
+    void OpenDevice(int tapeSeconds)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartBoard(tapeSeconds));
+        device_ = create_(2);
+        ASSERT_TRUE(device_ && device_->GetInterface(2));
+        ASSERT_TRUE(device_->Initialize(0, 48000, 0));
+    }
+    void TearDown() override
+    {
+        if (device_)
+            device_->Release();
+        DeviceTest::TearDown();
+    }
+
+    HalDevice* device_ = nullptr;
+};
+
 } // namespace rthaltest
