@@ -123,8 +123,7 @@ protected:
     DWORD DriverState() const { return Core<DWORD (*)()>("KdvGetDriverState")(); }
     std::atomic_ref<DWORD> Common(DWORD offset) const
     {
-        return std::atomic_ref<DWORD>(
-            *reinterpret_cast<DWORD*>(static_cast<BYTE*>(Core<void* (*)()>("KdvGetCommonMem")()) + offset));
+        return handover::CommonWord(static_cast<BYTE*>(Core<void* (*)()>("KdvGetCommonMem")()), offset);
     }
     BYTE DeckMode() const { return static_cast<BYTE*>(Core<void* (*)()>("GetCordaxAddress")())[kInfoDeckMode]; }
     void Adjust(DWORD id, LONG value) const { Core<BOOL (*)(DWORD, LONG)>("KdvSetAdjustment")(id, value); }

@@ -4,6 +4,7 @@
 // source audio the tests pull, and the deck's tape read back.
 #pragma once
 
+#include "rthal/handover.h"
 #include "rthal/rthal.h"
 
 #include "kova/testsupport.h"
@@ -102,7 +103,7 @@ protected:
     BYTE* InfoBlock() const { return static_cast<BYTE*>(Core<void* (*)()>("GetCordaxAddress")()); }
     void SetCommonWord(DWORD offset, DWORD value) const
     {
-        std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(CommonMem() + offset)).store(value);
+        handover::CommonWord(CommonMem(), offset).store(value);
     }
 
     // One deck command, sent again while the mailbox is busy; then the deck's
