@@ -263,13 +263,7 @@ TEST_F(RthalPreviewTest, TheOverlayShowsTheFramesTheBoardSendsAtTheWindowsPlaceO
 TEST_F(RthalPreviewTest, TheOverlayShowsAPlayedDvFrameAsFfmpegDecodesItWhereTheKeyIsPainted)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(2));
-    BITMAPINFOHEADER format{};
-    format.biSize = 40;
-    format.biWidth = 720;
-    format.biHeight = kLines;
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
+    const BITMAPINFOHEADER format = ZrSoftDvYuy2Header(kLines);
     std::vector<BYTE> ramps(720 * 2 * kLines), decoded(ramps.size());
     for (int y = 0; y < kLines; ++y)
         for (int x = 0; x < 720; x += 2) {
