@@ -16,6 +16,7 @@
 #include "haloperations.h"
 #include "platform/gdi.h"
 #include "rthal/haldevice.h"
+#include "rthal/handover.h"
 
 #include <atomic>
 #include <cstdint>
@@ -95,11 +96,8 @@ struct FamilyState : DeviceStateCommon {
     // by this thread (it takes no lock and honours a stop at every wait).
     std::jthread tapePreview;
 
-    DWORD Word(DWORD offset) const { return std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset)).load(); }
-    void SetWord(DWORD offset, DWORD value)
-    {
-        std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset)).store(value);
-    }
+    DWORD Word(DWORD offset) const { return handover::CommonWord(common, offset).load(); }
+    void SetWord(DWORD offset, DWORD value) { handover::CommonWord(common, offset).store(value); }
     bool TapeArmed() const;
 };
 

@@ -11,23 +11,9 @@
 #include "platform/window.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
-
-constexpr int kFrameWidth = 720;
-// Fields of the overlay library's information record.
-constexpr std::size_t kInfoBitsPerPixel = 0x18;
-constexpr std::size_t kInfoPitch = 0x34;
-constexpr std::size_t kInfoSurface = 0x38;
-
-DWORD InfoWord(const BYTE* info, std::size_t at)
-{
-    DWORD v;
-    std::memcpy(&v, info + at, sizeof v);
-    return v;
-}
 
 // Family C's tape output: the board does not fill the overlay from its DV
 // ring, so this thread copies the picture slot of each frame the board
@@ -214,9 +200,6 @@ void FamilyHalDevice::DrawDiagnosticText()
     const FamilyState& s = State();
     if (!s.diagnostic)
         return;
-    const LONG queued = s.write - Played();
-    char text[32];
-    std::snprintf(text, sizeof text, traits_.record == kRecordFamilyC ? "%03d/%03d,x%-3d" : "%3d/%3d,x%-3d",
-                  static_cast<int>(queued), s.ringSize, speed_);
-    DrawTextByGdi(window_, rect_, s.font, text, queued < 3 ? RGB(255, 0, 0) : RGB(255, 255, 255));
+    DrawQueueText(window_, rect_, s.font, traits_.record == kRecordFamilyC ? "%03d/%03d,x%-3d" : "%3d/%3d,x%-3d",
+                  s.write - Played(), s.ringSize, speed_);
 }

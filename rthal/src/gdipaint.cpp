@@ -3,13 +3,15 @@
 #include "picture.h"
 #include "platform/window.h"
 
+#include <cstdio>
 #include <cstring>
 
-namespace {
-
-constexpr int kFrameWidth = 720;
-
-} // namespace
+DWORD InfoWord(const BYTE* info, std::size_t at)
+{
+    DWORD v;
+    std::memcpy(&v, info + at, sizeof v);
+    return v;
+}
 
 HFONT CreateDiagnosticFont()
 {
@@ -57,6 +59,13 @@ void DrawTextByGdi(HWND window, const RECT& rect, HFONT font, const std::string&
     ReleaseDC(window, dc);
 }
 
+void DrawQueueText(HWND window, const RECT& rect, HFONT font, const char* format, LONG queued, int slots, int speed)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, static_cast<int>(queued), slots, speed);
+    DrawTextByGdi(window, rect, font, text, queued < 3 ? RGB(255, 0, 0) : RGB(255, 255, 255));
+}
+
 bool ScreenRect(HWND window, const RECT& rect, RECT& screen)
 {
     POINT origin{0, 0};
@@ -90,14 +99,9 @@ bool SameRect(const RECT& a, const RECT& b)
 
 bool OverlaySurfaceKey(const BYTE* info, COLORREF key, DWORD& out)
 {
-    const auto word = [info](std::size_t at) {
-        DWORD v;
-        std::memcpy(&v, info + at, sizeof v);
-        return v;
-    };
-    const DWORD bits = word(0x18);
+    const DWORD bits = InfoWord(info, kInfoBitsPerPixel);
     const DWORD r = GetRValue(key), g = GetGValue(key), b = GetBValue(key);
-    const DWORD red = word(0x1C), green = word(0x20), blue = word(0x24);
+    const DWORD red = InfoWord(info, 0x1C), green = InfoWord(info, 0x20), blue = InfoWord(info, 0x24);
     if (bits == 8)
         return false; // no system palette here to find the key in
     if ((bits == 15 || bits == 16) && red == 0x7C00 && green == 0x3E0 && blue == 0x1F)

@@ -4,8 +4,22 @@
 
 #include "platform/gdi.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// The width in pixels of the board's pictures and of the overlay made for them.
+constexpr int kFrameWidth = 720;
+
+// Fields of the overlay library's information record.
+constexpr std::size_t kInfoBitsPerPixel = 0x18;
+constexpr std::size_t kInfoWidth = 0x2C;
+constexpr std::size_t kInfoHeight = 0x30;
+constexpr std::size_t kInfoPitch = 0x34;
+constexpr std::size_t kInfoSurface = 0x38;
+
+// The word at offset `at` of the information record (which need not be aligned).
+DWORD InfoWord(const BYTE* info, std::size_t at);
 
 // The font of the diagnostic text: 12 pixels, fixed pitch.
 HFONT CreateDiagnosticFont();
@@ -31,6 +45,10 @@ void FillByGdi(HWND window, const RECT& rect, HBRUSH brush);
 
 // The text drawn opaque at the rectangle's top-left, clipped to it.
 void DrawTextByGdi(HWND window, const RECT& rect, HFONT font, const std::string& text, COLORREF background);
+
+// The diagnostic text: the frames queued ahead of the one shown, the ring's
+// slots and the play speed in `format`, on red while fewer than 3 are queued.
+void DrawQueueText(HWND window, const RECT& rect, HFONT font, const char* format, LONG queued, int slots, int speed);
 
 // The rectangle of the window's client area in screen coordinates, and the
 // window's whole client area there; false when the window is not known.

@@ -50,13 +50,7 @@ std::vector<BYTE> BlankFrame(const KovaState& s)
         picture[i] = 16;
         picture[i + 1] = 128;
     }
-    BITMAPINFOHEADER format{};
-    format.biSize = 40;
-    format.biWidth = 720;
-    format.biHeight = s.height;
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
+    const BITMAPINFOHEADER format = ZrSoftDvYuy2Header(s.height);
     std::vector<BYTE> frame(s.dvBytes);
     SoftCodecEncodeDV(&format, picture.data(), frame.data());
     return frame;

@@ -18,6 +18,7 @@
 #include "media/devicelink.h"
 #include "platform/gdi.h"
 #include "rthal/haldevice.h"
+#include "rthal/handover.h"
 
 #include <atomic>
 #include <memory>
@@ -121,10 +122,7 @@ struct KovaState : DeviceStateCommon {
 
     const DvRingBoard* board = &kKovaBoard;
 
-    std::atomic_ref<DWORD> Common(DWORD offset) const
-    {
-        return std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset));
-    }
+    std::atomic_ref<DWORD> Common(DWORD offset) const { return handover::CommonWord(common, offset); }
     BYTE* Slot(LONG frame) { return ring.data() + static_cast<std::size_t>(frame % kRingSlots) * pictureBytes; }
     bool TapeArmed() const { return common && Common(kCommonTapeOutput).load() != 0; }
 };

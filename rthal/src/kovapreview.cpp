@@ -11,26 +11,9 @@
 #include "platform/window.h"
 #include "waveringplayer.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
-
-constexpr int kFrameWidth = 720;
-
-// Fields of kovadd's information record.
-constexpr std::size_t kInfoBitsPerPixel = 0x18;
-constexpr std::size_t kInfoWidth = 0x2C;
-constexpr std::size_t kInfoHeight = 0x30;
-constexpr std::size_t kInfoPitch = 0x34;
-constexpr std::size_t kInfoSurface = 0x38;
-
-DWORD InfoWord(const BYTE* info, std::size_t at)
-{
-    DWORD v;
-    std::memcpy(&v, info + at, sizeof v);
-    return v;
-}
 
 // The worker's sound output: the audio of the frames written since the run
 // began, one wave buffer per frame.
@@ -235,10 +218,7 @@ void KovaHalDevice::DrawDiagnosticText()
     const KovaState& s = Kova();
     if (!s.diagnostic)
         return;
-    const LONG queued = s.write - Played();
-    char text[32];
-    std::snprintf(text, sizeof text, "%03d/%03d,x%-3d", static_cast<int>(queued), kRingSlots, speed_);
-    DrawTextByGdi(window_, rect_, s.font, text, queued < 3 ? RGB(255, 0, 0) : RGB(255, 255, 255));
+    DrawQueueText(window_, rect_, s.font, "%03d/%03d,x%-3d", s.write - Played(), kRingSlots, speed_);
 }
 
 bool KovaHalDevice::CreateOverlay(HWND window)

@@ -9,23 +9,14 @@ namespace {
 
 using namespace rthaltest;
 
-class RthalAudioTest : public DeviceTest {
+class RthalAudioTest : public OpenDeviceTest {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartBoard(2));
-        device_ = create_(2);
-        ASSERT_TRUE(device_ && device_->GetInterface(2));
+        OpenDeviceTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(2));
         audio_ = static_cast<HalAudio*>(device_->GetInterface(1));
-        ASSERT_TRUE(device_->Initialize(0, 48000, 0));
         ASSERT_EQ(device_->Enable(0, TRUE), 1);
-    }
-    void TearDown() override
-    {
-        if (device_)
-            device_->Release();
-        DeviceTest::TearDown();
     }
 
     // A run of `frames` frames whose audio starts at frame index `index`;
@@ -70,7 +61,6 @@ protected:
         return samples;
     }
 
-    HalDevice* device_ = nullptr;
     HalAudio* audio_ = nullptr;
     int range_[2] = {0, 1000};
     int speed_ = 1;

@@ -61,18 +61,6 @@ std::vector<BYTE> Picture(int k)
     return p;
 }
 
-BITMAPINFOHEADER Yuy2Format()
-{
-    BITMAPINFOHEADER format{};
-    format.biSize = 40;
-    format.biWidth = 720;
-    format.biHeight = 480;
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
-    return format;
-}
-
 void SetBoards(const std::vector<std::string>& boards)
 {
     WritePrivateProfileString("Boards", nullptr, nullptr, "bixapi.ini");
@@ -123,8 +111,7 @@ protected:
     DWORD DriverState() const { return Core<DWORD (*)()>("KdvGetDriverState")(); }
     std::atomic_ref<DWORD> Common(DWORD offset) const
     {
-        return std::atomic_ref<DWORD>(
-            *reinterpret_cast<DWORD*>(static_cast<BYTE*>(Core<void* (*)()>("KdvGetCommonMem")()) + offset));
+        return handover::CommonWord(static_cast<BYTE*>(Core<void* (*)()>("KdvGetCommonMem")()), offset);
     }
     BYTE DeckMode() const { return static_cast<BYTE*>(Core<void* (*)()>("GetCordaxAddress")())[kInfoDeckMode]; }
     void Adjust(DWORD id, LONG value) const { Core<BOOL (*)(DWORD, LONG)>("KdvSetAdjustment")(id, value); }
@@ -148,7 +135,7 @@ protected:
     void WriteToTape(int count, int prefill)
     {
         // Encoded ahead, so that the writer keeps ahead of the board.
-        const BITMAPINFOHEADER format = Yuy2Format();
+        const BITMAPINFOHEADER format = ZrSoftDvYuy2Header(480);
         std::vector<std::vector<BYTE>> pictures, frames;
         for (int k = 0; k < count; ++k) {
             pictures.push_back(Picture(k));
@@ -219,7 +206,7 @@ protected:
     {
         const std::string tape = kova::test::ReadFileBytes(Folders().Path("tape.dv"));
         ASSERT_EQ(tape.size(), static_cast<std::size_t>(recorded) * kNtscFrame);
-        const BITMAPINFOHEADER format = Yuy2Format();
+        const BITMAPINFOHEADER format = ZrSoftDvYuy2Header(480);
         std::vector<BYTE> picture(kPicture);
         DvAudioEncoder reader(48000, false, false, false, false);
         std::vector<std::int16_t> samples(2 * 2000);
@@ -533,7 +520,7 @@ protected:
 
 std::vector<std::vector<BYTE>> EncodedRun(int count)
 {
-    const BITMAPINFOHEADER format = Yuy2Format();
+    const BITMAPINFOHEADER format = ZrSoftDvYuy2Header(480);
     std::vector<std::vector<BYTE>> frames;
     for (int k = 0; k < count; ++k) {
         frames.emplace_back(kNtscFrame);

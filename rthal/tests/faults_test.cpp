@@ -11,27 +11,21 @@ namespace {
 
 using namespace rthaltest;
 
-class RthalFaultsTest : public DeviceTest {
+class RthalFaultsTest : public OpenDeviceTest {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartBoard(2));
-        device_ = create_(2);
-        ASSERT_TRUE(device_ && device_->GetInterface(2));
-        ASSERT_TRUE(device_->Initialize(0, 48000, 0));
+        OpenDeviceTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(2));
         ASSERT_EQ(device_->Enable(0, TRUE), 1);
     }
     void TearDown() override
     {
         if (stopped_)
             kill(service_->Pid(), SIGCONT);
-        if (device_)
-            device_->Release();
-        DeviceTest::TearDown();
+        OpenDeviceTest::TearDown();
     }
 
-    HalDevice* device_ = nullptr;
     bool stopped_ = false;
 };
 

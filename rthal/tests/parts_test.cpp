@@ -199,13 +199,7 @@ std::vector<BYTE> BlankFrame(bool pal)
 {
     const int height = pal ? 576 : 480;
     std::vector<BYTE> picture(720 * 2 * height, 128);
-    BITMAPINFOHEADER format{};
-    format.biSize = 40;
-    format.biWidth = 720;
-    format.biHeight = height;
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
+    const BITMAPINFOHEADER format = ZrSoftDvYuy2Header(height);
     std::vector<BYTE> frame(pal ? 144000 : 120000);
     EXPECT_NE(SoftCodecEncodeDV(&format, picture.data(), frame.data()), 0);
     return frame;

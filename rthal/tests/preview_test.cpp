@@ -113,6 +113,13 @@ int CountInk(const QImage& image, const QRect& r)
     return n;
 }
 
+// Surface pixel (x, y) of an overlay library's surface: its luma, -1 with no surface.
+int SurfaceLuma(void* (*address)(), int x, int y)
+{
+    const auto* surface = static_cast<const BYTE*>(address());
+    return surface ? surface[y * 1440 + 2 * x] : -1;
+}
+
 class RthalPreviewTest : public DeviceTest {
 protected:
     // The board sends frames once the deck is on the DV link; a link that
@@ -145,14 +152,28 @@ protected:
             FillQuarters(static_cast<BYTE*>(device->NextFrameBuffer()));
         ASSERT_TRUE(device->CommitFrames(FALSE));
     }
+    // Family D's device, and the surface of family A's overlay library that
+    // its worker fills.
+    struct FamilyD {
+        HalDevice* device = nullptr;
+        HMODULE overlay = nullptr;
+        void* (*address)() = nullptr;
+        int Luma(int x, int y) const { return SurfaceLuma(address, x, y); }
+    };
+    // Family D's device showing `frames` frames of the quarters at rect.
+    void ShowFamilyD(const Windows& w, const RECT& rect, int frames, FamilyD& d)
+    {
+        ASSERT_NO_FATAL_FAILURE(BindFamily("4", "TVD"));
+        d.device = create_(2);
+        ASSERT_TRUE(d.device);
+        ASSERT_STREQ(d.device->GetBoardDescription()->name, "Tirvane TV-D");
+        ASSERT_NO_FATAL_FAILURE(ShowQuarters(d.device, w, rect, frames));
+        d.overlay = LoadLibrary("tvadd.dll");
+        ASSERT_TRUE(d.overlay);
+        d.address = reinterpret_cast<void* (*)()>(GetProcAddress(d.overlay, "DDGetSurfaceLineraddress"));
+        ASSERT_TRUE(d.address);
+    }
 };
-
-// Surface pixel (x, y) of an overlay library's surface: its luma, -1 with no surface.
-int SurfaceLuma(void* (*address)(), int x, int y)
-{
-    const auto* surface = static_cast<const BYTE*>(address());
-    return surface ? surface[y * 1440 + 2 * x] : -1;
-}
 
 TEST_F(RthalPreviewTest, TheOverlayShowsTheFramesTheBoardSendsAtTheWindowsPlaceOverTheKey)
 {
@@ -242,13 +263,7 @@ TEST_F(RthalPreviewTest, TheOverlayShowsTheFramesTheBoardSendsAtTheWindowsPlaceO
 TEST_F(RthalPreviewTest, TheOverlayShowsAPlayedDvFrameAsFfmpegDecodesItWhereTheKeyIsPainted)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(2));
-    BITMAPINFOHEADER format{};
-    format.biSize = 40;
-    format.biWidth = 720;
-    format.biHeight = kLines;
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
+    const BITMAPINFOHEADER format = ZrSoftDvYuy2Header(kLines);
     std::vector<BYTE> ramps(720 * 2 * kLines), decoded(ramps.size());
     for (int y = 0; y < kLines; ++y)
         for (int x = 0; x < 720; x += 2) {
@@ -504,19 +519,12 @@ TEST_F(RthalPreviewTest, TheFamiliesBoardsFillTheOverlayAndLeaveTheShownFrameAsT
 // alone allows, halved further by the overlay quality bits.
 TEST_F(RthalPreviewTest, FamilyDsOverlayIsReducedByTheRectanglesWidthAndTheQualityBits)
 {
-    ASSERT_NO_FATAL_FAILURE(BindFamily("4", "TVD"));
     Windows w;
-    HalDevice* device = create_(2);
-    ASSERT_TRUE(device);
-    ASSERT_STREQ(device->GetBoardDescription()->name, "Tirvane TV-D");
     const RECT rect{10, 10, 410, 310};
-    ASSERT_NO_FATAL_FAILURE(ShowQuarters(device, w, rect, 20));
-
-    HMODULE overlay = LoadLibrary("tvadd.dll");
-    ASSERT_TRUE(overlay);
-    const auto address = reinterpret_cast<void* (*)()>(GetProcAddress(overlay, "DDGetSurfaceLineraddress"));
-    ASSERT_TRUE(address);
-    const auto luma = [&](int x, int y) { return SurfaceLuma(address, x, y); };
+    FamilyD d;
+    ASSERT_NO_FATAL_FAILURE(ShowFamilyD(w, rect, 20, d));
+    HalDevice* device = d.device;
+    const auto luma = [&](int x, int y) { return d.Luma(x, y); };
     const auto reducedAs = [&](int x, int y, int quarter) {
         return kova::test::WaitUntil([&] { return luma(x, y) == kQuarters[quarter].y; }, 10s);
     };
@@ -564,7 +572,7 @@ TEST_F(RthalPreviewTest, FamilyDsOverlayIsReducedByTheRectanglesWidthAndTheQuali
     EXPECT_EQ(At(still, 360, 300), Expected(kQuarters[3]));
     w.Save("rthal-family-TVD-still.png");
     EXPECT_TRUE(device->Release());
-    FreeLibrary(overlay);
+    FreeLibrary(d.overlay);
 }
 
 // Family D leaves a new overlay's surface as it comes (no grey fill): the
@@ -572,19 +580,12 @@ TEST_F(RthalPreviewTest, FamilyDsOverlayIsReducedByTheRectanglesWidthAndTheQuali
 // when the board sends no further frame.
 TEST_F(RthalPreviewTest, FamilyDsNewOverlayIsLeftUnfilledAndGetsTheShownFrameAtOnce)
 {
-    ASSERT_NO_FATAL_FAILURE(BindFamily("4", "TVD"));
     Windows w;
-    HalDevice* device = create_(2);
-    ASSERT_TRUE(device);
-    ASSERT_STREQ(device->GetBoardDescription()->name, "Tirvane TV-D");
     const RECT rect{10, 10, 410, 310};
-    ASSERT_NO_FATAL_FAILURE(ShowQuarters(device, w, rect, 4));
-
-    HMODULE overlay = LoadLibrary("tvadd.dll");
-    ASSERT_TRUE(overlay);
-    const auto address = reinterpret_cast<void* (*)()>(GetProcAddress(overlay, "DDGetSurfaceLineraddress"));
-    ASSERT_TRUE(address);
-    const auto luma = [&](int x, int y) { return SurfaceLuma(address, x, y); };
+    FamilyD d;
+    ASSERT_NO_FATAL_FAILURE(ShowFamilyD(w, rect, 4, d));
+    HalDevice* device = d.device;
+    const auto luma = [&](int x, int y) { return d.Luma(x, y); };
     // The board has sent the frames written (the ring holds at most two
     // more) and shows the last of them from then on.
     ASSERT_TRUE(kova::test::WaitUntil([&] { return luma(300, 200) == kQuarters[3].y; }, 10s));
@@ -602,7 +603,7 @@ TEST_F(RthalPreviewTest, FamilyDsNewOverlayIsLeftUnfilledAndGetsTheShownFrameAtO
 
     EXPECT_EQ(device->Enable(w.Video(), FALSE), 1);
     EXPECT_TRUE(device->Release());
-    FreeLibrary(overlay);
+    FreeLibrary(d.overlay);
 }
 
 // Family C's output to tape: the board sends DV frames, and the preview

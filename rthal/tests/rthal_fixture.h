@@ -4,6 +4,7 @@
 // source audio the tests pull, and the deck's tape read back.
 #pragma once
 
+#include "rthal/handover.h"
 #include "rthal/rthal.h"
 
 #include "kova/testsupport.h"
@@ -102,7 +103,7 @@ protected:
     BYTE* InfoBlock() const { return static_cast<BYTE*>(Core<void* (*)()>("GetCordaxAddress")()); }
     void SetCommonWord(DWORD offset, DWORD value) const
     {
-        std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(CommonMem() + offset)).store(value);
+        handover::CommonWord(CommonMem(), offset).store(value);
     }
 
     // One deck command, sent again while the mailbox is busy; then the deck's
@@ -169,6 +170,27 @@ protected:
     HMODULE rthal_ = nullptr;
     HMODULE core_ = nullptr;
     HalDevice* (*create_)(int) = nullptr;
+};
+
+// The KOVA device of a board with tapeSeconds of tape, initialised without
+// windows; released at the end.
+class OpenDeviceTest : public DeviceTest {
+protected:
+    void OpenDevice(int tapeSeconds)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartBoard(tapeSeconds));
+        device_ = create_(2);
+        ASSERT_TRUE(device_ && device_->GetInterface(2));
+        ASSERT_TRUE(device_->Initialize(0, 48000, 0));
+    }
+    void TearDown() override
+    {
+        if (device_)
+            device_->Release();
+        DeviceTest::TearDown();
+    }
+
+    HalDevice* device_ = nullptr;
 };
 
 } // namespace rthaltest

@@ -12,28 +12,18 @@ constexpr DWORD kTapeOutputArmed = 5132;
 constexpr int kFrames = 60;
 constexpr int kPrefill = 20;
 
-class RthalTapeTest : public DeviceTest {
+class RthalTapeTest : public OpenDeviceTest {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartBoard(4));
-        device_ = create_(2);
-        ASSERT_TRUE(device_ && device_->GetInterface(2));
-        ASSERT_TRUE(device_->Initialize(0, 48000, 0));
+        OpenDeviceTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(4));
         // Recording starts with the material and pauses with its end.
         const auto set = Core<BOOL (*)(DWORD, LONG)>("KdvSetAdjustment");
         ASSERT_TRUE(set(270, 0));
         ASSERT_TRUE(set(271, 0));
         Deck(130, 2); // found on the bus and stopped
     }
-    void TearDown() override
-    {
-        if (device_)
-            device_->Release();
-        DeviceTest::TearDown();
-    }
-
     // Clip frames from..to-1 into the ring, committing after each once the
     // first few are in.
     void Write(int from, int to)
@@ -47,8 +37,6 @@ protected:
             }
         }
     }
-
-    HalDevice* device_ = nullptr;
 };
 
 TEST_F(RthalTapeTest, RecordsTheRunFromItsFirstFrameAndRestartsTheStillAfterwards)

@@ -3,7 +3,8 @@
 // exporting thread fetches for it.
 #include "exportobject.h"
 
-#include <cstdint>
+#include "avencode/pixels.h"
+
 #include <cstring>
 
 namespace expmoov {
@@ -30,25 +31,6 @@ OSErr GetProperty(void* refcon, std::int32_t trackID, OSType property, void* val
             return o.Keep(kLocPictureProperty, static_cast<OSErr>(SCGetInfo(o.image, property, value)));
     }
     return kQtParamErr;
-}
-
-// YUY2 from the host into 'yuv2': the chroma made signed. A byte less 128 is
-// the byte with its top bit flipped, so eight bytes (four pairs, little-endian)
-// flip at once.
-void ToYuv2(const BYTE* source, BYTE* destination, std::size_t bytes)
-{
-    constexpr std::uint64_t kChromaBits = 0x8000800080008000ull;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t pairs;
-        std::memcpy(&pairs, source + i, 8);
-        pairs ^= kChromaBits;
-        std::memcpy(destination + i, &pairs, 8);
-    }
-    for (; i < bytes; i += 2) {
-        destination[i] = source[i];
-        destination[i + 1] = static_cast<BYTE>(source[i + 1] - 128);
-    }
 }
 
 OSErr GetPicture(void* refcon, MovieExportGetDataParams* p)
@@ -140,7 +122,7 @@ int ExportMovie(ExportObject& o, const std::string& path, const exportfeed::Pump
     if (!err) {
         // The next pictures are decoded and converted while the movie writes this one.
         exportfeed::HostFeed feed(*r.callbacks, o.videoOn ? r.frameCount : 0,
-                                  static_cast<std::size_t>(r.width) * 2 * r.height, ToYuv2);
+                                  static_cast<std::size_t>(r.width) * 2 * r.height, avencode::FlipChroma);
         o.feed = &feed;
         err = o.Keep(kLocExport, static_cast<OSErr>(feed.Run(
                                      [&] {

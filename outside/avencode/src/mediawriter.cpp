@@ -1,4 +1,5 @@
 #include "avencode/mediawriter.h"
+#include "avencode/pixels.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -312,28 +313,6 @@ bool MediaWriter::Open(const std::string& path, const std::string& container, co
     lastError_ = 0;
     return true;
 }
-
-namespace {
-
-// 'yuv2' to YUY2 and back: the top bit of every chroma byte flipped, eight
-// bytes (four pairs, little-endian) at once.
-void FlipChroma(const std::uint8_t* source, std::uint8_t* destination, std::size_t bytes)
-{
-    constexpr std::uint64_t kChromaBits = 0x8000800080008000ull;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t pairs;
-        std::memcpy(&pairs, source + i, 8);
-        pairs ^= kChromaBits;
-        std::memcpy(destination + i, &pairs, 8);
-    }
-    for (; i < bytes; i += 2) {
-        destination[i] = source[i];
-        destination[i + 1] = static_cast<std::uint8_t>(source[i + 1] ^ 0x80);
-    }
-}
-
-} // namespace
 
 bool MediaWriter::WriteVideo(int index, const Picture& picture, std::int64_t frame)
 {

@@ -55,6 +55,28 @@ void FillHalves(BYTE* surface, DWORD pitch, int width, int height, int format)
         }
 }
 
+// The rectangle of the window painted in the key colour through GDI, as the
+// window under an overlay paints it.
+void PaintKey(HWND window, const RECT& keyed, COLORREF colour)
+{
+    HDC dc = GetDC(window);
+    ASSERT_TRUE(dc);
+    HBRUSH key = CreateSolidBrush(colour);
+    FillRect(dc, &keyed, key);
+    ReleaseDC(window, dc);
+    DeleteObject(key);
+}
+
+// The overlay's widget: the window's child other than its GDI layer.
+QWidget* OverlayWidget(QWidget& widget)
+{
+    QWidget* overlay = nullptr;
+    for (QWidget* w : widget.findChildren<QWidget*>())
+        if (w->objectName() != "GdiLayer")
+            overlay = w;
+    return overlay;
+}
+
 // The widget's picture once the pixel shows the colour, waiting up to 2 s
 // of refreshes (the key painted through GDI reaches the window queued).
 QImage ShownOnceAt(QWidget& widget, QPoint at, QRgb color)
@@ -109,21 +131,12 @@ TEST_P(KovaddFormats, TheSurfaceShowsWhatWasWrittenAtTheDestination)
 
     // The widget covers the destination and shows the picture where the
     // window paints the key (0x100000, red 16): here the destination's left half.
-    QWidget* overlay = nullptr;
-    for (QWidget* w : window.widget.findChildren<QWidget*>())
-        if (w->objectName() != "GdiLayer")
-            overlay = w;
+    QWidget* overlay = OverlayWidget(window.widget);
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->geometry(), QRect(10, 20, 360, 240));
     const QRgb background = window.widget.grab().toImage().pixel(300, 30) & 0xFFFFFF;
     ASSERT_NE(background, 0xFFFFFFu);
-    HDC dc = GetDC(window.binding->hwnd());
-    ASSERT_TRUE(dc);
-    HBRUSH key = CreateSolidBrush(RGB(16, 0, 0));
-    const RECT keyed{10, 20, 190, 260};
-    FillRect(dc, &keyed, key);
-    ReleaseDC(window.binding->hwnd(), dc);
-    DeleteObject(key);
+    ASSERT_NO_FATAL_FAILURE(PaintKey(window.binding->hwnd(), {10, 20, 190, 260}, RGB(16, 0, 0)));
     const QImage painted = ShownOnceAt(window.widget, QPoint(20, 30), 0xFFFFFF);
     EXPECT_EQ(painted.pixel(20, 30) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(painted.pixel(180, 250) & 0xFFFFFF, 0xFFFFFFu);
@@ -175,20 +188,11 @@ TEST(Kovadd, AnotherThreadShowsTheOverlayThroughTheGuiThread)
         FillHalves(static_cast<BYTE*>(DDGetSurfaceLinearAddress()), 1440, 720, 480, 0);
         ASSERT_TRUE(DDEnableOverlay(&source, &destination, 0));
         // The window under it painted in the display's default key, magenta.
-        HDC dc = GetDC(window.binding->hwnd());
-        ASSERT_TRUE(dc);
-        HBRUSH key = CreateSolidBrush(RGB(255, 0, 255));
-        const RECT keyed{100, 50, 280, 170};
-        FillRect(dc, &keyed, key);
-        ReleaseDC(window.binding->hwnd(), dc);
-        DeleteObject(key);
+        PaintKey(window.binding->hwnd(), {100, 50, 280, 170}, RGB(255, 0, 255));
     }).join();
     EXPECT_TRUE(DDGetOpenStatus());
     const QImage shown = ShownOnceAt(window.widget, QPoint(150, 100), 0xFFFFFF);
-    QWidget* overlay = nullptr;
-    for (QWidget* w : window.widget.findChildren<QWidget*>())
-        if (w->objectName() != "GdiLayer")
-            overlay = w;
+    QWidget* overlay = OverlayWidget(window.widget);
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->geometry(), QRect(100, 50, 180, 120));
     EXPECT_EQ(shown.pixel(150, 100) & 0xFFFFFF, 0xFFFFFFu);

@@ -50,55 +50,32 @@ constexpr HRESULT WMV_E_FILE_WRITE = static_cast<HRESULT>(0xC00D4B03u);      // 
 constexpr HRESULT WMV_E_DISK_FULL = static_cast<HRESULT>(0xC00D4B04u);
 constexpr HRESULT WMV_E_NOT_FOUND = static_cast<HRESULT>(0xC00D4B05u); // no such attribute
 
+// This layer's own identifiers: a number in a pattern of ours, the number
+// again in the last byte.
+constexpr GUID OwnId(BYTE n)
+{
+    return {0x4B4F5641, n, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, n}};
+}
+
 // Media and format types (the identifiers of this layer's own choosing,
 // except those the export relies on by value).
-inline constexpr GUID WMMEDIATYPE_Video = {0x4B4F5641,
-                                           0x0001,
-                                           0x5754,
-                                           {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}};
-inline constexpr GUID WMMEDIATYPE_Audio = {0x4B4F5641,
-                                           0x0002,
-                                           0x5754,
-                                           {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}};
-inline constexpr GUID WMMEDIATYPE_Script = {0x4B4F5641,
-                                            0x0003,
-                                            0x5754,
-                                            {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}};
-inline constexpr GUID WMFORMAT_VideoInfo = {0x4B4F5641,
-                                            0x0004,
-                                            0x5754,
-                                            {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}};
-inline constexpr GUID WMFORMAT_WaveFormatEx = {0x4B4F5641,
-                                               0x0005,
-                                               0x5754,
-                                               {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05}};
-inline constexpr GUID WMFORMAT_Script = {0x4B4F5641, 0x0006, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06}};
-inline constexpr GUID WMSCRIPTTYPE_TwoStrings = {0x4B4F5641,
-                                                 0x0007,
-                                                 0x5754,
-                                                 {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07}};
+inline constexpr GUID WMMEDIATYPE_Video = OwnId(0x01);
+inline constexpr GUID WMMEDIATYPE_Audio = OwnId(0x02);
+inline constexpr GUID WMMEDIATYPE_Script = OwnId(0x03);
+inline constexpr GUID WMFORMAT_VideoInfo = OwnId(0x04);
+inline constexpr GUID WMFORMAT_WaveFormatEx = OwnId(0x05);
+inline constexpr GUID WMFORMAT_Script = OwnId(0x06);
+inline constexpr GUID WMSCRIPTTYPE_TwoStrings = OwnId(0x07);
 // Subtypes: a FourCC or WAVE format tag in the first field of this pattern.
 constexpr GUID MediaSubtype(DWORD code)
 {
     return {code, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 }
 inline constexpr GUID WMMEDIASUBTYPE_YUY2 = MediaSubtype(0x32595559);
-inline constexpr GUID WMMEDIASUBTYPE_RGB32 = {0x4B4F5641,
-                                              0x0008,
-                                              0x5754,
-                                              {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08}};
-inline constexpr GUID WMMEDIASUBTYPE_RGB24 = {0x4B4F5641,
-                                              0x0009,
-                                              0x5754,
-                                              {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x09}};
-inline constexpr GUID WMMEDIASUBTYPE_RGB555 = {0x4B4F5641,
-                                               0x000A,
-                                               0x5754,
-                                               {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A}};
-inline constexpr GUID WMMEDIASUBTYPE_RGB8 = {0x4B4F5641,
-                                             0x000B,
-                                             0x5754,
-                                             {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0B}};
+inline constexpr GUID WMMEDIASUBTYPE_RGB32 = OwnId(0x08);
+inline constexpr GUID WMMEDIASUBTYPE_RGB24 = OwnId(0x09);
+inline constexpr GUID WMMEDIASUBTYPE_RGB555 = OwnId(0x0A);
+inline constexpr GUID WMMEDIASUBTYPE_RGB8 = OwnId(0x0B);
 inline constexpr GUID WMMEDIASUBTYPE_PCM = MediaSubtype(1);
 inline constexpr GUID CLSID_WMMUTEX_Bitrate = {0xD6E22A01,
                                                0x35DA,
@@ -106,50 +83,26 @@ inline constexpr GUID CLSID_WMMUTEX_Bitrate = {0xD6E22A01,
                                                {0x90, 0x34, 0x00, 0xA0, 0xC9, 0x03, 0x49, 0xBE}};
 
 // Interface identifiers.
-inline constexpr IID IID_IWMProfileManager = {0x4B4F5641,
-                                              0x000C,
-                                              0x5754,
-                                              {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C}};
-inline constexpr IID IID_IWMProfileManager2 = {0x4B4F5641,
-                                               0x000D,
-                                               0x5754,
-                                               {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0D}};
+inline constexpr IID IID_IWMProfileManager = OwnId(0x0C);
+inline constexpr IID IID_IWMProfileManager2 = OwnId(0x0D);
 inline constexpr IID IID_IWMCodecInfo = {0xA970F41E, 0x34DE, 0x4A98, {0xB3, 0xBA, 0xE4, 0xB3, 0xCA, 0x75, 0x28, 0xF0}};
-inline constexpr IID IID_IWMProfile = {0x4B4F5641, 0x000E, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0E}};
-inline constexpr IID IID_IWMProfile2 = {0x4B4F5641, 0x000F, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0F}};
-inline constexpr IID IID_IWMStreamConfig = {0x4B4F5641,
-                                            0x0010,
-                                            0x5754,
-                                            {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10}};
+inline constexpr IID IID_IWMProfile = OwnId(0x0E);
+inline constexpr IID IID_IWMProfile2 = OwnId(0x0F);
+inline constexpr IID IID_IWMStreamConfig = OwnId(0x10);
 inline constexpr IID IID_IWMMediaProps = {0x96406BCE, 0x2B2B, 0x11D3, {0xB3, 0x6B, 0x00, 0xC0, 0x4F, 0x61, 0x08, 0xFF}};
 inline constexpr IID IID_IWMVideoMediaProps = {0x96406BCF,
                                                0x2B2B,
                                                0x11D3,
                                                {0xB3, 0x6B, 0x00, 0xC0, 0x4F, 0x61, 0x08, 0xFF}};
-inline constexpr IID IID_IWMMutualExclusion = {0x4B4F5641,
-                                               0x0011,
-                                               0x5754,
-                                               {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x11}};
-inline constexpr IID IID_IWMInputMediaProps = {0x4B4F5641,
-                                               0x0012,
-                                               0x5754,
-                                               {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12}};
-inline constexpr IID IID_IWMWriter = {0x4B4F5641, 0x0013, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x13}};
-inline constexpr IID IID_IWMWriterAdvanced = {0x4B4F5641,
-                                              0x0014,
-                                              0x5754,
-                                              {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x14}};
-inline constexpr IID IID_INSSBuffer = {0x4B4F5641, 0x0015, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x15}};
-inline constexpr IID IID_IWMStatusCallback = {0x4B4F5641,
-                                              0x0016,
-                                              0x5754,
-                                              {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x16}};
-inline constexpr IID IID_IWMIndexer = {0x4B4F5641, 0x0017, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x17}};
-inline constexpr IID IID_IWMMetadataEditor = {0x4B4F5641,
-                                              0x0018,
-                                              0x5754,
-                                              {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18}};
-inline constexpr IID IID_IWMHeaderInfo = {0x4B4F5641, 0x0019, 0x5754, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x19}};
+inline constexpr IID IID_IWMMutualExclusion = OwnId(0x11);
+inline constexpr IID IID_IWMInputMediaProps = OwnId(0x12);
+inline constexpr IID IID_IWMWriter = OwnId(0x13);
+inline constexpr IID IID_IWMWriterAdvanced = OwnId(0x14);
+inline constexpr IID IID_INSSBuffer = OwnId(0x15);
+inline constexpr IID IID_IWMStatusCallback = OwnId(0x16);
+inline constexpr IID IID_IWMIndexer = OwnId(0x17);
+inline constexpr IID IID_IWMMetadataEditor = OwnId(0x18);
+inline constexpr IID IID_IWMHeaderInfo = OwnId(0x19);
 
 // GetMediaType copies the type with its format block behind it into type:
 // with type null, *size gets the bytes needed; too small a *size is

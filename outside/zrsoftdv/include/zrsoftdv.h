@@ -49,6 +49,19 @@ constexpr DWORD ZRSOFTDV_RGBQ = MakeFourCC('R', 'G', 'B', 'Q');
 constexpr DWORD ZRSOFTDV_SURFACE_HEADER = 0x80000000u;
 constexpr DWORD ZRSOFTDV_DVCPRO_HEADER = 0x80000001u;
 
+// The plain header of a YUY2 picture of the board's width, `lines` high.
+inline BITMAPINFOHEADER ZrSoftDvYuy2Header(LONG lines)
+{
+    BITMAPINFOHEADER format{};
+    format.biSize = 40;
+    format.biWidth = 720;
+    format.biHeight = lines;
+    format.biPlanes = 1;
+    format.biBitCount = 16;
+    format.biCompression = ZRSOFTDV_YUY2;
+    return format;
+}
+
 extern "C" {
 
 // 0 on success; otherwise one of the zrsoftdv::Result values, with the

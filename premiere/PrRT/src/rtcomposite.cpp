@@ -171,33 +171,6 @@ LONG RtCompositeClip::GetHoldLength(LONG frame) const
     return NeedsBlend(FALSE) || !upper_ ? 1 : upper_->GetHoldLength(frame);
 }
 
-LONG RtCompositeClip::TrimStart(LONG frame)
-{
-    if (upper_)
-        upper_->TrimStart(frame);
-    if (lower_)
-        lower_->TrimStart(frame);
-    return RtObject::TrimStart(frame);
-}
-
-LONG RtCompositeClip::Shift(LONG n)
-{
-    if (upper_)
-        upper_->Shift(n);
-    if (lower_)
-        lower_->Shift(n);
-    return RtObject::Shift(n);
-}
-
-LONG RtCompositeClip::SetEnd(LONG frame)
-{
-    if (upper_)
-        upper_->SetEnd(frame);
-    if (lower_)
-        lower_->SetEnd(frame);
-    return RtObject::SetEnd(frame);
-}
-
 LONG RtCompositeClip::CountStreams() const
 {
     return (upper_ ? upper_->CountStreams() : 0) + (lower_ ? lower_->CountStreams() : 0);

@@ -26,9 +26,6 @@ public:
 
     BOOL IsSameAs(const RtObject* other) const override;
     LONG GetHoldLength(LONG frame) const override;
-    LONG TrimStart(LONG frame) override;
-    LONG Shift(LONG n) override;
-    LONG SetEnd(LONG frame) override;
     LONG CountStreams() const override;
     void AssignStreams(RtSegment* segment) override;
     void BeginRender() override;
@@ -55,6 +52,7 @@ public:
     BOOL ClearFirst() const { return clearFirst_; }
 
 private:
+    std::array<RtObject*, 2> Held() const override { return { upper_.get(), lower_.get() }; }
     RtCompositeClip(RtContext* owner, LONG layer) : RtObject(owner, layer, kRtComposite) {}
     void BuildUpper(RtSegment* segment, int depth, const HostClip* clip);
     // The flags and status by what the upper turned out to be.

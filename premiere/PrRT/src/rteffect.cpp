@@ -190,27 +190,9 @@ BOOL RtEffectClip::IsSameAs(const RtObject* other) const
 
 template <class Operation> void RtEffectClip::EachSource(Operation operation)
 {
-    for (RtObject* source : {a_.get(), b_.get()})
+    for (RtObject* source : Held())
         if (source)
             operation(*source);
-}
-
-LONG RtEffectClip::TrimStart(LONG frame)
-{
-    EachSource([&](RtObject& source) { source.TrimStart(frame); });
-    return RtObject::TrimStart(frame);
-}
-
-LONG RtEffectClip::Shift(LONG n)
-{
-    EachSource([&](RtObject& source) { source.Shift(n); });
-    return RtObject::Shift(n);
-}
-
-LONG RtEffectClip::SetEnd(LONG frame)
-{
-    EachSource([&](RtObject& source) { source.SetEnd(frame); });
-    return RtObject::SetEnd(frame);
 }
 
 bool RtEffectClip::PrepareRecord(LONG frame)

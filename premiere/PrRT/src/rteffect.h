@@ -24,9 +24,6 @@ public:
     ~RtEffectClip() override;
 
     BOOL IsSameAs(const RtObject* other) const override;
-    LONG TrimStart(LONG frame) override;
-    LONG Shift(LONG n) override;
-    LONG SetEnd(LONG frame) override;
     void BeginRender() override;
     void StartFrame(LONG frame, BYTE* picture, BYTE* dvFrame) override;
     void RenderFrame(LONG frame, BYTE* picture, BYTE* dvFrame) override;
@@ -39,6 +36,7 @@ public:
     std::size_t ParamSize() const { return paramSize_; }
 
 private:
+    std::array<RtObject*, 2> Held() const override { return { a_.get(), b_.get() }; }
     RtEffectClip(const RtEffectClip& from, RtSegment* segment);
     struct Record;
     // The record for a frame without pictures yet (created on first use);

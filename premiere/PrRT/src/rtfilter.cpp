@@ -102,27 +102,6 @@ BOOL RtFilterClip::IsSameAs(const RtObject* other) const
            child_->IsSameAs(o.child_.get());
 }
 
-LONG RtFilterClip::TrimStart(LONG frame)
-{
-    if (child_)
-        child_->TrimStart(frame);
-    return RtObject::TrimStart(frame);
-}
-
-LONG RtFilterClip::Shift(LONG n)
-{
-    if (child_)
-        child_->Shift(n);
-    return RtObject::Shift(n);
-}
-
-LONG RtFilterClip::SetEnd(LONG frame)
-{
-    if (child_)
-        child_->SetEnd(frame);
-    return RtObject::SetEnd(frame);
-}
-
 void RtFilterClip::AssignStreams(RtSegment* segment)
 {
     if (child_)

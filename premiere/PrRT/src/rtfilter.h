@@ -23,9 +23,6 @@ public:
     BOOL HasAlpha() const override { return child_ && child_->HasAlpha(); }
     RtRect GetRect() const override { return child_ ? child_->GetRect() : rect_; }
     const WORD* GetAlphaPlane() const override { return child_ ? child_->GetAlphaPlane() : nullptr; }
-    LONG TrimStart(LONG frame) override;
-    LONG Shift(LONG n) override;
-    LONG SetEnd(LONG frame) override;
     LONG CountStreams() const override { return child_ ? child_->CountStreams() : 0; }
     void AssignStreams(RtSegment* segment) override;
     void BeginRender() override;
@@ -45,6 +42,7 @@ public:
     const RtObject* Child() const { return child_.get(); }
 
 private:
+    std::array<RtObject*, 2> Held() const override { return { child_.get(), nullptr }; }
     RtFilterClip(const RtFilterClip& from, RtSegment* segment);
     struct CallRecord;
     // The record for a frame (created on first use); FALSE when it cannot

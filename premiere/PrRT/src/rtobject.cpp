@@ -17,6 +17,9 @@ RtObject::RtObject(RtContext* owner, LONG layer, LONG type)
 
 LONG RtObject::TrimStart(LONG frame)
 {
+    for (RtObject* held : Held())
+        if (held)
+            held->TrimStart(frame);
     const LONG moved = frame - start_;
     start_ = frame;
     length_ -= moved;
@@ -25,12 +28,18 @@ LONG RtObject::TrimStart(LONG frame)
 
 LONG RtObject::Shift(LONG n)
 {
+    for (RtObject* held : Held())
+        if (held)
+            held->Shift(n);
     start_ += n;
     return n;
 }
 
 LONG RtObject::SetEnd(LONG frame)
 {
+    for (RtObject* held : Held())
+        if (held)
+            held->SetEnd(frame);
     length_ = frame - start_;
     return length_;
 }
@@ -150,27 +159,6 @@ BOOL RtLayerStack::IsSameAs(const RtObject* other) const
         return FALSE;
     const RtObject* theirs = static_cast<const RtLayerStack*>(other)->child_.get();
     return child_ && theirs && child_->IsSameAs(theirs);
-}
-
-LONG RtLayerStack::TrimStart(LONG frame)
-{
-    if (child_)
-        child_->TrimStart(frame);
-    return RtObject::TrimStart(frame);
-}
-
-LONG RtLayerStack::Shift(LONG n)
-{
-    if (child_)
-        child_->Shift(n);
-    return RtObject::Shift(n);
-}
-
-LONG RtLayerStack::SetEnd(LONG frame)
-{
-    if (child_)
-        child_->SetEnd(frame);
-    return RtObject::SetEnd(frame);
 }
 
 void RtLayerStack::AssignStreams(RtSegment* segment)

@@ -12,6 +12,7 @@
 
 #include "platform/wintypes.h"
 
+#include <array>
 #include <memory>
 
 class RtSegment;
@@ -50,6 +51,7 @@ public:
     virtual BOOL IsPlainSource() const { return FALSE; }
     virtual LONG GetHoldLength(LONG frame) const { return 1; }
     LONG GetStart() const { return start_; }
+    // The timeline's edits: the objects this one holds are edited first.
     virtual LONG TrimStart(LONG frame);
     virtual LONG Shift(LONG n);
     virtual LONG SetEnd(LONG frame);
@@ -73,6 +75,9 @@ public:
     virtual std::unique_ptr<RtObject> Clone(RtSegment* segment) const = 0;
 
 protected:
+    // The objects this one holds, in the order the timeline's edits reach
+    // them; null where it holds none.
+    virtual std::array<RtObject*, 2> Held() const { return {}; }
     // The base fields of another object, for a copy.
     void CopyBase(const RtObject& from);
     // What the module shares with its cut lists' objects.
@@ -134,9 +139,6 @@ public:
     BOOL IsSameAs(const RtObject* other) const override;
     BOOL IsPlainSource() const override { return TRUE; }
     LONG GetHoldLength(LONG frame) const override { return child_ ? child_->GetHoldLength(frame) : 1; }
-    LONG TrimStart(LONG frame) override;
-    LONG Shift(LONG n) override;
-    LONG SetEnd(LONG frame) override;
     LONG ReadAudio(LONG frame, void* buffer) override { return child_ ? child_->ReadAudio(frame, buffer) : 0; }
     LONG CountStreams() const override { return child_ ? child_->CountStreams() : 0; }
     void AssignStreams(RtSegment* segment) override;
@@ -154,6 +156,7 @@ public:
     const RtObject* Child() const { return child_.get(); }
 
 private:
+    std::array<RtObject*, 2> Held() const override { return { child_.get(), nullptr }; }
     explicit RtLayerStack(RtContext* owner, LONG layer) : RtObject(owner, layer, kRtLayerStack) {}
     // A superimposed track's composite over what lies below, or its upper
     // object alone when that always covers the lower one.

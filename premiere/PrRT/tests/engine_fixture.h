@@ -103,7 +103,7 @@ protected:
 
     DWORD Common(DWORD offset) const
     {
-        return std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(CommonMem() + offset)).load();
+        return handover::CommonWord(CommonMem(), offset).load();
     }
 
     // The audio of the tape's frames at[n] is the timeline's, from its first

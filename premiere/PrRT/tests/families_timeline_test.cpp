@@ -85,13 +85,7 @@ mediatest::Frame FlatFrame(int level)
         picture[i] = static_cast<BYTE>(level);
         picture[i + 1] = 128;
     }
-    BITMAPINFOHEADER format{};
-    format.biSize = 40;
-    format.biWidth = 720;
-    format.biHeight = 480;
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
+    const BITMAPINFOHEADER format = ZrSoftDvYuy2Header(480);
     mediatest::Frame frame(120000);
     EXPECT_NE(SoftCodecEncodeDV(&format, picture.data(), frame.data()), 0);
     return frame;

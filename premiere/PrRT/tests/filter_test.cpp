@@ -55,6 +55,27 @@ protected:
         filter.reset();
         PluginModuleTest::TearDown();
     }
+    // The title's picture and alpha as the filter takes them: from its
+    // rectangle's origin, at the opacity on both fields, in the cut list's
+    // safe area.
+    FilterPictureRecord TitleRecord(const TitleCacheEntry& title, BYTE* picture, WORD* alpha, WORD opacity)
+    {
+        const RtRect r = title.bounds;
+        const std::size_t origin = std::size_t(r.top) * W + std::size_t(r.left);
+        return {W, H, picture + origin * 2, alpha + origin, {r.left, r.top, r.right, r.bottom}, opacity, opacity,
+                SafeArea(), 2 * W};
+    }
+    // The whole output picture for the filter to draw into.
+    FilterPictureRecord OutputRecord(BYTE* pixels)
+    {
+        return {W, H, pixels, nullptr, {}, 0, 0, SafeArea(), 2 * W};
+    }
+    HostRect SafeArea()
+    {
+        const RtRect safe = CutList().OverscanRect();
+        return {safe.left, safe.top, safe.right, safe.bottom};
+    }
+
     std::unique_ptr<FilterHost> filter;
     std::vector<BYTE> block;
 };
@@ -94,23 +115,11 @@ TEST_F(FilterClipTest, ATitleUnderTheTitleMotionFilterIsDrawnByTheFilterOverBlac
 
     // The filter called directly: the same title at its rectangle's origin,
     // over black, with the same block, set up and then frame by frame.
-    const RtRect r = title.bounds;
-    const std::size_t origin = std::size_t(r.top) * W + std::size_t(r.left);
-    const RtRect safe = CutList().OverscanRect();
     std::vector<BYTE> picture(title.picture);
     std::vector<WORD> alpha(title.alpha);
-    FilterPictureRecord source{W,
-                               H,
-                               picture.data() + origin * 2,
-                               alpha.data() + origin,
-                               {r.left, r.top, r.right, r.bottom},
-                               4096,
-                               4096,
-                               {safe.left, safe.top, safe.right, safe.bottom},
-                               2 * W};
+    FilterPictureRecord source = TitleRecord(title, picture.data(), alpha.data(), 4096);
     std::vector<BYTE> expected(std::size_t(W) * H * 2);
-    FilterPictureRecord output{
-        W, H, expected.data(), nullptr, {}, 0, 0, {safe.left, safe.top, safe.right, safe.bottom}, 2 * W};
+    FilterPictureRecord output = OutputRecord(expected.data());
     ASSERT_EQ(filter->Realtime(-1, kFrames, block.data(), &source, &output), 0);
 
     std::vector<BYTE> rendered(std::size_t(W) * H * 2, 0x55);
@@ -150,24 +159,13 @@ TEST_F(FilterClipTest, AboveTheBottomTrackTheFilterDrawsOverTheClipBelowWithItsA
     // The filter called directly over the clip's picture, the title's alpha
     // halved on both fields (opacity 2048 of 4096).
     const std::vector<Frame> pictures = FfmpegPictures(below);
-    const RtRect r = title.bounds;
-    const std::size_t origin = std::size_t(r.top) * W + std::size_t(r.left);
-    const RtRect safe = CutList().OverscanRect();
     std::vector<BYTE> picture(title.picture);
     std::vector<WORD> scaled(title.alpha.size());
     for (std::size_t i = 0; i < scaled.size(); ++i)
         scaled[i] = static_cast<WORD>(title.alpha[i] * 2048u / 4096u);
-    FilterPictureRecord source{W,
-                               H,
-                               picture.data() + origin * 2,
-                               scaled.data() + origin,
-                               {r.left, r.top, r.right, r.bottom},
-                               2048,
-                               2048,
-                               {safe.left, safe.top, safe.right, safe.bottom},
-                               2 * W};
+    FilterPictureRecord source = TitleRecord(title, picture.data(), scaled.data(), 2048);
     Frame expected;
-    FilterPictureRecord output{W, H, nullptr, nullptr, {}, 0, 0, {safe.left, safe.top, safe.right, safe.bottom}, 2 * W};
+    FilterPictureRecord output = OutputRecord(nullptr);
     ASSERT_EQ(filter->Realtime(-1, kFrames, block.data(), &source, &output), 0);
     source.opacityEven = source.opacityOdd = 4096;
 

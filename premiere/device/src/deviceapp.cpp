@@ -8,6 +8,7 @@
 #include "media/enginemessages.h"
 #include "media/timecode.h"
 #include "platform/timer.h"
+#include "rthal/handover.h"
 
 #include <algorithm>
 #include <atomic>
@@ -81,13 +82,13 @@ void DeviceControlApp::CloseDevice()
 
 DWORD DeviceControlApp::CommonWord(DWORD offset) const
 {
-    return common_ ? std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common_ + offset)).load() : 0;
+    return common_ ? handover::CommonWord(common_, offset).load() : 0;
 }
 
 void DeviceControlApp::SetCommonWord(DWORD offset, DWORD value)
 {
     if (common_)
-        std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common_ + offset)).store(value);
+        handover::CommonWord(common_, offset).store(value);
 }
 
 BYTE DeviceControlApp::DeckMode() const { return info_ ? std::atomic_ref<const BYTE>(info_[kInfoDeckMode]).load() : 0; }

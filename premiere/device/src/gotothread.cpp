@@ -35,6 +35,27 @@ DWORD PackTimecode(const DeckTimecode& tc)
     return DWORD(tc.hours) << 24 | DWORD(tc.minutes) << 16 | DWORD(tc.seconds) << 8 | DWORD(tc.frames);
 }
 
+// Readings of the tape's position as the deck moves: five unreadable ones in
+// a row end the locate; the changes between readable ones are counted.
+struct PositionReadings {
+    LONG last;
+    int invalid = 0;
+    int changes = 0;
+
+    // False on the fifth unreadable reading in a row.
+    bool Take(LONG position)
+    {
+        if (position == -1)
+            return ++invalid < 5;
+        invalid = 0;
+        if (position != last) {
+            last = position;
+            ++changes;
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 CGotoThread::~CGotoThread() { StopAndWait(); }
@@ -71,6 +92,16 @@ void CGotoThread::Body()
 }
 
 bool CGotoThread::Gone() const { return !DeviceControlApp::DeviceConnected(); }
+
+bool CGotoThread::Ended()
+{
+    if (Gone())
+        return true;
+    const bool stop = stopRequest;
+    if (stop)
+        StopDeck();
+    return stop;
+}
 
 bool CGotoThread::WaitFor(DWORD ms, const std::function<bool()>& condition)
 {
@@ -128,12 +159,8 @@ BOOL CGotoThread::Locate(LONG t)
     LONG p = TapePosition(false);
     while (p < t - 45) {
         Sleep(1);
-        if (Gone())
+        if (Ended())
             return FALSE;
-        if (stopRequest) {
-            StopDeck();
-            return FALSE;
-        }
         p = TapePosition(false);
     }
     int perFrame = 0;
@@ -146,8 +173,7 @@ BOOL CGotoThread::Locate(LONG t)
 
 BOOL CGotoThread::StepLoop(LONG t, LONG p, int perFrame)
 {
-    int invalid = 0, changes = 0;
-    LONG previous = p;
+    PositionReadings readings{p};
     while (p < t) {
         const LONG d = TapePosition(true);
         for (int i = 0; i < perFrame; ++i)
@@ -167,26 +193,16 @@ BOOL CGotoThread::StepLoop(LONG t, LONG p, int perFrame)
             p = TapePosition(true);
             return p != d || p == -1;
         });
-        if (p == -1) {
-            if (++invalid >= 5) {
-                StopDeck();
-                return FALSE;
-            }
-            continue;
-        }
-        invalid = 0;
-        if (p != previous) {
-            previous = p;
-            ++changes;
-        }
-        Sleep(1);
-        if (Gone())
-            return FALSE;
-        if (stopRequest) {
+        if (!readings.Take(p)) {
             StopDeck();
             return FALSE;
         }
-        if (changes >= 500)
+        if (p == -1)
+            continue;
+        Sleep(1);
+        if (Ended())
+            return FALSE;
+        if (readings.changes >= 500)
             return TRUE;
     }
     return TRUE;
@@ -200,24 +216,16 @@ BOOL CGotoThread::CoarseLocate(LONG t)
         if (!Command(135))
             return FALSE;
         if (!WaitFor(3000, [&] { return TapePosition(false) != -1; })) {
-            if (Gone())
+            if (Ended())
                 return FALSE;
-            if (stopRequest) {
-                StopDeck();
-                return FALSE;
-            }
             if (!Command(130) || !Command(132)) {
                 StopDeck();
                 return FALSE;
             }
             for (;;) {
                 const BYTE mode = app_.DeckMode();
-                if (mode == kModeStopped || mode == kModeLoading || Gone())
+                if (mode == kModeStopped || mode == kModeLoading || Ended())
                     return FALSE;
-                if (stopRequest) {
-                    StopDeck();
-                    return FALSE;
-                }
                 if (TapePosition(false) != -1)
                     break;
                 Sleep(1);
@@ -253,12 +261,8 @@ BOOL CGotoThread::WindTowards(LONG pre, LONG b, bool forward)
     DWORD previous = 0xFFFFFFFFu, stalled = GetTickCount();
     int counted = 0;
     while (counted < 2) {
-        if (Gone())
+        if (Ended())
             return FALSE;
-        if (stopRequest) {
-            StopDeck();
-            return FALSE;
-        }
         const DWORD now = KdvGetTimecodeNoWait();
         if (now == previous) {
             if (GetTickCount() - stalled >= kStallMs) {
@@ -345,12 +349,8 @@ BOOL CGotoThread::LocateFromStop(LONG t)
         const BYTE mode = app_.DeckMode();
         if (mode == kModeStopped || mode == kModeLoading)
             break;
-        if (Gone())
+        if (Ended())
             return FALSE;
-        if (stopRequest) {
-            StopDeck();
-            return FALSE;
-        }
         if (app_.DeckTimecodeFrame(true) != -1)
             break;
     }
@@ -362,8 +362,7 @@ BOOL CGotoThread::LocateFromStop(LONG t)
     if (b == t)
         return TRUE;
     const DWORD step = b < t ? 139 : 146;
-    int invalid = 0, changes = 0;
-    LONG last = b;
+    PositionReadings readings{b};
     for (;;) {
         if (!Command(step)) {
             StopDeck();
@@ -372,28 +371,16 @@ BOOL CGotoThread::LocateFromStop(LONG t)
         LONG r = TapePosition(true);
         if (r == -1)
             r = app_.DeckTimecodeFrame(true);
-        if (r == -1) {
-            if (++invalid >= 5) {
-                StopDeck();
-                return FALSE;
-            }
-        } else {
-            invalid = 0;
-            if (r != last) {
-                last = r;
-                ++changes;
-            }
-            if ((b < t && r >= t) || (b >= t && r <= t))
-                return TRUE;
-        }
-        Sleep(1);
-        if (Gone())
-            return FALSE;
-        if (stopRequest) {
+        if (!readings.Take(r)) {
             StopDeck();
             return FALSE;
         }
-        if (changes >= 300)
+        if (r != -1 && ((b < t && r >= t) || (b >= t && r <= t)))
+            return TRUE;
+        Sleep(1);
+        if (Ended())
+            return FALSE;
+        if (readings.changes >= 300)
             return TRUE;
     }
 }

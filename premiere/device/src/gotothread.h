@@ -52,6 +52,9 @@ private:
     // a lost device or a stop request.
     bool WaitFor(DWORD ms, const std::function<bool()>& condition);
     bool Gone() const;
+    // The locate is to end: the device is gone, or a stop was asked (the
+    // deck is stopped then).
+    bool Ended();
 
     DeviceControlApp& app_;
     LONG target_ = 0;

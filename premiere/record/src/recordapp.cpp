@@ -91,11 +91,11 @@ void RecordModuleApp::CloseBoard()
 
 DWORD RecordModuleApp::CommonWord(DWORD offset) const
 {
-    return common_ ? std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common_ + offset)).load() : 0;
+    return common_ ? handover::CommonWord(common_, offset).load() : 0;
 }
 
 void RecordModuleApp::SetCommonWord(DWORD offset, DWORD value)
 {
     if (common_)
-        std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common_ + offset)).store(value);
+        handover::CommonWord(common_, offset).store(value);
 }

@@ -39,6 +39,16 @@ struct FakeRing {
 };
 FakeRing* g_ring = nullptr;
 
+// A capture from a cued tape position: its frame limit, its result, and the
+// tape frame that opens the file (its picture or its samples), -1 no file.
+struct CuedCase {
+    const char* name;
+    LONG start;
+    DWORD limit;
+    LONG result;
+    LONG first;
+};
+
 class CaptureRulesTest : public mediatest::MediaTest {
 protected:
     void SetUp() override
@@ -84,6 +94,20 @@ protected:
         return thread.ThreadResult;
     }
 
+    // The case's capture into a file named after it, with the extension;
+    // the file's path.
+    template <class Thread>
+    std::string CaptureCued(const CuedCase& c, const char* extension)
+    {
+        ring.released = 0;
+        Thread thread;
+        thread.SetFrameLimit(c.limit);
+        thread.StartTapePosition = c.start;
+        const std::string path = Folders().Path(std::string(c.name) + extension);
+        EXPECT_EQ(Capture(thread, path), c.result);
+        return path;
+    }
+
     // What ffmpeg decodes of the tape's frames [from, from + count).
     std::vector<BYTE> TapeAudio(std::size_t from, std::size_t count)
     {
@@ -100,27 +124,15 @@ protected:
 
 TEST_F(CaptureRulesTest, FramesBeforeTheStartPositionCountForNothing)
 {
-    struct Case {
-        const char* name;
-        LONG start;
-        DWORD limit;
-        LONG result;
-        LONG first; // tape position of the file's first frame, -1 no file
-    };
-    const Case cases[] = {
+    const CuedCase cases[] = {
         {"from the first frame", -1, 20, kCaptureEnded, 0},
         {"from the cued position", 50, 20, kCaptureEnded, 50},
         // Time code 0..119 over and over: 5000 is never reached.
         {"never reached", 5000, 20, kCaptureNoStartFrame, -1},
     };
-    for (const Case& c : cases) {
+    for (const CuedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ring.released = 0;
-        CVidThread thread;
-        thread.SetFrameLimit(c.limit);
-        thread.StartTapePosition = c.start;
-        const std::string path = Folders().Path(std::string(c.name) + ".avi");
-        EXPECT_EQ(Capture(thread, path), c.result);
+        const std::string path = CaptureCued<CVidThread>(c, ".avi");
         CAVIThread clip;
         if (c.first == -1) {
             EXPECT_FALSE(clip.Open(path, TRUE) && clip.GetFrameCount() > 0);
@@ -138,28 +150,16 @@ TEST_F(CaptureRulesTest, FramesBeforeTheStartPositionCountForNothing)
 
 TEST_F(CaptureRulesTest, AnAudioCaptureBeginsWithTheCuedFramesSamples)
 {
-    struct Case {
-        const char* name;
-        LONG start;
-        DWORD limit;
-        LONG result;
-        LONG first; // tape frame whose samples open the file, -1 no file
-    };
-    const Case cases[] = {
+    const CuedCase cases[] = {
         // A whole second first: it decides the NTSC audio's rate.
         {"from the first frame", -1, 30, kCaptureEnded, 0},
         // Limited to 45 frames: the last second's 15 frames are in the file.
         {"from the cued position", 50, 45, kCaptureEnded, 50},
         {"never reached", 5000, 20, kCaptureNoStartFrame, -1},
     };
-    for (const Case& c : cases) {
+    for (const CuedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ring.released = 0;
-        CAudThread thread;
-        thread.SetFrameLimit(c.limit);
-        thread.StartTapePosition = c.start;
-        const std::string path = Folders().Path(std::string(c.name) + ".wav");
-        EXPECT_EQ(Capture(thread, path), c.result);
+        const std::string path = CaptureCued<CAudThread>(c, ".wav");
         if (c.first == -1) {
             EXPECT_FALSE(std::filesystem::exists(path));
             continue;

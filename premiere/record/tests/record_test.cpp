@@ -112,6 +112,16 @@ protected:
         static std::unique_ptr<DeviceHost> host = DeviceHost::Load();
         return *host;
     }
+    // The module's open closed, and the device library and the board service
+    // ended with it, so that the next board starts afresh.
+    void CloseWithBoard(void* context)
+    {
+        EXPECT_EQ(Recorder().Close(context), kRecDone);
+        DvAudioOutClose();
+        VPClose();
+        opened = false;
+        service.reset();
+    }
     HWND Window() const { return binding_->hwnd(); }
     QWidget& Widget() const { return *window_; }
 
@@ -672,11 +682,7 @@ TEST_F(RecordModuleTest, PreviewShowsTheDecksFrameInTheCaptureWindowLetterboxedF
         ASSERT_EQ(Recorder().Call(12, context, nullptr), kRecDone);
         EXPECT_FALSE(DDGetOpenStatus());
         EXPECT_EQ(CommonWord(4), 0u); // the board is free for the other programs
-        EXPECT_EQ(Recorder().Close(context), kRecDone);
-        DvAudioOutClose();
-        VPClose();
-        opened = false;
-        service.reset();
+        CloseWithBoard(context);
     }
 }
 
@@ -744,11 +750,7 @@ TEST_F(RecordModuleTest, PreviewShowsNoSignalInNavyAndTakesTheDecksTimeCode)
         return area.pixel(360, 240) == buttonFace && area.pixel(5, 5) == buttonFace;
     })) << std::hex
         << area.pixel(360, 240);
-    EXPECT_EQ(Recorder().Close(context), kRecDone);
-    DvAudioOutClose();
-    VPClose();
-    opened = false;
-    service.reset();
+    CloseWithBoard(context);
 }
 
 // Started by the host's idle but not switched on, the preview takes the

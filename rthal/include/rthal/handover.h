@@ -8,7 +8,16 @@
 
 #include "platform/wintypes.h"
 
+#include <atomic>
+
 namespace handover {
+
+// A word of the common memory at a byte offset: the programs that share it
+// read and write its words atomically.
+inline std::atomic_ref<DWORD> CommonWord(BYTE* common, DWORD offset)
+{
+    return std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset));
+}
 
 void CountUser(BYTE* common);
 // The last user leaves the board free.

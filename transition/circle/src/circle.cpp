@@ -4,7 +4,6 @@
 #include <QLocale>
 
 #include <cstdio>
-#include <cstring>
 
 CircleParams circleBlock = { 0, 0, 1, 1, 0x00FF00FF, 5, 1, 0, 500, 500 };
 ClockParams clockBlock = { 0, 0, 1, 1, CLOCK_SWEEP, 1, 500, 500 };
@@ -57,22 +56,13 @@ extern "C" __attribute__((visibility("default"))) std::int32_t FunctionControl(s
                       QLocale::system().language() == QLocale::Japanese ? variant.nameJa : variant.name);
         return 1;
     case FC_GET_CATEGORY:
-        if (!data)
-            return 0;
-        std::memcpy(data, "Wipe", 5);
-        return 1;
+        return CopyForHost(data, "Wipe", 5);
     case FC_GET_PARAM_SIZE:
         return variant.size;
     case FC_GET_PARAMS:
-        if (!data)
-            return 0;
-        std::memcpy(data, variant.block, variant.size);
-        return 1;
+        return CopyForHost(data, variant.block, variant.size);
     case FC_SET_PARAMS:
-        if (!data)
-            return 0;
-        std::memcpy(variant.block, data, variant.size);
-        return 1;
+        return CopyForHost(variant.block, data, variant.size);
     case FC_HAS_SETUP:
         return 1;
     case FC_RUN_SETUP:

@@ -16,16 +16,6 @@
 
 namespace lpxgui {
 
-void *BlockAlloc(std::size_t size, unsigned flags)
-{
-    return (flags & kZeroInit) ? std::calloc(1, size) : std::malloc(size);
-}
-
-void BlockFree(void *block)
-{
-    std::free(block);
-}
-
 int BitsOfFormat(DWORD fourcc)
 {
     switch (fourcc) {
@@ -76,7 +66,7 @@ std::uint8_t *BitmapInfo(ZrBmp *bmp)
         return static_cast<std::uint8_t *>(bmp->extra);
     const bool paletted = bmp->fourcc == FOURCC_RGB8;
     const std::size_t size = kBitmapInfoHeader + (paletted ? kPaletteEntries * 4 : 0);
-    auto *info = static_cast<std::uint8_t *>(BlockAlloc(size, kZeroInit));
+    auto *info = static_cast<std::uint8_t *>(MemoryAlloc(size));
     if (!info)
         return nullptr;
     // A top-down picture: the height is stored negated.
@@ -154,31 +144,12 @@ ZrBmp *ZrBmpCreate(int width, int height, DWORD fourcc, int fieldMode)
     const int bits = BitsOfFormat(fourcc);
     if (!bits || width <= 0 || height <= 0)
         return nullptr;
-    const std::int64_t stride = (static_cast<std::int64_t>(bits) * width + 31) / 32 * 4;
-    if (stride > INT32_MAX || stride * height > INT32_MAX)
-        return nullptr;
-    const std::size_t size = sizeof(ZrBmp) + static_cast<std::size_t>(stride * height);
-    auto *bmp = static_cast<ZrBmp *>(BlockAlloc(size, 0));
-    if (!bmp)
-        return nullptr;
-    std::memset(static_cast<void *>(bmp), 0, sizeof(ZrBmp));
-    bmp->width = width;
-    bmp->height = height;
-    bmp->stride = static_cast<std::int32_t>(stride);
-    bmp->bitsPerPixel = bits;
-    bmp->pixels = reinterpret_cast<std::uint8_t *>(bmp) + sizeof(ZrBmp);
-    bmp->extra = nullptr;
-    bmp->fourcc = fourcc;
-    bmp->fieldMode = fieldMode;
-    return bmp;
+    return static_cast<ZrBmp *>(MyBmpAllocWithHeader(sizeof(ZrBmp), width, height, bits, fourcc, fieldMode));
 }
 
 void ZrBmpDestroy(ZrBmp *bmp)
 {
-    if (!bmp)
-        return;
-    BlockFree(bmp->extra);
-    BlockFree(bmp);
+    MyBmpFree(bmp);
 }
 
 void *ZrBmpPointer(const MyBmp *bmp, int x, int y)

@@ -8,12 +8,6 @@
 
 namespace lpxgui {
 
-// Every ZrBmp and BITMAPINFO block comes from BlockAlloc and goes back
-// through BlockFree.
-constexpr unsigned kZeroInit = 0x40;
-void *BlockAlloc(std::size_t size, unsigned flags);
-void BlockFree(void *block);
-
 // Bits per pixel of a known format, 0 for any other.
 int BitsOfFormat(DWORD fourcc);
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Defined in transitionframe.h.
 struct TransitionFrame;
@@ -58,6 +59,16 @@ constexpr BYTE PREVIEW_VIDEO_FRAMES = 0x01;    // video frames instead of letter
 constexpr BYTE PREVIEW_ACTUAL_DURATION = 0x02; // play at the transition's own length
 constexpr BYTE PREVIEW_OVER_SCAN = 0x04;       // mark the safe area's corners
 constexpr BYTE PREVIEW_FLAGS_DEFAULT = PREVIEW_ACTUAL_DURATION;
+
+// The answer of the codes that copy bytes out of or into the plug-in (3, 11
+// and 12): 0 when the host gave no buffer, else 1 with the bytes copied.
+inline std::int32_t CopyForHost(void* to, const void* from, std::size_t size)
+{
+    if (!to || !from)
+        return 0;
+    std::memcpy(to, from, size);
+    return 1;
+}
 
 // The older layout of slide and wipe blocks, still accepted by code 12: a run
 // of 32-bit words, word 0 the preview's video-frames flag (so the first byte

@@ -98,7 +98,26 @@ int LpxControlId(WPARAM wParam);
 bool LpxClicked(UINT message, WPARAM wParam, int first, int last);
 // A click on check box `id`: sets or clears `bit` of the flags as it shows.
 bool LpxFlagClicked(LpxWnd page, UINT message, WPARAM wParam, int id, BYTE bit, BYTE& flags);
+// A click on the colour button `id`: the colour chooser sets the colour.
+bool LpxColourClicked(LpxWnd page, UINT message, WPARAM wParam, int id, COLORREF& colour);
+// A click on one of the radio buttons first..last: the field becomes the
+// button's place in the group.
+template <typename Field>
+bool LpxRadioClicked(UINT message, WPARAM wParam, int first, int last, Field& field)
+{
+    if (!LpxClicked(message, wParam, first, last))
+        return false;
+    field = static_cast<Field>(LpxControlId(wParam) - first);
+    return true;
+}
 
-// The value of a numeric edit after its edit's notification or its spin's
-// scroll; false when the message is neither.
-bool LpxNumberChanged(LpxWnd page, int spinId, int editId, UINT message, WPARAM wParam, LPARAM lParam, int& value);
+// A button of an option page that shows one of the plug-in's icons.
+struct LpxIconButton {
+    int id;
+    int icon;
+};
+void LpxSetIcons(LpxWnd page, const LpxModule* module, const LpxIconButton* buttons, int count);
+
+// The field takes the value of a numeric edit after its edit's notification
+// or its spin's scroll; false when the message is neither.
+bool LpxNumberChanged(LpxWnd page, int spinId, int editId, UINT message, WPARAM wParam, LPARAM lParam, WORD& field);

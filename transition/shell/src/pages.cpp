@@ -53,21 +53,35 @@ bool LpxFlagClicked(LpxWnd page, UINT message, WPARAM wParam, int id, BYTE bit, 
     return true;
 }
 
-bool LpxNumberChanged(LpxWnd page, int spinId, int editId, UINT message, WPARAM wParam, LPARAM lParam, int& value)
+bool LpxColourClicked(LpxWnd page, UINT message, WPARAM wParam, int id, COLORREF& colour)
+{
+    if (!LpxClicked(message, wParam, id, id))
+        return false;
+    LpxChooseColour(page, id, colour);
+    return true;
+}
+
+void LpxSetIcons(LpxWnd page, const LpxModule* module, const LpxIconButton* buttons, int count)
+{
+    for (int i = 0; i < count; ++i)
+        ZrItemSetIcon(page, buttons[i].id, module, buttons[i].icon);
+}
+
+bool LpxNumberChanged(LpxWnd page, int spinId, int editId, UINT message, WPARAM wParam, LPARAM lParam, WORD& field)
 {
     if (message == WM_VSCROLL) {
         // The spin rewrites its edit; the edit's text is the value.
         auto* spin = reinterpret_cast<LpxWnd>(lParam);
         if (spin != ZrItemGetHandle(page, spinId) || !ZrItemSpinNumber(page, spin))
             return false;
-        value = ZrItemEditNumber(page, MAKELONG(static_cast<WORD>(editId), EN_CHANGE));
+        field = static_cast<WORD>(ZrItemEditNumber(page, MAKELONG(static_cast<WORD>(editId), EN_CHANGE)));
         return true;
     }
     if (message == WM_COMMAND && LpxControlId(wParam) == editId) {
         WORD code = HIWORD(static_cast<DWORD>(wParam));
         if (code != EN_CHANGE && code != EN_KILLFOCUS)
             return false;
-        value = ZrItemEditNumber(page, wParam);
+        field = static_cast<WORD>(ZrItemEditNumber(page, wParam));
         return true;
     }
     return false;

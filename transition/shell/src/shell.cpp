@@ -88,17 +88,11 @@ int LpxFunctionControl(const LpxPlugin& plugin, int index, int code, void* data)
     case FC_GET_NAME:
         return data ? WriteName(plugin, variant, static_cast<char*>(data)) : 0;
     case FC_GET_CATEGORY:
-        if (!data)
-            return 0;
-        std::memcpy(data, variant.category, std::strlen(variant.category) + 1);
-        return 1;
+        return CopyForHost(data, variant.category, std::strlen(variant.category) + 1);
     case FC_GET_PARAM_SIZE:
         return variant.size;
     case FC_GET_PARAMS:
-        if (!data)
-            return 0;
-        std::memcpy(data, variant.block, variant.size);
-        return 1;
+        return CopyForHost(data, variant.block, variant.size);
     case FC_SET_PARAMS:
         if (!data)
             return 0;

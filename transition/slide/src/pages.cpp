@@ -4,35 +4,28 @@
 
 namespace {
 
-struct IconButton {
-    int id;
-    int icon;
-};
-
-void SetIcons(LpxWnd dlg, const IconButton* buttons, int count)
+void SetIcons(LpxWnd dlg, const LpxIconButton* buttons, int count)
 {
-    for (int i = 0; i < count; ++i)
-        ZrItemSetIcon(dlg, buttons[i].id, &slideModule, buttons[i].icon);
+    LpxSetIcons(dlg, &slideModule, buttons, count);
 }
 
 // Left, top, right, bottom, top-left, top-right, bottom-right, bottom-left,
 // centre.
-constexpr IconButton kDirectionButtons[] = {
+constexpr LpxIconButton kDirectionButtons[] = {
     { 1023, 110 }, { 1024, 112 }, { 1025, 111 }, { 1026, 113 }, { 1027, 114 },
     { 1028, 115 }, { 1029, 117 }, { 1030, 116 }, { 1031, 130 },
 };
-constexpr IconButton kArrangementButtons[] = {
+constexpr LpxIconButton kArrangementButtons[] = {
     { 1017, 118 }, { 1018, 119 }, { 1019, 120 }, { 1020, 121 }, { 1021, 122 },
 };
-constexpr IconButton kStyleButtons[] = { { 1023, 124 }, { 1024, 123 }, { 1025, 126 }, { 1026, 127 } };
-constexpr IconButton kOrientationButtons[] = { { 1023, 119 }, { 1024, 120 } };
-constexpr IconButton kOpeningButtons[] = { { 1015, 137 }, { 1016, 136 } };
+constexpr LpxIconButton kStyleButtons[] = { { 1023, 124 }, { 1024, 123 }, { 1025, 126 }, { 1026, 127 } };
+constexpr LpxIconButton kOrientationButtons[] = { { 1023, 119 }, { 1024, 120 } };
+constexpr LpxIconButton kOpeningButtons[] = { { 1015, 137 }, { 1016, 136 } };
 
 // Blind Slide and Blind Push share their page; only the style's width differs.
 template <typename Block>
 INT_PTR BlindPage(Block& block, LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    int value = 0;
     if (message == WM_INITDIALOG) {
         SetIcons(dlg, kStyleButtons, 4);
         ZrItemSetRadio(dlg, 1023, 1026, 1023 + LpxBound(block.style, 0, 3));
@@ -40,14 +33,9 @@ INT_PTR BlindPage(Block& block, LpxWnd dlg, UINT message, WPARAM wParam, LPARAM 
         LpxAddTilePanel(dlg, 1003, block.tiles, 16, 12);
         return TRUE;
     }
-    if (LpxClicked(message, wParam, 1023, 1026)) {
-        block.style = static_cast<decltype(block.style)>(LpxControlId(wParam) - 1023);
+    if (LpxRadioClicked(message, wParam, 1023, 1026, block.style)
+        || LpxNumberChanged(dlg, 1008, 1007, message, wParam, lParam, block.stripes))
         return TRUE;
-    }
-    if (LpxNumberChanged(dlg, 1008, 1007, message, wParam, lParam, value)) {
-        block.stripes = static_cast<WORD>(value);
-        return TRUE;
-    }
     return FALSE;
 }
 
@@ -57,7 +45,6 @@ INT_PTR UnderScanPage(UnderScanParams& block, int directions, int minWidth, LpxW
                       LPARAM lParam)
 {
     int lastDirection = 1023 + directions - 1;
-    int value = 0;
     switch (message) {
     case WM_INITDIALOG:
         SetIcons(dlg, kDirectionButtons, directions);
@@ -73,21 +60,12 @@ INT_PTR UnderScanPage(UnderScanParams& block, int directions, int minWidth, LpxW
     default:
         break;
     }
-    if (LpxClicked(message, wParam, 1023, lastDirection)) {
-        block.direction = static_cast<BYTE>(LpxControlId(wParam) - 1023);
+    if (LpxRadioClicked(message, wParam, 1023, lastDirection, block.direction)
+        || LpxColourClicked(dlg, message, wParam, 1040, block.colour)
+        || LpxFlagClicked(dlg, message, wParam, 1044, UNDERSCAN_COLOUR, block.flags)
+        || LpxFlagClicked(dlg, message, wParam, 1045, UNDERSCAN_ROUND, block.flags)
+        || LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, block.width))
         return TRUE;
-    }
-    if (LpxClicked(message, wParam, 1040, 1040)) {
-        LpxChooseColour(dlg, 1040, block.colour);
-        return TRUE;
-    }
-    if (LpxFlagClicked(dlg, message, wParam, 1044, UNDERSCAN_COLOUR, block.flags)
-        || LpxFlagClicked(dlg, message, wParam, 1045, UNDERSCAN_ROUND, block.flags))
-        return TRUE;
-    if (LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, value)) {
-        block.width = static_cast<WORD>(value);
-        return TRUE;
-    }
     return FALSE;
 }
 
@@ -107,10 +85,8 @@ INT_PTR SlidePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM)
         LpxAddTilePanel(dlg, 1003, block.tiles, 16, 12);
         return TRUE;
     }
-    if (LpxClicked(message, wParam, 1017, 1021)) {
-        block.arrangement = static_cast<BYTE>(LpxControlId(wParam) - 1017);
+    if (LpxRadioClicked(message, wParam, 1017, 1021, block.arrangement))
         return TRUE;
-    }
     if (LpxClicked(message, wParam, 1023, 1030)) {
         block.direction = kSlideButtonDirections[LpxControlId(wParam) - 1023];
         return TRUE;
@@ -137,10 +113,8 @@ INT_PTR StretchPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM)
         LpxAddTilePanel(dlg, 1003, block.tiles, 8, 6);
         return TRUE;
     }
-    if (LpxClicked(message, wParam, 1023, 1031)) {
-        block.direction = static_cast<BYTE>(LpxControlId(wParam) - 1023);
+    if (LpxRadioClicked(message, wParam, 1023, 1031, block.direction))
         return TRUE;
-    }
     return FALSE;
 }
 
@@ -157,7 +131,6 @@ INT_PTR StretchUnderScanPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lPa
 INT_PTR PushStretchPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     PushStretchParams& block = pushStretchBlock;
-    int value = 0;
     switch (message) {
     case WM_INITDIALOG:
         SetIcons(dlg, kOrientationButtons, 2);
@@ -174,23 +147,11 @@ INT_PTR PushStretchPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    if (LpxClicked(message, wParam, 1023, 1024)) {
-        block.orientation = static_cast<BYTE>(LpxControlId(wParam) - 1023);
+    if (LpxRadioClicked(message, wParam, 1023, 1024, block.orientation)
+        || LpxRadioClicked(message, wParam, 1015, 1016, block.opening)
+        || LpxColourClicked(dlg, message, wParam, 1040, block.colour)
+        || LpxFlagClicked(dlg, message, wParam, 1044, UNDERSCAN_COLOUR, block.flags)
+        || LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, block.width))
         return TRUE;
-    }
-    if (LpxClicked(message, wParam, 1015, 1016)) {
-        block.opening = static_cast<BYTE>(LpxControlId(wParam) - 1015);
-        return TRUE;
-    }
-    if (LpxClicked(message, wParam, 1040, 1040)) {
-        LpxChooseColour(dlg, 1040, block.colour);
-        return TRUE;
-    }
-    if (LpxFlagClicked(dlg, message, wParam, 1044, UNDERSCAN_COLOUR, block.flags))
-        return TRUE;
-    if (LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, value)) {
-        block.width = static_cast<WORD>(value);
-        return TRUE;
-    }
     return FALSE;
 }

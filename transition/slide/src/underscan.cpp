@@ -100,6 +100,34 @@ void ComposeUnderScan(const LpxRun& run, const LpxJob& job, const Border& border
                       job.field);
 }
 
+// How far the travelling box (the picture and `bands` borders, fitted to
+// the diagonal) has come at the job's point.
+struct Travel {
+    float w, h;   // the picture
+    float tw, th; // the box's part come in
+};
+
+Travel TravelOf(const LpxRun& run, const LpxJob& job, const Border& border, int d, int bands)
+{
+    const float w = static_cast<float>(run.width), h = static_cast<float>(run.height);
+    float wb = w + bands * border.bx, hb = h + bands * border.by;
+    FitDiagonal(run, d, wb, hb);
+    const float p = static_cast<float>(job.p);
+    return { w, h, wb * p, hb * p };
+}
+
+// B's part src mapped to dst through the power map, then composed over A
+// with the border of hx, hy around dst.
+void MapUnderScan(const LpxRun& run, const LpxJob& job, const Border& border, const UnderScanParams& block,
+                  const Rect& dst, const Rect& src, float hx, float hy)
+{
+    ZrBmpClear(run.power, job.field);
+    ZrBmpMap(run.work, run.power, dst.x, dst.y, dst.w, dst.h, job.second, nullptr, src.x, src.y, src.w, src.h,
+             job.field);
+    ComposeUnderScan(run, job, border, block.flags, block.colour,
+                     { dst.x - hx, dst.y - hy, dst.w + 2 * hx, dst.h + 2 * hy });
+}
+
 } // namespace
 
 void RenderSlideUnderScan(const LpxRun& run, const LpxJob& job)
@@ -107,12 +135,7 @@ void RenderSlideUnderScan(const LpxRun& run, const LpxJob& job)
     const UnderScanParams& block = slideUnderScanBlock;
     int d = LpxBound(block.direction, kLeft, kBottomLeft);
     Border border = BorderOf(run, block.flags, LpxBound(block.width, 0, 80));
-    float w = static_cast<float>(run.width), h = static_cast<float>(run.height);
-    float p = static_cast<float>(job.p);
-
-    float wb = w + border.bx, hb = h + border.by;
-    FitDiagonal(run, d, wb, hb);
-    float tw = wb * p, th = hb * p;
+    const auto [w, h, tw, th] = TravelOf(run, job, border, d, 1);
     float dx = std::min(tw, border.bx), dy = std::min(th, border.by);
     float g = std::min(w, tw - dx), f = std::min(h, th - dy);
     if (d == kLeft || d == kRight)
@@ -126,10 +149,7 @@ void RenderSlideUnderScan(const LpxRun& run, const LpxJob& job)
     float srcX = FromLeft(d) ? std::max(run.sr - g, 0.0f) : FromRight(d) ? std::min(w - g, run.sx) : 0;
     float srcY = FromTop(d) ? std::max(run.sb - f, 0.0f) : FromBottom(d) ? std::min(h - f, run.sy) : 0;
 
-    ZrBmpClear(run.power, job.field);
-    ZrBmpMap(run.work, run.power, dst.x, dst.y, g, f, job.second, nullptr, srcX, srcY, g, f, job.field);
-    ComposeUnderScan(run, job, border, block.flags, block.colour,
-                     { dst.x - dx, dst.y - dy, g + 2 * dx, f + 2 * dy });
+    MapUnderScan(run, job, border, block, dst, { srcX, srcY, g, f }, dx, dy);
 }
 
 void RenderStretchUnderScan(const LpxRun& run, const LpxJob& job)
@@ -137,16 +157,8 @@ void RenderStretchUnderScan(const LpxRun& run, const LpxJob& job)
     const UnderScanParams& block = stretchUnderScanBlock;
     int d = LpxBound(block.direction, kLeft, kCentre);
     Border border = BorderOf(run, block.flags, LpxBound(block.width, 1, 80));
-    float w = static_cast<float>(run.width), h = static_cast<float>(run.height);
-    float p = static_cast<float>(job.p);
-
-    float wb = w + border.bx, hb = h + border.by;
-    if (d == kCentre) {
-        wb = w + 2 * border.bx;
-        hb = h + 2 * border.by;
-    }
-    FitDiagonal(run, d, wb, hb);
-    float tw = wb * p, th = hb * p;
+    // Opening from the centre, the box has a border on both sides.
+    const auto [w, h, tw, th] = TravelOf(run, job, border, d, d == kCentre ? 2 : 1);
 
     float hx, hy;
     Rect dst, src;
@@ -176,11 +188,7 @@ void RenderStretchUnderScan(const LpxRun& run, const LpxJob& job)
         src.h = FromTop(d) ? std::max(run.sb, ph) : FromBottom(d) ? h - sy : h;
     }
 
-    ZrBmpClear(run.power, job.field);
-    ZrBmpMap(run.work, run.power, dst.x, dst.y, dst.w, dst.h, job.second, nullptr, src.x, src.y, src.w, src.h,
-             job.field);
-    ComposeUnderScan(run, job, border, block.flags, block.colour,
-                     { dst.x - hx, dst.y - hy, dst.w + 2 * hx, dst.h + 2 * hy });
+    MapUnderScan(run, job, border, block, dst, src, hx, hy);
 }
 
 void RenderPushStretch(const LpxRun& run, const LpxJob& job)

@@ -4,33 +4,26 @@
 
 namespace {
 
-struct IconButton {
-    int id;
-    int icon;
-};
-
-void SetIcons(LpxWnd dlg, const IconButton* buttons, int count)
+void SetIcons(LpxWnd dlg, const LpxIconButton* buttons, int count)
 {
-    for (int i = 0; i < count; ++i)
-        ZrItemSetIcon(dlg, buttons[i].id, &wipeModule, buttons[i].icon);
+    LpxSetIcons(dlg, &wipeModule, buttons, count);
 }
 
-constexpr IconButton kBoxStyles[] = { { 1034, 129 }, { 1035, 130 }, { 1036, 131 },
-                                      { 1037, 133 }, { 1038, 132 }, { 1039, 134 } };
-constexpr IconButton kStripeDirections[] = { { 1009, 106 }, { 1010, 108 }, { 1011, 109 }, { 1012, 110 } };
-constexpr IconButton kStripeStyles[] = { { 1013, 137 }, { 1014, 138 } };
-constexpr IconButton kPatterns[] = { { 1017, 120 }, { 1018, 124 }, { 1019, 125 },
-                                     { 1020, 122 }, { 1021, 123 }, { 1022, 121 } };
-constexpr IconButton kStarts[] = { { 1023, 112 }, { 1024, 113 }, { 1025, 114 }, { 1026, 115 },
-                                   { 1027, 116 }, { 1028, 117 }, { 1029, 118 }, { 1030, 119 } };
-constexpr IconButton kModes[] = { { 1031, 127 }, { 1032, 126 }, { 1033, 128 } };
+constexpr LpxIconButton kBoxStyles[] = { { 1034, 129 }, { 1035, 130 }, { 1036, 131 },
+                                         { 1037, 133 }, { 1038, 132 }, { 1039, 134 } };
+constexpr LpxIconButton kStripeDirections[] = { { 1009, 106 }, { 1010, 108 }, { 1011, 109 }, { 1012, 110 } };
+constexpr LpxIconButton kStripeStyles[] = { { 1013, 137 }, { 1014, 138 } };
+constexpr LpxIconButton kPatterns[] = { { 1017, 120 }, { 1018, 124 }, { 1019, 125 },
+                                        { 1020, 122 }, { 1021, 123 }, { 1022, 121 } };
+constexpr LpxIconButton kStarts[] = { { 1023, 112 }, { 1024, 113 }, { 1025, 114 }, { 1026, 115 },
+                                      { 1027, 116 }, { 1028, 117 }, { 1029, 118 }, { 1030, 119 } };
+constexpr LpxIconButton kModes[] = { { 1031, 127 }, { 1032, 126 }, { 1033, 128 } };
 
 } // namespace
 
 INT_PTR BoxPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     BoxParams& block = boxBlock;
-    int value = 0;
     switch (message) {
     case WM_INITDIALOG:
         SetIcons(dlg, kBoxStyles, 6);
@@ -48,29 +41,19 @@ INT_PTR BoxPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    if (LpxClicked(message, wParam, 1034, 1039)) {
-        block.style = static_cast<BYTE>(LpxControlId(wParam) - 1034);
-        return TRUE;
-    }
-    if (LpxClicked(message, wParam, 1040, 1040)) {
-        LpxChooseColour(dlg, 1040, block.colour);
-        return TRUE;
-    }
-    if (LpxFlagClicked(dlg, message, wParam, 1044, WIPE_COLOUR, block.flags)
+    if (LpxRadioClicked(message, wParam, 1034, 1039, block.style)
+        || LpxColourClicked(dlg, message, wParam, 1040, block.colour)
+        || LpxFlagClicked(dlg, message, wParam, 1044, WIPE_COLOUR, block.flags)
         || LpxFlagClicked(dlg, message, wParam, 1043, WIPE_SOFT, block.flags)
-        || LpxFlagClicked(dlg, message, wParam, 1045, WIPE_ROUND, block.flags))
+        || LpxFlagClicked(dlg, message, wParam, 1045, WIPE_ROUND, block.flags)
+        || LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, block.width))
         return TRUE;
-    if (LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, value)) {
-        block.width = static_cast<WORD>(value);
-        return TRUE;
-    }
     return FALSE;
 }
 
 INT_PTR StripePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     StripeParams& block = stripeBlock;
-    int value = 0;
     switch (message) {
     case WM_INITDIALOG:
         SetIcons(dlg, kStripeDirections, 4);
@@ -93,40 +76,27 @@ INT_PTR StripePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    if (LpxClicked(message, wParam, 1009, 1012)) {
-        block.direction = static_cast<BYTE>(LpxControlId(wParam) - 1009);
+    if (LpxRadioClicked(message, wParam, 1009, 1012, block.direction))
         return TRUE;
-    }
-    if (LpxClicked(message, wParam, 1013, 1014)) {
-        block.style = static_cast<BYTE>(LpxControlId(wParam) - 1013);
+    if (LpxRadioClicked(message, wParam, 1013, 1014, block.style)) {
         // Both sides only for the sweep.
         ZrItemEnable(dlg, 1045, block.style == 1);
         return TRUE;
     }
-    if (LpxClicked(message, wParam, 1040, 1040)) {
-        LpxChooseColour(dlg, 1040, block.colour);
-        return TRUE;
-    }
-    if (LpxFlagClicked(dlg, message, wParam, 1044, WIPE_COLOUR, block.flags)
+    if (LpxColourClicked(dlg, message, wParam, 1040, block.colour)
+        || LpxFlagClicked(dlg, message, wParam, 1044, WIPE_COLOUR, block.flags)
         || LpxFlagClicked(dlg, message, wParam, 1043, WIPE_SOFT, block.flags)
         || LpxFlagClicked(dlg, message, wParam, 1045, WIPE_BOTH_SIDES, block.flags)
-        || LpxFlagClicked(dlg, message, wParam, 1002, WIPE_REVERSE, block.flags))
+        || LpxFlagClicked(dlg, message, wParam, 1002, WIPE_REVERSE, block.flags)
+        || LpxNumberChanged(dlg, 1008, 1007, message, wParam, lParam, block.stripes)
+        || LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, block.width))
         return TRUE;
-    if (LpxNumberChanged(dlg, 1008, 1007, message, wParam, lParam, value)) {
-        block.stripes = static_cast<WORD>(value);
-        return TRUE;
-    }
-    if (LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, value)) {
-        block.width = static_cast<WORD>(value);
-        return TRUE;
-    }
     return FALSE;
 }
 
 INT_PTR BlindWipePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     BlindWipeParams& block = blindWipeBlock;
-    int value = 0;
     if (message == WM_INITDIALOG) {
         SetIcons(dlg, kStripeDirections, 2);
         ZrItemSetRadio(dlg, 1009, 1010, 1009 + LpxBound(block.direction, 0, 1));
@@ -134,21 +104,15 @@ INT_PTR BlindWipePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
         LpxAddTilePanel(dlg, 1003, block.tiles, 16, 12);
         return TRUE;
     }
-    if (LpxClicked(message, wParam, 1009, 1010)) {
-        block.direction = static_cast<WORD>(LpxControlId(wParam) - 1009);
+    if (LpxRadioClicked(message, wParam, 1009, 1010, block.direction)
+        || LpxNumberChanged(dlg, 1008, 1007, message, wParam, lParam, block.stripes))
         return TRUE;
-    }
-    if (LpxNumberChanged(dlg, 1008, 1007, message, wParam, lParam, value)) {
-        block.stripes = static_cast<WORD>(value);
-        return TRUE;
-    }
     return FALSE;
 }
 
 INT_PTR BlockPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     BlockParams& block = blockBlock;
-    int value = 0;
     if (message == WM_INITDIALOG) {
         SetIcons(dlg, kPatterns, 6);
         SetIcons(dlg, kStarts, 8);
@@ -161,25 +125,11 @@ INT_PTR BlockPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
         LpxAddTilePanel(dlg, 1003, block.tiles, 12, 9);
         return TRUE;
     }
-    if (LpxClicked(message, wParam, 1017, 1022)) {
-        block.pattern = static_cast<BYTE>(LpxControlId(wParam) - 1017);
+    if (LpxRadioClicked(message, wParam, 1017, 1022, block.pattern)
+        || LpxRadioClicked(message, wParam, 1023, 1030, block.start)
+        || LpxRadioClicked(message, wParam, 1031, 1033, block.mode)
+        || LpxNumberChanged(dlg, 1014, 1013, message, wParam, lParam, block.blocks[0])
+        || LpxNumberChanged(dlg, 1016, 1015, message, wParam, lParam, block.blocks[1]))
         return TRUE;
-    }
-    if (LpxClicked(message, wParam, 1023, 1030)) {
-        block.start = static_cast<BYTE>(LpxControlId(wParam) - 1023);
-        return TRUE;
-    }
-    if (LpxClicked(message, wParam, 1031, 1033)) {
-        block.mode = static_cast<BYTE>(LpxControlId(wParam) - 1031);
-        return TRUE;
-    }
-    if (LpxNumberChanged(dlg, 1014, 1013, message, wParam, lParam, value)) {
-        block.blocks[0] = static_cast<WORD>(value);
-        return TRUE;
-    }
-    if (LpxNumberChanged(dlg, 1016, 1015, message, wParam, lParam, value)) {
-        block.blocks[1] = static_cast<WORD>(value);
-        return TRUE;
-    }
     return FALSE;
 }

@@ -42,6 +42,18 @@ protected:
         return true;
     }
 
+    // A rectangle [x0, x1) x [y0, y1) of the output and the luma all its
+    // pixels show.
+    struct Area {
+        int x0, y0, x1, y1, v;
+    };
+    void ExpectAreas(std::initializer_list<Area> areas) const
+    {
+        for (const Area& a : areas)
+            EXPECT_TRUE(Is(a.x0, a.y0, a.x1, a.y1, a.v))
+                << "(" << a.x0 << ", " << a.y0 << ") to (" << a.x1 << ", " << a.y1 << ") not " << a.v;
+    }
+
     // The cells of an 8 x 6 grid of 90 x 80 that show B (all their pixels on
     // the lines given), as a string of rows; every other cell must show A.
     std::string Cells(int firstLine = 0, int step = 1) const
@@ -110,10 +122,10 @@ TEST_F(WipeRender, BlindWipeRowsRepeatAcrossTheTiles)
     // Rows of 120 in tiles 360 wide: even rows from the left, odd from the right.
     for (int tile = 0; tile < 2; ++tile) {
         int x = tile * 360;
-        EXPECT_TRUE(Is(x, 0, x + 180, 120, kB));
-        EXPECT_TRUE(Is(x + 180, 0, x + 360, 120, kA));
-        EXPECT_TRUE(Is(x, 120, x + 180, 240, kA));
-        EXPECT_TRUE(Is(x + 180, 120, x + 360, 240, kB));
+        ExpectAreas({{x, 0, x + 180, 120, kB},
+                     {x + 180, 0, x + 360, 120, kA},
+                     {x, 120, x + 180, 240, kA},
+                     {x + 180, 120, x + 360, 240, kB}});
     }
 }
 
@@ -215,19 +227,16 @@ TEST_F(WipeRender, BoxGrowsInTheTileAndFromItsCorners)
     block.flags = 0;
     Load(0, block);
     Render(0, 0, 1);
-    EXPECT_TRUE(Is(180, 120, 540, 360, kB));
-    EXPECT_TRUE(Is(0, 0, 720, 120, kA));
-    EXPECT_TRUE(Is(0, 360, 720, 480, kA));
-    EXPECT_TRUE(Is(0, 120, 180, 360, kA));
+    ExpectAreas({{180, 120, 540, 360, kB}, {0, 0, 720, 120, kA}, {0, 360, 720, 480, kA}, {0, 120, 180, 360, kA}});
 
     block.style = 1; // four quarter boxes from the picture's corners
     Load(0, block);
     Render(0, 0, 1);
-    EXPECT_TRUE(Is(0, 0, 180, 120, kB));
-    EXPECT_TRUE(Is(540, 0, 720, 120, kB));
-    EXPECT_TRUE(Is(0, 360, 180, 480, kB));
-    EXPECT_TRUE(Is(540, 360, 720, 480, kB));
-    EXPECT_TRUE(Is(180, 120, 540, 360, kA));
+    ExpectAreas({{0, 0, 180, 120, kB},
+                 {540, 0, 720, 120, kB},
+                 {0, 360, 180, 480, kB},
+                 {540, 360, 720, 480, kB},
+                 {180, 120, 540, 360, kA}});
 }
 
 TEST_F(WipeRender, BoxBorderIsABandOfTheColour)
@@ -241,12 +250,12 @@ TEST_F(WipeRender, BoxBorderIsABandOfTheColour)
     Render(0, 0, 1);
     // The box 365 x 245 at (177.5, 117.5), B 5 pixels inside it.
     int black = 16;
-    EXPECT_TRUE(Is(183, 123, 537, 357, kB));
-    EXPECT_TRUE(Is(178, 118, 182, 357, black));
-    EXPECT_TRUE(Is(538, 123, 542, 357, black));
-    EXPECT_TRUE(Is(183, 118, 537, 122, black));
-    EXPECT_TRUE(Is(0, 0, 177, 480, kA));
-    EXPECT_TRUE(Is(543, 0, 720, 480, kA));
+    ExpectAreas({{183, 123, 537, 357, kB},
+                 {178, 118, 182, 357, black},
+                 {538, 123, 542, 357, black},
+                 {183, 118, 537, 122, black},
+                 {0, 0, 177, 480, kA},
+                 {543, 0, 720, 480, kA}});
 }
 
 TEST_F(WipeRender, StripesOpenFromTheirMiddlesOrSweep)
@@ -258,26 +267,22 @@ TEST_F(WipeRender, StripesOpenFromTheirMiddlesOrSweep)
     block.stripes = 2;
     Load(1, block);
     Render(1, 0, 1);
-    EXPECT_TRUE(Is(0, 60, 720, 180, kB));
-    EXPECT_TRUE(Is(0, 300, 720, 420, kB));
-    EXPECT_TRUE(Is(0, 0, 720, 60, kA));
-    EXPECT_TRUE(Is(0, 180, 720, 300, kA));
-    EXPECT_TRUE(Is(0, 420, 720, 480, kA));
+    ExpectAreas({{0, 60, 720, 180, kB},
+                 {0, 300, 720, 420, kB},
+                 {0, 0, 720, 60, kA},
+                 {0, 180, 720, 300, kA},
+                 {0, 420, 720, 480, kA}});
 
     block.style = 1; // sweeping across vertical bands
     block.direction = 1;
     Load(1, block);
     Render(1, 0, 1);
-    EXPECT_TRUE(Is(0, 0, 180, 480, kB));
-    EXPECT_TRUE(Is(180, 0, 360, 480, kA));
-    EXPECT_TRUE(Is(360, 0, 540, 480, kB));
-    EXPECT_TRUE(Is(540, 0, 720, 480, kA));
+    ExpectAreas({{0, 0, 180, 480, kB}, {180, 0, 360, 480, kA}, {360, 0, 540, 480, kB}, {540, 0, 720, 480, kA}});
 
     block.flags = WIPE_REVERSE; // from the other side
     Load(1, block);
     Render(1, 0, 1);
-    EXPECT_TRUE(Is(0, 0, 180, 480, kA));
-    EXPECT_TRUE(Is(180, 0, 360, 480, kB));
+    ExpectAreas({{0, 0, 180, 480, kA}, {180, 0, 360, 480, kB}});
 
     // At the end style 0 shows B everywhere.
     block.style = 0;
@@ -300,10 +305,7 @@ TEST_F(WipeRender, StripeBorderLeadsTheSweep)
     Load(1, block);
     Render(1, 0, 1);
     // Periods of 360: (360 + 5) / 2 = 182.5 open, the last 5 of it the border.
-    EXPECT_TRUE(Is(0, 0, 177, 480, kB));
-    EXPECT_TRUE(Is(178, 0, 182, 480, 16));
-    EXPECT_TRUE(Is(183, 0, 360, 480, kA));
-    EXPECT_TRUE(Is(360, 0, 537, 480, kB));
+    ExpectAreas({{0, 0, 177, 480, kB}, {178, 0, 182, 480, 16}, {183, 0, 360, 480, kA}, {360, 0, 537, 480, kB}});
 
     // A soft border ramps from B down to A instead.
     block.flags = WIPE_SOFT;

@@ -60,6 +60,10 @@ ZRCOMMON_API void MemoryFree(void *block);
 
 // Bitmaps.
 ZRCOMMON_API MyBmp *MyBmpAlloc(int width, int height, int bitsPerPixel, DWORD fourcc, int fieldMode);
+// A bitmap whose header takes headerBytes (a MyBmp and the caller's own
+// fields after it, zero-filled) before its pixels; freed by MyBmpFree.
+ZRCOMMON_API MyBmp *MyBmpAllocWithHeader(std::size_t headerBytes, int width, int height, int bitsPerPixel,
+                                         DWORD fourcc, int fieldMode);
 ZRCOMMON_API void MyBmpFree(MyBmp *bmp);
 ZRCOMMON_API void *MyBmpPointer(const MyBmp *bmp, int x, int y);
 ZRCOMMON_API MyBmp *MyBmpCopy(MyBmp *dst, const MyBmp *src);

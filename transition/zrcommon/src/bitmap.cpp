@@ -19,18 +19,24 @@ void MemoryFree(void *block)
 
 MyBmp *MyBmpAlloc(int width, int height, int bitsPerPixel, DWORD fourcc, int fieldMode)
 {
+    return MyBmpAllocWithHeader(sizeof(MyBmp), width, height, bitsPerPixel, fourcc, fieldMode);
+}
+
+MyBmp *MyBmpAllocWithHeader(std::size_t headerBytes, int width, int height, int bitsPerPixel, DWORD fourcc,
+                            int fieldMode)
+{
     const std::int64_t stride = (static_cast<std::int64_t>(bitsPerPixel) * width + 31) / 32 * 4;
     const std::int64_t bytes = stride * height;
     if (stride < 0 || bytes < 0 || bytes > INT32_MAX)
         return nullptr;
-    auto *bmp = static_cast<MyBmp *>(MemoryAlloc(sizeof(MyBmp) + static_cast<std::size_t>(bytes)));
+    auto *bmp = static_cast<MyBmp *>(MemoryAlloc(headerBytes + static_cast<std::size_t>(bytes)));
     if (!bmp)
         return nullptr;
     bmp->width = width;
     bmp->height = height;
     bmp->stride = static_cast<std::int32_t>(stride);
     bmp->bitsPerPixel = bitsPerPixel;
-    bmp->pixels = reinterpret_cast<std::uint8_t *>(bmp + 1);
+    bmp->pixels = reinterpret_cast<std::uint8_t *>(bmp) + headerBytes;
     bmp->extra = nullptr;
     bmp->fourcc = fourcc;
     bmp->fieldMode = fieldMode;

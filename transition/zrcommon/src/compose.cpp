@@ -126,21 +126,26 @@ Layout LayoutOf(const MyBmp *dst)
     return Layout::None;
 }
 
-// Where the lines of one call start and how far apart they are.
+// The picture's layout, and where the lines of one call start and how far
+// apart they are; no lines in a layout the loops do not know.
 struct LineSetup {
+    Layout layout = Layout::None;
+    int bpp = 0;
     int lines = 0;
     std::ptrdiff_t imageOffset = 0; // byte offset of pixel (0, firstLine)
     int imageSkip = 0;
 };
 
-LineSetup SetUpLines(const MyBmp *dst, int bytesPerPixel, int lineStep, int firstLine)
+LineSetup SetUpLines(const MyBmp *dst, int lineStep, int firstLine)
 {
     LineSetup s;
-    if (lineStep < 1 || firstLine < 0 || firstLine >= dst->height)
+    s.layout = LayoutOf(dst);
+    if (s.layout == Layout::None || lineStep < 1 || firstLine < 0 || firstLine >= dst->height)
         return s;
+    s.bpp = s.layout == Layout::Rgbq ? 4 : 2;
     s.lines = (dst->height - firstLine + lineStep - 1) / lineStep;
     s.imageOffset = static_cast<std::ptrdiff_t>(firstLine) * dst->stride;
-    s.imageSkip = dst->stride * lineStep - dst->width * bytesPerPixel;
+    s.imageSkip = dst->stride * lineStep - dst->width * s.bpp;
     return s;
 }
 
@@ -216,16 +221,12 @@ extern "C" {
 void MyBmpCompose(const MyBmp *first, const MyBmp *second, MyBmp *dst, const MyBmp *power, int powerX, int powerY,
                   int lineStep, int firstLine)
 {
-    const Layout layout = LayoutOf(dst);
-    if (layout == Layout::None)
-        return;
-    const int bpp = layout == Layout::Rgbq ? 4 : 2;
-    const LineSetup s = SetUpLines(dst, bpp, lineStep, firstLine);
+    const LineSetup s = SetUpLines(dst, lineStep, firstLine);
     if (s.lines < 1)
         return;
     const ComposeLoops &loops = LoopsFor(CurrentLoopLevel());
-    RunCompose(layout == Layout::Rgbq ? loops.composeRgbq : loops.composeYuy2, bpp, first->pixels + s.imageOffset,
-               second->pixels + s.imageOffset, dst->pixels + s.imageOffset,
+    RunCompose(s.layout == Layout::Rgbq ? loops.composeRgbq : loops.composeYuy2, s.bpp,
+               first->pixels + s.imageOffset, second->pixels + s.imageOffset, dst->pixels + s.imageOffset,
                s.imageSkip, PowerAt(power, powerX, firstLine + powerY), PowerSkip(power, dst->width, lineStep),
                dst->width, s.lines);
 }
@@ -233,11 +234,7 @@ void MyBmpCompose(const MyBmp *first, const MyBmp *second, MyBmp *dst, const MyB
 void MyBmpComposeBorder(const MyBmp *first, const MyBmp *second, MyBmp *dst, const MyBmp *inner, const MyBmp *outer,
                         int powerX, int powerY, COLORREF colour, int lineStep, int firstLine)
 {
-    const Layout layout = LayoutOf(dst);
-    if (layout == Layout::None)
-        return;
-    const int bpp = layout == Layout::Rgbq ? 4 : 2;
-    const LineSetup s = SetUpLines(dst, bpp, lineStep, firstLine);
+    const LineSetup s = SetUpLines(dst, lineStep, firstLine);
     if (s.lines < 1)
         return;
     const auto *a = first->pixels + s.imageOffset;
@@ -246,7 +243,7 @@ void MyBmpComposeBorder(const MyBmp *first, const MyBmp *second, MyBmp *dst, con
     const WORD *in = PowerAt(inner, powerX, firstLine + powerY);
     const WORD *out = PowerAt(outer, powerX, firstLine + powerY);
     const int inSkip = PowerSkip(inner, dst->width, lineStep), outSkip = PowerSkip(outer, dst->width, lineStep);
-    if (layout == Layout::Rgbq)
+    if (s.layout == Layout::Rgbq)
         (CurrentLoopLevel() == kPlainLoops ? cpuComposeBorderRGBQ : mmxComposeBorderRGBQ)(
             a, b, d, s.imageSkip, in, inSkip, out, outSkip, dst->width, s.lines, colour);
     else
@@ -256,17 +253,13 @@ void MyBmpComposeBorder(const MyBmp *first, const MyBmp *second, MyBmp *dst, con
 
 void MyBmpAddBorder(MyBmp *image, const MyBmp *power, COLORREF colour, int lineStep, int firstLine)
 {
-    const Layout layout = LayoutOf(image);
-    if (layout == Layout::None)
-        return;
-    const int bpp = layout == Layout::Rgbq ? 4 : 2;
-    const LineSetup s = SetUpLines(image, bpp, lineStep, firstLine);
+    const LineSetup s = SetUpLines(image, lineStep, firstLine);
     if (s.lines < 1)
         return;
     auto *d = image->pixels + s.imageOffset;
     const WORD *p = PowerAt(power, 0, firstLine);
     const int pSkip = PowerSkip(power, image->width, lineStep);
-    if (layout == Layout::Rgbq)
+    if (s.layout == Layout::Rgbq)
         (CurrentLoopLevel() == kPlainLoops ? cpuAddBorderRGBQ : mmxAddBorderRGBQ)(d, s.imageSkip, p, pSkip,
                                                                                   image->width, s.lines, colour);
     else
