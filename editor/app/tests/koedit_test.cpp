@@ -1088,7 +1088,6 @@ TEST_F(OtherEditorTest, TwoFilesAddedAtOnceAreEachDraggedOutOfTheRunningEditorsB
     const std::string wave = timelinetest::WriteWaveFile(Folders().Path("sound.wav"), 4 * 48000, 300, -300);
     StartBoard("ntsc");
     OpenEditor("", true);
-    ClipBinWindow* bin = view_->Bin();
     const std::string project = Folders().Path("bin.dvc");
     ASSERT_NO_FATAL_FAILURE(StartOtherEditor(project, clips[0], 0, 39, {{IDOK, {clips[1], wave}}, {IDYES, {}}}));
     const HWND otherWindow = memory_.TargetWindow();
