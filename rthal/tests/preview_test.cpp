@@ -12,7 +12,6 @@
 #include "platform/qtwindow.h"
 #include "zrsoftdv.h"
 
-#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -660,10 +659,3 @@ TEST_F(RthalPreviewTest, FamilyCsTapeOutputIsPreviewedFromThePictureRing)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -359,10 +359,3 @@ TEST_F(Sheet, ANewStandardRestartsTheBoardServiceWithIt)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,7 +6,6 @@
 #include "transitiontest.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -105,10 +104,3 @@ TEST(Dialog, EffectsWithoutADialogAnswerAtOnce)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -11,7 +11,6 @@
 #include "transitiontest.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDialog>
 #include <gtest/gtest.h>
 
@@ -109,10 +108,3 @@ TEST_F(TransitionSetup, UnknownNameShowsNothingAndKeepsTheRecord)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -284,10 +284,3 @@ TEST(Controls, CenteringPutsTheWindowInTheMiddle)
     EXPECT_EQ(dlg.x(), screen.left() + (screen.width() - 200) / 2);
     EXPECT_EQ(dlg.y(), screen.top() + (screen.height() - 100) / 2);
 }
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -186,10 +186,3 @@ TEST(QtFileDialog, SizeTypeAndDateColumnsShowWhole)
     EXPECT_TRUE(checked);
     EXPECT_EQ(cut, std::vector<std::string>{});
 }
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

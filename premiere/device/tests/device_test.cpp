@@ -13,7 +13,6 @@
 #include "suite/overlaypreviewwindow.h"
 #include "transitiontest.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -320,10 +319,3 @@ TEST_F(DeviceModuleTest, PropertySheetHoldsOffTheStatus)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

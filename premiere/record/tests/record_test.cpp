@@ -869,10 +869,3 @@ TEST_F(RecordModuleTest, PreviewIdleLeavesADisabledWindowAlone)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

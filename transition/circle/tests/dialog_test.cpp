@@ -190,10 +190,3 @@ TEST_F(CircleDialog, ClockEditsItsBlock)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(plugin.Block(CLOCK), before);
 }
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -5,7 +5,6 @@
 #include "slideparams.h"
 #include "dialogtest.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <gtest/gtest.h>
 
@@ -68,11 +67,4 @@ TEST_F(SlideDialog, PreviewFlagsAreTheDialogsCheckBoxes)
     EXPECT_EQ(result, 1);
     EXPECT_EQ(plugin.Block(3)[4], PREVIEW_OVER_SCAN);
     plugin.SetBlock(3, before);
-}
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

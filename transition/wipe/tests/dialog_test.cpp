@@ -5,7 +5,6 @@
 #include "dialogtest.h"
 #include "wipeparams.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <gtest/gtest.h>
 
@@ -69,11 +68,4 @@ TEST_F(WipeDialog, CancelLeavesTheEditUntilTheHostRestoresTheBlock)
     ASSERT_EQ(afterCancel.size(), before.size());
     EXPECT_EQ(afterCancel[13], 7);
     EXPECT_EQ(plugin.Block(3), before);
-}
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
