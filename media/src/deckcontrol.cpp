@@ -202,6 +202,12 @@ EngineResult CAVIThread::DeckCommandAndWait(DWORD code, LONG expectedMode, BOOL 
 
 EngineResult CAVIThread::StopDeck() { return DeckCommandAndWait(deck::StopCode(), deck::kModeStopped, FALSE); }
 
+EngineResult CAVIThread::StopDeckAnyMode()
+{
+    return DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
+                              FALSE);
+}
+
 EngineResult CAVIThread::FindDeckPosition(bool avc, LONG& position)
 {
     if (avc) {

@@ -11,13 +11,6 @@
 
 #include <mutex>
 
-// A WAVE job stops the deck with the stop that works in any mode.
-EngineResult CSNDThread::StopDeckAnyMode()
-{
-    return DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
-                              FALSE);
-}
-
 void CSNDThread::Stop()
 {
     if (jobState == kStatePlaying) {

@@ -399,6 +399,8 @@ protected:
     BOOL PollCaptureBoard(DWORD& lastBoard, DWORD maxLag);
     // Stops the deck and waits until it says it stopped.
     EngineResult StopDeck();
+    // The same with the stop that works in any mode (a recording deck's).
+    EngineResult StopDeckAnyMode();
     // Deck-driven capture (job mode 3).
     void DeckCapture();
     // The capture loops over the board's ring (ringcapture.h), and the one

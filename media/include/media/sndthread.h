@@ -134,7 +134,6 @@ private:
     // The ring's loops writing this WAVE; pauseSkips as RingCapture's.
     RingCapture WaveRingCapture(BOOL pauseSkips);
     void PlayWave();
-    EngineResult StopDeckAnyMode();
 
     // Creates the WAVE file with its header and begins (with start also
     // starts) the board's capture; says what failed.

@@ -86,7 +86,7 @@ void CMltAvi::CaptureClipList()
     // without cues takes what the input brings, played or not.
     if (run.deckControlled && mode != deck::kModePlaying && mode != deck::kModeForwardPause &&
         mode != deck::kModeReversePause)
-        (void)DeckCommandAndWait(avc ? deck::kAvcStop : deck::kTypeStop, deck::kModeStopped, FALSE);
+        (void)StopDeck();
     else if (!run.deckControlled && mode != deck::kModePlaying)
         (void)DeckCommandAndWait(avc ? deck::kAvcPlay : deck::kTypePlay, deck::kModePlaying, FALSE);
 
@@ -120,7 +120,7 @@ void CMltAvi::CaptureClipList()
     FinishCaptureTargets(run);
     // The list is in; a deck that does not stop loses none of it.
     if (run.deckControlled)
-        (void)DeckCommandAndWait(avc ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped, FALSE);
+        (void)StopDeckAnyMode();
 
     if (writeFailed || !owner)
         return;
@@ -342,8 +342,7 @@ BOOL CMltAvi::FinishListItem(ListItemRun& it, CaptureListRun& run)
     if (!it.written) {
         // The write failure is what the user hears of.
         if (it.fromTape)
-            (void)DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
-                                     FALSE);
+            (void)StopDeckAnyMode();
         ReportResult(owner, WithText(it.written, kWriteError), MB_ICONSTOP);
         Stop();
         return FALSE;

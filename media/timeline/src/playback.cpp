@@ -85,8 +85,7 @@ void CMltAvi::Stop()
             recordToTape = FALSE;
             EngineCall<&EngineDeviceLink::KdvSyncRecAbort>();
             // A deck that will not stop has nothing of the play left to record.
-            (void)DeckCommandAndWait(deck::UsesAvcCommands() ? deck::kStopAnyMode : deck::kTypeStop, deck::kModeStopped,
-                                     FALSE);
+            (void)StopDeckAnyMode();
         }
         SetState(kStateIdle);
         if (!paused) {
