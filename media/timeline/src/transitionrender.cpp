@@ -50,11 +50,6 @@ BYTE* Allocate(std::size_t bytes)
     return new (std::nothrow) BYTE[bytes];
 }
 
-void SleepOneMillisecond()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 } // namespace
 
 namespace effectrender {
@@ -310,6 +305,7 @@ void CMltAvi::StopRenderWorker()
     r.run = 0;
     if (r.workerState != kWorkerIdle)
         r.workerState = kWorkerStop;
+    TellRenderWorker();
     // Also after a refusal: the next run must find the job thread gone.
     if (std::exchange(r.workerStarted, FALSE))
         while (IsBusy())
@@ -404,27 +400,49 @@ EngineResult CMltAvi::ReadRenderSource(BYTE* slot, CAVIThread*& previous, const 
     return {};
 }
 
+BYTE* CMltAvi::TransitionSourceSlot(BOOL sideA, DWORD offset) const
+{
+    const EffectRender& r = effectRender;
+    return (sideA ? r.sourceA : r.sourceB).get() + std::size_t{offset % fieldRate} * FrameSize();
+}
+
+EngineResult CMltAvi::ReadTransitionSource(LONG k, DWORD offset, BOOL sideA, CAVIThread*& previous)
+{
+    BYTE* slot = TransitionSourceSlot(sideA, offset);
+    return ReadRenderSource(slot, previous,
+                            [&] { return ReadTransitionSourceFrame(slot, k, static_cast<LONG>(offset), sideA); });
+}
+
 void CMltAvi::DrawTransitionFrame()
 {
     EffectRender& r = effectRender;
     const DWORD n = r.rendered;
-    if (!IsStillMarker(r.nextA))
-        DecodeRenderPicture(r.nextA, r.format, r.pictureA.get());
-    if (!IsStillMarker(r.nextB))
-        DecodeRenderPicture(r.nextB, r.format, r.pictureB.get());
+    const BYTE* sourceA = TransitionSourceSlot(TRUE, r.frameIndex);
+    const BYTE* sourceB = TransitionSourceSlot(FALSE, r.frameIndex);
+    if (!IsStillMarker(sourceA))
+        DecodeRenderPicture(sourceA, r.format, r.pictureA.get());
+    if (!IsStillMarker(sourceB))
+        DecodeRenderPicture(sourceB, r.format, r.pictureB.get());
     r.frame.current = static_cast<std::int32_t>(r.frameIndex);
     r.pictures[0].pixels = r.pictureA.get();
     r.pictures[1].pixels = r.pictureB.get();
     r.pictures[2].pixels = RenderOutputPicture(n);
     effectDriver.RenderFrame(&r.frame);
     ++r.frameIndex;
-    r.nextA += FrameSize();
-    r.nextB += FrameSize();
     {
         const std::lock_guard<std::mutex> told(r.drawnLock);
         r.rendered = n + 1;
     }
     r.drawn.notify_one();
+}
+
+EngineResult CMltAvi::EncodeTransitionFrame()
+{
+    if (EngineResult encoded = EncodeRenderedFrame(); !encoded)
+        return encoded;
+    AnnounceRenderProgress();
+    ++currentFrame;
+    return {};
 }
 
 // A bound keeps the turn's cancel check and message removal going while the
@@ -436,55 +454,74 @@ void CMltAvi::WaitForDrawnFrame()
     r.drawn.wait_for(lock, std::chrono::milliseconds(2), [&] { return r.encoded < r.rendered; });
 }
 
-EngineResult CMltAvi::RunTransitionBatches(LONG k, BOOL dual)
+EngineResult CMltAvi::RunTransitionBatches(LONG k)
 {
     EffectRender& r = effectRender;
     const DWORD length = GetTransitionLength(k);
-    const DWORD frameSize = FrameSize();
     CAVIThread* previous[2] = {nullptr, nullptr};
     for (DWORD base = 0; base < length;) {
         const DWORD batch = std::min(fieldRate, length - base);
-        if (dual)
-            HoldRenderWorker();
-        for (int side = 0; side < 2; ++side) {
-            BYTE* ring = side == 0 ? r.sourceA.get() : r.sourceB.get();
-            for (DWORD j = 0; j < batch; ++j) {
-                BYTE* slot = ring + std::size_t{j} * frameSize;
-                const LONG offset = static_cast<LONG>(base + j);
-                if (EngineResult read = ReadRenderSource(
-                        slot, previous[side], [&] { return ReadTransitionSourceFrame(slot, k, offset, side == 0); });
-                    !read)
+        for (int side = 0; side < 2; ++side)
+            for (DWORD j = 0; j < batch; ++j)
+                if (EngineResult read = ReadTransitionSource(k, base + j, side == 0, previous[side]); !read)
                     return read;
-            }
-        }
-        r.nextA = r.sourceA.get();
-        r.nextB = r.sourceB.get();
         r.frameIndex = base;
         r.batch = batch;
         r.encoded = 0;
         r.written = 0;
         r.rendered = 0;
-
         for (;;) {
             if (RenderTurnCancelled())
                 return UserCancelled();
             const DWORD rendered = r.rendered;
             if (rendered == batch && r.encoded == batch && r.written == batch)
                 break;
-            if (dual)
-                r.run = 1;
-            else if (rendered < batch && rendered - r.encoded < kOutputSlots)
+            if (rendered < batch && rendered - r.encoded < kOutputSlots)
                 DrawTransitionFrame();
-            if (r.encoded < r.rendered) {
-                if (EngineResult encoded = EncodeRenderedFrame(); !encoded)
+            if (r.encoded < r.rendered)
+                if (EngineResult encoded = EncodeTransitionFrame(); !encoded)
                     return encoded;
-                AnnounceRenderProgress();
-                ++currentFrame;
-            } else if (dual) {
-                WaitForDrawnFrame();
-            }
         }
         base += batch;
+    }
+    return {};
+}
+
+EngineResult CMltAvi::RunTransitionPipeline(LONG k)
+{
+    EffectRender& r = effectRender;
+    const DWORD length = GetTransitionLength(k);
+    CAVIThread* previous[2] = {nullptr, nullptr};
+    r.frameIndex = 0;
+    r.batch = length;
+    r.sourced = 0;
+    r.encoded = 0;
+    r.written = 0;
+    r.rendered = 0;
+    r.run = 1;
+    TellRenderWorker();
+    while (r.written < length) {
+        if (RenderTurnCancelled())
+            return UserCancelled();
+        const DWORD rendered = r.rendered;
+        const DWORD sourced = r.sourced;
+        // A frame's slots are free once the frame before it by a ring's
+        // length is drawn. The sources go first while the worker has fewer
+        // than two frames left to draw, so that it never waits for them.
+        const BOOL slotFree = sourced < length && sourced < rendered + fieldRate;
+        if (slotFree && (sourced < rendered + 2 || r.encoded == rendered)) {
+            for (int side = 0; side < 2; ++side)
+                if (EngineResult read = ReadTransitionSource(k, sourced, side == 0, previous[side]); !read)
+                    return read;
+            r.sourced = sourced + 1;
+            TellRenderWorker();
+        } else if (r.encoded < rendered) {
+            if (EngineResult encoded = EncodeTransitionFrame(); !encoded)
+                return encoded;
+            TellRenderWorker();
+        } else {
+            WaitForDrawnFrame();
+        }
     }
     return {};
 }
@@ -496,7 +533,7 @@ EngineResult CMltAvi::RenderTransitionSingle(LONG k, BOOL ownBuffers)
     EffectRender& r = effectRender;
     effectDriver.SetParams(r.effectName, r.block, r.blockSize);
     const BOOL begun = effectDriver.BeginRender(r.effectName, &r.frame) != 0;
-    const EngineResult run = begun ? RunTransitionBatches(k, FALSE) : RenderRefused();
+    const EngineResult run = begun ? RunTransitionBatches(k) : RenderRefused();
     g_dvEngine.steppingIndicator = 0;
     if (begun)
         effectDriver.EndRender();
@@ -509,9 +546,25 @@ EngineResult CMltAvi::RenderTransitionDual(LONG k, BOOL ownBuffers)
         return begun;
     EngineResult run = StartRenderWorker(7);
     if (run)
-        run = RunTransitionBatches(k, TRUE);
+        run = RunTransitionPipeline(k);
     StopRenderWorker();
     return EndTransitionRun(k, ownBuffers, run);
+}
+
+BOOL CMltAvi::CanDrawTransitionFrame() const
+{
+    const EffectRender& r = effectRender;
+    const DWORD rendered = r.rendered;
+    return r.run && rendered < r.batch && rendered < r.sourced && rendered - r.encoded < kOutputSlots;
+}
+
+void CMltAvi::TellRenderWorker()
+{
+    EffectRender& r = effectRender;
+    // Taken and left so that the worker is either before its check or
+    // already waiting when told.
+    { const std::lock_guard<std::mutex> told(r.drawnLock); }
+    r.work.notify_one();
 }
 
 void CMltAvi::TransitionWorker()
@@ -524,15 +577,17 @@ void CMltAvi::TransitionWorker()
     }
     r.run = 0;
     r.workerState = kWorkerRunning;
+    std::unique_lock<std::mutex> lock(r.drawnLock);
     while (r.workerState == kWorkerRunning) {
-        r.inTurn = 1;
-        const BOOL draw = r.run && r.rendered < r.batch && r.rendered - r.encoded < kOutputSlots;
-        if (draw)
-            DrawTransitionFrame();
-        r.inTurn = 0;
-        if (!draw)
-            SleepOneMillisecond();
+        if (!CanDrawTransitionFrame()) {
+            r.work.wait(lock);
+            continue;
+        }
+        lock.unlock();
+        DrawTransitionFrame();
+        lock.lock();
     }
+    lock.unlock();
     effectDriver.EndRender();
     r.workerState = kWorkerIdle;
 }

@@ -1,7 +1,8 @@
 // Rendering a transition into its file of finished frames: the plug-in on
-// the calling thread and on the job thread write the same file, a dissolve
-// mixes its two sources evenly in its middle, and a run that does not go
-// through leaves the transition unrendered.
+// the calling thread and on the job thread write the same file, a still
+// source renders as its frame repeated, a dissolve mixes its two sources
+// evenly in its middle, and a run that does not go through leaves the
+// transition unrendered.
 #include "avitest.h"
 #include "mediatest.h"
 #include "rendertest.h"
@@ -53,6 +54,11 @@ protected:
     {
         ASSERT_TRUE(t.LoadMainEntry(clipA, 0, 29, FALSE));
         ASSERT_TRUE(t.LoadMainEntry(clipB, 0, 29, FALSE));
+        AddTransition(t, effect);
+    }
+
+    void AddTransition(CMltAvi& t, const std::string& effect)
+    {
         auto* record = new CEffectParam;
         record->Set(effect, FALSE, kLength, 720, 480, 24, 14, 672, 452);
         if (const int size = t.GetTransitionParamSize(effect); size > 0) {
@@ -93,6 +99,46 @@ TEST_F(TransitionRenderTest, TwoThreadsWriteTheSameFileAsOne)
         }
         EXPECT_TRUE(records[0] == records[1]) << "the two-thread render differs";
         EXPECT_FALSE(records[0].front() == records[0].back()) << "the transition shows nothing happening";
+    }
+}
+
+// A still's frames after its first are marked in the ring instead of read
+// again, and its one picture stays for the whole run, also where the ring
+// starts over and where the job thread draws while the sources are read: the
+// same file as a clip of that frame over and over gives.
+TEST_F(TransitionRenderTest, StillSourceRendersAsItsFrameRepeated)
+{
+    const mediatest::Frame& still = frames[12];
+    const std::string repeated = Folders().Path("repeated.avi");
+    ASSERT_NE(mediatest::WriteClipFile(repeated, std::vector<mediatest::Frame>(30, still)), 0u);
+    struct Case {
+        const char* what;
+        bool generated;
+        DWORD dual;
+    } const cases[] = {
+        {"a clip of the frame repeated", false, 0},
+        {"the still, one thread", true, 0},
+        {"the still, two threads", true, 1},
+    };
+    std::vector<mediatest::Frame> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMltAvi t;
+        if (c.generated)
+            ASSERT_TRUE(t.LoadGeneratedMainEntry(Folders().Path("still.dvf"), still.data(), kFrameSize, 30, ""));
+        else
+            ASSERT_TRUE(t.LoadMainEntry(repeated, 0, 29, FALSE));
+        ASSERT_TRUE(t.LoadMainEntry(clipB, 0, 29, FALSE));
+        AddTransition(t, kDissolveName);
+        t.SetDualProcessor(c.dual);
+        t.SetFieldRate(8);
+        ASSERT_TRUE(t.RenderTransition(0, TRUE));
+        const auto records = rendertest::Records(t.GetTransitionView(0)->fileName, kLength, kFrameSize);
+        ASSERT_EQ(records.size(), kLength);
+        if (expected.empty())
+            expected = records;
+        else
+            EXPECT_TRUE(records == expected);
     }
 }
 

@@ -942,24 +942,27 @@ private:
         // becomes the still picture.
         std::vector<DWORD> keep;
         // The worker owns rendered and the frame index, the calling thread
-        // encoded and written; the worker draws only while run is set, and
-        // inTurn lets the calling thread wait until it has left the rings.
+        // sourced, encoded and written; the worker draws only while run is
+        // set, and inTurn lets the calling thread wait until it has left the
+        // rings.
         std::atomic<LONG> workerState{0}; // 0 idle, 1 running, -1 begin refused, 2 stop request
         std::atomic<DWORD> run{0};
         std::atomic<DWORD> inTurn{0};
         std::atomic<DWORD> repeatRequest{0}; // title: the calling thread writes the last frame again
         std::atomic<DWORD> batch{0};
+        std::atomic<DWORD> sourced{0}; // two-thread transition: frames read into the rings
         std::atomic<DWORD> rendered{0};
         std::atomic<DWORD> encoded{0};
         std::atomic<DWORD> written{0};
-        // Told after each frame drawn: the calling thread of a two-thread
-        // run waits on it for the next frame instead of spinning.
+        // Told after each frame drawn, and (work) after each change that may
+        // let a two-thread transition's worker draw: either thread waits on
+        // the other instead of spinning or sleeping.
         std::mutex drawnLock;
         std::condition_variable drawn;
+        std::condition_variable work;
         // Published before run is set.
         DWORD frameIndex = 0; // next to draw: offset into the transition, or frame of the title
-        const BYTE* nextA = nullptr;
-        const BYTE* nextB = nullptr;
+        const BYTE* nextA = nullptr; // title: the next source slot
         BITMAPINFOHEADER format{};       // of the decoded pictures
         BITMAPINFOHEADER encodeFormat{}; // the DV form the encoder writes
         TransitionFrame frame{};
@@ -1009,8 +1012,20 @@ private:
     void StopRenderWorker();
 
     EngineResult BeginTransitionRun(LONG k, BOOL ownBuffers);
-    EngineResult RunTransitionBatches(LONG k, BOOL dual);
+    // The ring slot of a side for frame `offset` of the transition, and
+    // that frame read into it (previous: the side's clip read last).
+    BYTE* TransitionSourceSlot(BOOL sideA, DWORD offset) const;
+    EngineResult ReadTransitionSource(LONG k, DWORD offset, BOOL sideA, CAVIThread*& previous);
+    // One processor: the frames in batches of a ring's length.
+    EngineResult RunTransitionBatches(LONG k);
+    // Two: the calling thread reads ahead of the worker's drawing and
+    // encodes behind it, a ring slot freed by each frame drawn.
+    EngineResult RunTransitionPipeline(LONG k);
+    BOOL CanDrawTransitionFrame() const;
     void DrawTransitionFrame();
+    // The next drawn frame encoded, written, shown and announced.
+    EngineResult EncodeTransitionFrame();
+    void TellRenderWorker();
     void WaitForDrawnFrame();
     // run: how the run went; the effect counts as rendered only when it
     // went through and its file was finished.
