@@ -34,6 +34,10 @@ constexpr DWORD kDvcproFormat = 258;
 constexpr LONG kWorkerIdle = 0, kWorkerRunning = 1, kWorkerRefused = -1, kWorkerStop = 2;
 // Output pictures in flight between drawing and encoding.
 constexpr DWORD kOutputSlots = 4;
+// Source frames a two-thread transition run reads ahead of the drawing:
+// enough to keep the worker fed, and few, as every page of a ring touched
+// for the first time costs a fault.
+constexpr DWORD kReadAheadSlots = 8;
 
 DWORD FrameSize()
 {
@@ -403,7 +407,7 @@ EngineResult CMltAvi::ReadRenderSource(BYTE* slot, CAVIThread*& previous, const 
 BYTE* CMltAvi::TransitionSourceSlot(BOOL sideA, DWORD offset) const
 {
     const EffectRender& r = effectRender;
-    return (sideA ? r.sourceA : r.sourceB).get() + std::size_t{offset % fieldRate} * FrameSize();
+    return (sideA ? r.sourceA : r.sourceB).get() + std::size_t{offset % r.ringSlots} * FrameSize();
 }
 
 EngineResult CMltAvi::ReadTransitionSource(LONG k, DWORD offset, BOOL sideA, CAVIThread*& previous)
@@ -459,6 +463,7 @@ EngineResult CMltAvi::RunTransitionBatches(LONG k)
     EffectRender& r = effectRender;
     const DWORD length = GetTransitionLength(k);
     CAVIThread* previous[2] = {nullptr, nullptr};
+    r.ringSlots = fieldRate;
     for (DWORD base = 0; base < length;) {
         const DWORD batch = std::min(fieldRate, length - base);
         for (int side = 0; side < 2; ++side)
@@ -492,6 +497,7 @@ EngineResult CMltAvi::RunTransitionPipeline(LONG k)
     EffectRender& r = effectRender;
     const DWORD length = GetTransitionLength(k);
     CAVIThread* previous[2] = {nullptr, nullptr};
+    r.ringSlots = std::min(fieldRate, kReadAheadSlots);
     r.frameIndex = 0;
     r.batch = length;
     r.sourced = 0;
@@ -505,10 +511,10 @@ EngineResult CMltAvi::RunTransitionPipeline(LONG k)
             return UserCancelled();
         const DWORD rendered = r.rendered;
         const DWORD sourced = r.sourced;
-        // A frame's slots are free once the frame before it by a ring's
-        // length is drawn. The sources go first while the worker has fewer
-        // than two frames left to draw, so that it never waits for them.
-        const BOOL slotFree = sourced < length && sourced < rendered + fieldRate;
+        // A frame's slots are free once the frame before it by the slots in
+        // use is drawn. The sources go first while the worker has fewer than
+        // two frames left to draw, so that it never waits for them.
+        const BOOL slotFree = sourced < length && sourced < rendered + r.ringSlots;
         if (slotFree && (sourced < rendered + 2 || r.encoded == rendered)) {
             for (int side = 0; side < 2; ++side)
                 if (EngineResult read = ReadTransitionSource(k, sourced, side == 0, previous[side]); !read)

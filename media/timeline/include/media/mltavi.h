@@ -962,6 +962,7 @@ private:
         std::condition_variable work;
         // Published before run is set.
         DWORD frameIndex = 0; // next to draw: offset into the transition, or frame of the title
+        DWORD ringSlots = 0;  // transition: the source slots in use, frame n's slot n mod ringSlots
         const BYTE* nextA = nullptr; // title: the next source slot
         BITMAPINFOHEADER format{};       // of the decoded pictures
         BITMAPINFOHEADER encodeFormat{}; // the DV form the encoder writes
