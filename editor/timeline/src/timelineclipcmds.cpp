@@ -44,16 +44,23 @@ void TimelineWindow::NotifyLinkedSibling(LONG index, DWORD clipType)
     link->SendTrim(clipType, static_cast<DWORD>(index), path, static_cast<LONG>(in), static_cast<LONG>(out));
 }
 
+bool TimelineWindow::BeginTrimHere(int* track, LONG* entry, LONG* p)
+{
+    if (m_stopping || !TargetEntry(track, entry))
+        return false;
+    StopPlayback(false);
+    *p = CurrentFrame();
+    host_->TakeUndoSnapshot();
+    return true;
+}
+
 void TimelineWindow::SetInPointHere(Qt::KeyboardModifiers mods)
 {
     int track = 0;
-    LONG e = -1;
-    if (m_stopping || !TargetEntry(&track, &e))
+    LONG e = -1, p = 0;
+    if (!BeginTrimHere(&track, &e, &p))
         return;
-    StopPlayback(false);
-    const LONG p = CurrentFrame();
     DWORD i = 0, o = 0, s = 0;
-    host_->TakeUndoSnapshot();
     if (track == kTrackInsertAV) {
         m_sequence.GetInsertEntryInfo(e, nullptr, &i, &o, &s);
         const LONG d = p - static_cast<LONG>(s);
@@ -79,13 +86,10 @@ void TimelineWindow::SetInPointHere(Qt::KeyboardModifiers mods)
 void TimelineWindow::SetOutPointHere()
 {
     int track = 0;
-    LONG e = -1;
-    if (m_stopping || !TargetEntry(&track, &e))
+    LONG e = -1, p = 0;
+    if (!BeginTrimHere(&track, &e, &p))
         return;
-    StopPlayback(false);
-    const LONG p = CurrentFrame();
     DWORD i = 0, o = 0, s = 0;
-    host_->TakeUndoSnapshot();
     if (track == kTrackInsertAV) {
         m_sequence.GetInsertEntryInfo(e, nullptr, &i, &o, &s);
         m_sequence.SetInsertEntryTrim(e, i, i + (p - s), static_cast<LONG>(s), TRUE);

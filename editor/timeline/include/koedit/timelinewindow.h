@@ -376,6 +376,9 @@ private:
     void NotifyLinkedSibling(LONG index, DWORD clipType);
     // ---- Clip commands (timelineclipcmds.cpp) ----
     bool TargetClip(std::string* path, DWORD* in, DWORD* out);
+    // The entry an in or out point is set on, with playback stopped at the
+    // current frame p and an undo step taken; false when there is none.
+    bool BeginTrimHere(int* track, LONG* entry, LONG* p);
     bool ExAudioEntryHere(LONG* entry, std::string* path, DWORD* in, DWORD* out, DWORD* start);
     void TrimExAudioHere(bool setIn);
     // The level points of an entry before a source frame, and points set
@@ -389,6 +392,9 @@ private:
 
     // ---- Transitions (timelinetransitions.cpp) ----
     bool TransitionCommandAllowed() const;
+    // Playback stopped at the current frame p, with the main entry k under
+    // it; false while a stop is under way.
+    bool StopAtMainEntry(LONG* p, LONG* k);
     void AfterTransitionEdit(LONG position);
     void SetCrossFadeLevels(LONG k, bool onA, bool onB);
     // A fade from the fade colour at the start of the entry under the
