@@ -83,12 +83,8 @@ void TimelineWindow::AfterRender(bool rendered)
 
 void TimelineWindow::AddTransitionHere(DWORD length, const CEffectParam* effect, Qt::KeyboardModifiers mods)
 {
-    if (!TransitionCommandAllowed())
-        return;
-    StopPlayback(false);
-    const LONG p = CurrentFrame();
-    const LONG k = MainEntryAtPosition();
-    if (k < 0)
+    LONG p = 0, k = -1;
+    if (!TransitionCommandAllowed() || !StopAtMainEntry(&p, &k) || k < 0)
         return;
     DWORD d = 0;
     const LONG s = m_sequence.GetMainEntryStart(k, &d);
@@ -150,12 +146,8 @@ void TimelineWindow::FadeOut(LONG length) { Fade(false, length); }
 
 void TimelineWindow::Fade(bool atStart, LONG length)
 {
-    if (!TransitionCommandAllowed())
-        return;
-    StopPlayback(false);
-    const LONG p = CurrentFrame();
-    const LONG k = MainEntryAtPosition();
-    if (k < 0)
+    LONG p = 0, k = -1;
+    if (!TransitionCommandAllowed() || !StopAtMainEntry(&p, &k) || k < 0)
         return;
     DWORD d = 0;
     const LONG s = m_sequence.GetMainEntryStart(k, &d);

@@ -376,9 +376,17 @@ private:
     void NotifyLinkedSibling(LONG index, DWORD clipType);
     // ---- Clip commands (timelineclipcmds.cpp) ----
     bool TargetClip(std::string* path, DWORD* in, DWORD* out);
-    // The entry an in or out point is set on, with playback stopped at the
-    // current frame p and an undo step taken; false when there is none.
-    bool BeginTrimHere(int* track, LONG* entry, LONG* p);
+    // The entry an in or out point is set on, its trim and the frame the
+    // playback stopped at.
+    struct TrimTarget {
+        int track = 0;
+        LONG entry = -1;
+        LONG frame = 0;
+        DWORD in = 0, out = 0, start = 0;
+    };
+    // The target with playback stopped and an undo step taken; false when
+    // there is no entry.
+    bool BeginTrimHere(TrimTarget& t);
     bool ExAudioEntryHere(LONG* entry, std::string* path, DWORD* in, DWORD* out, DWORD* start);
     void TrimExAudioHere(bool setIn);
     // The level points of an entry before a source frame, and points set
