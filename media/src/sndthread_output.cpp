@@ -31,13 +31,7 @@ const std::vector<BYTE>& BlackFrame(BOOL pal)
     std::vector<BYTE>& frame = frames[pal ? 1 : 0];
     if (frame.empty()) {
         const DvFrameGeometry& g = StandardGeometry(pal);
-        BITMAPINFOHEADER format{};
-        format.biSize = sizeof format;
-        format.biWidth = 720;
-        format.biHeight = g.lines;
-        format.biPlanes = 1;
-        format.biBitCount = 16;
-        format.biCompression = ZRSOFTDV_YUY2;
+        const BITMAPINFOHEADER format = ZrSoftDvYuy2Header(g.lines);
         // Y 16, U and V 128: video black.
         std::vector<BYTE> pixels(static_cast<std::size_t>(720 * 2 * g.lines));
         for (std::size_t i = 0; i < pixels.size(); i += 2) {

@@ -297,13 +297,7 @@ std::size_t TapeStart(const std::vector<Frame>& tape, const std::vector<BYTE>& w
 
 std::vector<BYTE> DecodeNtscPicture(const Frame& frame)
 {
-    BITMAPINFOHEADER format{};
-    format.biSize = sizeof format;
-    format.biWidth = 720;
-    format.biHeight = 480;
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
+    const BITMAPINFOHEADER format = ZrSoftDvYuy2Header(480);
     std::vector<BYTE> pixels(720 * 2 * 480);
     if (SoftCodecDecodeDV(frame.data(), &format, pixels.data()) != 0)
         pixels.clear();

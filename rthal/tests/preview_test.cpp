@@ -128,6 +128,16 @@ protected:
         const auto connected = Core<DWORD (*)()>("KdvIsConnectedDV2");
         ASSERT_TRUE(kova::test::WaitUntil([&] { return connected() != 0; }, 60s));
     }
+    // The KOVA device of the started board, initialized for w (once the deck
+    // is on the DV link when waitForDeck).
+    void OpenKovaDevice(const Windows& w, bool waitForDeck, HalDevice*& device) const
+    {
+        device = create_(2);
+        ASSERT_TRUE(device && device->GetInterface(2)) << "not the KOVA device";
+        if (waitForDeck)
+            ASSERT_NO_FATAL_FAILURE(WaitForTheDeck());
+        ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    }
     // rthal bound to one board of the families, a frame every 10 ms.
     void BindFamily(const char* hardwareType, const char* board)
     {
@@ -178,10 +188,8 @@ TEST_F(RthalPreviewTest, TheOverlayShowsTheFramesTheBoardSendsAtTheWindowsPlaceO
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(2));
     Windows w;
-    HalDevice* device = create_(2);
-    ASSERT_TRUE(device && device->GetInterface(2)) << "not the KOVA device";
-    ASSERT_NO_FATAL_FAILURE(WaitForTheDeck());
-    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    HalDevice* device = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenKovaDevice(w, true, device));
     const RECT rect{10, 10, 410, 310}; // 400 x 300: the overlay shows 360 x 240 source pixels
     ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
     EXPECT_FALSE(device->SetVideoWindow(w.Notify(), &rect));
@@ -278,10 +286,8 @@ TEST_F(RthalPreviewTest, TheOverlayShowsAPlayedDvFrameAsFfmpegDecodesItWhereTheK
     kova::test::WriteFileBytes(dvPath, std::string(dv.begin(), dv.end()));
 
     Windows w;
-    HalDevice* device = create_(2);
-    ASSERT_TRUE(device && device->GetInterface(2)) << "not the KOVA device";
-    ASSERT_NO_FATAL_FAILURE(WaitForTheDeck());
-    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    HalDevice* device = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenKovaDevice(w, true, device));
     const RECT rect{10, 10, 410, 310};
     ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
     ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);
@@ -335,9 +341,8 @@ TEST_F(RthalPreviewTest, WithoutAnOverlayTheStillIsPaintedIntoTheRectangle)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(2));
     Windows w;
-    HalDevice* device = create_(2);
-    ASSERT_TRUE(device && device->GetInterface(2)) << "not the KOVA device";
-    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    HalDevice* device = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenKovaDevice(w, false, device));
     const RECT rect{20, 30, 380, 270}; // half the frame's size
     ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
     FillQuarters(static_cast<BYTE*>(device->GetStillBuffer()));
@@ -382,10 +387,8 @@ TEST_F(RthalPreviewTest, TheDiagnosticTextTurnsRedWhenFewFramesAreQueued)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(2));
     Windows w;
-    HalDevice* device = create_(2);
-    ASSERT_TRUE(device && device->GetInterface(2)) << "not the KOVA device";
-    ASSERT_NO_FATAL_FAILURE(WaitForTheDeck());
-    ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
+    HalDevice* device = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenKovaDevice(w, true, device));
     const RECT rect{0, 0, 360, 240};
     ASSERT_TRUE(device->SetVideoWindow(w.Video(), &rect));
     ASSERT_EQ(device->Enable(w.Video(), TRUE), 1);

@@ -330,18 +330,16 @@ bool StillCaptureDialog::BuildPicture()
 {
     for (std::vector<BYTE>* frame : {&frameA_, &frameB_})
         MarkStillFields(frame->data(), pal_, settings_.field, settings_.mode);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = kStillWidth;
-    header.biPlanes = 1;
     if (!StillFilterOn(settings_.field, settings_.mode)) {
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof header;
+        header.biWidth = kStillWidth;
         header.biHeight = height_; // bottom-up, as the image library takes it
+        header.biPlanes = 1;
         header.biBitCount = 24;
         return SoftCodecDecodeDV(frameA_.data(), &header, picture_.data()) == 0;
     }
-    header.biHeight = height_;
-    header.biBitCount = 16;
-    header.biCompression = ZRSOFTDV_YUY2;
+    const BITMAPINFOHEADER header = ZrSoftDvYuy2Header(height_);
     if (SoftCodecDecodeDV(frameA_.data(), &header, yuy2A_.data()) != 0 ||
         SoftCodecDecodeDV(frameB_.data(), &header, yuy2B_.data()) != 0)
         return false;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 using namespace kovideo;
 
@@ -16,7 +18,7 @@ TEST(ViewButtons, FollowTheViewsConditions)
     struct Case {
         const char* what;
         std::function<void(ViewConditions&, ButtonConditions&)> set;
-        std::map<int, bool> expected; // the buttons that differ from the base case
+        std::vector<int> off; // the buttons turned off from the base case, where all are on
     };
     // Base: a clip open, the play list shown with its middle entry selected,
     // in before out, capture allowed.
@@ -38,76 +40,35 @@ TEST(ViewButtons, FollowTheViewsConditions)
         {"base", [](ViewConditions&, ButtonConditions&) {}, {}},
         {"nothing open",
          [](ViewConditions& c, ButtonConditions&) { c.open = false; },
-         {{ID_PLAY_PAUSE, false},
-          {ID_STOP, false},
-          {ID_PLAY_TOP_FRAME, false},
-          {ID_PLAY_PREV_CLIP, false},
-          {ID_PLAY_PREV_FRAME, false},
-          {ID_PLAY_NEXT_FRAME, false},
-          {ID_PLAY_NEXT_CLIP, false},
-          {ID_PLAY_END_FRAME, false},
-          {ID_PLAY_SET_IN, false},
-          {ID_PLAY_SET_OUT, false},
-          {ID_PLAY_SEND_IN_OUT, false},
-          {ID_LIST_ADD, false}}},
+         {ID_PLAY_PAUSE, ID_STOP, ID_PLAY_TOP_FRAME, ID_PLAY_PREV_CLIP, ID_PLAY_PREV_FRAME, ID_PLAY_NEXT_FRAME,
+          ID_PLAY_NEXT_CLIP, ID_PLAY_END_FRAME, ID_PLAY_SET_IN, ID_PLAY_SET_OUT, ID_PLAY_SEND_IN_OUT, ID_LIST_ADD}},
         {"capturing",
          [](ViewConditions& c, ButtonConditions& b) {
              c.capturing = true;
              b.captureAllowed = false;
          },
-         {{ID_CAPTURE, false},
-          {ID_PLAY_TOP_FRAME, false},
-          {ID_PLAY_PREV_CLIP, false},
-          {ID_PLAY_PREV_FRAME, false},
-          {ID_PLAY_NEXT_FRAME, false},
-          {ID_PLAY_NEXT_CLIP, false},
-          {ID_PLAY_END_FRAME, false},
-          {ID_PLAY_SET_IN, false},
-          {ID_PLAY_SET_OUT, false},
-          {ID_PLAY_SEND_IN_OUT, false},
-          {ID_PLAYLIST_PLAY, false}}},
-        {"out before in", [](ViewConditions& c, ButtonConditions&) { c.out = 4; }, {{ID_PLAY_SEND_IN_OUT, false}}},
+         {ID_CAPTURE, ID_PLAY_TOP_FRAME, ID_PLAY_PREV_CLIP, ID_PLAY_PREV_FRAME, ID_PLAY_NEXT_FRAME, ID_PLAY_NEXT_CLIP,
+          ID_PLAY_END_FRAME, ID_PLAY_SET_IN, ID_PLAY_SET_OUT, ID_PLAY_SEND_IN_OUT, ID_PLAYLIST_PLAY}},
+        {"out before in", [](ViewConditions& c, ButtonConditions&) { c.out = 4; }, {ID_PLAY_SEND_IN_OUT}},
         {"a sequence",
          [](ViewConditions& c, ButtonConditions&) { c.sequence = true; },
-         {{ID_PLAY_SET_IN, false}, {ID_PLAY_SET_OUT, false}, {ID_PLAY_SEND_IN_OUT, false}, {ID_LIST_ADD, false}}},
+         {ID_PLAY_SET_IN, ID_PLAY_SET_OUT, ID_PLAY_SEND_IN_OUT, ID_LIST_ADD}},
         {"list mode",
          [](ViewConditions& c, ButtonConditions&) { c.listMode = true; },
-         {{ID_LIST_MOVE_UP, false},
-          {ID_LIST_MOVE_DOWN, false},
-          {ID_LIST_ADD, false},
-          {ID_LIST_DELETE, false},
-          {ID_LIST_INSERT, false}}},
-        {"first entry",
-         [](ViewConditions&, ButtonConditions& b) { b.hasPredecessor = false; },
-         {{ID_LIST_MOVE_UP, false}}},
-        {"last entry",
-         [](ViewConditions&, ButtonConditions& b) { b.hasSuccessor = false; },
-         {{ID_LIST_MOVE_DOWN, false}}},
+         {ID_LIST_MOVE_UP, ID_LIST_MOVE_DOWN, ID_LIST_ADD, ID_LIST_DELETE, ID_LIST_INSERT}},
+        {"first entry", [](ViewConditions&, ButtonConditions& b) { b.hasPredecessor = false; }, {ID_LIST_MOVE_UP}},
+        {"last entry", [](ViewConditions&, ButtonConditions& b) { b.hasSuccessor = false; }, {ID_LIST_MOVE_DOWN}},
         {"no selection",
          [](ViewConditions& c, ButtonConditions&) { c.selection = false; },
-         {{ID_LIST_MOVE_UP, false},
-          {ID_LIST_MOVE_DOWN, false},
-          {ID_LIST_DELETE, false},
-          {ID_LIST_TRIM, false},
-          {ID_LIST_INSERT, false}}},
+         {ID_LIST_MOVE_UP, ID_LIST_MOVE_DOWN, ID_LIST_DELETE, ID_LIST_TRIM, ID_LIST_INSERT}},
         {"serving the editor",
          [](ViewConditions& c, ButtonConditions&) { c.serving = true; },
-         {{ID_LIST_MOVE_UP, false},
-          {ID_LIST_MOVE_DOWN, false},
-          {ID_LIST_ADD, false},
-          {ID_LIST_DELETE, false},
-          {ID_LIST_TRIM, false},
-          {ID_LIST_INSERT, false}}},
+         {ID_LIST_MOVE_UP, ID_LIST_MOVE_DOWN, ID_LIST_ADD, ID_LIST_DELETE, ID_LIST_TRIM, ID_LIST_INSERT}},
         {"list hidden",
          [](ViewConditions& c, ButtonConditions&) { c.playListShown = false; },
-         {{ID_LIST_MOVE_UP, false},
-          {ID_LIST_MOVE_DOWN, false},
-          {ID_LIST_ADD, false},
-          {ID_LIST_DELETE, false},
-          {ID_LIST_TRIM, false},
-          {ID_LIST_INSERT, false}}},
-        {"record to tape", [](ViewConditions& c, ButtonConditions&) { c.syncRec = true; }, {{ID_PLAYLIST_PLAY, false}}},
-        {"empty list", [](ViewConditions& c, ButtonConditions&) { c.listEmpty = true; }, {{ID_PLAYLIST_PLAY, false}}},
+         {ID_LIST_MOVE_UP, ID_LIST_MOVE_DOWN, ID_LIST_ADD, ID_LIST_DELETE, ID_LIST_TRIM, ID_LIST_INSERT}},
+        {"record to tape", [](ViewConditions& c, ButtonConditions&) { c.syncRec = true; }, {ID_PLAYLIST_PLAY}},
+        {"empty list", [](ViewConditions& c, ButtonConditions&) { c.listEmpty = true; }, {ID_PLAYLIST_PLAY}},
     };
     for (const Case& test : cases) {
         ViewConditions c;
@@ -115,8 +76,8 @@ TEST(ViewButtons, FollowTheViewsConditions)
         base(c, b);
         test.set(c, b);
         std::map<int, bool> expected = all;
-        for (const auto& [id, on] : test.expected)
-            expected[id] = on;
+        for (int id : test.off)
+            expected[id] = false;
         EXPECT_EQ(ViewButtonStates(c, b), expected) << test.what;
     }
 }

@@ -58,13 +58,7 @@ const BYTE* ExportState::Picture(DWORD frame)
 {
     if (frame >= totalFrames_ || !Render(frame, dv_.data()))
         return nullptr;
-    BITMAPINFOHEADER format{};
-    format.biSize = 40;
-    format.biWidth = 720;
-    format.biHeight = pal_ ? 576 : 480;
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
+    const BITMAPINFOHEADER format = ZrSoftDvYuy2Header(pal_ ? 576 : 480);
     return Decode(frame, dv_.data(), format, picture_.data()) ? picture_.data() : nullptr;
 }
 

@@ -44,32 +44,40 @@ void TimelineWindow::NotifyLinkedSibling(LONG index, DWORD clipType)
     link->SendTrim(clipType, static_cast<DWORD>(index), path, static_cast<LONG>(in), static_cast<LONG>(out));
 }
 
+bool TimelineWindow::BeginTrimHere(TrimTarget& t)
+{
+    if (m_stopping || !TargetEntry(&t.track, &t.entry))
+        return false;
+    StopPlayback(false);
+    t.frame = CurrentFrame();
+    host_->TakeUndoSnapshot();
+    if (t.track == kTrackInsertAV) {
+        m_sequence.GetInsertEntryInfo(t.entry, nullptr, &t.in, &t.out, &t.start);
+    } else {
+        m_sequence.GetMainEntryInfo(t.entry, nullptr, &t.in, &t.out);
+        t.start = static_cast<DWORD>(m_sequence.GetMainEntryStart(t.entry));
+    }
+    return true;
+}
+
 void TimelineWindow::SetInPointHere(Qt::KeyboardModifiers mods)
 {
-    int track = 0;
-    LONG e = -1;
-    if (m_stopping || !TargetEntry(&track, &e))
+    TrimTarget t;
+    if (!BeginTrimHere(t))
         return;
-    StopPlayback(false);
-    const LONG p = CurrentFrame();
-    DWORD i = 0, o = 0, s = 0;
-    host_->TakeUndoSnapshot();
-    if (track == kTrackInsertAV) {
-        m_sequence.GetInsertEntryInfo(e, nullptr, &i, &o, &s);
-        const LONG d = p - static_cast<LONG>(s);
+    const LONG p = t.frame, e = t.entry;
+    const LONG d = p - static_cast<LONG>(t.start);
+    if (t.track == kTrackInsertAV) {
         // With Shift the rest of the material stays where it was.
-        const LONG start = (mods & Qt::ShiftModifier) ? p : static_cast<LONG>(s);
-        m_sequence.SetInsertEntryTrim(e, i + d, o, start, TRUE);
+        const LONG start = (mods & Qt::ShiftModifier) ? p : static_cast<LONG>(t.start);
+        m_sequence.SetInsertEntryTrim(e, t.in + d, t.out, start, TRUE);
         NotifyLinkedSibling(e, kClipInsertAV);
         m_sequence.GoToFrame(p);
         Refresh(0, static_cast<LONG>(geometry_.FirstFrame()));
     } else {
-        m_sequence.GetMainEntryInfo(e, nullptr, &i, &o);
-        s = static_cast<DWORD>(m_sequence.GetMainEntryStart(e));
-        const LONG d = p - static_cast<LONG>(s);
-        m_sequence.SetMainEntryTrim(e, i + d, o, 1);
+        m_sequence.SetMainEntryTrim(e, t.in + d, t.out, 1);
         NotifyLinkedSibling(e, kClipMainAV);
-        m_sequence.GoToFrame(static_cast<LONG>(s));
+        m_sequence.GoToFrame(static_cast<LONG>(t.start));
         const DWORD first = geometry_.FirstFrame();
         Refresh(0, static_cast<LONG>(static_cast<DWORD>(d) > first ? 0 : geometry_.AlignToScale(first - d)));
     }
@@ -78,22 +86,16 @@ void TimelineWindow::SetInPointHere(Qt::KeyboardModifiers mods)
 
 void TimelineWindow::SetOutPointHere()
 {
-    int track = 0;
-    LONG e = -1;
-    if (m_stopping || !TargetEntry(&track, &e))
+    TrimTarget t;
+    if (!BeginTrimHere(t))
         return;
-    StopPlayback(false);
-    const LONG p = CurrentFrame();
-    DWORD i = 0, o = 0, s = 0;
-    host_->TakeUndoSnapshot();
-    if (track == kTrackInsertAV) {
-        m_sequence.GetInsertEntryInfo(e, nullptr, &i, &o, &s);
-        m_sequence.SetInsertEntryTrim(e, i, i + (p - s), static_cast<LONG>(s), TRUE);
+    const LONG p = t.frame, e = t.entry;
+    const DWORD out = t.in + (p - t.start);
+    if (t.track == kTrackInsertAV) {
+        m_sequence.SetInsertEntryTrim(e, t.in, out, static_cast<LONG>(t.start), TRUE);
         NotifyLinkedSibling(e, kClipInsertAV);
     } else {
-        m_sequence.GetMainEntryInfo(e, nullptr, &i, &o);
-        s = static_cast<DWORD>(m_sequence.GetMainEntryStart(e));
-        m_sequence.SetMainEntryTrim(e, i, i + (p - s), 1);
+        m_sequence.SetMainEntryTrim(e, t.in, out, 1);
         NotifyLinkedSibling(e, kClipMainAV);
     }
     m_sequence.GoToFrame(p);

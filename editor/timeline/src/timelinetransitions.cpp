@@ -83,12 +83,8 @@ void TimelineWindow::AfterRender(bool rendered)
 
 void TimelineWindow::AddTransitionHere(DWORD length, const CEffectParam* effect, Qt::KeyboardModifiers mods)
 {
-    if (!TransitionCommandAllowed())
-        return;
-    StopPlayback(false);
-    const LONG p = CurrentFrame();
-    const LONG k = MainEntryAtPosition();
-    if (k < 0)
+    LONG p = 0, k = -1;
+    if (!TransitionCommandAllowed() || !StopAtMainEntry(&p, &k) || k < 0)
         return;
     DWORD d = 0;
     const LONG s = m_sequence.GetMainEntryStart(k, &d);
@@ -108,14 +104,20 @@ void TimelineWindow::AddTransitionHere(DWORD length, const CEffectParam* effect,
     GoToNewTransition(t, false);
 }
 
-void TimelineWindow::TransitionFromHere()
+bool TimelineWindow::StopAtMainEntry(LONG* p, LONG* k)
 {
     if (m_stopping)
-        return;
+        return false;
     StopPlayback(false);
-    const LONG p = CurrentFrame();
-    const LONG k = MainEntryAtPosition();
-    if (k < 0 || k >= static_cast<LONG>(m_sequence.GetMainCount()) - 1)
+    *p = CurrentFrame();
+    *k = MainEntryAtPosition();
+    return true;
+}
+
+void TimelineWindow::TransitionFromHere()
+{
+    LONG p = 0, k = -1;
+    if (!StopAtMainEntry(&p, &k) || k < 0 || k >= static_cast<LONG>(m_sequence.GetMainCount()) - 1)
         return;
     const LONG t = JoinAtCut(k, p - m_sequence.GetMainEntryStart(k), 0, nullptr);
     if (t >= 0)
@@ -124,12 +126,8 @@ void TimelineWindow::TransitionFromHere()
 
 void TimelineWindow::TransitionToHere()
 {
-    if (m_stopping)
-        return;
-    StopPlayback(false);
-    const LONG p = CurrentFrame();
-    const LONG k = MainEntryAtPosition();
-    if (k <= 0)
+    LONG p = 0, k = -1;
+    if (!StopAtMainEntry(&p, &k) || k <= 0)
         return;
     const LONG s = m_sequence.GetMainEntryStart(k);
     if (p == s)
@@ -148,12 +146,8 @@ void TimelineWindow::FadeOut(LONG length) { Fade(false, length); }
 
 void TimelineWindow::Fade(bool atStart, LONG length)
 {
-    if (!TransitionCommandAllowed())
-        return;
-    StopPlayback(false);
-    const LONG p = CurrentFrame();
-    const LONG k = MainEntryAtPosition();
-    if (k < 0)
+    LONG p = 0, k = -1;
+    if (!TransitionCommandAllowed() || !StopAtMainEntry(&p, &k) || k < 0)
         return;
     DWORD d = 0;
     const LONG s = m_sequence.GetMainEntryStart(k, &d);

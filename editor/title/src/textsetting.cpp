@@ -469,13 +469,7 @@ void CTextSetting::ShowPreview()
         QApplication::restoreOverrideCursor();
         return;
     }
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = m_frameWidth;
-    header.biHeight = m_frameHeight;
-    header.biPlanes = 1;
-    header.biBitCount = 16;
-    header.biCompression = ZRSOFTDV_YUY2;
+    BITMAPINFOHEADER header = ZrSoftDvYuy2Header(m_frameHeight);
     header.biSizeImage = static_cast<DWORD>(picture.size());
     EffTextCalculateBegin();
     const bool read = m_sequence->ReadTimelineFrame(m_sequence->GetCurrentFrame(), frame.data()) &&

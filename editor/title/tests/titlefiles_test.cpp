@@ -45,11 +45,7 @@ Bytes Str(const std::string& s) { return Bytes{BYTE(s.size())} + Bytes(s.begin()
 // A text object's record as the object writes it.
 Bytes RecordOf(CTextObj& object)
 {
-    MemoryArchiveStream stream;
-    CArchive ar(stream, CArchive::store);
-    object.Serialize(ar);
-    ar.Close();
-    return stream.Bytes();
+    return StoreInMemory([&object](CArchive& ar) { object.Serialize(ar); });
 }
 
 class TitleFiles : public kova::test::KovaTest {

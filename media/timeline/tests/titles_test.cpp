@@ -78,11 +78,7 @@ protected:
 
     static Bytes Store(CMltAvi& t)
     {
-        MemoryArchiveStream stream;
-        CArchive ar(stream, CArchive::store);
-        t.SerializeTitles(ar);
-        ar.Close();
-        return stream.Bytes();
+        return StoreInMemory([&t](CArchive& ar) { t.SerializeTitles(ar); });
     }
 
     static void Load(CMltAvi& t, const Bytes& bytes)
@@ -285,11 +281,7 @@ TEST_F(TitlesTest, HandBuiltTitlesPartReads)
     {
         CTitleObj object;
         object.AddTextObj()->m_strText = "Hand";
-        MemoryArchiveStream stream;
-        CArchive ar(stream, CArchive::store);
-        object.Serialize(ar);
-        ar.Close();
-        title.bytes = stream.Bytes();
+        title.bytes = StoreInMemory([&object](CArchive& ar) { object.Serialize(ar); });
     }
     auto section = [&](const std::string& secondFile) {
         Builder b;

@@ -57,11 +57,7 @@ protected:
 
     static Bytes Store(CMltAvi& t)
     {
-        MemoryArchiveStream stream;
-        CArchive ar(stream, CArchive::store);
-        t.SerializeTransitions(ar);
-        ar.Close();
-        return stream.Bytes();
+        return StoreInMemory([&t](CArchive& ar) { t.SerializeTransitions(ar); });
     }
 
     static void LoadSection(CMltAvi& t, const Bytes& bytes)

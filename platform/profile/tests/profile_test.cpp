@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -24,16 +22,19 @@ protected:
     fs::path ini_ = dir_ / "tirvane.ini";
 };
 
-const char* const kSample = "; suite settings\n"
+// The sample's keys that no test writes: an edit of other keys keeps them as they stand.
+const std::string kUnwrittenKeys = "Quoted=\"  spaced  \"\n"
+                                   "Single='x'\n"
+                                   "NoEquals\n"
+                                   "Empty=\n"
+                                   "Japanese=テスト\n"
+                                   "Digits=12abc\n";
+
+const std::string kSample = "; suite settings\n"
                             "[KOVA.kovacore]\n"
                             "DVFormat = 257\n"
-                            "SRDelay=-3\n"
-                            "Quoted=\"  spaced  \"\n"
-                            "Single='x'\n"
-                            "NoEquals\n"
-                            "Empty=\n"
-                            "Japanese=テスト\n"
-                            "Digits=12abc\n"
+                            "SRDelay=-3\n" +
+                            kUnwrittenKeys +
                             "\n"
                             "[KOVA.kovacore.Conf]\n"
                             "CallbackPeriod=20\n"
@@ -100,7 +101,7 @@ TEST_F(ProfileTest, ZeroSizedBufferIsLeftAlone)
 
 TEST_F(ProfileTest, IntLookupTable)
 {
-    WriteFile(ini_, kSample + std::string("[Numbers]\nPlus=+5\nBig=4294967297\nSpaced= 42 \nLetters=abc\n"));
+    WriteFile(ini_, kSample + "[Numbers]\nPlus=+5\nBig=4294967297\nSpaced= 42 \nLetters=abc\n");
     struct IntCase {
         const char* section;
         const char* key;
@@ -154,17 +155,12 @@ TEST_F(ProfileTest, WriteEditsInPlaceAndKeepsTheRest)
     ASSERT_TRUE(WritePrivateProfileString("KOVA.kovacore.Conf", nullptr, nullptr, "tirvane.ini"));
     EXPECT_EQ(ReadFile(ini_), "; suite settings\n"
                               "[KOVA.kovacore]\n"
-                              "DVFormat=260\n"
-                              "Quoted=\"  spaced  \"\n"
-                              "Single='x'\n"
-                              "NoEquals\n"
-                              "Empty=\n"
-                              "Japanese=テスト\n"
-                              "Digits=12abc\n"
-                              "DVChannel=2\n"
-                              "\n"
-                              "[kova.KOVACORE]\n"
-                              "Later=1\n");
+                              "DVFormat=260\n" +
+                                  kUnwrittenKeys +
+                                  "DVChannel=2\n"
+                                  "\n"
+                                  "[kova.KOVACORE]\n"
+                                  "Later=1\n");
 }
 
 TEST_F(ProfileTest, DeletingFromMissingFileCreatesNothing)
@@ -251,27 +247,13 @@ TEST_F(ProfileTest, InputThatWouldChangeTheFileStructureIsRefused)
 TEST_F(ProfileTest, TwoProcessesWritingAtOnceLoseNothing)
 {
     constexpr int kKeys = 150;
-    pid_t children[2];
-    for (int p = 0; p < 2; ++p) {
-        children[p] = fork();
-        ASSERT_GE(children[p], 0);
-        if (children[p] == 0) {
-            bool ok = true;
-            for (int i = 0; i < kKeys; ++i) {
-                std::string key = "P" + std::to_string(p) + "K" + std::to_string(i);
-                ok &= WritePrivateProfileString("Race", key.c_str(), std::to_string(i).c_str(), "tirvane.ini") == TRUE;
-            }
-            _exit(ok ? 0 : 1);
-        }
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    auto keyOf = [](int p, int i) { return "P" + std::to_string(p) + "K" + std::to_string(i); };
+    EXPECT_TRUE(kova::test::RunRacingWriters(2, kKeys, [&](int p, int i) {
+        return WritePrivateProfileString("Race", keyOf(p, i).c_str(), std::to_string(i).c_str(), "tirvane.ini") == TRUE;
+    }));
     for (int p = 0; p < 2; ++p) {
         for (int i = 0; i < kKeys; ++i) {
-            std::string key = "P" + std::to_string(p) + "K" + std::to_string(i);
+            const std::string key = keyOf(p, i);
             EXPECT_EQ(GetPrivateProfileInt("Race", key.c_str(), -1, "tirvane.ini"), static_cast<UINT>(i)) << key;
         }
     }

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -290,28 +288,14 @@ TEST_F(RegistryTest, ProcessesSeeEachOthersChangesAndLoseNone)
 {
     HKEY key = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\TIRVANE\\KOVA\\Settings");
     constexpr int kValues = 100;
-    pid_t children[2];
-    for (int p = 0; p < 2; ++p) {
-        children[p] = fork();
-        ASSERT_GE(children[p], 0);
-        if (children[p] == 0) {
-            bool ok = true;
-            for (int i = 0; i < kValues; ++i) {
-                std::string name = "P" + std::to_string(p) + "V" + std::to_string(i);
-                auto v = static_cast<DWORD>(i);
-                ok &= RegSetValueEx(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4) == ERROR_SUCCESS;
-            }
-            _exit(ok ? 0 : 1);
-        }
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    auto nameOf = [](int p, int i) { return "P" + std::to_string(p) + "V" + std::to_string(i); };
+    EXPECT_TRUE(kova::test::RunRacingWriters(2, kValues, [&](int p, int i) {
+        auto v = static_cast<DWORD>(i);
+        return RegSetValueEx(key, nameOf(p, i).c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4) == ERROR_SUCCESS;
+    }));
     for (int p = 0; p < 2; ++p) {
         for (int i = 0; i < kValues; ++i) {
-            std::string name = "P" + std::to_string(p) + "V" + std::to_string(i);
+            const std::string name = nameOf(p, i);
             DWORD v = 0, size = 4;
             ASSERT_EQ(RegQueryValueEx(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
                       ERROR_SUCCESS)

@@ -200,23 +200,11 @@ void write_capture(const sim::families::sent_frame& f)
     std::fflush(p.capture);
 }
 
-BITMAPINFOHEADER yuy2_format()
-{
-    BITMAPINFOHEADER format{};
-    format.biSize = 40;
-    format.biWidth = 720;
-    format.biHeight = height();
-    format.biPlanes = 1;
-    format.biBitCount = 16;
-    format.biCompression = ZRSOFTDV_YUY2;
-    return format;
-}
-
 // Y of the middle pixel of a DV frame's picture (0 when it does not decode,
 // as the all-zero still does not).
 std::int32_t decoded_centre_luma(const BYTE* dv)
 {
-    const BITMAPINFOHEADER format = yuy2_format();
+    const BITMAPINFOHEADER format = ZrSoftDvYuy2Header(height());
     std::vector<BYTE> decoded(picture_bytes());
     if (SoftCodecDecodeDV(dv, &format, decoded.data()) != 0)
         return 0;
@@ -238,7 +226,7 @@ void record_to_tape(const BYTE* shown, bool dv, const std::vector<std::int16_t>&
         std::fflush(p.tape);
         return;
     }
-    const BITMAPINFOHEADER format = yuy2_format();
+    const BITMAPINFOHEADER format = ZrSoftDvYuy2Header(height());
     std::vector<BYTE> frame(pal() ? 144000 : 120000);
     SoftCodecEncodeDV(&format, shown, frame.data());
     sim::write_audio(frame.data(), pal() ? sim::VideoStandard::PAL : sim::VideoStandard::NTSC,

@@ -164,20 +164,18 @@ EffectSection ReadEffectSection(CArchive& ar, SpanStream& stream)
 
 std::vector<BYTE> EncodeProject(const ProjectFile& project)
 {
-    MemoryArchiveStream stream;
-    CArchive ar(stream, CArchive::store);
-    const DWORD mainCount = static_cast<DWORD>(project.timeline.tracks[kTrackMainAV].size());
-    const DWORD binCount = static_cast<DWORD>(project.bin.items.size());
-    ar << kProjectVersion << binCount << mainCount << project.audioMode << project.wide;
-    if (mainCount) {
-        WriteTimelineSection(ar, project.timeline);
-        WriteEffectSection(ar, project.effects);
-    }
-    WriteBinSection(ar, project.bin.items);
-    ar << project.view.scrollPosition << project.view.scaleStep << project.view.currentFrame;
-    ar << project.timelineFileName;
-    ar.Close();
-    return stream.Bytes();
+    return StoreInMemory([&project](CArchive& ar) {
+        const DWORD mainCount = static_cast<DWORD>(project.timeline.tracks[kTrackMainAV].size());
+        const DWORD binCount = static_cast<DWORD>(project.bin.items.size());
+        ar << kProjectVersion << binCount << mainCount << project.audioMode << project.wide;
+        if (mainCount) {
+            WriteTimelineSection(ar, project.timeline);
+            WriteEffectSection(ar, project.effects);
+        }
+        WriteBinSection(ar, project.bin.items);
+        ar << project.view.scrollPosition << project.view.scaleStep << project.view.currentFrame;
+        ar << project.timelineFileName;
+    });
 }
 
 namespace {
@@ -218,14 +216,12 @@ ProjectFile DecodeProject(const std::vector<BYTE>& bytes)
 
 std::vector<BYTE> EncodeSnapshot(const TimelineSnapshot& snapshot)
 {
-    MemoryArchiveStream stream;
-    CArchive ar(stream, CArchive::store);
-    ar << static_cast<DWORD>(snapshot.timeline.tracks[kTrackMainAV].size());
-    WriteTimelineSection(ar, snapshot.timeline);
-    WriteEffectSection(ar, snapshot.effects);
-    ar << snapshot.view.scrollPosition << snapshot.view.scaleStep << snapshot.view.currentFrame;
-    ar.Close();
-    return stream.Bytes();
+    return StoreInMemory([&snapshot](CArchive& ar) {
+        ar << static_cast<DWORD>(snapshot.timeline.tracks[kTrackMainAV].size());
+        WriteTimelineSection(ar, snapshot.timeline);
+        WriteEffectSection(ar, snapshot.effects);
+        ar << snapshot.view.scrollPosition << snapshot.view.scaleStep << snapshot.view.currentFrame;
+    });
 }
 
 TimelineSnapshot DecodeSnapshot(const std::vector<BYTE>& bytes)

@@ -106,13 +106,11 @@ TimelineSection CaptureTimeline(const CMltAvi& engine)
 
 EffectSection CaptureEffects(CMltAvi& engine)
 {
-    MemoryArchiveStream stream;
-    CArchive ar(stream, CArchive::store);
-    engine.SerializeTransitions(ar);
-    engine.SerializeTitles(ar);
-    ar.Close();
     EffectSection section;
-    section.bytes = stream.Bytes();
+    section.bytes = StoreInMemory([&engine](CArchive& ar) {
+        engine.SerializeTransitions(ar);
+        engine.SerializeTitles(ar);
+    });
     section.transitionCount = static_cast<DWORD>(engine.GetTransitionCount());
     section.titleCount = engine.GetTitleCount();
     return section;

@@ -14,11 +14,7 @@ namespace {
 
 std::vector<BYTE> Store(const std::vector<BinItemRecord>& items)
 {
-    MemoryArchiveStream stream;
-    CArchive ar(stream, CArchive::store);
-    koedit::WriteBinSection(ar, items);
-    ar.Close();
-    return stream.Bytes();
+    return StoreInMemory([&items](CArchive& ar) { koedit::WriteBinSection(ar, items); });
 }
 
 koedit::BinSectionLoad Load(const std::vector<BYTE>& bytes, DWORD count)

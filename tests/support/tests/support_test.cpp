@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace kova::test;
@@ -121,4 +124,38 @@ TEST(WaitUntil, ReturnsWhenTheConditionHoldsOrTimesOut)
     int polls = 0;
     EXPECT_TRUE(WaitUntil([&] { return ++polls == 3; }));
     EXPECT_FALSE(WaitUntil([] { return false; }, std::chrono::milliseconds(10)));
+}
+
+TEST(RacingWriters, RunEveryWriteInItsOwnProcessAndReportARefusedOne)
+{
+    struct Case {
+        const char* what;
+        int refused; // the writer whose last write fails, -1 for none
+        bool succeeds;
+    } const cases[] = {
+        {"all writes succeed", -1, true},
+        {"the second writer's last write fails", 1, false},
+    };
+    for (const Case& c : cases) {
+        PrivateFolders folders;
+        const pid_t parent = getpid();
+        constexpr int kWriters = 3, kWrites = 4;
+        // Each write leaves a file named by its writer, its number and its process.
+        const ::testing::AssertionResult result = RunRacingWriters(kWriters, kWrites, [&](int w, int i) {
+            std::ofstream(folders.Path(std::to_string(w) + "-" + std::to_string(i) + "-" + std::to_string(getpid())));
+            return !(w == c.refused && i == kWrites - 1);
+        });
+        EXPECT_EQ(static_cast<bool>(result), c.succeeds) << c.what;
+        std::set<std::string> writes, processes;
+        for (const auto& entry : fs::directory_iterator(folders.Base())) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string name = entry.path().filename().string();
+            writes.insert(name.substr(0, name.rfind('-')));
+            processes.insert(name.substr(name.rfind('-') + 1));
+        }
+        EXPECT_EQ(writes.size(), static_cast<std::size_t>(kWriters * kWrites)) << c.what;
+        EXPECT_EQ(processes.size(), static_cast<std::size_t>(kWriters)) << c.what;
+        EXPECT_EQ(processes.count(std::to_string(parent)), 0u) << c.what;
+    }
 }

@@ -88,11 +88,7 @@ void Record(Builder& b, const Rec& r)
 
 Bytes Store(CObject& object)
 {
-    MemoryArchiveStream stream;
-    CArchive ar(stream, CArchive::store);
-    object.Serialize(ar);
-    ar.Close();
-    return stream.Bytes();
+    return StoreInMemory([&object](CArchive& ar) { object.Serialize(ar); });
 }
 
 void Load(CObject& object, const Bytes& bytes)

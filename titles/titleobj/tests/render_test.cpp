@@ -259,13 +259,8 @@ TEST_F(TitleRender, StoredSettingsBeyondTheEditorsRangesAreHeldToThemAndRender)
         stored.SetShadow(TRUE);
         stored.SetEmboss(TRUE);
         c.store(stored, c.stored);
-        MemoryArchiveStream out;
-        CArchive store(out, CArchive::store);
-        stored.Serialize(store);
-        store.Close();
-
         CTextObj loaded;
-        MemoryArchiveStream in(out.Bytes());
+        MemoryArchiveStream in(StoreInMemory([&stored](CArchive& ar) { stored.Serialize(ar); }));
         CArchive load(in, CArchive::load);
         loaded.Serialize(load);
         EXPECT_EQ(c.read(loaded), c.held);

@@ -121,3 +121,45 @@ void LpxSetIcons(LpxWnd page, const LpxModule* module, const LpxIconButton* butt
 // The field takes the value of a numeric edit after its edit's notification
 // or its spin's scroll; false when the message is neither.
 bool LpxNumberChanged(LpxWnd page, int spinId, int editId, UINT message, WPARAM wParam, LPARAM lParam, WORD& field);
+
+// The border group several pages share: the colour check 1044 (colourBit
+// of the flags), the width (spin 1042 with edit 1041, minWidth to maxWidth)
+// and the colour button 1040, whose swatch goes with the page.
+struct LpxBorderGroup {
+    COLORREF& colour;
+    BYTE& flags;
+    BYTE colourBit;
+    WORD& width;
+    int minWidth;
+    int maxWidth;
+};
+void LpxInitBorderGroup(LpxWnd page, const LpxBorderGroup& group);
+// True when the message was the group's: a click, a width change, or the
+// page's WM_DESTROY.
+bool LpxBorderGroupMessage(LpxWnd page, const LpxBorderGroup& group, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The blind pages of both plug-ins: a group of `count` icon radio buttons
+// (ids in a row from the first button's) choosing one value, the stripes per
+// tile (spin 1008 with edit 1007, 1 to maxStripes) and the tile panel (up to
+// 16 x 12).
+struct LpxBlindForm {
+    const LpxModule* module;
+    const LpxIconButton* buttons;
+    int count;
+    int maxStripes;
+};
+void LpxInitBlindPage(LpxWnd page, const LpxBlindForm& form, int choice, int stripes, WORD* tiles);
+template <typename Choice>
+INT_PTR LpxBlindPage(const LpxBlindForm& form, Choice& choice, WORD& stripes, WORD* tiles, LpxWnd page, UINT message,
+                     WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        LpxInitBlindPage(page, form, choice, stripes, tiles);
+        return TRUE;
+    }
+    const int first = form.buttons[0].id;
+    return LpxRadioClicked(message, wParam, first, first + form.count - 1, choice) ||
+                   LpxNumberChanged(page, 1008, 1007, message, wParam, lParam, stripes)
+               ? TRUE
+               : FALSE;
+}

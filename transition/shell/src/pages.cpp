@@ -86,3 +86,31 @@ bool LpxNumberChanged(LpxWnd page, int spinId, int editId, UINT message, WPARAM 
     }
     return false;
 }
+
+void LpxInitBlindPage(LpxWnd page, const LpxBlindForm& form, int choice, int stripes, WORD* tiles)
+{
+    const int first = form.buttons[0].id;
+    LpxSetIcons(page, form.module, form.buttons, form.count);
+    ZrItemSetRadio(page, first, first + form.count - 1, first + LpxBound(choice, 0, form.count - 1));
+    ZrItemInitNumber(page, 1008, 1, form.maxStripes, 1, 0, LpxBound(stripes, 1, form.maxStripes));
+    LpxAddTilePanel(page, 1003, tiles, 16, 12);
+}
+
+void LpxInitBorderGroup(LpxWnd page, const LpxBorderGroup& group)
+{
+    ZrItemSetCheck(page, 1044, (group.flags & group.colourBit) != 0);
+    ZrItemInitNumber(page, 1042, group.minWidth, group.maxWidth, 1, 0,
+                     LpxBound(group.width, group.minWidth, group.maxWidth));
+    LpxInitColourButton(page, 1040, group.colour);
+}
+
+bool LpxBorderGroupMessage(LpxWnd page, const LpxBorderGroup& group, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY) {
+        LpxFreeColourButton();
+        return true;
+    }
+    return LpxColourClicked(page, message, wParam, 1040, group.colour) ||
+           LpxFlagClicked(page, message, wParam, 1044, group.colourBit, group.flags) ||
+           LpxNumberChanged(page, 1042, 1041, message, wParam, lParam, group.width);
+}

@@ -23,48 +23,25 @@ constexpr LpxIconButton kOrientationButtons[] = { { 1023, 119 }, { 1024, 120 } }
 constexpr LpxIconButton kOpeningButtons[] = { { 1015, 137 }, { 1016, 136 } };
 
 // Blind Slide and Blind Push share their page; only the style's width differs.
-template <typename Block>
-INT_PTR BlindPage(Block& block, LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_INITDIALOG) {
-        SetIcons(dlg, kStyleButtons, 4);
-        ZrItemSetRadio(dlg, 1023, 1026, 1023 + LpxBound(block.style, 0, 3));
-        ZrItemInitNumber(dlg, 1008, 1, 240, 1, 0, LpxBound(block.stripes, 1, 240));
-        LpxAddTilePanel(dlg, 1003, block.tiles, 16, 12);
-        return TRUE;
-    }
-    if (LpxRadioClicked(message, wParam, 1023, 1026, block.style)
-        || LpxNumberChanged(dlg, 1008, 1007, message, wParam, lParam, block.stripes))
-        return TRUE;
-    return FALSE;
-}
+const LpxBlindForm kBlindForm = { &slideModule, kStyleButtons, 4, 240 };
 
 // Slide (Under Scan) and Stretch (Under Scan) share their page; Stretch has
 // the centre button and a width from 1.
 INT_PTR UnderScanPage(UnderScanParams& block, int directions, int minWidth, LpxWnd dlg, UINT message, WPARAM wParam,
                       LPARAM lParam)
 {
-    int lastDirection = 1023 + directions - 1;
-    switch (message) {
-    case WM_INITDIALOG:
+    const int lastDirection = 1023 + directions - 1;
+    const LpxBorderGroup border = { block.colour, block.flags, UNDERSCAN_COLOUR, block.width, minWidth, 80 };
+    if (message == WM_INITDIALOG) {
         SetIcons(dlg, kDirectionButtons, directions);
         ZrItemSetRadio(dlg, 1023, lastDirection, 1023 + LpxBound(block.direction, 0, directions - 1));
-        ZrItemSetCheck(dlg, 1044, (block.flags & UNDERSCAN_COLOUR) != 0);
         ZrItemSetCheck(dlg, 1045, (block.flags & UNDERSCAN_ROUND) != 0);
-        ZrItemInitNumber(dlg, 1042, minWidth, 80, 1, 0, LpxBound(block.width, minWidth, 80));
-        LpxInitColourButton(dlg, 1040, block.colour);
+        LpxInitBorderGroup(dlg, border);
         return TRUE;
-    case WM_DESTROY:
-        LpxFreeColourButton();
-        return TRUE;
-    default:
-        break;
     }
-    if (LpxRadioClicked(message, wParam, 1023, lastDirection, block.direction)
-        || LpxColourClicked(dlg, message, wParam, 1040, block.colour)
-        || LpxFlagClicked(dlg, message, wParam, 1044, UNDERSCAN_COLOUR, block.flags)
-        || LpxFlagClicked(dlg, message, wParam, 1045, UNDERSCAN_ROUND, block.flags)
-        || LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, block.width))
+    if (LpxBorderGroupMessage(dlg, border, message, wParam, lParam)
+        || LpxRadioClicked(message, wParam, 1023, lastDirection, block.direction)
+        || LpxFlagClicked(dlg, message, wParam, 1045, UNDERSCAN_ROUND, block.flags))
         return TRUE;
     return FALSE;
 }
@@ -96,12 +73,14 @@ INT_PTR SlidePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM)
 
 INT_PTR BlindSlidePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return BlindPage(blindSlideBlock, dlg, message, wParam, lParam);
+    return LpxBlindPage(kBlindForm, blindSlideBlock.style, blindSlideBlock.stripes, blindSlideBlock.tiles, dlg, message,
+                        wParam, lParam);
 }
 
 INT_PTR BlindPushPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return BlindPage(blindPushBlock, dlg, message, wParam, lParam);
+    return LpxBlindPage(kBlindForm, blindPushBlock.style, blindPushBlock.stripes, blindPushBlock.tiles, dlg, message,
+                        wParam, lParam);
 }
 
 INT_PTR StretchPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM)
@@ -131,27 +110,18 @@ INT_PTR StretchUnderScanPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lPa
 INT_PTR PushStretchPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     PushStretchParams& block = pushStretchBlock;
-    switch (message) {
-    case WM_INITDIALOG:
+    const LpxBorderGroup border = { block.colour, block.flags, UNDERSCAN_COLOUR, block.width, 1, 80 };
+    if (message == WM_INITDIALOG) {
         SetIcons(dlg, kOrientationButtons, 2);
         SetIcons(dlg, kOpeningButtons, 2);
         ZrItemSetRadio(dlg, 1023, 1024, 1023 + LpxBound(block.orientation, 0, 1));
         ZrItemSetRadio(dlg, 1015, 1016, 1015 + LpxBound(block.opening, 0, 1));
-        ZrItemSetCheck(dlg, 1044, (block.flags & UNDERSCAN_COLOUR) != 0);
-        ZrItemInitNumber(dlg, 1042, 1, 80, 1, 0, LpxBound(block.width, 1, 80));
-        LpxInitColourButton(dlg, 1040, block.colour);
+        LpxInitBorderGroup(dlg, border);
         return TRUE;
-    case WM_DESTROY:
-        LpxFreeColourButton();
-        return TRUE;
-    default:
-        break;
     }
-    if (LpxRadioClicked(message, wParam, 1023, 1024, block.orientation)
-        || LpxRadioClicked(message, wParam, 1015, 1016, block.opening)
-        || LpxColourClicked(dlg, message, wParam, 1040, block.colour)
-        || LpxFlagClicked(dlg, message, wParam, 1044, UNDERSCAN_COLOUR, block.flags)
-        || LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, block.width))
+    if (LpxBorderGroupMessage(dlg, border, message, wParam, lParam)
+        || LpxRadioClicked(message, wParam, 1023, 1024, block.orientation)
+        || LpxRadioClicked(message, wParam, 1015, 1016, block.opening))
         return TRUE;
     return FALSE;
 }

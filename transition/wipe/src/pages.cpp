@@ -18,35 +18,28 @@ constexpr LpxIconButton kPatterns[] = { { 1017, 120 }, { 1018, 124 }, { 1019, 12
 constexpr LpxIconButton kStarts[] = { { 1023, 112 }, { 1024, 113 }, { 1025, 114 }, { 1026, 115 },
                                       { 1027, 116 }, { 1028, 117 }, { 1029, 118 }, { 1030, 119 } };
 constexpr LpxIconButton kModes[] = { { 1031, 127 }, { 1032, 126 }, { 1033, 128 } };
+// Blind Wipe's directions are the stripes' first two: sideways, and up and down.
+const LpxBlindForm kBlindForm = { &wipeModule, kStripeDirections, 2, 40 };
 
 } // namespace
 
 INT_PTR BoxPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     BoxParams& block = boxBlock;
-    switch (message) {
-    case WM_INITDIALOG:
+    const LpxBorderGroup border = { block.colour, block.flags, WIPE_COLOUR, block.width, 1, 500 };
+    if (message == WM_INITDIALOG) {
         SetIcons(dlg, kBoxStyles, 6);
         ZrItemSetRadio(dlg, 1034, 1039, 1034 + LpxBound(block.style, 0, 5));
-        ZrItemSetCheck(dlg, 1044, (block.flags & WIPE_COLOUR) != 0);
         ZrItemSetCheck(dlg, 1043, (block.flags & WIPE_SOFT) != 0);
         ZrItemSetCheck(dlg, 1045, (block.flags & WIPE_ROUND) != 0);
-        ZrItemInitNumber(dlg, 1042, 1, 500, 1, 0, LpxBound(block.width, 1, 500));
-        LpxInitColourButton(dlg, 1040, block.colour);
+        LpxInitBorderGroup(dlg, border);
         LpxAddTilePanel(dlg, 1003, block.tiles, 20, 15);
         return TRUE;
-    case WM_DESTROY:
-        LpxFreeColourButton();
-        return TRUE;
-    default:
-        break;
     }
-    if (LpxRadioClicked(message, wParam, 1034, 1039, block.style)
-        || LpxColourClicked(dlg, message, wParam, 1040, block.colour)
-        || LpxFlagClicked(dlg, message, wParam, 1044, WIPE_COLOUR, block.flags)
+    if (LpxBorderGroupMessage(dlg, border, message, wParam, lParam)
+        || LpxRadioClicked(message, wParam, 1034, 1039, block.style)
         || LpxFlagClicked(dlg, message, wParam, 1043, WIPE_SOFT, block.flags)
-        || LpxFlagClicked(dlg, message, wParam, 1045, WIPE_ROUND, block.flags)
-        || LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, block.width))
+        || LpxFlagClicked(dlg, message, wParam, 1045, WIPE_ROUND, block.flags))
         return TRUE;
     return FALSE;
 }
@@ -54,42 +47,33 @@ INT_PTR BoxPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
 INT_PTR StripePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     StripeParams& block = stripeBlock;
-    switch (message) {
-    case WM_INITDIALOG:
+    const LpxBorderGroup border = { block.colour, block.flags, WIPE_COLOUR, block.width, 1, 720 };
+    if (message == WM_INITDIALOG) {
         SetIcons(dlg, kStripeDirections, 4);
         SetIcons(dlg, kStripeStyles, 2);
         ZrItemSetRadio(dlg, 1009, 1012, 1009 + LpxBound(block.direction, 0, 3));
         ZrItemSetRadio(dlg, 1013, 1014, 1013 + LpxBound(block.style, 0, 1));
-        ZrItemSetCheck(dlg, 1044, (block.flags & WIPE_COLOUR) != 0);
         ZrItemSetCheck(dlg, 1043, (block.flags & WIPE_SOFT) != 0);
         ZrItemSetCheck(dlg, 1045, (block.flags & WIPE_BOTH_SIDES) != 0);
         ZrItemSetCheck(dlg, 1002, (block.flags & WIPE_REVERSE) != 0);
         ZrItemEnable(dlg, 1045, block.style == 1);
         ZrItemInitNumber(dlg, 1008, 1, 40, 1, 0, LpxBound(block.stripes, 1, 40));
-        ZrItemInitNumber(dlg, 1042, 1, 720, 1, 0, LpxBound(block.width, 1, 720));
-        LpxInitColourButton(dlg, 1040, block.colour);
+        LpxInitBorderGroup(dlg, border);
         LpxAddTilePanel(dlg, 1003, block.tiles, 16, 12);
         return TRUE;
-    case WM_DESTROY:
-        LpxFreeColourButton();
-        return TRUE;
-    default:
-        break;
     }
-    if (LpxRadioClicked(message, wParam, 1009, 1012, block.direction))
+    if (LpxBorderGroupMessage(dlg, border, message, wParam, lParam)
+        || LpxRadioClicked(message, wParam, 1009, 1012, block.direction))
         return TRUE;
     if (LpxRadioClicked(message, wParam, 1013, 1014, block.style)) {
         // Both sides only for the sweep.
         ZrItemEnable(dlg, 1045, block.style == 1);
         return TRUE;
     }
-    if (LpxColourClicked(dlg, message, wParam, 1040, block.colour)
-        || LpxFlagClicked(dlg, message, wParam, 1044, WIPE_COLOUR, block.flags)
-        || LpxFlagClicked(dlg, message, wParam, 1043, WIPE_SOFT, block.flags)
+    if (LpxFlagClicked(dlg, message, wParam, 1043, WIPE_SOFT, block.flags)
         || LpxFlagClicked(dlg, message, wParam, 1045, WIPE_BOTH_SIDES, block.flags)
         || LpxFlagClicked(dlg, message, wParam, 1002, WIPE_REVERSE, block.flags)
-        || LpxNumberChanged(dlg, 1008, 1007, message, wParam, lParam, block.stripes)
-        || LpxNumberChanged(dlg, 1042, 1041, message, wParam, lParam, block.width))
+        || LpxNumberChanged(dlg, 1008, 1007, message, wParam, lParam, block.stripes))
         return TRUE;
     return FALSE;
 }
@@ -97,17 +81,7 @@ INT_PTR StripePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
 INT_PTR BlindWipePage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)
 {
     BlindWipeParams& block = blindWipeBlock;
-    if (message == WM_INITDIALOG) {
-        SetIcons(dlg, kStripeDirections, 2);
-        ZrItemSetRadio(dlg, 1009, 1010, 1009 + LpxBound(block.direction, 0, 1));
-        ZrItemInitNumber(dlg, 1008, 1, 40, 1, 0, LpxBound(block.stripes, 1, 40));
-        LpxAddTilePanel(dlg, 1003, block.tiles, 16, 12);
-        return TRUE;
-    }
-    if (LpxRadioClicked(message, wParam, 1009, 1010, block.direction)
-        || LpxNumberChanged(dlg, 1008, 1007, message, wParam, lParam, block.stripes))
-        return TRUE;
-    return FALSE;
+    return LpxBlindPage(kBlindForm, block.direction, block.stripes, block.tiles, dlg, message, wParam, lParam);
 }
 
 INT_PTR BlockPage(LpxWnd dlg, UINT message, WPARAM wParam, LPARAM lParam)

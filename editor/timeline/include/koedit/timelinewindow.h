@@ -376,6 +376,17 @@ private:
     void NotifyLinkedSibling(LONG index, DWORD clipType);
     // ---- Clip commands (timelineclipcmds.cpp) ----
     bool TargetClip(std::string* path, DWORD* in, DWORD* out);
+    // The entry an in or out point is set on, its trim and the frame the
+    // playback stopped at.
+    struct TrimTarget {
+        int track = 0;
+        LONG entry = -1;
+        LONG frame = 0;
+        DWORD in = 0, out = 0, start = 0;
+    };
+    // The target with playback stopped and an undo step taken; false when
+    // there is no entry.
+    bool BeginTrimHere(TrimTarget& t);
     bool ExAudioEntryHere(LONG* entry, std::string* path, DWORD* in, DWORD* out, DWORD* start);
     void TrimExAudioHere(bool setIn);
     // The level points of an entry before a source frame, and points set
@@ -389,6 +400,9 @@ private:
 
     // ---- Transitions (timelinetransitions.cpp) ----
     bool TransitionCommandAllowed() const;
+    // Playback stopped at the current frame p, with the main entry k under
+    // it; false while a stop is under way.
+    bool StopAtMainEntry(LONG* p, LONG* k);
     void AfterTransitionEdit(LONG position);
     void SetCrossFadeLevels(LONG k, bool onA, bool onB);
     // A fade from the fade colour at the start of the entry under the

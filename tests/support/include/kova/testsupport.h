@@ -24,6 +24,12 @@ namespace kova::test {
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// Starts `writers` processes at once, each calling write(writer, i) for i
+// from 0 to count - 1, and waits for them all: for what several programs
+// change at the same time. Fails when a process could not be started or one
+// of its writes returned false.
+::testing::AssertionResult RunRacingWriters(int writers, int count, const std::function<bool(int, int)>& write);
+
 // A whole file's bytes (empty when it cannot be read), and a file written
 // with exactly the given bytes.
 std::string ReadFileBytes(const std::string& path);
