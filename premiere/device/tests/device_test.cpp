@@ -222,8 +222,9 @@ TEST_F(DeviceModuleTest, CueThreadSaysWhyTheDeckDidNotPassTheTarget)
         ASSERT_TRUE(kova::test::WaitUntil([&] { return !cue.IsBusy(); }, 120s)) << c.what;
         EXPECT_EQ(cue.Result().code, c.code) << c.what;
         EXPECT_EQ(cue.Result().text, c.text) << c.what;
-        if (c.code == ERROR_SUCCESS)
+        if (c.code == ERROR_SUCCESS) {
             EXPECT_GE(Position(), c.target) << c.what;
+        }
     }
 }
 
