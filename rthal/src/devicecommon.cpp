@@ -3,6 +3,7 @@
 #include "binding.h"
 #include "dvaudioencoder.h"
 #include "gdipaint.h"
+#include "platform/lasterror.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -38,6 +39,12 @@ int ReadFrameFromBlocks(int source, LONG index, bool pal, int rate, HalBlockPull
         std::copy_n(block.samples.data(), 2 * (count - here), out + 2 * here);
     }
     return count;
+}
+
+void KeepDeckCause(const EngineResult& deck)
+{
+    if (!deck)
+        SetLastError(deck.code);
 }
 
 bool OpenOverlayLibrary()

@@ -4,10 +4,16 @@
 #pragma once
 
 #include "media/dvglobals.h"
+#include "media/enginemessages.h"
 #include "rthal/haldevice.h"
 
 #include <cstdint>
 #include <vector>
+
+// Output to tape goes on without a ready or stopped deck, as it always
+// did; a deck step that failed leaves its cause as the thread's last error,
+// where the device's caller finds it.
+void KeepDeckCause(const EngineResult& deck);
 
 // The samples the playback module is asked for per pull call.
 constexpr int kPullUnit = 768;

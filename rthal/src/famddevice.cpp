@@ -26,11 +26,11 @@ const DvRingBoard kFamilyDBoard = {
     .watchdog = false,
     .workerMonitors = false,
     .familyOverlay = true,
-    .cue = [] { famdeck::Cue(kRecordFamilyD); },
+    .cue = [] { return famdeck::Cue(kRecordFamilyD); },
     .cueUnderLocks = false,
     .deckStop =
         [] {
             const bool timecode = g_core.KdvGetAdjustment(famdeck::DeckControlAdjustment(kRecordFamilyD)) != 0;
-            famdeck::CommandAndWait(kRecordFamilyD, timecode ? 130 : 2, 2, true);
+            return famdeck::CommandAndWait(kRecordFamilyD, timecode ? 130 : 2, 2, true);
         },
 };

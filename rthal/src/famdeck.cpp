@@ -43,6 +43,14 @@ DWORD Position()
 
 bool Connected(int record) { return FamilyA(record) || g_core.KdvIsConnectedDV2(); }
 
+// A code the core library took, else why not: no device, or no answer in time.
+EngineResult SendResult(int record, bool sent)
+{
+    if (sent)
+        return {};
+    return Connected(record) ? DeckTimedOut() : NoDvDevice();
+}
+
 void Settle(int record, DWORD delay, DWORD first, DWORD second, LONG timecode)
 {
     Sleep(delay);
@@ -56,8 +64,9 @@ void Settle(int record, DWORD delay, DWORD first, DWORD second, LONG timecode)
     }
 }
 
-// The deck positioned by its time code: pre-roll, then record pause.
-void CueByTimecode(int record, BYTE mode)
+// The deck positioned by its time code: pre-roll, then record pause; the
+// answer is whether the record pause was taken.
+EngineResult CueByTimecode(int record, BYTE mode)
 {
     const auto preroll = static_cast<short>(Adjustment(record, 18, 272));
     const auto timecode = static_cast<LONG>(g_core.KdvGetTimecode());
@@ -85,15 +94,16 @@ void CueByTimecode(int record, BYTE mode)
             Settle(record, 1000, 138, 139, after);
         }
     }
-    famdeck::Send(record, 134);
+    const EngineResult paused = SendResult(record, famdeck::Send(record, 134));
     Sleep(2500);
+    return paused;
 }
 
 // The deck with its time-code control on, family D: after the code, the
 // deck has answered once it reports the expected mode and, for the codes
 // that hold the tape, its time code has stood still for half a second, for
 // the others the time code has changed more than ten times.
-void WatchTimecode(int record, DWORD code, BYTE expectedMode, bool wait)
+EngineResult WatchTimecode(int record, DWORD code, BYTE expectedMode, bool wait)
 {
     constexpr DWORD kHolding[] = {66, 69, 72, 73, 86, 130, 134, 138, 139, 142, 146};
     const bool holding = std::find(std::begin(kHolding), std::end(kHolding), code) != std::end(kHolding);
@@ -111,18 +121,19 @@ void WatchTimecode(int record, DWORD code, BYTE expectedMode, bool wait)
             if (changed)
                 since = now;
             if (!wait)
-                return;
+                return {};
             if (holding) {
                 if (now - since > 500)
-                    return;
+                    return {};
             } else if (t == -1) {
                 changes = 0;
             } else if (changed && ++changes > 10) {
-                return;
+                return {};
             }
         }
         Sleep(1);
     }
+    return DeckTimedOut();
 }
 
 } // namespace
@@ -131,29 +142,30 @@ namespace famdeck {
 
 DWORD DeckControlAdjustment(int record) { return FamilyA(record) ? 10 : 266; }
 
-void Cue(int record)
+EngineResult Cue(int record)
 {
     const BYTE mode = InfoByte(kInfoMode);
     if (mode == 6)
-        return;
+        return {};
     if (record == kRecordFamilyA && (BoundFlags() & kBoundFlagB) && g_core.KdvGetInputChannel() <= 1)
-        return;
+        return {};
     const bool positioned = mode == 10 || mode == 14;
-    if (g_core.KdvGetAdjustment(DeckControlAdjustment(record)) != 0) {
-        if (!positioned) {
-            CommandAndWait(record, 66, 2, true);
-            CommandAndWait(record, 71, 5, true);
-            CommandAndWait(record, 69, 6, true);
-        } else {
-            CueByTimecode(record, mode);
-        }
-    } else if (!positioned) {
-        CommandAndWait(record, 2, 2, true);
-        CommandAndWait(record, 3, 5, true);
-        CommandAndWait(record, 5, 6, true);
-    } else {
-        CommandAndWait(record, 3, 6, true);
+    const bool timecode = g_core.KdvGetAdjustment(DeckControlAdjustment(record)) != 0;
+    if (timecode && positioned)
+        return CueByTimecode(record, mode);
+    if (positioned)
+        return CommandAndWait(record, 3, 6, true);
+    // Stop, play, pause (or their time-code forms), each taken whatever the
+    // one before came to.
+    const DWORD steps[3][2] = {{2, 2}, {3, 5}, {5, 6}};
+    const DWORD timecodeSteps[3][2] = {{66, 2}, {71, 5}, {69, 6}};
+    EngineResult ready;
+    for (const auto& step : timecode ? timecodeSteps : steps) {
+        const EngineResult done = CommandAndWait(record, step[0], static_cast<BYTE>(step[1]), true);
+        if (ready && !done)
+            ready = done;
     }
+    return ready;
 }
 
 // With the deck's time-code control on the code is sent once (family D
@@ -161,14 +173,12 @@ void Cue(int record)
 // expected mode and, for the stop and pause codes, its position has stood
 // still for half a second, for the others the position has moved more than
 // ten times.
-void CommandAndWait(int record, DWORD code, BYTE expectedMode, bool wait)
+EngineResult CommandAndWait(int record, DWORD code, BYTE expectedMode, bool wait)
 {
     if (g_core.KdvGetAdjustment(DeckControlAdjustment(record)) != 0) {
         if (record == kRecordFamilyD)
-            WatchTimecode(record, code, expectedMode, wait);
-        else
-            Send(record, code);
-        return;
+            return WatchTimecode(record, code, expectedMode, wait);
+        return SendResult(record, Send(record, code));
     }
     const bool stillCode = code == 2 || code == 5 || code == 8 || code == 9;
     const DWORD start = timeGetTime();
@@ -186,18 +196,19 @@ void CommandAndWait(int record, DWORD code, BYTE expectedMode, bool wait)
         if ((InfoByte(kInfoStatus) & 1) && InfoByte(kInfoMode) == expectedMode) {
             if (stillCode) {
                 if (!wait || now - since > 500)
-                    return;
+                    return {};
             } else if (!wait) {
                 if (p != kNoPosition)
-                    return;
+                    return {};
             } else if (p == kNoPosition) {
                 changes = 0;
             } else if (changed && ++changes > 10) {
-                return;
+                return {};
             }
         }
         Sleep(1);
     }
+    return DeckTimedOut();
 }
 
 bool Send(int record, DWORD code)

@@ -6,13 +6,18 @@
 #pragma once
 
 #include "binding.h"
+#include "media/enginemessages.h"
 
 namespace famdeck {
 
-// Brings the deck into recording position; no caller uses its result.
-void Cue(int record);
-// Sends the code and watches the deck mode (at most 20 s).
-void CommandAndWait(int record, DWORD code, BYTE expectedMode, bool wait);
+// Brings the deck into recording position: every step is taken, and the
+// answer is the first step's cause that failed (the device's caller hears
+// of it through KeepDeckCause; a run goes on without a ready deck).
+EngineResult Cue(int record);
+// Sends the code and watches the deck mode (at most 20 s): DeckTimedOut
+// when the deck did not do as told in that time, NoDvDevice when a code
+// sent once (time-code control on) found no device to take it.
+EngineResult CommandAndWait(int record, DWORD code, BYTE expectedMode, bool wait);
 // 1 once the core library took the code, 0 after 10 s.
 bool Send(int record, DWORD code);
 // The tape position as a frame number; -1 when the tape gives none.

@@ -226,7 +226,7 @@ BOOL FamilyHalDevice::Play(int in, int out, int start)
     // The deck's cue takes seconds: it runs before the locks are taken, so
     // that the device's other operations and the hand-over timer go on.
     if (tape)
-        famdeck::Cue(traits_.record);
+        KeepDeckCause(famdeck::Cue(traits_.record));
     LayerLock hold(kDeviceLock | kOverlayLock | kAudioLock);
     FamilyState& s = State();
     if (s.openCount == 0 || !enabled_)
@@ -296,7 +296,7 @@ void FamilyHalDevice::EndTapeRun()
             Sleep(100);
     }
     const DWORD stop = g_core.KdvGetAdjustment(famdeck::DeckControlAdjustment(traits_.record)) != 0 ? 130 : 2;
-    famdeck::CommandAndWait(traits_.record, stop, 2, true);
+    KeepDeckCause(famdeck::CommandAndWait(traits_.record, stop, 2, true));
     Sleep(340);
     ring.stop();
     ring.end();
@@ -308,7 +308,7 @@ void FamilyHalDevice::EndTapeRun()
     g_core.MavStartPlayback();
     if (!traits_.audioRing) {
         WaitForState(traits_.playing, 100, 60);
-        famdeck::CommandAndWait(traits_.record, 66, 2, true);
+        KeepDeckCause(famdeck::CommandAndWait(traits_.record, 66, 2, true));
     }
 }
 

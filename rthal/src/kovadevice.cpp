@@ -148,13 +148,13 @@ const DvRingBoard kKovaBoard = {
     .cue =
         [] {
             CAVIThread deck;
-            deck.PrepareDeckForSyncRec();
+            return deck.PrepareDeckForSyncRec();
         },
     .cueUnderLocks = true,
     .deckStop =
         [] {
             CAVIThread deck;
-            deck.DeckCommandAndWait(deck::StopCode(), deck::kModeStopped, TRUE);
+            return deck.DeckCommandAndWait(deck::StopCode(), deck::kModeStopped, TRUE);
         },
 };
 

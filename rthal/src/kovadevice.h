@@ -69,10 +69,11 @@ struct DvRingBoard {
     // overlay is placed without a pause.
     bool familyOverlay;
     // Output to tape: the deck's cue before a run (under the operation's
-    // locks, else after the ring's stop outside them) and its stop.
-    void (*cue)();
+    // locks, else after the ring's stop outside them) and its stop, each
+    // answering what the deck came to.
+    EngineResult (*cue)();
     bool cueUnderLocks;
-    void (*deckStop)();
+    EngineResult (*deckStop)();
 };
 
 extern const DvRingBoard kKovaBoard;

@@ -172,7 +172,7 @@ bool KovaHalDevice::CueOutsideLocks()
         if (state == Board().playing || state == Board().paused)
             g_core.KdvStopPlayback();
     }
-    Board().cue();
+    KeepDeckCause(Board().cue());
     return true;
 }
 
@@ -187,7 +187,7 @@ BOOL KovaHalDevice::Play(int in, int out, int start)
     const bool tape = s.TapeArmed();
     PaintColourKey(window_, rect_);
     if (tape && Board().cueUnderLocks)
-        Board().cue();
+        KeepDeckCause(Board().cue());
     BeginPlaybackRun();
     DWORD state = DriverState();
     if (state < Board().begun || state > Board().paused)

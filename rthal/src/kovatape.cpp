@@ -43,7 +43,7 @@ void KovaHalDevice::EndTapeRun()
     s.Common(kCommonTapeOutput) = 0;
     if (s.write - s.base < out_ - start_) {
         g_core.KdvSyncRecAbort();
-        Board().deckStop();
+        KeepDeckCause(Board().deckStop());
     } else {
         for (int i = 0; i < kWindowPolls && g_core.KdvIsSyncRec(); ++i)
             Sleep(100);

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 CoreSlots g_core{};
 OverlaySlots g_overlay{};
@@ -87,6 +88,47 @@ TEST(RthalDeckTimecode, WithoutTheSubcodeTheTapePositionCountsByTheTapeFormat)
             EXPECT_EQ(famdeck::TapeTimecode(kRecordFamilyA), position == 1080 ? c.ntscOrPal : -1)
                 << (c.pal ? "PAL" : "NTSC") << " format " << int(c.format) << " position " << position;
         }
+    }
+}
+
+// The cue answers what the deck came to: a deck already in record pause
+// needs nothing; with the time-code control on, the codes are sent once
+// each; a family B board with no DV device says so. The stand-in deck
+// takes every code it is sent.
+TEST(RthalDeckCue, AnswersWhatTheDeckCameTo)
+{
+    static std::vector<DWORD> sent;
+    static DWORD connected = 0;
+    struct Case {
+        const char* what;
+        int record;
+        BYTE mode;
+        DWORD adjustment; // the deck's time-code control
+        DWORD dvDevice;
+        DWORD code;
+        std::vector<DWORD> sent;
+    };
+    const Case cases[] = {
+        {"a deck in record pause", kRecordFamilyA, 6, 10, 1, ERROR_SUCCESS, {}},
+        {"family A stopped", kRecordFamilyA, 2, 10, 1, ERROR_SUCCESS, {66, 71, 69}},
+        {"family A positioned: by its time code, no pre-roll", kRecordFamilyA, 10, 10, 1, ERROR_SUCCESS, {134}},
+        {"family B without a DV device", kRecordFamilyB, 2, 266, 0, ERROR_NOT_READY, {}},
+        {"family B positioned without a DV device", kRecordFamilyB, 14, 266, 0, ERROR_NOT_READY, {}},
+    };
+    for (const Case& c : cases) {
+        StandIn({{c.adjustment, 1}});
+        g_info[0x24E] = c.mode;
+        sent.clear();
+        connected = c.dvDevice;
+        g_core.KdvDeckControl = [](DWORD code) -> BOOL {
+            sent.push_back(code);
+            return TRUE;
+        };
+        g_core.KdvIsConnectedDV2 = []() -> DWORD { return connected; };
+        g_core.KdvGetTimecode = []() -> DWORD { return 0xFFFFFFFF; };
+        const EngineResult cued = famdeck::Cue(c.record);
+        EXPECT_EQ(cued.code, c.code) << c.what;
+        EXPECT_EQ(sent, c.sent) << c.what;
     }
 }
 

@@ -156,12 +156,13 @@ private:
 class WindowPlacement : public ClipPlacement {
 public:
     explicit WindowPlacement(TimelineWindow& timeline) : timeline_(timeline) {}
-    BOOL AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated) override
+    EngineResult AppendMainClipByKind(const std::string& path, DWORD in, DWORD out,
+                                      const std::string* generated) override
     {
         return timeline_.AppendMainClipByKind(path, in, out, generated);
     }
-    BOOL AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
-                                const std::string* generated) override
+    EngineResult AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
+                                        const std::string* generated) override
     {
         return timeline_.AppendInsertClipByKind(path, in, out, start, generated);
     }

@@ -2,11 +2,14 @@
 // takes it, and the engine holds it.
 #include "clipbintest.h"
 
+#include "platform/dialogscript.h"
 #include "suite/clipkind.h"
 
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+
+#include <functional>
 
 namespace koedit {
 namespace {
@@ -148,6 +151,50 @@ TEST_F(PlacementTest, APasteGoesToMainAvAtTheCurrentFrameWhereverTheMouseIs)
     EXPECT_EQ(t.GetMainCount(), 3u);
     window->CutSelected();
     EXPECT_EQ(t.GetMainCount(), 2u);
+}
+
+// A placement the tracks refuse answers with its cause and leaves the
+// engine as it was; a cause users are told of is told once, as before.
+TEST_F(PlacementTest, RefusedPlacementsAnswerWithTheirCause)
+{
+    const std::string gone = Folders().Path("gone.avi");
+    const std::string goneStill = Folders().Path("gone.png");
+    const struct Case {
+        const char* what;
+        std::function<EngineResult(TimelineWindow&)> place;
+        std::string path;
+        DWORD code;
+        std::size_t reports, dialogs;
+    } cases[] = {
+        {"a WAVE file on Main AV", [&](TimelineWindow& w) { return w.AppendMainClipByKind(wave, 0, 9, nullptr); }, wave,
+         ERROR_INVALID_PARAMETER, 0, 0},
+        {"a WAVE file on Insert AV", [&](TimelineWindow& w) { return w.InsertInsertClipByKind(0, wave, 0, 9, 60); },
+         wave, ERROR_INVALID_PARAMETER, 0, 0},
+        {"an AVI with its out before its in", [&](TimelineWindow& w) { return w.InsertMainClipByKind(0, clipA, 9, 3); },
+         clipA, ERROR_INVALID_PARAMETER, 0, 0},
+        {"an AVI past the end of Insert AV",
+         [&](TimelineWindow& w) { return w.InsertInsertClipByKind(1, clipA, 0, 4, 60); }, clipA,
+         ERROR_INVALID_PARAMETER, 0, 0},
+        {"an AVI file that is gone", [&](TimelineWindow& w) { return w.InsertMainClipByKind(0, gone, 0, 9); }, gone,
+         ERROR_FILE_NOT_FOUND, 1, 0},
+        {"a still image that cannot be read",
+         [&](TimelineWindow& w) { return w.AppendInsertClipByKind(goneStill, 0, 29, 60, nullptr); }, goneStill,
+         ERROR_INVALID_DATA, 0, 1},
+    };
+    CMltAvi& t = Seq();
+    ScriptDialogs(std::vector<DialogAnswer>{});
+    for (const Case& c : cases) {
+        const EngineResult placed = c.place(*window);
+        EXPECT_EQ(placed.code, c.code) << c.what;
+        EXPECT_EQ(placed.path, c.path) << c.what;
+        EXPECT_EQ(t.GetMainCount(), 1u) << c.what;
+        EXPECT_EQ(t.GetInsertCount(), 0u) << c.what;
+        EXPECT_EQ(TakeReports().size(), c.reports) << c.what;
+        EXPECT_EQ(TakeDialogLog().size(), c.dialogs) << c.what;
+    }
+    EndDialogScript();
+    EXPECT_TRUE(window->AppendInsertClipByKind(clipA, 0, 4, 60, nullptr).Ok());
+    EXPECT_EQ(t.GetInsertCount(), 1u);
 }
 
 } // namespace

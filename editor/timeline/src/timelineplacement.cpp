@@ -15,26 +15,28 @@
 
 namespace koedit {
 
-BOOL TimelineWindow::PlaceClipByKind(const std::string& path, const std::string* saved, const ClipPlacement& place)
+EngineResult TimelineWindow::PlaceClipByKind(const std::string& path, const std::string* saved,
+                                             const ClipPlacement& place)
 {
     const ClipKind kind = ClipKindOfPath(path);
     if (kind == kClipKindAvi)
-        return place.avi().Ok();
+        return place.avi();
     if (kind != kClipKindStill && kind != kClipKindColor)
-        return FALSE;
+        return {ERROR_INVALID_PARAMETER, path, {}};
     const bool reuse = m_sequence.FindOpenClipByPath(path) != nullptr;
     if (!reuse && saved && std::filesystem::exists(*saved))
-        return place.generated(nullptr, 0, *saved).Ok();
+        return place.generated(nullptr, 0, *saved);
     std::vector<BYTE> frame;
     if (!reuse) {
         frame.assign(geometry_.FrameSize(), 0);
         if (!host_->EncodeGeneratedFrame(kind, path, frame.data()))
-            return FALSE;
+            return {ERROR_INVALID_DATA, path, {}};
     }
-    return place.generated(reuse ? nullptr : frame.data(), geometry_.FrameSize(), "").Ok();
+    return place.generated(reuse ? nullptr : frame.data(), geometry_.FrameSize(), "");
 }
 
-BOOL TimelineWindow::AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated)
+EngineResult TimelineWindow::AppendMainClipByKind(const std::string& path, DWORD in, DWORD out,
+                                                  const std::string* generated)
 {
     return PlaceClipByKind(path, generated,
                            {[&] { return m_sequence.LoadMainEntry(path, in, out, FALSE); },
@@ -43,7 +45,7 @@ BOOL TimelineWindow::AppendMainClipByKind(const std::string& path, DWORD in, DWO
                             }});
 }
 
-BOOL TimelineWindow::InsertMainClipByKind(LONG index, const std::string& path, DWORD in, DWORD out)
+EngineResult TimelineWindow::InsertMainClipByKind(LONG index, const std::string& path, DWORD in, DWORD out)
 {
     return PlaceClipByKind(path, nullptr,
                            {[&] { return m_sequence.InsertMainEntry(index, path, in, out); },
@@ -52,8 +54,8 @@ BOOL TimelineWindow::InsertMainClipByKind(LONG index, const std::string& path, D
                             }});
 }
 
-BOOL TimelineWindow::AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
-                                            const std::string* generated)
+EngineResult TimelineWindow::AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
+                                                    const std::string* generated)
 {
     return PlaceClipByKind(path, generated,
                            {[&] { return m_sequence.LoadInsertEntry(path, in, out, start); },
@@ -63,7 +65,8 @@ BOOL TimelineWindow::AppendInsertClipByKind(const std::string& path, DWORD in, D
                             }});
 }
 
-BOOL TimelineWindow::InsertInsertClipByKind(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start)
+EngineResult TimelineWindow::InsertInsertClipByKind(LONG index, const std::string& path, DWORD in, DWORD out,
+                                                    DWORD start)
 {
     return PlaceClipByKind(path, nullptr,
                            {[&] { return m_sequence.InsertInsertEntry(index, path, in, out, start); },
@@ -132,8 +135,8 @@ bool TimelineWindow::DropOnInsertRow(const std::string& path, DWORD in, DWORD ou
 {
     host_->TakeUndoSnapshot();
     const FreeRowPlacement p = PlaceOnFreeRow(RowSpans(kTrackInsertAV), static_cast<DWORD>(f), in, out);
-    const BOOL placed = p.append ? AppendInsertClipByKind(path, in, p.out, p.start, nullptr)
-                                 : InsertInsertClipByKind(p.index, path, in, p.out, p.start);
+    const EngineResult placed = p.append ? AppendInsertClipByKind(path, in, p.out, p.start, nullptr)
+                                         : InsertInsertClipByKind(p.index, path, in, p.out, p.start);
     if (!placed) {
         host_->DropUndoSnapshot();
         return false;

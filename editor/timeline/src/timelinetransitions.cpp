@@ -164,8 +164,8 @@ void TimelineWindow::Fade(bool atStart, LONG length)
     const std::string name =
         SolidColorName(atStart ? transitionDefaults_.fadeInColor : transitionDefaults_.fadeOutColor);
     host_->TakeUndoSnapshot();
-    const BOOL placed = append ? AppendMainClipByKind(name, 0, static_cast<DWORD>(n), nullptr)
-                               : InsertMainClipByKind(colour, name, 0, static_cast<DWORD>(n));
+    const EngineResult placed = append ? AppendMainClipByKind(name, 0, static_cast<DWORD>(n), nullptr)
+                                       : InsertMainClipByKind(colour, name, 0, static_cast<DWORD>(n));
     if (!placed) {
         host_->DropUndoSnapshot();
         return;

@@ -31,7 +31,7 @@ BOOL CJumpThread::StartCue(LONG target)
     if (cue_.joinable())
         cue_.join();
     target_ = target;
-    reached_ = FALSE;
+    result_ = {};
     onOwnThread = TRUE; // the engine's waits sleep instead of dispatching
     cue_ = std::thread(&CJumpThread::Body, this);
     return TRUE;
@@ -41,18 +41,24 @@ void CJumpThread::Body()
 {
     stopRequest = FALSE;
     jobState = kStateCapturing;
-    if (CueDeck(target_)) {
-        while (!stopRequest) {
-            const LONG p = TapePositionFromSubcode(nullptr);
-            if (p != -1 && p >= target_) {
-                reached_ = TRUE;
-                break;
-            }
-            if (DeckMode() != kDeckPlaying)
-                stopRequest = TRUE;
-            Sleep(1);
-        }
-    }
+    result_ = CueDeck(target_);
+    if (result_)
+        result_ = PlayPastTarget();
     jobState = kStateIdle;
     busy = FALSE;
+}
+
+EngineResult CJumpThread::PlayPastTarget()
+{
+    while (!stopRequest) {
+        const LONG p = TapePositionFromSubcode(nullptr);
+        if (p != -1 && p >= target_)
+            return {};
+        if (DeckMode() != kDeckPlaying) {
+            stopRequest = TRUE;
+            return NoInFrame();
+        }
+        Sleep(1);
+    }
+    return UserCancelled();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "media/avithread.h"
+#include "media/enginemessages.h"
 
 class CJumpThread : public CAVIThread {
 public:
@@ -11,13 +12,18 @@ public:
     ~CJumpThread() override;
     // FALSE while a job runs; else starts the cue to target.
     BOOL StartCue(LONG target);
-    // Whether the deck reached the target (valid once the thread ended).
-    BOOL Reached() const { return reached_; }
+    // What the cue came to, read once the thread ended: Ok when the deck
+    // passed the target; the engine cue's cause when the deck could not be
+    // cued; NoInFrame when the deck left play before the target;
+    // UserCancelled after a stop request.
+    const EngineResult& Result() const { return result_; }
 
 private:
     void Body();
+    EngineResult PlayPastTarget();
 
     LONG target_ = 0;
-    std::atomic<BOOL> reached_{FALSE};
+    // Written by the thread before it clears busy.
+    EngineResult result_;
     std::thread cue_;
 };

@@ -7,6 +7,7 @@
 
 #include "kovacore/kovaapi.h"
 #include "kovaconf/kovaconf.h"
+#include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/timer.h"
 #include "prhost/recordrecords.h"
@@ -133,7 +134,14 @@ LONG Cue(HostDeviceRecord& record)
         }
         Sleep(1);
     }
-    return cue.Reached() ? 0 : 1;
+    // The host's answer has room for no cause: the thread's last error
+    // keeps it, as a failed system call leaves its own.
+    const EngineResult& cued = cue.Result();
+    if (!cued) {
+        SetLastError(cued.code);
+        return 1;
+    }
+    return 0;
 }
 
 LONG RecordCallback(HostDeviceRecord** handle, LONG)

@@ -6,8 +6,10 @@
 #include "rthal_fixture.h"
 
 #include "deckdialog.h"
+#include "jumpthread.h"
 #include "kovacore/kovaapi.h"
 #include "kovadd.h"
+#include "media/corelink.h"
 #include "platform/profile.h"
 #include "prhost/recordhost.h"
 #include "suite/overlaypreviewwindow.h"
@@ -196,6 +198,34 @@ TEST_F(DeviceModuleTest, LocateStandsOnTheTargetAndTheHostMayAbort)
     deck_->abort = false;
     EXPECT_GT(deck_->abortQueries, 0);
     EXPECT_TRUE(ReachesMode(0, 2));
+}
+
+// The cue thread answers what the cue came to: the deck played past a
+// frame on the tape, or the engine cue's own cause for a frame the tape
+// does not hold.
+TEST_F(DeviceModuleTest, CueThreadSaysWhyTheDeckDidNotPassTheTarget)
+{
+    const struct Case {
+        const char* what;
+        LONG target;
+        DWORD code;
+        const char* text;
+    } cases[] = {
+        {"a frame on the tape", 200, ERROR_SUCCESS, ""},
+        {"a frame past the tape's end: the locate runs out of time", 50000, ERROR_TIMEOUT, kTextNoInFrame},
+    };
+    // The engine in this process reaches the board as the module's does.
+    BindEngineToDeviceLibrary();
+    for (const Case& c : cases) {
+        CJumpThread cue;
+        ASSERT_TRUE(cue.StartCue(c.target)) << c.what;
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return !cue.IsBusy(); }, 120s)) << c.what;
+        EXPECT_EQ(cue.Result().code, c.code) << c.what;
+        EXPECT_EQ(cue.Result().text, c.text) << c.what;
+        if (c.code == ERROR_SUCCESS) {
+            EXPECT_GE(Position(), c.target) << c.what;
+        }
+    }
 }
 
 // With rthal holding the board, preparing a record shows the deck dialog;

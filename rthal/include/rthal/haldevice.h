@@ -44,6 +44,9 @@ public:
     virtual void Destroy() = 0;
     virtual BOOL SetVideoWindow(HWND window, const RECT* rect) = 0;
     virtual BOOL PaintStill() = 0;
+    // During output to tape Play cues the deck and Stop may stop it; a deck
+    // that did not do as told leaves its cause as the thread's last error
+    // and the run goes on.
     virtual BOOL Play(int in, int out, int start) = 0;
     virtual BOOL Stop() = 0;
     virtual BOOL Pause() = 0;

@@ -19,8 +19,14 @@ namespace {
 // engine without the entries it names.
 class NoClips : public ClipPlacement {
 public:
-    BOOL AppendMainClipByKind(const std::string&, DWORD, DWORD, const std::string*) override { return FALSE; }
-    BOOL AppendInsertClipByKind(const std::string&, DWORD, DWORD, DWORD, const std::string*) override { return FALSE; }
+    EngineResult AppendMainClipByKind(const std::string& path, DWORD, DWORD, const std::string*) override
+    {
+        return {ERROR_FILE_NOT_FOUND, path, {}};
+    }
+    EngineResult AppendInsertClipByKind(const std::string& path, DWORD, DWORD, DWORD, const std::string*) override
+    {
+        return {ERROR_FILE_NOT_FOUND, path, {}};
+    }
 };
 
 } // namespace

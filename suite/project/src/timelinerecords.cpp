@@ -47,35 +47,43 @@ void ApplyLevels(CMltAvi& engine, int track, LONG index, const LevelRecord& leve
     }
 }
 
-BOOL AppendEntry(CMltAvi& engine, ClipPlacement& placement, int track, const TrackEntryRecord& e)
+EngineResult AppendEntry(CMltAvi& engine, ClipPlacement& placement, int track, const TrackEntryRecord& e)
 {
     const std::string* generated = e.generatedPath.empty() ? nullptr : &e.generatedPath;
     switch (track) {
     case kTrackMainAV: return placement.AppendMainClipByKind(e.path, e.in, e.out, generated);
     case kTrackInsertAV: return placement.AppendInsertClipByKind(e.path, e.in, e.out, e.start, generated);
-    default: return engine.LoadExAudioEntry(track - kTrackExAudio1, e.path, e.in, e.out, e.start).Ok();
+    default: return engine.LoadExAudioEntry(track - kTrackExAudio1, e.path, e.in, e.out, e.start);
     }
+}
+
+// A generated clip the placement wanted and did not find on disk.
+bool GeneratedClipMissing(const std::string& generated)
+{
+    std::error_code ec;
+    return !std::filesystem::exists(generated, ec);
 }
 
 } // namespace
 
-BOOL FilePlacement::AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated)
+EngineResult FilePlacement::AppendMainClipByKind(const std::string& path, DWORD in, DWORD out,
+                                                 const std::string* generated)
 {
     if (!generated)
-        return engine_.LoadMainEntry(path, in, out, FALSE).Ok();
-    std::error_code ec;
-    return std::filesystem::exists(*generated, ec) &&
-           engine_.LoadGeneratedMainEntry(path, nullptr, 0, out - in + 1, *generated);
+        return engine_.LoadMainEntry(path, in, out, FALSE);
+    if (GeneratedClipMissing(*generated))
+        return {ERROR_FILE_NOT_FOUND, *generated, {}};
+    return engine_.LoadGeneratedMainEntry(path, nullptr, 0, out - in + 1, *generated);
 }
 
-BOOL FilePlacement::AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
-                                           const std::string* generated)
+EngineResult FilePlacement::AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
+                                                   const std::string* generated)
 {
     if (!generated)
-        return engine_.LoadInsertEntry(path, in, out, start).Ok();
-    std::error_code ec;
-    return std::filesystem::exists(*generated, ec) &&
-           engine_.LoadGeneratedInsertEntry(path, nullptr, 0, out - in + 1, start, *generated);
+        return engine_.LoadInsertEntry(path, in, out, start);
+    if (GeneratedClipMissing(*generated))
+        return {ERROR_FILE_NOT_FOUND, *generated, {}};
+    return engine_.LoadGeneratedInsertEntry(path, nullptr, 0, out - in + 1, start, *generated);
 }
 
 TimelineSection CaptureTimeline(const CMltAvi& engine)

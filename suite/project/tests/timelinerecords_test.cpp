@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace koedit {
 namespace {
@@ -120,6 +121,46 @@ TEST_F(ProjectEngineTest, ATransitionNamingAnEntryThatDidNotLoadIsDroppedAndTheR
     EXPECT_EQ(second.GetMainCount(), 1u);
     EXPECT_EQ(second.GetTransitionCount(), 0);
     EXPECT_EQ(second.GetTitleCount(), 1u);
+}
+
+// The file placement answers with the engine's cause, and with the
+// generated clip's own path when that file is gone; a refused entry leaves
+// its track as it was.
+TEST_F(ProjectEngineTest, TheFilePlacementAnswersWhyAnEntryWasRefused)
+{
+    const std::string goneClip = Folders().Path("gone.dvf");
+    const std::string still = Folders().Path("p.png");
+    const struct Case {
+        const char* what;
+        std::function<EngineResult(ClipPlacement&)> place;
+        DWORD code;
+        std::string path;
+    } cases[] = {
+        {"an AVI file",
+         [&](ClipPlacement& p) { return p.AppendMainClipByKind(clipA, 0, 9, nullptr); },
+         ERROR_SUCCESS,
+         {}},
+        {"an AVI file with its out before its in",
+         [&](ClipPlacement& p) { return p.AppendInsertClipByKind(clipA, 9, 3, 40, nullptr); }, ERROR_INVALID_PARAMETER,
+         clipA},
+        {"an AVI file that is gone",
+         [&](ClipPlacement& p) { return p.AppendMainClipByKind(Folders().Path("gone.avi"), 0, 9, nullptr); },
+         ERROR_FILE_NOT_FOUND, Folders().Path("gone.avi")},
+        {"a Main AV still whose generated clip is gone",
+         [&](ClipPlacement& p) { return p.AppendMainClipByKind(still, 0, 29, &goneClip); }, ERROR_FILE_NOT_FOUND,
+         goneClip},
+        {"an Insert AV still whose generated clip is gone",
+         [&](ClipPlacement& p) { return p.AppendInsertClipByKind(still, 0, 29, 40, &goneClip); }, ERROR_FILE_NOT_FOUND,
+         goneClip},
+    };
+    for (const Case& c : cases) {
+        CMltAvi t;
+        FilePlacement placement(t);
+        const EngineResult placed = c.place(placement);
+        EXPECT_EQ(placed.code, c.code) << c.what;
+        EXPECT_EQ(placed.path, c.path) << c.what;
+        EXPECT_EQ(t.GetMainCount() + t.GetInsertCount(), c.code == ERROR_SUCCESS ? 1u : 0u) << c.what;
+    }
 }
 
 TEST_F(ProjectEngineTest, TheResolverReplacesMissingMediaOnceAskedAndKeepsColourClips)

@@ -218,11 +218,12 @@ public:
     // ---- Placement (timelineplacement.cpp) ----
     // Entries from files of every kind the tracks take (AVI, still image,
     // colour clip); a generated path names the file of an earlier save.
-    BOOL AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated);
-    BOOL InsertMainClipByKind(LONG index, const std::string& path, DWORD in, DWORD out);
-    BOOL AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
-                                const std::string* generated);
-    BOOL InsertInsertClipByKind(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start);
+    // Each answers what the placement came to, as the engine's edits do.
+    EngineResult AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated);
+    EngineResult InsertMainClipByKind(LONG index, const std::string& path, DWORD in, DWORD out);
+    EngineResult AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
+                                        const std::string* generated);
+    EngineResult InsertInsertClipByKind(LONG index, const std::string& path, DWORD in, DWORD out, DWORD start);
     // At Main AV index (appended past the end); in and out -1: the whole clip.
     bool AddClipToMainTrack(LONG index, const std::string& path, LONG in, LONG out);
     // Places a file: with a drag from the bin at point (window coordinates)
@@ -362,9 +363,10 @@ private:
         std::function<EngineResult(const BYTE* frame, DWORD frameSize, const std::string& saved)> generated;
     };
     // Places the clip by its kind; a saved frame (may be null) serves while
-    // the clip is not open. FALSE for a kind a track does not take, or when
-    // the frame could not be made.
-    BOOL PlaceClipByKind(const std::string& path, const std::string* saved, const ClipPlacement& place);
+    // the clip is not open. The engine's result; ERROR_INVALID_PARAMETER
+    // for a kind no video track takes, ERROR_INVALID_DATA when the frame
+    // could not be made (the host has told the user why).
+    EngineResult PlaceClipByKind(const std::string& path, const std::string* saved, const ClipPlacement& place);
     bool BinDragPending() const;
     bool DropOnInsertRow(const std::string& path, DWORD in, DWORD out, LONG f);
     bool DropOnExAudioRow(int row, const std::string& path, DWORD in, DWORD out, LONG f);

@@ -17,24 +17,27 @@
 namespace koedit {
 
 // How the timeline window turns files into video entries by their kind;
-// each answers whether the engine took the entry. generated is the stored
-// DV clip of a still image or colour clip, or null.
+// each answers what the engine's placement came to. generated is the
+// stored DV clip of a still image or colour clip, or null.
 class ClipPlacement {
 public:
     virtual ~ClipPlacement() = default;
-    virtual BOOL AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated) = 0;
-    virtual BOOL AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
-                                        const std::string* generated) = 0;
+    virtual EngineResult AppendMainClipByKind(const std::string& path, DWORD in, DWORD out,
+                                              const std::string* generated) = 0;
+    virtual EngineResult AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
+                                                const std::string* generated) = 0;
 };
 
 // The placement a program without the clip bin's frame makers has: AVI
-// clips, and stills and colour clips whose generated DV clip is on disk.
+// clips, and stills and colour clips whose generated DV clip is on disk
+// (ERROR_FILE_NOT_FOUND for the generated clip when it is not).
 class FilePlacement : public ClipPlacement {
 public:
     explicit FilePlacement(CMltAvi& engine) : engine_(engine) {}
-    BOOL AppendMainClipByKind(const std::string& path, DWORD in, DWORD out, const std::string* generated) override;
-    BOOL AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
-                                const std::string* generated) override;
+    EngineResult AppendMainClipByKind(const std::string& path, DWORD in, DWORD out,
+                                      const std::string* generated) override;
+    EngineResult AppendInsertClipByKind(const std::string& path, DWORD in, DWORD out, DWORD start,
+                                        const std::string* generated) override;
 
 private:
     CMltAvi& engine_;
