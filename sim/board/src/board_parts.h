@@ -20,13 +20,11 @@ public:
 
     void set_level(bool raised) override
     {
-        {
-            std::lock_guard lock(mutex_);
-            level_ = raised;
-            follow();
-        }
-        changed_.notify_all();
+        std::lock_guard lock(mutex_);
+        level_ = raised;
+        follow();
     }
+    void wake() override { changed_.notify_all(); }
     void set_dispatch_ready(bool ready)
     {
         std::lock_guard lock(mutex_);

@@ -104,11 +104,12 @@ void Bridge::write(std::uint32_t offset, std::uint32_t value)
                        offset);
         return;
     }
-    std::lock_guard lock(mutex_);
-    const ProgramTurn turn(*this);
-    write_register(offset, value, true);
-    // Any write may start the program or change what a pause waits for.
-    run_rps();
+    access_and_wake([&] {
+        const ProgramTurn turn(*this);
+        write_register(offset, value, true);
+        // Any write may start the program or change what a pause waits for.
+        run_rps();
+    });
 }
 
 void Bridge::set_debi_busy_reads(unsigned reads)
@@ -208,6 +209,7 @@ void Bridge::update_interrupt_line()
     if (level == line_level_)
         return;
     line_level_ = level;
+    line_changed_ = true;
     if (line_)
         line_->set_level(level);
 }

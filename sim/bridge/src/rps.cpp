@@ -63,8 +63,7 @@ void Bridge::schedule_rps()
         if (!self)
             return;
         self->rps_scheduled_ = false;
-        std::lock_guard lock(self->mutex_);
-        self->run_rps();
+        self->access_and_wake([self] { self->run_rps(); });
     });
 }
 

@@ -4,6 +4,8 @@
 #include "sim/testing/fakes.h"
 #include "sim/testing/rps_writer.h"
 
+#include <vector>
+
 namespace sim {
 namespace {
 
@@ -126,6 +128,56 @@ TEST_F(BridgeRegisters, ProgramInterruptRaisesLineOnlyWhenEnabled)
     EXPECT_FALSE(line.level);
     EXPECT_EQ(bridge.read(Bridge::ISR), 0u);
     EXPECT_EQ(line.raises, 2);
+}
+
+// The routine a raised line wakes reads the bridge at once: its waiter is
+// woken only once the program's run is over, so that the routine never waits
+// for the rest of it and finds its later stores done; the level itself
+// changes at the interrupt command, as the hardware's does.
+TEST_F(BridgeRegisters, LineWakesItsWaiterWhenTheAccessThatChangedItIsOver)
+{
+    constexpr std::uint32_t kMark = 0x12345678;
+    constexpr std::uint32_t kMarkAt = kBase + 0x800;
+    struct Heard {
+        bool wake; // else a level change
+        bool level;
+        std::uint32_t mark;
+    };
+    struct MarkReadingLine final : InterruptLine {
+        explicit MarkReadingLine(RpsWriter& memory) : memory(memory) {}
+        void set_level(bool raised) override
+        {
+            level = raised;
+            heard.push_back({false, raised, memory.peek(kMarkAt)});
+        }
+        void wake() override { heard.push_back({true, level, memory.peek(kMarkAt)}); }
+        RpsWriter& memory;
+        bool level = false;
+        std::vector<Heard> heard;
+    };
+    RpsWriter w(dma.data(), kBase);
+    MarkReadingLine reading(w);
+    bridge.set_interrupt_line(&reading);
+    w.interrupt();
+    w.load(0x48, kMark);
+    w.store(0x48, kMarkAt);
+    w.stop();
+    bridge.write(Bridge::IER, Bridge::kIsrRps0);
+    bridge.write(Bridge::RPS_ADDR0, kBase);
+    bridge.write(Bridge::MC1, 0x10001000);
+    bridge.write(Bridge::ISR, Bridge::kIsrRps0);
+
+    // The level when attached; the raise and its wake; the lowering and its wake.
+    ASSERT_EQ(reading.heard.size(), 5u);
+    const Heard expected[] = {
+        {false, false, 0}, {false, true, 0}, {true, true, kMark}, {false, false, kMark}, {true, false, kMark},
+    };
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(reading.heard[i].wake, expected[i].wake) << i;
+        EXPECT_EQ(reading.heard[i].level, expected[i].level) << i;
+        EXPECT_EQ(reading.heard[i].mark, expected[i].mark) << i;
+    }
+    EXPECT_EQ(faults.count(), 0u);
 }
 
 TEST_F(BridgeRegisters, DebiSingleTransfersReachTheLocalBus)

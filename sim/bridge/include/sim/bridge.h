@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "sim/clock.h"
 #include "sim/debi.h"
@@ -116,6 +117,20 @@ private:
     void upload(std::uint32_t units, bool from_host);
     void raise_interrupt(std::uint32_t isr_bits);
     void update_interrupt_line();
+    // Runs an access with mutex_ held, then wakes the line's waiter if the
+    // access changed the level.
+    template <class Access>
+    void access_and_wake(Access access)
+    {
+        InterruptLine* woken;
+        {
+            std::lock_guard lock(mutex_);
+            access();
+            woken = std::exchange(line_changed_, false) ? line_ : nullptr;
+        }
+        if (woken)
+            woken->wake();
+    }
 
     // rps.cpp
     void run_rps();
@@ -137,6 +152,7 @@ private:
     DmaSpace* dma_ = nullptr;
     InterruptLine* line_ = nullptr;
     bool line_level_ = false;
+    bool line_changed_ = false; // since the access began; its waiter not yet woken
     unsigned debi_busy_left_ = 0;
     bool in_rps_ = false;
     std::atomic<std::uint32_t> event_levels_{0};

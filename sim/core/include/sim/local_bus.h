@@ -24,6 +24,10 @@ class InterruptLine {
 public:
     virtual ~InterruptLine() = default;
     virtual void set_level(bool raised) = 0;
+    // Called once the access that changed the level has let go of the
+    // device: a thread waiting on the line is woken then, so that its first
+    // access does not wait for the rest of the one that raised it.
+    virtual void wake() {}
 };
 
 } // namespace sim
