@@ -47,6 +47,12 @@ if(KOVA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(KOVA_NO_UNDEFINED "")
 endif()
 
+# A program or library records only the shared libraries it calls: a library
+# listed for its users' sake (Qt, FFmpeg under a static helper) is then not
+# loaded and relocated at every start of a program that never calls it.
+# Debian's toolchain does not link this way by default.
+add_link_options(LINKER:--as-needed)
+
 # mold links the many test programs several times faster than the default linker.
 find_program(KOVA_MOLD mold)
 if(KOVA_MOLD)

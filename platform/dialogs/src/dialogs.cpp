@@ -42,8 +42,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type)
     record.text = text ? text : "";
     record.flags = type;
     if (!AnswerFromScript(record)) {
-        if (QtDialogsAvailable()) {
-            record.answer = QtMessageBox(record);
+        if (const QtDialogEntries* qt = QtDialogs()) {
+            record.answer = qt->messageBox(record, MessageBoxButtons(type), DefaultMessageBoxAnswer(type));
         } else {
             // Nobody to ask: take the default, but leave the message where a
             // person running the program will see it.
@@ -64,7 +64,8 @@ int FileDialog(const FileDialogRequest& request, std::vector<std::string>& chose
     record.text = request.filter;
     record.flags = request.flags;
     if (!AnswerFromScript(record)) {
-        record.answer = QtDialogsAvailable() ? QtFileDialog(request, record.paths) : IDCANCEL;
+        const QtDialogEntries* qt = QtDialogs();
+        record.answer = qt ? qt->fileDialog(request, record.paths) : IDCANCEL;
         if (record.answer != IDOK)
             record.paths.clear();
     }
@@ -83,7 +84,8 @@ int ChooseColorDialog(HWND owner, COLORREF* colour, COLORREF customColours[16])
         if (record.answer == IDOK)
             *colour = static_cast<COLORREF>(std::strtoul(record.paths.front().c_str(), nullptr, 0));
     } else {
-        record.answer = QtDialogsAvailable() ? QtColorDialog(colour, customColours) : IDCANCEL;
+        const QtDialogEntries* qt = QtDialogs();
+        record.answer = qt ? qt->colorDialog(colour, customColours) : IDCANCEL;
         if (record.answer == IDOK)
             record.paths = {std::to_string(*colour)};
     }

@@ -80,14 +80,12 @@ QStringList name_filters(const std::string& filter)
     return out;
 }
 
-} // namespace
-
 bool QtDialogsAvailable()
 {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-int QtMessageBox(const DialogRecord& request)
+int QtMessageBox(const DialogRecord& request, const std::vector<int>& buttons, int fallback)
 {
     return on_gui_thread([&] {
         QMessageBox box(QApplication::activeWindow());
@@ -96,13 +94,12 @@ int QtMessageBox(const DialogRecord& request)
         box.setIcon(icon_of(request.flags));
         std::map<QAbstractButton*, int> ids;
         QAbstractButton* cancel = nullptr;
-        for (int id : MessageBoxButtons(request.flags)) {
+        for (int id : buttons) {
             QAbstractButton* b = add_button(box, id);
             ids[b] = id;
             if (id == IDCANCEL)
                 cancel = b;
         }
-        int fallback = DefaultMessageBoxAnswer(request.flags);
         for (auto& [button, id] : ids) {
             if (id == fallback)
                 box.setDefaultButton(qobject_cast<QPushButton*>(button));
@@ -119,8 +116,6 @@ int QtMessageBox(const DialogRecord& request)
     });
 }
 
-namespace {
-
 // The list's size, type and date columns as wide as what they show, the
 // name taking the rest of a dialog wide enough for all four.
 void ShowWholeColumns(QFileDialog& dialog)
@@ -134,8 +129,6 @@ void ShowWholeColumns(QFileDialog& dialog)
     for (int c = 0; c < header->count(); ++c)
         header->setSectionResizeMode(c, c == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
 }
-
-} // namespace
 
 int QtFileDialog(const FileDialogRequest& request, std::vector<std::string>& chosen)
 {
@@ -189,4 +182,12 @@ int QtColorDialog(COLORREF* colour, COLORREF customColours[16])
         *colour = fromQt(chosen);
         return IDOK;
     });
+}
+
+} // namespace
+
+const QtDialogEntries* KovaQtDialogEntries()
+{
+    static const QtDialogEntries entries{QtDialogsAvailable, QtMessageBox, QtFileDialog, QtColorDialog};
+    return &entries;
 }

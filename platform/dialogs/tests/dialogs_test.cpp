@@ -5,6 +5,8 @@
 
 #include "kova/testsupport.h"
 
+#include <dlfcn.h>
+
 #include <fstream>
 
 using kova::test::ChildProcess;
@@ -53,6 +55,36 @@ TEST_F(DialogsTest, WithoutAnswersEachBoxTakesItsDefaultButton)
     for (const Case& c : cases)
         EXPECT_EQ(MessageBox(0, "text", "caption", c.type), c.answer) << std::hex << c.type;
     EXPECT_EQ(TakeDialogs().size(), std::size(cases));
+}
+
+namespace {
+
+// True when Qt's widgets are in this process.
+bool QtWidgetsLoaded()
+{
+    void* widgets = dlopen(KOVA_QT_WIDGETS_SONAME, RTLD_LAZY | RTLD_NOLOAD);
+    if (widgets)
+        dlclose(widgets);
+    return widgets != nullptr;
+}
+
+} // namespace
+
+// A program without Qt's widgets, such as a client of the board, answers its
+// boxes itself and never loads Qt for them.
+TEST_F(DialogsTest, WithoutQtBoxesTakeTheirDefaultsAndLoadNoQt)
+{
+    ASSERT_FALSE(QtWidgetsLoaded());
+    EndDialogScript();
+    EXPECT_EQ(MessageBox(0, "unscripted", "KoVideo", MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
+    FileDialogRequest open;
+    std::vector<std::string> chosen = {"left over"};
+    EXPECT_EQ(FileDialog(open, chosen), IDCANCEL);
+    EXPECT_TRUE(chosen.empty());
+    COLORREF colour = 0x123456, custom[16] = {};
+    EXPECT_EQ(ChooseColorDialog(0, &colour, custom), IDCANCEL);
+    EXPECT_EQ(colour, 0x123456u);
+    EXPECT_FALSE(QtWidgetsLoaded());
 }
 
 TEST_F(DialogsTest, ResponderSeesTheRequest)
