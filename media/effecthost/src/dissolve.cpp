@@ -11,7 +11,9 @@ constexpr const char* kVariantNames[] = {kDissolveName, kDissolveNameJapanese};
 constexpr int kVariants = 2;
 
 // The weight map of the render run; like a plug-in's, the run's state is
-// process-wide and lives from code 30 to code 32.
+// process-wide and lives from code 30 to code 32. A dissolve weighs every
+// pixel of a frame alike, so the map's lines are all one line (a stride of
+// 0): a frame fills a line of weights, not a picture's worth.
 MyBmp* runPower = nullptr;
 
 bool Matches(const MyBmp* bmp, const MyBmp* output)
@@ -27,8 +29,12 @@ int BeginRun(const TransitionFrame* frame)
     const MyBmp* output = frame ? frame->output : nullptr;
     if (!output || output->width < 1 || output->height < 1)
         return 0;
-    runPower = MyBmpAlloc(output->width, output->height, 16, FOURCC_PWRW, 0);
-    return runPower ? 1 : 0;
+    runPower = MyBmpAlloc(output->width, 1, 16, FOURCC_PWRW, 0);
+    if (!runPower)
+        return 0;
+    runPower->stride = 0;
+    runPower->height = output->height;
+    return 1;
 }
 
 // One weight for the whole frame: frame c of T shows B at (c + 1) / (T + 1),
@@ -42,7 +48,7 @@ int RenderFrame(const TransitionFrame* frame)
     const int current = frame->current < 0 ? 0 : frame->current >= frame->total ? frame->total - 1 : frame->current;
     const DWORD weight =
         muldiv64(static_cast<DWORD>(current + 1), MYBMP_POWER_FULL, static_cast<DWORD>(frame->total + 1));
-    MyBmpSetPower(runPower, 0, 0, output->width, output->height, static_cast<WORD>(weight), 0, 0);
+    MyBmpSetPower(runPower, 0, 0, output->width, 1, static_cast<WORD>(weight), 0, 0);
     MyBmpCompose(frame->a, frame->b, output, runPower, 0, 0, 1, 0);
     return 1;
 }
