@@ -3,6 +3,7 @@
 #include "recordcontext.h"
 
 #include "media/dvglobals.h"
+#include "platform/lasterror.h"
 #include "platform/timer.h"
 
 #include <cstring>
@@ -64,8 +65,13 @@ LONG ServiceCapture(RecordContext& context)
     CaptureThreadState* thread = context.Thread();
     if (!context.status || !thread)
         return kRecDone;
-    if (const LONG result = thread->ThreadResult; result != kCaptureRunning)
+    if (const LONG result = thread->ThreadResult; result != kCaptureRunning) {
+        // The host takes only the code; a capture that could not begin
+        // leaves its cause as the host's last error.
+        if (const EngineResult& cause = thread->Cause(); !cause)
+            SetLastError(cause.code);
         return result;
+    }
     if (context.status(context.callbackData, "", context.Engine()->GetDisplayFrame()) != 0)
         context.Engine()->RequestStop();
     return kRecDone;

@@ -25,6 +25,7 @@ BOOL CaptureThread<Engine>::StartCapture(LONG mode, const std::string& path)
 {
     if (this->IsBusy())
         return FALSE;
+    ForgetCause();
     ThreadResult = kCaptureRunning;
     return this->StartJob(mode, path, 0, 0);
 }
@@ -70,18 +71,21 @@ void CVidThread::CaptureLoop()
     clipFile.Close();
     dataFile.CloseAndRelease(TRUE);
     CloseReferenceSources();
-    if (!clipFile.Open(clipPath, CNoBufferingFile::modeWrite)) {
-        ThreadResult = kCaptureFileFailed;
+    if (EngineResult opened = clipFile.Open(clipPath, CNoBufferingFile::modeWrite); !opened) {
+        FailWith(kCaptureFileFailed, std::move(opened));
         return;
     }
     BuildAviHeader();
-    if (!WriteAviHeader() || !PrepareCapture(2048, 1, nullptr)) {
+    EngineResult prepared = WriteAviHeader();
+    if (prepared)
+        prepared = PrepareCapture(2048, 1, nullptr);
+    if (!prepared) {
         clipFile.Close();
         dataFile.CloseAndRelease(TRUE);
         unlink(clipPath.c_str());
         DeleteDataFiles();
         jobState = kStateIdle;
-        ThreadResult = kCaptureNotPrepared;
+        FailWith(kCaptureNotPrepared, std::move(prepared));
         return;
     }
 
@@ -98,17 +102,20 @@ void CAudThread::CaptureLoop()
         return;
     waveFile.Close();
     wavePath = clipPath;
-    if (!waveFile.Open(wavePath, CNoBufferingFile::modeWrite)) {
-        ThreadResult = kCaptureFileFailed;
+    if (EngineResult opened = waveFile.Open(wavePath, CNoBufferingFile::modeWrite); !opened) {
+        FailWith(kCaptureFileFailed, std::move(opened));
         return;
     }
     waveOpen = TRUE;
-    if (!WriteCaptureHeader() || !PrepareCapture(kWaveCaptureHeaderSize, TRUE)) {
+    EngineResult prepared = WriteCaptureHeader();
+    if (prepared)
+        prepared = PrepareCapture(kWaveCaptureHeaderSize, TRUE);
+    if (!prepared) {
         waveFile.Close();
         waveOpen = FALSE;
         unlink(wavePath.c_str());
         jobState = kStateIdle;
-        ThreadResult = kCaptureNotPrepared;
+        FailWith(kCaptureNotPrepared, std::move(prepared));
         return;
     }
 

@@ -34,6 +34,21 @@ struct CaptureThreadState {
         if (ThreadResult == kCaptureRunning)
             ThreadResult = result;
     }
+    // A capture that could not begin (-1, 5): its cause is kept before the
+    // result is told, so that whoever sees the result finds the cause.
+    void FailWith(LONG result, EngineResult cause)
+    {
+        cause_ = std::move(cause);
+        ThreadResult = result;
+    }
+    // Why the capture could not begin; read once ThreadResult is not 0.
+    const EngineResult& Cause() const { return cause_; }
+
+protected:
+    void ForgetCause() { cause_ = {}; }
+
+private:
+    EngineResult cause_;
 };
 
 // Where writing begins: passes frames over until one lies at or past the

@@ -5,18 +5,22 @@
 // frames behind ends it with 10. The audio-only thread's WAVE holds the
 // samples ffmpeg decodes from the tape's frames, from the cued one on. A
 // stop, even one asked for as the capture starts, ends it with 0 and the
-// frames the ring still holds in the file.
+// frames the ring still holds in the file. A capture that cannot begin
+// tells the host its code and leaves the cause as the host's last error.
 #include "capturethreads.h"
+#include "recordcontext.h"
 
 #include "avitest.h"
 #include "mediatest.h"
 
 #include "media/devicelink.h"
 #include "media/timecode.h"
+#include "platform/lasterror.h"
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -323,6 +327,60 @@ TEST_F(CaptureRulesTest, ACaptureWhoseEndFindsTheDiskFullEndsWithTen)
         }
         EXPECT_EQ(result, kCaptureEnded);
     }
+}
+
+// A capture whose file cannot be opened ends with -1, one whose board
+// capture cannot begin or start with 5; the host's service call gets the
+// code, and the cause (the system's number, the file, the text users know)
+// is the host's last error. Nothing is left on the disk.
+TEST_F(CaptureRulesTest, ACaptureThatCannotBeginTellsTheHostWhy)
+{
+    enum class Refusal { Folder, Begin, Start };
+    struct Case {
+        const char* name;
+        bool video;
+        Refusal refusal;
+        LONG result;
+        DWORD code;
+        bool names;       // the cause names the file
+        const char* text; // the cause's own text, or none
+    };
+    const Case cases[] = {
+        {"video, no folder", true, Refusal::Folder, kCaptureFileFailed, ERROR_FILE_NOT_FOUND, true, ""},
+        {"video, begin refused", true, Refusal::Begin, kCaptureNotPrepared, ERROR_BUSY, false, kTextHardwareInUse},
+        {"video, start refused", true, Refusal::Start, kCaptureNotPrepared, ERROR_BUSY, false, kTextHardwareInUse},
+        {"audio, no folder", false, Refusal::Folder, kCaptureFileFailed, ERROR_FILE_NOT_FOUND, true, ""},
+        {"audio, begin refused", false, Refusal::Begin, kCaptureNotPrepared, ERROR_BUSY, false, kTextHardwareInUse},
+        {"audio, start refused", false, Refusal::Start, kCaptureNotPrepared, ERROR_BUSY, false, kTextHardwareInUse},
+    };
+    const EngineDeviceLink board = GetEngineDeviceLink();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineDeviceLink link = board;
+        if (c.refusal == Refusal::Begin)
+            link.KdvBeginCapture = []() -> BOOL { return FALSE; };
+        if (c.refusal == Refusal::Start)
+            link.KdvStartCapture = []() -> BOOL { return FALSE; };
+        SetEngineDeviceLink(link);
+        const std::string path = Folders().Path(std::string(c.refusal == Refusal::Folder ? "missing/" : "") + c.name +
+                                                (c.video ? ".avi" : ".wav"));
+        RecordContext context;
+        context.status = [](void*, const char*, LONG) -> LONG { return 0; };
+        if (c.video)
+            context.video = std::make_unique<CVidThread>();
+        else
+            context.audio = std::make_unique<CAudThread>();
+        EXPECT_EQ(c.video ? Capture(*context.video, path) : Capture(*context.audio, path), c.result);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(ServiceCapture(context), c.result);
+        EXPECT_EQ(GetLastError(), c.code);
+        const EngineResult& cause = context.Thread()->Cause();
+        EXPECT_EQ(cause.code, c.code);
+        EXPECT_EQ(cause.path, c.names ? path : "");
+        EXPECT_EQ(cause.text, c.text);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    SetEngineDeviceLink(board);
 }
 
 } // namespace
