@@ -47,9 +47,6 @@ using namespace koaudio;
 using namespace std::chrono_literals;
 using kova::test::WaitUntil;
 
-// SDL keeps per-thread error state for threads it did not create.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
-
 namespace {
 
 const QString kOutput = KOAUDIO_TEST_OUTPUT;

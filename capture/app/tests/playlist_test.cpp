@@ -36,10 +36,6 @@ using kovideo::test::KoVideoTest;
 using mediatest::Frame;
 using namespace std::chrono_literals;
 
-// SDL keeps per-thread error state for threads it did not create and never
-// frees it; a play job opens the PC sound on its own thread.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
-
 namespace {
 
 constexpr std::size_t kFrameSize = 120000;

@@ -29,8 +29,6 @@ using kova::test::PumpUntil;
 using kovideo::test::KoVideoTest;
 using namespace std::chrono_literals;
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
-
 namespace {
 
 class SearchViewTest : public KoVideoTest {

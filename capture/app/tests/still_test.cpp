@@ -23,8 +23,6 @@ using kova::test::PumpUntil;
 using kovideo::test::KoVideoTest;
 using namespace std::chrono_literals;
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
-
 namespace {
 
 using Picture = std::vector<std::uint32_t>; // 0xRRGGBB, rows top to bottom

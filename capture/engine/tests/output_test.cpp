@@ -17,10 +17,6 @@ using namespace std::chrono_literals;
 using kovideo::CPlayListEngine;
 using mediatest::Frame;
 
-// SDL keeps per-thread error state for threads it did not create and never
-// frees it; a play job opens the PC sound on its own thread.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
-
 namespace {
 
 constexpr std::size_t kFrameSize = 120000; // NTSC

@@ -25,8 +25,6 @@
 #include <filesystem>
 #include <fstream>
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
-
 using namespace koedit;
 using namespace std::chrono_literals;
 using kova::test::ChildProcess;

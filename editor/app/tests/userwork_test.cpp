@@ -36,8 +36,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
-
 using namespace koedit;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;

@@ -40,8 +40,6 @@
 #include <filesystem>
 #include <optional>
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
-
 using namespace koedit;
 using namespace std::chrono_literals;
 using kova::test::PumpUntil;

@@ -20,8 +20,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
-
 using namespace std::chrono_literals;
 
 namespace koedit {

@@ -11,8 +11,6 @@
 
 #include <filesystem>
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
-
 namespace koedit {
 namespace {
 
