@@ -61,7 +61,6 @@ struct DvEngineGlobals {
     std::int16_t lastGood[4] = {}; // last valid samples: pair 1 left, right; pair 2 left, right
     DvFrameGeometry geometry;
     LONG cameraAudio = 0;         // CanonAudio1: constants of unlocked NTSC audio
-    LONG renderSetting = 0;       // owned by the timeline's rendering
     LONG steppingIndicator = 0;   // 0 idle, 1 forward, 2 backward repeat step
     BOOL secondMode = FALSE;      // DVCPRO packs
     BOOL moduleBuild = FALSE;     // the outside editor's modules' build (SelectModuleBuild)
