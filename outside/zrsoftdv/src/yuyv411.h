@@ -1,4 +1,4 @@
-// A YUY2 picture into the encoder's 4:1:1 planes, with the bytes that
+// YUY2 pictures to and from the codec's 4:1:1 planes, with the bytes that
 // libswscale's bilinear conversion of the whole picture gives.
 #pragma once
 
@@ -33,5 +33,13 @@ private:
     SwsContext* narrow_ = nullptr;
     std::vector<std::uint8_t> u_, v_;
 };
+
+// A decoded 4:1:1 picture into a YUY2 picture of its size: luma copied,
+// each chroma sample widened to two by weights of a quarter and three
+// quarters. planes and strides: the picture's Y, U and V. libswscale's
+// packed output drops the fraction there except on the picture's last two
+// lines, which it rounds; so does this, at a third of its cost.
+void widen_411(const std::uint8_t* const planes[3], const int strides[3], int width, int height, std::uint8_t* top,
+               std::ptrdiff_t step);
 
 } // namespace zrsoftdv

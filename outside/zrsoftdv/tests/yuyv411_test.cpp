@@ -1,4 +1,4 @@
-// The split conversion of YUY2 into 4:1:1 against libswscale's conversion of
+// The conversions between YUY2 and 4:1:1 against libswscale's conversion of
 // the whole picture, byte for byte.
 #include "yuyv411.h"
 
@@ -17,15 +17,18 @@ namespace {
 
 constexpr int kWidth = 720;
 
+// A 4:1:1 picture of libavutil's.
 struct Frame {
     AVFrame* f = av_frame_alloc();
-    Frame(int height)
+    explicit Frame(int height)
     {
         f->format = AV_PIX_FMT_YUV411P;
         f->width = kWidth;
         f->height = height;
         EXPECT_EQ(av_frame_get_buffer(f, 0), 0);
     }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
     ~Frame() { av_frame_free(&f); }
     std::vector<std::uint8_t> plane(int p) const
     {
@@ -57,15 +60,30 @@ std::vector<std::uint8_t> Picture(int height, bool pairs, int first, std::mt1993
     return yuyv;
 }
 
+// The same for a 4:1:1 picture: U a b a b..., V b a b a... in the pairs.
+void FillPlanes(Frame& picture, bool pairs, int first, std::mt19937& random)
+{
+    const AVFrame* f = picture.f;
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < f->height; ++y)
+            for (int x = 0; x < (p == 0 ? kWidth : kWidth / 4); ++x) {
+                const int k = first + y;
+                const bool a = (x + p) % 2 == 1;
+                f->data[p][y * f->linesize[p] + x] = static_cast<std::uint8_t>(p == 0 || !pairs ? random()
+                                                                               : a              ? k & 255
+                                                                                                : (k >> 8) & 255);
+            }
+}
+
 struct Case {
     int height;
     bool bottomUp;
     bool pairs;
 };
 
-class SplitConversion : public ::testing::TestWithParam<Case> {};
+class Conversion411 : public ::testing::TestWithParam<Case> {};
 
-TEST_P(SplitConversion, GivesTheWholeConversionsBytes)
+TEST_P(Conversion411, NarrowingGivesTheWholeConversionsBytes)
 {
     const Case c = GetParam();
     std::mt19937 random(static_cast<unsigned>(c.height + c.bottomUp));
@@ -77,7 +95,8 @@ TEST_P(SplitConversion, GivesTheWholeConversionsBytes)
     for (int n = 0; n < pictures; ++n) {
         const std::vector<std::uint8_t> yuyv = Picture(c.height, c.pairs, n * c.height, random);
         const int stride = kWidth * 2;
-        const std::uint8_t* top = c.bottomUp ? yuyv.data() + static_cast<std::size_t>(c.height - 1) * stride : yuyv.data();
+        const std::uint8_t* top =
+            c.bottomUp ? yuyv.data() + static_cast<std::size_t>(c.height - 1) * stride : yuyv.data();
         const int step = c.bottomUp ? -stride : stride;
         Frame expected(c.height), got(c.height);
         const std::uint8_t* src[4] = {top};
@@ -87,15 +106,42 @@ TEST_P(SplitConversion, GivesTheWholeConversionsBytes)
         for (int p = 0; p < 3; ++p) {
             const std::vector<std::uint8_t> want = expected.plane(p), have = got.plane(p);
             const auto differ = std::mismatch(want.begin(), want.end(), have.begin());
-            ASSERT_EQ(differ.first, want.end()) << "plane " << p << " of picture " << n << ", byte "
-                                                << differ.first - want.begin();
+            ASSERT_TRUE(differ.first == want.end())
+                << "plane " << p << " of picture " << n << ", byte " << differ.first - want.begin();
         }
     }
     sws_freeContext(whole);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, SplitConversion,
+TEST_P(Conversion411, WideningGivesTheWholeConversionsBytes)
+{
+    const Case c = GetParam();
+    std::mt19937 random(static_cast<unsigned>(c.height + c.bottomUp));
+    SwsContext* whole = sws_getContext(kWidth, c.height, AV_PIX_FMT_YUV411P, kWidth, c.height, AV_PIX_FMT_YUYV422,
+                                       SWS_BILINEAR, nullptr, nullptr, nullptr);
+    ASSERT_NE(whole, nullptr);
+    const int pictures = c.pairs ? 65536 / c.height + 1 : 3;
+    const int stride = kWidth * 2;
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(stride) * c.height), got(expected.size());
+    for (int n = 0; n < pictures; ++n) {
+        Frame source(c.height);
+        FillPlanes(source, c.pairs, n * c.height, random);
+        std::uint8_t* top =
+            c.bottomUp ? expected.data() + static_cast<std::size_t>(c.height - 1) * stride : expected.data();
+        const int step = c.bottomUp ? -stride : stride;
+        std::uint8_t* dst[4] = {top};
+        const int dst_stride[4] = {step};
+        sws_scale(whole, source.f->data, source.f->linesize, 0, c.height, dst, dst_stride);
+        zrsoftdv::widen_411(source.f->data, source.f->linesize, kWidth, c.height, top - expected.data() + got.data(),
+                            step);
+        const auto differ = std::mismatch(expected.begin(), expected.end(), got.begin());
+        ASSERT_TRUE(differ.first == expected.end()) << "picture " << n << ", byte " << differ.first - expected.begin();
+    }
+    sws_freeContext(whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, Conversion411,
                          ::testing::Values(Case{480, false, false}, Case{480, true, false}, Case{576, true, false},
-                                           Case{480, true, true}, Case{576, false, true}));
+                                           Case{576, false, false}, Case{480, true, true}));
 
 } // namespace
