@@ -10,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -81,63 +82,66 @@ struct Case {
     bool pairs;
 };
 
-class Conversion411 : public ::testing::TestWithParam<Case> {};
+// Where two pictures' bytes first differ; -1 where they do not.
+std::ptrdiff_t FirstDifference(const std::vector<std::uint8_t>& want, const std::vector<std::uint8_t>& have)
+{
+    const auto differ = std::mismatch(want.begin(), want.end(), have.begin());
+    return differ.first == want.end() ? -1 : differ.first - want.begin();
+}
+
+class Conversion411 : public ::testing::TestWithParam<Case> {
+protected:
+    const Case c = GetParam();
+    std::mt19937 random{static_cast<unsigned>(c.height + c.bottomUp)};
+    const int stride = kWidth * 2; // of the YUY2 pictures
+    const int step = c.bottomUp ? -stride : stride;
+    // With pairs, enough pictures for every pair of chroma values.
+    const int pictures = c.pairs ? 65536 / c.height + 1 : 3;
+
+    // libswscale's conversion of the whole picture, the reference.
+    std::unique_ptr<SwsContext, void (*)(SwsContext*)> Whole(AVPixelFormat from, AVPixelFormat to) const
+    {
+        return {sws_getContext(kWidth, c.height, from, kWidth, c.height, to, SWS_BILINEAR, nullptr, nullptr, nullptr),
+                &sws_freeContext};
+    }
+    // The top line of a YUY2 picture.
+    template <class Byte> Byte* Top(Byte* picture) const
+    {
+        return c.bottomUp ? picture + static_cast<std::size_t>(c.height - 1) * stride : picture;
+    }
+};
 
 TEST_P(Conversion411, NarrowingGivesTheWholeConversionsBytes)
 {
-    const Case c = GetParam();
-    std::mt19937 random(static_cast<unsigned>(c.height + c.bottomUp));
-    SwsContext* whole = sws_getContext(kWidth, c.height, AV_PIX_FMT_YUYV422, kWidth, c.height, AV_PIX_FMT_YUV411P,
-                                       SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const auto whole = Whole(AV_PIX_FMT_YUYV422, AV_PIX_FMT_YUV411P);
     ASSERT_NE(whole, nullptr);
     zrsoftdv::Yuyv411 split;
-    const int pictures = c.pairs ? 65536 / c.height + 1 : 3;
     for (int n = 0; n < pictures; ++n) {
         const std::vector<std::uint8_t> yuyv = Picture(c.height, c.pairs, n * c.height, random);
-        const int stride = kWidth * 2;
-        const std::uint8_t* top =
-            c.bottomUp ? yuyv.data() + static_cast<std::size_t>(c.height - 1) * stride : yuyv.data();
-        const int step = c.bottomUp ? -stride : stride;
         Frame expected(c.height), got(c.height);
-        const std::uint8_t* src[4] = {top};
+        const std::uint8_t* src[4] = {Top(yuyv.data())};
         const int src_stride[4] = {step};
-        sws_scale(whole, src, src_stride, 0, c.height, expected.f->data, expected.f->linesize);
-        ASSERT_TRUE(split.convert(top, step, got.f));
-        for (int p = 0; p < 3; ++p) {
-            const std::vector<std::uint8_t> want = expected.plane(p), have = got.plane(p);
-            const auto differ = std::mismatch(want.begin(), want.end(), have.begin());
-            ASSERT_TRUE(differ.first == want.end())
-                << "plane " << p << " of picture " << n << ", byte " << differ.first - want.begin();
-        }
+        sws_scale(whole.get(), src, src_stride, 0, c.height, expected.f->data, expected.f->linesize);
+        ASSERT_TRUE(split.convert(Top(yuyv.data()), step, got.f));
+        for (int p = 0; p < 3; ++p)
+            ASSERT_EQ(FirstDifference(expected.plane(p), got.plane(p)), -1) << "plane " << p << " of picture " << n;
     }
-    sws_freeContext(whole);
 }
 
 TEST_P(Conversion411, WideningGivesTheWholeConversionsBytes)
 {
-    const Case c = GetParam();
-    std::mt19937 random(static_cast<unsigned>(c.height + c.bottomUp));
-    SwsContext* whole = sws_getContext(kWidth, c.height, AV_PIX_FMT_YUV411P, kWidth, c.height, AV_PIX_FMT_YUYV422,
-                                       SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const auto whole = Whole(AV_PIX_FMT_YUV411P, AV_PIX_FMT_YUYV422);
     ASSERT_NE(whole, nullptr);
-    const int pictures = c.pairs ? 65536 / c.height + 1 : 3;
-    const int stride = kWidth * 2;
     std::vector<std::uint8_t> expected(static_cast<std::size_t>(stride) * c.height), got(expected.size());
     for (int n = 0; n < pictures; ++n) {
         Frame source(c.height);
         FillPlanes(source, c.pairs, n * c.height, random);
-        std::uint8_t* top =
-            c.bottomUp ? expected.data() + static_cast<std::size_t>(c.height - 1) * stride : expected.data();
-        const int step = c.bottomUp ? -stride : stride;
-        std::uint8_t* dst[4] = {top};
+        std::uint8_t* dst[4] = {Top(expected.data())};
         const int dst_stride[4] = {step};
-        sws_scale(whole, source.f->data, source.f->linesize, 0, c.height, dst, dst_stride);
-        zrsoftdv::widen_411(source.f->data, source.f->linesize, kWidth, c.height, top - expected.data() + got.data(),
-                            step);
-        const auto differ = std::mismatch(expected.begin(), expected.end(), got.begin());
-        ASSERT_TRUE(differ.first == expected.end()) << "picture " << n << ", byte " << differ.first - expected.begin();
+        sws_scale(whole.get(), source.f->data, source.f->linesize, 0, c.height, dst, dst_stride);
+        zrsoftdv::widen_411(source.f->data, source.f->linesize, kWidth, c.height, Top(got.data()), step);
+        ASSERT_EQ(FirstDifference(expected, got), -1) << "picture " << n;
     }
-    sws_freeContext(whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, Conversion411,
