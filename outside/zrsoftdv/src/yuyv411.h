@@ -36,9 +36,10 @@ private:
 
 // A decoded 4:1:1 picture into a YUY2 picture of its size: luma copied,
 // each chroma sample widened to two by weights of a quarter and three
-// quarters. planes and strides: the picture's Y, U and V. libswscale's
-// packed output drops the fraction there except on the picture's last two
-// lines, which it rounds; so does this, at a third of its cost.
+// quarters. A width of at most 4096, a multiple of 4; planes and strides:
+// the picture's Y, U and V. libswscale's packed output drops the fraction
+// there except on the picture's last two lines, which it rounds; so does
+// this, at a third of its cost.
 void widen_411(const std::uint8_t* const planes[3], const int strides[3], int width, int height, std::uint8_t* top,
                std::ptrdiff_t step);
 
