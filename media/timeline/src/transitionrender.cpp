@@ -16,10 +16,12 @@
 #include "platform/window.h"
 #include "zrsoftdv.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -49,9 +51,19 @@ DWORD PictureBytes()
     return static_cast<DWORD>(g_dvEngine.geometry.lines) * kPictureStride;
 }
 
+// A run touches every page of its buffers for the first time, and each small
+// page costs a fault of several microseconds here; a large page costs one for
+// 512 of them. The advice is only that: where it is refused, the pages are
+// small as before.
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
 BYTE* Allocate(std::size_t bytes)
 {
-    return new (std::nothrow) BYTE[bytes];
+    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* buffer = std::aligned_alloc(kLargePage, rounded);
+    if (buffer)
+        static_cast<void>(madvise(buffer, rounded, MADV_HUGEPAGE));
+    return static_cast<BYTE*>(buffer);
 }
 
 } // namespace
@@ -81,6 +93,11 @@ void DecodeRenderPicture(const BYTE* frame, const BITMAPINFOHEADER& format, BYTE
 } // namespace effectrender
 
 // ---- Buffers ----
+
+void CMltAvi::RenderBufferFree::operator()(BYTE* buffer) const noexcept
+{
+    std::free(buffer);
+}
 
 EngineResult CMltAvi::AllocRenderBuffers()
 {

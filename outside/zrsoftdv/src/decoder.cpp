@@ -1,5 +1,6 @@
 // DV frame to pixels: libavcodec's dvvideo decoder, then libswscale straight
-// into the caller's buffer in the format and size asked for.
+// into the caller's buffer in the format and size asked for (4:1:1 into YUY2
+// of its size by our own widening, which gives libswscale's bytes).
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libswscale/swscale.h>
@@ -11,6 +12,7 @@ extern "C" {
 #include "codec_error.h"
 #include "dv_frame.h"
 #include "pixel_layout.h"
+#include "yuyv411.h"
 #include "zrsoftdv.h"
 
 namespace zrsoftdv {
@@ -102,6 +104,12 @@ struct DvDecoder::Impl {
             src_stride[p] = picture->linesize[p] * step;
         }
 
+        if (picture->format == AV_PIX_FMT_YUV411P && out.format == AV_PIX_FMT_YUYV422 && out.width == picture->width &&
+            out.height == picture->height && fields == Fields::Both && out.width % 4 == 0) {
+            widen_411(src, src_stride, out.width, out.height, top_row(pixels, out), top_step(out));
+            av_frame_unref(picture);
+            return Result::Ok;
+        }
         const int flags = (out.width < picture->width && out.height < rows) ? SWS_AREA : SWS_BILINEAR;
         sws = sws_getCachedContext(sws, picture->width, rows, static_cast<AVPixelFormat>(picture->format), out.width,
                                    out.height, out.format, flags, nullptr, nullptr, nullptr);

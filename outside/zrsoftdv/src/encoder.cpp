@@ -11,6 +11,7 @@ extern "C" {
 #include "codec_error.h"
 #include "dv_frame.h"
 #include "pixel_layout.h"
+#include "yuyv411.h"
 #include "zrsoftdv.h"
 
 namespace zrsoftdv {
@@ -26,6 +27,7 @@ struct DvEncoder::Impl {
     AVFrame* picture = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* sws = nullptr;
+    Yuyv411 yuyv411; // YUY2 into 4:1:1, the usual case
     int height = 0;        // of the open context
     bool dvcpro = false;
     std::int64_t pts = 0;
@@ -90,6 +92,23 @@ struct DvEncoder::Impl {
         return Result::Ok;
     }
 
+    // The caller's picture into the encoder's; false when libswscale cannot.
+    bool convert(const PixelLayout& in, const void* pixels)
+    {
+        // The picture is read only; libswscale's interface is not const.
+        const std::uint8_t* top = top_row(const_cast<void*>(pixels), in);
+        if (in.format == AV_PIX_FMT_YUYV422 && ctx->pix_fmt == AV_PIX_FMT_YUV411P)
+            return yuyv411.convert(top, top_step(in), picture);
+        sws = sws_getCachedContext(sws, in.width, in.height, in.format, ctx->width, ctx->height, ctx->pix_fmt,
+                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!sws)
+            return false;
+        const std::uint8_t* src[4] = {top};
+        const int src_stride[4] = {top_step(in)};
+        sws_scale(sws, src, src_stride, 0, in.height, picture->data, picture->linesize);
+        return true;
+    }
+
     Result encode(const BITMAPINFOHEADER& format, const void* pixels, std::uint8_t* frame, std::size_t capacity)
     {
         PixelLayout in;
@@ -110,14 +129,8 @@ struct DvEncoder::Impl {
         int err = av_frame_make_writable(picture);
         if (err < 0)
             return fail(Result::OutOfMemory, av_error_text("cannot reuse the encoder's picture", err));
-        sws = sws_getCachedContext(sws, in.width, in.height, in.format, ctx->width, ctx->height, ctx->pix_fmt,
-                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!sws)
+        if (!convert(in, pixels))
             return fail(Result::BadFormat, "libswscale cannot convert this format for the DV encoder");
-        // The picture is read only; libswscale's interface is not const.
-        const std::uint8_t* src[4] = {top_row(const_cast<void*>(pixels), in)};
-        const int src_stride[4] = {top_step(in)};
-        sws_scale(sws, src, src_stride, 0, in.height, picture->data, picture->linesize);
 
         picture->pts = pts++;
         err = avcodec_send_frame(ctx, picture);

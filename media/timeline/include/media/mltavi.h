@@ -933,11 +933,16 @@ private:
 
     // ---- Rendering transitions and titles: a run's buffers and the state
     // that the calling thread and the job thread share ----
+    // A run's buffer, on pages the system may back with large ones.
+    struct RenderBufferFree {
+        void operator()(BYTE* buffer) const noexcept;
+    };
+    using RenderBuffer = std::unique_ptr<BYTE[], RenderBufferFree>;
     struct EffectRender {
         // Source rings of field-rate frames (a title uses A only), the
         // pictures decoded from them (a title's still picture in A), four
         // output pictures and one encoded frame.
-        std::unique_ptr<BYTE[]> sourceA, sourceB, pictureA, pictureB, output, encodedFrame;
+        RenderBuffer sourceA, sourceB, pictureA, pictureB, output, encodedFrame;
         // Title runs: the picture of a slot that a still marker follows also
         // becomes the still picture.
         std::vector<DWORD> keep;
