@@ -11,6 +11,23 @@
 
 namespace koedit {
 
+namespace {
+
+// A title's in and out motions as the timeline holds them, for its timing or
+// for a copy of the clip.
+template <class Motions>
+void TakeMotions(const CMltAvi::TitleView& view, Motions& to)
+{
+    to.inDuration = view.inDuration;
+    to.inEffect = view.inEffect;
+    to.inParams = view.inParams;
+    to.outDuration = view.outDuration;
+    to.outEffect = view.outEffect;
+    to.outParams = view.outParams;
+}
+
+} // namespace
+
 TitleLengths TitleLengths::Read(bool pal)
 {
     const int second = pal ? 25 : 30;
@@ -53,12 +70,7 @@ std::optional<TitleTiming> TitleClips::TimingOf(LONG index) const
         return std::nullopt;
     TitleTiming t;
     t.start = view->start;
-    t.inDuration = view->inDuration;
-    t.inEffect = view->inEffect;
-    t.inParams = view->inParams;
-    t.outDuration = view->outDuration;
-    t.outEffect = view->outEffect;
-    t.outParams = view->outParams;
+    TakeMotions(*view, t);
     t.hold = view->duration - view->inDuration - view->outDuration;
     return t;
 }
@@ -153,12 +165,7 @@ TitleClip TitleClips::ClipOf(LONG index) const
     const auto view = sequence_.GetTitleView(index);
     TitleClip clip;
     clip.total = view->duration;
-    clip.inDuration = view->inDuration;
-    clip.inEffect = view->inEffect;
-    clip.inParams = view->inParams;
-    clip.outDuration = view->outDuration;
-    clip.outEffect = view->outEffect;
-    clip.outParams = view->outParams;
+    TakeMotions(*view, clip);
     clip.title = view->title ? view->title->Clone() : std::make_unique<CTitleObj>();
     return clip;
 }
