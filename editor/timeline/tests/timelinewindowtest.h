@@ -125,19 +125,21 @@ protected:
         const long long n = std::max<long long>(1, static_cast<long long>(image.width()) * image.height());
         return QColor(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
     }
-    static QColor MeanOfFrame(const mediatest::Frame& frame)
+    // A DV frame decoded to a top-down picture of the size asked.
+    static QImage Decoded(const mediatest::Frame& frame, int width, int height)
     {
         BITMAPINFOHEADER h{};
         h.biSize = 40;
-        h.biWidth = 90;
-        h.biHeight = -60;
+        h.biWidth = width;
+        h.biHeight = -height;
         h.biPlanes = 1;
         h.biBitCount = 32;
         h.biCompression = BI_RGB;
-        QImage image(90, 60, QImage::Format_RGB32);
+        QImage image(width, height, QImage::Format_RGB32);
         EXPECT_EQ(SoftCodecDecodeDV(frame.data(), &h, image.bits()), 0);
-        return Mean(image);
+        return image;
     }
+    static QColor MeanOfFrame(const mediatest::Frame& frame) { return Mean(Decoded(frame, 90, 60)); }
     static int Distance(QColor a, QColor b)
     {
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
