@@ -13,17 +13,17 @@ namespace koedit {
 
 namespace {
 
-// A title's in and out motions as the timeline holds them, for its timing or
-// for a copy of the clip.
-template <class Motions>
-void TakeMotions(const CMltAvi::TitleView& view, Motions& to)
+// A title's in and out motions, from the timeline or the clipboard, for its
+// timing or for a clip.
+template <class From, class To>
+void TakeMotions(const From& from, To& to)
 {
-    to.inDuration = view.inDuration;
-    to.inEffect = view.inEffect;
-    to.inParams = view.inParams;
-    to.outDuration = view.outDuration;
-    to.outEffect = view.outEffect;
-    to.outParams = view.outParams;
+    to.inDuration = from.inDuration;
+    to.inEffect = from.inEffect;
+    to.inParams = from.inParams;
+    to.outDuration = from.outDuration;
+    to.outEffect = from.outEffect;
+    to.outParams = from.outParams;
 }
 
 } // namespace
@@ -198,12 +198,7 @@ bool TitleClips::Paste(LONG p)
         return false;
     TitleClip copy;
     copy.total = clipboard_.total;
-    copy.inDuration = clipboard_.inDuration;
-    copy.inEffect = clipboard_.inEffect;
-    copy.inParams = clipboard_.inParams;
-    copy.outDuration = clipboard_.outDuration;
-    copy.outEffect = clipboard_.outEffect;
-    copy.outParams = clipboard_.outParams;
+    TakeMotions(clipboard_, copy);
     copy.title = clipboard_.title->Clone();
     if (AddClip(p, std::move(copy)) < 0)
         return false;
