@@ -9,7 +9,7 @@
 
 #include "koedit/timelinewindow.h"
 #include "media/packedit.h"
-#include "zrsoftdv.h"
+#include "suite/dvpicture.h"
 
 #include <QApplication>
 #include <QTest>
@@ -125,18 +125,11 @@ protected:
         const long long n = std::max<long long>(1, static_cast<long long>(image.width()) * image.height());
         return QColor(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
     }
-    // A DV frame decoded to a top-down picture of the size asked.
+    // A DV frame decoded to a picture of the size asked.
     static QImage Decoded(const mediatest::Frame& frame, int width, int height)
     {
-        BITMAPINFOHEADER h{};
-        h.biSize = 40;
-        h.biWidth = width;
-        h.biHeight = -height;
-        h.biPlanes = 1;
-        h.biBitCount = 32;
-        h.biCompression = BI_RGB;
         QImage image(width, height, QImage::Format_RGB32);
-        EXPECT_EQ(SoftCodecDecodeDV(frame.data(), &h, image.bits()), 0);
+        EXPECT_TRUE(suite::DecodeDvPicture(frame.data(), image));
         return image;
     }
     static QColor MeanOfFrame(const mediatest::Frame& frame) { return Mean(Decoded(frame, 90, 60)); }
