@@ -3,6 +3,8 @@
 // takes the board, then ends its output within its hand-over timer.
 #include "rthal_fixture.h"
 
+#include "rthal/handover.h"
+
 #include <unistd.h>
 
 namespace {
@@ -51,6 +53,20 @@ TEST_F(RthalHandoverTest, TheBoardPassesToTheProgramThatEnablesWithinTheHandover
     EXPECT_EQ(Owner(), 0u);
     EXPECT_EQ(DriverState(), 513u);
     ASSERT_TRUE(device->Release());
+}
+
+// The recording and device modules ask for and set words before their
+// memory is open and after it is closed: a read gives 0, a write lands
+// nowhere; with the memory, both reach the word at its offset.
+TEST(RthalHandoverWords, WithoutTheMemoryAWordReadsZeroAndAWriteGoesNowhere)
+{
+    EXPECT_EQ(handover::ReadWord(nullptr, kBoardOwner), 0u);
+    handover::WriteWord(nullptr, kBoardOwner, 7);
+    alignas(DWORD) BYTE memory[12] = {};
+    handover::WriteWord(memory, kBoardOwner, 0x01020304u);
+    EXPECT_EQ(handover::ReadWord(memory, kBoardOwner), 0x01020304u);
+    EXPECT_EQ(handover::ReadWord(memory, 0), 0u);
+    EXPECT_EQ(handover::ReadWord(memory, 8), 0u);
 }
 
 } // namespace

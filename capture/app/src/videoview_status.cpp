@@ -43,8 +43,13 @@ void DrawShadowText(QPainter& painter, int x, int y, const std::string& text, bo
     painter.drawText(x, baseline, s);
 }
 
-void DrawPanelFrame(QPainter& painter, const QPalette& palette, QRect r)
+// A panel of the view, 83 high: the painter saved and moved to its corner,
+// the panel filled and framed, the labels' font set. The caller restores.
+void BeginPanel(QPainter& painter, const QPalette& palette, QPoint origin, int width)
 {
+    painter.save();
+    painter.translate(origin);
+    const QRect r(0, 0, width, 83);
     painter.fillRect(r.adjusted(1, 1, -1, -1), QColor(167, 167, 167));
     painter.setPen(palette.dark().color());
     painter.drawLine(r.topLeft(), r.topRight());
@@ -52,6 +57,10 @@ void DrawPanelFrame(QPainter& painter, const QPalette& palette, QRect r)
     painter.setPen(palette.light().color());
     painter.drawLine(r.topRight(), r.bottomRight());
     painter.drawLine(r.bottomLeft(), r.bottomRight());
+    QFont label("Arial");
+    label.setPixelSize(11);
+    label.setBold(true);
+    painter.setFont(label);
 }
 
 } // namespace
@@ -362,15 +371,7 @@ StatusTexts CMltVideoView::ComputeStatus()
 
 void CMltVideoView::PaintStatusPanel(QPainter& painter, QPoint origin)
 {
-    painter.save();
-    painter.translate(origin);
-    DrawPanelFrame(painter, palette(), QRect(0, 0, 330, 83));
-    QFont label("Arial");
-    label.setPixelSize(11);
-    label.setBold(true);
-    QFont mono("Courier New");
-    mono.setPixelSize(12);
-    painter.setFont(label);
+    BeginPanel(painter, palette(), origin, 330);
     DrawShadowText(painter, 5, 2, "File", engine_->GetOutputState() != 0);
     DrawShadowText(painter, 34, 2, status_.file, false);
     DrawShadowText(painter, 9, 18, "time", false);
@@ -384,6 +385,8 @@ void CMltVideoView::PaintStatusPanel(QPainter& painter, QPoint origin)
     DrawShadowText(painter, 222, 34, status_.deckAudio, false);
     DrawShadowText(painter, 222, 50, status_.dvFormat, false);
     DrawShadowText(painter, 222, 66, status_.deckMode, status_.deckMode == "Disconnected");
+    QFont mono("Courier New");
+    mono.setPixelSize(12);
     painter.setFont(mono);
     DrawShadowText(painter, 36, 17, status_.time, false);
     DrawShadowText(painter, 36, 33, status_.total, false);
@@ -396,13 +399,7 @@ void CMltVideoView::PaintStatusPanel(QPainter& painter, QPoint origin)
 
 void CMltVideoView::PaintLevelMeter(QPainter& painter, QPoint origin)
 {
-    painter.save();
-    painter.translate(origin);
-    DrawPanelFrame(painter, palette(), QRect(0, 0, 234, 83));
-    QFont label("Arial");
-    label.setPixelSize(11);
-    label.setBold(true);
-    painter.setFont(label);
+    BeginPanel(painter, palette(), origin, 234);
     DrawShadowText(painter, 5, 2, "Audio Level", false);
     DrawShadowText(painter, 10, 22, "L", false);
     DrawShadowText(painter, 10, 58, "R", false);

@@ -18,6 +18,7 @@
 #include "suite/capturedialog.h"
 #include "suite/captureprogress.h"
 #include "suite/deckcommands.h"
+#include "suite/dvpicture.h"
 #include "trelmview.h"
 #include "viewdeck.h"
 
@@ -31,7 +32,6 @@
 #include "suite/timecodetext.h"
 #include "titlecanvas.h"
 #include "viewtitles.h"
-#include "zrsoftdv.h"
 
 #include "kova/boardholder.h"
 #include "kova/qttestsupport.h"
@@ -120,13 +120,7 @@ int ColourCount(const QImage& image, QColor colour)
 QImage DecodeHalf(const BYTE* frame)
 {
     QImage picture(360, 240, QImage::Format_RGB32);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = picture.width();
-    header.biHeight = -picture.height();
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    if (SoftCodecDecodeDV(frame, &header, picture.bits()) != 0)
+    if (!suite::DecodeDvPicture(frame, picture))
         return {};
     return picture;
 }

@@ -412,82 +412,65 @@ void TimelineWindow::DrawTracks(QPainter& p)
 
 void TimelineWindow::DrawMainRow(QPainter& p)
 {
-    const TimelineGeometry& g = geometry_;
-    if (g.TrackTop(kTrackMainAV) == kTrackHidden)
+    if (geometry_.TrackTop(kTrackMainAV) == kTrackHidden)
         return;
-    const DWORD last = g.LastVisibleFrame();
     for (LONG j = 0; j < static_cast<LONG>(m_sequence.GetMainCount()); ++j) {
         DWORD d = 0;
         const auto s = static_cast<DWORD>(m_sequence.GetMainEntryStart(j, &d));
-        if (s > last)
+        const RowBand band = geometry_.EntryBand(kTrackMainAV, m_sequence.GetEntryTransitionSide(j) != 0);
+        if (!DrawSpan(p, s, s + d, band, kTrackMainAV, j))
             break;
-        if (s + d <= g.FirstFrame())
-            continue;
-        const int left = g.ItemLeft(s);
-        const int right = std::max(left + 1, g.ItemRight(s + d));
-        const RowBand band = g.EntryBand(kTrackMainAV, m_sequence.GetEntryTransitionSide(j) != 0);
-        DrawEntry(p, QRect(QPoint(left, band.top), QPoint(right - 1, band.bottom - 1)), kTrackMainAV, j);
     }
 }
 
 void TimelineWindow::DrawFreeRow(QPainter& p, int track)
 {
-    const TimelineGeometry& g = geometry_;
-    if (g.TrackTop(track) == kTrackHidden)
+    if (geometry_.TrackTop(track) == kTrackHidden)
         return;
-    const DWORD last = g.LastVisibleFrame();
     for (LONG i = 0; i < static_cast<LONG>(m_sequence.GetRowEntryCount(track)); ++i) {
         const auto e = m_sequence.GetRowEntry(track, i);
         const auto s = static_cast<DWORD>(e->start);
-        if (s > last)
+        if (!DrawSpan(p, s, s + e->duration, geometry_.EntryBand(track), track, i))
             break;
-        if (s + e->duration <= g.FirstFrame())
-            continue;
-        const int left = g.ItemLeft(s);
-        const int right = std::max(left + 1, g.ItemRight(s + e->duration));
-        const RowBand band = g.EntryBand(track);
-        DrawEntry(p, QRect(QPoint(left, band.top), QPoint(right - 1, band.bottom - 1)), track, i);
     }
 }
 
 void TimelineWindow::DrawTransitionRow(QPainter& p)
 {
-    const TimelineGeometry& g = geometry_;
-    if (g.TrackTop(kTrackMainAV) == kTrackHidden)
+    if (geometry_.TrackTop(kTrackMainAV) == kTrackHidden)
         return;
-    const DWORD last = g.LastVisibleFrame();
     for (LONG k = 0; k < m_sequence.GetTransitionCount(); ++k) {
         const auto t = m_sequence.GetTransitionView(k);
         const auto s = static_cast<DWORD>(t->start);
-        const DWORD end = s + t->length; // exclusive
-        if (s > last)
+        if (!DrawSpan(p, s, s + t->length, geometry_.EntryBand(kTrackTransitions), kTrackTransitions, k))
             break;
-        if (end <= g.FirstFrame())
-            continue;
-        const int left = g.ItemLeft(s);
-        const int right = std::max(left + 1, g.ItemRight(end));
-        const RowBand band = g.EntryBand(kTrackTransitions);
-        DrawEntry(p, QRect(QPoint(left, band.top), QPoint(right - 1, band.bottom - 1)), kTrackTransitions, k);
     }
 }
 
 void TimelineWindow::DrawTitleRow(QPainter& p)
 {
-    const TimelineGeometry& g = geometry_;
-    if (g.TrackTop(kTrackTitle) == kTrackHidden)
+    if (geometry_.TrackTop(kTrackTitle) == kTrackHidden)
         return;
-    const DWORD last = g.LastVisibleFrame();
     for (LONG i = 0; i < static_cast<LONG>(m_sequence.GetTitleCount()); ++i) {
         const auto t = m_sequence.GetTitleView(i);
-        if (t->start > last)
+        if (!DrawSpan(p, t->start, t->start + t->duration, geometry_.EntryBand(kTrackTitle), kTrackTitle, i))
             break;
-        if (t->start + t->duration <= g.FirstFrame())
-            continue;
-        const int left = g.ItemLeft(t->start);
-        const int right = std::max(left + 1, g.ItemRight(t->start + t->duration));
-        const RowBand band = g.EntryBand(kTrackTitle);
-        DrawEntry(p, QRect(QPoint(left, band.top), QPoint(right - 1, band.bottom - 1)), kTrackTitle, i);
     }
+}
+
+// A row's items stand in time order: the first one that starts past the
+// last frame shown ends the row (false).
+bool TimelineWindow::DrawSpan(QPainter& p, DWORD start, DWORD end, const RowBand& band, int track, LONG index)
+{
+    const TimelineGeometry& g = geometry_;
+    if (start > g.LastVisibleFrame())
+        return false;
+    if (end > g.FirstFrame()) {
+        const int left = g.ItemLeft(start);
+        const int right = std::max(left + 1, g.ItemRight(end));
+        DrawEntry(p, QRect(QPoint(left, band.top), QPoint(right - 1, band.bottom - 1)), track, index);
+    }
+    return true;
 }
 
 void TimelineWindow::DrawEntry(QPainter& p, const QRect& box, int track, LONG index)

@@ -9,7 +9,7 @@
 
 #include "koedit/timelinewindow.h"
 #include "media/packedit.h"
-#include "zrsoftdv.h"
+#include "suite/dvpicture.h"
 
 #include <QApplication>
 #include <QTest>
@@ -125,19 +125,14 @@ protected:
         const long long n = std::max<long long>(1, static_cast<long long>(image.width()) * image.height());
         return QColor(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
     }
-    static QColor MeanOfFrame(const mediatest::Frame& frame)
+    // A DV frame decoded to a picture of the size asked.
+    static QImage Decoded(const mediatest::Frame& frame, int width, int height)
     {
-        BITMAPINFOHEADER h{};
-        h.biSize = 40;
-        h.biWidth = 90;
-        h.biHeight = -60;
-        h.biPlanes = 1;
-        h.biBitCount = 32;
-        h.biCompression = BI_RGB;
-        QImage image(90, 60, QImage::Format_RGB32);
-        EXPECT_EQ(SoftCodecDecodeDV(frame.data(), &h, image.bits()), 0);
-        return Mean(image);
+        QImage image(width, height, QImage::Format_RGB32);
+        EXPECT_TRUE(suite::DecodeDvPicture(frame.data(), image));
+        return image;
     }
+    static QColor MeanOfFrame(const mediatest::Frame& frame) { return Mean(Decoded(frame, 90, 60)); }
     static int Distance(QColor a, QColor b)
     {
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());

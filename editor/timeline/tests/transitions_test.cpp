@@ -81,19 +81,7 @@ protected:
             ASSERT_TRUE(Seq().LoadMainEntry(clip, 0, 39, FALSE));
     }
     void At(LONG frame) { Seq().GoToFrame(frame); }
-    static QImage Picture(const mediatest::Frame& frame)
-    {
-        BITMAPINFOHEADER h{};
-        h.biSize = 40;
-        h.biWidth = 720;
-        h.biHeight = -480;
-        h.biPlanes = 1;
-        h.biBitCount = 32;
-        h.biCompression = BI_RGB;
-        QImage image(720, 480, QImage::Format_RGB32);
-        EXPECT_EQ(SoftCodecDecodeDV(frame.data(), &h, image.bits()), 0);
-        return image;
-    }
+    static QImage Picture(const mediatest::Frame& frame) { return Decoded(frame, 720, 480); }
 
     TransitionHost h;
 };

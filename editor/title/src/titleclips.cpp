@@ -11,6 +11,23 @@
 
 namespace koedit {
 
+namespace {
+
+// A title's in and out motions, from the timeline or the clipboard, for its
+// timing or for a clip.
+template <class From, class To>
+void TakeMotions(const From& from, To& to)
+{
+    to.inDuration = from.inDuration;
+    to.inEffect = from.inEffect;
+    to.inParams = from.inParams;
+    to.outDuration = from.outDuration;
+    to.outEffect = from.outEffect;
+    to.outParams = from.outParams;
+}
+
+} // namespace
+
 TitleLengths TitleLengths::Read(bool pal)
 {
     const int second = pal ? 25 : 30;
@@ -53,12 +70,7 @@ std::optional<TitleTiming> TitleClips::TimingOf(LONG index) const
         return std::nullopt;
     TitleTiming t;
     t.start = view->start;
-    t.inDuration = view->inDuration;
-    t.inEffect = view->inEffect;
-    t.inParams = view->inParams;
-    t.outDuration = view->outDuration;
-    t.outEffect = view->outEffect;
-    t.outParams = view->outParams;
+    TakeMotions(*view, t);
     t.hold = view->duration - view->inDuration - view->outDuration;
     return t;
 }
@@ -153,12 +165,7 @@ TitleClip TitleClips::ClipOf(LONG index) const
     const auto view = sequence_.GetTitleView(index);
     TitleClip clip;
     clip.total = view->duration;
-    clip.inDuration = view->inDuration;
-    clip.inEffect = view->inEffect;
-    clip.inParams = view->inParams;
-    clip.outDuration = view->outDuration;
-    clip.outEffect = view->outEffect;
-    clip.outParams = view->outParams;
+    TakeMotions(*view, clip);
     clip.title = view->title ? view->title->Clone() : std::make_unique<CTitleObj>();
     return clip;
 }
@@ -191,12 +198,7 @@ bool TitleClips::Paste(LONG p)
         return false;
     TitleClip copy;
     copy.total = clipboard_.total;
-    copy.inDuration = clipboard_.inDuration;
-    copy.inEffect = clipboard_.inEffect;
-    copy.inParams = clipboard_.inParams;
-    copy.outDuration = clipboard_.outDuration;
-    copy.outEffect = clipboard_.outEffect;
-    copy.outParams = clipboard_.outParams;
+    TakeMotions(clipboard_, copy);
     copy.title = clipboard_.title->Clone();
     if (AddClip(p, std::move(copy)) < 0)
         return false;

@@ -25,14 +25,8 @@ namespace {
 // An NTSC DV frame decoded whole.
 QImage Decode(const BYTE* frame)
 {
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = 720;
-    h.biHeight = -480;
-    h.biPlanes = 1;
-    h.biBitCount = 32;
     QImage image(720, 480, QImage::Format_RGB32);
-    EXPECT_EQ(SoftCodecDecodeDV(frame, &h, image.bits()), 0);
+    EXPECT_TRUE(suite::DecodeDvPicture(frame, image));
     return image;
 }
 

@@ -80,16 +80,9 @@ void DeviceControlApp::CloseDevice()
     VPClose();
 }
 
-DWORD DeviceControlApp::CommonWord(DWORD offset) const
-{
-    return common_ ? handover::CommonWord(common_, offset).load() : 0;
-}
+DWORD DeviceControlApp::CommonWord(DWORD offset) const { return handover::ReadWord(common_, offset); }
 
-void DeviceControlApp::SetCommonWord(DWORD offset, DWORD value)
-{
-    if (common_)
-        handover::CommonWord(common_, offset).store(value);
-}
+void DeviceControlApp::SetCommonWord(DWORD offset, DWORD value) { handover::WriteWord(common_, offset, value); }
 
 BYTE DeviceControlApp::DeckMode() const { return info_ ? std::atomic_ref<const BYTE>(info_[kInfoDeckMode]).load() : 0; }
 

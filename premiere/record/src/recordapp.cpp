@@ -89,13 +89,6 @@ void RecordModuleApp::CloseBoard()
     VPClose();
 }
 
-DWORD RecordModuleApp::CommonWord(DWORD offset) const
-{
-    return common_ ? handover::CommonWord(common_, offset).load() : 0;
-}
+DWORD RecordModuleApp::CommonWord(DWORD offset) const { return handover::ReadWord(common_, offset); }
 
-void RecordModuleApp::SetCommonWord(DWORD offset, DWORD value)
-{
-    if (common_)
-        handover::CommonWord(common_, offset).store(value);
-}
+void RecordModuleApp::SetCommonWord(DWORD offset, DWORD value) { handover::WriteWord(common_, offset, value); }

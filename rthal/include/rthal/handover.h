@@ -19,6 +19,15 @@ inline std::atomic_ref<DWORD> CommonWord(BYTE* common, DWORD offset)
     return std::atomic_ref<DWORD>(*reinterpret_cast<DWORD*>(common + offset));
 }
 
+// The same for a module whose memory may not be open (common null): it reads
+// 0 and a write goes nowhere.
+inline DWORD ReadWord(BYTE* common, DWORD offset) { return common ? CommonWord(common, offset).load() : 0; }
+inline void WriteWord(BYTE* common, DWORD offset, DWORD value)
+{
+    if (common)
+        CommonWord(common, offset).store(value);
+}
+
 void CountUser(BYTE* common);
 // The last user leaves the board free.
 void UncountUser(BYTE* common);

@@ -449,6 +449,8 @@ private:
     void DrawFreeRow(QPainter& p, int track);
     void DrawTransitionRow(QPainter& p);
     void DrawTitleRow(QPainter& p);
+    // The entry of a row over frames [start, end), where it shows.
+    bool DrawSpan(QPainter& p, DWORD start, DWORD end, const RowBand& band, int track, LONG index);
     void DrawEntry(QPainter& p, const QRect& box, int track, LONG index);
     void DrawLevelCurve(QPainter& p, const QRect& box, int track, LONG index, const CMltAvi::EntryView& e);
     void DrawHeaderButton(QPainter& p, int item, int state);
