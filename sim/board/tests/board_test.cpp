@@ -3,6 +3,8 @@
 
 #include <sys/mman.h>
 
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -400,6 +402,61 @@ TEST(Board, WorkThatMayWaitSharesTheNextWakeAndRunsAtItsOwnTime)
         EXPECT_EQ(order.noted(), c.other_work_between
                                      ? (std::vector<std::string>{"waited", "other", "due at the wake"})
                                      : (std::vector<std::string>{"waited", "due at the wake"}));
+    }
+}
+
+// The host's time as the next test moves it.
+std::atomic<std::int64_t> g_host_ns{0};
+std::chrono::steady_clock::time_point TestHostTime()
+{
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(g_host_ns.load()));
+}
+
+// A clock the host kept from running (its thread without a processor, or a
+// long hold) makes up at most kCatchUp of what it missed and goes on from
+// there at the host's pace: the frame periods beyond are never run in a burst,
+// as no board's time waits for a processor.
+TEST(Board, ALateClockMakesUpOnlyAShortCatchUp)
+{
+    constexpr SimTime kPeriod = 33'366'667;
+    constexpr SimTime kCatchUp = RealTimeClock::kCatchUp;
+    struct Case {
+        const char* name;
+        SimTime host;    // where the host's time stands when the clock's thread first runs
+        SimTime now;     // the clock's time after it
+        std::size_t ran; // the periods run meanwhile
+    } cases[] = {
+        {"late within the catch-up: made up in full", kPeriod + kCatchUp / 2, kPeriod + kCatchUp / 2, 2},
+        {"two seconds late: the rest dropped", 2'000'000'000, kPeriod + kCatchUp, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_host_ns = 0;
+        std::mutex mutex;
+        std::vector<SimTime> periods;
+        std::function<void()> period;
+        RealTimeClock clock(1.0, &TestHostTime);
+        period = [&] {
+            std::lock_guard lock(mutex);
+            periods.push_back(clock.now());
+            clock.schedule(clock.now() + kPeriod, period);
+        };
+        const auto ran = [&] {
+            std::lock_guard lock(mutex);
+            return periods.size();
+        };
+        clock.schedule(kPeriod, period);
+        g_host_ns = c.host;
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return ran() >= c.ran; }, std::chrono::seconds(10)));
+        EXPECT_EQ(clock.now(), c.now);
+        EXPECT_EQ(ran(), c.ran);
+        // One more period of the host's time: one more period on the board.
+        g_host_ns = c.host + kPeriod;
+        ASSERT_TRUE(kova::test::WaitUntil([&] { return ran() > c.ran; }, std::chrono::seconds(10)));
+        EXPECT_EQ(clock.now(), c.now + kPeriod);
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(periods.size(), c.ran + 1);
+        EXPECT_EQ(periods.back(), static_cast<SimTime>(c.ran + 1) * kPeriod);
     }
 }
 

@@ -68,8 +68,8 @@ SimTime Clock::next_wake_locked() const
     return wake;
 }
 
-RealTimeClock::RealTimeClock(double rate)
-    : rate_(rate), start_(std::chrono::steady_clock::now()), thread_([this] { loop(); })
+RealTimeClock::RealTimeClock(double rate, HostTime host)
+    : rate_(rate), host_(host), start_(host()), thread_([this] { loop(); })
 {
 }
 
@@ -98,8 +98,8 @@ SimTime RealTimeClock::now() const
 
 SimTime RealTimeClock::host_now() const
 {
-    const auto host = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
-    return static_cast<SimTime>(static_cast<double>(host.count()) * rate_);
+    const auto host = std::chrono::duration_cast<std::chrono::nanoseconds>(host_() - start_);
+    return static_cast<SimTime>(static_cast<double>(host.count()) * rate_) - dropped_;
 }
 
 void RealTimeClock::hold()
@@ -158,6 +158,8 @@ void RealTimeClock::loop()
             changed_.wait(lock);
             continue;
         }
+        if (const SimTime missed = -wait - kCatchUp; missed > 0)
+            dropped_ += missed;
         wake_before_ = kNoWake;
         // One due time at a time: work scheduled for it runs with it.
         running_at_ = std::max(running_at_, due);

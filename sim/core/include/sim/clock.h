@@ -63,9 +63,22 @@ private:
 // a thread runs callbacks when they fall due. A callback that runs late still
 // sees the clock at its own due time, so what it starts "now" runs before the
 // work that fell due after it, as on a board whose clock was never late.
+// A board's time never waits for a processor, so it never has periods to
+// make up: when the host keeps the clock's thread (or a hold) from running
+// for longer than kCatchUp, the time beyond that is dropped and the board goes
+// on at the host's pace from where it stood, instead of running the periods
+// it missed faster than real time (an output that nothing gates, such as a
+// synchronous recording, would send frames the host never had time to
+// queue). Other threads' time then steps back to the board's.
 class RealTimeClock final : public Clock {
 public:
-    explicit RealTimeClock(double rate = 1.0);
+    using HostTime = std::chrono::steady_clock::time_point (*)();
+    // How far a late clock catches up faster than real time: a few frame
+    // periods, well beyond a wake's delay on a host that keeps up.
+    static constexpr SimTime kCatchUp = 100'000'000;
+
+    // host: the host's monotonic time, which tests may stand in for.
+    explicit RealTimeClock(double rate = 1.0, HostTime host = &std::chrono::steady_clock::now);
     ~RealTimeClock() override;
     SimTime now() const override;
 
@@ -84,7 +97,9 @@ private:
     // the work is due before the thread's wake.
     bool wakes_for(SimTime at) const override { return holds_ == 0 && at < wake_before_; }
     double rate_;
+    HostTime host_;
     std::chrono::steady_clock::time_point start_;
+    SimTime dropped_ = 0; // host time the clock did not catch up with
     bool stopping_ = false;
     int holds_ = 0;
     // New work due before this wakes the clock's thread: the time it sleeps
