@@ -115,7 +115,7 @@ static int Run(int argc, char** argv)
         else
             tally.AddUnreadable();
     }
-    job.Open(std::string(), FALSE);
+    (void)job.Open(std::string(), FALSE); // only closes
     VPClose();
 
     std::printf("engine capture of ntsc from the board model's camcorder, %.1f s, %u cores loaded\n", elapsed,

@@ -101,8 +101,9 @@ DvClip::DvClip() = default;
 
 DvClip::~DvClip()
 {
-    clipFile.Close();
-    waveFile.Close();
+    // A capture or copy finishes its files before: here they are only let go.
+    (void)clipFile.Close();
+    (void)waveFile.Close();
     dataFile.CloseAndRelease(TRUE);
     CloseReferenceSources();
 }

@@ -240,7 +240,7 @@ EngineResult DvClip::ParseAviFile()
     if (!ReadHeaderList(in, *this, layout) || !FindMoviList(in, *this, layout.hdrlEnd, moviBase) ||
         !ReadIndex(in, *this, moviBase, layout.streams) || (referenceClip && !(references = ReadReferences(in, *this)))) {
         // No partial index is kept.
-        clipFile.Close();
+        (void)clipFile.Close(); // read only
         ClearIndex();
         const EngineResult unusable = UnusableFile(clipPath, kTextUnusableAvi);
         ReportFileFailure(owner, unusable);

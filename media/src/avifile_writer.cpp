@@ -89,7 +89,9 @@ EngineResult DvClip::WriteVideoChunk(const BYTE* frame)
         if (framesInDataFile >= maxFramesPerDataFile) {
             if (dataFileNumber + 1 >= kMaxDataFiles)
                 return TooLarge(dataFilePath);
-            dataFile.Close();
+            // The full file's last block is written as it closes.
+            if (EngineResult closed = dataFile.Close(); !closed)
+                return closed;
             ++dataFileNumber;
             dataFilePath = DataFilePath(dataFileNumber);
             framesInDataFile = 0;

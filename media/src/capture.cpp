@@ -277,7 +277,7 @@ void CAVIThread::KeepWriteFailure(const EngineResult& written)
 
 EngineResult CAVIThread::BeginAviCapture(LONG start)
 {
-    clipFile.Close();
+    (void)clipFile.Close(); // the file is made anew
     dataFile.CloseAndRelease(TRUE);
     CloseReferenceSources();
     // A file that cannot be made is said, not passed over as a capture of nothing.
@@ -290,7 +290,7 @@ EngineResult CAVIThread::BeginAviCapture(LONG start)
     if (prepared)
         prepared = PrepareCapture(2048, start, nullptr);
     if (!prepared) {
-        clipFile.Close();
+        (void)clipFile.Close(); // the file goes, the cause told below
         dataFile.CloseAndRelease(TRUE);
         unlink(clipPath.c_str());
         DeleteDataFiles();
@@ -299,8 +299,10 @@ EngineResult CAVIThread::BeginAviCapture(LONG start)
         return prepared;
     }
     waveOpen = FALSE;
+    // Without its WAVE file the capture goes on with the clip's own sound.
     if (captureWave)
-        OpenCaptureWave();
+        if (EngineResult opened = OpenCaptureWave(); !opened)
+            ReportFailure(owner, opened);
     return {};
 }
 
@@ -324,20 +326,21 @@ void CAVIThread::EndAviCapture()
     paused = FALSE;
     frameCount = static_cast<LONG>(frameOffsets.size());
     startPaused = FALSE;
-    FinishCapture();
+    (void)FinishCapture(); // tells its owner of its end itself
 }
 
 EngineResult CAVIThread::FinishCapture()
 {
+    // The data file's last block is written as it closes.
     if (separateActive)
-        dataFile.Close();
+        KeepWriteFailure(dataFile.Close());
     // A capture without frames leaves no file: nothing of it is to finish.
     const bool captured = frameCount > 0;
     DWORD end = 0;
     EngineResult finished;
     if (writeFailed) {
         RemoveLastDataFileFrame();
-        clipFile.Close();
+        (void)clipFile.Close(); // recovered from what reached the disk
         finished = RecoverAviIndex(end);
     } else {
         finished = WriteAviIndex(end);

@@ -52,8 +52,9 @@ EngineResult CAVIThread::Open(const std::string& path, BOOL measure)
         ReportFileFailure(owner, cause);
         return cause;
     }
-    clipFile.Close();
-    waveFile.Close();
+    // A capture or copy finished its files before: here they are only let go.
+    (void)clipFile.Close();
+    (void)waveFile.Close();
     waveOpen = FALSE;
     dataFile.CloseAndRelease(TRUE);
     CloseReferenceSources();
@@ -82,7 +83,7 @@ EngineResult CAVIThread::Open(const std::string& path, BOOL measure)
         cause = UnusableFile(path, kTextUnusableAvi);
         ReportFileFailure(owner, cause);
     }
-    clipFile.Close();
+    (void)clipFile.Close(); // read only
     CloseReferenceSources();
     return cause;
 }
@@ -91,7 +92,7 @@ namespace {
 // The part of opening a still that both kinds share.
 void DropStillFile(CNoBufferingFile& clipFile, BOOL still, const std::string& name)
 {
-    clipFile.Close();
+    (void)clipFile.Close(); // read only
     if (still && CAVIThread::IsTmpFileName(name) && FileExists(name))
         unlink(name.c_str());
 }
@@ -100,7 +101,7 @@ void DropStillFile(CNoBufferingFile& clipFile, BOOL still, const std::string& na
 void CAVIThread::ResetForStill()
 {
     DropStillFile(clipFile, still, stillFile);
-    waveFile.Close();
+    (void)waveFile.Close(); // read only
     waveOpen = FALSE;
     dataFile.CloseAndRelease(TRUE);
     CloseReferenceSources();

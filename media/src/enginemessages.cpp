@@ -56,6 +56,7 @@ std::string SystemErrorText(DWORD code)
         return "An attempt was made to move the file pointer before the beginning of the file.";
     case ERROR_FILE_TOO_LARGE: return "The file size exceeds the limit allowed and cannot be saved.";
     case ERROR_CANCELLED: return "The operation was canceled by the user.";
+    case ERROR_BUSY: return "The requested resource is in use.";
     default: return "A device attached to the system is not functioning. (" + std::to_string(code) + ")";
     }
 }

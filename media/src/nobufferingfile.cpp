@@ -69,8 +69,9 @@ CNoBufferingFile::~CNoBufferingFile() { CloseAndRelease(true); }
 
 EngineResult CNoBufferingFile::Open(const std::string& name, UINT mode)
 {
+    // A writer closes its file itself, to learn whether the last block went.
     if (IsOpen())
-        Close();
+        (void)Close();
     if (!window_) {
         // Page-aligned, as unbuffered transfers require.
         window_ = static_cast<BYTE*>(std::aligned_alloc(4096, kWindowSize));
@@ -274,7 +275,7 @@ EngineResult CNoBufferingFile::Close()
 
 void CNoBufferingFile::CloseAndRelease(bool releaseWindow)
 {
-    Close();
+    (void)Close(); // as in Open: a writer closed its file before
     if (releaseWindow) {
         std::free(window_);
         window_ = nullptr;

@@ -69,7 +69,7 @@ EngineResult CSNDThread::OpenWave(const std::string& path)
         ReportFileFailure(owner, notWave);
         return notWave;
     }
-    waveFile.Close();
+    (void)waveFile.Close(); // a read file: nothing to write
     wavePath = clipPath = path;
     currentFrame = 0;
     frameCount = 0;
@@ -92,7 +92,7 @@ EngineResult CSNDThread::ParseWaveFile()
     // stereo pair per sample.
     if (!ParseWaveHeader(waveFile, format, start, size) || format.channels != 2 ||
         !IsStandardRate(format.samplesPerSec) || format.bitsPerSample != 16) {
-        waveFile.Close();
+        (void)waveFile.Close(); // read only
         const EngineResult unusable = UnusableFile(wavePath, kTextUnusableWave);
         ReportFileFailure(owner, unusable);
         return unusable;

@@ -184,7 +184,7 @@ EngineResult CSNDThread::FlushWaveAudio()
 
 EngineResult CSNDThread::BeginWaveCapture(BOOL start)
 {
-    waveFile.Close();
+    (void)waveFile.Close(); // the file is made anew
     wavePath = clipPath;
     // A file that cannot be made is said, not passed over as a capture of nothing.
     if (EngineResult opened = waveFile.Open(wavePath, CNoBufferingFile::modeWrite); !opened) {
@@ -198,7 +198,7 @@ EngineResult CSNDThread::BeginWaveCapture(BOOL start)
         prepared = PrepareCapture(kWaveCaptureHeaderSize, start);
     if (prepared)
         return {};
-    waveFile.Close();
+    (void)waveFile.Close(); // the file goes, the cause told below
     waveOpen = FALSE;
     unlink(wavePath.c_str());
     jobState = kStateIdle;
@@ -218,7 +218,7 @@ void CSNDThread::CaptureToWave()
     if (clipPath.empty() || !BeginWaveCapture(TRUE))
         return;
     WaveRingCapture(!soundActivated).CaptureBoard();
-    FinishWaveCapture();
+    (void)FinishWaveCapture(); // tells its owner of its end itself
 }
 
 EngineResult CSNDThread::FinishWaveCapture()

@@ -36,7 +36,7 @@ void CSNDThread::DeckCapture()
         return;
     // Why the ranges ended early is told before the capture's total.
     ReportUnlessCancelled(owner, WaveRingCapture(TRUE).CaptureDeckRanges());
-    FinishWaveCapture();
+    (void)FinishWaveCapture(); // tells its owner of its end itself
     // The ranges are in; a deck that does not stop loses none of them.
     (void)StopDeckAnyMode();
 }

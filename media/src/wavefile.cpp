@@ -114,7 +114,7 @@ EngineResult ParseWaveHeader(CNoBufferingFile& file, WaveFormat& format, DWORD& 
 EngineResult DvClip::OpenCaptureWave()
 {
     if (waveOpen) {
-        waveFile.Close();
+        (void)waveFile.Close(); // the file is made anew
         waveOpen = FALSE;
     }
     waveDataSize = 0;

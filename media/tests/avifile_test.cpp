@@ -292,7 +292,7 @@ TEST_F(AviFileTest, IndexOffsetsRelativeToMoviAndRepeatedFrames)
     ASSERT_TRUE(clip.ParseAviFile());
     const std::vector<DWORD> absolute = clip.frameOffsets;
     const DWORD index = Dword(ReadFile(path), 2040) + 2044;
-    clip.clipFile.Close();
+    EXPECT_TRUE(clip.clipFile.Close());
 
     // Offsets from "movi", as most writers keep them.
     for (DWORD e = 0; e < 4; ++e) {
@@ -301,7 +301,7 @@ TEST_F(AviFileTest, IndexOffsetsRelativeToMoviAndRepeatedFrames)
     }
     ASSERT_TRUE(clip.ParseAviFile());
     EXPECT_EQ(clip.frameOffsets, absolute);
-    clip.clipFile.Close();
+    EXPECT_TRUE(clip.clipFile.Close());
 
     // A zero-size entry shows the frame before again.
     PutDwordAt(path, index + 8 + 16 * 2 + 12, 0);
@@ -585,8 +585,9 @@ TEST_F(AviFileTest, WriteFailuresNameTheirCauseAndTheFile)
         SimulateDiskSpace(-1);
         EXPECT_EQ(written.code, ERROR_DISK_FULL) << c.what;
         EXPECT_EQ(written.path, Folders().Path(c.failedIn)) << c.what;
-        clip.clipFile.Close();
-        clip.dataFile.Close();
+        // What the full disk refused is gone: the files are only let go.
+        (void)clip.clipFile.Close();
+        (void)clip.dataFile.Close();
         clip.DeleteDataFiles();
     }
 

@@ -56,10 +56,11 @@ protected:
             FileSizeLimit limit(137 * 65536);
             EXPECT_EQ(WriteClip(clip, frames), 0u);
             TakeReports();
-            clip.dataFile.Close();
+            // Under the limit a close may fail as the capture's own does.
+            (void)clip.dataFile.Close();
             TakeReports();
             clip.RemoveLastDataFileFrame();
-            clip.clipFile.Close();
+            (void)clip.clipFile.Close();
             prepare();
             recovered = clip.RecoverAviIndex(end);
         }
@@ -83,7 +84,7 @@ TEST_F(AviRecoveryTest, ADiskFullCaptureKeepsWholeSecondsThatReachedTheDisk)
         FileSizeLimit limit(128 * 65536);
         ASSERT_EQ(WriteClip(clip, frames), 0u) << "the capture must fail";
         EXPECT_GE(TakeReports().size(), 1u) << "the persistent write error was shown";
-        clip.clipFile.Close();
+        (void)clip.clipFile.Close(); // under the limit too
         TakeReports();
         written = GetFileLength(clip.clipPath);
         EXPECT_LT(LONGLONG(clip.writePosition), written + 65536);
@@ -151,7 +152,7 @@ TEST_F(AviRecoveryTest, WithoutAudioOnlyFramesThatReachedTheDiskStay)
     {
         FileSizeLimit limit(128 * 65536);
         ASSERT_EQ(WriteClip(clip, frames), 0u);
-        clip.clipFile.Close();
+        (void)clip.clipFile.Close(); // under the limit too
         TakeReports();
         written = GetFileLength(clip.clipPath);
         // The last frame the writer took lies partly in the block that failed.

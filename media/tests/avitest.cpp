@@ -106,10 +106,11 @@ DWORD WriteClip(DvClip& clip, const std::vector<Frame>& frames, DWORD maxPerFile
         return 0;
     DWORD end = 0;
     const EngineResult indexed = clip.WriteAviIndex(end);
-    clip.clipFile.Close();
-    clip.dataFile.Close();
+    // Each close writes its file's last block.
+    const EngineResult closed = clip.clipFile.Close();
+    const EngineResult dataClosed = clip.dataFile.Close();
     const EngineResult waveFinished = clip.FinishCaptureWave();
-    return indexed && clip.FinishAviFile(end) && waveFinished ? end : 0;
+    return indexed && clip.FinishAviFile(end) && waveFinished && closed && dataClosed ? end : 0;
 }
 
 DWORD WriteClipFile(const std::string& path, const std::vector<Frame>& frames, DWORD maxPerFile)

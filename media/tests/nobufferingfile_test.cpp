@@ -25,7 +25,7 @@ protected:
         CNoBufferingFile f;
         ASSERT_TRUE(f.Open(path, CNoBufferingFile::modeWrite));
         ASSERT_TRUE(f.Write(data.data(), static_cast<DWORD>(data.size())));
-        f.Close();
+        ASSERT_TRUE(f.Close());
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(data.size())), 0);
     }
     // A file of n pattern bytes, opened for reading; its bytes in data.
@@ -49,7 +49,7 @@ TEST_F(NoBufferingFileTest, ClosePadsTheLastBlockAndAFullWindowIsWrittenAtOnce)
     const std::vector<BYTE> data = Pattern(10);
     ASSERT_TRUE(f.Write(data.data(), 10));
     EXPECT_EQ(GetFileLength(path), 0) << "a partial window stays in memory";
-    f.Close();
+    ASSERT_TRUE(f.Close());
     const std::vector<BYTE> back = ReadFile(path);
     ASSERT_EQ(back.size(), 65536u);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
@@ -60,7 +60,7 @@ TEST_F(NoBufferingFileTest, ClosePadsTheLastBlockAndAFullWindowIsWrittenAtOnce)
     ASSERT_TRUE(f.Write(block.data(), 65536));
     EXPECT_EQ(GetFileLength(path), 65536);
     EXPECT_EQ(f.GetPosition(), 65536u);
-    f.Close();
+    EXPECT_TRUE(f.Close());
     EXPECT_EQ(GetFileLength(path), 65536) << "nothing was left to flush";
 }
 
@@ -122,8 +122,8 @@ TEST_F(NoBufferingFileTest, OpenersDoNotShareWhatWindowsWouldNotShare)
     EXPECT_FALSE(writer.Open(path, CNoBufferingFile::modeWrite));
     EXPECT_EQ(GetFileLength(path), 100) << "a refused writer truncates nothing";
     EXPECT_FALSE(writer.Open(path, CNoBufferingFile::modeUpdate));
-    reader1.Close();
-    reader2.Close();
+    EXPECT_TRUE(reader1.Close());
+    EXPECT_TRUE(reader2.Close());
     EXPECT_TRUE(writer.Open(path, CNoBufferingFile::modeUpdate));
     EXPECT_FALSE(reader1.Open(Folders().Path("missing"), CNoBufferingFile::modeRead));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);

@@ -112,7 +112,7 @@ TEST_F(TempFileTest, CleanUpLeavesFilesInUseAndOtherNames)
     EXPECT_TRUE(FileExists(folder + "/Other.tmp"));
     EXPECT_FALSE(FileExists(folder + "/Kova4.TMP"));
     EXPECT_TRUE(FileExists(folder + "/Kova5.tmp")) << "folders are not files";
-    inUse.Close();
+    EXPECT_TRUE(inUse.Close());
     DeleteStaleTempFiles("tmp");
     EXPECT_TRUE(FileExists(folder + "/Kova2.tmp")) << "not a temporary folder";
 }

@@ -111,7 +111,7 @@ LONG AddClip(CMltAvi& timeline, LONG type, const std::string& path, DWORD in, DW
         const BOOL added = timeline.LoadMainEntry(path, in, out, FALSE).Ok();
         // A video clip of type 1 plays without its own sound.
         if (added && type == kUpbVideoMuted)
-            timeline.SetMainEdgeLevels(index, 0, 0);
+            (void)timeline.SetMainEdgeLevels(index, 0, 0); // the entry just loaded
         return added;
     }
     case kUpbAudio: {
@@ -178,7 +178,7 @@ KOVASP_EXPORT LONG upbAddFile(void*, LONG type, const char* path, LONG in, LONG 
     }
     if (!b.timeline) {
         b.timeline = std::make_unique<CMltAvi>();
-        b.timeline->ClearTimeline();
+        (void)b.timeline->ClearTimeline(); // a new timeline holds nothing to refuse
         b.audioPosition = 0;
     }
     const DWORD last = out != 0 ? static_cast<DWORD>(out - 1) : 0;
@@ -207,7 +207,7 @@ KOVASP_EXPORT LONG upbPrepare(void*, UpbCallback callback, LONG)
         audio.push_back(e);
     }
     kovasp::WritePlayList(GetTempPath(), kovasp::EncodePlayList(video, audio));
-    t.ClearTimeline();
+    (void)t.ClearTimeline(); // no capture runs in the host
     return 1;
 }
 
@@ -264,7 +264,7 @@ KOVASP_EXPORT LONG upbClose(void*)
 {
     Bridge& b = State();
     if (b.timeline)
-        b.timeline->ClearTimeline();
+        (void)b.timeline->ClearTimeline(); // no capture runs in the host
     b.timeline.reset();
     CloseDevice();
     ReapPlayer(0);

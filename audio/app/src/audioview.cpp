@@ -45,7 +45,7 @@ CAudioRecView::CAudioRecView(CMainFrame* frame, CAudioRecDoc* doc, koedit::Commo
     base_.pal = KdvGetAdjustment(257) == 1;
     base_.dropFrame = !base_.pal && KdvGetAdjustment(260) != 0;
     avc_ = KdvGetAdjustment(266) != 0;
-    engine_.OpenWave("");
+    (void)engine_.OpenWave(""); // only closes
     engine_.SetOwnerValue(0);
     engine_.SetRepeat(settings_.repeat);
     engine_.UseSecondStereoPair(settings_.cap34);

@@ -89,7 +89,7 @@ CMltVideoView::CMltVideoView(CMainFrame* frame, koedit::CommonMem memory, const 
     colorKey_ = static_cast<COLORREF>(ConfigInt("KeyColor", -1));
     setObjectName("KoVideoView");
     setAttribute(Qt::WA_OpaquePaintEvent);
-    engine_->Open("", TRUE);
+    (void)engine_->Open("", TRUE); // only closes
     engine_->SetFrameLimit(settings_.enableCapEndFrame ? static_cast<DWORD>(settings_.captureEndFrame) : 0xFFFFFFFFu);
     pal_ = KdvGetAdjustment(kAdjustStandard) == 1;
     dropFrame_ = !pal_ && KdvGetAdjustment(kAdjustDropFrame) == 1;

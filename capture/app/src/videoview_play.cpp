@@ -95,7 +95,7 @@ bool CMltVideoView::LoadDocumentFile(const std::string& path, bool displayUpdate
 
 void CMltVideoView::MakeSequenceCurrent()
 {
-    clipEngine_.Open("", TRUE);
+    (void)clipEngine_.Open("", TRUE); // only closes
     playRangeSet_ = false;
     engine_ = sequence_.get();
 }
@@ -104,7 +104,7 @@ void CMltVideoView::ResetSequenceEngine()
 {
     if (sequence_) {
         DeleteRenderedTempFiles(*sequence_);
-        sequence_->ClearTimeline();
+        (void)sequence_->ClearTimeline(); // no capture runs in the player
         return;
     }
     // A new engine carries on the board's output from the clip engine at
@@ -168,7 +168,9 @@ LONG CMltVideoView::BuildPlayListEngine()
     const int selected = playList_->IndexOf(playList_->GetSelection());
     for (int i = 0; i < playList_->GetCount(); ++i) {
         const CClipObject* cell = playList_->GetClipAt(i);
-        sequence_->LoadMainEntry(cell->Path(), static_cast<DWORD>(cell->in), static_cast<DWORD>(cell->out), FALSE);
+        // The engine tells of a clip it cannot place; the play starts among those placed.
+        if (!sequence_->LoadMainEntry(cell->Path(), static_cast<DWORD>(cell->in), static_cast<DWORD>(cell->out), FALSE))
+            continue;
         if (i < selected)
             start += cell->out - cell->in + 1;
     }

@@ -81,9 +81,13 @@ bool CMltVideoView::GrabFramePair(BYTE* first, BYTE* second)
         if (count <= 0)
             return false;
         const LONG a = count == 1 ? 0 : n >= count - 1 ? count - 2 : n;
-        engine_->ReadFrame(a, first);
-        engine_->ReadFrame(count == 1 ? 0 : a + 1, second);
-        return true;
+        // A frame that cannot be read is told of, and no still is taken.
+        EngineResult read = engine_->ReadFrame(a, first);
+        if (read)
+            read = engine_->ReadFrame(count == 1 ? 0 : a + 1, second);
+        if (!read)
+            ReportReadFailure(frame_->Hwnd(), read.path, read);
+        return read.Ok();
     }
     if (!DeckShowsOneFrame(kovadrv::ReadDeckStatus(info_).mode))
         return TakeLiveFrames(bytes, first, second);

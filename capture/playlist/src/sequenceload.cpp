@@ -21,7 +21,7 @@ DWORD LoadSequenceIntoEngine(const SequenceFile& file, CMltAvi& engine)
     for (const SequenceClip& c : file.main) {
         if (!engine.LoadMainEntry(c.path, c.in, c.out, FALSE))
             continue;
-        engine.SetMainEdgeLevels(loaded, c.startLevel, c.endLevel);
+        (void)engine.SetMainEdgeLevels(loaded, c.startLevel, c.endLevel); // the entry just loaded
         for (const SequenceLevelKey& k : c.keys)
             engine.SetMainLevelAtFrame(static_cast<LONG>(k.frame), k.level);
         ++loaded;
@@ -30,7 +30,7 @@ DWORD LoadSequenceIntoEngine(const SequenceFile& file, CMltAvi& engine)
     for (const SequenceClip& c : file.insert) {
         if (!engine.LoadInsertEntry(c.path, c.in, c.out, c.start))
             continue;
-        engine.SetInsertEdgeLevels(inserted, c.startLevel, c.endLevel);
+        (void)engine.SetInsertEdgeLevels(inserted, c.startLevel, c.endLevel); // the entry just placed
         for (const SequenceLevelKey& k : c.keys)
             engine.SetInsertLevelAtFrame(static_cast<LONG>(k.frame), k.level);
         ++inserted;
@@ -40,7 +40,7 @@ DWORD LoadSequenceIntoEngine(const SequenceFile& file, CMltAvi& engine)
         for (const SequenceClip& c : file.exAudio[static_cast<std::size_t>(row)]) {
             if (!engine.LoadExAudioEntry(row, c.path, c.in, c.out, c.start))
                 continue;
-            engine.SetExAudioEdgeLevels(row, added, c.startLevel, c.endLevel);
+            (void)engine.SetExAudioEdgeLevels(row, added, c.startLevel, c.endLevel); // the entry just placed
             for (const SequenceLevelKey& k : c.keys)
                 engine.SetExAudioLevelAtFrame(row, static_cast<LONG>(k.frame), k.level);
             ++added;
@@ -63,7 +63,7 @@ bool LoadProjectIntoEngine(const std::string& path, CMltAvi& engine, std::string
         koedit::FilePlacement placement(engine);
         koedit::ApplyTimeline(engine, placement, project.timeline, project.effects);
         if (engine.HasUnrenderedEffects())
-            engine.RenderPendingEffects();
+            (void)engine.RenderPendingEffects(); // the render tells of its failures
         return true;
     } catch (const std::runtime_error&) {
         reason = "このプロジェクトファイルは読み込めません。\n\n" + path;

@@ -455,7 +455,7 @@ bool ProjectCommands::LoadPlayList(const std::string& path)
     for (const ListClip& clip : list->clips) {
         if (!IsPlayListAvi(clip.path) || !placement_->AppendMainClipByKind(clip.path, clip.in, clip.out, nullptr))
             continue;
-        engine.SetMainEdgeLevels(static_cast<LONG>(engine.GetMainCount()) - 1, 100, 100);
+        (void)engine.SetMainEdgeLevels(static_cast<LONG>(engine.GetMainCount()) - 1, 100, 100); // the entry just appended
         appended = true;
     }
     if (!appended)

@@ -423,7 +423,7 @@ TEST_F(KoEditTest, FilmStripThumbnailsAreLinedAndLetterboxed)
         int top, height; // the picture's rows in the 120 x 80 cell
     };
     for (const Case& k : {Case{false, 0, 80}, Case{true, 6, 67}}) {
-        t->Sequence().ClearTimeline();
+        ASSERT_TRUE(t->Sequence().ClearTimeline());
         if (k.wide) {
             ASSERT_TRUE(frame_->RunCommand(ID_SETTINGS_WIDE));
         }

@@ -125,7 +125,7 @@ bool ClipBinWindow::AddClip(const std::string& path, LONG in, LONG out, bool ref
         item->in = in < 0 ? 0 : in;
         item->out = out < 0 ? frames - 1 : out;
         DrawAviThumbnails(*item, item->in);
-        m_reader->Open("", FALSE);
+        (void)m_reader->Open("", FALSE); // only closes
         break;
     }
     case kClipKindWave: {
@@ -205,7 +205,7 @@ void ClipBinWindow::AddClipsFromDialog()
 
 void ClipBinWindow::RemoveAllClips()
 {
-    m_reader->Open("", FALSE);
+    (void)m_reader->Open("", FALSE); // only closes
     items_.clear();
     m_dragItem = nullptr;
     contextIndex_ = pressIndex_ = -1;
@@ -254,7 +254,7 @@ void ClipBinWindow::ApplyLinkResult(const LinkRecord& record)
         return;
     if (ReadClip(item, item.path))
         DrawAviThumbnails(item, item.in);
-    m_reader->Open("", FALSE);
+    (void)m_reader->Open("", FALSE); // only closes
     update();
     host_->ShowCurrentFrame();
 }
@@ -271,7 +271,7 @@ void ClipBinWindow::RefreshClip(const std::string& path)
         item.in = 0;
         item.out = m_reader->GetFrameCount() - 1;
         DrawAviThumbnails(item, 0);
-        m_reader->Open("", FALSE);
+        (void)m_reader->Open("", FALSE); // only closes
         update();
         host_->ShowCurrentFrame();
         return;

@@ -33,7 +33,7 @@ void ClipBinWindow::ShowClipProperties()
                 sheet.SetReferenceFile(referenced);
                 sheet.SetReferencePosition(PropertyFrameText(offset));
             }
-            m_reader->Open("", FALSE);
+            (void)m_reader->Open("", FALSE); // only closes
         } else {
             sheet.RemoveRecPage();
         }

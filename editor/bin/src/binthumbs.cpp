@@ -153,7 +153,7 @@ void ClipBinWindow::RebuildThumbnails()
         default: break;
         }
     }
-    m_reader->Open("", FALSE);
+    (void)m_reader->Open("", FALSE); // only closes
     layout_.firstRow = 0;
     RecalcLayout(false);
 }

@@ -149,7 +149,7 @@ void TransitionDialog::OnCancel()
 {
     // The variants and settings tried while the dialog ran are undone.
     if (index >= 0 && engine) {
-        engine->SetTransitionEffectName(index, record.GetName());
+        (void)engine->SetTransitionEffectName(index, record.GetName()); // the name the transition had
         BYTE* block = nullptr;
         if (record.GetBlockSize() != 0) {
             block = new BYTE[record.GetBlockSize()];

@@ -11,10 +11,6 @@
 
 namespace koedit {
 
-namespace {
-
-} // namespace
-
 bool TimelineHost::EditTrim(TrimValues& v)
 {
     TrimDialog dialog(nullptr, GetVideoFlags());
@@ -44,6 +40,18 @@ void TimelineWindow::NotifyLinkedSibling(LONG index, DWORD clipType)
     link->SendTrim(clipType, static_cast<DWORD>(index), path, static_cast<LONG>(in), static_cast<LONG>(out));
 }
 
+bool TimelineWindow::EditTaken(const EngineResult& edited)
+{
+    if (edited)
+        return true;
+    host_->DropUndoSnapshot();
+    if (edited.path.empty())
+        ReportFailure(Hwnd(), edited);
+    else
+        ReportFileFailure(Hwnd(), edited);
+    return false;
+}
+
 bool TimelineWindow::BeginTrimHere(TrimTarget& t)
 {
     if (m_stopping || !TargetEntry(&t.track, &t.entry))
@@ -70,12 +78,14 @@ void TimelineWindow::SetInPointHere(Qt::KeyboardModifiers mods)
     if (t.track == kTrackInsertAV) {
         // With Shift the rest of the material stays where it was.
         const LONG start = (mods & Qt::ShiftModifier) ? p : static_cast<LONG>(t.start);
-        m_sequence.SetInsertEntryTrim(e, t.in + d, t.out, start, TRUE);
+        if (!EditTaken(m_sequence.SetInsertEntryTrim(e, t.in + d, t.out, start, TRUE)))
+            return;
         NotifyLinkedSibling(e, kClipInsertAV);
         m_sequence.GoToFrame(p);
         Refresh(0, static_cast<LONG>(geometry_.FirstFrame()));
     } else {
-        m_sequence.SetMainEntryTrim(e, t.in + d, t.out, 1);
+        if (!EditTaken(m_sequence.SetMainEntryTrim(e, t.in + d, t.out, 1)))
+            return;
         NotifyLinkedSibling(e, kClipMainAV);
         m_sequence.GoToFrame(static_cast<LONG>(t.start));
         const DWORD first = geometry_.FirstFrame();
@@ -91,13 +101,11 @@ void TimelineWindow::SetOutPointHere()
         return;
     const LONG p = t.frame, e = t.entry;
     const DWORD out = t.in + (p - t.start);
-    if (t.track == kTrackInsertAV) {
-        m_sequence.SetInsertEntryTrim(e, t.in, out, static_cast<LONG>(t.start), TRUE);
-        NotifyLinkedSibling(e, kClipInsertAV);
-    } else {
-        m_sequence.SetMainEntryTrim(e, t.in, out, 1);
-        NotifyLinkedSibling(e, kClipMainAV);
-    }
+    const bool insert = t.track == kTrackInsertAV;
+    if (!EditTaken(insert ? m_sequence.SetInsertEntryTrim(e, t.in, out, static_cast<LONG>(t.start), TRUE)
+                          : m_sequence.SetMainEntryTrim(e, t.in, out, 1)))
+        return;
+    NotifyLinkedSibling(e, insert ? kClipInsertAV : kClipMainAV);
     m_sequence.GoToFrame(p);
     Refresh(0, static_cast<LONG>(geometry_.FirstFrame()));
     AfterEdit();
@@ -157,10 +165,9 @@ void TimelineWindow::TrimExAudioHere(bool setIn)
     StopPlayback(false);
     const DWORD d = static_cast<DWORD>(CurrentFrame()) - s;
     host_->TakeUndoSnapshot();
-    if (setIn)
-        m_sequence.SetExAudioEntryTrim(m_menuExRow, e, i + d, o, s);
-    else
-        m_sequence.SetExAudioEntryTrim(m_menuExRow, e, i, i + d, s);
+    if (!EditTaken(setIn ? m_sequence.SetExAudioEntryTrim(m_menuExRow, e, i + d, o, s)
+                         : m_sequence.SetExAudioEntryTrim(m_menuExRow, e, i, i + d, s)))
+        return;
     NotifyLinkedSibling(e, ExAudioClipType(m_menuExRow));
     update();
     AfterEdit();
@@ -225,32 +232,36 @@ void TimelineWindow::SeparateClip()
             startingLength = m_sequence.GetTransitionLength(starting);
     }
     host_->TakeUndoSnapshot();
-    // The entry becomes the second part; the first goes in before it.
-    if (main) {
-        m_sequence.SetMainEntryTrim(e, i + d, o, 1);
-        m_sequence.SetMainEdgeLevels(e, atCut, end);
+    // The entry becomes the second part; the first goes in before it. The
+    // levels and lengths below are set on entries and transitions the
+    // engine holds, which it takes; a first part it cannot place it tells of.
+    const bool trimmed = EditTaken(main ? m_sequence.SetMainEntryTrim(e, i + d, o, 1)
+                                        : m_sequence.SetInsertEntryTrim(e, i + d, o, p, FALSE));
+    if (trimmed && main) {
+        (void)m_sequence.SetMainEdgeLevels(e, atCut, end);
         NotifyLinkedSibling(e, kClipMainAV);
         if (InsertMainClipByKind(e, path, i, i + d - 1)) {
-            m_sequence.SetMainEdgeLevels(e, start, beforeCut);
+            (void)m_sequence.SetMainEdgeLevels(e, start, beforeCut);
             SetLevelPoints(track, s, i, points);
             LinksInserted(kClipMainAV, e);
         }
         if (ending >= 0)
-            m_sequence.SetTransitionLength(ending, endingLength);
+            (void)m_sequence.SetTransitionLength(ending, endingLength);
         if (starting >= 0 && m_sequence.FindTransitionStartingAt(e + 1, nullptr, &starting))
-            m_sequence.SetTransitionLength(starting, startingLength);
-    } else {
-        m_sequence.SetInsertEntryTrim(e, i + d, o, p, FALSE);
-        m_sequence.SetInsertEdgeLevels(e, atCut, end);
+            (void)m_sequence.SetTransitionLength(starting, startingLength);
+    } else if (trimmed) {
+        (void)m_sequence.SetInsertEdgeLevels(e, atCut, end);
         NotifyLinkedSibling(e, kClipInsertAV);
         if (InsertInsertClipByKind(e, path, i, i + d - 1, s)) {
-            m_sequence.SetInsertEdgeLevels(e, start, beforeCut);
+            (void)m_sequence.SetInsertEdgeLevels(e, start, beforeCut);
             SetLevelPoints(track, s, i, points);
             LinksInserted(kClipInsertAV, e);
         }
     }
-    update();
-    host_->MarkModified();
+    if (trimmed) {
+        update();
+        host_->MarkModified();
+    }
     if (main)
         m_sequence.SetRippleMode(rippleEdit_);
     m_sequence.SetDiscardHold(FALSE);
@@ -276,11 +287,13 @@ void TimelineWindow::SeparateExAudioClip()
     const WORD beforeCut = m_sequence.GetExAudioLevelAtFrame(row, p - 1);
     const auto points = LevelPointsBefore(track, e, i + d);
     host_->TakeUndoSnapshot();
-    m_sequence.SetExAudioEntryTrim(row, e, i + d, o, static_cast<DWORD>(p));
-    m_sequence.SetExAudioEdgeLevels(row, e, atCut, end);
+    // As SeparateClip: only the trim can be refused.
+    if (!EditTaken(m_sequence.SetExAudioEntryTrim(row, e, i + d, o, static_cast<DWORD>(p))))
+        return;
+    (void)m_sequence.SetExAudioEdgeLevels(row, e, atCut, end);
     NotifyLinkedSibling(e, ExAudioClipType(row));
     if (m_sequence.InsertExAudioEntry(row, e, path, i, i + d - 1, s)) {
-        m_sequence.SetExAudioEdgeLevels(row, e, start, beforeCut);
+        (void)m_sequence.SetExAudioEdgeLevels(row, e, start, beforeCut);
         SetLevelPoints(track, s, i, points);
         LinksInserted(ExAudioClipType(row), e);
     }
@@ -303,8 +316,9 @@ void TimelineWindow::TrimExAudioClip()
     if (!host_->EditTrim(v))
         return;
     host_->TakeUndoSnapshot();
-    m_sequence.SetExAudioEntryTrim(row, m_menuExEntry, static_cast<DWORD>(v.in), static_cast<DWORD>(v.out),
-                                   static_cast<DWORD>(v.begin));
+    if (!EditTaken(m_sequence.SetExAudioEntryTrim(row, m_menuExEntry, static_cast<DWORD>(v.in),
+                                                  static_cast<DWORD>(v.out), static_cast<DWORD>(v.begin))))
+        return;
     NotifyLinkedSibling(m_menuExEntry, ExAudioClipType(row));
     update();
     AfterEdit();
@@ -325,13 +339,15 @@ void TimelineWindow::DeleteExAudioClip()
     host_->MarkModified();
 }
 
-void TimelineWindow::LevelCommand(int track, const std::function<void(LONG row)>& change)
+void TimelineWindow::LevelCommand(int track, const std::function<EngineResult(LONG row)>& change)
 {
     host_->TakeUndoSnapshot();
-    change(track - kTrackExAudio1);
-    update();
+    const EngineResult changed = change(track - kTrackExAudio1);
     m_cursorShape = 0;
     SetCursorId(kCursorArrow);
+    if (!EditTaken(changed))
+        return;
+    update();
     host_->MarkModified();
 }
 
@@ -341,11 +357,10 @@ void TimelineWindow::DeleteLevelPoint(int track, LONG entry, LONG point)
         return;
     LevelCommand(track, [&](LONG row) {
         if (track == kTrackMainAV)
-            m_sequence.RemoveMainLevelPoint(entry, point);
-        else if (track == kTrackInsertAV)
-            m_sequence.RemoveInsertLevelPoint(entry, point);
-        else
-            m_sequence.RemoveExAudioLevelPoint(row, entry, point);
+            return m_sequence.RemoveMainLevelPoint(entry, point);
+        if (track == kTrackInsertAV)
+            return m_sequence.RemoveInsertLevelPoint(entry, point);
+        return m_sequence.RemoveExAudioLevelPoint(row, entry, point);
     });
 }
 
@@ -353,23 +368,24 @@ void TimelineWindow::DeleteAllLevelPoints(int track, LONG entry)
 {
     LevelCommand(track, [&](LONG row) {
         if (track == kTrackMainAV)
-            m_sequence.ResetMainLevels(entry);
-        else if (track == kTrackInsertAV)
-            m_sequence.ResetInsertLevels(entry);
-        else
-            m_sequence.ResetExAudioLevels(row, entry);
+            return m_sequence.ResetMainLevels(entry);
+        if (track == kTrackInsertAV)
+            return m_sequence.ResetInsertLevels(entry);
+        return m_sequence.ResetExAudioLevels(row, entry);
     });
 }
 
 void TimelineWindow::ZeroAllLevelPoints(int track, LONG entry)
 {
     LevelCommand(track, [&](LONG row) {
+        // Every point of an entry the menu hit: nothing to refuse.
         if (track == kTrackMainAV)
             m_sequence.SetMainLevelsAll(entry, 0);
         else if (track == kTrackInsertAV)
             m_sequence.SetInsertLevelsAll(entry, 0);
         else
             m_sequence.SetExAudioLevelsAll(row, entry, 0);
+        return EngineResult{};
     });
 }
 
@@ -443,12 +459,9 @@ void TimelineWindow::TrimClip()
     const DWORD newIn = generated ? 0 : static_cast<DWORD>(v.in);
     const DWORD newOut = generated ? static_cast<DWORD>(v.duration - 1) : static_cast<DWORD>(v.out);
     host_->TakeUndoSnapshot();
-    const EngineResult trimmed = insert ? m_sequence.SetInsertEntryTrim(index, newIn, newOut, -1, TRUE)
-                                        : m_sequence.SetMainEntryTrim(index, newIn, newOut, 1);
-    if (!trimmed.Ok()) {
-        host_->DropUndoSnapshot();
+    if (!EditTaken(insert ? m_sequence.SetInsertEntryTrim(index, newIn, newOut, -1, TRUE)
+                          : m_sequence.SetMainEntryTrim(index, newIn, newOut, 1)))
         return;
-    }
     NotifyLinkedSibling(index, insert ? kClipInsertAV : kClipMainAV);
     host_->PositionChanged(FrameCount(), CurrentFrame());
     m_sequence.GoToFrame(insert ? static_cast<LONG>(start) : m_sequence.GetMainEntryStart(index));

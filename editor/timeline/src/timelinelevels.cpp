@@ -154,27 +154,29 @@ void TimelineWindow::LevelDragMove(int x, int y, Qt::KeyboardModifiers mods)
         if (m_levelPoint >= 0 && !(m_levelMin < f && f < m_levelMax))
             return;
         const auto level = static_cast<WORD>((mods & Qt::ShiftModifier) ? 100 : LevelAtY(top, y, true));
+        // The point the press found, kept between its neighbours: the engine takes it.
         if (m_pressTrack == kTrackMainAV)
-            m_sequence.SetMainLevelPoint(m_levelEntry, m_levelPoint, f, level);
+            (void)m_sequence.SetMainLevelPoint(m_levelEntry, m_levelPoint, f, level);
         else if (m_pressTrack == kTrackInsertAV)
-            m_sequence.SetInsertLevelPoint(m_levelEntry, m_levelPoint, f, level);
+            (void)m_sequence.SetInsertLevelPoint(m_levelEntry, m_levelPoint, f, level);
         else
-            m_sequence.SetExAudioLevelPoint(row, m_levelEntry, m_levelPoint, f, level);
+            (void)m_sequence.SetExAudioLevelPoint(row, m_levelEntry, m_levelPoint, f, level);
         update();
         host_->SetStatusText(LevelText("Audio Level : %d%%", level));
         host_->MarkModified();
         return;
     }
-    // Always from the levels of the press, so that going back restores them.
+    // Always from the levels of the press, so that going back restores them;
+    // the entries are those the press found, which the engine takes.
     const LONG delta = LevelAtY(top, y, false) - m_levelAtPress;
     LONG entry = m_offsetAll ? 0 : m_levelEntry;
     for (const std::vector<WORD>& snapshot : m_levelSnapshots) {
         if (m_pressTrack == kTrackMainAV)
-            m_sequence.OffsetMainLevels(entry, delta, snapshot);
+            (void)m_sequence.OffsetMainLevels(entry, delta, snapshot);
         else if (m_pressTrack == kTrackInsertAV)
-            m_sequence.OffsetInsertLevels(entry, delta, snapshot);
+            (void)m_sequence.OffsetInsertLevels(entry, delta, snapshot);
         else
-            m_sequence.OffsetExAudioLevels(row, entry, delta, snapshot);
+            (void)m_sequence.OffsetExAudioLevels(row, entry, delta, snapshot);
         ++entry;
     }
     update();

@@ -176,19 +176,21 @@ bool TimelineWindow::BeginTrim(int x, int track, Qt::KeyboardModifiers mods)
     const int bottom = band.bottom - (track == kTrackMainAV ? 2 : 1);
     SetDragRect(QRect(QPoint(left, band.top), QPoint(right - 1, bottom)));
     m_dragSavedFirst = g.FirstFrame();
+    // The press found the entry and its rows, and a drag keeps to the limits
+    // the engine takes: the edits of a drag are not refused.
     if (p.opened) {
         const EntryTrim& o = *p.opened;
         if (track == kTrackMainAV)
-            m_sequence.SetMainEntryTrim(n, o.in, o.out, 0);
+            (void)m_sequence.SetMainEntryTrim(n, o.in, o.out, 0);
         else if (track == kTrackInsertAV)
-            m_sequence.SetInsertEntryTrim(n, o.in, o.out, o.start, FALSE);
+            (void)m_sequence.SetInsertEntryTrim(n, o.in, o.out, o.start, FALSE);
         else
-            m_sequence.SetExAudioEntryTrim(ExRow(track), n, o.in, o.out, static_cast<DWORD>(o.start));
+            (void)m_sequence.SetExAudioEntryTrim(ExRow(track), n, o.in, o.out, static_cast<DWORD>(o.start));
     }
     g.SetFirstFrame(g.FirstFrame() + p.firstFrameShift);
     if (p.insertRowOff) {
         m_dragSavedInsertEnabled = m_sequence.IsRowEnabled(CMltAvi::kRowInsertAV);
-        m_sequence.SetRowEnabled(CMltAvi::kRowInsertAV, FALSE);
+        (void)m_sequence.SetRowEnabled(CMltAvi::kRowInsertAV, FALSE);
     }
     if (p.effectsOff)
         m_sequence.SetEffectsOff(TRUE);
@@ -234,7 +236,7 @@ bool TimelineWindow::BeginMove(int, LONG f, int track, Qt::KeyboardModifiers mod
         SeekQuiet(CurrentFrame());
     if (track == kTrackInsertAV) {
         // The engine leaves the dragged entry out while it moves.
-        m_sequence.SetDraggedEntry(CMltAvi::kRowInsertAV, index);
+        (void)m_sequence.SetDraggedEntry(CMltAvi::kRowInsertAV, index); // the entry under the press
         SeekQuiet(CurrentFrame());
         m_sequence.SetEffectsOff(TRUE);
         DWORD in = 0, out = 0, start = 0;
@@ -385,7 +387,7 @@ void TimelineWindow::EndPress(int x, int y, Qt::KeyboardModifiers mods)
         m_headerDrag = 0;
         if (geometry_.HitHeaderButton(item, x, y)) {
             const LONG row = TimelineGeometry::HeaderButtonTrack(item);
-            m_sequence.SetRowEnabled(row, !m_sequence.IsRowEnabled(row));
+            (void)m_sequence.SetRowEnabled(row, !m_sequence.IsRowEnabled(row)); // one of the rows
             if (item == 1 && HasTimeline()) {
                 StopPlayback(true);
                 SeekQuiet(CurrentFrame());
@@ -403,7 +405,7 @@ void TimelineWindow::CommitTrim(int x, Qt::KeyboardModifiers mods)
     const TrimPress& p = trim_.Pressed();
     const LONG n = p.item.index;
     if (p.insertRowOff)
-        m_sequence.SetRowEnabled(CMltAvi::kRowInsertAV, m_dragSavedInsertEnabled);
+        (void)m_sequence.SetRowEnabled(CMltAvi::kRowInsertAV, m_dragSavedInsertEnabled); // as the press found it
     if (p.effectsOff)
         m_sequence.SetEffectsOff(FALSE);
     const TrimCommit c = trim_.Release(rows, mods & Qt::ShiftModifier, static_cast<LONG>(geometry_.XToFrame(x)));
@@ -411,26 +413,27 @@ void TimelineWindow::CommitTrim(int x, Qt::KeyboardModifiers mods)
         host_->DropUndoSnapshot();
         return;
     }
+    // As while dragging: the release keeps to the limits the engine takes.
     switch (m_pressTrack) {
     case kTrackMainAV:
-        m_sequence.SetMainEntryTrim(n, c.restore->in, c.restore->out, 0);
-        m_sequence.SetMainEntryTrim(n, c.trim->in, c.trim->out, 1);
+        (void)m_sequence.SetMainEntryTrim(n, c.restore->in, c.restore->out, 0);
+        (void)m_sequence.SetMainEntryTrim(n, c.trim->in, c.trim->out, 1);
         break;
     case kTrackInsertAV:
-        m_sequence.SetInsertEntryTrim(n, c.restore->in, c.restore->out, c.restore->start, FALSE);
-        m_sequence.SetInsertEntryTrim(n, c.trim->in, c.trim->out, c.trim->start, TRUE);
+        (void)m_sequence.SetInsertEntryTrim(n, c.restore->in, c.restore->out, c.restore->start, FALSE);
+        (void)m_sequence.SetInsertEntryTrim(n, c.trim->in, c.trim->out, c.trim->start, TRUE);
         break;
     case kTrackExAudio1:
     case kTrackExAudio2:
-        m_sequence.SetExAudioEntryTrim(ExRow(m_pressTrack), n, c.trim->in, c.trim->out,
+        (void)m_sequence.SetExAudioEntryTrim(ExRow(m_pressTrack), n, c.trim->in, c.trim->out,
                                        static_cast<DWORD>(c.trim->start));
         break;
     case kTrackTransitions:
         // Trimmed down to nothing, the entries join with a cut.
         if (*c.transitionLength <= 0) {
-            m_sequence.RemoveTransition(n);
+            (void)m_sequence.RemoveTransition(n);
         } else {
-            m_sequence.SetTransitionLength(n, static_cast<DWORD>(*c.transitionLength));
+            (void)m_sequence.SetTransitionLength(n, static_cast<DWORD>(*c.transitionLength));
             LONG s = 0, e = 0;
             m_sequence.GetTransitionRange(n, &s, &e);
             SeekQuiet(p.edge == kDragStartEdge ? s : e);
@@ -506,7 +509,8 @@ void TimelineWindow::MoveMainEntry(LONG f, bool dropAtEnd, Qt::KeyboardModifiers
     if (j < 0)
         return;
     if (m_dragChanged && m_transitionDrag) {
-        // A transition with the neighbour on the side it was dropped.
+        // A transition with the neighbour on the side it was dropped; the
+        // engine takes a length or start within the entries found here.
         LONG t = -1;
         const auto duration = [&](LONG e) {
             DWORD d = 0;
@@ -521,7 +525,7 @@ void TimelineWindow::MoveMainEntry(LONG f, bool dropAtEnd, Qt::KeyboardModifiers
             const LONG o = f - m_sequence.GetMainEntryStart(j);
             const LONG existing = m_sequence.FindTransitionByEntries(j, m);
             if (existing >= 0)
-                m_sequence.SetTransitionLength(existing, static_cast<DWORD>(duration(j) - o));
+                (void)m_sequence.SetTransitionLength(existing, static_cast<DWORD>(duration(j) - o));
             else
                 t = m_sequence.AddTransition(j, o, 0, nullptr);
         } else if (j > m) {
@@ -532,7 +536,7 @@ void TimelineWindow::MoveMainEntry(LONG f, bool dropAtEnd, Qt::KeyboardModifiers
             const LONG o = f - m_sequence.GetMainEntryStart(j);
             const LONG existing = m_sequence.FindTransitionByEntries(m, j);
             if (existing >= 0)
-                m_sequence.SetTransitionLength(existing, static_cast<DWORD>(o));
+                (void)m_sequence.SetTransitionLength(existing, static_cast<DWORD>(o));
             else
                 t = m_sequence.AddTransition(m, duration(m) - o, 0, nullptr);
         } else {
@@ -542,7 +546,7 @@ void TimelineWindow::MoveMainEntry(LONG f, bool dropAtEnd, Qt::KeyboardModifiers
                 const LONG offset = m_sequence.IsEntryInTransition(m, k) ? f - s : f - s - 1;
                 // A drop on the entry's own first frame has no place before it.
                 if (offset >= 0)
-                    m_sequence.SetTransitionStart(k, static_cast<DWORD>(offset));
+                    (void)m_sequence.SetTransitionStart(k, static_cast<DWORD>(offset));
             }
         }
         if (t >= 0) {
@@ -580,7 +584,7 @@ void TimelineWindow::MoveFreeEntry(LONG f, bool drop, Qt::KeyboardModifiers mods
     const LONG m = m_moveEntry;
     DWORD in = 0, out = 0, s0 = 0;
     if (insert) {
-        m_sequence.SetDraggedEntry(CMltAvi::kRowInsertAV, -1);
+        (void)m_sequence.SetDraggedEntry(CMltAvi::kRowInsertAV, -1); // none: nothing to refuse
         m_sequence.GetInsertEntryInfo(m, nullptr, &in, &out, &s0);
     } else {
         m_sequence.GetExAudioEntryInfo(ExRow(row), m, nullptr, &in, &out, &s0);
@@ -597,18 +601,19 @@ void TimelineWindow::MoveFreeEntry(LONG f, bool drop, Qt::KeyboardModifiers mods
             }
         k = insert ? m_sequence.MoveInsertEntry(m, before, drop) : m_sequence.MoveExAudioEntry(ExRow(row), m, before);
     }
+    // The entry the press found, moved within its row: nothing refuses it.
     const auto place = [&](BOOL commit) {
         if (insert)
-            m_sequence.SetInsertEntryTrim(k, in, out, s, commit);
+            (void)m_sequence.SetInsertEntryTrim(k, in, out, s, commit);
         else
-            m_sequence.SetExAudioEntryTrim(ExRow(row), k, in, out, static_cast<DWORD>(s));
+            (void)m_sequence.SetExAudioEntryTrim(ExRow(row), k, in, out, static_cast<DWORD>(s));
     };
     if (!drop) {
         place(FALSE);
         const auto e = m_sequence.GetRowEntry(row, k);
         SetDragRect(geometry_.EntryRect(m_pressTrack, static_cast<DWORD>(e->start), e->duration));
         if (insert)
-            m_sequence.SetDraggedEntry(CMltAvi::kRowInsertAV, k);
+            (void)m_sequence.SetDraggedEntry(CMltAvi::kRowInsertAV, k);
         m_moveEntry = k;
         return;
     }
@@ -752,12 +757,13 @@ void TimelineWindow::HoverFrontEntry(int x, int y)
     const RowBand strip = lower ? RowBand{t0 + 6, t0 + 11} : RowBand{t0 + 48, t0 + 53};
     if (!strip.Contains(y))
         return;
+    // The entries of a transition the pointer is over.
     const auto v = m_sequence.GetTransitionView(t);
     const bool inA = m_sequence.IsEntryInTransition(e, t) != 0;
     if (inA && v->aSide)
-        m_sequence.ToggleTransitionFlags(v->b);
+        (void)m_sequence.ToggleTransitionFlags(v->b);
     else if (!inA && !v->aSide)
-        m_sequence.ToggleTransitionFlags(v->a);
+        (void)m_sequence.ToggleTransitionFlags(v->a);
     else
         return;
     update();

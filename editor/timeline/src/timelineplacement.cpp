@@ -323,7 +323,7 @@ void TimelineWindow::CutSelected()
             m_sequence.SeekToMainEntry(std::min(i, count - 1));
             Refresh(0, -1);
         } else {
-            m_sequence.ClearTimeline();
+            (void)m_sequence.ClearTimeline(); // the last entry is gone already
             m_sequence.StopOutput(TRUE, 0);
             m_sequence.SetCurrentFrame(0);
             update();
@@ -355,14 +355,16 @@ void TimelineWindow::ApplyLinkUpdate(const LinkRecord& r)
     };
     switch (r.clipType) {
     case kClipMainAV:
-        m_sequence.SetMainEntryTrim(i, in, out, 1);
+        if (!EditTaken(m_sequence.SetMainEntryTrim(i, in, out, 1)))
+            return;
         m_sequence.SeekToMainEntry(i);
         break;
     case kClipInsertAV: {
         DWORD start = 0;
         m_sequence.GetInsertEntryInfo(i, nullptr, nullptr, nullptr, &start);
         limit(RowSpans(kTrackInsertAV), start);
-        m_sequence.SetInsertEntryTrim(i, in, out, static_cast<LONG>(start), TRUE);
+        if (!EditTaken(m_sequence.SetInsertEntryTrim(i, in, out, static_cast<LONG>(start), TRUE)))
+            return;
         m_sequence.GoToFrame(static_cast<LONG>(start));
         break;
     }
@@ -372,7 +374,8 @@ void TimelineWindow::ApplyLinkUpdate(const LinkRecord& r)
         DWORD start = 0;
         m_sequence.GetExAudioEntryInfo(row, i, nullptr, nullptr, nullptr, &start);
         limit(RowSpans(row == 0 ? kTrackExAudio1 : kTrackExAudio2), start);
-        m_sequence.SetExAudioEntryTrim(row, i, in, out, start);
+        if (!EditTaken(m_sequence.SetExAudioEntryTrim(row, i, in, out, start)))
+            return;
         break;
     }
     default: host_->DropUndoSnapshot(); return;

@@ -172,7 +172,7 @@ void TimelineWindow::Fade(bool atStart, LONG length)
     }
     const LONG t = m_sequence.AddTransition(k, -1, static_cast<DWORD>(n), nullptr);
     if (t < 0) {
-        m_sequence.RemoveMainEntry(colour);
+        (void)m_sequence.RemoveMainEntry(colour); // takes back the clip just placed
         host_->DropUndoSnapshot();
         return;
     }
@@ -203,12 +203,12 @@ bool TimelineWindow::EditTransitionSettings()
         return false;
     host_->TakeUndoSnapshot();
     m_sequence.DiscardRenderedTransition(t);
-    m_sequence.SetTransitionEffectName(t, chosen);
+    (void)m_sequence.SetTransitionEffectName(t, chosen); // t was checked above
     LONG start = 0, end = 0;
     m_sequence.GetTransitionRange(t, &start, &end);
     m_sequence.InvalidateTitlesInRange(start, end, 0, 0, 0, 0);
     if (static_cast<DWORD>(length) != oldLength) {
-        m_sequence.SetTransitionLength(t, static_cast<DWORD>(length));
+        (void)m_sequence.SetTransitionLength(t, static_cast<DWORD>(length)); // t was checked above
         m_sequence.GetTransitionRange(t, &start, &end);
         m_sequence.InvalidateTitlesInRange(start, end, 0, 0, 0, 0);
     }

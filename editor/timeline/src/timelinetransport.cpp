@@ -105,7 +105,7 @@ void TimelineWindow::Play()
     if (!HasTimeline())
         return;
     if (QApplication::keyboardModifiers() & Qt::ControlModifier)
-        m_sequence.RenderPendingEffects();
+        (void)m_sequence.RenderPendingEffects(); // the render tells of its failures
     m_playStart = CurrentFrame();
     // A cued start: the first frame waits on the board, silent, before the
     // play runs; a recording to tape starts at the timeline's first frame.
@@ -172,7 +172,8 @@ void TimelineWindow::StopCommand(bool deck)
 void TimelineWindow::ClearTimeline()
 {
     StopPlayback(true);
-    m_sequence.ClearTimeline();
+    // A capture runs in its own modal dialog: nothing refuses the clear.
+    (void)m_sequence.ClearTimeline();
     host_->PositionChanged(0, 0);
     geometry_.SetFirstFrame(0);
     RedrawAll();

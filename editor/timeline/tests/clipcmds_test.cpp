@@ -4,6 +4,11 @@
 
 #include "suite/siblinglink.h"
 
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <fstream>
+
 namespace koedit {
 namespace {
 
@@ -90,6 +95,66 @@ TEST_F(ClipCommandTest, InAndOutPointsAtThePosition)
     EXPECT_EQ(t.GetFrameCount(), 41);
     EXPECT_EQ(commands.snapshots, 4);
     EXPECT_EQ(commands.modified, 4);
+}
+
+// A clip whose file was replaced by one that is no AVI has no frames left:
+// the engine refuses any trim of its entries. The command then changes
+// nothing, drops its undo step, leaves the sibling that edits the clip
+// alone and says why.
+TEST_F(ClipCommandTest, InAndOutPointsTheEngineRefusesChangeNothingAndSayWhy)
+{
+    CMltAvi& t = Seq();
+    ASSERT_TRUE(t.LoadMainEntry(clipA, 0, 39, FALSE));
+    ASSERT_TRUE(t.LoadMainEntry(clipB, 0, 39, FALSE));
+    ASSERT_TRUE(t.LoadInsertEntry(clipD, 0, 19, 50));
+    // Siblings edit clip A (Main AV entry 0) and clip D (Insert AV entry 0),
+    // with in and out points of their own.
+    memory.WriteRecord(0, {0x500, kClipMainAV, 0, 0x7000, clipA, 3, 4, 0});
+    memory.WriteRecord(1, {0x500, kClipInsertAV, 0, 0x7001, clipD, 3, 4, 0});
+    t.RefreshChangedClips();
+    for (const std::string& path : {clipA, clipD}) {
+        std::ofstream(path, std::ios::trunc) << "no AVI";
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        const timeval times[2] = {{st.st_atime, 0}, {st.st_mtime + 10, 0}};
+        ASSERT_EQ(utimes(path.c_str(), times), 0);
+    }
+    EXPECT_TRUE(t.RevalidateClips());
+
+    const struct Case {
+        const char* what;
+        LONG position;
+        std::function<void()> command;
+        int record;
+        std::string clip;
+    } cases[] = {
+        {"in point on Main AV", 10, [&] { window->SetInPointHere(); }, 0, clipA},
+        {"out point on Main AV", 20, [&] { window->SetOutPointHere(); }, 0, clipA},
+        {"in point on Insert AV", 55, [&] { window->SetInPointHere(); }, 1, clipD},
+        {"in point on Insert AV with Shift", 55, [&] { window->SetInPointHere(Qt::ShiftModifier); }, 1, clipD},
+        {"out point on Insert AV", 60, [&] { window->SetOutPointHere(); }, 1, clipD},
+    };
+    for (const Case& c : cases) {
+        t.GoToFrame(c.position);
+        TakeReports();
+        const Entry main = Main(0), insert = Insert(0);
+        const int snapshots = commands.snapshots, dropped = commands.dropped, modified = commands.modified;
+        c.command();
+        EXPECT_EQ(Main(0).in, main.in) << c.what;
+        EXPECT_EQ(Main(0).out, main.out) << c.what;
+        EXPECT_EQ(Insert(0).in, insert.in) << c.what;
+        EXPECT_EQ(Insert(0).start, insert.start) << c.what;
+        EXPECT_EQ(commands.snapshots - snapshots, 1) << c.what;
+        EXPECT_EQ(commands.dropped - dropped, 1) << c.what;
+        EXPECT_EQ(commands.modified, modified) << c.what;
+        EXPECT_EQ(memory.Record(c.record).in, 3) << c.what << ": the sibling is told nothing";
+        EXPECT_EQ(memory.Record(c.record).out, 4) << c.what;
+        const std::vector<EngineReport> reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        EXPECT_EQ(reports[0].cause.code, ERROR_INVALID_PARAMETER) << c.what;
+        EXPECT_EQ(reports[0].cause.path, c.clip) << c.what;
+        EXPECT_NE(reports[0].message.find(c.clip), std::string::npos) << reports[0].message;
+    }
 }
 
 TEST_F(ClipCommandTest, SeparateSplitsTheEntryAndKeepsItsEnvelope)

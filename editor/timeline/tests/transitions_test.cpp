@@ -93,7 +93,7 @@ TEST_F(TransitionCommandTest, TransitionCommandTakesTheCutByTheHalf)
         LONG a; // the A entry of the new transition
     } const cases[] = {{5, 0}, {45, 0}, {70, 1}, {110, 1}};
     for (const Case& c : cases) {
-        Seq().ClearTimeline();
+        ASSERT_TRUE(Seq().ClearTimeline());
         ThreeEntries();
         h.snapshots = h.dropped = 0;
         At(c.position);
@@ -150,7 +150,7 @@ TEST_F(TransitionCommandTest, FadesAreShortenedToTheEntry)
     EXPECT_EQ(Seq().GetTransitionLength(0), 40u);
     EXPECT_EQ(h.Steps(), 1);
     // Up to the position: nothing at the entry's first frame.
-    Seq().ClearTimeline();
+    ASSERT_TRUE(Seq().ClearTimeline());
     ThreeEntries();
     At(80);
     window->FadeIn(-1);
@@ -161,7 +161,7 @@ TEST_F(TransitionCommandTest, FadesAreShortenedToTheEntry)
     EXPECT_EQ(Seq().GetTransitionLength(0), 10u);
     EXPECT_EQ(Seq().GetCurrentFrame(), 91);
     // Out from the position of the last entry: appended after it.
-    Seq().ClearTimeline();
+    ASSERT_TRUE(Seq().ClearTimeline());
     ThreeEntries();
     At(110);
     window->FadeOut(-1);
@@ -273,13 +273,13 @@ TEST_F(TransitionCommandTest, RenderRestartsThePreviewOnlyWhenItShowedFrames)
     } steps[] = {
         {"a variant no plug-in offers",
          [&] {
-             Seq().SetTransitionEffectName(0, "Gone");
+             ASSERT_TRUE(Seq().SetTransitionEffectName(0, "Gone"));
              window->RenderMenuTransition();
          },
          0, false},
         {"Render on the menu's transition",
          [&] {
-             Seq().SetTransitionEffectName(0, kDissolveName);
+             ASSERT_TRUE(Seq().SetTransitionEffectName(0, kDissolveName));
              window->RenderMenuTransition();
          },
          1, true},
@@ -786,7 +786,7 @@ TEST_F(SiblingTest, ATrimShorterThanTheFadeOutCutsTheFadeToTheClip)
     // The clip alone on the timeline, or the last of three; it fades out
     // over its last 30 frames and its sibling sends in 10 and out 20.
     for (const bool alone : {true, false}) {
-        Seq().ClearTimeline();
+        ASSERT_TRUE(Seq().ClearTimeline());
         if (alone)
             ASSERT_TRUE(Seq().LoadMainEntry(clipC, 0, 39, FALSE));
         else
@@ -861,7 +861,7 @@ TEST_F(SiblingTest, PropertiesOfATimelineEntry)
 
     // A clip that measured its samples per frame (a capture of at least 90
     // frames, with the setting on) adds the fewest and the most.
-    Seq().ClearTimeline();
+    ASSERT_TRUE(Seq().ClearTimeline());
     ASSERT_TRUE(Seq().LoadMainEntry(WriteAvi("long.avi", 0, 120), 0, 119, FALSE));
     CAVIThread* clip = Seq().GetMainEntryClip(0, nullptr, nullptr);
     ASSERT_NE(clip, nullptr);

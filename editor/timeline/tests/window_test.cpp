@@ -439,7 +439,7 @@ TEST_F(TimelineMouseTest, HeaderButtonsTakeTheSecondClickOfADoubleClick)
         QTest::mouseMove(window.get(), c.release);
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, c.release);
         EXPECT_EQ(Seq().IsRowEnabled(c.row) != 0, c.enabledAfter) << c.row << " released at " << c.release.y();
-        Seq().SetRowEnabled(c.row, TRUE);
+        ASSERT_TRUE(Seq().SetRowEnabled(c.row, TRUE));
     }
     EXPECT_TRUE(host.siblings.empty());
 }

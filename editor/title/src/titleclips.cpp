@@ -75,34 +75,36 @@ std::optional<TitleTiming> TitleClips::TimingOf(LONG index) const
     return t;
 }
 
-void TitleClips::WriteTiming(LONG index, const TitleTiming& timing)
+EngineResult TitleClips::WriteTiming(LONG index, const TitleTiming& timing)
 {
-    sequence_.SetTitleTiming(index, timing.start, timing.Total(), timing.inDuration, timing.outDuration);
+    return sequence_.SetTitleTiming(index, timing.start, timing.Total(), timing.inDuration, timing.outDuration);
 }
 
 LONG TitleClips::FinishEdit(LONG index, bool isNew, bool accepted, std::unique_ptr<CTitleObj> title, TitleTiming timing,
                             const TitleTiming& callerTiming, WORD savedRendered, bool renderNow)
 {
+    // The clip at index is the one the editor opened, which the engine
+    // holds; a timing it refuses leaves the clip where it was.
     if (!isNew)
-        sequence_.SetTitleRenderedFlag(index, savedRendered);
+        (void)sequence_.SetTitleRenderedFlag(index, savedRendered);
     if (accepted && title && !title->m_objects.empty()) {
-        sequence_.SetTitleObject(index, std::move(title));
+        (void)sequence_.SetTitleObject(index, std::move(title));
         sequence_.DiscardRenderedTitle(index);
-        WriteTiming(index, timing);
-        sequence_.SetTitleEffects(index, timing.inEffect, timing.outEffect);
-        sequence_.SetTitleInParams(index, std::move(timing.inParams));
-        sequence_.SetTitleOutParams(index, std::move(timing.outParams));
+        (void)WriteTiming(index, timing);
+        (void)sequence_.SetTitleEffects(index, timing.inEffect, timing.outEffect);
+        (void)sequence_.SetTitleInParams(index, std::move(timing.inParams));
+        (void)sequence_.SetTitleOutParams(index, std::move(timing.outParams));
         index = sequence_.ResortTitle(index);
         host_.RedrawTracks();
         if (renderNow) {
-            sequence_.RenderTitle(index, TRUE);
+            (void)sequence_.RenderTitle(index, TRUE); // the render tells of its failures
             host_.JumpToFrame(static_cast<LONG>(timing.start));
         }
         host_.MarkModified();
         return index;
     }
     if (accepted || isNew) {
-        sequence_.RemoveTitle(index);
+        (void)sequence_.RemoveTitle(index);
         host_.RedrawTracks();
         if (isNew)
             host_.DropUndoSnapshot();
@@ -110,7 +112,7 @@ LONG TitleClips::FinishEdit(LONG index, bool isNew, bool accepted, std::unique_p
             host_.MarkModified();
         return -1;
     }
-    WriteTiming(index, callerTiming);
+    (void)WriteTiming(index, callerTiming);
     index = sequence_.ResortTitle(index);
     host_.RedrawTracks();
     host_.DropUndoSnapshot();
@@ -122,13 +124,14 @@ LONG TitleClips::ApplyTiming(LONG index, TitleTiming& timing)
     const std::optional<TitleTiming> saved = TimingOf(index);
     if (!saved)
         return -1;
-    WriteTiming(index, timing);
+    // A timing the engine refuses leaves the clip's own, which timing takes below.
+    (void)WriteTiming(index, timing);
     index = sequence_.ResortTitle(index);
     if (sequence_.IsTitlePlacementFree(index, timing.start)) {
         if (timing.Total() == 0)
-            sequence_.SetTitleTiming(index, timing.start, 1, 0, 0);
+            (void)sequence_.SetTitleTiming(index, timing.start, 1, 0, 0);
     } else {
-        WriteTiming(index, *saved);
+        (void)WriteTiming(index, *saved);
         index = sequence_.ResortTitle(index);
     }
     timing.TakeTimes(*TimingOf(index));

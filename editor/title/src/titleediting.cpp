@@ -56,7 +56,7 @@ bool TitleEditing::EditTitle(LONG index, bool motion)
     JumpToFrame(p >= static_cast<LONG>(start) && p <= static_cast<LONG>(end) ? p : static_cast<LONG>(start));
     if (!title || title->m_objects.empty()) {
         MessageBox(0, kOutOfMemory, nullptr, MB_OK);
-        sequence_.SetTitleRenderedFlag(index, m_editSavedRendered);
+        (void)sequence_.SetTitleRenderedFlag(index, m_editSavedRendered); // as it was
         return false;
     }
     m_editTitle = index;

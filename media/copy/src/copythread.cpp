@@ -62,13 +62,14 @@ BOOL CCopyThread::StartJob(LONG mode, const std::string& destination, LONG, HWND
     owner = ownerWindow;
     // The destination is about to be overwritten: whatever this object had
     // open is closed, and nothing of the destination is read.
-    Open(std::string(), TRUE);
+    (void)Open(std::string(), TRUE);
     clipPath = destination;
     source_.reset();
     if (!timeline_ && !sourcePath_.empty()) {
         source_ = std::make_unique<CAVIThread>();
         source_->owner = ownerWindow;
-        source_->Open(sourcePath_, TRUE);
+        // Open tells of its failures, and the copy's start of a missing source.
+        (void)source_->Open(sourcePath_, TRUE);
     }
     currentFrame = in_;
     displayFrame = in_;
@@ -142,7 +143,7 @@ void CCopyThread::CopyClipRange()
     source_->SetPlayRange(in_, out_);
     if (const EngineResult begun = BeginCopyFile(); !begun) {
         ReportFailure(owner, begun);
-        source_->Open(std::string(), FALSE);
+        (void)source_->Open(std::string(), FALSE); // only closes
         return;
     }
     // The source delivers its frames as a playback does: with its own PCM
@@ -273,7 +274,7 @@ void CCopyThread::CopyFrames(const std::function<EngineResult(LONG)>& read,
     if (written == 0) {
         if (writeFailed)
             ReportWriteFailure();
-        clipFile.Close();
+        (void)clipFile.Close(); // the empty copy goes
         unlink(clipPath.c_str());
     } else {
         FinishCopy();
@@ -299,19 +300,20 @@ void CCopyThread::FinishCopy()
                 end += bytes;
             }
         }
-        clipFile.Close();
-        // Close writes the last block, which a full disk may refuse too.
+        // Close writes the last block, which a full disk may refuse too: the
+        // file's length tells whether it reached the disk.
+        (void)clipFile.Close();
         if (end == 0 || GetFileLength(clipPath) < LONGLONG(end))
             KeepWriteFailure(flushed ? LastErrorResult(clipPath) : flushed);
     } else {
-        clipFile.Close();
+        (void)clipFile.Close(); // recovered below from what reached the disk
     }
     if (writeFailed) {
         // Whatever reached the disk is kept as a valid clip, and the user
         // learns that the copy is short.
         ReportWriteFailure();
         // What cannot be kept goes, the failure already told.
-        RecoverAviIndex(end);
+        (void)RecoverAviIndex(end);
     }
     // The rate readers may expect: records instead of frames.
     if (referenceMode_ && largestChunkPair >= frameSize)
@@ -445,7 +447,7 @@ void CCopyThread::DeleteOldParts()
 {
     if (!referenceMode_)
         return;
-    dataFile.Close();
+    (void)dataFile.Close(); // a copy writes no data file: this only lets go of one
     for (DWORD n = 0; n < kMaxDataFiles; ++n) {
         const std::string path = DataFilePath(n);
         struct stat st {};

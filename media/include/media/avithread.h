@@ -289,10 +289,11 @@ protected:
     // any) posted to the owner with value.
     virtual void FinishJob(WPARAM command, LPARAM value);
     // What RunJob runs for a capture or deck capture, for a play, and the
-    // clip reopened after a capture.
+    // clip reopened after a capture (Open tells of its failures; a capture
+    // of nothing left no file).
     virtual void RunCaptureJob();
     virtual void RunPlayJob() { PlayToDevice(); }
-    virtual void ReopenCapturedClip() { Open(clipPath, TRUE); }
+    virtual void ReopenCapturedClip() { (void)Open(clipPath, TRUE); }
     // A job mode of a derived object's own, which ends without a message.
     virtual void RunOtherJob() {}
     // The job bodies.

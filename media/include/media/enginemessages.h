@@ -46,7 +46,7 @@ std::string SystemErrorText(DWORD code);
 // What an engine operation on a file or device came to: the system's error
 // number (ERROR_SUCCESS when it went well), the file or device concerned,
 // and the engine's own text for the failure (empty: the system's text).
-struct EngineResult {
+struct [[nodiscard]] EngineResult {
     DWORD code = ERROR_SUCCESS;
     std::string path;
     std::string text;

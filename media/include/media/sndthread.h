@@ -108,7 +108,7 @@ protected:
     void FinishJob(WPARAM command, LPARAM value) override;
     void RunCaptureJob() override;
     void RunPlayJob() override { PlayWave(); }
-    void ReopenCapturedClip() override { OpenWave(clipPath); }
+    void ReopenCapturedClip() override { (void)OpenWave(clipPath); } // as the clip's
 
     // Capture building blocks, also for a capture loop of a derived class;
     // each says why it failed.

@@ -139,7 +139,7 @@ BOOL CMltAvi::OpenCaptureTargets(CaptureListRun& run)
     for (DWORD i = 0; i < run.items; ++i) {
         CAVIThread& target = *clipPool[i];
         run.deckControlled = run.deckControlled || captureList[i].in != kNoTapePosition;
-        target.clipFile.Close();
+        (void)target.clipFile.Close(); // the file is made anew
         target.dataFile.CloseAndRelease(TRUE);
         if (target.referenceClip)
             target.CloseReferenceSources();
@@ -153,18 +153,20 @@ BOOL CMltAvi::OpenCaptureTargets(CaptureListRun& run)
         BuildAviHeader();
         if (EngineResult header = target.WriteAviHeader(); !header) {
             // Not a target to capture into: what was made of it goes.
-            target.clipFile.Close();
+            (void)target.clipFile.Close();
             unlink(target.clipPath.c_str());
             ReportFileFailure(owner, header);
             return FALSE;
         }
         run.opened[i] = true;
         // Without the board nothing of it can fail.
-        target.PrepareCapture(target.clipFile.GetPosition(), -1, nullptr);
+        (void)target.PrepareCapture(target.clipFile.GetPosition(), -1, nullptr);
         target.captureWave = captureWave;
         target.waveOpen = FALSE;
+        // Without its WAVE file the item is captured with the clip's own sound.
         if (captureWave)
-            target.OpenCaptureWave();
+            if (EngineResult opened = target.OpenCaptureWave(); !opened)
+                ReportFileFailure(owner, opened);
     }
     return TRUE;
 }

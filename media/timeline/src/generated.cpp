@@ -36,9 +36,10 @@ void RenameOpenFile(CNoBufferingFile& file, const char* extension)
     if (name.empty())
         return;
     const std::string renamed = WithExtension(name, extension);
-    file.Close();
+    (void)file.Close(); // read only
     const bool moved = renamed == name || std::rename(name.c_str(), renamed.c_str()) == 0;
-    file.Open(moved ? renamed : name, CNoBufferingFile::modeRead);
+    // A file that cannot be opened again is told of when a frame of it is read.
+    (void)file.Open(moved ? renamed : name, CNoBufferingFile::modeRead);
 }
 
 // The file's last modification as the clip stores it; FALSE when it is gone.
@@ -71,12 +72,13 @@ void CMltAvi::KeepRenderedEffectFiles()
             return;
         const std::string renamed = WithExtension(*name, "dvf");
         if (file && file->IsOpen())
-            file->Close();
+            (void)file->Close(); // read only
         if (renamed != *name && std::rename(name->c_str(), renamed.c_str()) == 0)
             *name = renamed;
         if (!file)
             file = std::make_unique<CNoBufferingFile>();
-        file->Open(*name, CNoBufferingFile::modeRead);
+        // As in RenameOpenFile: a failed open is told of by the reads.
+        (void)file->Open(*name, CNoBufferingFile::modeRead);
     };
     for (CTransitionList::Entry& transition : transitions)
         if (transition.rendered)
@@ -108,7 +110,7 @@ void CMltAvi::DeleteGeneratedClipFiles()
     const auto drop = [](const std::unique_ptr<std::string>& name, std::unique_ptr<CNoBufferingFile>& file,
                          WORD& rendered) {
         if (file)
-            file->Close();
+            (void)file->Close(); // the file goes
         if (name && !name->empty() && FileExists(*name))
             unlink(name->c_str());
         rendered = 0;
@@ -139,7 +141,7 @@ void CMltAvi::RefreshChangedClips()
             LONG time = 0;
             if (ModificationTime(clip->clipPath, &time))
                 clip->SetLag(time);
-            clip->clipFile.Close();
+            (void)clip->clipFile.Close(); // read only
             clipsChanged = 1;
         } else if (clip->GetLag() == kOfflineTime) {
             // An offline clip is looked for again.
@@ -193,16 +195,17 @@ BOOL CMltAvi::RevalidateClips()
 void CMltAvi::FixEntriesOfClip(CAVIThread* clip, BOOL remove)
 {
     // Removing the last entry of a clip deletes the clip: only the pointer
-    // is compared from then on.
+    // is compared from then on. An entry the clip no longer holds keeps its
+    // range, and a read of its missing frames tells of it.
     for (LONG i = static_cast<LONG>(GetMainCount()) - 1; i >= 0; --i) {
         if (i >= static_cast<LONG>(GetMainCount()) || mainTrack[i].clip != clip)
             continue;
         if (remove) {
-            RemoveMainEntry(i);
+            (void)RemoveMainEntry(i);
         } else {
             // The entry's own range, fitted to the clip's new length by the trim.
             const DWORD in = mainTrack[i].in;
-            SetMainEntryTrim(i, in, in + mainTrack[i].duration - 1, 1);
+            (void)SetMainEntryTrim(i, in, in + mainTrack[i].duration - 1, 1);
         }
     }
     const CFreeRow<CAVIThread>& insert = rows.Insert();
@@ -210,10 +213,10 @@ void CMltAvi::FixEntriesOfClip(CAVIThread* clip, BOOL remove)
         if (!insert.Valid(i) || insert[i].clip != clip)
             continue;
         if (remove) {
-            RemoveInsertEntry(i);
+            (void)RemoveInsertEntry(i);
         } else {
             const DWORD in = insert[i].in;
-            SetInsertEntryTrim(i, in, in + insert[i].duration - 1, -1, TRUE);
+            (void)SetInsertEntryTrim(i, in, in + insert[i].duration - 1, -1, TRUE);
         }
     }
 }

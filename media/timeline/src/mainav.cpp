@@ -39,9 +39,10 @@ EngineResult CMltAvi::AddMainEntry(LONG index, CAVIThread* clip, DWORD in, DWORD
         return {};
     }
     ShiftTransitionEntries(index, 1);
-    // The transition that ended at the old entry now ends at the new one.
+    // The transition that ended at the old entry now ends at the new one,
+    // found above and only shortened: nothing refuses it.
     if (ending >= 0 && GetTransitionLength(ending) > duration)
-        SetTransitionLength(ending, duration);
+        (void)SetTransitionLength(ending, duration);
     return {};
 }
 
@@ -71,7 +72,7 @@ EngineResult CMltAvi::AppendAviFile(const std::string& path, DWORD in, DWORD out
         auto clip = std::make_unique<CAVIThread>();
         clip->owner = owner;
         // A capture target need not exist yet: the clip only keeps the path.
-        clip->Open(path, TRUE);
+        (void)clip->Open(path, TRUE);
         clipPool.push_back(std::move(clip));
         captureList.push_back({in, seamless ? out : out - in + 1});
         return EngineResult{};

@@ -33,7 +33,8 @@ CMltAvi::CMltAvi()
     effectDriver.LoadEffectPlugins();
 }
 
-CMltAvi::~CMltAvi() { ClearTimeline(); }
+// What a capture still running keeps goes with the object anyway.
+CMltAvi::~CMltAvi() { (void)ClearTimeline(); }
 
 DWORD CMltAvi::GetExAudioCount(LONG row) const
 {

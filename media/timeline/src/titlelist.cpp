@@ -233,6 +233,6 @@ void CTitleList::Serialize(CArchive& ar, DWORD sequenceFrames)
         ar >> fileName;
         entries.push_back(std::move(t));
         // Without a file that fits, the title is rendered again.
-        Attach(static_cast<LONG>(entries.size()) - 1, fileName, sequenceFrames);
+        (void)Attach(static_cast<LONG>(entries.size()) - 1, fileName, sequenceFrames);
     }
 }

@@ -289,8 +289,9 @@ void CMltAvi::TitleWorker()
     while (r.workerState == kWorkerRunning) {
         r.inTurn = 1;
         const BOOL draw = r.run && r.rendered < r.batch && r.rendered - r.encoded < kOutputSlots;
+        // Only the calling thread's draw writes, and so only it can fail.
         if (draw)
-            DrawTitleFrame(TRUE);
+            (void)DrawTitleFrame(TRUE);
         r.inTurn = 0;
         if (!draw)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -690,7 +690,7 @@ DWORD CTransitionList::Serialize(CArchive& ar)
         }
         overlap += static_cast<DWORD>(length);
         // Without a file that fits, the transition is rendered again.
-        Attach(k, fileName);
+        (void)Attach(k, fileName);
     }
     return overlap;
 }

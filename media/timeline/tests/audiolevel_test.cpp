@@ -167,9 +167,9 @@ TEST_F(TimelineTest, MainAvLevelsInTimelineFrames)
 
     EXPECT_EQ(t.SetMainLevelsAll(1, 70), 1u);
     EXPECT_EQ(t.GetMainLevelAtFrame(15), 70);
-    t.OffsetMainLevels(1, 50, {70, 70, 70});
+    EXPECT_TRUE(t.OffsetMainLevels(1, 50, {70, 70, 70}));
     EXPECT_EQ(t.GetMainLevelPointLevel(1, 0), 120);
-    t.ResetMainLevels(1);
+    EXPECT_TRUE(t.ResetMainLevels(1));
     EXPECT_EQ(t.GetMainLevelPointCount(1), 0u);
     EXPECT_EQ(t.GetMainLevelPointLevel(1, kEndLevelPoint), 100);
     EXPECT_EQ(t.GetMainLevelPointCount(5), 0u);
@@ -190,9 +190,9 @@ TEST_F(TimelineTest, FreeTrackLevels)
     EXPECT_EQ(t.GetInsertLevelPoint(0, 0, &frame), 50);
     EXPECT_EQ(frame, 14);
     // The frame turns into a source frame through the entry found there.
-    t.SetInsertLevelPoint(0, 0, 40, 10);
+    EXPECT_TRUE(t.SetInsertLevelPoint(0, 0, 40, 10));
     EXPECT_EQ(t.GetInsertLevelPointLevel(0, 0), 10);
-    t.SetInsertLevelPoint(0, 0, 25, 99); // no Insert AV entry at 25
+    EXPECT_FALSE(t.SetInsertLevelPoint(0, 0, 25, 99)); // no Insert AV entry at 25
     EXPECT_EQ(t.GetInsertLevelPointLevel(0, 0), 10);
 
     EXPECT_EQ(t.SetExAudioLevelAtFrame(0, 25, 70), 0); // WAVE 0-9 at 20: source 5
@@ -201,7 +201,7 @@ TEST_F(TimelineTest, FreeTrackLevels)
     EXPECT_EQ(t.GetExAudioLevelAtFrame(0, 27), 50);
     EXPECT_EQ(t.GetExAudioLevelAtFrame(1, 27), 0);
     EXPECT_EQ(t.GetExAudioLevelPointCount(0, 0), 1u);
-    t.RemoveExAudioLevelPoint(0, 0, 0);
+    EXPECT_TRUE(t.RemoveExAudioLevelPoint(0, 0, 0));
     EXPECT_EQ(t.GetExAudioLevelPointCount(0, 0), 0u);
 }
 

@@ -202,7 +202,7 @@ TEST_F(TimelineTest, TransitionsOverlapMainAvEntries)
     EXPECT_EQ(t.GetMainEntryStart(2), 10);
 
     // Removing an entry removes the transitions that touch it.
-    t.RemoveMainEntry(1);
+    ASSERT_TRUE(t.RemoveMainEntry(1));
     EXPECT_EQ(t.GetTransitionCount(), 0);
     EXPECT_EQ(t.GetFrameCount(), 35);
     EXPECT_EQ(t.GetMainEntryStart(1), 10);

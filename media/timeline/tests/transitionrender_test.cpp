@@ -181,7 +181,7 @@ TEST_F(TransitionRenderTest, RunThatDoesNotGoThroughLeavesTheTransitionUnrendere
         bool reported;
         Names names;
     } const cases[] = {
-        {"the plug-in refuses to begin", [](CMltAvi& t, const std::string&) { t.SetTransitionEffectName(0, "Gone"); },
+        {"the plug-in refuses to begin", [](CMltAvi& t, const std::string&) { ASSERT_TRUE(t.SetTransitionEffectName(0, "Gone")); },
          0, ERROR_GEN_FAILURE, false, Names::nothing},
         {"Esc with Shift",
          [](CMltAvi&, const std::string&) {

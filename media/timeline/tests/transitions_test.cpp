@@ -151,10 +151,10 @@ TEST_F(TransitionsTest, AddMoveSizeFindAndRemove)
 
     // Moved later by 10 frames, then lengthened: no further than the
     // second transition leaves of entry 1.
-    t.SetTransitionStart(0, 80);
+    EXPECT_TRUE(t.SetTransitionStart(0, 80));
     EXPECT_EQ(Ranges(t), "80-99 110-179");
     EXPECT_EQ(t.GetFrameCount(), 210);
-    t.SetTransitionLength(0, 40);
+    EXPECT_TRUE(t.SetTransitionLength(0, 40));
     EXPECT_EQ(View(t, 0).offset, 70u);
     EXPECT_EQ(Ranges(t), "70-99 100-169");
     EXPECT_EQ(t.GetFrameCount(), 200);
@@ -240,15 +240,15 @@ TEST_F(TransitionsTest, CrossFadePointsFollowTheTransition)
 
     // The user lowered A's envelope, its point to 80; resizing keeps the
     // point's level, moves both.
-    t.OffsetMainLevels(0, -20, {a.startLevel, a.endLevel, a.pointLevels[0]});
+    EXPECT_TRUE(t.OffsetMainLevels(0, -20, {a.startLevel, a.endLevel, a.pointLevels[0]}));
     ASSERT_EQ(a.pointLevels, (std::vector<WORD>{80}));
-    t.SetTransitionLength(0, 40);
+    EXPECT_TRUE(t.SetTransitionLength(0, 40));
     EXPECT_EQ(a.pointFrames, (std::vector<DWORD>{inA + 60}));
     EXPECT_EQ(a.pointLevels, (std::vector<WORD>{80}));
     EXPECT_EQ(b.pointFrames, (std::vector<DWORD>{inB + 40}));
     EXPECT_EQ(b.startLevel, 0);
 
-    t.RemoveTransition(0);
+    EXPECT_TRUE(t.RemoveTransition(0));
     EXPECT_TRUE(a.pointFrames.empty());
     EXPECT_TRUE(b.pointFrames.empty());
     EXPECT_EQ(a.endLevel, 100);

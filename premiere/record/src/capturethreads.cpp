@@ -68,7 +68,7 @@ void CVidThread::CaptureLoop()
 {
     if (clipPath.empty())
         return;
-    clipFile.Close();
+    (void)clipFile.Close(); // the file is made anew
     dataFile.CloseAndRelease(TRUE);
     CloseReferenceSources();
     if (EngineResult opened = clipFile.Open(clipPath, CNoBufferingFile::modeWrite); !opened) {
@@ -80,7 +80,7 @@ void CVidThread::CaptureLoop()
     if (prepared)
         prepared = PrepareCapture(2048, 1, nullptr);
     if (!prepared) {
-        clipFile.Close();
+        (void)clipFile.Close(); // the file goes, the cause told below
         dataFile.CloseAndRelease(TRUE);
         unlink(clipPath.c_str());
         DeleteDataFiles();
@@ -100,7 +100,7 @@ void CAudThread::CaptureLoop()
 {
     if (clipPath.empty())
         return;
-    waveFile.Close();
+    (void)waveFile.Close(); // the file is made anew
     wavePath = clipPath;
     if (EngineResult opened = waveFile.Open(wavePath, CNoBufferingFile::modeWrite); !opened) {
         FailWith(kCaptureFileFailed, std::move(opened));
@@ -111,7 +111,7 @@ void CAudThread::CaptureLoop()
     if (prepared)
         prepared = PrepareCapture(kWaveCaptureHeaderSize, TRUE);
     if (!prepared) {
-        waveFile.Close();
+        (void)waveFile.Close(); // the file goes, the cause told below
         waveOpen = FALSE;
         unlink(wavePath.c_str());
         jobState = kStateIdle;

@@ -104,9 +104,10 @@ bool CaptureProgressDialog::OnInitDialog()
     const bool seamless = Seamless();
     setWindowTitle(seamless ? "Seamless Capture" : "Batch Capture");
     EnableItem(IDC_PAUSE, seamless);
-    engine_->ClearTimeline();
+    (void)engine_->ClearTimeline(); // no capture runs before the dialog's
     for (const Clip& clip : clips_) {
-        engine_->AppendAviFile(clip.path, static_cast<DWORD>(clip.in), static_cast<DWORD>(clip.out));
+        // The engine tells of a file it cannot use; a clip without a range is not captured.
+        (void)engine_->AppendAviFile(clip.path, static_cast<DWORD>(clip.in), static_cast<DWORD>(clip.out));
         if (clip.in != -1)
             followCamera_ = false;
     }
@@ -155,7 +156,7 @@ LRESULT CaptureProgressDialog::WindowProc(UINT message, WPARAM wParam, LPARAM)
 
 void CaptureProgressDialog::JobEnded()
 {
-    engine_->ClearTimeline();
+    (void)engine_->ClearTimeline(); // the capture has ended
     if (GetCallbackWindowHandle() == Hwnd())
         SetCallbackWindowHandle(0);
     if (g_running == this)

@@ -312,7 +312,7 @@ void FillRecInformation(CFilePropertySheet* sheet, CAVIThread* clip, LONG in, LO
     std::vector<BYTE> frame(kRecInfoBytes);
     const auto read = [&](LONG n) {
         std::fill(frame.begin(), frame.end(), 0);
-        clip->ReadFramePart(n, 0, kRecInfoBytes, frame.data());
+        (void)clip->ReadFramePart(n, 0, kRecInfoBytes, frame.data()); // a frame that cannot be read shows no date
         return ReadFrameRecInfo(frame.data(), dropFrame);
     };
     const RecInfoTexts at = read(position);

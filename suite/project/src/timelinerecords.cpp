@@ -29,18 +29,18 @@ void ApplyLevels(CMltAvi& engine, int track, LONG index, const LevelRecord& leve
 {
     switch (track) {
     case kTrackMainAV:
-        engine.SetMainEdgeLevels(index, levels.startLevel, levels.endLevel);
+        (void)engine.SetMainEdgeLevels(index, levels.startLevel, levels.endLevel); // the entry just added
         for (const LevelPointRecord& p : levels.points)
             engine.SetMainLevelAtFrame(static_cast<LONG>(p.frame), p.level);
         break;
     case kTrackInsertAV:
-        engine.SetInsertEdgeLevels(index, levels.startLevel, levels.endLevel);
+        (void)engine.SetInsertEdgeLevels(index, levels.startLevel, levels.endLevel); // the entry just added
         for (const LevelPointRecord& p : levels.points)
             engine.SetInsertLevelAtFrame(static_cast<LONG>(p.frame), p.level);
         break;
     default: {
         const LONG row = track - kTrackExAudio1;
-        engine.SetExAudioEdgeLevels(row, index, levels.startLevel, levels.endLevel);
+        (void)engine.SetExAudioEdgeLevels(row, index, levels.startLevel, levels.endLevel); // the entry just added
         for (const LevelPointRecord& p : levels.points)
             engine.SetExAudioLevelAtFrame(row, static_cast<LONG>(p.frame), p.level);
     }
@@ -162,7 +162,7 @@ ViewState RestoreTimelineSnapshot(CMltAvi& engine, ClipPlacement& placement, con
     // rather than to the timeline being replaced.
     const CMltAvi::RunValues run = engine.GetRunValues();
     engine.MoveClipsToRecyclePool();
-    engine.ClearTimeline();
+    (void)engine.ClearTimeline(); // a capturing timeline was refused above
     engine.SetRunValues(run);
     ApplyTimeline(engine, placement, snapshot.timeline, snapshot.effects);
     engine.FreeRecyclePool();

@@ -35,11 +35,11 @@ public:
     void ResolveMedia(TimelineSection&) override {}
     void LoadProject(const ProjectFile& p) override
     {
-        engine.ClearTimeline();
+        EXPECT_TRUE(engine.ClearTimeline());
         FilePlacement placement(engine);
         ApplyTimeline(engine, placement, p.timeline, p.effects);
     }
-    void ResetProject() override { engine.ClearTimeline(); }
+    void ResetProject() override { EXPECT_TRUE(engine.ClearTimeline()); }
     void ShowMessage(const std::string& text, bool) override { messages.push_back(text); }
 
     CMltAvi engine;

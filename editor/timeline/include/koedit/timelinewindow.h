@@ -395,7 +395,10 @@ private:
     // again on the entry that starts at start with that in point.
     std::vector<std::pair<DWORD, WORD>> LevelPointsBefore(int track, LONG entry, DWORD sourceCut);
     void SetLevelPoints(int track, DWORD start, DWORD in, const std::vector<std::pair<DWORD, WORD>>& points);
-    void LevelCommand(int track, const std::function<void(LONG row)>& change);
+    void LevelCommand(int track, const std::function<EngineResult(LONG row)>& change);
+    // True for an edit the engine took; a refused one changed nothing: its
+    // undo step goes and the user learns why.
+    bool EditTaken(const EngineResult& edited);
     void LinksInserted(DWORD clipType, LONG index);
     void LinksRemoved(DWORD clipType, LONG index);
     void AfterEdit();

@@ -91,7 +91,7 @@ private:
     // Adds the clip at p under an undo snapshot, dropped when refused; a p
     // inside another title is refused before.
     LONG AddClip(LONG p, TitleClip clip);
-    void WriteTiming(LONG index, const TitleTiming& timing);
+    EngineResult WriteTiming(LONG index, const TitleTiming& timing);
 
     CMltAvi& sequence_;
     TitleClipsHost& host_;
