@@ -177,7 +177,7 @@ EngineResult CMltAvi::OpenRenderFile(std::unique_ptr<CNoBufferingFile>& file, st
                                      const std::string& path)
 {
     if (file)
-        file->Close();
+        (void)file->Close(); // the earlier render is written over next: what its close came to no longer counts
     else
         file = std::make_unique<CNoBufferingFile>();
     if (!name)

@@ -105,7 +105,7 @@ struct DvDecoder::Impl {
         }
 
         if (picture->format == AV_PIX_FMT_YUV411P && out.format == AV_PIX_FMT_YUYV422 && out.width == picture->width &&
-            out.height == picture->height && fields == Fields::Both && out.width % 4 == 0) {
+            out.height == picture->height && fields == Fields::Both && out.width % 4 == 0 && out.width <= kWidest411) {
             widen_411(src, src_stride, out.width, out.height, top_row(pixels, out), top_step(out));
             av_frame_unref(picture);
             return Result::Ok;

@@ -46,7 +46,7 @@ void split_line(const std::uint8_t* in, int width, std::uint8_t* y, std::uint8_t
 
 // Lines of 4:1:1 chroma with their end samples repeated, so that every
 // sample has two neighbours.
-constexpr int kMaxChroma = 1024;
+constexpr int kMaxChroma = kWidest411 / 4;
 
 // The two 4:2:2 samples of each of the 4:1:1 samples c[1..8] (c[0], c[9]
 // their neighbours), in order; bias (0 or 2 quarters) rounds.

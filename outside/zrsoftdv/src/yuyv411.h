@@ -34,9 +34,12 @@ private:
     std::vector<std::uint8_t> u_, v_;
 };
 
+// The widest picture widen_411 takes.
+constexpr int kWidest411 = 4096;
+
 // A decoded 4:1:1 picture into a YUY2 picture of its size: luma copied,
 // each chroma sample widened to two by weights of a quarter and three
-// quarters. A width of at most 4096, a multiple of 4; planes and strides:
+// quarters. A width of at most kWidest411, a multiple of 4; planes and strides:
 // the picture's Y, U and V. libswscale's packed output drops the fraction
 // there except on the picture's last two lines, which it rounds; so does
 // this, at a third of its cost.
