@@ -9,6 +9,8 @@
 #include "platform/dialogs.h"
 #include "platform/window.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -398,6 +400,30 @@ TEST_F(CaptureTest, ATargetThatCannotBeMadeIsReportedWithItsCause)
         EXPECT_EQ(reports[0].cause.path, c.path) << c.what;
         EXPECT_EQ(reports[0].message, SystemErrorText(c.code)) << c.what;
     }
+}
+
+// A parallel WAVE file that cannot be made is told with its path, and the
+// capture goes on into its AVI with the clip's own sound.
+TEST_F(CaptureTest, AWaveFileThatCannotBeMadeIsToldAndTheCaptureGoesOn)
+{
+    const std::string path = Folders().Path("wave.avi");
+    const std::string wave = Folders().Path("wave.wav");
+    ASSERT_EQ(mkdir(wave.c_str(), 0755), 0) << "a folder where the WAVE file would go";
+    CAVIThread thread;
+    thread.SetCaptureWave(TRUE);
+    thread.SetFrameLimit(30);
+    Capture(thread, path);
+
+    EXPECT_EQ(commands, std::vector<WPARAM>{kCaptureEndedCommand});
+    const auto reports = TakeReports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].cause.path, wave);
+    EXPECT_FALSE(reports[0].cause);
+    EXPECT_EQ(reports[1].message, "Total Time : 00:00:01:00 [Frame : 30] captured");
+    const auto streams = mediatest::FfprobeStreams(path);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_NE(streams[0].find("nb_read_packets=30"), std::string::npos) << streams[0];
+    EXPECT_NE(streams[1].find("codec_name=pcm_s16le"), std::string::npos) << streams[1];
 }
 
 TEST_F(CaptureTest, PlayRangeAndShuttleSpeed)
