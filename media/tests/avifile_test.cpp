@@ -566,9 +566,13 @@ TEST_F(AviFileTest, WriteFailuresNameTheirCauseAndTheFile)
         BOOL separate;
         LONGLONG space;       // what the disk takes after the header
         const char* failedIn; // the file the cause names
+        DWORD perDataFile;    // frames a data file holds; 0: as the writer sets it
     } cases[] = {
-        {"plain capture", FALSE, 65536, "clip.avi"},
-        {"separate capture", TRUE, 3 * 65536, "clip.000"},
+        {"plain capture", FALSE, 65536, "clip.avi", 0},
+        {"separate capture", TRUE, 3 * 65536, "clip.000", 0},
+        // Two frames fill three blocks; the fourth, the file's last, is
+        // written as the full file closes for the next.
+        {"separate capture, the full data file's last block", TRUE, 3 * 65536, "clip.000", 2},
     };
     for (const Case& c : cases) {
         ChangeEngineSettings([&](EngineSettings& s) { s.separateCapture = c.separate; });
@@ -577,6 +581,8 @@ TEST_F(AviFileTest, WriteFailuresNameTheirCauseAndTheFile)
         ASSERT_TRUE(clip.clipFile.Open(clip.clipPath, CNoBufferingFile::modeWrite));
         ASSERT_TRUE(clip.WriteAviHeader());
         clip.PrepareAviWrite(2048);
+        if (c.perDataFile)
+            clip.maxFramesPerDataFile = c.perDataFile;
         SimulateDiskSpace(c.space);
         EngineResult written;
         for (const Frame& f : frames)
