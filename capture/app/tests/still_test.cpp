@@ -6,6 +6,7 @@
 
 #include "avitest.h"
 #include "kovideo/commandids.h"
+#include "media/enginemessages.h"
 #include "platform/ui/commandids.h"
 #include "stillcapturedialog.h"
 #include "videodoc.h"
@@ -250,6 +251,17 @@ TEST_F(StillTest, NamesCountOnAndExistingFilesAreAskedAbout)
     const std::vector<DialogRecord> failed = TakeDialogs();
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].text, StillCaptureDialog::kWriteFailed);
+    // A clip cut short under the view: the frame it cannot read is told of,
+    // and no still is taken.
+    const std::string clip = Folders().Path("Clip0001.avi");
+    std::filesystem::resize_file(clip, 65536);
+    ASSERT_NO_FATAL_FAILURE(Configure(Folders().Path("cut.png"), {}));
+    AnswerDialogs({{IDOK, {}}});
+    ASSERT_TRUE(frame_->RunCommand(ID_FILE_SAVE_STILL));
+    const std::vector<DialogRecord> cut = TakeDialogs();
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].text, std::string(kTextUnusableAvi) + "\n\n" + clip);
+    EXPECT_FALSE(std::filesystem::exists(Folders().Path("cut.png")));
 }
 
 TEST_F(StillTest, WidePalFrameAndThePausedDeck)
