@@ -15,6 +15,7 @@
 #include "settings.h"
 #include "suite/bitmapbutton.h"
 #include "suite/dvpicture.h"
+#include "suite/edge.h"
 #include "suite/monitorframe.h"
 #include "videodoc.h"
 
@@ -51,12 +52,7 @@ void BeginPanel(QPainter& painter, const QPalette& palette, QPoint origin, int w
     painter.translate(origin);
     const QRect r(0, 0, width, 83);
     painter.fillRect(r.adjusted(1, 1, -1, -1), QColor(167, 167, 167));
-    painter.setPen(palette.dark().color());
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(palette.light().color());
-    painter.drawLine(r.topRight(), r.bottomRight());
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    suite::DrawEdge(painter, r, palette.dark().color(), palette.light().color());
     QFont label("Arial");
     label.setPixelSize(11);
     label.setBold(true);

@@ -1,6 +1,7 @@
 #include "kovideo/playlistwindow.h"
 
 #include "suite/dvpicture.h"
+#include "suite/edge.h"
 #include "suite/timecodetext.h"
 
 #include <QApplication>
@@ -351,12 +352,7 @@ void PlayListWindow::PaintCell(QPainter& painter, CClipObject& cell, const QRect
     painter.setClipRect(area);
     const QPalette& pal = palette();
     painter.fillRect(r, pal.button());
-    painter.setPen(pal.light().color());
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(pal.dark().color());
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
-    painter.drawLine(r.topRight(), r.bottomRight());
+    suite::DrawEdge(painter, r, pal.light().color(), pal.dark().color());
 
     QFont nameFont("Arial");
     nameFont.setPointSize(10);

@@ -7,6 +7,7 @@
 #include "media/devicelink.h"
 #include "platform/profile.h"
 #include "suite/clipkind.h"
+#include "suite/edge.h"
 #include "suite/siblinglink.h"
 
 #include <QDrag>
@@ -39,12 +40,10 @@ bool HasWideCharacters(const std::string& name)
 
 void DrawEdge(QPainter& p, const QRect& r, bool raised)
 {
-    p.setPen(raised ? kBinHighlight : kBinShadow);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(raised ? kBinShadow : kBinHighlight);
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
+    if (raised)
+        suite::DrawEdge(p, r, kBinHighlight, kBinShadow);
+    else
+        suite::DrawEdge(p, r, kBinShadow, kBinHighlight);
 }
 
 } // namespace
@@ -145,12 +144,7 @@ void ClipBinWindow::DrawItem(QPainter& p, const BinItem& item, QPoint o)
         p.drawImage(image, small_ ? item.small : item.large);
     }
     p.fillRect(label, labelColor);
-    p.setPen(kBinShadow);
-    p.drawLine(label.topLeft(), label.topRight());
-    p.drawLine(label.topLeft(), label.bottomLeft());
-    p.setPen(kBinHighlight);
-    p.drawLine(label.bottomLeft(), label.bottomRight());
-    p.drawLine(label.topRight(), label.bottomRight());
+    DrawEdge(p, label, false);
 
     const bool japanese = HasWideCharacters(item.name);
     QFont font(japanese ? "ＭＳ Ｐゴシック" : "Arial");

@@ -3,6 +3,7 @@
 
 #include "koedit/editorprofile.h"
 #include "platform/profile.h"
+#include "suite/edge.h"
 #include "suite/jumpdialogs.h"
 #include "zrcommon.h"
 
@@ -57,14 +58,8 @@ COLORREF ToColorRef(const QColor& c) { return static_cast<COLORREF>(c.red() | c.
 // Two sunken frames, one pixel apart.
 void SunkenFrames(QPainter& p, QRect r)
 {
-    for (int i = 0; i < 2; ++i, r.adjust(1, 1, -1, -1)) {
-        p.setPen(QColor(128, 128, 128));
-        p.drawLine(r.topLeft(), r.topRight());
-        p.drawLine(r.topLeft(), r.bottomLeft());
-        p.setPen(Qt::white);
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-        p.drawLine(r.topRight(), r.bottomRight());
-    }
+    for (int i = 0; i < 2; ++i, r.adjust(1, 1, -1, -1))
+        suite::DrawEdge(p, r, QColor(128, 128, 128), Qt::white);
 }
 
 } // namespace

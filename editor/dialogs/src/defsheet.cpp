@@ -4,6 +4,7 @@
 #include "platform/fs.h"
 #include "platform/profile.h"
 #include "platform/window.h"
+#include "suite/edge.h"
 #include "suite/jumpdialogs.h"
 
 #include <QApplication>
@@ -362,15 +363,8 @@ INT_PTR CDefValuePage::Message(UINT message, WPARAM wParam, LPARAM lParam)
                 // A two-line sunken frame.
                 const QColor shadow = QApplication::palette().color(QPalette::Dark);
                 const QColor light = QApplication::palette().color(QPalette::Light);
-                for (int inset = 0; inset < 2; ++inset) {
-                    const QRect r = box.adjusted(inset, inset, -inset - 1, -inset - 1);
-                    p.setPen(shadow);
-                    p.drawLine(r.topLeft(), r.topRight());
-                    p.drawLine(r.topLeft(), r.bottomLeft());
-                    p.setPen(light);
-                    p.drawLine(r.bottomLeft(), r.bottomRight());
-                    p.drawLine(r.topRight(), r.bottomRight());
-                }
+                for (int inset = 0; inset < 2; ++inset)
+                    suite::DrawEdge(p, box.adjusted(inset, inset, -inset - 1, -inset - 1), shadow, light);
                 return TRUE;
             }
     }

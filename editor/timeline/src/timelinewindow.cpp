@@ -9,6 +9,7 @@
 #include "platform/qtwindow.h"
 #include "platform/ui/controls.h"
 #include "suite/clipkind.h"
+#include "suite/edge.h"
 #include "suite/timecodetext.h"
 #include "timelinecolors.h"
 #include "timelineids.h"
@@ -39,17 +40,6 @@ QFont LabelFont()
     font.setPixelSize(11);
     font.setBold(true);
     return font;
-}
-
-// A 3-D frame: light top-left, dark bottom-right.
-void Frame3D(QPainter& p, const QRect& r, QColor light, QColor dark)
-{
-    p.setPen(light);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(dark);
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
 }
 
 } // namespace
@@ -346,9 +336,9 @@ void TimelineWindow::DrawHeaderButton(QPainter& p, int item, int state)
         return;
     const QRect r(QPoint(0, t + 2), QPoint(59, t + 46));
     if (state == 1)
-        Frame3D(p, r, kBtnShadow, kBtnHighlight);
+        suite::DrawEdge(p, r, kBtnShadow, kBtnHighlight);
     else if (state == 0)
-        Frame3D(p, r, kBtnHighlight, kBtnShadow);
+        suite::DrawEdge(p, r, kBtnHighlight, kBtnShadow);
 }
 
 void TimelineWindow::DrawScaleLabel(QPainter& p)
@@ -494,7 +484,7 @@ void TimelineWindow::DrawEntry(QPainter& p, const QRect& box, int track, LONG in
         colors = ClipColors(rate, entry->generated != 0, ClipKindOfPath(entry->path) == kClipKindStill);
     }
     p.fillRect(box, colors.body);
-    Frame3D(p, box, colors.light, colors.dark);
+    suite::DrawEdge(p, box, colors.light, colors.dark);
     if (track == kTrackTitle) {
         const auto t = seq.GetTitleView(index);
         const QRect inner = box.adjusted(1, 1, -1, -1);
