@@ -389,15 +389,19 @@ void CAudioRecView::End()
 void CAudioRecView::SetInPoint()
 {
     in_ = engine_.GetCurrentFrame();
-    frame_->PositionSlider()->SetSelection(in_ < out_ ? in_ : 0, in_ < out_ ? out_ : -1);
-    if (jobFlag_ == 2 && in_ < out_)
-        engine_.SetPlayRange(in_, out_);
-    update();
+    ApplyPoints();
 }
 
 void CAudioRecView::SetOutPoint()
 {
     out_ = engine_.GetCurrentFrame();
+    ApplyPoints();
+}
+
+// The points count only while IN lies before OUT: then the slider shows
+// them and a running play keeps to them.
+void CAudioRecView::ApplyPoints()
+{
     frame_->PositionSlider()->SetSelection(in_ < out_ ? in_ : 0, in_ < out_ ? out_ : -1);
     if (jobFlag_ == 2 && in_ < out_)
         engine_.SetPlayRange(in_, out_);

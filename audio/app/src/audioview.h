@@ -153,6 +153,7 @@ private:
     std::string ChooseRecordingPath();
     void SetSliderToFile();
     void ShowFrameMuted(LONG frame);
+    void ApplyPoints();
     void TakeCallbackWindow();
     void GiveUpCallbackWindow();
     bool HoldsCallbackWindow() const;
