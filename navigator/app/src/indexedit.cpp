@@ -133,15 +133,25 @@ void IndexEditor::Delete()
     flags_.noSelection = true;
 }
 
-void IndexEditor::Cut()
+// Cut and Copy act on a single selected entry: it goes to the clipboard,
+// and undo brings it back (as removed for a cut).
+IndexListItem* IndexEditor::CopySelected(bool removing)
 {
     if (list_.Selection().size() != 1)
-        return;
+        return nullptr;
     flags_.multipleDelete = false;
     flags_.undo = flags_.paste = true;
     IndexListItem* row = list_.Selection().front();
-    SaveUndoSnapshot(*row->entry, EntryIndex(row->entry), true);
+    SaveUndoSnapshot(*row->entry, EntryIndex(row->entry), removing);
     tapeindex::CopyIndexData(*row->entry, clipboard_);
+    return row;
+}
+
+void IndexEditor::Cut()
+{
+    IndexListItem* row = CopySelected(true);
+    if (!row)
+        return;
     RemoveEntry(row);
     flags_.noSelection = true;
     flags_.cut = flags_.copy = flags_.del = flags_.comments = false;
@@ -152,14 +162,8 @@ void IndexEditor::Cut()
 
 void IndexEditor::Copy()
 {
-    if (list_.Selection().size() != 1)
-        return;
-    flags_.multipleDelete = false;
-    flags_.undo = flags_.paste = true;
-    IndexListItem* row = list_.Selection().front();
-    SaveUndoSnapshot(*row->entry, EntryIndex(row->entry), false);
-    tapeindex::CopyIndexData(*row->entry, clipboard_);
-    setModified_(true);
+    if (CopySelected(false))
+        setModified_(true);
 }
 
 void IndexEditor::Paste(std::unique_ptr<CIndexData> entry)

@@ -58,6 +58,7 @@ public:
 private:
     int EntryIndex(const CIndexData* entry) const;
     std::unique_ptr<CIndexData> RemoveEntry(IndexListItem* row);
+    IndexListItem* CopySelected(bool removing);
     CIndexData* InsertEntry(int position, std::unique_ptr<CIndexData> entry);
     std::unique_ptr<CIndexData> Snapshot(const CIndexData& entry, int position) const;
     void SaveUndoSnapshot(const CIndexData& entry, int position, bool removed);
