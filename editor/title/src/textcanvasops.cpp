@@ -149,9 +149,16 @@ void CTextSetting::SetCurrentObject(CTextObj* object, BOOL textMode)
         else
             colorPage_->SetNeedsReload();
     }
-    if (!IsPicture(object)) {
+    ShowCurrent(textMode);
+}
+
+// The entry takes the current object's text (a picture has none to edit)
+// without that counting as typing; the canvas and the swatch follow.
+void CTextSetting::ShowCurrent(BOOL textMode)
+{
+    if (!IsPicture(m_current)) {
         settingText_ = true;
-        entry_->SetText(object->m_strText);
+        entry_->SetText(m_current->m_strText);
         settingText_ = false;
     }
     SetTextMode(textMode);

@@ -150,14 +150,7 @@ void CTextSetting::CompleteLayout()
     motionPage_->LoadEffects();
     SetActivePage(m_textMode ? kPageAttributes : kPageMotion);
     ApplyEntryBackground();
-    if (!IsPicture(m_current)) {
-        settingText_ = true;
-        entry_->SetText(m_current->m_strText);
-        settingText_ = false;
-    }
-    SetTextMode(m_textMode);
-    RedrawCanvas(TRUE, TRUE);
-    RefreshSwatch();
+    ShowCurrent(m_textMode);
 }
 
 QRect CTextSetting::PictureRect() const

@@ -151,6 +151,7 @@ protected:
 
 private:
     void CompleteLayout();
+    void ShowCurrent(BOOL textMode);
     void LoadSettings();
     void SaveSettings();
     // Settings saved, playback stopped and a shown preview taken away.
