@@ -1,9 +1,10 @@
 #include "koaudio/names.h"
 
+#include "suite/numberedpath.h"
+
 #include <algorithm>
 #include <cctype>
 #include <limits>
-#include <cstdio>
 #include <filesystem>
 #include <unordered_set>
 
@@ -60,24 +61,6 @@ bool IsWaveName(const std::string& path)
     return path.size() - NameStart(path) > 4 && EndsWithWav(path);
 }
 
-std::string NextNumberedPath(const std::string& path)
-{
-    const std::size_t nameStart = NameStart(path);
-    std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot < nameStart)
-        dot = path.size();
-    std::size_t first = dot;
-    while (first > nameStart && dot - first < 8 && std::isdigit(static_cast<unsigned char>(path[first - 1])))
-        --first;
-    const std::string digits = first == dot ? "0" : path.substr(first, dot - first);
-    unsigned long value = std::stoul(digits) + 1;
-    if (value >= 100000000)
-        value = 0;
-    char number[16];
-    std::snprintf(number, sizeof number, "%0*lu", static_cast<int>(digits.size()), value);
-    return path.substr(0, first) + number + path.substr(dot);
-}
-
 std::optional<std::string> NextFreeNumberedPath(const std::string& base)
 {
     namespace fs = std::filesystem;
@@ -90,7 +73,7 @@ std::optional<std::string> NextFreeNumberedPath(const std::string& base)
         return std::nullopt;
     std::string candidate = base;
     for (long tries = 0; tries < 100000000; ++tries) {
-        candidate = NextNumberedPath(candidate);
+        candidate = koedit::NextNumberedPath(candidate);
         if (!taken.contains(candidate.substr(folder.size())))
             return candidate;
     }

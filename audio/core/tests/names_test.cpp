@@ -46,18 +46,8 @@ TEST(AudioNames, WaveNames)
         EXPECT_FALSE(IsWaveName(bad)) << bad;
 }
 
-TEST(AudioNames, NextNumberedPath)
+TEST(AudioNames, AutomaticBaseName)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/d/Clip0000.wav", "/d/Clip0001.wav"}, {"/d/take9.wav", "/d/take10.wav"},
-        {"/d/take09.wav", "/d/take10.wav"},     {"/d/take0099.wav", "/d/take0100.wav"},
-        {"/d/tone.wav", "/d/tone1.wav"},        {"/d/Clip.wav", "/d/Clip1.wav"},
-        {"/d/x99999999.wav", "/d/x00000000.wav"},
-        // Only the last eight digits count.
-        {"/d/a123456789.wav", "/d/a123456790.wav"}, {"/d9/noext", "/d9/noext1"},
-    };
-    for (const auto& [from, to] : cases)
-        EXPECT_EQ(NextNumberedPath(from), to) << from;
     EXPECT_EQ(AutomaticBaseName("Clip"), "Clip.wav");
     EXPECT_EQ(AutomaticBaseName("Clip0000.WAV"), "Clip0000.WAV");
     EXPECT_EQ(AutomaticBaseName(".wav"), ".wav.wav");

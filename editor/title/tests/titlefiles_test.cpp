@@ -185,25 +185,6 @@ TEST_F(TitleFiles, DamagedFilesAreRefusedWithTheClipUnchanged)
     EXPECT_EQ(ReadTitleClipFile(Folders().Path("good.tdf"), clip), TitleFileResult::ok);
 }
 
-TEST(NumberedNames, NumberAtTheEndAdvances)
-{
-    const struct {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"/t/ttl0000.tdf", "/t/ttl0001.tdf"},     {"/t/clip9.avi", "/t/clip10.avi"},  {"/t/abc.avi", "/t/abc1.avi"},
-        {"/t/x99999999.avi", "/t/x00000000.avi"}, {"123456789.avi", "123456790.avi"}, {"/t/noext", "/t/noext1"},
-    };
-    for (const auto& c : cases) {
-        std::string path = c.in, name;
-        ASSERT_TRUE(NextNumberedPathAndName(path, &name));
-        EXPECT_EQ(path, c.out);
-        EXPECT_EQ(name, std::filesystem::path(c.out).filename().string());
-    }
-    std::string empty;
-    EXPECT_FALSE(NextNumberedPathAndName(empty));
-}
-
 TEST_F(TitleFiles, ProposedNameIsTheNextFreeNumber)
 {
     const std::string folder = Folders().Path("titles");

@@ -35,7 +35,10 @@ std::string LowerCase(std::string text)
 
 std::string NextNumberedPath(const std::string& path)
 {
-    const std::size_t nameStart = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+    // A backslash ends a folder too, so that a path written with them
+    // numbers its file name and not a folder's.
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot < nameStart)
         dot = path.size();

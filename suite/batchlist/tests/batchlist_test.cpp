@@ -32,7 +32,11 @@ TEST(NumberedPath, CountsTheTrailingDigitsOn)
         {"/cap/x199999999.avi", "/cap/x100000000.avi"}, // the ninth digit stays
         {"/cap/99999999.avi", "/cap/00000000.avi"},
         {"/c.d/name", "/c.d/name1"},
+        {"C:\\c.d\\name", "C:\\c.d\\name1"},
+        {"/cap9/name", "/cap9/name1"}, // a folder's digits are not the name's
         {"/cap/7.avi", "/cap/8.avi"},
+        {"ttl0000.tdf", "ttl0001.tdf"}, // a name without a folder
+        {"123456789.avi", "123456790.avi"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NextNumberedPath(c.from), c.to) << c.from;

@@ -27,13 +27,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // with at least one character before the dot.
 bool IsWaveName(const std::string& path);
 
-// The number at the end of the file name (before its extension) plus one:
-// up to 8 trailing digits, a "0" taken when there is none, 100000000 wraps to
-// 0, the digit count kept with leading zeros (and grown when the number
-// outgrows it).
-std::string NextNumberedPath(const std::string& path);
-
-// The first numbered name after base whose file does not exist. The folder
+// The first numbered name after base (suite/numberedpath.h) whose file does
+// not exist. The folder
 // is read once; at most 100000000 names are tried. None when all are taken
 // or the folder cannot be read.
 std::optional<std::string> NextFreeNumberedPath(const std::string& base);
