@@ -12,6 +12,7 @@
 #include "koaudio/editorjob.h"
 #include "suite/boardwait.h"
 #include "suite/commonmem.h"
+#include "suite/levelhold.h"
 #include "media/sndthread.h"
 #include "settings.h"
 
@@ -209,7 +210,7 @@ private:
     DWORD liveFirst_ = 0xFFFFFFFF;
     bool deckLinkStopped_ = false;
     int blink_ = 0;
-    MeterHistory meter_;
+    suite::LevelHold meter_;
     PanelTexts panels_;
 
     // The deck.

@@ -281,7 +281,7 @@ void CAudioRecView::UpdatePanels(bool full)
     const DWORD now = GetTickCount();
     meter_.Add(levels[0], levels[1], now);
     next.levels = levels;
-    next.peaks = {meter_.Peak(0, now), meter_.Peak(1, now)};
+    next.peaks = {meter_.Held(0, now), meter_.Held(1, now)};
 
     next.deckState = deck::DeckModeName(deck.Mode()) + (deck.Stable() ? "" : ".") + (endSearch_ ? " << END SEARCH >>" : "");
     if (deviceActive_ && !OutputOn() && !sheetOpen_) {

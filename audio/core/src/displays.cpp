@@ -134,21 +134,6 @@ unsigned SegmentColor(int segment, bool lit)
     return lit ? full : half;
 }
 
-void MeterHistory::Add(int left, int right, DWORD now)
-{
-    entries_[next_] = Entry{{left, right}, now + 1000};
-    next_ = (next_ + 1) % entries_.size();
-}
-
-int MeterHistory::Peak(int channel, DWORD now) const
-{
-    int peak = 0;
-    for (const Entry& e : entries_)
-        if (static_cast<LONG>(e.expires - now) > 0)
-            peak = std::max(peak, e.level[channel]);
-    return peak;
-}
-
 std::array<int, 2> FrameLevels(const BYTE* frame, bool pal)
 {
     std::int16_t samples[2 * kMaxFrameSamples];

@@ -80,12 +80,6 @@ TEST(AudioDisplays, MeterSegmentsAndPeaks)
     EXPECT_EQ(SegmentColor(24, true), 0xFF8000u);
     EXPECT_EQ(SegmentColor(31, false), 0x800000u);
 
-    MeterHistory history;
-    history.Add(5000, 100, 1000);
-    history.Add(200, 300, 1500);
-    EXPECT_EQ(history.Peak(0, 1900), 5000);
-    EXPECT_EQ(history.Peak(1, 1900), 300);
-    EXPECT_EQ(history.Peak(0, 2100), 200); // the first entry expired
     EXPECT_EQ(ScaleLevel(20000, 200), 32767);
     EXPECT_EQ(ScaleLevel(20000, 50), 10000);
 }

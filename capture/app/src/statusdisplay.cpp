@@ -131,28 +131,6 @@ QColor SegmentColour(int segment, bool lit)
     return lit ? QColor(255, 0, 0) : QColor(128, 0, 0);
 }
 
-void LevelHistory::Reset(int left, int right, DWORD now)
-{
-    entries_ = {};
-    entries_[0] = {{left, right}, now + kHoldMs};
-    write_ = 1;
-}
-
-void LevelHistory::Add(int left, int right, DWORD now)
-{
-    entries_[static_cast<std::size_t>(write_)] = {{left, right}, now + kHoldMs};
-    write_ = (write_ + 1) % kEntries;
-}
-
-int LevelHistory::Held(DWORD now, int channel) const
-{
-    int held = 0;
-    for (const Entry& e : entries_)
-        if (static_cast<LONG>(e.expiry - now) > 0)
-            held = std::max(held, e.level[channel]);
-    return held;
-}
-
 QRect PictureRect(const PreviewGeometry& g)
 {
     int w = g.width, h = g.height;

@@ -18,6 +18,7 @@
 #include "suite/commonmem.h"
 #include "suite/deckcodes.h"
 #include "suite/deckslider.h"
+#include "suite/levelhold.h"
 #include "suite/overlaypreview.h"
 #include "suite/playlistfile.h"
 #include "suite/previewrules.h"
@@ -420,7 +421,7 @@ private:
     koedit::OutputFrameCopy outputCopy_;
     koedit::BoardWait boardWait_;
     QTimer* restartTimer_ = nullptr;
-    LevelHistory levels_;
+    suite::LevelHold levels_;
     QImage picture_;
     koedit::OverlayPreview overlay_;
     COLORREF colorKey_ = 0xFFFFFFFF; // "KeyColor"; a bit in 0xFF000000: probed at the first paint

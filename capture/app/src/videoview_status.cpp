@@ -400,7 +400,7 @@ void CMltVideoView::PaintLevelMeter(QPainter& painter, QPoint origin)
     DrawShadowText(painter, 10, 22, "L", false);
     DrawShadowText(painter, 10, 58, "R", false);
     const DWORD now = timeGetTime();
-    const int held[2] = {levels_.HeldLeft(now), levels_.HeldRight(now)};
+    const int held[2] = {levels_.Held(0, now), levels_.Held(1, now)};
     const int rows[2] = {22, 58};
     for (int channel = 0; channel < 2; ++channel) {
         const int lit = callbackRegistered_ ? LevelSegments(held[channel]) : 0;

@@ -72,23 +72,6 @@ TEST(StatusDisplay, LevelSegmentsAndColours)
     EXPECT_EQ(SegmentColour(32, false), QColor(128, 0, 0));
 }
 
-TEST(StatusDisplay, PeakHoldsForOneSecond)
-{
-    LevelHistory history;
-    history.Reset(100, 50, 1000);
-    history.Add(30000, 10, 1100);
-    history.Add(20, 40, 1500);
-    EXPECT_EQ(history.HeldLeft(1500), 30000);
-    EXPECT_EQ(history.HeldRight(1500), 50);
-    EXPECT_EQ(history.HeldRight(2050), 40); // the reset's entry ran out at 2000
-    EXPECT_EQ(history.HeldLeft(2150), 20);  // and the loud one at 2100
-    EXPECT_EQ(history.HeldLeft(2600), 0);
-    // Thirty entries: the oldest is overwritten.
-    for (int i = 0; i < LevelHistory::kEntries; ++i)
-        history.Add(7, 7, 3000);
-    EXPECT_EQ(history.HeldLeft(3000), 7);
-}
-
 TEST(StatusDisplay, PictureRectangle)
 {
     struct Case {

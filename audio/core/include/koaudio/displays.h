@@ -56,22 +56,6 @@ const std::vector<MeterMark>& MeterScale();
 // A segment's colour as 0xRRGGBB, lit or at half intensity.
 unsigned SegmentColor(int segment, bool lit);
 
-// The last 30 updates' levels, each held for a second: the peak of a row
-// is the highest level not yet expired.
-class MeterHistory {
-public:
-    void Add(int left, int right, DWORD now);
-    int Peak(int channel, DWORD now) const;
-
-private:
-    struct Entry {
-        int level[2] = {0, 0};
-        DWORD expires = 0;
-    };
-    std::array<Entry, 30> entries_{};
-    std::size_t next_ = 0;
-};
-
 // The meter level of each channel of a DV frame's first stereo pair: the
 // largest magnitude, 12-bit samples expanded, the invalid code skipped;
 // 0 and 0 without audio or with more than 2000 samples.

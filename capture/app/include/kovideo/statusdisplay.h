@@ -10,7 +10,6 @@
 #include <QColor>
 #include <QRect>
 
-#include <array>
 #include <string>
 
 namespace kovideo {
@@ -49,28 +48,6 @@ struct AudioPeaks {
     bool operator==(const AudioPeaks&) const = default;
 };
 AudioPeaks FrameAudioPeaks(const BYTE* frame, bool pal);
-
-// The last second of levels: each entry holds for 1000 ms; the held peak of
-// a channel is the highest level among the entries still holding.
-class LevelHistory {
-public:
-    static constexpr int kEntries = 30;
-    static constexpr DWORD kHoldMs = 1000;
-    // Every entry cleared, the first holding the current levels.
-    void Reset(int left, int right, DWORD now);
-    void Add(int left, int right, DWORD now);
-    int HeldLeft(DWORD now) const { return Held(now, 0); }
-    int HeldRight(DWORD now) const { return Held(now, 1); }
-
-private:
-    int Held(DWORD now, int channel) const;
-    struct Entry {
-        int level[2] = {0, 0};
-        DWORD expiry = 0;
-    };
-    std::array<Entry, kEntries> entries_{};
-    int write_ = 0;
-};
 
 struct PreviewGeometry {
     int width = 480, height = 360; // the preview area: W x H
