@@ -18,6 +18,7 @@
 #include "suite/commonmem.h"
 #include "suite/recdate.h"
 #include "suite/thumbcodec.h"
+#include "suite/thumbpsnr.h"
 #include "zrsoftdv.h"
 
 #include "kova/picturecheck.h"
@@ -32,7 +33,6 @@
 #include <QMenu>
 #include <QWheelEvent>
 
-#include <cmath>
 #include <cstdlib>
 
 using namespace navi;
@@ -46,15 +46,6 @@ using kova::test::WaitUntil;
 namespace {
 
 using namespace navi::test;
-
-double Psnr(const tapeindex::BottomUpPicture& a, const tapeindex::BottomUpPicture& b)
-{
-    double sum = 0;
-    for (std::size_t i = 0; i < a.bits.size(); ++i)
-        sum += (double(a.bits[i]) - b.bits[i]) * (double(a.bits[i]) - b.bits[i]);
-    const double mse = sum / double(a.bits.size());
-    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
 
 TEST_F(KoNaviTest, TheDeckPanelsButtonsMoveTheDeck)
 {
@@ -172,7 +163,7 @@ TEST_F(KoNaviTest, AGrabWhilePlayingMakesAnEntryOfTheTapesFrameAndDate)
         tapeindex::BottomUpPicture thumbnail;
         ASSERT_TRUE(tapeindex::DecodeThumbnail(entry.m_thumbnail, thumbnail));
         ASSERT_EQ(thumbnail.bits.size(), expected.bits.size());
-        EXPECT_GE(Psnr(expected, thumbnail), 30.0);
+        EXPECT_GE(tapeindex::ThumbnailPsnr(expected, thumbnail), 30.0);
         EXPECT_FALSE(frame_->Document().Index().Entries().back().display.Empty());
     }
     unsetenv("TZ");

@@ -3,11 +3,11 @@
 #include "suite/thumbcodec.h"
 
 #include "suite/tapeindex.h"
+#include "suite/thumbpsnr.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -27,15 +27,6 @@ BottomUpPicture TestPicture(LONG width, LONG height)
             px[2] = static_cast<BYTE>(y * 255 / height);
         }
     return p;
-}
-
-double Psnr(const BottomUpPicture& a, const BottomUpPicture& b)
-{
-    double sum = 0;
-    for (std::size_t i = 0; i < a.bits.size(); ++i)
-        sum += (double(a.bits[i]) - b.bits[i]) * (double(a.bits[i]) - b.bits[i]);
-    const double mse = sum / double(a.bits.size());
-    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 TEST(ThumbCodec, QualitySettingsChooseTheCodecsScale)
@@ -73,7 +64,7 @@ TEST(ThumbCodec, PicturesRoundTripWithinTheJpegError)
         BottomUpPicture back;
         ASSERT_TRUE(tapeindex::DecodeThumbnail(entry.m_thumbnail, back));
         ASSERT_EQ(back.bits.size(), picture.bits.size());
-        EXPECT_GE(Psnr(picture, back), c.minPsnr);
+        EXPECT_GE(ThumbnailPsnr(picture, back), c.minPsnr);
         // Bottom rows stay at the bottom.
         EXPECT_GT(back.bits[1], 150);
         EXPECT_LT(back.bits[static_cast<std::size_t>((c.height - 1) * BottomUpPicture::Stride(c.width) + 1)], 90);
