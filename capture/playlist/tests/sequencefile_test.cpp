@@ -106,15 +106,24 @@ TEST(SequenceFile, ALaterVersionCarriesItsRateAndKeys)
     EXPECT_FALSE(DecodeSequenceFile(bytes.substr(0, 8)));
 }
 
-class SequenceLoad : public mediatest::MediaTest {};
+class SequenceLoad : public mediatest::MediaTest {
+protected:
+    // Two clips of ten frames of one tape: a its first ten, b the next ten.
+    void WriteShortClips(std::string& a, std::string& b)
+    {
+        const std::vector<mediatest::Frame> frames =
+            mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("t.dv"), false, 1), 120000);
+        a = Folders().Path("a.avi");
+        b = Folders().Path("b.avi");
+        ASSERT_NE(mediatest::WriteClipFile(a, {frames.begin(), frames.begin() + 10}), 0u);
+        ASSERT_NE(mediatest::WriteClipFile(b, {frames.begin() + 10, frames.begin() + 20}), 0u);
+    }
+};
 
 TEST_F(SequenceLoad, TheClipsLoadInOrderAndAMissingOneIsPassedOver)
 {
-    std::vector<mediatest::Frame> frames =
-        mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("t.dv"), false, 1), 120000);
-    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
-    ASSERT_NE(mediatest::WriteClipFile(a, {frames.begin(), frames.begin() + 10}), 0u);
-    ASSERT_NE(mediatest::WriteClipFile(b, {frames.begin() + 10, frames.begin() + 20}), 0u);
+    std::string a, b;
+    ASSERT_NO_FATAL_FAILURE(WriteShortClips(a, b));
     const std::string bytes =
         kovasp::EncodePlayList({{b, 2, 5, 100, 50}, {Folders().Path("gone.avi"), 0, 3}, {a, 0, 9, 70, 100}}, {});
     ASSERT_TRUE(kovasp::WritePlayList(Folders().Path(""), bytes));
@@ -143,11 +152,8 @@ TEST_F(SequenceLoad, TheClipsLoadInOrderAndAMissingOneIsPassedOver)
 // own reader, levels and all; a damaged one is refused with its name.
 TEST_F(SequenceLoad, AnEditorsProjectLoadsThroughItsReader)
 {
-    std::vector<mediatest::Frame> frames =
-        mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("t.dv"), false, 1), 120000);
-    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
-    ASSERT_NE(mediatest::WriteClipFile(a, {frames.begin(), frames.begin() + 10}), 0u);
-    ASSERT_NE(mediatest::WriteClipFile(b, {frames.begin() + 10, frames.begin() + 20}), 0u);
+    std::string a, b;
+    ASSERT_NO_FATAL_FAILURE(WriteShortClips(a, b));
     koedit::ProjectFile project;
     project.timeline.tracks[0] = {{b, 2, 5, 0, "", {80, 100, {}}}, {a, 0, 9, 0, "", {100, 60, {}}}};
     project.timeline.tracks[1] = {{a, 1, 3, 4, "", {}}};
