@@ -39,16 +39,23 @@ protected:
         return code;
     }
 
+    // The board service on a tape of 12 seconds, and the tape's frames.
+    void StartService(std::vector<mediatest::Frame>& tape)
+    {
+        kova::test::BoardServiceOptions options;
+        options.tapeSeconds = 12;
+        service_.emplace(Folders(), options);
+        ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
+        tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    }
+
     std::optional<kova::test::BoardService> service_;
 };
 
 TEST_F(PlayerTest, TheBridgeHandsItsListToKoVideo)
 {
-    kova::test::BoardServiceOptions options;
-    options.tapeSeconds = 12;
-    service_.emplace(Folders(), options);
-    ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
-    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    std::vector<mediatest::Frame> tape;
+    ASSERT_NO_FATAL_FAILURE(StartService(tape));
     ASSERT_GE(tape.size(), 60u);
     const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
     ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 30}), 0u);
@@ -79,11 +86,8 @@ TEST_F(PlayerTest, TheBridgeHandsItsListToKoVideo)
 // wait would have run far longer), and only then does it stop the player.
 TEST_F(PlayerTest, TheHostSeesThePositionRunAndTheEnd)
 {
-    kova::test::BoardServiceOptions options;
-    options.tapeSeconds = 12;
-    service_.emplace(Folders(), options);
-    ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
-    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    std::vector<mediatest::Frame> tape;
+    ASSERT_NO_FATAL_FAILURE(StartService(tape));
     ASSERT_GE(tape.size(), 160u);
     const std::string a = Folders().Path("capture1.avi"), b = Folders().Path("capture2.avi");
     ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 95}), 0u);
