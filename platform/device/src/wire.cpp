@@ -1,5 +1,7 @@
 #include "platform/device_wire.h"
 
+#include "platform/fullio.h"
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,30 +18,12 @@ constexpr std::size_t kMaxDescriptorsSeen = 16;
 
 bool send_all(int socket, const std::uint8_t* data, std::size_t n)
 {
-    while (n > 0) {
-        const ssize_t sent = ::send(socket, data, n, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        data += sent;
-        n -= static_cast<std::size_t>(sent);
-    }
-    return true;
+    return TransferAll(n, [&](std::size_t done) { return ::send(socket, data + done, n - done, MSG_NOSIGNAL); });
 }
 
 bool receive_all(int socket, std::uint8_t* data, std::size_t n)
 {
-    while (n > 0) {
-        const ssize_t got = ::recv(socket, data, n, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        data += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
+    return TransferAll(n, [&](std::size_t done) { return ::recv(socket, data + done, n - done, 0); });
 }
 
 void put(std::uint8_t* p, std::uint32_t v)
