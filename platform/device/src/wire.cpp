@@ -60,6 +60,21 @@ std::string SocketNameFor(std::string_view device_name)
     return name;
 }
 
+void AttachDescriptors(msghdr& msg, void* control, const int* fds, std::size_t count)
+{
+    if (count == 0)
+        return;
+    const std::size_t bytes = sizeof(int) * count;
+    std::memset(control, 0, CMSG_SPACE(bytes));
+    msg.msg_control = control;
+    msg.msg_controllen = CMSG_SPACE(bytes);
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(bytes);
+    std::memcpy(CMSG_DATA(c), fds, bytes);
+}
+
 bool SendMessage(int socket, const Message& message)
 {
     if (message.payload.size() > kMaxPayload)
@@ -75,16 +90,7 @@ bool SendMessage(int socket, const Message& message)
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    if (message.fd >= 0) {
-        std::memset(control, 0, sizeof control);
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &message.fd, sizeof(int));
-    }
+    AttachDescriptors(msg, control, &message.fd, message.fd >= 0 ? 1 : 0);
     ssize_t sent;
     do
         sent = ::sendmsg(socket, &msg, MSG_NOSIGNAL);
