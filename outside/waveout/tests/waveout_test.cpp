@@ -44,9 +44,7 @@ protected:
         g_done = 0;
         g_opened = 0;
         output_ = Folders().Path("sdlaudio.raw");
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "1", 1);
+        kova::test::SendSoundToFile(output_);
     }
     // Opens the default device for 16-bit stereo at `rate`, its messages to
     // Callback.
