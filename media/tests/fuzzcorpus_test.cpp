@@ -4,13 +4,13 @@
 #include "kova/fuzzreplay.h"
 #include "kova/testsupport.h"
 
-#include <string>
+#include <filesystem>
 
 namespace {
 
 void Replay(const char* folder, int (*target)(const std::uint8_t*, std::size_t))
 {
-    kova::ReplayFuzzCorpus(std::string(KOVA_MEDIA_CORPUS) + "/" + folder, target);
+    kova::ReplayFuzzCorpus((std::filesystem::path(KOVA_MEDIA_CORPUS) / folder).string(), target);
 }
 
 class FuzzCorpusTest : public kova::test::KovaTest {};

@@ -15,9 +15,8 @@ int RunsThroughMain(std::vector<std::string> args, int fallback)
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
-    return kova::bench::Main([&] {
-        return 100 + kova::bench::RunsOption(static_cast<int>(argv.size()), argv.data(), fallback, "bench_x");
-    });
+    return kova::bench::Main(
+        [&] { return 100 + kova::bench::RunsOption(static_cast<int>(argv.size()), argv.data(), fallback, "bench_x"); });
 }
 
 TEST(BenchRunsOption, GivesTheRunsAskedForAtLeastOneAndRefusesAnythingElse)

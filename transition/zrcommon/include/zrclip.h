@@ -28,8 +28,8 @@ inline bool ClipAxis(int &self, int &other, int &length, int size)
 // none does.
 inline bool ClipTransfer(const MyBmp *dst, int &dx, int &dy, int &w, int &h, const MyBmp *src, int &sx, int &sy)
 {
-    return ClipAxis(sx, dx, w, src->width) && ClipAxis(sy, dy, h, src->height) && ClipAxis(dx, sx, w, dst->width)
-           && ClipAxis(dy, sy, h, dst->height);
+    return ClipAxis(sx, dx, w, src->width) && ClipAxis(sy, dy, h, src->height) && ClipAxis(dx, sx, w, dst->width) &&
+           ClipAxis(dy, sy, h, dst->height);
 }
 
 // The lines a field transfer of h lines moves, every other one: it starts on

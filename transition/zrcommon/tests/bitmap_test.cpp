@@ -143,10 +143,11 @@ TEST(Bitmap, ClipTransferKeepsWhatLiesInBothPictures)
     for (const auto &c : cases) {
         int dx = c.dx, dy = c.dy, w = 4, h = 3, sx = c.sx, sy = c.sy;
         ASSERT_EQ(zrcommon::ClipTransfer(dst.get(), dx, dy, w, h, src.get(), sx, sy), c.any) << c.what;
-        if (c.any)
+        if (c.any) {
             EXPECT_EQ((std::vector<int>{dx, dy, w, h, sx, sy}),
                       (std::vector<int>{c.cdx, c.cdy, c.cw, c.ch, c.csx, c.csy}))
                 << c.what;
+        }
     }
 }
 

@@ -11,8 +11,7 @@
 // bytes from `done` on and returns its count, or -1 with errno. A call broken
 // by a signal (EINTR) is made again; false at any other error or at an end
 // (a count of 0) before the last byte.
-template <class Step>
-bool TransferAll(std::size_t size, Step step)
+template <class Step> bool TransferAll(std::size_t size, Step step)
 {
     std::size_t done = 0;
     while (done < size) {
