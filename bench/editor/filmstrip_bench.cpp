@@ -26,7 +26,6 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -85,13 +84,7 @@ using kova::bench::Fail;
 
 static int Run(int argc, char** argv)
 {
-    int runs = 5;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else
-            Fail("usage: bench_editor_filmstrip [--runs N]");
-    }
+    const int runs = kova::bench::RunsOption(argc, argv, 5, "bench_editor_filmstrip");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     QApplication app(argc, argv);

@@ -299,13 +299,7 @@ int Run(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--export") == 0)
         return ExportInProcess(argv[2], argv[3], argv[4]);
-    int runs = 3;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else
-            Fail("usage: bench_export [--runs N]");
-    }
+    const int runs = kova::bench::RunsOption(argc, argv, 3, "bench_export");
     kova::bench::FindPrograms();
     // A fresh folder of our own: files of an earlier run are never in the way.
     kova::test::PrivateFolders folders;

@@ -91,13 +91,7 @@ static int Run(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--render") == 0)
         return RenderInProcess(argv[2], argv[3], std::strcmp(argv[4], "2") == 0);
-    int runs = 3;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else
-            Fail("usage: bench_media_dissolve [--runs N]");
-    }
+    const int runs = kova::bench::RunsOption(argc, argv, 3, "bench_media_dissolve");
     kova::bench::FindPrograms();
     kova::test::PrivateFolders folders;
     mediatest::UseStandard(false);

@@ -70,6 +70,28 @@ private:
     std::uint32_t& word_;
 };
 
+// Puts a command into the empty command slot under the post lock (waited
+// for up to waitMs), then has `also` note what goes with it, still under the
+// lock; false when the slot holds a command or the lock stays taken. The slot
+// is looked at before the writer flag goes up: while it is up the driver
+// sends nothing, and the slot would never empty.
+template <class Also>
+bool PostCommand(KovaDevice& device, const AvcFrame& command, DWORD waitMs, Also also)
+{
+    KovaSharedSection& shared = device.Shared();
+    KovaStatusBlock& status = device.Status();
+    if (KovaShared(status.commandSlot.length).load() != 0
+        || SharedLockAcquire(&shared.avcPostLock, waitMs) == SharedLockResult::TimedOut)
+        return false;
+    SharedLockHold post(shared.avcPostLock);
+    MailboxWriter writer(status);
+    if (KovaShared(status.commandSlot.length).load() != 0)
+        return false;
+    StoreFrame(status.commandSlot, command);
+    also(status);
+    return true;
+}
+
 } // namespace
 
 AvcFrame KovaAvcFrame(std::span<const std::uint8_t> wire)
@@ -89,21 +111,12 @@ std::uint8_t KovaAvcByte(const AvcFrame& frame, std::size_t position)
 
 bool KovaPostDeckCommand(KovaDevice& device, const AvcFrame& frame)
 {
-    KovaSharedSection& shared = device.Shared();
-    KovaStatusBlock& status = device.Status();
-    if (KovaShared(status.commandSlot.length).load() != 0
-        || SharedLockAcquire(&shared.avcPostLock, kPostLockTimeoutMs) == SharedLockResult::TimedOut)
-        return false;
-    SharedLockHold post(shared.avcPostLock);
-    MailboxWriter writer(status);
-    if (KovaShared(status.commandSlot.length).load() != 0)
-        return false;
-    StoreFrame(status.commandSlot, frame);
-    KovaShared(status.deckModePrediction).store(1);
-    // The stable flag of the deck mode goes until the deck reports again.
-    auto* info = reinterpret_cast<std::uint8_t*>(&device.InfoBlock());
-    KovaShared(info[KOVA_INFO_COPY_DECK_FLAGS]).fetch_and(static_cast<std::uint8_t>(~kDeckFlagsStable));
-    return true;
+    return PostCommand(device, frame, kPostLockTimeoutMs, [&device](KovaStatusBlock& status) {
+        KovaShared(status.deckModePrediction).store(1);
+        // The stable flag of the deck mode goes until the deck reports again.
+        auto* info = reinterpret_cast<std::uint8_t*>(&device.InfoBlock());
+        KovaShared(info[KOVA_INFO_COPY_DECK_FLAGS]).fetch_and(static_cast<std::uint8_t>(~kDeckFlagsStable));
+    });
 }
 
 KovaResult KovaAvcTransaction(KovaDevice& device, KovaWaitCallback callback, DWORD_PTR user, DWORD timeout,
@@ -132,23 +145,14 @@ KovaResult KovaAvcTransaction(KovaDevice& device, KovaWaitCallback callback, DWO
         return KOVA_S_OK;
     };
 
-    // A command still waiting in the slot is not overwritten. The slot is
-    // looked at before the writer flag goes up: while it is up the driver
-    // sends nothing, and the slot would never empty.
+    // A command still waiting in the slot is not overwritten.
     auto post = [&] {
-        if (KovaShared(status.commandSlot.length).load() != 0
-            || SharedLockAcquire(&shared.avcPostLock, kLockPollMs) == SharedLockResult::TimedOut)
-            return false;
-        SharedLockHold posting(shared.avcPostLock);
-        MailboxWriter writer(status);
-        if (KovaShared(status.commandSlot.length).load() != 0)
-            return false;
-        StoreFrame(status.commandSlot, command);
-        KovaShared(status.deckModePrediction).store(0);
-        StoreFrame(status.transactionCommand, command);
-        KovaShared(status.transactionTimeout).store(timeout);
-        KovaShared(status.transactionState).store(KOVA_TRANSACTION_PENDING);
-        return true;
+        return PostCommand(device, command, kLockPollMs, [&](KovaStatusBlock& slot) {
+            KovaShared(slot.deckModePrediction).store(0);
+            StoreFrame(slot.transactionCommand, command);
+            KovaShared(slot.transactionTimeout).store(timeout);
+            KovaShared(slot.transactionState).store(KOVA_TRANSACTION_PENDING);
+        });
     };
     while (!post()) {
         if (KovaResult result = keepWaiting(); FAILED(result))

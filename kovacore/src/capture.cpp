@@ -66,15 +66,12 @@ KovaResult KovaCaptureApi::BeginCaptureLocked()
 KovaResult KovaCaptureApi::StartCapture()
 {
     return KovaLockedChange(device_, [this] {
-        if (device_.DriverState() != kKovaStateCaptureBegun)
-            return KOVA_E_WRONG_STATE;
-        KovaIsrHandshake handshake(device_.Status());
-        if (!handshake.Quiet())
-            return KOVA_E_HARDWARE;
-        KovaShared(device_.Status().mode).store(kModeCapturing);
-        device_.Board().HoldFrames(false);
-        device_.SetDriverState(kKovaStateCapturing);
-        return KOVA_S_OK;
+        return KovaQuietChange(device_, {kKovaStateCaptureBegun}, [this] {
+            KovaShared(device_.Status().mode).store(kModeCapturing);
+            device_.Board().HoldFrames(false);
+            device_.SetDriverState(kKovaStateCapturing);
+            return KOVA_S_OK;
+        });
     });
 }
 
@@ -85,17 +82,14 @@ KovaResult KovaCaptureApi::StopCapture()
 
 KovaResult KovaCaptureApi::StopCaptureLocked()
 {
-    if (device_.DriverState() != kKovaStateCapturing)
-        return KOVA_E_WRONG_STATE;
-    KovaIsrHandshake handshake(device_.Status());
-    if (!handshake.Quiet())
-        return KOVA_E_HARDWARE;
-    device_.Board().HoldFrames(true);
-    // Out of the capturing mode, so that the interrupt routine's gating does
-    // not release the hold again at its next frame.
-    KovaShared(device_.Status().mode).store(kModeCaptureBegun);
-    device_.SetDriverState(kKovaStateCaptureBegun);
-    return KOVA_S_OK;
+    return KovaQuietChange(device_, {kKovaStateCapturing}, [this] {
+        device_.Board().HoldFrames(true);
+        // Out of the capturing mode, so that the interrupt routine's gating
+        // does not release the hold again at its next frame.
+        KovaShared(device_.Status().mode).store(kModeCaptureBegun);
+        device_.SetDriverState(kKovaStateCaptureBegun);
+        return KOVA_S_OK;
+    });
 }
 
 KovaResult KovaCaptureApi::EndCapture()
@@ -105,18 +99,15 @@ KovaResult KovaCaptureApi::EndCapture()
 
 KovaResult KovaCaptureApi::EndCaptureLocked()
 {
-    if (device_.DriverState() != kKovaStateCaptureBegun)
-        return KOVA_E_WRONG_STATE;
-    KovaIsrHandshake handshake(device_.Status());
-    if (!handshake.Quiet())
-        return KOVA_E_HARDWARE;
-    KovaBoardHw& board = device_.Board();
-    if (!board.StopProgram())
-        return KOVA_E_HARDWARE;
-    board.TakeAccessGate();
-    device_.Driver().Control(IOCTL_KOVA_RX_OFF);
-    device_.SetDriverState(kKovaStateIdle);
-    return StartIdleReceive();
+    return KovaQuietChange(device_, {kKovaStateCaptureBegun}, [this] {
+        KovaBoardHw& board = device_.Board();
+        if (!board.StopProgram())
+            return KOVA_E_HARDWARE;
+        board.TakeAccessGate();
+        device_.Driver().Control(IOCTL_KOVA_RX_OFF);
+        device_.SetDriverState(kKovaStateIdle);
+        return StartIdleReceive();
+    });
 }
 
 KovaResult KovaCaptureApi::GetCapturedFrame(DWORD* frames)

@@ -2,11 +2,13 @@
 
 #include "device.h"
 
+#include "platform/module.h"
+
 #include <atomic>
 #include <climits>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -74,11 +76,9 @@ extern "C" HRESULT DllCanUnloadNow()
 
 extern "C" HRESULT DllRegisterServer()
 {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) || !info.dli_fname)
-        return SELFREG_E_CLASS;
+    const std::string file = LibraryFileOf(reinterpret_cast<const void*>(&DllRegisterServer));
     char path[PATH_MAX];
-    if (!realpath(info.dli_fname, path))
+    if (file.empty() || !realpath(file.c_str(), path))
         return SELFREG_E_CLASS;
     return RegisterInprocServer(CLSID_KovaDevice, "KOVA Component", path);
 }

@@ -10,8 +10,10 @@
 
 #include "shared_state.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 // KovaDriverState, the status block's driver state word.
@@ -196,6 +198,20 @@ KovaResult KovaLockedChange(KovaDevice& device, Change change)
     KovaLockGuard lock(device.Shared());
     if (!lock.Held() || !device.IsOpen())
         return KOVA_E_WRONG_STATE;
+    return change();
+}
+
+// Runs a change that only the driver states in `from` allow, with the
+// interrupt routine held off for its length: KOVA_E_WRONG_STATE in any other
+// state, KOVA_E_HARDWARE when the routine stays busy.
+template <class Change>
+KovaResult KovaQuietChange(KovaDevice& device, std::initializer_list<std::uint32_t> from, Change change)
+{
+    if (std::find(from.begin(), from.end(), device.DriverState()) == from.end())
+        return KOVA_E_WRONG_STATE;
+    KovaIsrHandshake handshake(device.Status());
+    if (!handshake.Quiet())
+        return KOVA_E_HARDWARE;
     return change();
 }
 

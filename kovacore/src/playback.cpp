@@ -97,42 +97,35 @@ KovaResult KovaPlaybackApi::Begin(std::uint32_t counts)
 KovaResult KovaPlaybackApi::StartPlayback()
 {
     return KovaLockedChange(device_, [this] {
-        if (device_.DriverState() != kKovaStatePlaybackBegun)
-            return KOVA_E_WRONG_STATE;
-        KovaIsrHandshake handshake(device_.Status());
-        if (!handshake.Quiet())
-            return KOVA_E_HARDWARE;
-        KovaStatusBlock& status = device_.Status();
-        // Run only while more than the frame being sent is queued.
-        const std::uint32_t host = KovaShared(status.hostFrameCount).load();
-        const std::uint32_t hardware = KovaShared(status.hardwareFrameCount).load();
-        device_.Board().HoldFrames(!(host - 1 > hardware));
-        device_.SetDriverState(kKovaStatePlaying);
-        return KOVA_S_OK;
+        return KovaQuietChange(device_, {kKovaStatePlaybackBegun}, [this] {
+            KovaStatusBlock& status = device_.Status();
+            // Run only while more than the frame being sent is queued.
+            const std::uint32_t host = KovaShared(status.hostFrameCount).load();
+            const std::uint32_t hardware = KovaShared(status.hardwareFrameCount).load();
+            device_.Board().HoldFrames(!(host - 1 > hardware));
+            device_.SetDriverState(kKovaStatePlaying);
+            return KOVA_S_OK;
+        });
     });
 }
 
 KovaResult KovaPlaybackApi::PausePlayback(BOOL pause)
 {
     return KovaLockedChange(device_, [this, pause] {
-        const std::uint32_t state = device_.DriverState();
-        if (state != kKovaStatePlaying && state != kKovaStatePaused)
-            return KOVA_E_WRONG_STATE;
-        KovaIsrHandshake handshake(device_.Status());
-        if (!handshake.Quiet())
-            return KOVA_E_HARDWARE;
-        KovaBoardHw& board = device_.Board();
-        auto mode = KovaShared(device_.Status().mode);
-        if (pause) {
-            board.HoldFrames(true);
-            mode.store(kModePaused);
-            device_.SetDriverState(kKovaStatePaused);
-        } else {
-            device_.SetDriverState(kKovaStatePlaying);
-            mode.store(kModePlayback);
-            board.HoldFrames(false);
-        }
-        return KOVA_S_OK;
+        return KovaQuietChange(device_, {kKovaStatePlaying, kKovaStatePaused}, [this, pause] {
+            KovaBoardHw& board = device_.Board();
+            auto mode = KovaShared(device_.Status().mode);
+            if (pause) {
+                board.HoldFrames(true);
+                mode.store(kModePaused);
+                device_.SetDriverState(kKovaStatePaused);
+            } else {
+                device_.SetDriverState(kKovaStatePlaying);
+                mode.store(kModePlayback);
+                board.HoldFrames(false);
+            }
+            return KOVA_S_OK;
+        });
     });
 }
 
@@ -143,15 +136,11 @@ KovaResult KovaPlaybackApi::StopPlayback()
 
 KovaResult KovaPlaybackApi::StopPlaybackLocked()
 {
-    const std::uint32_t state = device_.DriverState();
-    if (state != kKovaStatePlaying && state != kKovaStatePaused)
-        return KOVA_E_WRONG_STATE;
-    KovaIsrHandshake handshake(device_.Status());
-    if (!handshake.Quiet())
-        return KOVA_E_HARDWARE;
-    device_.Board().HoldFrames(true);
-    device_.SetDriverState(kKovaStatePlaybackBegun);
-    return KOVA_S_OK;
+    return KovaQuietChange(device_, {kKovaStatePlaying, kKovaStatePaused}, [this] {
+        device_.Board().HoldFrames(true);
+        device_.SetDriverState(kKovaStatePlaybackBegun);
+        return KOVA_S_OK;
+    });
 }
 
 KovaResult KovaPlaybackApi::EndPlayback()

@@ -23,16 +23,10 @@ using DvFrame = std::vector<std::uint8_t>;
 
 class KovaApiTest : public KovaCoreTest {
 protected:
-    void StartService(kova::test::BoardServiceOptions options = {})
-    {
-        service_ = std::make_unique<kova::test::BoardService>(Folders(), options);
-        ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
-    }
     void TearDown() override
     {
         for (; opens_ > 0; --opens_)
             VPClose();
-        service_.reset();
         KovaCoreTest::TearDown();
     }
 
@@ -120,6 +114,5 @@ protected:
         return sim::frame_from_timecode(*tc, standard);
     }
 
-    std::unique_ptr<kova::test::BoardService> service_;
     int opens_ = 0;
 };

@@ -28,17 +28,6 @@ using DevicePtr = std::unique_ptr<IKovaDevice, ReleaseDevice>;
 
 class KovaDeviceTest : public KovaCoreTest {
 protected:
-    void StartService(kova::test::BoardServiceOptions options = {})
-    {
-        service_ = std::make_unique<kova::test::BoardService>(Folders(), options);
-        ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
-    }
-    void TearDown() override
-    {
-        service_.reset();
-        KovaCoreTest::TearDown();
-    }
-
     static DevicePtr Create()
     {
         IKovaDevice* device = nullptr;
@@ -90,8 +79,6 @@ protected:
         KovaShared(status.commandSlot.length).store(4);
         KovaShared(status.commandWriterBusy).store(0);
     }
-
-    std::unique_ptr<kova::test::BoardService> service_;
 };
 
 TEST_F(KovaDeviceTest, TheFirstOpenBringsTheBoardUpAndTheLastCloseTakesItDown)

@@ -53,6 +53,15 @@ TEST_F(KovaExportsTest, EachExportFollowsItsConvention)
         {"still open", [] { return KdvGetDriverState(); }, 0, Code(KOVA_S_OK)},
         {"drop frame once opened", [] { return KdvGetAdjustment(260); }, 1, Code(KOVA_S_OK)},
 
+        // In idle receive no step of a capture or a playback under way is taken.
+        {"start capture in idle", [] { return KdvStartCapture(); }, FALSE, Code(KOVA_E_WRONG_STATE)},
+        {"stop capture in idle", [] { return KdvStopCapture(); }, FALSE, Code(KOVA_E_WRONG_STATE)},
+        {"end capture in idle", [] { return KdvEndCapture(); }, FALSE, Code(KOVA_E_WRONG_STATE)},
+        {"start playback in idle", [] { return KdvStartPlayback(); }, FALSE, Code(KOVA_E_WRONG_STATE)},
+        {"pause playback in idle", [] { return KdvPausePlayback(TRUE); }, FALSE, Code(KOVA_E_WRONG_STATE)},
+        {"stop playback in idle", [] { return KdvStopPlayback(); }, FALSE, Code(KOVA_E_WRONG_STATE)},
+        {"still idle", [] { return KdvGetDriverState(); }, 0, Code(KOVA_S_OK)},
+
         // Values, BOOLs and their failures.
         {"no serial pointer", [] { return KdvGetHardwareSerial(nullptr); }, FALSE, Code(KOVA_E_BAD_ARGUMENT)},
         {"serial", [&] { return KdvGetHardwareSerial(serial); }, TRUE, Code(KOVA_S_OK)},

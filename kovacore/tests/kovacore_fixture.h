@@ -1,6 +1,7 @@
 // What the library's tests share: private folders for each test (runtime,
-// configuration and temporary folders), the calling process detached from
-// the shared section after each test, and small file helpers.
+// configuration and temporary folders), a board service to start in them,
+// the calling process detached from the shared section after each test, and
+// small file helpers.
 #pragma once
 
 #include "shared_state.h"
@@ -19,8 +20,16 @@ protected:
     void SetUp() override { folders_ = std::make_unique<kova::test::PrivateFolders>(); }
     void TearDown() override
     {
+        service_.reset();
         KovaProcessDetach();
         folders_.reset();
+    }
+
+    // A private board service in the test's folders, stopped at the end.
+    void StartService(kova::test::BoardServiceOptions options = {})
+    {
+        service_ = std::make_unique<kova::test::BoardService>(Folders(), options);
+        ASSERT_TRUE(service_->Ready()) << service_->ReadLog();
     }
 
     kova::test::PrivateFolders& Folders() { return *folders_; }
@@ -42,6 +51,8 @@ protected:
         return text.str();
     }
     static void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+    std::unique_ptr<kova::test::BoardService> service_;
 
 private:
     std::unique_ptr<kova::test::PrivateFolders> folders_;

@@ -275,28 +275,39 @@ void CAVIThread::KeepWriteFailure(const EngineResult& written)
     writeCause = written;
 }
 
-EngineResult CAVIThread::BeginAviCapture(LONG start)
+EngineResult CAVIThread::StartAviFile(LONG start, BOOL* made)
 {
     (void)clipFile.Close(); // the file is made anew
     dataFile.CloseAndRelease(TRUE);
     CloseReferenceSources();
-    // A file that cannot be made is said, not passed over as a capture of nothing.
-    if (EngineResult opened = clipFile.Open(clipPath, CNoBufferingFile::modeWrite); !opened) {
-        ReportFailure(owner, opened);
+    *made = FALSE;
+    if (EngineResult opened = clipFile.Open(clipPath, CNoBufferingFile::modeWrite); !opened)
         return opened;
-    }
+    *made = TRUE;
     BuildAviHeader();
     EngineResult prepared = WriteAviHeader();
     if (prepared)
         prepared = PrepareCapture(2048, start, nullptr);
     if (!prepared) {
-        (void)clipFile.Close(); // the file goes, the cause told below
+        (void)clipFile.Close(); // the file goes, the caller tells the cause
         dataFile.CloseAndRelease(TRUE);
         unlink(clipPath.c_str());
         DeleteDataFiles();
         jobState = kStateIdle;
-        ReportResult(owner, WithText(prepared, kTextHardwareInUse), MB_OK);
-        return prepared;
+    }
+    return prepared;
+}
+
+EngineResult CAVIThread::BeginAviCapture(LONG start)
+{
+    // A file that cannot be made is said, not passed over as a capture of nothing.
+    BOOL made = FALSE;
+    if (EngineResult started = StartAviFile(start, &made); !started) {
+        if (made)
+            ReportResult(owner, WithText(started, kTextHardwareInUse), MB_OK);
+        else
+            ReportFailure(owner, started);
+        return started;
     }
     waveOpen = FALSE;
     // Without its WAVE file the capture goes on with the clip's own sound.

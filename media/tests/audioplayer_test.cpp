@@ -29,9 +29,7 @@ protected:
     {
         MediaTest::SetUp();
         output_ = Folders().Path("played.raw");
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "1", 1);
+        kova::test::SendSoundToFile(output_);
     }
     void TearDown() override
     {

@@ -263,9 +263,7 @@ protected:
     {
         KovaTest::SetUp();
         output_ = Folders().Path("monitor.raw");
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "1", 1);
+        kova::test::SendSoundToFile(output_);
     }
     void TearDown() override
     {

@@ -120,6 +120,18 @@ void FindPrograms()
 
 void Fail(const std::string& message) { throw Failure{message}; }
 
+int RunsOption(int argc, char** argv, int fallback, const std::string& program)
+{
+    int runs = fallback;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            Fail("usage: " + program + " [--runs N]");
+    }
+    return runs;
+}
+
 std::string PinCores(int count)
 {
     cpu_set_t allowed;

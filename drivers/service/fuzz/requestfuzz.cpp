@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 
 #include "request.h"
@@ -37,17 +36,9 @@ void send_part(int socket, const std::uint8_t* bytes, std::size_t size, int coun
     msg.msg_iovlen = 1;
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 3)] = {};
     int fds[3] = {-1, -1, -1};
-    if (count > 0) {
-        for (int i = 0; i < count; ++i)
-            fds[i] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        msg.msg_control = control;
-        msg.msg_controllen = CMSG_SPACE(sizeof(int) * count);
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int) * count);
-        std::memcpy(CMSG_DATA(c), fds, sizeof(int) * count);
-    }
+    for (int i = 0; i < count; ++i)
+        fds[i] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    kova::device::AttachDescriptors(msg, control, fds, static_cast<std::size_t>(count));
     [[maybe_unused]] const ssize_t sent = ::sendmsg(socket, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
     for (int fd : fds)
         if (fd >= 0)

@@ -48,16 +48,8 @@ bool SendWithDescriptors(int s, const Message& message, int descriptors)
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 8)] = {};
-    if (descriptors > 0) {
-        msg.msg_control = control;
-        msg.msg_controllen = CMSG_SPACE(sizeof(int) * descriptors);
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int) * descriptors);
-        for (int i = 0; i < descriptors; ++i)
-            std::memcpy(CMSG_DATA(c) + i * sizeof(int), &s, sizeof(int));
-    }
+    const std::vector<int> copies(static_cast<std::size_t>(descriptors), s);
+    kova::device::AttachDescriptors(msg, control, copies.data(), copies.size());
     return ::sendmsg(s, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof header) &&
            (message.payload.empty() ||
             ::send(s, message.payload.data(), message.payload.size(), MSG_NOSIGNAL) ==

@@ -1,7 +1,8 @@
 // The two exports: the selectors, and the messages of the result codes.
 #include "state.h"
 
-#include <cstdlib>
+#include "platform/language.h"
+
 #include <cstring>
 
 namespace asfstream {
@@ -64,17 +65,6 @@ const Message kMessages[] = {
 // The message of each code from 16 to 28.
 constexpr int kMessageOfCode[] = {1, 1, 2, 2, 2, 3, 3, 1, 4, 5, 6, 1, 1};
 
-// German where the user's locale says so.
-bool GermanUser()
-{
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value)
-            return std::strncmp(value, "de", 2) == 0;
-    }
-    return false;
-}
-
 } // namespace
 
 } // namespace asfstream
@@ -110,7 +100,7 @@ int VSGetErrorMsg(char* buffer, int size, unsigned code)
     if (code < 16 || code > 28 || !buffer || size <= 0)
         return 0;
     const Message& m = kMessages[kMessageOfCode[code - 16] - 1];
-    const char* text = GermanUser() ? m.german : m.english;
+    const char* text = MessagesLanguageIs("de") ? m.german : m.english;
     const std::size_t length = std::min(std::strlen(text), static_cast<std::size_t>(size) - 1);
     std::memcpy(buffer, text, length);
     buffer[length] = 0;

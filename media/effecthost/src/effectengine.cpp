@@ -3,9 +3,9 @@
 #include "dissolve.h"
 
 #include "platform/fs.h"
+#include "platform/language.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,23 +18,11 @@ namespace {
 // A variant that is loaded and found by name but never offered in lists.
 constexpr const char* kHiddenVariant = "Text";
 
-// The system's default language is Japanese (language id 1041) when the
-// locale that names the messages' language says so.
-bool JapaneseSystem()
-{
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value)
-            return std::strncmp(value, "ja", 2) == 0;
-    }
-    return false;
-}
-
 } // namespace
 
 const char* DefaultTransitionName()
 {
-    return JapaneseSystem() ? kDissolveNameJapanese : kDissolveName;
+    return MessagesLanguageIs("ja") ? kDissolveNameJapanese : kDissolveName;
 }
 
 // ---- CEffectEngine ----

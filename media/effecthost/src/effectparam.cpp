@@ -2,7 +2,6 @@
 
 #include "media/dvglobals.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,10 +11,6 @@ namespace {
 
 constexpr std::int32_t kPalAspect[2] = {15, 16};
 constexpr std::int32_t kNtscAspect[2] = {9, 8};
-
-// A damaged project may claim any block size: the block is read in pieces,
-// so that memory grows only with the bytes the file really holds.
-constexpr DWORD kBlockReadPiece = 65536;
 
 } // namespace
 
@@ -100,13 +95,9 @@ void CEffectParam::Serialize(CArchive& ar)
     SetParamBlock(nullptr, 0);
     if (!size)
         return;
-    std::vector<BYTE> bytes;
-    while (bytes.size() < size) {
-        const std::size_t done = bytes.size();
-        const std::size_t piece = std::min<std::size_t>(kBlockReadPiece, size - done);
-        bytes.resize(done + piece);
-        ar.Read(bytes.data() + done, piece);
-    }
+    // A damaged project may claim any size: the archive reads no more than
+    // the file holds.
+    const std::vector<BYTE> bytes = ar.ReadBytes(size);
     auto* block = new BYTE[size];
     std::memcpy(block, bytes.data(), size);
     SetParamBlock(block, size);

@@ -389,8 +389,12 @@ protected:
     // Begins the board's capture, with start also starts it; on a failed
     // start what was begun is released. The board's refusal as HardwareInUse.
     EngineResult BeginBoardCapture(BOOL start);
-    // Creates the AVI with its header, prepares the capture (start as
-    // PrepareCapture's) and opens the capture WAVE; reports what failed and
+    // Makes the clip's AVI anew with its header and prepares the capture
+    // (start as PrepareCapture's). A file that cannot be made is the cause
+    // with *made FALSE; a header or preparation that fails takes the files
+    // away again, leaves the object idle and is the cause with *made TRUE.
+    EngineResult StartAviFile(LONG start, BOOL* made);
+    // StartAviFile, then opens the capture WAVE; reports what failed and
     // returns its cause.
     EngineResult BeginAviCapture(LONG start);
     // Each pass of a capture loop: the board's count read; FALSE on a stop

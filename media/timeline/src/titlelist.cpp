@@ -9,10 +9,6 @@
 
 namespace {
 
-// Parameter blocks are read from a project a slice at a time, so that a
-// damaged size cannot claim more memory than the file holds.
-constexpr DWORD kBlockSlice = 65536;
-
 void StoreBlock(CArchive& ar, const std::vector<BYTE>& block)
 {
     ar << static_cast<DWORD>(block.size());
@@ -24,14 +20,8 @@ std::vector<BYTE> LoadBlock(CArchive& ar)
 {
     DWORD size = 0;
     ar >> size;
-    std::vector<BYTE> block;
-    while (block.size() < size) {
-        const std::size_t done = block.size();
-        const std::size_t slice = std::min<std::size_t>(kBlockSlice, size - done);
-        block.resize(done + slice);
-        ar.Read(block.data() + done, slice);
-    }
-    return block;
+    // A damaged size cannot claim more memory than the file holds.
+    return ar.ReadBytes(size);
 }
 
 } // namespace

@@ -347,12 +347,7 @@ bool MediaWriter::WriteVideo(int index, const Picture& picture, std::int64_t fra
         v.frame->pts = frame;
         ret = m.Encode(v.ctx, v.stream, v.frame);
     }
-    if (ret < 0) {
-        error_ = "video frame not written: " + AvText(ret);
-        lastError_ = ret;
-        return false;
-    }
-    return true;
+    return Succeeded(ret, "video frame not written");
 }
 
 bool MediaWriter::WriteAudio(const std::int16_t* samples, int count)
@@ -379,12 +374,7 @@ bool MediaWriter::WriteAudio(const std::int16_t* samples, int count)
     }
     if (ret >= 0)
         ret = m.AudioFrames(false);
-    if (ret < 0) {
-        error_ = "audio not written: " + AvText(ret);
-        lastError_ = ret;
-        return false;
-    }
-    return true;
+    return Succeeded(ret, "audio not written");
 }
 
 bool MediaWriter::Finish()
@@ -417,12 +407,16 @@ bool MediaWriter::Finish()
     }
     m.Close(ret < 0);
     impl_.reset();
-    if (ret < 0) {
-        error_ = "file not finished: " + AvText(ret);
-        lastError_ = ret;
-        return false;
-    }
-    return true;
+    return Succeeded(ret, "file not finished");
+}
+
+bool MediaWriter::Succeeded(int ret, const char* notDone)
+{
+    if (ret >= 0)
+        return true;
+    error_ = std::string(notDone) + ": " + AvText(ret);
+    lastError_ = ret;
+    return false;
 }
 
 void MediaWriter::Abandon()

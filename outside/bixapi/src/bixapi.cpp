@@ -1,8 +1,7 @@
 #include "bixapi.h"
 
+#include "platform/module.h"
 #include "platform/profile.h"
-
-#include <dlfcn.h>
 
 #include <cstring>
 #include <mutex>
@@ -40,10 +39,7 @@ std::vector<std::string> Boards()
 
 std::string OwnFolder()
 {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&OwnFolder), &info) || !info.dli_fname)
-        return {};
-    std::string path = info.dli_fname;
+    const std::string path = LibraryFileOf(reinterpret_cast<const void*>(&OwnFolder));
     return path.substr(0, path.find_last_of('/'));
 }
 

@@ -44,9 +44,16 @@ protected:
         g_done = 0;
         g_opened = 0;
         output_ = Folders().Path("sdlaudio.raw");
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "1", 1);
+        kova::test::SendSoundToFile(output_);
+    }
+    // Opens the default device for 16-bit stereo at `rate`, its messages to
+    // Callback.
+    void OpenStereo(DWORD rate, HWAVEOUT& device)
+    {
+        const WAVEFORMATEX format = Stereo16(rate);
+        ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(&Callback), 77,
+                              CALLBACK_FUNCTION),
+                  MMSYSERR_NOERROR);
     }
     std::string output_;
 };
@@ -56,10 +63,7 @@ protected:
 TEST_F(WaveOutTest, PlaysBuffersInOrderAndReturnsThemDone)
 {
     HWAVEOUT device = nullptr;
-    const WAVEFORMATEX format = Stereo16(48000);
-    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(&Callback), 77,
-                          CALLBACK_FUNCTION),
-              MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(OpenStereo(48000, device));
     EXPECT_EQ(g_opened, 1);
     ASSERT_EQ(waveOutPause(device), MMSYSERR_NOERROR);
 
@@ -98,10 +102,7 @@ TEST_F(WaveOutTest, PlaysBuffersInOrderAndReturnsThemDone)
 TEST_F(WaveOutTest, ResetReturnsQueuedBuffers)
 {
     HWAVEOUT device = nullptr;
-    const WAVEFORMATEX format = Stereo16(32000);
-    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(&Callback), 77,
-                          CALLBACK_FUNCTION),
-              MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(OpenStereo(32000, device));
     waveOutPause(device);
     std::vector<char> data(4000, 1);
     WAVEHDR h{};

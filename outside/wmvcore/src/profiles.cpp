@@ -277,6 +277,27 @@ HRESULT StreamConfig::GetMaxKeyFrameSpacing(LONGLONG* spacing)
 
 namespace {
 
+// The Get...Count and Get... calls of a profile's lists: the count, and the
+// item at an index with a reference for the caller.
+template <class List> HRESULT CountOf(const List& list, DWORD* count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = static_cast<DWORD>(list.size());
+    return S_OK;
+}
+
+template <class List, class Item> HRESULT ItemOf(const List& list, DWORD index, Item** item)
+{
+    if (!item)
+        return E_POINTER;
+    if (index >= list.size())
+        return E_INVALIDARG;
+    *item = list[index].get();
+    (*item)->AddRef();
+    return S_OK;
+}
+
 class MutualExclusion final : public ComObject<IWMMutualExclusion> {
 public:
     HRESULT SetType(REFGUID type) override
@@ -329,23 +350,8 @@ public:
         name_ = name;
         return S_OK;
     }
-    HRESULT GetStreamCount(DWORD* count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = static_cast<DWORD>(streams_.size());
-        return S_OK;
-    }
-    HRESULT GetStream(DWORD index, IWMStreamConfig** stream) override
-    {
-        if (!stream)
-            return E_POINTER;
-        if (index >= streams_.size())
-            return E_INVALIDARG;
-        *stream = streams_[index].get();
-        (*stream)->AddRef();
-        return S_OK;
-    }
+    HRESULT GetStreamCount(DWORD* count) override { return CountOf(streams_, count); }
+    HRESULT GetStream(DWORD index, IWMStreamConfig** stream) override { return ItemOf(streams_, index, stream); }
     HRESULT CreateNewStream(REFGUID type, IWMStreamConfig** stream) override
     {
         if (!stream)
@@ -387,22 +393,10 @@ public:
         exclusions_.emplace_back(exclusion);
         return S_OK;
     }
-    HRESULT GetMutualExclusionCount(DWORD* count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = static_cast<DWORD>(exclusions_.size());
-        return S_OK;
-    }
+    HRESULT GetMutualExclusionCount(DWORD* count) override { return CountOf(exclusions_, count); }
     HRESULT GetMutualExclusion(DWORD index, IWMMutualExclusion** exclusion) override
     {
-        if (!exclusion)
-            return E_POINTER;
-        if (index >= exclusions_.size())
-            return E_INVALIDARG;
-        *exclusion = exclusions_[index].get();
-        (*exclusion)->AddRef();
-        return S_OK;
+        return ItemOf(exclusions_, index, exclusion);
     }
     HRESULT GetProfileID(GUID* id) override
     {

@@ -61,6 +61,53 @@ using WmvCoreTest = kova::test::KovaTest;
 // A system profile's file written from YUY2 pictures and 48 kHz PCM, given
 // its attributes and indexed: ffprobe reads the streams, the size and rate
 // of the profile, and the attributes.
+// A profile's two lists answer alike: their count, and an item with a
+// reference for the caller; a null pointer and an index past the end refused.
+TEST_F(WmvCoreTest, AProfilesStreamsAndExclusionsAnswerByIndex)
+{
+    ComHeld<IWMProfileManager> manager;
+    ASSERT_EQ(WMCreateProfileManager(&manager), S_OK);
+    ComHeld<IWMProfile> profile;
+    ASSERT_EQ(manager->CreateEmptyProfile(0x90000, &profile), S_OK);
+    ComHeld<IWMStreamConfig> stream;
+    ASSERT_EQ(profile->CreateNewStream(WMMEDIATYPE_Audio, &stream), S_OK);
+    ASSERT_EQ(profile->AddStream(stream.p), S_OK);
+    ComHeld<IWMMutualExclusion> exclusion;
+    ASSERT_EQ(profile->CreateNewMutualExclusion(&exclusion), S_OK);
+    ASSERT_EQ(profile->AddMutualExclusion(exclusion.p), S_OK);
+
+    DWORD count = 0;
+    EXPECT_EQ(profile->GetStreamCount(&count), S_OK);
+    EXPECT_EQ(count, 1u);
+    count = 0;
+    EXPECT_EQ(profile->GetMutualExclusionCount(&count), S_OK);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(profile->GetStreamCount(nullptr), E_POINTER);
+    EXPECT_EQ(profile->GetMutualExclusionCount(nullptr), E_POINTER);
+
+    ComHeld<IWMStreamConfig> kept; // the profile's own copy
+    EXPECT_EQ(profile->GetStream(0, &kept), S_OK);
+    EXPECT_NE(kept.p, nullptr);
+    ComHeld<IWMMutualExclusion> same;
+    EXPECT_EQ(profile->GetMutualExclusion(0, &same), S_OK);
+    EXPECT_EQ(same.p, exclusion.p);
+    ComHeld<IWMStreamConfig> past;
+    EXPECT_EQ(profile->GetStream(1, &past), E_INVALIDARG);
+    EXPECT_EQ(past.p, nullptr);
+    ComHeld<IWMMutualExclusion> pastExclusion;
+    EXPECT_EQ(profile->GetMutualExclusion(1, &pastExclusion), E_INVALIDARG);
+    EXPECT_EQ(pastExclusion.p, nullptr);
+    EXPECT_EQ(profile->GetStream(0, nullptr), E_POINTER);
+    EXPECT_EQ(profile->GetMutualExclusion(0, nullptr), E_POINTER);
+    // The references taken are the caller's: the profile goes first, the
+    // items held stay usable.
+    profile.p->Release();
+    profile.p = nullptr;
+    WORD number = 7;
+    EXPECT_EQ(kept->GetStreamNumber(&number), S_OK);
+    EXPECT_EQ(same->SetType(GUID{}), S_OK);
+}
+
 TEST_F(WmvCoreTest, WritesAnIndexedAsfFileWithItsAttributes)
 {
     ComHeld<IWMProfileManager> manager;

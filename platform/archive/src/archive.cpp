@@ -220,6 +220,13 @@ void CArchive::WriteByteArray(const std::vector<BYTE>& bytes)
     Write(bytes.data(), bytes.size());
 }
 
+std::vector<BYTE> CArchive::ReadBytes(std::size_t n)
+{
+    std::vector<BYTE> bytes;
+    ReadInPieces(*this, bytes, n);
+    return bytes;
+}
+
 void CArchive::ReadByteArray(std::vector<BYTE>& bytes)
 {
     DWORD n = ReadCount();

@@ -222,6 +222,32 @@ TEST(Archive, ByteArrayOfSeventyThousandBytes)
     EXPECT_EQ(LoadCause(cut, [&](CArchive& ar) { ar.ReadByteArray(back); }), CArchiveException::endOfFile);
 }
 
+// Blocks whose size the caller read before them: a damaged size far past the
+// data ends the read at the data's end, not in an allocation of that size.
+TEST(Archive, ReadBytesTakesTheirCountOrFailsAtTheEnd)
+{
+    Bytes data(70000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<BYTE>(i * 5);
+    const struct {
+        const char* what;
+        std::size_t count;
+        CArchiveException::Cause cause;
+        Bytes back;
+    } cases[] = {
+        {"none", 0, CArchiveException::none, {}},
+        {"a part", 3, CArchiveException::none, {0, 5, 10}},
+        {"all of them", data.size(), CArchiveException::none, data},
+        {"one past the data", data.size() + 1, CArchiveException::endOfFile, {}},
+        {"a damaged size", 0xFFFFFFF0u, CArchiveException::endOfFile, {}},
+    };
+    for (const auto& c : cases) {
+        Bytes back;
+        EXPECT_EQ(LoadCause(data, [&](CArchive& ar) { back = ar.ReadBytes(c.count); }), c.cause) << c.what;
+        EXPECT_EQ(back, c.back) << c.what;
+    }
+}
+
 // A list as tape index lists store it: count, then objects with class tags.
 const Bytes kList = Concat({
     {0x05, 0x00},                                                  // count

@@ -1,5 +1,7 @@
 #include "platform/device_wire.h"
 
+#include "platform/fullio.h"
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,30 +18,12 @@ constexpr std::size_t kMaxDescriptorsSeen = 16;
 
 bool send_all(int socket, const std::uint8_t* data, std::size_t n)
 {
-    while (n > 0) {
-        const ssize_t sent = ::send(socket, data, n, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        data += sent;
-        n -= static_cast<std::size_t>(sent);
-    }
-    return true;
+    return TransferAll(n, [&](std::size_t done) { return ::send(socket, data + done, n - done, MSG_NOSIGNAL); });
 }
 
 bool receive_all(int socket, std::uint8_t* data, std::size_t n)
 {
-    while (n > 0) {
-        const ssize_t got = ::recv(socket, data, n, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        data += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
+    return TransferAll(n, [&](std::size_t done) { return ::recv(socket, data + done, n - done, 0); });
 }
 
 void put(std::uint8_t* p, std::uint32_t v)
@@ -76,6 +60,21 @@ std::string SocketNameFor(std::string_view device_name)
     return name;
 }
 
+void AttachDescriptors(msghdr& msg, void* control, const int* fds, std::size_t count)
+{
+    if (count == 0)
+        return;
+    const std::size_t bytes = sizeof(int) * count;
+    std::memset(control, 0, CMSG_SPACE(bytes));
+    msg.msg_control = control;
+    msg.msg_controllen = CMSG_SPACE(bytes);
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(bytes);
+    std::memcpy(CMSG_DATA(c), fds, bytes);
+}
+
 bool SendMessage(int socket, const Message& message)
 {
     if (message.payload.size() > kMaxPayload)
@@ -91,16 +90,7 @@ bool SendMessage(int socket, const Message& message)
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    if (message.fd >= 0) {
-        std::memset(control, 0, sizeof control);
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &message.fd, sizeof(int));
-    }
+    AttachDescriptors(msg, control, &message.fd, message.fd >= 0 ? 1 : 0);
     ssize_t sent;
     do
         sent = ::sendmsg(socket, &msg, MSG_NOSIGNAL);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "kova/testsupport.h"
 #include "platform/device.h"
@@ -65,6 +66,57 @@ TEST(DeviceWire, MessagesCarryFieldsPayloadAndADescriptor)
     EXPECT_FALSE(ReceiveMessage(pair[1], got)) << "the peer went away";
     close(pair[1]);
     close(memfd);
+}
+
+// The control part a message's descriptors ride on: none, one or several
+// arrive as new descriptors of the same files, in order.
+TEST(DeviceWire, AttachedDescriptorsArriveInOrder)
+{
+    const int files[3] = {memfd_create("first", MFD_CLOEXEC), memfd_create("second", MFD_CLOEXEC),
+                          memfd_create("third", MFD_CLOEXEC)};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GE(files[i], 0);
+        ASSERT_EQ(ftruncate(files[i], 100 * (i + 1)), 0);
+    }
+    for (std::size_t count = 0; count <= 3; ++count) {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        char byte = 'x';
+        iovec iov{&byte, 1};
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 3)];
+        AttachDescriptors(msg, control, files, count);
+        EXPECT_EQ(msg.msg_control != nullptr, count > 0) << count;
+        ASSERT_EQ(sendmsg(pair[0], &msg, MSG_NOSIGNAL), 1) << count;
+
+        alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int) * 4)] = {};
+        msghdr in{};
+        in.msg_iov = &iov;
+        in.msg_iovlen = 1;
+        in.msg_control = room;
+        in.msg_controllen = sizeof room;
+        ASSERT_EQ(recvmsg(pair[1], &in, MSG_CMSG_CLOEXEC), 1) << count;
+        std::vector<int> arrived;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&in); c; c = CMSG_NXTHDR(&in, c)) {
+            const std::size_t n = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t i = 0; i < n; ++i) {
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+                arrived.push_back(fd);
+            }
+        }
+        ASSERT_EQ(arrived.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(lseek(arrived[i], 0, SEEK_END), static_cast<off_t>(100 * (i + 1))) << count << " " << i;
+            close(arrived[i]);
+        }
+        close(pair[0]);
+        close(pair[1]);
+    }
+    for (int fd : files)
+        close(fd);
 }
 
 class DeviceWithoutService : public kova::test::KovaTest {};

@@ -35,10 +35,7 @@ std::string without_slash(std::string folder)
 // The folder our shared libraries live in: the one this library was loaded from.
 std::string library_folder()
 {
-    Dl_info info {};
-    if (!dladdr(reinterpret_cast<void*>(&library_folder), &info) || !info.dli_fname)
-        return {};
-    std::string path = info.dli_fname;
+    const std::string path = LibraryFileOf(reinterpret_cast<const void*>(&library_folder));
     return path.substr(0, path.rfind('/'));
 }
 
@@ -204,6 +201,14 @@ FARPROC GetProcAddress(HMODULE module, WORD ordinal)
             return as_proc(reinterpret_cast<void*>(table->proc));
     }
     return as_proc(nullptr);
+}
+
+std::string LibraryFileOf(const void* code)
+{
+    Dl_info info {};
+    if (!dladdr(code, &info) || !info.dli_fname)
+        return {};
+    return info.dli_fname;
 }
 
 DWORD GetModuleFileName(HMODULE module, char* buffer, DWORD size)

@@ -132,6 +132,14 @@ TEST_F(PluginTest, ModuleFileNames)
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 }
 
+// What a library finds its own folder by: the file its code was loaded from.
+TEST_F(PluginTest, LibraryFileOfCodeIsTheFileThatHoldsIt)
+{
+    EXPECT_EQ(LibraryFileOf(reinterpret_cast<const void*>(GetProcAddress(entry_, "FunctionControl"))), entry_path_);
+    EXPECT_EQ(LibraryFileOf(reinterpret_cast<const void*>(&ListPluginLibraries)), lib_dir() + "/libplatform_module.so");
+    EXPECT_EQ(LibraryFileOf(nullptr), "");
+}
+
 TEST(LoadLibrary, OurSharedLibrariesLoadByBareName)
 {
     HMODULE m = LoadLibrary("PLATFORM_BASE.DLL");

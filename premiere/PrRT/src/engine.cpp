@@ -47,29 +47,28 @@ bool AllIn(RtEngine& e, LONG state)
     return all;
 }
 
-void ResetBankEvents(RtEngine& e)
+// The banks' events and every stream's.
+template <class F> void ForEachEvent(RtEngine& e, F f)
 {
     for (int b = 0; b < kBanks; ++b) {
-        e.bankFree[b].Reset();
-        e.bankReady[b].Reset();
+        f(e.bankFree[b]);
+        f(e.bankReady[b]);
     }
     for (LONG j = 0; j < e.streamCount; ++j) {
-        e.streams[j].job.Reset();
-        e.streams[j].done.Reset();
+        f(e.streams[j].job);
+        f(e.streams[j].done);
     }
+}
+
+void ResetBankEvents(RtEngine& e)
+{
+    ForEachEvent(e, [](RtEvent& event) { event.Reset(); });
 }
 
 // Sets every event of the engine once.
 void SetEveryEvent(RtEngine& e)
 {
-    for (int b = 0; b < kBanks; ++b) {
-        e.bankFree[b].Set();
-        e.bankReady[b].Set();
-    }
-    for (LONG j = 0; j < e.streamCount; ++j) {
-        e.streams[j].job.Set();
-        e.streams[j].done.Set();
-    }
+    ForEachEvent(e, [](RtEvent& event) { event.Set(); });
 }
 
 // Enable or Play, tried twice.

@@ -3,17 +3,14 @@
 #include "module.h"
 #include "services.h"
 
-#include <dlfcn.h>
+#include "platform/module.h"
 
 namespace {
 
 // The folder of the module's own file, ending in a slash.
 std::string OwnFolder()
 {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&OwnFolder), &info) || !info.dli_fname)
-        return {};
-    const std::string path = info.dli_fname;
+    const std::string path = LibraryFileOf(reinterpret_cast<const void*>(&OwnFolder));
     return path.substr(0, path.rfind('/') + 1);
 }
 

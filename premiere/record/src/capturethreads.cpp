@@ -68,24 +68,9 @@ void CVidThread::CaptureLoop()
 {
     if (clipPath.empty())
         return;
-    (void)clipFile.Close(); // the file is made anew
-    dataFile.CloseAndRelease(TRUE);
-    CloseReferenceSources();
-    if (EngineResult opened = clipFile.Open(clipPath, CNoBufferingFile::modeWrite); !opened) {
-        FailWith(kCaptureFileFailed, std::move(opened));
-        return;
-    }
-    BuildAviHeader();
-    EngineResult prepared = WriteAviHeader();
-    if (prepared)
-        prepared = PrepareCapture(2048, 1, nullptr);
-    if (!prepared) {
-        (void)clipFile.Close(); // the file goes, the cause told below
-        dataFile.CloseAndRelease(TRUE);
-        unlink(clipPath.c_str());
-        DeleteDataFiles();
-        jobState = kStateIdle;
-        FailWith(kCaptureNotPrepared, std::move(prepared));
+    BOOL made = FALSE;
+    if (EngineResult started = StartAviFile(1, &made); !started) {
+        FailWith(made ? kCaptureNotPrepared : kCaptureFileFailed, std::move(started));
         return;
     }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dv_layout.h"
+#include "platform/fullio.h"
 
 namespace sim {
 
@@ -29,32 +30,16 @@ std::string errno_text(const std::string& what, const std::string& path)
 
 bool read_all(int fd, std::uint8_t* dst, std::size_t size, off_t at)
 {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, dst, size, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        dst += n;
-        size -= static_cast<std::size_t>(n);
-        at += n;
-    }
-    return true;
+    return TransferAll(size, [&](std::size_t done) {
+        return ::pread(fd, dst + done, size - done, at + static_cast<off_t>(done));
+    });
 }
 
 bool write_all(int fd, const std::uint8_t* src, std::size_t size, off_t at)
 {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, src, size, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        src += n;
-        size -= static_cast<std::size_t>(n);
-        at += n;
-    }
-    return true;
+    return TransferAll(size, [&](std::size_t done) {
+        return ::pwrite(fd, src + done, size - done, at + static_cast<off_t>(done));
+    });
 }
 
 class PosixTapeFile final : public TapeFile {

@@ -49,6 +49,13 @@ void WriteFileBytes(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
+void SendSoundToFile(const std::string& path)
+{
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+}
+
 PrivateFolders::PrivateFolders()
 {
     std::string parent = env_or_empty("TMPDIR");

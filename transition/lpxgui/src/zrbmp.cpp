@@ -13,6 +13,7 @@
 
 #include "cpulevel.h"
 #include "zrbmpint.h"
+#include "zrclip.h"
 
 namespace lpxgui {
 
@@ -116,22 +117,6 @@ void SetLinePixel(std::uint8_t *p, int op, std::uint8_t v)
     default:
         break;
     }
-}
-
-// Clips one axis of a transfer to a picture of the given size: the start on
-// this side, the start on the other side and the length.
-bool ClipAxis(int &self, int &other, int &length, int size)
-{
-    if (self >= size || self + length < 1)
-        return false;
-    if (self < 0) {
-        length += self;
-        other -= self;
-        self = 0;
-    }
-    if (self + length > size)
-        length = size - self;
-    return true;
 }
 
 } // namespace
@@ -302,19 +287,12 @@ void ZrBmpCopy(MyBmp *dst, const MyBmp *src, DWORD flags)
 
 void ZrBmpBlt(MyBmp *dst, int dx, int dy, int w, int h, const MyBmp *src, int sx, int sy, int mode)
 {
-    if (!ClipAxis(sx, dx, w, src->width) || !ClipAxis(sy, dy, h, src->height))
-        return;
-    if (!ClipAxis(dx, sx, w, dst->width) || !ClipAxis(dy, sy, h, dst->height))
+    if (!zrcommon::ClipTransfer(dst, dx, dy, w, h, src, sx, sy))
         return;
     int lineStep = 1, lines = h;
     if (mode & ZRBMP_FIELD) {
         lineStep = 2;
-        if ((dy & 1) != (mode & 1)) {
-            ++dy;
-            ++sy;
-            --h;
-        }
-        lines = (h + 1) / 2;
+        lines = zrcommon::FieldLines(dy, sy, h, mode & 1);
     }
     if (w < 1 || lines < 1)
         return;

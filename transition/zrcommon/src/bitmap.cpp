@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pixeladdress.h"
+#include "zrclip.h"
 
 extern "C" {
 
@@ -64,40 +65,8 @@ MyBmp *MyBmpCopy(MyBmp *dst, const MyBmp *src)
 
 void MyBmpBlt(MyBmp *dst, int dx, int dy, int w, int h, const MyBmp *src, int sx, int sy, int fieldMode, int parity)
 {
-    // Clip to the source, then the result to the destination.
-    if (sx >= src->width || sy >= src->height || sx + w < 1 || sy + h < 1)
+    if (!zrcommon::ClipTransfer(dst, dx, dy, w, h, src, sx, sy))
         return;
-    if (sx < 0) {
-        w += sx;
-        dx -= sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        h += sy;
-        dy -= sy;
-        sy = 0;
-    }
-    if (sx + w > src->width)
-        w = src->width - sx;
-    if (sy + h > src->height)
-        h = src->height - sy;
-
-    if (dx >= dst->width || dy >= dst->height || dx + w < 1 || dy + h < 1)
-        return;
-    if (dx < 0) {
-        w += dx;
-        sx -= dx;
-        dx = 0;
-    }
-    if (dy < 0) {
-        h += dy;
-        sy -= dy;
-        dy = 0;
-    }
-    if (dx + w > dst->width)
-        w = dst->width - dx;
-    if (dy + h > dst->height)
-        h = dst->height - dy;
 
     std::ptrdiff_t dstStep = dst->stride;
     std::ptrdiff_t srcStep = src->stride;
@@ -105,12 +74,7 @@ void MyBmpBlt(MyBmp *dst, int dx, int dy, int w, int h, const MyBmp *src, int sx
     if (fieldMode == 2) {
         dstStep *= 2;
         srcStep *= 2;
-        if ((dy & 1) != parity) {
-            ++dy;
-            ++sy;
-            --h;
-        }
-        lines = (h + 1) / 2;
+        lines = zrcommon::FieldLines(dy, sy, h, parity);
     }
     if (w < 1 || lines < 1)
         return;

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "colorconv.h"
 #include "testutil.h"
+#include "zrclip.h"
 
 using namespace zrtest;
 
@@ -118,6 +120,52 @@ INSTANTIATE_TEST_SUITE_P(
                     BltCase{"fieldEverySecond", 0, 0, 2, 6, 0, 1, 2, 1, 1, 3, 401},
                     BltCase{"fieldParityMatches", 0, 0, 2, 6, 0, 1, 2, 0, 0, 0, 100}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The clipping both bitmap libraries' blits share: what is left of a 4 x 3
+// transfer between an 8 x 8 source and a 6 x 6 destination.
+TEST(Bitmap, ClipTransferKeepsWhatLiesInBothPictures)
+{
+    const struct {
+        const char *what;
+        int dx, dy, sx, sy;
+        bool any;
+        int cdx, cdy, cw, ch, csx, csy; // after clipping (unused when none is left)
+    } cases[] = {
+        {"inside both", 1, 1, 2, 2, true, 1, 1, 4, 3, 2, 2},
+        {"left of the source", 1, 0, -2, 0, true, 3, 0, 2, 3, 0, 0},
+        {"past the source's bottom", 0, 0, 0, 6, true, 0, 0, 4, 2, 0, 6},
+        {"left of the destination", -3, 0, 0, 0, true, 0, 0, 1, 3, 3, 0},
+        {"past the destination's right", 4, 4, 0, 0, true, 4, 4, 2, 2, 0, 0},
+        {"beyond the source", 0, 0, 8, 0, false, 0, 0, 0, 0, 0, 0},
+        {"beyond the destination", 0, -3, 0, 0, false, 0, 0, 0, 0, 0, 0},
+    };
+    BmpPtr src = Power(8, 8), dst = Power(6, 6);
+    for (const auto &c : cases) {
+        int dx = c.dx, dy = c.dy, w = 4, h = 3, sx = c.sx, sy = c.sy;
+        ASSERT_EQ(zrcommon::ClipTransfer(dst.get(), dx, dy, w, h, src.get(), sx, sy), c.any) << c.what;
+        if (c.any) {
+            EXPECT_EQ((std::vector<int>{dx, dy, w, h, sx, sy}),
+                      (std::vector<int>{c.cdx, c.cdy, c.cw, c.ch, c.csx, c.csy}))
+                << c.what;
+        }
+    }
+}
+
+TEST(Bitmap, FieldLinesStartOnTheFieldsParity)
+{
+    const struct {
+        int dy, h, parity;
+        int lines, startDy, startSy;
+    } cases[] = {
+        {0, 6, 0, 3, 0, 5}, {0, 6, 1, 3, 1, 6}, {1, 5, 1, 3, 1, 5}, {1, 5, 0, 2, 2, 6}, {0, 1, 1, 0, 1, 6},
+    };
+    for (const auto &c : cases) {
+        int dy = c.dy, sy = 5;
+        EXPECT_EQ(zrcommon::FieldLines(dy, sy, c.h, c.parity), c.lines) << c.dy << " " << c.h << " " << c.parity;
+        EXPECT_EQ(dy, c.startDy);
+        EXPECT_EQ(sy, c.startSy);
+    }
+}
 
 TEST(Bitmap, NegativeSxMovesDestinationRight)
 {

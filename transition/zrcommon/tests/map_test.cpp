@@ -20,15 +20,6 @@ BmpPtr Rgbq(int width, int height, unsigned seed)
     return bmp;
 }
 
-std::int64_t PowerSum(const MyBmp *map)
-{
-    std::int64_t sum = 0;
-    for (int y = 0; y < map->height; ++y)
-        for (int x = 0; x < map->width; ++x)
-            sum += Pw(map, x, y);
-    return sum;
-}
-
 // Straight from the definition: every destination pixel against every source
 // pixel, overlaps in a unit where a source sub-unit is dw and a destination
 // sub-unit sw long. Values of one 8-bit channel (or a 16-bit weight) of a

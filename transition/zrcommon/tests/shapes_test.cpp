@@ -11,15 +11,6 @@ using namespace zrtest;
 
 namespace {
 
-std::int64_t Sum(const MyBmp *map)
-{
-    std::int64_t sum = 0;
-    for (int y = 0; y < map->height; ++y)
-        for (int x = 0; x < map->width; ++x)
-            sum += Pw(map, x, y);
-    return sum;
-}
-
 BmpPtr Filled(int width, int height, WORD value)
 {
     BmpPtr map = Power(width, height);
@@ -31,7 +22,7 @@ TEST(Circle, ZeroRadiusClearsEverySelectedLine)
 {
     BmpPtr map = Filled(20, 20, 999);
     mbpCircle(map.get(), 10.3f, 10.6f, 0.0f, 0.0f, 0, 1.0f, 1, 0);
-    EXPECT_EQ(Sum(map.get()), 0);
+    EXPECT_EQ(PowerSum(map.get()), 0);
 }
 
 TEST(Circle, HardCircleIsFullInsideEmptyOutsideAndSymmetric)
@@ -52,7 +43,7 @@ TEST(Circle, HardCircleIsFullInsideEmptyOutsideAndSymmetric)
             partial += w > 0 && w < 4096;
         }
     EXPECT_GT(partial, 0);
-    EXPECT_NEAR(Sum(map.get()) / 4096.0, M_PI * 100, M_PI * 100 * 0.01);
+    EXPECT_NEAR(PowerSum(map.get()) / 4096.0, M_PI * 100, M_PI * 100 * 0.01);
 }
 
 TEST(Circle, SoftCircleRampsLinearly)
@@ -99,7 +90,7 @@ TEST(Ellipse, CoversItsAreaAndFieldLines)
     EXPECT_EQ(Pw(map.get(), 40, 30), 4096);
     EXPECT_EQ(Pw(map.get(), 40, 45), 0);
     EXPECT_EQ(Pw(map.get(), 65, 30), 0);
-    EXPECT_NEAR(Sum(map.get()) / 4096.0, M_PI * 200, M_PI * 200 * 0.02);
+    EXPECT_NEAR(PowerSum(map.get()) / 4096.0, M_PI * 200, M_PI * 200 * 0.02);
 
     BmpPtr field = Filled(80, 60, 5);
     mbpEllipse(field.get(), 0, 40, 30, 20, 10, 0, 0, 2, 1);
@@ -112,7 +103,7 @@ TEST(Clear, EvenLinesOnly)
 {
     BmpPtr map = Filled(5, 4, 100);
     mbpClear(map.get(), 2, 0);
-    EXPECT_EQ(Sum(map.get()), 2 * 5 * 100);
+    EXPECT_EQ(PowerSum(map.get()), 2 * 5 * 100);
     EXPECT_EQ(Pw(map.get(), 0, 0), 0);
     EXPECT_EQ(Pw(map.get(), 0, 1), 100);
 }
@@ -133,7 +124,7 @@ TEST(Rect, LowBitsWithoutFramedModeDrawNothing)
     BmpPtr map = Power(5, 5);
     for (DWORD flags : {1u, 2u, 4u, 7u})
         mbpRect(map.get(), flags, 0, 0, 5, 5, 0, 0, 1, 0);
-    EXPECT_EQ(Sum(map.get()), 0);
+    EXPECT_EQ(PowerSum(map.get()), 0);
 }
 
 TEST(Rect, FramedHardEdgesSampleHalfPixels)

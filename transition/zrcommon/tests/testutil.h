@@ -31,6 +31,16 @@ inline WORD &Pw(const MyBmp *map, int x, int y)
     return *static_cast<WORD *>(MyBmpPointer(map, x, y));
 }
 
+// The weights of a power map added up.
+inline std::int64_t PowerSum(const MyBmp *map)
+{
+    std::int64_t sum = 0;
+    for (int y = 0; y < map->height; ++y)
+        for (int x = 0; x < map->width; ++x)
+            sum += Pw(map, x, y);
+    return sum;
+}
+
 inline std::uint8_t *Px(const MyBmp *bmp, int x, int y)
 {
     return static_cast<std::uint8_t *>(MyBmpPointer(bmp, x, y));

@@ -48,6 +48,11 @@ void FindPrograms();
 // after the work's objects (a board service it started) are gone.
 [[noreturn]] void Fail(const std::string& message);
 
+// The runs a bench's one option "--runs N" asks for (at least 1), or
+// `fallback` without it; Fail with "usage: <program> [--runs N]" for any
+// other argument.
+int RunsOption(int argc, char** argv, int fallback, const std::string& program);
+
 // Pins this process, and the programs it starts, to `count` of the cores it
 // may run on (the last ones, which the desktop's own work uses least); the
 // cores as a list ("6,7"), or Fail when there are fewer.

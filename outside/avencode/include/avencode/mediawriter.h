@@ -87,6 +87,10 @@ public:
 
 private:
     struct Impl;
+    // Whether FFmpeg's answer ret is no failure; a failure is kept, with what
+    // was not done, as the last error.
+    bool Succeeded(int ret, const char* notDone);
+
     std::unique_ptr<Impl> impl_;
     std::string error_;
     int lastError_ = 0; // FFmpeg's code of the last failure

@@ -55,6 +55,9 @@ public:
     // Exactly n bytes, or CArchiveException.
     void Write(const void* buf, std::size_t n);
     void Read(void* buf, std::size_t n);
+    // Exactly n bytes, read a piece at a time: a damaged count grows the
+    // memory only as far as the data really goes.
+    std::vector<BYTE> ReadBytes(std::size_t n);
 
     CArchive& operator<<(BYTE v);
     CArchive& operator<<(char v);

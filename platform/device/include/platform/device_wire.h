@@ -7,12 +7,15 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/register_steps.h"
+
+struct msghdr;
 
 namespace kova::device {
 
@@ -38,6 +41,11 @@ struct Message {
 // with a message that fails is closed. Sending never raises SIGPIPE.
 bool SendMessage(int socket, const Message& message);
 bool ReceiveMessage(int socket, Message& message);
+
+// Makes the descriptors msg's control part (SCM_RIGHTS), written in control:
+// room for CMSG_SPACE(sizeof(int) * count) bytes, aligned as a cmsghdr. No
+// descriptors leave msg without one.
+void AttachDescriptors(msghdr& msg, void* control, const int* fds, std::size_t count);
 
 // Requests (head) and their fields.
 enum Request : std::uint32_t {

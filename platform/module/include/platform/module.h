@@ -58,6 +58,10 @@ extern "C" const KovaOrdinalEntry KovaOrdinalTable[];
 // truncated, terminated copy and ERROR_INSUFFICIENT_BUFFER; 0 on failure.
 DWORD GetModuleFileName(HMODULE module, char* buffer, DWORD size);
 
+// The file of the library (or of the program) whose code holds `code`: how a
+// library finds its own folder. Empty when no loaded file holds it.
+std::string LibraryFileOf(const void* code);
+
 // The libraries (*.so) of a plug-in folder beside the program, as full paths
 // in name order; empty when the folder is missing or its name is not one
 // plain folder name.

@@ -14,7 +14,8 @@
 namespace kova {
 
 // Every file of folder through target; the folder must hold at least one.
-inline void ReplayFuzzCorpus(const std::string& folder, int (*target)(const std::uint8_t*, std::size_t))
+// The number of files.
+inline std::size_t ReplayFuzzCorpus(const std::string& folder, int (*target)(const std::uint8_t*, std::size_t))
 {
     std::size_t inputs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -25,6 +26,7 @@ inline void ReplayFuzzCorpus(const std::string& folder, int (*target)(const std:
         ++inputs;
     }
     EXPECT_GT(inputs, 0u) << folder;
+    return inputs;
 }
 
 } // namespace kova

@@ -35,6 +35,10 @@ bool WaitUntil(const std::function<bool()>& condition,
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// SDL's sound from now on goes to the file at path without delay (its disk
+// driver), for a test that reads back what was played.
+void SendSoundToFile(const std::string& path);
+
 // build/bin and build/lib, from KOVA_BIN_DIR and KOVA_LIB_DIR (set for every
 // test by kova_add_test).
 std::string BinDir();
