@@ -13,7 +13,7 @@ namespace {
 void Replay(const char* folder, int (*target)(const std::uint8_t*, std::size_t))
 {
     std::size_t inputs = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(KOVA_MEDIA_CORPUS) + "/" + folder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KOVA_MEDIA_CORPUS) / folder)) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         SCOPED_TRACE(entry.path().string());
