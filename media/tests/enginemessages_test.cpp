@@ -25,7 +25,7 @@ TEST_F(EngineMessagesTest, TheMessageBoxReporterShowsEachReportAsItsMessageBox)
         UINT type;
     } cases[] = {
         {"a file failure", [&] { ReportFileFailure(0, UnusableFile(path, kTextUnusableAvi)); },
-         std::string(kTextUnusableAvi) + "\n\n" + path, MB_ICONINFORMATION},
+         std::string(kTextUnusableAvi).append("\n\n").append(path), MB_ICONINFORMATION},
         {"a system failure", [&] { ReportFailure(0, EngineResult{ERROR_DISK_FULL, path, {}}); },
          SystemErrorText(ERROR_DISK_FULL), MB_ICONINFORMATION},
         {"an engine text", [] { ReportResult(0, HardwareInUse(), MB_OK); }, kTextHardwareInUse, MB_OK},

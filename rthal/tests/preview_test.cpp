@@ -81,7 +81,7 @@ struct Windows {
     void Save(const std::string& name)
     {
         std::filesystem::create_directories(RTHAL_TEST_OUTPUT);
-        top.grab().save(QString::fromStdString(std::string(RTHAL_TEST_OUTPUT) + "/" + name));
+        top.grab().save(QString::fromStdString((std::filesystem::path(RTHAL_TEST_OUTPUT) / name).string()));
     }
     QWidget top;
     QWidget notify;
@@ -134,8 +134,9 @@ protected:
     {
         device = create_(2);
         ASSERT_TRUE(device && device->GetInterface(2)) << "not the KOVA device";
-        if (waitForDeck)
+        if (waitForDeck) {
             ASSERT_NO_FATAL_FAILURE(WaitForTheDeck());
+        }
         ASSERT_TRUE(device->Initialize(w.Notify(), 48000, 0));
     }
     // rthal bound to one board of the families, a frame every 10 ms.

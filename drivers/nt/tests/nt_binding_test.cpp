@@ -15,7 +15,7 @@ class NtBinding : public kova::test::KovaTest {
 protected:
     void SetParameter(const char* name, DWORD value)
     {
-        const std::string path = std::string(kovakernel::kNtServiceKey) + "\\Parameters";
+        const std::string path = std::string(kovakernel::kNtServiceKey).append("\\Parameters");
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                                  nullptr),

@@ -51,7 +51,7 @@ QImage SampleImage(const CTextObj& object, int width, int height, QColor back)
     image.fill(back);
     CTextObj sample;
     sample.CopyFrom(object);
-    sample.m_strText = "A";
+    sample.m_strText.assign(1, 'A');
     sample.m_strFaceName = object.IsVertical() ? object.m_strFaceName.substr(1) : object.m_strFaceName;
     // A letter about as tall as the sample.
     sample.m_nPointSize = height * 720 / (96 * 10 * 5 / 4);

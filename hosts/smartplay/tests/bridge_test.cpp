@@ -157,7 +157,7 @@ TEST_F(SmartPlayBridge, RefusesWhatTheListCannotHold)
     EXPECT_FALSE(fs::exists(Folders().TempDir() + "/kova-" + std::to_string(getuid()) + "/msp.dvc"));
 
     // A path longer than 255 bytes does not fit the list's length byte.
-    const std::string longName = Folders().Path(std::string(250, 'n') + ".wav");
+    const std::string longName = Folders().Path(std::string(250, 'n').append(".wav"));
     transcript = RunHost({"--clip", "2", longName, "0", "10"});
     EXPECT_TRUE(Has(transcript, "upbAddFile 0"));
 }

@@ -126,7 +126,7 @@ TEST_F(PlaybackTest, AFrameItCannotReadEndsThePlayAndSaysWhichClipAndWhy)
     EXPECT_EQ(fake.Written(), upToB);
     const auto reports = TakeReports();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].message, std::string(kTextUnusableAvi) + "\n\n" + clipB);
+    EXPECT_EQ(reports[0].message, std::string(kTextUnusableAvi).append("\n\n").append(clipB));
     EXPECT_EQ(reports[0].cause.code, DWORD{ERROR_HANDLE_EOF});
     t.StopOutput(FALSE, 0);
 }

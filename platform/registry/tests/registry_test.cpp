@@ -212,10 +212,10 @@ TEST_F(RegistryTest, EnumerationOrderAndSizes)
 TEST_F(RegistryTest, DeletingValuesAndKeys)
 {
     const char* clsid = "CLSID\\{9AC03CC0-C3FD-11D3-A378-0090CC009568}";
-    HKEY server = Create(HKEY_CLASSES_ROOT, (std::string(clsid) + "\\InprocServer32").c_str());
+    HKEY server = Create(HKEY_CLASSES_ROOT, std::string(clsid).append("\\InprocServer32").c_str());
     RegCloseKey(server);
     EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, clsid), ERROR_ACCESS_DENIED) << "it still has a subkey";
-    EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, (std::string(clsid) + "\\inprocserver32").c_str()), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, std::string(clsid).append("\\inprocserver32").c_str()), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, clsid), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, clsid), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, ""), ERROR_INVALID_PARAMETER);

@@ -19,14 +19,17 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
 // The one process-wide name the module keeps: the host reaches the module
 // through entry points that carry no context of it (the play entry, the
 // frame services), so they find the loaded instance here and hand it to
-// what they call. Set at load, cleared at unload.
-std::unique_ptr<RtModuleInstance> g_instance;
+// what they call. Set at load, cleared at unload. A plain pointer: at the
+// file's unload RtModuleUnload runs from another source file's static, when
+// an owning pointer here could already have been destroyed.
+RtModuleInstance* g_instance = nullptr;
 
 constexpr DWORD kAviv = 0x41564956;
 
@@ -308,7 +311,7 @@ RtModuleInstance& RtInstance() { return *g_instance; }
 
 void RtModuleLoad(const std::string& folder)
 {
-    g_instance = std::make_unique<RtModuleInstance>();
+    delete std::exchange(g_instance, new RtModuleInstance());
     LoadOutsideModules(g_instance->outside, folder);
 }
 
@@ -320,7 +323,7 @@ void RtModuleUnload()
     // engine's threads running on the instance.
     g_instance->engine.Release(TRUE);
     FreeOutsideModules(g_instance->outside);
-    g_instance.reset();
+    delete std::exchange(g_instance, nullptr);
 }
 
 LONG RtPlayEntry(LONG selector, HostStdRecord* record, void* p1, void* p2)

@@ -310,7 +310,7 @@ TEST_F(AviReaderTest, MalformedFilesAreRefused)
                              "riff-truncated",
                              "empty"}) {
         AviReader reader;
-        EXPECT_FALSE(reader.Open(std::string(KOVA_RTAVI_CORPUS) + "/" + name, 1)) << name;
+        EXPECT_FALSE(reader.Open(std::string(KOVA_RTAVI_CORPUS).append("/").append(name), 1)) << name;
     }
 }
 

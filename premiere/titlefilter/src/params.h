@@ -7,10 +7,14 @@
 
 #include "fxhost.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 
 constexpr std::size_t kTitleParamsSize = 1520;
 constexpr std::int32_t kTitleParamsVersion = 1000000;
@@ -50,6 +54,15 @@ struct TitleMotionParams {
 };
 
 using StoredTitleParams = std::array<BYTE, kTitleParamsSize>;
+
+// Text into one of the block's fixed fields: cut to leave room for the
+// terminator, the rest zeroed, so that the stored block carries no old bytes.
+template <std::size_t N>
+void CopyTextField(char (&to)[N], const char* from)
+{
+    const std::string_view text(from, strnlen(from, N - 1));
+    std::fill(std::copy(text.begin(), text.end(), to), std::end(to), '\0');
+}
 
 // Field by field, little-endian; pointer slots are written as 0.
 void StoreTitleParams(const TitleMotionParams& params, BYTE* block);

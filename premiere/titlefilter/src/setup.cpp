@@ -16,10 +16,8 @@ void Visit(const HostSegmentNode* node, bool match, char (&path)[260])
         return;
     switch (node->type) {
     case kSegmentClip:
-        if (match) {
-            std::strncpy(path, reinterpret_cast<const HostSegmentClipNode*>(node)->path, sizeof path - 1);
-            path[sizeof path - 1] = '\0';
-        }
+        if (match)
+            CopyTextField(path, reinterpret_cast<const HostSegmentClipNode*>(node)->path);
         break;
     case kSegmentFilter: {
         const auto* filter = reinterpret_cast<const HostSegmentFilterNode*>(node);

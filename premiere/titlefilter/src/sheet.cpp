@@ -43,12 +43,6 @@ constexpr UiDialogTemplate kPageTemplate = {
 // Spin arrows held: a frame, then a second, ten seconds, a minute a step.
 const ui::SpinAcceleration kTimeAcceleration({{0, 1}, {3, 30}, {6, 300}, {9, 1800}});
 
-void CopyName(char (&to)[kEffectNameSize], const char* from)
-{
-    std::strncpy(to, from, kEffectNameSize - 1);
-    to[kEffectNameSize - 1] = '\0';
-}
-
 } // namespace
 
 TitleEffectPropPage::TitleEffectPropPage(QWidget* parent, TitleMotionParams& params, bool created,
@@ -70,8 +64,8 @@ bool TitleEffectPropPage::OnInitDialog()
 {
     const EffectContext& c = params_.context;
     times_.Start(c.titleLength, c.inDuration, c.outDuration, created_, params_.pal != 0);
-    CopyName(inName_, params_.inEffectName);
-    CopyName(outName_, params_.outEffectName);
+    CopyTextField(inName_, params_.inEffectName);
+    CopyTextField(outName_, params_.outEffectName);
     if (!window_)
         window_ = (new QtWindowBinding(this, "TitleEffectPropPage", [](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
                       return 0;
@@ -145,7 +139,7 @@ bool TitleEffectPropPage::OnCommand(int id, int code)
             const auto* item = ItemAs<ui::ListControl>(id)->currentItem();
             if (!item)
                 return true;
-            CopyName(in ? inName_ : outName_, item->text().toUtf8().constData());
+            CopyTextField(in ? inName_ : outName_, item->text().toUtf8().constData());
             ShowEffect(phase);
             PrepareParams(phase);
             return true;
@@ -192,8 +186,8 @@ void TitleEffectPropPage::ShowTimes()
 
 void TitleEffectPropPage::Apply()
 {
-    CopyName(params_.inEffectName, inName_);
-    CopyName(params_.outEffectName, outName_);
+    CopyTextField(params_.inEffectName, inName_);
+    CopyTextField(params_.outEffectName, outName_);
     params_.context.inDuration = times_.In();
     params_.context.outDuration = times_.Out();
     params_.page = kMotionPage;
@@ -264,8 +258,8 @@ void TitleSheetDialog::OnCancel()
     params_.context.inDuration = savedIn_;
     params_.context.titleLength = savedLength_;
     params_.context.outDuration = savedOut_;
-    CopyName(params_.inEffectName, savedInName_.c_str());
-    CopyName(params_.outEffectName, savedOutName_.c_str());
+    CopyTextField(params_.inEffectName, savedInName_.c_str());
+    CopyTextField(params_.outEffectName, savedOutName_.c_str());
     params_.Rebind();
     ui::Dialog::OnCancel();
 }

@@ -234,9 +234,8 @@ std::vector<std::uint8_t> control(std::uint8_t opcode, std::uint8_t operand) { r
 
 std::vector<std::uint8_t> status(std::uint8_t opcode, std::vector<std::uint8_t> operands, std::uint8_t subunit)
 {
-    std::vector<std::uint8_t> frame = {0x01, subunit, opcode};
-    frame.insert(frame.end(), operands.begin(), operands.end());
-    return frame;
+    operands.insert(operands.begin(), {0x01, subunit, opcode});
+    return operands;
 }
 
 BoardFixture::BoardFixture(DeckOptions options, bool with_deck) : bus(clock, faults), chip(clock, bus), driver(chip)

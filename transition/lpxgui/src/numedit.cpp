@@ -1,8 +1,5 @@
 #include "numedit.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace lpxgui {
 
 namespace {
@@ -22,16 +19,19 @@ constexpr std::int64_t kDigitLimit = 100000000000000LL;
 
 std::string FormatNumber(std::int64_t value, int decimals)
 {
-    char text[64];
+    // Written from the value's digits, not by scaling it, so that any count of
+    // decimals gives the exact text and never overflows.
+    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
+    std::string digits = std::to_string(magnitude);
+    if (decimals > 0 && magnitude != 0)
+        digits.append(static_cast<std::size_t>(decimals), '0');
     if (decimals < 0) {
-        const int n = -decimals;
-        const std::int64_t unit = Power10(n), magnitude = std::llabs(value);
-        std::snprintf(text, sizeof text, "%s%lld.%0*lld", value < 0 ? "-" : "", static_cast<long long>(magnitude / unit),
-                      n, static_cast<long long>(magnitude % unit));
-    } else {
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value * Power10(decimals)));
+        const auto places = static_cast<std::size_t>(-static_cast<std::int64_t>(decimals));
+        if (digits.size() <= places)
+            digits.insert(0, places + 1 - digits.size(), '0');
+        digits.insert(digits.size() - places, 1, '.');
     }
-    return text;
+    return value < 0 ? "-" + digits : digits;
 }
 
 std::int64_t ParseSteps(const char *text, int step, int decimals)

@@ -15,7 +15,7 @@ namespace {
 struct FormatCase {
     std::int64_t value;
     int decimals;
-    const char *text;
+    std::string text;
 };
 
 class FormatTest : public testing::TestWithParam<FormatCase> {};
@@ -28,7 +28,12 @@ TEST_P(FormatTest, ShowsTheValue)
 INSTANTIATE_TEST_SUITE_P(Numbers, FormatTest,
                          testing::Values(FormatCase{1000, -1, "100.0"}, FormatCase{5, -1, "0.5"},
                                          FormatCase{-5, -1, "-0.5"}, FormatCase{1234, -3, "1.234"},
-                                         FormatCase{7, -2, "0.07"}, FormatCase{42, 0, "42"}, FormatCase{42, 1, "420"}));
+                                         FormatCase{7, -2, "0.07"}, FormatCase{42, 0, "42"}, FormatCase{42, 1, "420"},
+                                         // Past what a 64-bit power of ten or a short text holds.
+                                         FormatCase{5, -20, "0.00000000000000000005"},
+                                         FormatCase{1, -70, "0." + std::string(69, '0') + "1"},
+                                         FormatCase{-3, 20, "-300000000000000000000"},
+                                         FormatCase{INT64_MIN, -1, "-922337203685477580.8"}));
 
 struct ParseCase {
     const char *text;

@@ -27,9 +27,11 @@ int PreviewRender(void* first, ZrBmp* second, ZrBmp* dst, int pos, int total)
 
 int WriteName(const LpxPlugin& plugin, const LpxVariant& variant, char* buffer)
 {
-    char name[TRANSITION_NAME_SIZE] = {};
+    // The name is cut where the host's buffer would cut it, after the prefix.
+    constexpr char kPrefix[] = "Basic - ";
+    char name[TRANSITION_NAME_SIZE - (sizeof kPrefix - 1)] = {};
     LpxLoadString(plugin.module, variant.nameId, name, sizeof name);
-    std::snprintf(buffer, TRANSITION_NAME_SIZE, "Basic - %s", name);
+    std::snprintf(buffer, TRANSITION_NAME_SIZE, "%s%s", kPrefix, name);
     return 1;
 }
 
