@@ -1,14 +1,25 @@
 #include "numedit.h"
 
+#include <limits>
+
 namespace lpxgui {
 
 namespace {
+
+constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+
+// Products of what was typed stop at the largest value instead of
+// overflowing: a number past every spin position stays past it.
+std::int64_t Times(std::int64_t a, std::int64_t b)
+{
+    return a != 0 && b > kLargest / a ? kLargest : a * b;
+}
 
 std::int64_t Power10(int n)
 {
     std::int64_t p = 1;
     while (n-- > 0)
-        p *= 10;
+        p = Times(p, 10);
     return p;
 }
 
@@ -58,11 +69,13 @@ std::int64_t ParseSteps(const char *text, int step, int decimals)
         }
     }
     while (decimals < 0 && fraction < -decimals) {
-        digits *= 10;
+        digits = Times(digits, 10);
         ++fraction;
     }
-    const std::int64_t divisor = static_cast<std::int64_t>(step > 0 ? step : 1) * Power10(fraction + decimals);
-    const std::int64_t steps = (digits + divisor / 2) / divisor;
+    const std::int64_t divisor = Times(step > 0 ? step : 1, Power10(fraction + decimals));
+    // Rounded half up as (digits + divisor / 2) / divisor, without the sum.
+    const std::int64_t rest = digits % divisor;
+    const std::int64_t steps = digits / divisor + (rest >= divisor - divisor / 2 ? 1 : 0);
     return negative ? -steps : steps;
 }
 

@@ -54,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseTest,
                                          ParseCase{"abc", 1, -1, 0}, ParseCase{"7x9", 1, 0, 7},
                                          ParseCase{"1.5.5", 1, -1, 15}, ParseCase{"50", 1, 1, 5},
                                          ParseCase{"100", 10, 0, 10}, ParseCase{"99999999999999999999999", 1, 0,
-                                                                                 999999999999999LL}));
+                                                                                 999999999999999LL},
+                                         // Long numbers at many places or a large scale stop at the
+                                         // largest count instead of overflowing.
+                                         ParseCase{"99999999999999999999999", 1, -8, INT64_MAX},
+                                         ParseCase{"0.99999999999999999999", 7, 12, 0}));
 
 struct SplitCase {
     const char *path, *name, *key, *value;
