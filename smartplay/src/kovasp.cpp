@@ -12,7 +12,6 @@
 #include "platform/module.h"
 #include "platform/window.h"
 
-#include <dlfcn.h>
 #include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -81,10 +80,7 @@ void CloseDevice()
 // The folder of this library, where the player lies beside it.
 std::string LibraryFolder()
 {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&upbPlay), &info) == 0 || !info.dli_fname)
-        return {};
-    const std::string path = info.dli_fname;
+    const std::string path = LibraryFileOf(reinterpret_cast<const void*>(&upbPlay));
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
