@@ -6,6 +6,8 @@
 #include "media/effectparam.h"
 #include "mediatest.h"
 
+#include "kova/scopedvariable.h"
+
 #include "platform/archivestream.h"
 #include "platform/fs.h"
 #include "zrcommon.h"
@@ -178,16 +180,11 @@ TEST(EffectPlugins, LibraryThatDoesNotLoadIsLoggedWithTheReason)
 // The default name follows the language of the system's locale.
 TEST(DefaultTransition, NameFollowsTheSystemLanguage)
 {
-    const char* saved = std::getenv("LC_ALL");
-    const std::string kept = saved ? saved : "";
+    kova::test::ScopedVariable all("LC_ALL", nullptr);
     for (auto [locale, name] : {std::pair{"ja_JP.UTF-8", kDissolveNameJapanese}, std::pair{"C.UTF-8", kDissolveName}}) {
-        setenv("LC_ALL", locale, 1);
+        all.Set(locale);
         EXPECT_STREQ(DefaultTransitionName(), name) << locale;
     }
-    if (saved)
-        setenv("LC_ALL", kept.c_str(), 1);
-    else
-        unsetenv("LC_ALL");
 }
 
 // A block stored by another version of a plug-in may be shorter than the

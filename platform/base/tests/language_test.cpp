@@ -1,40 +1,12 @@
 // The language of messages, from the locale's variables in their order.
 #include "platform/language.h"
 
+#include "kova/scopedvariable.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
 
 namespace {
-
-// Sets a variable for the test's length; null unsets it.
-class Variable {
-public:
-    Variable(const char* name, const char* value) : name_(name)
-    {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
-        Set(value);
-    }
-    ~Variable() { Set(had_ ? old_.c_str() : nullptr); }
-    Variable(const Variable&) = delete;
-    Variable& operator=(const Variable&) = delete;
-
-private:
-    void Set(const char* value)
-    {
-        if (value)
-            setenv(name_, value, 1);
-        else
-            unsetenv(name_);
-    }
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 TEST(MessagesLanguage, TheFirstLocaleVariableSetDecides)
 {
@@ -53,7 +25,7 @@ TEST(MessagesLanguage, TheFirstLocaleVariableSetDecides)
         {nullptr, nullptr, nullptr, "ja", false},
     };
     for (const auto& c : cases) {
-        Variable all("LC_ALL", c.all), messages("LC_MESSAGES", c.messages), lang("LANG", c.lang);
+        kova::test::ScopedVariable all("LC_ALL", c.all), messages("LC_MESSAGES", c.messages), lang("LANG", c.lang);
         EXPECT_EQ(MessagesLanguageIs(c.code), c.is)
             << (c.all ? c.all : "-") << " " << (c.messages ? c.messages : "-") << " " << (c.lang ? c.lang : "-");
     }

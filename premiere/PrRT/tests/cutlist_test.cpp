@@ -10,6 +10,8 @@
 #include "moduleinstance.h"
 #include "placeholder.h"
 
+#include "kova/scopedvariable.h"
+
 namespace {
 
 using namespace prrttest;
@@ -223,11 +225,10 @@ TEST_F(CutListTest, ProjectFlagsFollowTheProjectSettings)
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_NE(dialogs[0].text.find("current project settings"), std::string::npos);
     // In a Japanese session the Japanese text.
-    const char* lang = std::getenv("LANG");
-    const std::string saved = lang ? lang : "";
-    setenv("LANG", "ja_JP.UTF-8", 1);
-    EXPECT_FALSE(List().IsProjectSupported(TRUE, 0));
-    lang ? setenv("LANG", saved.c_str(), 1) : unsetenv("LANG");
+    {
+        kova::test::ScopedVariable lang("LANG", "ja_JP.UTF-8");
+        EXPECT_FALSE(List().IsProjectSupported(TRUE, 0));
+    }
     const std::vector<DialogRecord> japanese = TakeDialogs();
     ASSERT_EQ(japanese.size(), 1u);
     EXPECT_NE(japanese[0].text.find("現在のプロジェクト設定では動作しません"), std::string::npos);

@@ -6,13 +6,12 @@
 #include "media/effectengine.h"
 #include "platform/profile.h"
 
+#include "kova/scopedvariable.h"
 #include "kova/testsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 namespace koedit {
 namespace {
@@ -83,17 +82,9 @@ TEST(EditDefaultsTest, ADamagedFileOrAGapInTheFoldersFallsBack)
 TEST(EditDefaultsTest, AJapaneseSystemNamesTheDissolveInJapanese)
 {
     kova::test::PrivateFolders folders;
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        unsetenv(name);
-    }
-    setenv("LANG", "ja_JP.UTF-8", 1);
+    kova::test::ScopedVariable all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr), lang("LANG", "ja_JP.UTF-8");
     const EditSettings s = LoadEditDefaults(true);
     EXPECT_EQ(s.transition->GetName(), "ディゾルブ");
-    for (const auto& [name, value] : saved)
-        value ? setenv(name, value->c_str(), 1) : unsetenv(name);
 }
 
 } // namespace
