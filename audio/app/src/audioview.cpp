@@ -12,6 +12,7 @@
 #include "platform/timer.h"
 #include "platform/ui/controls.h"
 #include "platform/window.h"
+#include "suite/numberedpath.h"
 #include "suite/siblinglink.h"
 
 #include <QApplication>
@@ -136,13 +137,13 @@ std::string CAudioRecView::ChooseRecordingPath()
             folder = fs::current_path(error).string();
         if (folder.empty() || (folder.back() != '/' && folder.back() != '\\'))
             folder += '/';
-        numbered = NextFreeNumberedPath(folder + settings_.newFileName);
+        numbered = koedit::NextFreeNumberedPath(folder + settings_.newFileName);
     } else if (path.empty()) {
         path = doc_->ChooseFile(true);
         update();
         return path;
     } else if (settings_.autoNames && fs::exists(path)) {
-        numbered = NextFreeNumberedPath(path);
+        numbered = koedit::NextFreeNumberedPath(path);
     } else {
         return path;
     }

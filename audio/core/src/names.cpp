@@ -1,12 +1,8 @@
 #include "koaudio/names.h"
 
-#include "suite/numberedpath.h"
-
 #include <algorithm>
 #include <cctype>
 #include <limits>
-#include <filesystem>
-#include <unordered_set>
 
 namespace koaudio {
 
@@ -59,25 +55,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
 bool IsWaveName(const std::string& path)
 {
     return path.size() - NameStart(path) > 4 && EndsWithWav(path);
-}
-
-std::optional<std::string> NextFreeNumberedPath(const std::string& base)
-{
-    namespace fs = std::filesystem;
-    const std::string folder = base.substr(0, NameStart(base));
-    std::unordered_set<std::string> taken;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder.empty() ? "." : folder, error))
-        taken.insert(entry.path().filename().string());
-    if (error)
-        return std::nullopt;
-    std::string candidate = base;
-    for (long tries = 0; tries < 100000000; ++tries) {
-        candidate = koedit::NextNumberedPath(candidate);
-        if (!taken.contains(candidate.substr(folder.size())))
-            return candidate;
-    }
-    return std::nullopt;
 }
 
 std::string AutomaticBaseName(const std::string& stored)

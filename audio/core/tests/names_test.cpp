@@ -1,12 +1,8 @@
-// KoAudio's command line, its WAVE names and the numbered names of its
-// automatic recordings.
+// KoAudio's command line, its WAVE names and the base name of its automatic
+// recordings.
 #include "koaudio/names.h"
 
-#include "kova/testsupport.h"
-
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 using namespace koaudio;
 
@@ -51,15 +47,4 @@ TEST(AudioNames, AutomaticBaseName)
     EXPECT_EQ(AutomaticBaseName("Clip"), "Clip.wav");
     EXPECT_EQ(AutomaticBaseName("Clip0000.WAV"), "Clip0000.WAV");
     EXPECT_EQ(AutomaticBaseName(".wav"), ".wav.wav");
-}
-
-class AudioFreeNames : public kova::test::KovaTest {};
-
-TEST_F(AudioFreeNames, SkipsTakenNamesReadingTheFolderOnce)
-{
-    for (const char* name : {"Clip0001.wav", "Clip0002.wav", "Clip0004.wav"})
-        std::ofstream(Folders().Path(name)) << "x";
-    EXPECT_EQ(NextFreeNumberedPath(Folders().Path("Clip0000.wav")), Folders().Path("Clip0003.wav"));
-    EXPECT_EQ(NextFreeNumberedPath(Folders().Path("Clip0003.wav")), Folders().Path("Clip0005.wav"));
-    EXPECT_EQ(NextFreeNumberedPath(Folders().Path("missing/Clip0000.wav")), std::nullopt);
 }

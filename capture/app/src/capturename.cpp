@@ -1,7 +1,8 @@
 #include "kovideo/capturename.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <set>
 #include <strings.h>
 
 namespace kovideo {
@@ -39,24 +40,6 @@ std::string IncrementFileNumber(const std::string& path)
     const std::string number = std::to_string(n);
     base = base.substr(0, base.size() - std::min(digits, number.size())) + number;
     return (p.parent_path() / (base + extension)).string();
-}
-
-std::optional<std::string> FindFreeCaptureName(const std::string& path)
-{
-    // One reading of the folder: the count then runs in memory, and it can
-    // meet no more taken names than the folder holds.
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::set<std::string> taken;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error))
-        taken.insert(entry.path().filename().string());
-    std::string candidate = path;
-    for (std::size_t tries = 0; tries <= taken.size(); ++tries) {
-        candidate = IncrementFileNumber(candidate);
-        if (!taken.count(std::filesystem::path(candidate).filename().string()))
-            return candidate;
-    }
-    return std::nullopt;
 }
 
 } // namespace kovideo

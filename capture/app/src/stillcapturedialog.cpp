@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/profile.h"
 #include "settings.h"
+#include "suite/numberedpath.h"
 #include "zrsoftdv.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <sstream>
 
 namespace kovideo {
@@ -75,12 +77,13 @@ std::string WithExtension(const std::string& name, const char* extension)
 }
 
 // An existing name raised until it is free; the folder is read once.
-std::string FreeStillName(const std::string& name)
+// Nothing when no free name is found, so that no picture overwrites a file.
+std::optional<std::string> FreeStillName(const std::string& name)
 {
     std::error_code error;
     if (!fs::exists(name, error))
         return name;
-    return FindFreeCaptureName(name).value_or(name);
+    return koedit::NextFreeNumberedPath(name, IncrementFileNumber);
 }
 
 std::string ExtensionWithoutDot(const std::string& name)
@@ -200,7 +203,7 @@ bool StillCaptureDialog::OnInitDialog()
     ItemAs<QAbstractButton>(IDC_AUTO_NAME)->setChecked(working_.createFileName != 0);
     ItemAs<QAbstractButton>(IDC_CONFIRM)->setChecked(working_.chkOverwrite != 0);
     if (working_.createFileName)
-        fileName_ = FreeStillName(fileName_);
+        fileName_ = FreeStillName(fileName_).value_or(fileName_);
     SetItemText(IDC_FILE, QString::fromStdString(fileName_));
     return true;
 }
@@ -306,8 +309,12 @@ void StillCaptureDialog::Capture()
     if (settings_.openDialog && DoModal() != IDOK)
         return;
     fileName_ = WritableStillName(fileName_);
-    if (settings_.createFileName)
-        fileName_ = FreeStillName(fileName_);
+    if (settings_.createFileName) {
+        const std::optional<std::string> free = FreeStillName(fileName_);
+        if (!free)
+            return;
+        fileName_ = *free;
+    }
     if (!ConfirmOverwrite())
         return;
     const HWND owner = source_.owner;

@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "settings.h"
 #include "suite/capturedialog.h"
+#include "suite/numberedpath.h"
 #include "suite/thumbcodec.h"
 #include "videodoc.h"
 
@@ -90,7 +91,7 @@ bool CMltVideoView::ChooseCaptureTarget(std::string& path)
 
 bool CMltVideoView::TakeFreeCaptureName(const std::string& pattern, std::string& path)
 {
-    const std::optional<std::string> free = FindFreeCaptureName(pattern);
+    const std::optional<std::string> free = koedit::NextFreeNumberedPath(pattern, IncrementFileNumber);
     if (!free)
         return false;
     document_->SetPathWithRecent(*free);

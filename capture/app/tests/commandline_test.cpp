@@ -1,6 +1,7 @@
 // KoVideo's command line, document names and capture file names.
 #include "kovideo/capturename.h"
 #include "kovideo/commandline.h"
+#include "suite/numberedpath.h"
 
 #include "kova/testsupport.h"
 
@@ -92,23 +93,18 @@ TEST(CaptureName, IncrementFileNumber)
 
 class CaptureNameTest : public kova::test::KovaTest {};
 
-TEST_F(CaptureNameTest, FirstFreeNameOfTheFolder)
+TEST_F(CaptureNameTest, FreeNamesFollowTheCaptureCount)
 {
     const std::string folder = Folders().Path("clips");
     std::filesystem::create_directory(folder);
-    const std::string pattern = folder + "/Clip0000.avi";
-    EXPECT_EQ(FindFreeCaptureName(pattern), folder + "/Clip0001.avi");
-    for (const char* name : {"Clip0001.avi", "Clip0002.avi", "Clip0004.avi"})
-        std::ofstream(folder + "/" + name) << "x";
-    EXPECT_EQ(FindFreeCaptureName(pattern), folder + "/Clip0003.avi");
     // A number past nine digits grows; one of eight digits wraps within its
     // last digit, so ten files take every name it reaches: none, at once.
     for (int n = 0; n <= 9; ++n)
         std::ofstream(folder + "/Full" + std::to_string(n) + ".avi") << "x";
-    EXPECT_EQ(FindFreeCaptureName(folder + "/Full0.avi"), folder + "/Full10.avi");
+    EXPECT_EQ(koedit::NextFreeNumberedPath(folder + "/Full0.avi", IncrementFileNumber), folder + "/Full10.avi");
     for (int n = 0; n <= 9; ++n)
         std::ofstream(folder + "/9999999" + std::to_string(n) + ".avi") << "x";
-    EXPECT_EQ(FindFreeCaptureName(folder + "/99999999.avi"), std::nullopt);
+    EXPECT_EQ(koedit::NextFreeNumberedPath(folder + "/99999999.avi", IncrementFileNumber), std::nullopt);
 }
 
 } // namespace

@@ -228,6 +228,17 @@ TEST_F(StillTest, NamesCountOnAndExistingFilesAreAskedAbout)
     ASSERT_NO_FATAL_FAILURE(Configure(Folders().Path("Clip0000.png"), {D::IDC_AUTO_NAME, D::IDC_CONFIRM}));
     ASSERT_NO_FATAL_FAILURE(SaveStill(Folders().Path("Clip0002.png")));
     EXPECT_EQ(kova::test::ReadFileBytes(Folders().Path("Clip0000.png")), "x");
+    // Every name the count reaches is taken: the command ends, nothing is
+    // asked and nothing written over.
+    const auto eightDigits = [this](int n) { return Folders().Path("9999999" + std::to_string(n) + ".png"); };
+    for (int n = 0; n <= 9; ++n)
+        kova::test::WriteFileBytes(eightDigits(n), "x");
+    ASSERT_NO_FATAL_FAILURE(Configure(eightDigits(9), {}));
+    TakeDialogs();
+    ASSERT_TRUE(frame_->RunCommand(ID_FILE_SAVE_STILL));
+    EXPECT_TRUE(TakeDialogs().empty());
+    for (int n = 0; n <= 9; ++n)
+        EXPECT_EQ(kova::test::ReadFileBytes(eightDigits(n)), "x") << n;
     // Asked before an existing file is replaced: No, then a cancelled file
     // dialog, leaves it alone; Yes writes it.
     ASSERT_NO_FATAL_FAILURE(Configure(Folders().Path("Clip0000.png"), {D::IDC_AUTO_NAME}));

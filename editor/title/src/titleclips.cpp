@@ -1,10 +1,10 @@
 #include "koedit/titleclips.h"
 
 #include "koedit/editorprofile.h"
-#include "koedit/numberedname.h"
 #include "koedit/titledefaults.h"
 #include "platform/dialogs.h"
 #include "platform/profile.h"
+#include "suite/numberedpath.h"
 
 #include <filesystem>
 #include <system_error>
@@ -235,7 +235,11 @@ TitleFileResult TitleClips::LoadFromFile(const std::string& path, LONG p, bool* 
 
 std::optional<std::string> TitleClips::ProposedFileName(const std::string& folder) const
 {
-    return NextFreeNumberedName(folder, "ttl0000.tdf");
+    const std::optional<std::string> path =
+        NextFreeNumberedPath((std::filesystem::path(folder) / "ttl0000.tdf").string());
+    if (!path)
+        return std::nullopt;
+    return std::filesystem::path(*path).filename().string();
 }
 
 namespace {

@@ -211,6 +211,13 @@ TEST_F(TitleClipsTest, FileCommandsProposeTheNextNameAndReportFailures)
     AnswerDialogs({DialogAnswer{IDOK, {Folders().Path("nowhere/ttl0001.tdf")}}});
     clips.SaveMenuTitleToFile(0);
     EXPECT_EQ(host.messages.size(), 2u);
+    // A save folder that cannot be read proposes no name: said, and no
+    // dialog opens that could write over a file.
+    TakeDialogs();
+    ASSERT_TRUE(WritePrivateProfileString("Config", "TitleSaveDir", Folders().Path("unread").c_str(), kEditorProfile));
+    clips.SaveMenuTitleToFile(0);
+    EXPECT_TRUE(TakeDialogs().empty());
+    EXPECT_EQ(host.messages.back(), "No free title file name could be found in the folder.");
 }
 
 } // namespace

@@ -1,6 +1,5 @@
-// Title clip files, numbered names, TitleDef.dat and the title objects'
+// Title clip files, TitleDef.dat and the title objects'
 // editing operations, without a display.
-#include "koedit/numberedname.h"
 #include "koedit/titleclipfile.h"
 #include "koedit/titledefaults.h"
 #include "kova/testsupport.h"
@@ -12,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -183,17 +181,6 @@ TEST_F(TitleFiles, DamagedFilesAreRefusedWithTheClipUnchanged)
     EXPECT_EQ(ReadTitleClipFile(Folders().Path("bad.tdf"), clip), TitleFileResult::damaged);
     WriteBytes(Folders().Path("good.tdf"), good + record);
     EXPECT_EQ(ReadTitleClipFile(Folders().Path("good.tdf"), clip), TitleFileResult::ok);
-}
-
-TEST_F(TitleFiles, ProposedNameIsTheNextFreeNumber)
-{
-    const std::string folder = Folders().Path("titles");
-    std::filesystem::create_directories(folder);
-    EXPECT_EQ(NextFreeNumberedName(folder, "ttl0000.tdf"), "ttl0001.tdf");
-    for (const char* name : {"ttl0001.tdf", "ttl0002.tdf", "ttl0004.tdf"})
-        std::ofstream(folder + "/" + name) << "x";
-    EXPECT_EQ(NextFreeNumberedName(folder, "ttl0000.tdf"), "ttl0003.tdf");
-    EXPECT_EQ(NextFreeNumberedName(Folders().Path("nowhere"), "ttl0000.tdf"), std::nullopt);
 }
 
 TEST_F(TitleFiles, TitleDefKeepsTheLastStyleInTheConfigurationFolder)

@@ -58,13 +58,41 @@ std::string NextNumberedPath(const std::string& path)
     return stem.substr(0, stem.size() - digits) + text + extension;
 }
 
-std::set<std::string> FolderFileNames(const std::string& folder)
+std::optional<std::set<std::string>> FolderNames(const std::string& folder)
 {
     std::set<std::string> names;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        names.insert(LowerCase(entry.path().filename().string()));
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.insert(it->path().filename().string());
+    if (error)
+        return std::nullopt;
     return names;
+}
+
+std::set<std::string> FolderFileNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const std::string& name : FolderNames(folder).value_or(std::set<std::string>{}))
+        names.insert(LowerCase(name));
+    return names;
+}
+
+std::optional<std::string> NextFreeNumberedPath(const std::string& path, NumberStep step)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const std::optional<std::set<std::string>> taken = FolderNames(folder.empty() ? "." : folder.string());
+    if (!taken)
+        return std::nullopt;
+    // The count meets each taken name once before it comes round to a name
+    // it has met: one try more than they number finds a free name or shows
+    // that none can be reached.
+    std::string candidate = path;
+    for (std::size_t tries = 0; tries <= taken->size(); ++tries) {
+        candidate = step(candidate);
+        if (!taken->count(std::filesystem::path(candidate).filename().string()))
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 UniquePathFinder::UniquePathFinder(const std::vector<std::string>& listed)

@@ -1,4 +1,4 @@
-// The batch list without a window: numbered and unique names, the .cbl
+// The batch list without a window: numbered, free and unique names, the .cbl
 // file written and read back, the size model and byte texts, and a tape
 // index list built by hand from its byte layout read as tape ranges.
 #include "suite/batchlist.h"
@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -59,6 +61,43 @@ TEST_F(BatchListTest, UniqueNamesPassListedRowsAndFilesOfTheFolder)
     disk.CheckDisk(true);
     EXPECT_EQ(disk.Unique(base + "capture1.avi"), base + "capture4.avi");
     EXPECT_EQ(disk.Unique(base + "other.avi"), base + "other.avi");
+}
+
+// A count that wraps within its last digit: it comes round to names it met.
+std::string LastDigitStep(const std::string& path)
+{
+    std::string next = path;
+    const std::size_t digit = next.rfind('.') - 1;
+    next[digit] = static_cast<char>('0' + (next[digit] - '0' + 1) % 10);
+    return next;
+}
+
+TEST_F(BatchListTest, FreeNumberedNamesAreThoseNoFileOfTheFolderHas)
+{
+    const std::string base = Folders().Path("");
+    for (const char* name : {"Clip0001.wav", "Clip0002.wav", "Clip0004.wav", "CLIP0005.wav", "file", "n1.avi", "n2.avi",
+                             "n3.avi", "n4.avi", "n5.avi", "n6.avi", "n7.avi", "n8.avi", "n9.avi", "n0.avi"})
+        Touch(name);
+    const struct {
+        std::string from;
+        NumberStep step;
+        std::optional<std::string> free;
+    } cases[] = {
+        {"Clip0000.wav", NextNumberedPath, "Clip0003.wav"},
+        {"Clip0003.wav", NextNumberedPath, "Clip0005.wav"}, // names compare with their case
+        {"Clip0001.wav", NextNumberedPath, "Clip0003.wav"}, // the start's own name is passed over
+        {"ttl0000.tdf", NextNumberedPath, "ttl0001.tdf"},
+        {"missing/Clip0000.wav", NextNumberedPath, std::nullopt}, // a folder not read is not free
+        {"file/Clip0000.wav", NextNumberedPath, std::nullopt},
+        {"n0.avi", LastDigitStep, std::nullopt}, // every name the count reaches is taken
+        {"n0.avi", NextNumberedPath, "n10.avi"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> free = NextFreeNumberedPath(base + c.from, c.step);
+        EXPECT_EQ(free, c.free ? std::optional(base + *c.free) : std::nullopt) << c.from;
+    }
+    std::filesystem::remove(base + "n5.avi");
+    EXPECT_EQ(NextFreeNumberedPath(base + "n7.avi", LastDigitStep), base + "n5.avi");
 }
 
 TEST_F(BatchListTest, BatchRowsAreWrittenInTheTextLayoutAndReadBack)

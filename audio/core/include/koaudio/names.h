@@ -1,10 +1,9 @@
-// KoAudio's command line, the WAVE file names it accepts, and the numbered
-// names of its automatic recordings.
+// KoAudio's command line, the WAVE file names it accepts, and the base name
+// of its automatic recordings.
 #pragma once
 
 #include "platform/wintypes.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +25,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // A path KoAudio opens or records to: its name ends in ".wav" (any case)
 // with at least one character before the dot.
 bool IsWaveName(const std::string& path);
-
-// The first numbered name after base (suite/numberedpath.h) whose file does
-// not exist. The folder
-// is read once; at most 100000000 names are tried. None when all are taken
-// or the folder cannot be read.
-std::optional<std::string> NextFreeNumberedPath(const std::string& base);
 
 // The stored base name of automatic names: ".wav" appended when it does not
 // end in ".wav" (any case) or is shorter than five characters.

@@ -1,8 +1,7 @@
-// The names of capture files: the "NewFileName" pattern, the number at the
-// end of a file name counted on, and the first free name of a folder.
+// The names of capture files: the "NewFileName" pattern and the number at
+// the end of a file name counted on.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace kovideo {
@@ -16,9 +15,5 @@ std::string NormalizeNewFileName(const std::string& name);
 // characters: "Clip0009" gives "Clip0010", "Clip9999" "Clip10000",
 // "Clip" "Clip1", and eight nines end in seven nines and a 0.
 std::string IncrementFileNumber(const std::string& path);
-// The first name after path (counted on by IncrementFileNumber) that no
-// file of its folder has; the folder is read once. None when every name
-// the count reaches is taken.
-std::optional<std::string> FindFreeCaptureName(const std::string& path);
 
 } // namespace kovideo

@@ -1,8 +1,9 @@
-// Numbered file names: capture.avi -> capture1.avi, Clip99 -> Clip100, and a
-// path made unique against the rows of a list and the files of its folder,
-// the folder read once.
+// Numbered file names: capture.avi -> capture1.avi, Clip99 -> Clip100, the
+// first free numbered name of a folder, and a path made unique against the
+// rows of a list and the files of its folder, the folder read once.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,8 +15,21 @@ namespace koedit {
 // first, so "capture" becomes "capture1". 99999999 wraps to 0.
 std::string NextNumberedPath(const std::string& path);
 
+// The names of the files in a folder as they stand; nothing when it cannot
+// be read, so that an unread folder is never taken for an empty one.
+std::optional<std::set<std::string>> FolderNames(const std::string& folder);
+
 // Lower-case names of the files in a folder; empty when it cannot be read.
 std::set<std::string> FolderFileNames(const std::string& folder);
+
+// One step of a numbering rule: the path with its number counted on.
+using NumberStep = std::string (*)(const std::string& path);
+
+// The first path after path (its own name is never taken) that step reaches
+// and that no file of its folder is named, compared exactly; the folder is
+// read once. Nothing when the folder cannot be read, since a name taken
+// there blindly could overwrite a file, or when every name reached is taken.
+std::optional<std::string> NextFreeNumberedPath(const std::string& path, NumberStep step = NextNumberedPath);
 
 class UniquePathFinder {
 public:
