@@ -122,90 +122,70 @@ LONG InOutEditor::ChangeThumbnail(const Grab& grab)
     return n;
 }
 
-LONG InOutEditor::SetIn(const Grab& grab)
+LONG InOutEditor::SetIn(const Grab& grab) { return SetPoint(End::in, grab); }
+
+LONG InOutEditor::SetOut(const Grab& grab) { return SetPoint(End::out, grab); }
+
+LONG InOutEditor::SetPoint(End end, const Grab& grab)
 {
-    inSet_ = true;
+    bool& set = end == End::in ? inSet_ : outSet_;
+    const bool otherSet = end == End::in ? outSet_ : inSet_;
+    set = true;
     fromSelection_ = false;
     tapeindex::IndexEntry point;
     const LONG n = GrabPoint(grab, point);
     if (n < 0) {
-        inSet_ = false;
+        set = false;
         return n;
     }
     const CTimeCode t = point.data->m_in;
     editor_.Flags().noSelection = false;
-    if (!outSet_) {
+    if (!otherSet) {
         outPoint_.recordingTime = point.data->m_recordingTime;
         outPoint_.display = point.display;
         pending_ = std::move(point);
-        inText_ = Text(t);
-        outText_ = Placeholder();
+        inText_ = end == End::in ? Text(t) : Placeholder();
+        outText_ = end == End::out ? Text(t) : Placeholder();
         return n;
     }
     LoadFromSelection();
-    const LONG o = Frame(pending_.data->m_out);
-    if (o == -1) {
-        inSet_ = false;
+    const LONG other = Frame(end == End::in ? pending_.data->m_out : pending_.data->m_in);
+    if (other == -1) {
+        set = false;
         return -1;
     }
-    if (o < n) {
-        // The new point lies after the OUT point: they change places.
-        pending_.data->m_in = pending_.data->m_out;
-        Give(outPoint_, pending_);
-        pending_.data->m_out = t;
-        outPoint_ = DataOf(point);
-        inText_ = Text(pending_.data->m_in);
-        outText_ = Text(t);
+    // The earlier point is IN, a tie keeping the end asked for: a point on
+    // the other end's far side takes that end's place, and that end moves
+    // over.
+    if (end == End::in ? n <= other : n < other) {
+        if (end == End::out)
+            MoveInToOut();
+        TakeIn(t, DataOf(point));
     } else {
-        pending_.data->m_in = t;
-        Give(DataOf(point), pending_);
-        inText_ = Text(t);
+        if (end == End::in)
+            MoveOutToIn();
+        TakeOut(t, DataOf(point));
     }
     return n;
 }
 
-LONG InOutEditor::SetOut(const Grab& grab)
+void InOutEditor::TakeIn(const CTimeCode& t, const PointData& data)
 {
-    outSet_ = true;
-    fromSelection_ = false;
-    tapeindex::IndexEntry point;
-    const LONG n = GrabPoint(grab, point);
-    if (n < 0) {
-        outSet_ = false;
-        return n;
-    }
-    const CTimeCode t = point.data->m_out;
-    editor_.Flags().noSelection = false;
-    if (!inSet_) {
-        outPoint_.recordingTime = point.data->m_recordingTime;
-        outPoint_.display = point.display;
-        pending_ = std::move(point);
-        inText_ = Placeholder();
-        outText_ = Text(t);
-        return n;
-    }
-    LoadFromSelection();
-    const LONG i = Frame(pending_.data->m_in);
-    if (i == -1) {
-        outSet_ = false;
-        return -1;
-    }
-    if (n < i) {
-        // The new point lies before the IN point: they change places.
-        const CTimeCode oldIn = pending_.data->m_in;
-        pending_.data->m_out = oldIn;
-        outPoint_ = DataOf(pending_);
-        pending_.data->m_in = t;
-        Give(DataOf(point), pending_);
-        inText_ = Text(t);
-        outText_ = Text(oldIn);
-    } else {
-        pending_.data->m_out = t;
-        outPoint_ = DataOf(point);
-        outText_ = Text(t);
-    }
-    return n;
+    pending_.data->m_in = t;
+    Give(data, pending_);
+    inText_ = Text(t);
 }
+
+void InOutEditor::TakeOut(const CTimeCode& t, PointData data)
+{
+    pending_.data->m_out = t;
+    outPoint_ = std::move(data);
+    outText_ = Text(t);
+}
+
+void InOutEditor::MoveInToOut() { TakeOut(pending_.data->m_in, DataOf(pending_)); }
+
+void InOutEditor::MoveOutToIn() { TakeIn(pending_.data->m_out, outPoint_); }
 
 void InOutEditor::Done()
 {

@@ -84,6 +84,9 @@ TEST_F(InOutEditTest, OutBeforeInExchangesThePoints)
     EXPECT_EQ(Tc(inout_.Pending().data->m_in), "00:10:00:00");
     EXPECT_EQ(Tc(inout_.Pending().data->m_out), "00:20:00:00");
     EXPECT_EQ(inout_.Pending().data->m_recordingTime, 1000 + Frame("00:10:00:00"));
+    EXPECT_EQ(inout_.OutRecordingTime(), 1000 + Frame("00:20:00:00"));
+    EXPECT_EQ(inout_.InText(), "00:10:00:00");
+    EXPECT_EQ(inout_.OutText(), "00:20:00:00");
 }
 
 TEST_F(InOutEditTest, ApplyWithoutSelectionAddsAnEntry)

@@ -63,6 +63,15 @@ private:
     std::string Placeholder() const;
     tapeindex::IndexEntry* EntryOf(const CIndexData* data);
     void LoadFromSelection();
+    enum class End { in, out };
+    // SET AS IN / OUT POINT: the grabbed point becomes that end, or the
+    // other one when it lies on the other end's far side.
+    LONG SetPoint(End end, const Grab& grab);
+    // The pending entry's ends: a time code with the data of its frame.
+    void TakeIn(const CTimeCode& t, const PointData& data);
+    void TakeOut(const CTimeCode& t, PointData data);
+    void MoveInToOut();
+    void MoveOutToIn();
     // Grabs a new point: its frame number, with IN = OUT = its time code.
     LONG GrabPoint(const Grab& grab, tapeindex::IndexEntry& point);
     void AddPending();
