@@ -120,6 +120,10 @@ protected:
         EXPECT_FALSE(OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)));
     }
 
+    // count clips of frames frames each written, the board on NTSC and the
+    // editor with its own port: where the tests on a real timeline start.
+    void OpenEditorWithClips(int count, int frames, std::vector<std::string>& clips);
+
     std::vector<std::string> ProbeLog()
     {
         std::vector<std::string> lines;
@@ -146,6 +150,14 @@ inline std::vector<std::string> WriteClips(kova::test::PrivateFolders& folders, 
             paths.pop_back();
     }
     return paths;
+}
+
+inline void KoEditTest::OpenEditorWithClips(int count, int frames, std::vector<std::string>& clips)
+{
+    clips = WriteClips(Folders(), count, frames);
+    ASSERT_EQ(clips.size(), static_cast<std::size_t>(count));
+    ASSERT_NO_FATAL_FAILURE(StartBoard("ntsc"));
+    ASSERT_NO_FATAL_FAILURE(OpenEditor("", true));
 }
 
 // Answers the next modal dialog of type D once it shows: change runs on it,

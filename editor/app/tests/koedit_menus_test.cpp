@@ -59,10 +59,8 @@ void Touch(const std::string& path, int seconds)
 // their menus; each command acts on what the click hit, as one undo step.
 TEST_F(KoEditTest, LevelAndTransitionMenusActOnWhatTheClickHit)
 {
-    const std::vector<std::string> c = WriteClips(Folders(), 2, 30);
-    ASSERT_EQ(c.size(), 2u);
-    StartBoard("ntsc");
-    OpenEditor("", true);
+    std::vector<std::string> c;
+    ASSERT_NO_FATAL_FAILURE(OpenEditorWithClips(2, 30, c));
     TimelineWindow* t = view_->Timeline();
     CMltAvi& engine = t->Sequence();
     ASSERT_TRUE(t->AddClipToMainTrack(0, c[0], -1, -1));
@@ -131,10 +129,8 @@ TEST_F(KoEditTest, LevelAndTransitionMenusActOnWhatTheClickHit)
 // The bin's Properties opens the clip's property sheet named after it.
 TEST_F(KoEditTest, BinPropertiesOpenTheClipsSheet)
 {
-    const std::vector<std::string> c = WriteClips(Folders(), 1, 10);
-    ASSERT_EQ(c.size(), 1u);
-    StartBoard("ntsc");
-    OpenEditor("", true);
+    std::vector<std::string> c;
+    ASSERT_NO_FATAL_FAILURE(OpenEditorWithClips(1, 10, c));
     ClipBinWindow* bin = view_->Bin();
     ASSERT_TRUE(bin->AddClip(c[0], -1, -1, false));
     std::unique_ptr<QMenu> menu = view_->Edit().ContextMenuAt(bin->mapTo(view_, QPoint(20, 20)));
@@ -186,10 +182,8 @@ TEST_F(KoEditTest, ClipsChangedWhileASiblingHadTheBoardAreFollowedOnce)
 // holds open.
 TEST_F(KoEditTest, TemporaryFileCommands)
 {
-    const std::vector<std::string> c = WriteClips(Folders(), 2, 30);
-    ASSERT_EQ(c.size(), 2u);
-    StartBoard("ntsc");
-    OpenEditor("", true);
+    std::vector<std::string> c;
+    ASSERT_NO_FATAL_FAILURE(OpenEditorWithClips(2, 30, c));
     CMltAvi& engine = view_->Timeline()->Sequence();
     ASSERT_TRUE(view_->Timeline()->AddClipToMainTrack(0, c[0], -1, -1));
     ASSERT_TRUE(view_->Timeline()->AddClipToMainTrack(1, c[1], -1, -1));
@@ -449,10 +443,8 @@ TEST_F(KoEditTest, FilmStripThumbnailsAreLinedAndLetterboxed)
 // the play and the strip stays where it was.
 TEST_F(KoEditTest, TheViewsPeriodicWorkKeepsTheTimelineWithThePlay)
 {
-    const std::vector<std::string> clips = WriteClips(Folders(), 2, 30);
-    ASSERT_EQ(clips.size(), 2u);
-    StartBoard("ntsc");
-    OpenEditor("", true);
+    std::vector<std::string> clips;
+    ASSERT_NO_FATAL_FAILURE(OpenEditorWithClips(2, 30, clips));
     ASSERT_TRUE(view_->Overlay().Active());
     ASSERT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
     TimelineWindow* t = view_->Timeline();

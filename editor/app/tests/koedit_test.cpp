@@ -777,10 +777,8 @@ TEST_F(KoEditTest, TheProjectSavesOpensAndUndoesThroughTheEditorsCommands)
 // bin record reaches the item, and the export commands see the timeline.
 TEST_F(KoEditTest, TheViewsOwnPortRoutesTheFramesInputToItsWindows)
 {
-    const std::vector<std::string> clips = WriteClips(Folders(), 2, 20);
-    ASSERT_EQ(clips.size(), 2u);
-    StartBoard("ntsc");
-    OpenEditor("", true);
+    std::vector<std::string> clips;
+    ASSERT_NO_FATAL_FAILURE(OpenEditorWithClips(2, 20, clips));
     EditorPort* port = view_->Port();
     ASSERT_NE(port, nullptr);
     ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 20s));
@@ -839,10 +837,8 @@ TEST_F(KoEditTest, TheViewsOwnPortRoutesTheFramesInputToItsWindows)
 // and out from the link header, not the whole file the drop names.
 TEST_F(KoEditTest, AClipDraggedFromKoVideoLandsInTheBinWithItsRange)
 {
-    const std::vector<std::string> clips = WriteClips(Folders(), 1, 20);
-    ASSERT_EQ(clips.size(), 1u);
-    StartBoard("ntsc");
-    OpenEditor("", true);
+    std::vector<std::string> clips;
+    ASSERT_NO_FATAL_FAILURE(OpenEditorWithClips(1, 20, clips));
     PostMessage(frame_->Hwnd(), WM_ACTIVATEAPP, 1, 0);
     ASSERT_TRUE(PumpUntil([&] { return frame_->AppActive(); }));
     ASSERT_TRUE(view_->Overlay().Active());
@@ -1007,10 +1003,8 @@ protected:
 // and out.
 TEST_F(OtherEditorTest, AClipDraggedOutOfAnotherEditorsBinLandsOnThisTimeline)
 {
-    const std::vector<std::string> clips = WriteClips(Folders(), 1, 40);
-    ASSERT_EQ(clips.size(), 1u);
-    StartBoard("ntsc");
-    OpenEditor("", true);
+    std::vector<std::string> clips;
+    ASSERT_NO_FATAL_FAILURE(OpenEditorWithClips(1, 40, clips));
     ClipBinWindow* bin = view_->Bin();
     ASSERT_NO_FATAL_FAILURE(StartOtherEditor(Folders().Path("other.dvc"), clips[0], 10, 29, {}));
     // Painted: the other has set the link header's target to its window.
@@ -1319,10 +1313,8 @@ std::pair<int, int> MiddleChroma(CMltAvi& engine, LONG f, const std::string& fol
 // the rendered frames as one undo step, and Cancel changes nothing.
 TEST_F(KoEditTest, TimelineSiblingOrColourDialogFromADoubleClick)
 {
-    const std::vector<std::string> c = WriteClips(Folders(), 1, 20);
-    ASSERT_EQ(c.size(), 1u);
-    StartBoard("ntsc");
-    OpenEditor("", true);
+    std::vector<std::string> c;
+    ASSERT_NO_FATAL_FAILURE(OpenEditorWithClips(1, 20, c));
     TimelineWindow* timeline = view_->Timeline();
     CMltAvi& engine = timeline->Sequence();
     const std::string red = FormatColorClipName({1, {0x0000FF}, 0});
@@ -1402,10 +1394,8 @@ TEST_F(KoEditTest, TimelineSiblingOrColourDialogFromADoubleClick)
 // range.
 TEST_F(KoEditTest, JumpKeyMovesTheTimelineToTheDialogsFrame)
 {
-    const std::vector<std::string> c = WriteClips(Folders(), 3, 20);
-    ASSERT_EQ(c.size(), 3u);
-    StartBoard("ntsc");
-    OpenEditor("", true);
+    std::vector<std::string> c;
+    ASSERT_NO_FATAL_FAILURE(OpenEditorWithClips(3, 20, c));
     EXPECT_FALSE(frame_->Commands().Update(ID_TIMELINE_JUMP).enabled);
     TimelineWindow* timeline = view_->Timeline();
     for (const std::string& clip : c)
