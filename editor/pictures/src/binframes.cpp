@@ -92,9 +92,13 @@ std::vector<BYTE> LoadStillDib(const std::string& path, std::string& error)
         }
         IMG_Terminate();
     }
-    if (dib.size() < 40 || DibWidth(dib.data()) <= 0 || DibHeight(dib.data()) == 0)
+    // A header or rows reaching past the file's end are refused here, before
+    // the thumbnail or the frame walks them.
+    if (dib.size() < 40 || !DibFits(dib.data(), dib.size())) {
         error = CantReadMessage(path);
-    return dib.size() < 40 ? std::vector<BYTE>{} : dib;
+        return {};
+    }
+    return dib;
 }
 
 QRect FitInBox(LONG width, LONG height, LONG boxWidth, LONG boxHeight)

@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace koedit {
 
@@ -42,6 +44,20 @@ DWORD DibNumColors(const BYTE* dib)
 DWORD DibPaletteSize(const BYTE* dib) { return DibNumColors(dib) * (WindowsHeader(dib) ? 4 : 3); }
 
 const BYTE* FindDibBits(const BYTE* dib) { return dib + Word32(dib) + DibPaletteSize(dib); }
+
+bool DibFits(const BYTE* dib, std::size_t size)
+{
+    if (size < 12)
+        return false;
+    const std::uint64_t header = Word32(dib);
+    const std::uint64_t bits = header + std::uint64_t{DibNumColors(dib)} * (WindowsHeader(dib) ? 4 : 3);
+    const LONG width = DibWidth(dib), height = DibHeight(dib);
+    if (header < 12 || bits > size || width <= 0 || height == 0 || height == std::numeric_limits<LONG>::min())
+        return false;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * BitCount(dib) + 31) / 32 * 4;
+    const std::uint64_t lines = height < 0 ? -static_cast<std::int64_t>(height) : height;
+    return stride == 0 || lines <= (size - bits) / stride;
+}
 
 std::vector<QRgb> CreateDibPalette(const BYTE* dib)
 {
