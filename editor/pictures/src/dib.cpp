@@ -52,11 +52,15 @@ bool DibFits(const BYTE* dib, std::size_t size)
     const std::uint64_t header = Word32(dib);
     const std::uint64_t bits = header + std::uint64_t{DibNumColors(dib)} * (WindowsHeader(dib) ? 4 : 3);
     const LONG width = DibWidth(dib), height = DibHeight(dib);
-    if (header < 12 || bits > size || width <= 0 || height == 0 || height == std::numeric_limits<LONG>::min())
+    const WORD bitCount = BitCount(dib);
+    // Only the depths a DIB is drawn in: a depth of 0 would make rows of no
+    // bytes, and a huge picture of a few bytes.
+    if (header < 12 || bits > size || width <= 0 || height == 0 || height == std::numeric_limits<LONG>::min() ||
+        (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32))
         return false;
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * BitCount(dib) + 31) / 32 * 4;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bitCount + 31) / 32 * 4;
     const std::uint64_t lines = height < 0 ? -static_cast<std::int64_t>(height) : height;
-    return stride == 0 || lines <= (size - bits) / stride;
+    return lines <= (size - bits) / stride;
 }
 
 std::vector<QRgb> CreateDibPalette(const BYTE* dib)

@@ -123,6 +123,8 @@ TEST(Dib, FitsOnlyWhenHeaderTableAndRowsLieWithin)
         {"no width", word(whole, 4, 0), whole.size(), false},
         {"no height", word(whole, 8, 0), whole.size(), false},
         {"shorter than a header", whole, 11, false},
+        {"no depth", Dib(false, 1 << 24, 64, 0, {}), 40, false},
+        {"a depth not drawn", Dib(false, 5, 3, 16, {}), 40 + 12 * 3, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DibFits(c.dib.data(), c.size), c.fits) << c.what;

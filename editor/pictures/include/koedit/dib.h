@@ -26,9 +26,9 @@ DWORD DibNumColors(const BYTE* dib);
 DWORD DibPaletteSize(const BYTE* dib);
 // The pixels: header, then colour table.
 const BYTE* FindDibBits(const BYTE* dib);
-// Whether a DIB of size bytes has at least one pixel and its header, colour
-// table and every row lie within those bytes: what a DIB read from a file
-// must show before anything walks its rows.
+// Whether a DIB of size bytes has at least one pixel of a depth DibImage
+// draws and its header, colour table and every row lie within those bytes:
+// what a DIB read from a file must show before anything walks its rows.
 bool DibFits(const BYTE* dib, std::size_t size);
 // The colour table as a palette (the file holds blue, green, red); empty
 // when the DIB has no colour table.
