@@ -17,6 +17,7 @@
 #include "platform/ui/commandids.h"
 #include "platform/ui/recentfiles.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/progress.h"
 #include "previewpane.h"
 #include "viewtransitions.h"
@@ -29,6 +30,8 @@
 #include <fstream>
 
 #include <QAbstractButton>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -147,6 +150,82 @@ TEST_F(SessionFilesTest, SaveAsPutsTheProjectOnTheRecentList)
     EXPECT_TRUE(entry->isEnabled());
     entry->trigger();
     EXPECT_EQ(view_->Project().Document().PathName(), first);
+}
+
+// A project opened from the recent list or dropped on the window while the
+// timeline holds unsaved edits: the editor asks first, Cancel keeps the edits
+// (and the list's entry), No opens the project; a listed file that is gone
+// says so, leaves the list and keeps the edits.
+TEST_F(SessionFilesTest, AProjectOpenedOverUnsavedEditsAsksFirst)
+{
+    OpenEditor(nullptr);
+    ui::RecentFileList recent("KoEdit.ini", 4);
+    frame_->SetRecentFiles(&recent);
+    ASSERT_TRUE(view_->Timeline()->AddClipToMainTrack(0, clips_[0], -1, -1));
+    const std::string saved = Folders().Path("saved.dvc"), gone = Folders().Path("gone.dvc");
+    for (const std::string& path : {gone, saved}) {
+        ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {path}}});
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE_AS));
+        EndDialogScript();
+    }
+    TakeDialogLog();
+    fs::remove(gone);
+    QMenu* file = nullptr;
+    for (QAction* a : frame_->menuBar()->actions())
+        if (a->text() == "&File")
+            file = a->menu();
+    ASSERT_NE(file, nullptr);
+    const auto fromList = [&](const std::string& path) {
+        emit file->aboutToShow();
+        const auto entries = recent.Entries();
+        const auto at = std::find(entries.begin(), entries.end(), path) - entries.begin();
+        QAction* entry = ui::FindMenuAction(file, ui::RecentFileList::kFirstCommand + static_cast<int>(at));
+        ASSERT_NE(entry, nullptr) << path;
+        entry->trigger();
+    };
+    const auto dropped = [&](const std::string& path) {
+        std::unique_ptr<QMimeData> mime(ui::MimeForPaths({path}));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame_.get(), &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame_.get(), &drop);
+    };
+    struct Case {
+        const char* how;
+        std::function<void(const std::string&)> open;
+        std::string path;
+        int answer;          // to "Save changes to ...?"
+        std::string said;    // what follows the question; empty: nothing
+        bool opened;         // the saved project (one clip) replaced the edits
+        bool listed;         // the path is still on the recent list
+    } cases[] = {
+        {"list, Cancel", fromList, saved, IDCANCEL, "", false, true},
+        {"drop, Cancel", dropped, saved, IDCANCEL, "", false, true},
+        {"list, gone", fromList, gone, IDNO, "ファイルがみつかりません。", false, false},
+        {"list, No", fromList, saved, IDNO, "", true, true},
+        {"drop, No", dropped, saved, IDNO, "", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        // Unsaved edits: a second clip after the saved one.
+        ASSERT_TRUE(view_->Timeline()->AddClipToMainTrack(1, clips_[1], -1, -1));
+        ASSERT_TRUE(view_->Project().Document().IsModified());
+        ScriptDialogs(std::vector<DialogAnswer>{{c.answer, {}}, {IDOK, {}}});
+        c.open(c.path);
+        EndDialogScript();
+        const auto asked = TakeDialogLog();
+        ASSERT_GE(asked.size(), 1u);
+        EXPECT_NE(asked[0].text.find("Save changes to"), std::string::npos) << asked[0].text;
+        ASSERT_EQ(asked.size(), c.said.empty() ? 1u : 2u);
+        if (!c.said.empty())
+            EXPECT_EQ(asked[1].text, c.said);
+        EXPECT_EQ(view_->Timeline()->Sequence().GetRowEntryCount(0), c.opened ? 1u : 2u);
+        EXPECT_EQ(view_->Project().Document().IsModified(), !c.opened);
+        const auto entries = recent.Entries();
+        EXPECT_EQ(std::find(entries.begin(), entries.end(), c.path) != entries.end(), c.listed);
+        if (!c.opened)
+            (void)view_->Timeline()->Sequence().RemoveMainEntry(1);
+    }
 }
 
 TEST_F(SessionFilesTest, WithoutInputThePreviewShowsNoSignalNotTheOverlaysKey)
