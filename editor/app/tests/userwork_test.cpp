@@ -16,6 +16,7 @@
 #include "platform/profile.h"
 #include "platform/ui/commandids.h"
 #include "platform/ui/recentfiles.h"
+#include "platform/ui/strings.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/progress.h"
@@ -225,6 +226,60 @@ TEST_F(SessionFilesTest, AProjectOpenedOverUnsavedEditsAsksFirst)
         EXPECT_EQ(std::find(entries.begin(), entries.end(), c.path) != entries.end(), c.listed);
         if (!c.opened)
             (void)view_->Timeline()->Sequence().RemoveMainEntry(1);
+    }
+}
+
+// A project whose second clip was moved away, opened from the File menu: the
+// editor asks for another file; No leaves the clip out with the notice of
+// missing media (not the system's error) and the transition with it, a file
+// chosen instead takes the clip's place.
+TEST_F(SessionFilesTest, AProjectWhoseClipWasMovedOpensWithWhatIsLeftOrWithTheFileChosen)
+{
+    OpenEditor(nullptr);
+    TimelineWindow* timeline = view_->Timeline();
+    CMltAvi& engine = timeline->Sequence();
+    ASSERT_TRUE(timeline->AddClipToMainTrack(0, clips_[0], -1, -1));
+    ASSERT_TRUE(timeline->AddClipToMainTrack(1, clips_[1], -1, -1));
+    engine.GoToFrame(engine.GetFrameCount() - 10);
+    ASSERT_TRUE(frame_->RunCommand(ID_TRANSITION_HALF_SEC));
+    const std::string project = Folders().Path("moved.dvc"), moved = Folders().Path("moved.avi");
+    ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {project}}});
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE_AS));
+    EndDialogScript();
+    fs::rename(clips_[1], moved);
+    const std::string question = MissingMediaQuestion(clips_[1], ui::JapaneseTexts());
+    const std::string notice = "プロジェクトで指定されたメディアファイルの一部が見つかりません。\n"
+                               "これらのファイルを無視して読み込みを続けます。";
+    struct Case {
+        std::vector<DialogAnswer> answers; // after the open's file dialog
+        std::vector<std::string> asked;    // the texts of the message boxes
+        std::vector<std::string> main;     // the Main AV entries' files
+        LONG transitions;
+    } cases[] = {
+        {{{IDNO, {}}, {IDOK, {}}}, {question, notice}, {clips_[0]}, 0},
+        {{{IDYES, {}}, {IDOK, {moved}}}, {question}, {clips_[0], moved}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.main.size());
+        ScriptDialogs(std::vector<DialogAnswer>{{IDNO, {}}});
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_NEW));
+        EndDialogScript();
+        std::vector<DialogAnswer> answers{{IDOK, {project}}};
+        answers.insert(answers.end(), c.answers.begin(), c.answers.end());
+        ScriptDialogs(answers);
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_OPEN));
+        EndDialogScript();
+        std::vector<std::string> asked;
+        for (const DialogRecord& d : TakeDialogLog())
+            if (d.kind == DialogKind::MessageBox)
+                asked.push_back(d.text);
+        EXPECT_EQ(asked, c.asked);
+        std::vector<std::string> main;
+        for (LONG i = 0; i < static_cast<LONG>(engine.GetRowEntryCount(0)); ++i)
+            main.push_back(engine.GetRowEntry(0, i)->path);
+        EXPECT_EQ(main, c.main);
+        EXPECT_EQ(engine.GetTransitionCount(), c.transitions);
+        EXPECT_EQ(view_->Project().Document().PathName(), project);
     }
 }
 
