@@ -218,8 +218,9 @@ TEST_F(SessionFilesTest, AProjectOpenedOverUnsavedEditsAsksFirst)
         ASSERT_GE(asked.size(), 1u);
         EXPECT_NE(asked[0].text.find("Save changes to"), std::string::npos) << asked[0].text;
         ASSERT_EQ(asked.size(), c.said.empty() ? 1u : 2u);
-        if (!c.said.empty())
+        if (!c.said.empty()) {
             EXPECT_EQ(asked[1].text, c.said);
+        }
         EXPECT_EQ(view_->Timeline()->Sequence().GetRowEntryCount(0), c.opened ? 1u : 2u);
         EXPECT_EQ(view_->Project().Document().IsModified(), !c.opened);
         const auto entries = recent.Entries();
