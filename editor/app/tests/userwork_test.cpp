@@ -96,6 +96,39 @@ protected:
         ASSERT_TRUE(engine.GetTransitionView(engine.GetTransitionCount() - 1)->rendered);
     }
 
+    // Save As, its file dialog answered with path.
+    void SaveAs(const std::string& path)
+    {
+        ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {path}}});
+        const bool ran = frame_->RunCommand(ui::ID_FILE_SAVE_AS);
+        EndDialogScript();
+        TakeDialogLog();
+        ASSERT_TRUE(ran);
+        ASSERT_TRUE(fs::exists(path));
+    }
+
+    // The editor with the first clip on Main AV, saved under each of paths
+    // in turn with the recent list following.
+    void SaveOneClipAs(ui::RecentFileList& recent, const std::vector<std::string>& paths)
+    {
+        OpenEditor(nullptr);
+        frame_->SetRecentFiles(&recent);
+        ASSERT_TRUE(view_->Timeline()->AddClipToMainTrack(0, clips_[0], -1, -1));
+        for (const std::string& path : paths)
+            ASSERT_NO_FATAL_FAILURE(SaveAs(path));
+    }
+
+    // The File menu as it is about to show.
+    QMenu* FileMenu() const
+    {
+        for (QAction* a : frame_->menuBar()->actions())
+            if (a->text() == "&File") {
+                emit a->menu()->aboutToShow();
+                return a->menu();
+            }
+        return nullptr;
+    }
+
     std::vector<std::string> clips_;
 };
 
@@ -126,25 +159,13 @@ TEST_F(SessionFilesTest, EveryToolButtonIsInReachAtTheDefaultSize)
 
 TEST_F(SessionFilesTest, SaveAsPutsTheProjectOnTheRecentList)
 {
-    OpenEditor(nullptr);
     ui::RecentFileList recent("KoEdit.ini", 4);
-    frame_->SetRecentFiles(&recent);
-    ASSERT_TRUE(view_->Timeline()->AddClipToMainTrack(0, clips_[0], -1, -1));
     const std::string first = Folders().Path("first.dvc"), second = Folders().Path("second.dvc");
-    for (const std::string& path : {first, second}) {
-        ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {path}}});
-        ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE_AS)); // Save As
-        EndDialogScript();
-        ASSERT_TRUE(fs::exists(path));
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveOneClipAs(recent, {first, second}));
     EXPECT_EQ(recent.Entries(), (std::vector<std::string>{second, first}));
     // The File menu shows them, and each opens from there.
-    QMenu* file = nullptr;
-    for (QAction* a : frame_->menuBar()->actions())
-        if (a->text() == "&File")
-            file = a->menu();
+    QMenu* file = FileMenu();
     ASSERT_NE(file, nullptr);
-    emit file->aboutToShow();
     QAction* entry = ui::FindMenuAction(file, ui::RecentFileList::kFirstCommand + 1);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->text(), "&2 first.dvc");
@@ -159,25 +180,13 @@ TEST_F(SessionFilesTest, SaveAsPutsTheProjectOnTheRecentList)
 // says so, leaves the list and keeps the edits.
 TEST_F(SessionFilesTest, AProjectOpenedOverUnsavedEditsAsksFirst)
 {
-    OpenEditor(nullptr);
     ui::RecentFileList recent("KoEdit.ini", 4);
-    frame_->SetRecentFiles(&recent);
-    ASSERT_TRUE(view_->Timeline()->AddClipToMainTrack(0, clips_[0], -1, -1));
     const std::string saved = Folders().Path("saved.dvc"), gone = Folders().Path("gone.dvc");
-    for (const std::string& path : {gone, saved}) {
-        ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {path}}});
-        ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE_AS));
-        EndDialogScript();
-    }
-    TakeDialogLog();
+    ASSERT_NO_FATAL_FAILURE(SaveOneClipAs(recent, {gone, saved}));
     fs::remove(gone);
-    QMenu* file = nullptr;
-    for (QAction* a : frame_->menuBar()->actions())
-        if (a->text() == "&File")
-            file = a->menu();
-    ASSERT_NE(file, nullptr);
     const auto fromList = [&](const std::string& path) {
-        emit file->aboutToShow();
+        QMenu* file = FileMenu();
+        ASSERT_NE(file, nullptr);
         const auto entries = recent.Entries();
         const auto at = std::find(entries.begin(), entries.end(), path) - entries.begin();
         QAction* entry = ui::FindMenuAction(file, ui::RecentFileList::kFirstCommand + static_cast<int>(at));
@@ -244,9 +253,7 @@ TEST_F(SessionFilesTest, AProjectWhoseClipWasMovedOpensWithWhatIsLeftOrWithTheFi
     engine.GoToFrame(engine.GetFrameCount() - 10);
     ASSERT_TRUE(frame_->RunCommand(ID_TRANSITION_HALF_SEC));
     const std::string project = Folders().Path("moved.dvc"), moved = Folders().Path("moved.avi");
-    ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {project}}});
-    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE_AS));
-    EndDialogScript();
+    ASSERT_NO_FATAL_FAILURE(SaveAs(project));
     fs::rename(clips_[1], moved);
     const std::string question = MissingMediaQuestion(clips_[1], ui::JapaneseTexts());
     const std::string notice = "プロジェクトで指定されたメディアファイルの一部が見つかりません。\n"
