@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 DWORD Win32ErrorFromErrno(int err)
@@ -30,6 +31,16 @@ DWORD Win32ErrorFromErrno(int err)
     case EFBIG: return ERROR_FILE_TOO_LARGE;
     default: return ERROR_GEN_FAILURE;
     }
+}
+
+DWORD Win32ErrorFromOpen(int err, const std::string& path)
+{
+    if (err != ENOENT)
+        return Win32ErrorFromErrno(err);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    return folder.empty() || std::filesystem::is_directory(folder, error) ? ERROR_FILE_NOT_FOUND
+                                                                          : ERROR_PATH_NOT_FOUND;
 }
 
 void SetLastErrorFromErrno() { SetLastError(Win32ErrorFromErrno(errno)); }

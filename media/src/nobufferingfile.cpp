@@ -61,6 +61,8 @@ EngineResult Failure(DWORD code, const std::string& name)
 
 EngineResult ErrnoFailure(const std::string& name) { return Failure(Win32ErrorFromErrno(errno), name); }
 
+EngineResult OpenFailure(const std::string& name) { return Failure(Win32ErrorFromOpen(errno, name), name); }
+
 } // namespace
 
 void SimulateDiskSpace(LONGLONG bytes) { g_simulatedSpace = bytes; }
@@ -101,7 +103,7 @@ EngineResult CNoBufferingFile::Open(const std::string& name, UINT mode)
     }
     const int fd = open_uncached(name.c_str(), flags);
     if (fd < 0)
-        return ErrnoFailure(name);
+        return OpenFailure(name);
     if (flock(fd, lock | LOCK_NB) != 0 || (mode == modeWrite && ftruncate(fd, 0) != 0)) {
         const EngineResult cause = ErrnoFailure(name);
         close(fd);

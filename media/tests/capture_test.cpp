@@ -385,7 +385,7 @@ TEST_F(CaptureTest, ATargetThatCannotBeMadeIsReportedWithItsCause)
         std::string path;
         DWORD code;
     } cases[] = {
-        {"in a folder that does not exist", Folders().Path("none/capture.avi"), ERROR_FILE_NOT_FOUND},
+        {"in a folder that does not exist", Folders().Path("none/capture.avi"), ERROR_PATH_NOT_FOUND},
         {"under a file", Folders().Path("notes.txt/capture.avi"), ERROR_PATH_NOT_FOUND},
     };
     for (const Case& c : cases) {

@@ -144,7 +144,10 @@ TEST_F(NoBufferingFileTest, AFailedOpenNamesItsCauseAndThePath)
         DWORD code;
     } cases[] = {
         {"missing file", Folders().Path("missing.avi"), CNoBufferingFile::modeRead, ERROR_FILE_NOT_FOUND},
-        {"missing folder", Folders().Path("nowhere/clip.avi"), CNoBufferingFile::modeWrite, ERROR_FILE_NOT_FOUND},
+        {"missing folder", Folders().Path("nowhere/clip.avi"), CNoBufferingFile::modeWrite, ERROR_PATH_NOT_FOUND},
+        {"read from a missing folder", Folders().Path("nowhere/clip.avi"), CNoBufferingFile::modeRead,
+         ERROR_PATH_NOT_FOUND},
+        {"relative missing file", "missing-here.avi", CNoBufferingFile::modeRead, ERROR_FILE_NOT_FOUND},
         {"a file taken for a folder", notFolder + "/clip.avi", CNoBufferingFile::modeWrite, ERROR_PATH_NOT_FOUND},
         {"a folder", Folders().Base(), CNoBufferingFile::modeRead, ERROR_ACCESS_DENIED},
         {"a device", "/dev/full", CNoBufferingFile::modeWrite, ERROR_ACCESS_DENIED},

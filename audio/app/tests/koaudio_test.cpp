@@ -297,6 +297,36 @@ TEST_F(KoAudioTest, RecordsFromThePausedTapeFrame)
     EXPECT_TRUE(wave == AudioBytes(tape, start, start + 60));
 }
 
+// The folder of the open, not yet recorded file goes away (a drive taken
+// out): the recording says the system cannot find the path and nothing runs;
+// once the folder is back the same command records the tape into the file.
+TEST_F(KoAudioTest, RecordingIntoAFolderThatWentAwaySaysThePathIsMissing)
+{
+    OpenKoAudio();
+    const std::string folder = Folders().Path("drive");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/take.wav";
+    doc_->OnOpenDocument(path); // not there yet: the recording's target
+    std::filesystem::remove_all(folder);
+    Deck(135, 7);
+    TakeDialogs();
+    ASSERT_NO_FATAL_FAILURE(Record(ID_CAPTURE_START, 30));
+    std::vector<std::string> said;
+    for (const DialogRecord& r : TakeDialogs())
+        said.push_back(r.text);
+    EXPECT_EQ(said, std::vector<std::string>{"The system cannot find the path specified."});
+    EXPECT_FALSE(view_->Engine().IsBusy());
+
+    std::filesystem::create_directory(folder);
+    ASSERT_NO_FATAL_FAILURE(Record(ID_CAPTURE_START, 30));
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 30);
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    const std::vector<BYTE> wave = mediatest::FfmpegAudio(path);
+    const std::size_t start = TapeStart(tape, wave);
+    ASSERT_LE(start + 30, tape.size());
+    EXPECT_TRUE(wave == AudioBytes(tape, start, start + 30));
+}
+
 // Start Sync Capture waits for sound, never cues the deck and ends a second
 // after the sound; the recording from the stored list ("Bach Capture")
 // takes exactly its range of the tape.

@@ -233,6 +233,50 @@ TEST_F(KoVideoTest, CaptureFromAPausedDeckStartsAtTheDecksFrame)
     EXPECT_EQ(static_cast<LONG>(start), paused);
 }
 
+// The folder of the clips goes away (a drive taken out) after a capture:
+// capturing again, into the open clip's name whose file went with it, says
+// the system cannot find the path, leaves no job running and keeps the
+// board; once the folder is back the same command captures that clip anew.
+TEST_F(KoVideoTest, CaptureIntoAFolderThatWentAwaySaysThePathIsMissing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(15));
+    const std::string clips = Folders().Path("drive");
+    std::filesystem::create_directory(clips);
+    WritePrivateProfileString("Config", "OpenDir", clips.c_str(), KoVideoProfile());
+    WriteConfigInt("CreateNewFileName", 1);
+    WriteConfigInt("EnableCapEndFrame", 1);
+    WriteConfigInt("CaptureEndFrame", 20);
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    std::vector<std::string> said;
+    ScriptDialogs([&](const DialogRecord& r) {
+        said.push_back(r.text);
+        return DialogAnswer{IDOK, {}};
+    });
+    const auto capture = [&] {
+        ASSERT_NO_FATAL_FAILURE(PlayFromStart());
+        ASSERT_TRUE(PumpUntil([&] { return view_->PreviewShowing(); }, 60s));
+        said.clear();
+        ASSERT_NO_FATAL_FAILURE(Click(ID_CAPTURE));
+        ASSERT_TRUE(PumpUntil([&] { return !view_->CaptureRunning() && !said.empty(); }, 120s));
+    };
+    ASSERT_NO_FATAL_FAILURE(capture());
+    ExpectTapeFrames(clips + "/Clip0001.avi", 20);
+
+    std::filesystem::remove_all(clips);
+    ASSERT_NO_FATAL_FAILURE(capture());
+    EXPECT_EQ(said, std::vector<std::string>{"The system cannot find the path specified."});
+    EXPECT_FALSE(view_->Engine().IsBusy());
+    EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
+
+    std::filesystem::create_directory(clips);
+    ASSERT_NO_FATAL_FAILURE(capture());
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("Total Time : ", 0), 0u) << said[0];
+    EXPECT_EQ(app_->Document()->PathName(), clips + "/Clip0001.avi");
+    ExpectTapeFrames(clips + "/Clip0001.avi", 20);
+    EndDialogScript();
+}
+
 TEST_F(KoVideoTest, EditorJobShowsTheFrameAndSendsTheTrimBackThenHandsTheBoardOver)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(4));

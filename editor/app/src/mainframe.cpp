@@ -679,7 +679,8 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
             DropClip(name);
         } else if (i == 0 && DeferredOpenTarget(name) == OpenTarget::Project) {
             // A project opens only as the first name; the rest is ignored.
-            OpenDocumentFile(name);
+            if (SaveModified())
+                OpenDocumentFile(name);
             return;
         } else {
             const std::vector<std::string> clips = CollectDroppedClips({name});
@@ -702,10 +703,17 @@ bool CMainFrame::OpenDocumentFile(const std::string& path)
     return true;
 }
 
+bool CMainFrame::SaveModified()
+{
+    EditorPort* port = view_ ? view_->Port() : nullptr;
+    return port ? port->SaveModified() : !view_ || view_->Project().SaveModified();
+}
+
 void CMainFrame::SetRecentFiles(ui::RecentFileList* list)
 {
     recentFiles_ = list;
-    SetRecentFileList(list, [this](const std::string& path) { return OpenDocumentFile(path); });
+    // After a Cancel to the save question the entry stays: its file was not tried.
+    SetRecentFileList(list, [this](const std::string& path) { return !SaveModified() || OpenDocumentFile(path); });
 }
 
 void CMainFrame::NoteRecentFile(const std::string& path)
@@ -845,7 +853,7 @@ bool CMainFrame::CloseSteps()
     if (restorePosition_)
         RestoreFlag(*restorePosition_).store(1);
     WritePrivateProfileString("BarState", "State", saveState().toBase64().constData(), kEditorProfile);
-    if (!(port ? port->SaveModified() : view_->Project().SaveModified())) {
+    if (!SaveModified()) {
         view_->SetReleaseSetting(release);
         return false;
     }
@@ -855,7 +863,7 @@ bool CMainFrame::CloseSteps()
 bool CMainFrame::QueryEndSession()
 {
     EditorPort* port = view_ ? view_->Port() : nullptr;
-    if (port ? !port->SaveModified() || port->Busy() : view_ && !view_->Project().SaveModified())
+    if (!SaveModified() || (port && port->Busy()))
         return false;
     if (port)
         port->StopPlayback();

@@ -80,6 +80,9 @@ private:
     void ArrangeBars();
     void ShowAbout();
     bool CloseSteps();
+    // The framework's question for a modified project: false on Cancel or
+    // a failed save.
+    bool SaveModified();
     void SavePlacement();
     void DropClip(const std::string& path);
     void ShowTotal(LONG total);

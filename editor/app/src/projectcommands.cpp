@@ -251,12 +251,23 @@ void ProjectCommands::LoadProject(const ProjectFile& project)
     ClearTimeline();
     frame_->ResetStatus();
     {
-        // The windows draw again once everything is read, whatever ends it.
+        // The windows draw again once everything is read, whatever ends it;
+        // meanwhile a clip whose file is gone gets the project's notice of
+        // missing media rather than the system's error.
         struct LoadingFlag {
             bool& flag;
-            explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
-            ~LoadingFlag() { flag = false; }
-        } loading(loading_);
+            CMltAvi& engine;
+            LoadingFlag(bool& f, CMltAvi& e) : flag(f), engine(e)
+            {
+                flag = true;
+                engine.SetMissingMediaNotice(TRUE);
+            }
+            ~LoadingFlag()
+            {
+                flag = false;
+                engine.SetMissingMediaNotice(FALSE);
+            }
+        } loading(loading_, timeline_->Sequence());
         const bool timeline = !project.timeline.tracks[0].empty();
         // Rendered files of an earlier session that no project kept.
         if (timeline && project.version >= kProjectVersionEffects)

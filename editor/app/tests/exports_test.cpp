@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QProgressBar>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -387,6 +388,66 @@ TEST_F(ExportsTest, ASaveCancelledWhileItCopiesAddsNothing)
     EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
     EXPECT_FALSE(OwnerWordIsSet(memory_.Word(KOVA_START_LOCK_FLAG)));
     EXPECT_EQ(view_->ReleaseSetting(), releaseSetting);
+}
+
+// An ASF or QuickTime export cancelled midway from its progress window (the
+// QuickTime one asks first): the editor tells no failure, leaves neither the
+// movie nor its working file, and takes the next export.
+TEST_F(ExportsTest, AnExportCancelledMidwayLeavesNoFileAndTellsNoFailure)
+{
+    CMltAvi& engine = view_->Timeline()->Sequence();
+    for (int n = 0; n < 12; ++n)
+        ASSERT_TRUE(engine.LoadMainEntry(clips_[n % 3], 0, 29, FALSE));
+    view_->Timeline()->Refresh();
+    struct Case {
+        int command;
+        const char* file;
+        const char* progressTitle;
+        int percent; // shown before Cancel is pressed (QuickTime's bar moves once a second, from none)
+        std::vector<std::string> asked; // the message boxes, in order
+    } const cases[] = {
+        {ID_FILE_CREATE_ASF, "Untitled.asf", "ExpWma", 5, {}},
+        {ID_FILE_CREATE_QUICKTIME, "Untitled.mov", "QuickTime Conversion Progress", -1, {"Do you want to cancel it?"}},
+    };
+    const auto confirm = ConfirmSettingsDialogs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScriptDialogs(std::vector<DialogAnswer>{{IDYES, {}}});
+        // Cancel once the progress window has moved on from its start.
+        bool pressed = false;
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* progress = dynamic_cast<QDialog*>(w);
+                if (pressed || !progress || !progress->isVisible() || progress->windowTitle() != c.progressTitle)
+                    continue;
+                auto* bar = progress->findChild<QProgressBar*>();
+                if (!bar || bar->value() < c.percent)
+                    continue;
+                pressed = true;
+                QTimer::singleShot(0, progress, [progress] { progress->reject(); });
+            }
+        });
+        cancel.start(5);
+        ASSERT_TRUE(frame_->RunCommand(c.command));
+        cancel.stop();
+        EXPECT_TRUE(pressed) << "the export ended before it could be cancelled";
+        std::vector<std::string> asked;
+        for (const DialogRecord& d : TakeDialogLog())
+            if (d.kind == DialogKind::MessageBox)
+                asked.push_back(d.text);
+        EXPECT_EQ(asked, c.asked);
+        const std::string path = Folders().Path(std::string("work/") + c.file);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+        EXPECT_EQ(memory_.Load(KOVA_CAPTURE_BUSY_FLAG), 0u);
+        EXPECT_EQ(GetCallbackWindowHandle(), frame_->Hwnd());
+        EndDialogScript();
+    }
+    // The editor takes the next export, which writes its file.
+    ASSERT_TRUE(frame_->RunCommand(ID_FILE_CREATE_QUICKTIME));
+    EXPECT_TRUE(probe::Probe(Folders().Path("work/Untitled.mov")).ok);
+    EXPECT_TRUE(TakeDialogLog().empty());
 }
 
 } // namespace

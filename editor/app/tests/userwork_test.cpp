@@ -16,7 +16,9 @@
 #include "platform/profile.h"
 #include "platform/ui/commandids.h"
 #include "platform/ui/recentfiles.h"
+#include "platform/ui/strings.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/progress.h"
 #include "previewpane.h"
 #include "viewtransitions.h"
@@ -29,6 +31,8 @@
 #include <fstream>
 
 #include <QAbstractButton>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -92,6 +96,39 @@ protected:
         ASSERT_TRUE(engine.GetTransitionView(engine.GetTransitionCount() - 1)->rendered);
     }
 
+    // Save As, its file dialog answered with path.
+    void SaveAs(const std::string& path)
+    {
+        ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {path}}});
+        const bool ran = frame_->RunCommand(ui::ID_FILE_SAVE_AS);
+        EndDialogScript();
+        TakeDialogLog();
+        ASSERT_TRUE(ran);
+        ASSERT_TRUE(fs::exists(path));
+    }
+
+    // The editor with the first clip on Main AV, saved under each of paths
+    // in turn with the recent list following.
+    void SaveOneClipAs(ui::RecentFileList& recent, const std::vector<std::string>& paths)
+    {
+        OpenEditor(nullptr);
+        frame_->SetRecentFiles(&recent);
+        ASSERT_TRUE(view_->Timeline()->AddClipToMainTrack(0, clips_[0], -1, -1));
+        for (const std::string& path : paths)
+            ASSERT_NO_FATAL_FAILURE(SaveAs(path));
+    }
+
+    // The File menu as it is about to show.
+    QMenu* FileMenu() const
+    {
+        for (QAction* a : frame_->menuBar()->actions())
+            if (a->text() == "&File") {
+                emit a->menu()->aboutToShow();
+                return a->menu();
+            }
+        return nullptr;
+    }
+
     std::vector<std::string> clips_;
 };
 
@@ -122,31 +159,136 @@ TEST_F(SessionFilesTest, EveryToolButtonIsInReachAtTheDefaultSize)
 
 TEST_F(SessionFilesTest, SaveAsPutsTheProjectOnTheRecentList)
 {
-    OpenEditor(nullptr);
     ui::RecentFileList recent("KoEdit.ini", 4);
-    frame_->SetRecentFiles(&recent);
-    ASSERT_TRUE(view_->Timeline()->AddClipToMainTrack(0, clips_[0], -1, -1));
     const std::string first = Folders().Path("first.dvc"), second = Folders().Path("second.dvc");
-    for (const std::string& path : {first, second}) {
-        ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {path}}});
-        ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE_AS)); // Save As
-        EndDialogScript();
-        ASSERT_TRUE(fs::exists(path));
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveOneClipAs(recent, {first, second}));
     EXPECT_EQ(recent.Entries(), (std::vector<std::string>{second, first}));
     // The File menu shows them, and each opens from there.
-    QMenu* file = nullptr;
-    for (QAction* a : frame_->menuBar()->actions())
-        if (a->text() == "&File")
-            file = a->menu();
+    QMenu* file = FileMenu();
     ASSERT_NE(file, nullptr);
-    emit file->aboutToShow();
     QAction* entry = ui::FindMenuAction(file, ui::RecentFileList::kFirstCommand + 1);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->text(), "&2 first.dvc");
     EXPECT_TRUE(entry->isEnabled());
     entry->trigger();
     EXPECT_EQ(view_->Project().Document().PathName(), first);
+}
+
+// A project opened from the recent list or dropped on the window while the
+// timeline holds unsaved edits: the editor asks first, Cancel keeps the edits
+// (and the list's entry), No opens the project; a listed file that is gone
+// says so, leaves the list and keeps the edits.
+TEST_F(SessionFilesTest, AProjectOpenedOverUnsavedEditsAsksFirst)
+{
+    ui::RecentFileList recent("KoEdit.ini", 4);
+    const std::string saved = Folders().Path("saved.dvc"), gone = Folders().Path("gone.dvc");
+    ASSERT_NO_FATAL_FAILURE(SaveOneClipAs(recent, {gone, saved}));
+    fs::remove(gone);
+    const auto fromList = [&](const std::string& path) {
+        QMenu* file = FileMenu();
+        ASSERT_NE(file, nullptr);
+        const auto entries = recent.Entries();
+        const auto at = std::find(entries.begin(), entries.end(), path) - entries.begin();
+        QAction* entry = ui::FindMenuAction(file, ui::RecentFileList::kFirstCommand + static_cast<int>(at));
+        ASSERT_NE(entry, nullptr) << path;
+        entry->trigger();
+    };
+    const auto dropped = [&](const std::string& path) {
+        std::unique_ptr<QMimeData> mime(ui::MimeForPaths({path}));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame_.get(), &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame_.get(), &drop);
+    };
+    struct Case {
+        const char* how;
+        std::function<void(const std::string&)> open;
+        std::string path;
+        int answer;          // to "Save changes to ...?"
+        std::string said;    // what follows the question; empty: nothing
+        bool opened;         // the saved project (one clip) replaced the edits
+        bool listed;         // the path is still on the recent list
+    } cases[] = {
+        {"list, Cancel", fromList, saved, IDCANCEL, "", false, true},
+        {"drop, Cancel", dropped, saved, IDCANCEL, "", false, true},
+        {"list, gone", fromList, gone, IDNO, "ファイルがみつかりません。", false, false},
+        {"list, No", fromList, saved, IDNO, "", true, true},
+        {"drop, No", dropped, saved, IDNO, "", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        // Unsaved edits: a second clip after the saved one.
+        ASSERT_TRUE(view_->Timeline()->AddClipToMainTrack(1, clips_[1], -1, -1));
+        ASSERT_TRUE(view_->Project().Document().IsModified());
+        ScriptDialogs(std::vector<DialogAnswer>{{c.answer, {}}, {IDOK, {}}});
+        c.open(c.path);
+        EndDialogScript();
+        const auto asked = TakeDialogLog();
+        ASSERT_GE(asked.size(), 1u);
+        EXPECT_NE(asked[0].text.find("Save changes to"), std::string::npos) << asked[0].text;
+        ASSERT_EQ(asked.size(), c.said.empty() ? 1u : 2u);
+        if (!c.said.empty()) {
+            EXPECT_EQ(asked[1].text, c.said);
+        }
+        EXPECT_EQ(view_->Timeline()->Sequence().GetRowEntryCount(0), c.opened ? 1u : 2u);
+        EXPECT_EQ(view_->Project().Document().IsModified(), !c.opened);
+        const auto entries = recent.Entries();
+        EXPECT_EQ(std::find(entries.begin(), entries.end(), c.path) != entries.end(), c.listed);
+        if (!c.opened)
+            (void)view_->Timeline()->Sequence().RemoveMainEntry(1);
+    }
+}
+
+// A project whose second clip was moved away, opened from the File menu: the
+// editor asks for another file; No leaves the clip out with the notice of
+// missing media (not the system's error) and the transition with it, a file
+// chosen instead takes the clip's place.
+TEST_F(SessionFilesTest, AProjectWhoseClipWasMovedOpensWithWhatIsLeftOrWithTheFileChosen)
+{
+    OpenEditor(nullptr);
+    TimelineWindow* timeline = view_->Timeline();
+    CMltAvi& engine = timeline->Sequence();
+    ASSERT_TRUE(timeline->AddClipToMainTrack(0, clips_[0], -1, -1));
+    ASSERT_TRUE(timeline->AddClipToMainTrack(1, clips_[1], -1, -1));
+    engine.GoToFrame(engine.GetFrameCount() - 10);
+    ASSERT_TRUE(frame_->RunCommand(ID_TRANSITION_HALF_SEC));
+    const std::string project = Folders().Path("moved.dvc"), moved = Folders().Path("moved.avi");
+    ASSERT_NO_FATAL_FAILURE(SaveAs(project));
+    fs::rename(clips_[1], moved);
+    const std::string question = MissingMediaQuestion(clips_[1], ui::JapaneseTexts());
+    const std::string notice = "プロジェクトで指定されたメディアファイルの一部が見つかりません。\n"
+                               "これらのファイルを無視して読み込みを続けます。";
+    struct Case {
+        std::vector<DialogAnswer> answers; // after the open's file dialog
+        std::vector<std::string> asked;    // the texts of the message boxes
+        std::vector<std::string> main;     // the Main AV entries' files
+        LONG transitions;
+    } cases[] = {
+        {{{IDNO, {}}, {IDOK, {}}}, {question, notice}, {clips_[0]}, 0},
+        {{{IDYES, {}}, {IDOK, {moved}}}, {question}, {clips_[0], moved}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.main.size());
+        ScriptDialogs(std::vector<DialogAnswer>{{IDNO, {}}});
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_NEW));
+        EndDialogScript();
+        std::vector<DialogAnswer> answers{{IDOK, {project}}};
+        answers.insert(answers.end(), c.answers.begin(), c.answers.end());
+        ScriptDialogs(answers);
+        ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_OPEN));
+        EndDialogScript();
+        std::vector<std::string> asked;
+        for (const DialogRecord& d : TakeDialogLog())
+            if (d.kind == DialogKind::MessageBox)
+                asked.push_back(d.text);
+        EXPECT_EQ(asked, c.asked);
+        std::vector<std::string> main;
+        for (LONG i = 0; i < static_cast<LONG>(engine.GetRowEntryCount(0)); ++i)
+            main.push_back(engine.GetRowEntry(0, i)->path);
+        EXPECT_EQ(main, c.main);
+        EXPECT_EQ(engine.GetTransitionCount(), c.transitions);
+        EXPECT_EQ(view_->Project().Document().PathName(), project);
+    }
 }
 
 TEST_F(SessionFilesTest, WithoutInputThePreviewShowsNoSignalNotTheOverlaysKey)

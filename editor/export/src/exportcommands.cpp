@@ -63,18 +63,19 @@ bool WrittenSince(const std::string& path, std::time_t started)
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime >= started;
 }
 
-// The outcome of a converter: a failure is shown, and what it left of its
-// file goes. A failure that came of a frame the timeline could not give is
-// told as the copy of the timeline tells it: the clip, with the read's cause.
+// The outcome of a converter: a failure is shown unless the converter told
+// it itself, and what it left of its file goes. A failure that came of a
+// frame the timeline could not give is told as the copy of the timeline
+// tells it: the clip, with the read's cause.
 ExportResult Conclude(ExportHost& host, ExportOutcome outcome, const std::string& file, std::time_t started,
-                      const ExportReadFailure& readFailure)
+                      const ExportReadFailure& readFailure, bool toldByConverter = false)
 {
     if (outcome == ExportOutcome::Failed) {
         if (WrittenSince(file, started))
             std::remove(file.c_str());
         if (!readFailure.cause)
             ReportReadFailure(host.MainWindow(), readFailure.clip, readFailure.cause);
-        else
+        else if (!toldByConverter)
             MessageBox(host.MainWindow(), kExportFailed, kCaption, MB_OK | MB_ICONSTOP);
     }
     return {outcome, file};
@@ -329,7 +330,9 @@ ExportResult ExportWithPlugin(ExportHost& host, const char* libraryName)
         procs->secondName(&record, handle);
     }
     procs->close(&record, handle);
-    return Conclude(host, outcome, file, started, readFailure);
+    // A plug-in tells its own failures, and answers a user's cancel midway
+    // the same way without a word: the editor adds nothing to either.
+    return Conclude(host, outcome, file, started, readFailure, true);
 }
 
 bool OpenExportedFile(const ExportResult& result, const char* library, std::time_t started)

@@ -244,9 +244,9 @@ TEST_F(ExportCommandsTest, AFailedExportShowsItAndLeavesNoFile)
         const ExportResult result = ExportWithPlugin(host, c.library);
         EXPECT_EQ(result.outcome, ExportOutcome::Failed) << c.library;
         const auto log = TakeDialogLog();
-        ASSERT_FALSE(log.empty()) << c.library;
+        // The plug-in's own message, and no second one of the editor's.
+        ASSERT_EQ(log.size(), 1u) << c.library;
         EXPECT_EQ(log.front().text.rfind(c.message, 0), 0u) << log.front().text;
-        EXPECT_EQ(log.back().text, kExportFailed);
         EXPECT_NE(access(c.file.c_str(), F_OK), 0) << c.file;
         EXPECT_NE(access((c.file + ".part").c_str(), F_OK), 0) << c.file;
     }

@@ -55,13 +55,13 @@ void FinishFrame(BYTE* frame, const FrameFormat& format, CAVIThread& reader)
 // of a 24-bit DIB as they are, any other drawn out through its palette.
 std::vector<BYTE> Rgb24Rows(const BYTE* dib, LONG width, LONG height)
 {
-    const LONG stride = (width * 3 + 3) & ~3;
-    std::vector<BYTE> rows(static_cast<std::size_t>(stride) * height);
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
     const QImage image = DibImage(dib).convertToFormat(QImage::Format_BGR888);
     if (image.isNull())
         return {};
+    std::vector<BYTE> rows(stride * static_cast<std::size_t>(height));
     for (LONG y = 0; y < height; ++y)
-        std::memcpy(rows.data() + static_cast<std::size_t>(stride) * (height - 1 - y), image.constScanLine(y),
+        std::memcpy(rows.data() + stride * static_cast<std::size_t>(height - 1 - y), image.constScanLine(y),
                     static_cast<std::size_t>(width) * 3);
     return rows;
 }
@@ -92,9 +92,13 @@ std::vector<BYTE> LoadStillDib(const std::string& path, std::string& error)
         }
         IMG_Terminate();
     }
-    if (dib.size() < 40 || DibWidth(dib.data()) <= 0 || DibHeight(dib.data()) == 0)
+    // A header or rows reaching past the file's end are refused here, before
+    // the thumbnail or the frame walks them.
+    if (dib.size() < 40 || !DibFits(dib.data(), dib.size())) {
         error = CantReadMessage(path);
-    return dib.size() < 40 ? std::vector<BYTE>{} : dib;
+        return {};
+    }
+    return dib;
 }
 
 QRect FitInBox(LONG width, LONG height, LONG boxWidth, LONG boxHeight)
@@ -146,7 +150,7 @@ bool EncodeStillFrame(const std::string& path, BYTE* frame, const FrameFormat& f
     const BITMAPINFOHEADER header = EncoderHeader(format, 24, BI_RGB);
     std::vector<BYTE> source =
         bottomUp24 ? std::vector<BYTE>(FindDibBits(dib.data()), dib.data() + dib.size()) : Rgb24Rows(dib.data(), W, H);
-    if (source.size() < static_cast<std::size_t>((W * 3 + 3) & ~3) * H) {
+    if (source.size() < ((static_cast<std::size_t>(W) * 3 + 3) & ~std::size_t{3}) * static_cast<std::size_t>(H)) {
         error = CantReadMessage(path);
         return false;
     }

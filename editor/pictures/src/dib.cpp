@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace koedit {
 
@@ -42,6 +44,24 @@ DWORD DibNumColors(const BYTE* dib)
 DWORD DibPaletteSize(const BYTE* dib) { return DibNumColors(dib) * (WindowsHeader(dib) ? 4 : 3); }
 
 const BYTE* FindDibBits(const BYTE* dib) { return dib + Word32(dib) + DibPaletteSize(dib); }
+
+bool DibFits(const BYTE* dib, std::size_t size)
+{
+    if (size < 12)
+        return false;
+    const std::uint64_t header = Word32(dib);
+    const std::uint64_t bits = header + std::uint64_t{DibNumColors(dib)} * (WindowsHeader(dib) ? 4 : 3);
+    const LONG width = DibWidth(dib), height = DibHeight(dib);
+    const WORD bitCount = BitCount(dib);
+    // Only the depths a DIB is drawn in: a depth of 0 would make rows of no
+    // bytes, and a huge picture of a few bytes.
+    if (header < 12 || bits > size || width <= 0 || height == 0 || height == std::numeric_limits<LONG>::min() ||
+        (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32))
+        return false;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bitCount + 31) / 32 * 4;
+    const std::uint64_t lines = height < 0 ? -static_cast<std::int64_t>(height) : height;
+    return lines <= (size - bits) / stride;
+}
 
 std::vector<QRgb> CreateDibPalette(const BYTE* dib)
 {

@@ -93,4 +93,41 @@ TEST(Dib, DrawnBottomUpWithItsPaletteOrWithout)
     EXPECT_TRUE(DibImage(rle.data()).isNull());
 }
 
+TEST(Dib, FitsOnlyWhenHeaderTableAndRowsLieWithin)
+{
+    const std::vector<QRgb> table(256, qRgb(0, 0, 0));
+    auto word = [](std::vector<BYTE> dib, std::size_t at, DWORD v) {
+        for (int i = 0; i < 4; ++i)
+            dib[at + i] = static_cast<BYTE>(v >> (8 * i));
+        return dib;
+    };
+    const std::vector<BYTE> whole = Dib(false, 5, 3, 24, {});
+    const std::vector<BYTE> core = Dib(true, 7, 2, 8, table);
+    struct Case {
+        const char* what;
+        std::vector<BYTE> dib;
+        std::size_t size;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"every row", whole, whole.size(), true},
+        {"one byte short", whole, whole.size() - 1, false},
+        {"top-down", Dib(false, 5, -3, 24, {}), whole.size(), true},
+        {"core header with its table", core, core.size(), true},
+        {"table short", core, 12 + 255 * 3, false},
+        {"header past the end", word(whole, 0, 0x7FFFFFF0), whole.size(), false},
+        {"header shorter than a core header", word(whole, 0, 8), whole.size(), false},
+        {"more colours than bytes", word(Dib(false, 4, 1, 8, table), 32, 0xFFFFFFFF), 40 + 1024 + 4, false},
+        {"rows past the end", word(whole, 8, 0x10000), whole.size(), false},
+        {"lowest height", word(whole, 8, 0x80000000), whole.size(), false},
+        {"no width", word(whole, 4, 0), whole.size(), false},
+        {"no height", word(whole, 8, 0), whole.size(), false},
+        {"shorter than a header", whole, 11, false},
+        {"no depth", Dib(false, 1 << 24, 64, 0, {}), 40, false},
+        {"a depth not drawn", Dib(false, 5, 3, 16, {}), 40 + 12 * 3, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DibFits(c.dib.data(), c.size), c.fits) << c.what;
+}
+
 } // namespace

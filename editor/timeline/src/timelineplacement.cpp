@@ -348,9 +348,10 @@ void TimelineWindow::ApplyLinkUpdate(const LinkRecord& r)
     host_->TakeUndoSnapshot();
     const auto i = static_cast<LONG>(r.clipIndex);
     DWORD in = static_cast<DWORD>(r.in), out = static_cast<DWORD>(r.out);
-    // A free row's entry ends before the next one begins.
+    // A free row's entry ends before the next one begins. The index comes
+    // from the common memory: one that names no entry has no next one.
     const auto limit = [&](const std::vector<RowSpan>& spans, DWORD start) {
-        if (i + 1 < static_cast<LONG>(spans.size()) && spans[i + 1].start < start + (out - in) + 1)
+        if (i >= 0 && i + 1 < static_cast<LONG>(spans.size()) && spans[i + 1].start < start + (out - in) + 1)
             out = in + (spans[i + 1].start - start) - 1;
     };
     switch (r.clipType) {

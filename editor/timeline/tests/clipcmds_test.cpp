@@ -211,6 +211,14 @@ TEST_F(ClipCommandTest, SiblingTrimsAndExAudioCommands)
     // ends on the frame before it.
     window->ApplyLinkUpdate({0x500, kClipInsertAV, 0, 0x7000, clipC, 0, 35, 1});
     EXPECT_EQ(Insert(0).out, 19u);
+    // A record whose index names no entry (another program wrote it) trims
+    // nothing and reads no row's entry past its ends.
+    for (const DWORD type : {kClipInsertAV, kClipExAudio1})
+        for (const DWORD index : {0xFFFFFFFEu, 0x80000000u, 2u}) {
+            window->ApplyLinkUpdate({0x500, type, index, 0x7000, clipC, 0, 35, 1});
+            EXPECT_EQ(Insert(0).out, 19u) << type << " " << index;
+            EXPECT_EQ(Insert(1).out, 9u) << type << " " << index;
+        }
 
     ASSERT_TRUE(t.LoadExAudioEntry(0, wave, 0, 59, 5));
     ASSERT_TRUE(t.LoadExAudioEntry(0, wave, 0, 9, 100));

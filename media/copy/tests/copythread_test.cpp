@@ -427,7 +427,7 @@ TEST_F(CopyTest, ACopyThatCannotBeginIsReported)
     } cases[] = {
         {Folders().Path("missing.avi"), Folders().Path("copy.avi"), "The system cannot find the file specified.",
          Folders().Path("missing.avi")},
-        {source, Folders().Path("no/such/folder/copy.avi"), "The system cannot find the file specified.",
+        {source, Folders().Path("no/such/folder/copy.avi"), "The system cannot find the path specified.",
          Folders().Path("no/such/folder/copy.avi")},
         {source, Folders().Path("folder.avi"), "Access is denied.", Folders().Path("folder.avi")},
     };

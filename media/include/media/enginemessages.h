@@ -38,6 +38,9 @@ constexpr DWORD ERROR_CANCELLED = 1223;
 
 // The Win32 number that stands for a C library error.
 DWORD Win32ErrorFromErrno(int err);
+// The Win32 number of a failed open of path: a name whose folder is missing
+// is a path the system cannot find, not a missing file.
+DWORD Win32ErrorFromOpen(int err, const std::string& path);
 // Sets the thread's last error from errno.
 void SetLastErrorFromErrno();
 // The system's text for a Win32 error number.

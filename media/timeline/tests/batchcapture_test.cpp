@@ -136,7 +136,7 @@ TEST_F(BatchCaptureTest, ATargetThatCannotBeMadeStopsTheListBeforeItBegins)
 
     EXPECT_TRUE(list.GetWriteFailed());
     EXPECT_FALSE(Exists(paths[0]));
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The system cannot find the file specified.\n\n" + paths[1]});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The system cannot find the path specified.\n\n" + paths[1]});
 }
 
 // A disk that fills under an item stops the list with the write error,

@@ -1,5 +1,7 @@
 #include "kova/testsupport.h"
 
+#include "childguard.h"
+
 #include "platform/process.h"
 
 #include <csignal>
@@ -40,6 +42,8 @@ ChildProcess ChildProcess::Spawn(const std::string& program, const std::vector<s
     if (posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), envp.data()) != 0)
         pid = -1;
     posix_spawnattr_destroy(&attributes);
+    if (pid > 0)
+        GuardGroup(pid);
     return ChildProcess(pid);
 }
 
@@ -67,8 +71,10 @@ bool ChildProcess::Wait(std::chrono::milliseconds timeout, int* exitCode)
 
 void ChildProcess::Kill()
 {
-    if (group_ > 0)
+    if (group_ > 0) {
+        ReleaseGroup(group_);
         ::kill(-std::exchange(group_, -1), SIGKILL);
+    }
     if (pid_ <= 0)
         return;
     ::kill(pid_, SIGKILL);

@@ -6,13 +6,29 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace kova::test;
 
 namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOVA_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KOVA_TEST_ASAN)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 mode_t mode_of(const std::string& path)
 {
@@ -111,6 +127,56 @@ TEST_F(ChildProcessTest, ProgramsTheChildStartedEndWithIt)
             const std::string stat = read_all("/proc/" + std::to_string(started) + "/stat");
             return stat.empty() || stat.find(") Z ") != std::string::npos;
         })) << c.what;
+    }
+}
+
+// A test that dies runs no destructor: the programs it started must still end
+// with it, or they hold its output open and the run waits for its time-out.
+TEST_F(ChildProcessTest, ProgramsStartedEndWhenTheTestDies)
+{
+    struct Case {
+        const char* what;
+        void (*die)();
+    };
+    std::vector<Case> cases {
+        {"a fault", [] { raise(SIGSEGV); }},
+        {"an abort", [] { std::abort(); }},
+    };
+    if (kAddressSanitizer)
+        cases.push_back({"a sanitizer's report", [] {
+            volatile char* bytes = new char[4];
+            bytes[4] = 1;
+        }});
+    for (const Case& c : cases) {
+        int output[2];
+        ASSERT_EQ(pipe(output), 0) << c.what;
+        const pid_t test = fork();
+        ASSERT_GE(test, 0) << c.what;
+        if (test == 0) {
+            dup2(output[1], STDOUT_FILENO);
+            dup2(output[1], STDERR_FILENO);
+            close(output[0]);
+            close(output[1]);
+            auto child = ChildProcess::Spawn("/bin/sh", {"-c", "sleep 1000"});
+            if (!child.Running())
+                _exit(3);
+            c.die();
+            _exit(4);
+        }
+        close(output[1]);
+        // The pipe ends when the last program holding it has ended; what the
+        // dying test says on its way out is read past.
+        pollfd end {output[0], POLLIN, 0};
+        char said[4096];
+        ssize_t got = -1;
+        while (poll(&end, 1, 60000) == 1 && (got = read(output[0], said, sizeof said)) > 0) {
+        }
+        const bool ended = got == 0;
+        close(output[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(test, &status, 0), test) << c.what;
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 1) << c.what << ": status " << status;
+        EXPECT_TRUE(ended) << c.what;
     }
 }
 

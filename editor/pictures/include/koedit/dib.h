@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QRgb>
 
+#include <cstddef>
 #include <vector>
 
 class QImage;
@@ -25,6 +26,10 @@ DWORD DibNumColors(const BYTE* dib);
 DWORD DibPaletteSize(const BYTE* dib);
 // The pixels: header, then colour table.
 const BYTE* FindDibBits(const BYTE* dib);
+// Whether a DIB of size bytes has at least one pixel of a depth DibImage
+// draws and its header, colour table and every row lie within those bytes:
+// what a DIB read from a file must show before anything walks its rows.
+bool DibFits(const BYTE* dib, std::size_t size);
 // The colour table as a palette (the file holds blue, green, red); empty
 // when the DIB has no colour table.
 std::vector<QRgb> CreateDibPalette(const BYTE* dib);
