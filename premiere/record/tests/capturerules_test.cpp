@@ -346,10 +346,10 @@ TEST_F(CaptureRulesTest, ACaptureThatCannotBeginTellsTheHostWhy)
         const char* text; // the cause's own text, or none
     };
     const Case cases[] = {
-        {"video, no folder", true, Refusal::Folder, kCaptureFileFailed, ERROR_FILE_NOT_FOUND, true, ""},
+        {"video, no folder", true, Refusal::Folder, kCaptureFileFailed, ERROR_PATH_NOT_FOUND, true, ""},
         {"video, begin refused", true, Refusal::Begin, kCaptureNotPrepared, ERROR_BUSY, false, kTextHardwareInUse},
         {"video, start refused", true, Refusal::Start, kCaptureNotPrepared, ERROR_BUSY, false, kTextHardwareInUse},
-        {"audio, no folder", false, Refusal::Folder, kCaptureFileFailed, ERROR_FILE_NOT_FOUND, true, ""},
+        {"audio, no folder", false, Refusal::Folder, kCaptureFileFailed, ERROR_PATH_NOT_FOUND, true, ""},
         {"audio, begin refused", false, Refusal::Begin, kCaptureNotPrepared, ERROR_BUSY, false, kTextHardwareInUse},
         {"audio, start refused", false, Refusal::Start, kCaptureNotPrepared, ERROR_BUSY, false, kTextHardwareInUse},
     };
