@@ -89,12 +89,7 @@ protected:
 
     void ConfigureCapture()
     {
-        clips_ = Folders().Path("clips");
-        std::filesystem::create_directory(clips_);
-        WritePrivateProfileString("Config", "OpenDir", clips_.c_str(), KoVideoProfile());
-        WriteConfigInt("CreateNewFileName", 1);
-        WriteConfigInt("EnableCapEndFrame", 1);
-        WriteConfigInt("CaptureEndFrame", 45);
+        clips_ = CaptureNewClipsInto("clips", 45);
     }
 
     void TearDown() override

@@ -61,12 +61,7 @@ using kovideo::test::KoVideoTest;
 TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(15));
-    const std::string clips = Folders().Path("clips");
-    std::filesystem::create_directory(clips);
-    WritePrivateProfileString("Config", "OpenDir", clips.c_str(), KoVideoProfile());
-    WriteConfigInt("CreateNewFileName", 1);
-    WriteConfigInt("EnableCapEndFrame", 1);
-    WriteConfigInt("CaptureEndFrame", 45);
+    const std::string clips = CaptureNewClipsInto("clips", 45);
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
     // The preview runs through the overlay while the clips are captured.
     ASSERT_TRUE(view_->Overlay().Active());
@@ -149,8 +144,7 @@ TEST_F(KoVideoTest, CaptureWritesNumberedClipsOfTheTapesFrames)
 TEST_F(KoVideoTest, CaptureOverTheOpenClipReplacesIt)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(10));
-    WriteConfigInt("EnableCapEndFrame", 1);
-    WriteConfigInt("CaptureEndFrame", 30);
+    EndCapturesAt(30);
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
     // A clip of the tape's first 20 frames in the play list, open with in 5
     // and out 9.
@@ -209,8 +203,7 @@ TEST_F(KoVideoTest, CaptureOverTheOpenClipReplacesIt)
 TEST_F(KoVideoTest, CaptureFromAPausedDeckStartsAtTheDecksFrame)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(12));
-    WriteConfigInt("EnableCapEndFrame", 1);
-    WriteConfigInt("CaptureEndFrame", 20);
+    EndCapturesAt(20);
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
     ASSERT_NO_FATAL_FAILURE(PlayTape());
     ASSERT_TRUE(PumpUntil([] { return KdvGetTimecodeNoWait() != 0xFFFFFFFF && ZELGetMonitoredFrame() > 150; }));
@@ -240,12 +233,7 @@ TEST_F(KoVideoTest, CaptureFromAPausedDeckStartsAtTheDecksFrame)
 TEST_F(KoVideoTest, CaptureIntoAFolderThatWentAwaySaysThePathIsMissing)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard(15));
-    const std::string clips = Folders().Path("drive");
-    std::filesystem::create_directory(clips);
-    WritePrivateProfileString("Config", "OpenDir", clips.c_str(), KoVideoProfile());
-    WriteConfigInt("CreateNewFileName", 1);
-    WriteConfigInt("EnableCapEndFrame", 1);
-    WriteConfigInt("CaptureEndFrame", 20);
+    const std::string clips = CaptureNewClipsInto("drive", 20);
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
     std::vector<std::string> said;
     ScriptDialogs([&](const DialogRecord& r) {
@@ -438,8 +426,7 @@ TEST_F(KoVideoTest, PreviewShowsTheDecksFramesLetterboxedForAWideTape)
     ASSERT_NO_FATAL_FAILURE(StartBoard(10, {"--wide"}));
     // Each frame goes to the next quarter of the overlay's surface.
     WritePrivateProfileString("KOVA", "FlipDD", "1", "tirvane.ini");
-    WriteConfigInt("EnableCapEndFrame", 1);
-    WriteConfigInt("CaptureEndFrame", 30);
+    EndCapturesAt(30);
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
     ASSERT_TRUE(view_->Overlay().Active());
     EXPECT_EQ(view_->Overlay().Kind(), 2);

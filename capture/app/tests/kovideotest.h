@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <filesystem>
 #include <optional>
 
 namespace kovideo::test {
@@ -57,6 +58,25 @@ protected:
         memory_ = koedit::CommonMem(KdvGetCommonMem());
         ASSERT_TRUE(WaitUntil([] { return KdvIsConnectedDV2() != 0; }));
         WritePrivateProfileString("KOVA", "SkipFrame", "0", "tirvane.ini");
+    }
+
+    // Captures end at frame endFrame.
+    static void EndCapturesAt(int endFrame)
+    {
+        WriteConfigInt("EnableCapEndFrame", 1);
+        WriteConfigInt("CaptureEndFrame", endFrame);
+    }
+
+    // Each capture goes into a new numbered clip of the private folder name
+    // (made here) and ends at frame endFrame; the folder's path.
+    std::string CaptureNewClipsInto(const std::string& name, int endFrame)
+    {
+        const std::string folder = Folders().Path(name);
+        std::filesystem::create_directory(folder);
+        WritePrivateProfileString("Config", "OpenDir", folder.c_str(), KoVideoProfile());
+        WriteConfigInt("CreateNewFileName", 1);
+        EndCapturesAt(endFrame);
+        return folder;
     }
 
     // KoVideo's windows as its start makes them, after the start lock;
