@@ -27,9 +27,8 @@ LONG PrepareCapture(RecordContext& context, const HostCaptureParams& params)
     context.escapeState = 0;
     app.SetCommonWord(kCommonTargetFrame, 0xFFFFFFFFu);
 
-    // The thread of the capture before, if the host did not end it.
-    context.video.reset();
-    context.audio.reset();
+    // The capture before, if the host did not end it.
+    EndCapture(context);
     const DWORD threadLimit = limit > 0 ? static_cast<DWORD>(limit) : 0xFFFFFFFFu;
     if (params.recordVideo) {
         context.video = std::make_unique<CVidThread>();
@@ -91,6 +90,9 @@ LONG StopCapture(RecordContext& context)
 
 LONG EndCapture(RecordContext& context)
 {
+    // A capture the host did not stop (its window closed mid-capture) is
+    // stopped first: the worker uses its thread object to the end.
+    StopCapture(context);
     context.video.reset();
     context.audio.reset();
     return kRecDone;

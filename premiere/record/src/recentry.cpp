@@ -69,6 +69,7 @@ LONG Close(RecordContext* context)
         return kRecDone; // nothing of this close was opened
     if (context->previewEnabled)
         StopPreview(*context);
+    EndCapture(*context);
     HostRecordStdRecord* host = context->host;
     context->~RecordContext();
     app.CloseBoard();

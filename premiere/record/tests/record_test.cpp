@@ -349,6 +349,56 @@ TEST_F(RecordModuleTest, CueThenCaptureFromExactlyTheTarget)
     EXPECT_EQ(Deck().Dispose(), 0);
 }
 
+// A capture the host ends, prepares anew or closes without stopping it
+// first (its capture window closed mid-capture) stops as a stop would: the
+// file holds what was captured, and the board is idle for the next user.
+TEST_F(RecordModuleTest, ACaptureEndedWithoutAStopStopsFirst)
+{
+    mediatest::MakeTape(TapePath(), false, 20);
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    ASSERT_EQ(Deck().Open(), 0);
+    deckOpen = true;
+    ASSERT_EQ(Deck().SetMode(1), 0); // the tape plays through the cases
+
+    struct Case {
+        const char* name;
+        DWORD selector;
+    };
+    for (const Case& c : {Case{"end", 8}, Case{"prepare", 4}, Case{"close", 3}}) {
+        SCOPED_TRACE(c.name);
+        void* context = openContext;
+        if (!context) {
+            ASSERT_EQ(Recorder().Open(&context, Window()), kRecDone);
+            openContext = context;
+        }
+        const std::string path = Folders().Path(std::string(c.name) + ".avi");
+        ASSERT_EQ(Recorder().Prepare(context, {path}), kRecDone);
+        Recorder().statusCalls.clear();
+        ASSERT_EQ(Recorder().Start(context), kRecDone);
+        ASSERT_TRUE(kova::test::WaitUntil(
+            [&] {
+                return Recorder().Service(context) == kRecDone && !Recorder().statusCalls.empty() &&
+                       Recorder().statusCalls.back().frame >= 10;
+            },
+            60s));
+        const RecordHost::Capture next{Folders().Path("next.avi")};
+        ASSERT_EQ(c.selector == 4 ? Recorder().Prepare(context, next) : Recorder().Call(c.selector, context), kRecDone);
+        if (c.selector == 3)
+            openContext = nullptr;
+        EXPECT_EQ(KdvGetDriverState(), 0u);
+        EXPECT_EQ(CommonWord(5112), 0u); // no capture counted as running
+
+        CAVIThread clip;
+        ASSERT_TRUE(clip.Open(path, TRUE));
+        EXPECT_GE(clip.GetFrameCount(), 10);
+        const auto streams = mediatest::FfprobeStreams(path);
+        ASSERT_EQ(streams.size(), 2u);
+        EXPECT_NE(streams[0].find("nb_read_packets=" + std::to_string(clip.GetFrameCount())), std::string::npos)
+            << streams[0];
+    }
+    EXPECT_EQ(CommonWord(kCommonRecordOpen), 0u);
+}
+
 // The settings dialog shows its texts in the user's language where the
 // module carries it, in English otherwise; Cancel leaves the key alone.
 TEST_F(RecordModuleTest, SettingsDialogSpeaksTheUsersLanguage)
