@@ -359,6 +359,8 @@ BOOL RtEngineHost::PassRunning() const
     return s == kThreadRun || s == kThreadPostRun;
 }
 
+BOOL RtEngineHost::Plays(const RtCutList* list) const { return PassRunning() && engine_->current.load() == list; }
+
 BOOL RtEngineHost::RateChanging() const { return engine_ && engine_->rateChange.load(); }
 
 LONG RtEngineHost::StopReason() const { return engine_ ? engine_->stopReason.load() : kStopNone; }

@@ -76,6 +76,8 @@ public:
     LONG RenderState() const;
     // A pass is running (render state RUN or POST RUN).
     BOOL PassRunning() const;
+    // A pass of the cut list is running.
+    BOOL Plays(const RtCutList* list) const;
     BOOL RateChanging() const;
     LONG StopReason() const;
     // The play range's rate and current frame.

@@ -230,12 +230,31 @@ LONG RenderForHost(RtCutList& list, const HostRenderRecord& record)
     return list.RenderForHost(record) ? kPlayDone : kPlayNoFrame;
 }
 
+// The selectors that change a cut list's segments.
+bool EditsList(LONG selector)
+{
+    switch (selector) {
+    case 22:
+    case 25:
+    case 26:
+    case 31:
+    case 44:
+    case 51:
+    case 52: return true;
+    default: return false;
+    }
+}
+
 // The handler of a selector; 9 for one this module does not carry out.
 LONG Dispatch(RtModuleInstance& m, LONG selector, HostStdRecord* record, void* p1, void* p2)
 {
     const bool v6 = record && record->version >= 3;
     if (selector >= 40 && selector <= 52 && !v6)
         return kPlayUnsupported;
+    // The render thread reads the segments of the list it plays: an edit of
+    // that list stops the pass first, as the host's stop does.
+    if (EditsList(selector) && m.engine.Plays(Object(p1)))
+        Stop(*Object(p1));
     switch (selector) {
     case 1: return StartUp(m, record);
     case 2: return ShutDown(m);

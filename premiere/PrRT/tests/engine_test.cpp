@@ -11,6 +11,8 @@
 #include "placeholder.h"
 #include "rtsegment.h"
 
+#include <functional>
+
 namespace {
 
 using namespace prrtenginetest;
@@ -204,6 +206,49 @@ TEST_F(EngineTest, AThrottledReaderRunsTheOutputDry)
             EXPECT_NE(cutList.FindSegment(10)->states[1], 1);
         }
     }
+}
+
+// An edit of the timeline while it plays (a clip taken out, or one placed
+// over another) stops the pass first, as the editor's stop would: the
+// render thread reads no segment the edit destroyed, and the edited
+// timeline then plays to its end.
+TEST_F(EngineTest, AnEditWhileTheTimelinePlaysStopsThePassFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTimeline({{0, 30}, {30, 30}, {60, 30}}));
+    ASSERT_NO_FATAL_FAILURE(Show());
+    struct Case {
+        const char* name;
+        std::function<LONG()> edit;
+        std::size_t lastClip; // the clip whose last frame ends the edited timeline
+    };
+    const Case cases[] = {
+        {"remove", [&] { return host->Remove(list, 30, 59); }, 2},
+        {"overwrite", [&] { return host->Place(list, *host->ClipSegment(30, 59, paths[1], 0)); }, 1},
+    };
+    LONG last = static_cast<LONG>(expected.size()) - 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
+        LONG frame = 0;
+        bool playing = false;
+        ASSERT_TRUE(kova::test::WaitUntil([&] {
+            host->FeedAudio(list);
+            host->Position(list, frame, playing);
+            return playing && frame >= 10;
+        }));
+        ASSERT_EQ(c.edit(), kPlayDone);
+        host->Position(list, frame, playing);
+        EXPECT_FALSE(playing);
+        ASSERT_EQ(host->Stop(list), kPlayDone);
+
+        last = 59;
+        ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(RtInstance().Engine().StopReason(), kStopNone);
+        ExpectLastPicture(*static_cast<RtCutList*>(list), paths[c.lastClip], last, false);
+        ASSERT_EQ(host->Stop(list), kPlayDone);
+    }
+    EXPECT_TRUE(TakeDialogs().empty());
 }
 
 TEST_F(EngineTest, SeeksAndStepsShowStillsWithoutAPass)
