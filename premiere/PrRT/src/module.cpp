@@ -230,10 +230,12 @@ LONG RenderForHost(RtCutList& list, const HostRenderRecord& record)
     return list.RenderForHost(record) ? kPlayDone : kPlayNoFrame;
 }
 
-// The selectors that change a cut list's segments.
-bool EditsList(LONG selector)
+// The selectors after which segments of a cut list may be gone: its edits
+// and its close.
+bool EndsSegments(LONG selector)
 {
     switch (selector) {
+    case 12:
     case 22:
     case 25:
     case 26:
@@ -251,9 +253,10 @@ LONG Dispatch(RtModuleInstance& m, LONG selector, HostStdRecord* record, void* p
     const bool v6 = record && record->version >= 3;
     if (selector >= 40 && selector <= 52 && !v6)
         return kPlayUnsupported;
-    // The render thread reads the segments of the list it plays: an edit of
-    // that list stops the pass first, as the host's stop does.
-    if (EditsList(selector) && m.engine.Plays(Object(p1)))
+    // The render thread reads the segments of the list it plays, and writes
+    // into its device: an edit or the close of that list stops the pass
+    // first, as the host's stop does, also while it goes to tape.
+    if (EndsSegments(selector) && m.engine.Plays(Object(p1)))
         Stop(*Object(p1));
     switch (selector) {
     case 1: return StartUp(m, record);

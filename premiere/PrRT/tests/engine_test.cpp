@@ -12,6 +12,7 @@
 #include "rtsegment.h"
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -159,6 +160,36 @@ TEST_F(EngineTest, TapeOutputArmedWhileShownRecordsTheTimeline)
         at.push_back(first + static_cast<long>(n));
     }
     ExpectTimelineAudio(tape, at);
+}
+
+// Closing the timeline while it goes to tape stops its pass first: the
+// board's device goes with the closed list, and a timeline opened next
+// plays to its end.
+TEST_F(EngineTest, ClosingATimelineThatGoesToTapeStopsItsPassFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTimeline({{0, 30}, {30, 30}, {60, 30}}));
+    ASSERT_NO_FATAL_FAILURE(Show());
+    ASSERT_NO_FATAL_FAILURE(Deck(130, 2));
+    SetCommonWord(kTapeOutputArmed, 1);
+    ASSERT_EQ(host->Play(list, 0, 89), kPlayDone);
+    LONG frame = 0;
+    bool playing = false;
+    ASSERT_TRUE(kova::test::WaitUntil([&] {
+        host->FeedAudio(list);
+        host->Position(list, frame, playing);
+        return playing && frame >= 10;
+    }));
+    ASSERT_EQ(host->Close(std::exchange(list, nullptr)), kPlayDone);
+
+    ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
+    ASSERT_EQ(host->Place(list, *segments[0]), kPlayDone);
+    ASSERT_NO_FATAL_FAILURE(Show());
+    ASSERT_EQ(host->Play(list, 0, 29), kPlayDone);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(RtInstance().Engine().StopReason(), kStopNone);
+    ExpectLastPicture(*static_cast<RtCutList*>(list), paths[0], 29, false);
+    ASSERT_EQ(host->Stop(list), kPlayDone);
+    EXPECT_TRUE(TakeDialogs().empty());
 }
 
 // A reader held back by the bus band control (milliseconds after a frame
