@@ -101,6 +101,18 @@ protected:
             60s);
     }
 
+    // The editor feeds the audio while the pass plays up to the frame.
+    bool WaitPlayingAt(LONG at)
+    {
+        return kova::test::WaitUntil([&] {
+            host->FeedAudio(list);
+            LONG frame = 0;
+            bool playing = false;
+            host->Position(list, frame, playing);
+            return playing && frame >= at;
+        });
+    }
+
     DWORD Common(DWORD offset) const
     {
         return handover::CommonWord(CommonMem(), offset).load();

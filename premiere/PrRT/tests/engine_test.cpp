@@ -172,13 +172,7 @@ TEST_F(EngineTest, ClosingATimelineThatGoesToTapeStopsItsPassFirst)
     ASSERT_NO_FATAL_FAILURE(Deck(130, 2));
     SetCommonWord(kTapeOutputArmed, 1);
     ASSERT_EQ(host->Play(list, 0, 89), kPlayDone);
-    LONG frame = 0;
-    bool playing = false;
-    ASSERT_TRUE(kova::test::WaitUntil([&] {
-        host->FeedAudio(list);
-        host->Position(list, frame, playing);
-        return playing && frame >= 10;
-    }));
+    ASSERT_TRUE(WaitPlayingAt(10));
     ASSERT_EQ(host->Close(std::exchange(list, nullptr)), kPlayDone);
 
     ASSERT_EQ(host->OpenTimeline(&list), kPlayDone);
@@ -260,14 +254,10 @@ TEST_F(EngineTest, AnEditWhileTheTimelinePlaysStopsThePassFirst)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(host->Play(list, 0, last), kPlayDone);
-        LONG frame = 0;
-        bool playing = false;
-        ASSERT_TRUE(kova::test::WaitUntil([&] {
-            host->FeedAudio(list);
-            host->Position(list, frame, playing);
-            return playing && frame >= 10;
-        }));
+        ASSERT_TRUE(WaitPlayingAt(10));
         ASSERT_EQ(c.edit(), kPlayDone);
+        LONG frame = 0;
+        bool playing = true;
         host->Position(list, frame, playing);
         EXPECT_FALSE(playing);
         ASSERT_EQ(host->Stop(list), kPlayDone);
