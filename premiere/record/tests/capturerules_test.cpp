@@ -249,6 +249,9 @@ TEST_F(CaptureRulesTest, AStoppedCaptureTakesWhatTheRingStillHolds)
 TEST_F(CaptureRulesTest, AStopAskedForAsTheCaptureStartsEndsIt)
 {
     const std::string path = Folders().Path("stopped.avi");
+    // The board has no frame yet, however soon the worker looks: on a busy
+    // machine it may look before the stop is asked for.
+    ring.lead = 0;
     CVidThread thread;
     ASSERT_TRUE(thread.StartCapture(kJobCapture, path));
     thread.RequestStop();
