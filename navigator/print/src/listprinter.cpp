@@ -100,11 +100,12 @@ void IndexListPrinter::PrintPage(QPainter& painter, int page)
     }
     const QString pageText = QString::fromStdString(PageOfPagesText(page, Pages()));
     painter.drawText(QRect(0, -38, pageWidth_ - 20, 18), Qt::AlignRight | Qt::AlignTop, pageText);
-    // The rows of the band; a row taller than the body is cut at its end.
+    // The rows of the band; a row taller than the body is cut at its end,
+    // drawn as high as the body so that its centred texts are on the page.
     painter.setClipRect(QRect(0, 0, pageWidth_ + 1, std::min(band.height, bodyHeight_) + 1));
     int top = 0;
     for (int row = band.firstRow; row < band.firstRow + band.rowCount; ++row) {
-        const int height = heights_[static_cast<std::size_t>(row)];
+        const int height = std::min(heights_[static_cast<std::size_t>(row)], bodyHeight_);
         const IndexRowData& data = rows_[static_cast<std::size_t>(row)];
         if (onPaper_ && paperPicture) {
             // Decoded for its page only: a whole list of full pictures

@@ -141,6 +141,8 @@ TEST_F(ListPrinterTest, TallCommentRowGetsAPageOfItsOwn)
     const QString middle = PdfPageText(path, 2);
     EXPECT_TRUE(middle.contains("line0 of a long")) << middle.left(400).toStdString();
     EXPECT_FALSE(middle.contains("line399")) << "the row is clipped at the page's end";
+    // Its number and time codes, centred in the row, are in the part printed.
+    EXPECT_TRUE(middle.contains("00:00:00:29")) << middle.left(400).toStdString();
     EXPECT_TRUE(PdfPageText(path, 3).contains("after the tall row"));
 }
 
