@@ -55,15 +55,17 @@ std::uint64_t FolderFreeBytes(const std::string& path)
 
 using namespace saveclipui;
 
-std::string MakeCopyName(const std::string& folder, const std::string& source, SaveKind kind)
+std::optional<std::string> MakeCopyName(const std::string& folder, const std::string& source, SaveKind kind)
 {
-    const std::string base = std::filesystem::path(source).stem().string() + (kind == SaveKind::Copy ? "_CPY" : "_REF");
-    const std::set<std::string> present = koedit::FolderFileNames(folder);
-    for (unsigned long long n = 0;; ++n) {
-        const std::string name = base + std::to_string(n) + ".avi";
-        if (!present.count(koedit::LowerCase(name)))
-            return name;
-    }
+    // The count after "_CPY" or "_REF" is the name's trailing number.
+    const std::string first =
+        std::filesystem::path(source).stem().string() + (kind == SaveKind::Copy ? "_CPY0.avi" : "_REF0.avi");
+    koedit::UniquePathFinder finder({});
+    finder.CheckDisk(true);
+    const std::optional<std::string> free = finder.Unique((std::filesystem::path(folder) / first).string());
+    if (!free)
+        return std::nullopt;
+    return std::filesystem::path(*free).filename().string();
 }
 
 LONG MaxSaveFrames(SaveKind kind) { return kind == SaveKind::Copy ? kMaxCopyFrames : kMaxReferenceFrames; }

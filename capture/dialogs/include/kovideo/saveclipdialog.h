@@ -22,8 +22,9 @@ namespace kovideo {
 enum class SaveKind { Copy = 0, Reference = 1 };
 
 // The source's file name with "_CPY" or "_REF" and the smallest number from
-// 0 whose file does not exist in folder (read once), then ".avi".
-std::string MakeCopyName(const std::string& folder, const std::string& source, SaveKind kind);
+// 0 whose file does not exist in folder (read once), then ".avi". Nothing
+// when the folder cannot be read, so that no copy replaces a file unseen.
+std::optional<std::string> MakeCopyName(const std::string& folder, const std::string& source, SaveKind kind);
 
 // The longest range one save writes: 16983 frames copied, 319370 referenced.
 LONG MaxSaveFrames(SaveKind kind);
