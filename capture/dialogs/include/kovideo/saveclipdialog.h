@@ -8,6 +8,7 @@
 #include "media/copythread.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
+#include "suite/saveclipfields.h"
 #include "suite/timecodetext.h"
 
 #include <cstdint>
@@ -76,9 +77,9 @@ private:
     CCopyThread job_;
     CMltAvi* list_ = nullptr;
     std::function<std::uint64_t(const std::string&)> freeBytes_;
-    std::string source_, destination_, shownPosition_, shownSource_;
+    std::string source_, destination_;
     LONG in_ = 0, out_ = 0, duration_ = 0;
-    int lastPercent_ = 0;
+    koedit::SaveClipProgress progress_;
     bool cancelled_ = false;
     SaveKind kind_ = SaveKind::Copy;
 };
