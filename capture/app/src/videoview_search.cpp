@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/profile.h"
 #include "platform/window.h"
+#include "suite/numberedpath.h"
 
 #include <QApplication>
 
@@ -118,12 +119,17 @@ std::string CMltVideoView::ChooseSaveTarget(SaveClipDialog& dialog, const std::s
     std::string folder = ConfigText("OpenDir3", "");
     if (folder.empty())
         folder = std::filesystem::current_path().string();
+    // A folder that cannot be read may hold any name: the user is told so
+    // and gives one (the file dialog asks before a file is replaced).
+    const std::optional<std::string> proposed = MakeCopyName(folder, source, kind);
+    if (!proposed)
+        MessageBox(frame_->Hwnd(), koedit::kNoFreeFileName, "KoVideo", MB_OK | MB_ICONEXCLAMATION);
     FileDialogRequest request;
     request.owner = frame_->Hwnd();
     request.open = false;
     request.defaultExt = "avi";
     request.filter = "AVI File (*.avi)|*.avi||";
-    request.fileName = MakeCopyName(folder, source, kind);
+    request.fileName = proposed.value_or(std::string());
     request.folder = folder;
     request.title = kind == SaveKind::Copy ? "クリップをＡＶＩファイルに保存" : "クリップを参照ＡＶＩとして保存";
     request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_LONGNAMES;

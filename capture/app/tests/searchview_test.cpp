@@ -12,6 +12,7 @@
 #include "platform/ui/commandids.h"
 #include "platform/window.h"
 #include "suite/jumpdialogs.h"
+#include "suite/numberedpath.h"
 #include "videodoc.h"
 
 #include <QCursor>
@@ -296,6 +297,25 @@ TEST_F(SearchViewTest, SavedRangesFollowTheirSourceEntry)
             EXPECT_TRUE(mediatest::SameVideoBlocks(got, tape[from + n])) << path << " frame " << n;
         }
     }
+
+    // A folder that can be written but not listed may hold any name: none
+    // is proposed, the user is told so before the file dialog, and a
+    // cancelled dialog saves nothing.
+    if (kova::test::UnlistedFolder::Listable())
+        GTEST_SKIP() << "root lists every folder";
+    const kova::test::UnlistedFolder unlisted(Folders().Path("unlisted"));
+    const std::string taken = unlisted.Path() + "/Clip0001_CPY0.avi";
+    kova::test::WriteFileBytes(taken, "x");
+    WritePrivateProfileString("Config", "OpenDir3", unlisted.Path().c_str(), KoVideoProfile());
+    asked.clear();
+    answers = {{IDOK, {}}, {IDCANCEL, {}}};
+    list->Select(list->GetClipAt(0));
+    ASSERT_TRUE(frame_->RunCommand(ID_EDIT_CREATE_AVI));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, koedit::kNoFreeFileName);
+    EXPECT_EQ(asked[1].kind, DialogKind::FileDialog);
+    EXPECT_EQ(list->GetCount(), 4);
+    EXPECT_EQ(kova::test::ReadFileBytes(taken), "x");
 }
 
 TEST_F(SearchViewTest, FilePropertiesShowTheClipAndItsRecording)

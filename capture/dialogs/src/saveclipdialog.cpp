@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QProgressBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,24 +25,9 @@ constexpr std::uint64_t kAllocationUnit = 65536, kHeaderBytes = 2056;
 constexpr std::uint64_t kCopyFrameBytes = 126448, kReferenceFrameBytes = 6724;
 constexpr LONG kMaxCopyFrames = 16983, kMaxReferenceFrames = 319370;
 
-const UiControlTemplate kControls[] = {
-    {UI_STATIC, -1, 12, 12, 80, 20, "From :", nullptr, 0, 0},
-    {UI_STATIC, SaveClipDialog::IDC_SOURCE, 96, 12, 380, 20, nullptr, nullptr, 0, 0},
-    {UI_STATIC, -1, 12, 36, 80, 20, "in :", nullptr, 0, 0},
-    {UI_STATIC, SaveClipDialog::IDC_IN, 96, 36, 380, 20, nullptr, nullptr, 0, 0},
-    {UI_STATIC, -1, 12, 60, 80, 20, "out :", nullptr, 0, 0},
-    {UI_STATIC, SaveClipDialog::IDC_OUT, 96, 60, 380, 20, nullptr, nullptr, 0, 0},
-    {UI_STATIC, -1, 12, 84, 80, 20, "duration :", nullptr, 0, 0},
-    {UI_STATIC, SaveClipDialog::IDC_DURATION, 96, 84, 380, 20, nullptr, nullptr, 0, 0},
-    {UI_STATIC, -1, 12, 108, 80, 20, "To :", nullptr, 0, 0},
-    {UI_STATIC, SaveClipDialog::IDC_DESTINATION, 96, 108, 380, 20, nullptr, nullptr, 0, 0},
-    {UI_STATIC, -1, 12, 132, 80, 20, "Status :", nullptr, 0, 0},
-    {UI_STATIC, SaveClipDialog::IDC_POSITION, 96, 132, 380, 20, nullptr, nullptr, 0, 0},
-    {UI_PROGRESS, SaveClipDialog::IDC_PROGRESS, 12, 160, 464, 20, nullptr, nullptr, 0, 0},
-    {UI_BUTTON, IDCANCEL, 386, 192, 90, 26, "Cancel", nullptr, 0, 0},
-};
-const UiDialogTemplate kTemplate = {SaveClipDialog::IDD, 488, 230, "Save clip", nullptr, kControls,
-                                    static_cast<int>(std::size(kControls))};
+const koedit::SaveClipFields kFields = {
+    SaveClipDialog::IDC_PROGRESS, SaveClipDialog::IDC_SOURCE,      SaveClipDialog::IDC_IN,      SaveClipDialog::IDC_OUT,
+    SaveClipDialog::IDC_DURATION, SaveClipDialog::IDC_DESTINATION, SaveClipDialog::IDC_POSITION};
 
 std::uint64_t FolderFreeBytes(const std::string& path)
 {
@@ -55,15 +39,17 @@ std::uint64_t FolderFreeBytes(const std::string& path)
 
 using namespace saveclipui;
 
-std::string MakeCopyName(const std::string& folder, const std::string& source, SaveKind kind)
+std::optional<std::string> MakeCopyName(const std::string& folder, const std::string& source, SaveKind kind)
 {
-    const std::string base = std::filesystem::path(source).stem().string() + (kind == SaveKind::Copy ? "_CPY" : "_REF");
-    const std::set<std::string> present = koedit::FolderFileNames(folder);
-    for (unsigned long long n = 0;; ++n) {
-        const std::string name = base + std::to_string(n) + ".avi";
-        if (!present.count(koedit::LowerCase(name)))
-            return name;
-    }
+    // The count after "_CPY" or "_REF" is the name's trailing number.
+    const std::string first =
+        std::filesystem::path(source).stem().string() + (kind == SaveKind::Copy ? "_CPY0.avi" : "_REF0.avi");
+    koedit::UniquePathFinder finder({});
+    finder.CheckDisk(true);
+    const std::optional<std::string> free = finder.Unique((std::filesystem::path(folder) / first).string());
+    if (!free)
+        return std::nullopt;
+    return std::filesystem::path(*free).filename().string();
 }
 
 LONG MaxSaveFrames(SaveKind kind) { return kind == SaveKind::Copy ? kMaxCopyFrames : kMaxReferenceFrames; }
@@ -80,7 +66,8 @@ std::optional<LONG> FitSaveRange(LONG in, LONG out, SaveKind kind, std::uint64_t
 }
 
 SaveClipDialog::SaveClipDialog(QWidget* parent, koedit::VideoFlags flags)
-    : Dialog(parent, saveclipui::kTemplate), flags_(flags), freeBytes_(FolderFreeBytes)
+    : Dialog(parent, koedit::SaveClipLayout(IDD, kFields).Template()), flags_(flags), freeBytes_(FolderFreeBytes),
+      progress_(kFields)
 {
     BindWindow(this, "SaveClip");
 }
@@ -135,11 +122,8 @@ std::string SaveClipDialog::PositionText(LONG frame) const
 
 bool SaveClipDialog::OnInitDialog()
 {
-    shownSource_ = source_;
-    shownPosition_ = PositionText(0);
-    koedit::ShowSaveClipStart(
-        *this, {IDC_PROGRESS, IDC_SOURCE, IDC_IN, IDC_OUT, IDC_DURATION, IDC_DESTINATION, IDC_POSITION},
-        {source_, PositionText(in_), PositionText(out_), PositionText(duration_), destination_, shownPosition_});
+    progress_.Start(*this, {source_, PositionText(in_), PositionText(out_), PositionText(duration_), destination_,
+                            PositionText(0)});
     job_.SetSource(source_, in_, out_);
     job_.SetTimelineSource(list_);
     const LONG mode = kind_ == SaveKind::Reference ? kJobReferenceCopy : kJobCopy;
@@ -156,24 +140,9 @@ void SaveClipDialog::UpdateProgress()
     if (!isVisible())
         return;
     const LONG f = job_.GetCurrentFrame();
-    if (list_ && f < list_->GetFrameCount()) {
-        if (std::string path = list_->GetClipPathAt(f); !path.empty() && path != shownSource_) {
-            shownSource_ = std::move(path);
-            SetItemText(IDC_SOURCE, QString::fromStdString(shownSource_));
-        }
-    }
     const LONG p = f - in_;
-    const std::string text = PositionText(p);
-    if (text != shownPosition_) {
-        shownPosition_ = text;
-        SetItemText(IDC_POSITION, QString::fromStdString(text));
-    }
-    const int percent = duration_ > 0 ? static_cast<int>(static_cast<long long>(p) * 100 / duration_) : 0;
-    if (percent != lastPercent_) {
-        lastPercent_ = percent;
-        if (auto* bar = ItemAs<QProgressBar>(IDC_PROGRESS))
-            bar->setValue(std::clamp(percent, 0, 100));
-    }
+    progress_.Show(*this, list_ && f < list_->GetFrameCount() ? list_->GetClipPathAt(f) : std::string(),
+                   PositionText(p), duration_ > 0 ? static_cast<int>(static_cast<long long>(p) * 100 / duration_) : 0);
 }
 
 LRESULT SaveClipDialog::WindowProc(UINT message, WPARAM wParam, LPARAM)

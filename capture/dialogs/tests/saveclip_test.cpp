@@ -38,6 +38,13 @@ TEST_F(SaveClip, ProposedNamesTakeTheFirstFreeNumber)
     EXPECT_EQ(MakeCopyName(folder, "/v/Clip0001.avi", SaveKind::Copy), "Clip0001_CPY2.avi");
     EXPECT_EQ(MakeCopyName(folder, "/v/Clip0001.avi", SaveKind::Reference), "Clip0001_REF0.avi");
     EXPECT_EQ(MakeCopyName(folder, "/v/a.b.avi", SaveKind::Copy), "a.b_CPY0.avi");
+    // A folder that cannot be read may hold any name: none is proposed.
+    EXPECT_EQ(MakeCopyName(Folders().Path("missing"), "/v/Clip0001.avi", SaveKind::Copy), std::nullopt);
+    if (kova::test::UnlistedFolder::Listable())
+        GTEST_SKIP() << "root lists every folder";
+    const kova::test::UnlistedFolder unlisted(Folders().Path("unlisted"));
+    Touch("unlisted/Clip0001_CPY0.avi");
+    EXPECT_EQ(MakeCopyName(unlisted.Path(), "/v/Clip0001.avi", SaveKind::Copy), std::nullopt);
 }
 
 TEST_F(SaveClip, FreeSpaceAndPerFileLimits)
@@ -83,7 +90,9 @@ TEST_F(SaveClip, CopyAndReferenceHoldExactlyTheRange)
     ASSERT_NE(mediatest::WriteClipFile(source, frames), 0u);
     const LONG in = 12, out = 41;
     for (SaveKind kind : {SaveKind::Copy, SaveKind::Reference}) {
-        const std::string target = Folders().Path(MakeCopyName(Folders().Path(""), source, kind));
+        const std::optional<std::string> name = MakeCopyName(Folders().Path(""), source, kind);
+        ASSERT_TRUE(name);
+        const std::string target = Folders().Path(*name);
         SaveClipDialog dialog(nullptr, {});
         ASSERT_TRUE(dialog.Prepare(source, in, out, target, kind));
         QTimer::singleShot(20000, &dialog, [&dialog] { dialog.close(); });

@@ -69,14 +69,6 @@ std::optional<std::set<std::string>> FolderNames(const std::string& folder)
     return names;
 }
 
-std::set<std::string> FolderFileNames(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const std::string& name : FolderNames(folder).value_or(std::set<std::string>{}))
-        names.insert(LowerCase(name));
-    return names;
-}
-
 std::optional<std::string> NextFreeNumberedPath(const std::string& path, NumberStep step)
 {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -101,32 +93,39 @@ UniquePathFinder::UniquePathFinder(const std::vector<std::string>& listed)
         listed_.insert(LowerCase(path));
 }
 
-bool UniquePathFinder::Taken(const std::string& path)
+bool UniquePathFinder::ReadFolder(const std::string& folder)
 {
-    if (listed_.count(LowerCase(path)))
+    if (folderRead_ && folder == folder_)
         return true;
-    if (!checkDisk_)
+    const std::optional<std::set<std::string>> names = FolderNames(folder);
+    if (!names)
         return false;
-    const std::string folder = FolderOf(path);
-    if (!folderRead_ || folder != folder_) {
-        folder_ = folder;
-        folderNames_ = FolderFileNames(folder);
-        folderRead_ = true;
-    }
-    return folderNames_.count(LowerCase(NameOf(path))) != 0;
+    folderNames_.clear();
+    for (const std::string& name : *names)
+        folderNames_.insert(LowerCase(name));
+    folder_ = folder;
+    folderRead_ = true;
+    return true;
 }
 
-std::string UniquePathFinder::Unique(const std::string& path)
+bool UniquePathFinder::Taken(const std::string& path) const
 {
-    std::string candidate = path;
-    if (!Taken(candidate))
-        return candidate;
+    return listed_.count(LowerCase(path)) != 0 || (checkDisk_ && folderNames_.count(LowerCase(NameOf(path))) != 0);
+}
+
+std::optional<std::string> UniquePathFinder::Unique(const std::string& path)
+{
+    // The numbering keeps the folder, so one reading serves every try.
+    if (checkDisk_ && !ReadFolder(FolderOf(path)))
+        return std::nullopt;
     // The numbers only grow until they wrap, so each taken name is met at
-    // most once: the loop ends within their count.
-    const std::size_t limit = listed_.size() + folderNames_.size() + 1;
-    for (std::size_t i = 0; i < limit && Taken(candidate); ++i)
-        candidate = NextNumberedPath(candidate);
-    return candidate;
+    // most once: one try more than they number finds a free name.
+    const std::size_t limit = listed_.size() + (checkDisk_ ? folderNames_.size() : 0) + 1;
+    std::string candidate = path;
+    for (std::size_t i = 0; i < limit; ++i, candidate = NextNumberedPath(candidate))
+        if (!Taken(candidate))
+            return candidate;
+    return std::nullopt;
 }
 
 } // namespace koedit

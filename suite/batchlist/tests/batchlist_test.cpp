@@ -54,13 +54,37 @@ TEST_F(BatchListTest, UniqueNamesPassListedRowsAndFilesOfTheFolder)
     const std::string base = Folders().Path("");
     Touch("capture1.avi");
     Touch("CAPTURE3.avi");
-    UniquePathFinder rows({base + "capture2.AVI"});
-    EXPECT_EQ(rows.Unique(base + "capture1.avi"), base + "capture1.avi"); // the disk is not asked
-    EXPECT_EQ(rows.Unique(base + "capture2.avi"), base + "capture3.avi");
-    UniquePathFinder disk({base + "capture2.avi"});
-    disk.CheckDisk(true);
-    EXPECT_EQ(disk.Unique(base + "capture1.avi"), base + "capture4.avi");
-    EXPECT_EQ(disk.Unique(base + "other.avi"), base + "other.avi");
+    Touch("file");
+    const struct {
+        std::string path;
+        bool disk;
+        std::optional<std::string> unique;
+    } cases[] = {
+        {"capture1.avi", false, "capture1.avi"}, // the disk is not asked
+        {"capture2.avi", false, "capture3.avi"}, // the rows compare without case
+        {"capture1.avi", true, "capture4.avi"},  // and so do the files
+        {"other.avi", true, "other.avi"},
+        {"missing/capture1.avi", false, "missing/capture1.avi"},
+        // A folder the check cannot read gives no name.
+        {"missing/capture1.avi", true, std::nullopt},
+        {"file/capture1.avi", true, std::nullopt},
+    };
+    const auto unique = [&base](const std::string& path, bool disk) {
+        UniquePathFinder finder({base + "capture2.AVI"});
+        finder.CheckDisk(disk);
+        return finder.Unique(base + path);
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unique(c.path, c.disk), c.unique ? std::optional(base + *c.unique) : std::nullopt)
+            << c.path << (c.disk ? " with the disk" : "");
+
+    // A folder that can be written but not listed may hold the name.
+    if (kova::test::UnlistedFolder::Listable())
+        GTEST_SKIP() << "root lists every folder";
+    const kova::test::UnlistedFolder unlisted(base + "unlisted");
+    Touch("unlisted/capture1.avi");
+    EXPECT_EQ(unique("unlisted/capture1.avi", false), base + "unlisted/capture1.avi");
+    EXPECT_EQ(unique("unlisted/capture1.avi", true), std::nullopt);
 }
 
 // A count that wraps within its last digit: it comes round to names it met.

@@ -147,6 +147,15 @@ void Warn(const char* text)
     MessageBox(0, text, "Capture", MB_OK | MB_ICONEXCLAMATION);
 }
 
+// The current file has no name only when the start found no free one.
+bool NamesAFile(const std::string& path)
+{
+    if (!SplitRowPath(path).fileName.empty())
+        return true;
+    Warn(kNoFreeFileName);
+    return false;
+}
+
 } // namespace
 
 CaptureDialog::CaptureDialog(QWidget* parent, CaptureDialogHost host)
@@ -197,10 +206,15 @@ bool CaptureDialog::OnInitDialog()
     const std::string folder = initDir.empty() ? CurrentFolder() : initDir;
     drives_ = ListCaptureDrives(folder);
     FillDrives();
-    std::string path = NextNumberedPath((folder.back() == '/' ? folder : folder + "/") + "capture.avi");
     UniquePathFinder finder({});
     finder.CheckDisk(true);
-    SetCurrentPath(CompletePath(finder.Unique(path)));
+    const std::optional<std::string> first =
+        finder.Unique(NextNumberedPath((folder.back() == '/' ? folder : folder + "/") + "capture.avi"));
+    // Without a free name the edit stays empty, and no row takes a file
+    // until the user gives one.
+    if (!first)
+        Warn(kNoFreeFileName);
+    SetCurrentPath(first ? CompletePath(*first) : std::string());
     ShowInOut();
 
     for (int combo : {IDC_IN_OFFSET, IDC_OUT_OFFSET}) {
@@ -301,17 +315,23 @@ std::vector<std::string> CaptureDialog::ListedPaths(int exceptRow) const
     return paths;
 }
 
-std::string CaptureDialog::UniquePath(const std::string& path, bool diskCheck, bool onlyIfChanged, int exceptRow) const
+std::optional<std::string> CaptureDialog::UniquePath(const std::string& path, bool diskCheck, bool onlyIfChanged,
+                                                     int exceptRow) const
 {
     if (onlyIfChanged && LowerCase(path) == LowerCase(currentPath_))
         return path;
     UniquePathFinder finder(ListedPaths(exceptRow));
     finder.CheckDisk(diskCheck && mode_ == CaptureMode::Seamless);
-    return finder.Unique(path);
+    const std::optional<std::string> unique = finder.Unique(path);
+    if (!unique)
+        Warn(kNoFreeFileName);
+    return unique;
 }
 
-bool CaptureDialog::CheckPathLength(const std::string& path)
+bool CaptureDialog::CheckPath(const std::string& path)
 {
+    if (!NamesAFile(path))
+        return false;
     const BatchEntry split = SplitRowPath(path);
     if (split.fileName.size() <= kMaxBatchPath && split.folder.size() <= kMaxBatchPath)
         return true;
@@ -319,9 +339,8 @@ bool CaptureDialog::CheckPathLength(const std::string& path)
     return false;
 }
 
-void CaptureDialog::SetRowFile(int row, bool diskCheck, bool onlyIfChanged)
+void CaptureDialog::SetRowFile(int row, const std::string& path)
 {
-    const std::string path = UniquePath(currentPath_, diskCheck, onlyIfChanged, row);
     const BatchEntry split = SplitRowPath(path);
     BatchEntry& entry = rows_[static_cast<std::size_t>(row)];
     entry.fileName = split.fileName;
@@ -378,7 +397,10 @@ bool CaptureDialog::AddRow(int index, std::uint64_t bytes, bool insert)
             return false;
         }
     }
-    if (!CheckPathLength(currentPath_))
+    if (!CheckPath(currentPath_))
+        return false;
+    const std::optional<std::string> path = UniquePath(currentPath_, !batch && !insert, false, -1);
+    if (!path)
         return false;
     BatchEntry entry;
     entry.in = batch ? in_ : 0;
@@ -390,7 +412,7 @@ bool CaptureDialog::AddRow(int index, std::uint64_t bytes, bool insert)
     }
     rows_.insert(rows_.begin() + index, entry);
     list_->InsertItem(index, QString());
-    SetRowFile(index, !batch && !insert, false);
+    SetRowFile(index, *path);
     UpdateTotals();
     return true;
 }
@@ -446,7 +468,7 @@ void CaptureDialog::OnUpdate()
         Warn(kBadPoints);
         return;
     }
-    if (!CheckPathLength(currentPath_))
+    if (!CheckPath(currentPath_))
         return;
     BatchEntry& e = rows_[static_cast<std::size_t>(row)];
     if (batch)
@@ -455,7 +477,8 @@ void CaptureDialog::OnUpdate()
     e.duration = static_cast<LONG>(span + 1);
     if (!batch && DriveOf(e.folder) != DriveOf(FolderOf(currentPath_)))
         SetCurrentPath(DriveOf(e.folder) + "/" + SplitRowPath(currentPath_).fileName);
-    SetRowFile(row, false, true);
+    if (const std::optional<std::string> path = UniquePath(currentPath_, false, true, row))
+        SetRowFile(row, *path);
     UpdateTotals();
 }
 
@@ -550,7 +573,8 @@ void CaptureDialog::OnFileEdited()
     const std::string typed = ItemText(IDC_FILE).toStdString();
     if (typed.empty())
         return;
-    SetCurrentPath(UniquePath(CompletePath(WithAviExtension(typed)), false, true, -1));
+    if (const std::optional<std::string> path = UniquePath(CompletePath(WithAviExtension(typed)), false, true, -1))
+        SetCurrentPath(*path);
 }
 
 void CaptureDialog::OnBrowse()
@@ -563,10 +587,14 @@ void CaptureDialog::OnBrowse()
     request.flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
     std::vector<std::string> chosen;
     if (FileDialog(request, chosen) == IDOK && !chosen.empty()) {
-        SetCurrentPath(UniquePath(CompletePath(WithAviExtension(chosen[0])), false, true, -1));
-        const int row = list_->SelectedRow();
-        if (row >= 0 && CheckPathLength(currentPath_))
-            SetRowFile(row, false, false);
+        if (const std::optional<std::string> path =
+                UniquePath(CompletePath(WithAviExtension(chosen[0])), false, true, -1)) {
+            SetCurrentPath(*path);
+            const int row = list_->SelectedRow();
+            if (row >= 0 && CheckPath(currentPath_))
+                if (const std::optional<std::string> own = UniquePath(currentPath_, false, false, row))
+                    SetRowFile(row, *own);
+        }
     }
     WritePrivateProfileString("Config", "CapInitDir", FolderOf(currentPath_).c_str(), host_.capture.Profile());
 }
@@ -662,10 +690,12 @@ void CaptureDialog::LoadBatchFile(const std::string& path)
         currentPath_ = CompletePath(WithAviExtension(row.FullPath()));
         if (SplitRowPath(currentPath_).folder.size() > kMaxBatchPath)
             continue;
-        BatchEntry entry = row;
-        rows_.push_back(entry);
+        const std::optional<std::string> path = UniquePath(currentPath_, false, false, -1);
+        if (!path)
+            continue;
+        rows_.push_back(row);
         list_->InsertItem(static_cast<int>(rows_.size()) - 1, QString());
-        SetRowFile(static_cast<int>(rows_.size()) - 1, false, false);
+        SetRowFile(static_cast<int>(rows_.size()) - 1, *path);
     }
     Renumber();
     in_ = in;
@@ -676,7 +706,7 @@ void CaptureDialog::LoadBatchFile(const std::string& path)
 
 void CaptureDialog::ImportIndexList(const std::string& path)
 {
-    if (!ConfirmClear())
+    if (!NamesAFile(currentPath_) || !ConfirmClear())
         return;
     ClearRows();
     mode_ = CaptureMode::Batch;
@@ -690,18 +720,22 @@ void CaptureDialog::ImportIndexList(const std::string& path)
     if (!ranges)
         return;
     // The folder is read once: every name taken is known before numbering.
-    std::set<std::string> present = FolderFileNames(FolderOf(currentPath_));
-    auto exists = [&present](const std::string& p) { return present.count(LowerCase(SplitRowPath(p).fileName)) != 0; };
+    // The first row keeps the current name when it is free, every later one
+    // counts on from the row before.
+    UniquePathFinder finder({});
+    finder.CheckDisk(true);
     std::string numbered = currentPath_;
     for (const TapeRange& range : *ranges) {
         if (rows_.size() >= kMaxBatchRows)
             break;
+        const std::optional<std::string> free = finder.Unique(rows_.empty() ? numbered : NextNumberedPath(numbered));
+        if (!free) {
+            Warn(kNoFreeFileName);
+            break;
+        }
+        numbered = *free;
         in_ = range.in;
         out_ = range.out;
-        if (!rows_.empty() || exists(numbered))
-            numbered = NextNumberedPath(numbered);
-        for (std::size_t tries = 0; tries <= present.size() && exists(numbered); ++tries)
-            numbered = NextNumberedPath(numbered);
         BatchEntry entry = SplitRowPath(WithAviExtension(numbered));
         entry.in = range.in;
         entry.out = range.out;

@@ -2,7 +2,7 @@
 // tape of known frames: its deck buttons move the deck, Mark In reads the
 // tape position, a batch list typed in by key events captures exactly its
 // ranges, and Stop, Skip, Pause and Cancel of the progress dialog end the
-// capture as they say. Screenshots go to test-output/editor-capture.
+// capture as they say. A folder that cannot be listed gives no file name. Screenshots go to test-output/editor-capture.
 #include "suite/capturedialog.h"
 #include "suite/capturedrives.h"
 
@@ -11,7 +11,10 @@
 #include "avitest.h"
 #include "media/avithread.h"
 #include "media/mltavi.h"
+#include "platform/profile.h"
 #include "platform/window.h"
+#include "suite/numberedpath.h"
+#include "suite/tapeindex.h"
 
 #include "kova/qttestsupport.h"
 
@@ -151,6 +154,59 @@ TEST_F(CaptureDialogTest, DeckButtonsAndMarkInThenABatchListCapturesItsRanges)
         EXPECT_EQ(dialog.CapturedPaths()[i], Folders().Path("item" + std::to_string(i) + ".avi"));
         ExpectTapeRange(dialog.CapturedPaths()[i], ranges[i].in, ranges[i].frames);
     }
+}
+
+// A folder that can be written but not listed may hold any name: the
+// dialog proposes none there and says so, and neither a row without a name,
+// a seamless row checked against the disk nor an imported tape list is
+// added; nothing is captured over the file.
+TEST_F(CaptureDialogTest, AFolderThatCannotBeListedGivesNoFileName)
+{
+    if (kova::test::UnlistedFolder::Listable())
+        GTEST_SKIP() << "root lists every folder";
+    const kova::test::UnlistedFolder unlisted(Folders().Path("unlisted"));
+    const std::string taken = unlisted.Path() + "/capture1.avi";
+    kova::test::WriteFileBytes(taken, "x");
+    tapeindex::TapeIndex index(nullptr);
+    index.Entries().push_back({tapeindex::NewIndexData(nullptr), {}});
+    index.Entries()[0].data->m_out.m_seconds = 1;
+    ASSERT_TRUE(index.Write(Folders().Path("tape.rnl")));
+    WritePrivateProfileString("Config", "CapInitDir", unlisted.Path().c_str(), host_.capture.Profile());
+    TakeDialogs();
+
+    CaptureDialog dialog(nullptr, host_);
+    dialog.Start();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.CurrentPath(), "");
+    EXPECT_EQ(dialog.ItemText(CaptureDialog::IDC_FILE).toStdString(), "");
+    const auto refusals = [this] {
+        int count = 0;
+        for (const DialogRecord& shown : TakeDialogs())
+            count += shown.text == kNoFreeFileName;
+        return count;
+    };
+    EXPECT_EQ(refusals(), 1) << "at the start";
+    Click(dialog, CaptureDialog::IDC_ADD);
+    EXPECT_EQ(refusals(), 1) << "a row without a name";
+    dialog.LoadFile(Folders().Path("tape.rnl"));
+    EXPECT_EQ(refusals(), 1) << "a tape list without a name";
+    Type(dialog, CaptureDialog::IDC_FILE, taken);
+    dialog.LoadFile(Folders().Path("tape.rnl"));
+    EXPECT_EQ(refusals(), 1) << "a tape list into the folder";
+    EXPECT_TRUE(dialog.Rows().empty());
+    // A batch row is never checked against the disk, a seamless one is.
+    Click(dialog, CaptureDialog::IDC_SEAMLESS);
+    Type(dialog, CaptureDialog::IDC_FILE, taken);
+    Click(dialog, CaptureDialog::IDC_ADD);
+    EXPECT_EQ(refusals(), 1) << "a seamless row";
+    EXPECT_TRUE(dialog.Rows().empty());
+    Type(dialog, CaptureDialog::IDC_FILE, Folders().Path("s.avi"));
+    Click(dialog, CaptureDialog::IDC_ADD);
+    EXPECT_FALSE(dialog.Rows().empty()) << "a folder that can be listed";
+    EXPECT_EQ(refusals(), 0);
+    EXPECT_EQ(kova::test::ReadFileBytes(taken), "x");
+    dialog.close();
 }
 
 TEST_F(CaptureDialogTest, ChoosingAnotherDriveMovesTheFileToItsTopFolder)

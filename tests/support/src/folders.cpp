@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kova::test {
 
@@ -31,6 +32,20 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     }
     return true;
 }
+
+UnlistedFolder::UnlistedFolder(std::string path) : path_(std::move(path))
+{
+    std::filesystem::create_directories(path_);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+}
+
+UnlistedFolder::~UnlistedFolder()
+{
+    std::error_code error;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, error);
+}
+
+bool UnlistedFolder::Listable() { return geteuid() == 0; }
 
 std::string BinDir() { return env_or_empty("KOVA_BIN_DIR"); }
 std::string LibDir() { return env_or_empty("KOVA_LIB_DIR"); }

@@ -8,6 +8,7 @@
 #include "media/copythread.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
+#include "suite/saveclipfields.h"
 #include "suite/timecodetext.h"
 
 #include <cstdint>
@@ -22,8 +23,9 @@ namespace kovideo {
 enum class SaveKind { Copy = 0, Reference = 1 };
 
 // The source's file name with "_CPY" or "_REF" and the smallest number from
-// 0 whose file does not exist in folder (read once), then ".avi".
-std::string MakeCopyName(const std::string& folder, const std::string& source, SaveKind kind);
+// 0 whose file does not exist in folder (read once), then ".avi". Nothing
+// when the folder cannot be read, so that no copy replaces a file unseen.
+std::optional<std::string> MakeCopyName(const std::string& folder, const std::string& source, SaveKind kind);
 
 // The longest range one save writes: 16983 frames copied, 319370 referenced.
 LONG MaxSaveFrames(SaveKind kind);
@@ -75,9 +77,9 @@ private:
     CCopyThread job_;
     CMltAvi* list_ = nullptr;
     std::function<std::uint64_t(const std::string&)> freeBytes_;
-    std::string source_, destination_, shownPosition_, shownSource_;
+    std::string source_, destination_;
     LONG in_ = 0, out_ = 0, duration_ = 0;
-    int lastPercent_ = 0;
+    koedit::SaveClipProgress progress_;
     bool cancelled_ = false;
     SaveKind kind_ = SaveKind::Copy;
 };

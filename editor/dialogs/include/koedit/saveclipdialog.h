@@ -7,6 +7,7 @@
 #include "koedit/saveclip.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
+#include "suite/saveclipfields.h"
 
 namespace koedit {
 
@@ -40,6 +41,7 @@ private:
     void JobEnded();
 
     SaveClipJob job_;
+    SaveClipProgress progress_;
     bool ended_ = false;
 };
 

@@ -19,9 +19,6 @@ std::string NextNumberedPath(const std::string& path);
 // be read, so that an unread folder is never taken for an empty one.
 std::optional<std::set<std::string>> FolderNames(const std::string& folder);
 
-// Lower-case names of the files in a folder; empty when it cannot be read.
-std::set<std::string> FolderFileNames(const std::string& folder);
-
 // One step of a numbering rule: the path with its number counted on.
 using NumberStep = std::string (*)(const std::string& path);
 
@@ -31,19 +28,25 @@ using NumberStep = std::string (*)(const std::string& path);
 // there blindly could overwrite a file, or when every name reached is taken.
 std::optional<std::string> NextFreeNumberedPath(const std::string& path, NumberStep step = NextNumberedPath);
 
+// What the user is told when a numbering gives no name.
+constexpr const char* kNoFreeFileName = "No free file name could be found in the folder.";
+
 class UniquePathFinder {
 public:
     // listed: the full paths of the list's rows (compared without case).
     explicit UniquePathFinder(const std::vector<std::string>& listed);
     // Also counts the files present in the path's folder (read once per
-    // folder) as taken.
+    // folder, names compared without case) as taken.
     void CheckDisk(bool on) { checkDisk_ = on; }
-    bool Taken(const std::string& path);
-    // path numbered on while it is taken; the count of tries is bounded by
-    // the names taken, so the loop always ends.
-    std::string Unique(const std::string& path);
+    // path numbered on while it is taken. Nothing when the folder is to be
+    // checked but cannot be read, since a name taken blindly could
+    // overwrite a file, or when every name reached is taken.
+    std::optional<std::string> Unique(const std::string& path);
 
 private:
+    bool ReadFolder(const std::string& folder);
+    bool Taken(const std::string& path) const;
+
     std::set<std::string> listed_;
     std::string folder_;
     std::set<std::string> folderNames_;

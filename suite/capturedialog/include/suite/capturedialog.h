@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,11 +143,13 @@ private:
     void ShowInOut();
     void SetCurrentPath(const std::string& path);
     std::string CompletePath(const std::string& path) const;
-    std::string UniquePath(const std::string& path, bool diskCheck, bool onlyIfChanged, int exceptRow) const;
+    // Nothing, after a message, when no free name can be had.
+    std::optional<std::string> UniquePath(const std::string& path, bool diskCheck, bool onlyIfChanged,
+                                          int exceptRow) const;
     std::vector<std::string> ListedPaths(int exceptRow) const;
     std::string SelectedDrive() const;
-    bool CheckPathLength(const std::string& path);
-    void SetRowFile(int row, bool diskCheck, bool onlyIfChanged);
+    bool CheckPath(const std::string& path);
+    void SetRowFile(int row, const std::string& path);
     bool AddRow(int index, std::uint64_t bytes, bool insert);
     void ShowRow(int row);
     void Renumber();

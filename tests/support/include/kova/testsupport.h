@@ -68,6 +68,24 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
+// A folder, made at path, that can be written and entered but not listed
+// (mode 0300) while the object lives; it can be listed again when the object
+// goes, so that the test's folders can be removed. Root lists any folder:
+// Listable() tells the test to skip.
+class UnlistedFolder {
+public:
+    explicit UnlistedFolder(std::string path);
+    ~UnlistedFolder();
+    UnlistedFolder(const UnlistedFolder&) = delete;
+    UnlistedFolder& operator=(const UnlistedFolder&) = delete;
+
+    static bool Listable();
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // Runs mkdvtape with these arguments (which name the tape with --out) and
 // gives its exit status, -1 when it did not end in time. With KOVA_TAPE_CACHE
 // set the tape comes from that cache when the same options made it before.
