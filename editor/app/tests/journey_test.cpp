@@ -60,6 +60,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace koedit;
@@ -665,6 +666,68 @@ TEST_F(KoEditJourneyTest, SaveExitStartAgainAndOpenGiveTheSameProject)
     ASSERT_TRUE(frame_->RunCommand(ui::RecentFileList::kFirstCommand));
     EXPECT_EQ(Seen(), saved);
     Shot(frame_.get(), "journey_c_recent.png");
+}
+
+// An outside host hands two clips to KovaSP, which starts KoVideo to play
+// them while the editor waits in the background. The user brings the editor
+// to the front, adds the list to its bin with "Add smart playback data to
+// bin window" (the clips in the host's order with their ranges) and goes
+// back. KoVideo plays on and keeps telling the host where it is until the
+// list has played out; then the command is off, and the editor, in front
+// again, takes the board back.
+TEST_F(KoEditJourneyTest, TheSmartPlaybackListGoesToTheBinWhileThePlayerGoesOnReportingItsPosition)
+{
+    mediatest::ResetEngine();
+    const auto tape = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("clips.dv"), false, 6), kFrameSize);
+    ASSERT_GE(tape.size(), 180u);
+    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
+    ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 90}), 0u);
+    ASSERT_NE(mediatest::WriteClipFile(b, {tape.begin() + 90, tape.begin() + 180}), 0u);
+    ASSERT_NO_FATAL_FAILURE(Start(6, {}, 1));
+    // The bridge, its host and the player in one folder, as installed.
+    const std::string folder = Folders().Path("KovaSP/");
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"libkovasp.so", "kovasp_host", "kovideo"})
+        std::filesystem::copy_file(kova::test::BinDir() + "/" + name, folder + name);
+    EXPECT_FALSE(frame_->Commands().Update(ID_EDIT_ADD_SMART_PLAYBACK).enabled);
+
+    // The player's fields of the common memory: its window, the session and its position.
+    constexpr std::size_t kPlayerWindow = 4828, kSession = 4832, kPosition = 4836;
+    constexpr DWORD kLast = 90 + 75 - 1;
+    kova::test::Deactivate(frame_->Hwnd());
+    kova::test::ChildProcess host = kova::test::ChildProcess::Spawn(
+        folder + "kovasp_host", {"--wait-ms", "60000", "--clip", "3", a, "0", "90", "--clip", "3", b, "5", "80"},
+        {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(PumpUntil([&] { return memory_.Load(kPlayerWindow) != 0 && memory_.Load(kPosition) > 0; }, 60s));
+    kova::test::Activate(frame_->Hwnd());
+    ASSERT_TRUE(frame_->Commands().Update(ID_EDIT_ADD_SMART_PLAYBACK).enabled);
+    ASSERT_TRUE(frame_->RunCommand(ID_EDIT_ADD_SMART_PLAYBACK)); // Add smart playback data to bin window
+    std::vector<std::tuple<std::string, LONG, LONG>> bin;
+    for (const auto& item : view_->Bin()->Items())
+        bin.emplace_back(item->path, item->in, item->out);
+    EXPECT_EQ(bin, (std::vector<std::tuple<std::string, LONG, LONG>>{{a, 0, 89}, {b, 5, 79}}));
+    kova::test::Deactivate(frame_->Hwnd());
+
+    // Before its last frame the host reads a position past the one of the command.
+    const DWORD then = memory_.Load(kPosition);
+    ASSERT_LT(then, kLast - 30) << "the list played out before the command";
+    bool ran = false;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const DWORD now = memory_.Load(kPosition);
+            ran = ran || (now > then && now < kLast && memory_.Load(kSession) != 0);
+            return memory_.Load(kSession) == 0;
+        },
+        60s));
+    EXPECT_TRUE(ran) << "the player's position stood still at " << then << " after the command";
+    int code = -1;
+    ASSERT_TRUE(host.Wait(60s, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(memory_.Load(kPosition), kLast);
+    EXPECT_FALSE(frame_->Commands().Update(ID_EDIT_ADD_SMART_PLAYBACK).enabled);
+    kova::test::Activate(frame_->Hwnd());
+    EXPECT_TRUE(PumpUntil([&] { return kova::test::HoldsBoard(memory_, frame_->Hwnd(), getpid()); },
+                          kova::test::kBoardWait));
 }
 
 // Sync Rec from the deck bar: the deck records the rendered timeline from
