@@ -8,6 +8,7 @@
 #include "koedit/commandids.h"
 #include "koedit/editorprofile.h"
 #include "koedit/timelinewindow.h"
+#include "koedit/trimdialog.h"
 #include "mainframe.h"
 #include "platform/dialogscript.h"
 #include "platform/profile.h"
@@ -666,6 +667,104 @@ TEST_F(KoEditJourneyTest, SaveExitStartAgainAndOpenGiveTheSameProject)
     ASSERT_TRUE(frame_->RunCommand(ui::RecentFileList::kFirstCommand));
     EXPECT_EQ(Seen(), saved);
     Shot(frame_.get(), "journey_c_recent.png");
+}
+
+// Ctrl+T on the first clip opens the Trimming dialog with the entry's In,
+// Out and duration; In and Out typed and OK clicked trim the entry, which
+// then starts the timeline with the clip's frame of its new In. Undo gives
+// the whole clip back and Redo the trim again; the timeline plays to its
+// new end, and the project saved, the editor started again and the project
+// opened hold the trim.
+TEST_F(KoEditJourneyTest, ATrimTypedInTheTrimmingDialogUndoesRedoesPlaysAndIsSaved)
+{
+    mediatest::ResetEngine();
+    const auto tape =
+        mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("clips.dv"), false, 3, {"--scenes", "8"}), kFrameSize);
+    ASSERT_GE(tape.size(), 75u);
+    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
+    ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 45}), 0u);
+    ASSERT_NE(mediatest::WriteClipFile(b, {tape.begin() + 45, tape.begin() + 75}), 0u);
+    const std::string project = Folders().Path("trim.dvc");
+    ASSERT_NO_FATAL_FAILURE(Start(3));
+    ASSERT_NO_FATAL_FAILURE(AddClipsToBin({a, b}));
+    ASSERT_NO_FATAL_FAILURE(DragToMainTrack(1));
+    ASSERT_NO_FATAL_FAILURE(DragToMainTrack(0));
+    ASSERT_TRUE(frame_->RunCommand(ID_SCALE_FIT)); // Fit Scale
+    MoveTo(20);
+
+    std::map<int, std::string> shown;
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<TrimDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || answered)
+            return;
+        answered = true;
+        for (int id : {TrimDialog::IDC_IN, TrimDialog::IDC_OUT, TrimDialog::IDC_DURATION})
+            shown[id] = dialog->ItemAs<QLineEdit>(id)->text().toStdString();
+        kova::test::TypeIntoEdit(dialog->ItemAs<QLineEdit>(TrimDialog::IDC_IN), "10");
+        kova::test::TypeIntoEdit(dialog->ItemAs<QLineEdit>(TrimDialog::IDC_OUT), "30");
+        Shot(dialog, "journey_trim_dialog.png");
+        QTimer::singleShot(0, dialog, [dialog] {
+            QTest::mouseClick(dialog->ItemAs<QAbstractButton>(IDOK), Qt::LeftButton);
+        });
+    });
+    poll.start(20);
+    QTest::keyClick(view_, Qt::Key_T, Qt::ControlModifier); // Trim clip
+    poll.stop();
+    ASSERT_TRUE(answered) << "no Trimming dialog";
+    EXPECT_EQ(shown, (std::map<int, std::string>{{TrimDialog::IDC_IN, "00000000"},
+                                                 {TrimDialog::IDC_OUT, "00000044"},
+                                                 {TrimDialog::IDC_DURATION, "00000045"}}));
+
+    struct Entry {
+        std::string path;
+        DWORD in, out;
+        bool operator==(const Entry&) const = default;
+    };
+    const auto entries = [&] {
+        std::vector<Entry> v;
+        for (DWORD i = 0; i < Engine().GetMainCount(); ++i) {
+            Entry e{};
+            Engine().GetMainEntryInfo(static_cast<LONG>(i), &e.path, &e.in, &e.out);
+            v.push_back(e);
+        }
+        return v;
+    };
+    const std::vector<Entry> trimmed = {{a, 10, 30}, {b, 0, 29}}, whole = {{a, 0, 44}, {b, 0, 29}};
+    EXPECT_EQ(entries(), trimmed);
+    EXPECT_EQ(Engine().GetFrameCount(), 51);
+    EXPECT_EQ(Engine().GetCurrentFrame(), 0) << "not moved to the entry's start";
+    mediatest::Frame made(kFrameSize);
+    ASSERT_TRUE(Engine().ReadTimelineFrame(0, made.data()));
+    EXPECT_TRUE(mediatest::SameVideoBlocks(made, tape[10]));
+    EXPECT_TRUE(view_->Project().Document().IsModified());
+    Shot(frame_.get(), "journey_trim_trimmed.png");
+
+    QTest::keyClick(view_, Qt::Key_Z, Qt::ControlModifier); // Undo
+    EXPECT_EQ(entries(), whole);
+    EXPECT_EQ(Engine().GetFrameCount(), 75);
+    QTest::keyClick(view_, Qt::Key_Y, Qt::ControlModifier); // Redo
+    EXPECT_EQ(entries(), trimmed);
+    EXPECT_EQ(Engine().GetFrameCount(), 51);
+
+    ASSERT_TRUE(frame_->RunCommand(ID_TIMELINE_TOP_FRAME)); // Top frame
+    ASSERT_TRUE(frame_->RunCommand(ID_TIMELINE_PLAY));      // Play
+    ASSERT_TRUE(PumpUntil([&] { return !Timeline()->PlayJobRunning(); }, 60s));
+    ASSERT_TRUE(PumpUntil([&] { return frame_->PaneText(2) == "STOP"; }, 5s));
+    EXPECT_EQ(frame_->PaneText(4), QString::asprintf("%08d", 50));
+    EXPECT_TRUE(PreviewShows(MadeFrame(50)));
+
+    ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {project}}});
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE_AS)); // Save As
+    ScriptDialogs(std::vector<DialogAnswer>{});
+    ASSERT_NO_FATAL_FAILURE(ExitAndStartAgain());
+    ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {project}}});
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_OPEN)); // Open
+    ScriptDialogs(std::vector<DialogAnswer>{});
+    EXPECT_EQ(entries(), trimmed);
+    EXPECT_EQ(Engine().GetFrameCount(), 51);
+    Shot(frame_.get(), "journey_trim_opened.png");
 }
 
 // An outside host hands two clips to KovaSP, which starts KoVideo to play
