@@ -366,6 +366,24 @@ protected:
         ASSERT_NO_FATAL_FAILURE(BuildEdit());
     }
 
+    // Two clips cut one after the other from a made tape of these seconds,
+    // a.avi of aFrames frames and b.avi of the bFrames after them, as
+    // clips_; the tape's frames in *tape when asked for.
+    void WriteTwoClips(double seconds, std::size_t aFrames, std::size_t bFrames,
+                       const std::vector<std::string>& tapeOptions = {}, std::vector<mediatest::Frame>* tape = nullptr)
+    {
+        mediatest::ResetEngine();
+        const auto frames = mediatest::ReadFrames(
+            mediatest::MakeTape(Folders().Path("clips.dv"), false, seconds, tapeOptions), kFrameSize);
+        ASSERT_GE(frames.size(), aFrames + bFrames);
+        clips_ = {Folders().Path("a.avi"), Folders().Path("b.avi")};
+        const auto cut = frames.begin() + static_cast<std::ptrdiff_t>(aFrames);
+        ASSERT_NE(mediatest::WriteClipFile(clips_[0], {frames.begin(), cut}), 0u);
+        ASSERT_NE(mediatest::WriteClipFile(clips_[1], {cut, cut + static_cast<std::ptrdiff_t>(bFrames)}), 0u);
+        if (tape)
+            *tape = frames;
+    }
+
     // The edit as a user makes it: both clips from the bin onto Main AV, a
     // one-second transition at the cut, a title typed at frame 5.
     void BuildEdit()
@@ -625,12 +643,8 @@ TEST_F(KoEditJourneyTest, ThePreviewAndTheStatusBarFollowTheEditAsItPlays)
 // the File menu's Open and from the recent list, which the next start keeps.
 TEST_F(KoEditJourneyTest, SaveExitStartAgainAndOpenGiveTheSameProject)
 {
-    mediatest::ResetEngine();
-    const auto tape = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("clips.dv"), false, 2), kFrameSize);
-    ASSERT_GE(tape.size(), 50u);
-    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
-    ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 20}), 0u);
-    ASSERT_NE(mediatest::WriteClipFile(b, {tape.begin() + 20, tape.begin() + 50}), 0u);
+    ASSERT_NO_FATAL_FAILURE(WriteTwoClips(2, 20, 30));
+    const std::string a = clips_[0], b = clips_[1];
     const std::string project = Folders().Path("show.dvc");
     ASSERT_NO_FATAL_FAILURE(Start(3));
     ASSERT_NO_FATAL_FAILURE(StartEditor());
@@ -677,13 +691,9 @@ TEST_F(KoEditJourneyTest, SaveExitStartAgainAndOpenGiveTheSameProject)
 // opened hold the trim.
 TEST_F(KoEditJourneyTest, ATrimTypedInTheTrimmingDialogUndoesRedoesPlaysAndIsSaved)
 {
-    mediatest::ResetEngine();
-    const auto tape =
-        mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("clips.dv"), false, 3, {"--scenes", "8"}), kFrameSize);
-    ASSERT_GE(tape.size(), 75u);
-    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
-    ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 45}), 0u);
-    ASSERT_NE(mediatest::WriteClipFile(b, {tape.begin() + 45, tape.begin() + 75}), 0u);
+    std::vector<mediatest::Frame> tape;
+    ASSERT_NO_FATAL_FAILURE(WriteTwoClips(3, 45, 30, {"--scenes", "8"}, &tape));
+    const std::string a = clips_[0], b = clips_[1];
     const std::string project = Folders().Path("trim.dvc");
     ASSERT_NO_FATAL_FAILURE(Start(3));
     ASSERT_NO_FATAL_FAILURE(AddClipsToBin({a, b}));
@@ -776,12 +786,8 @@ TEST_F(KoEditJourneyTest, ATrimTypedInTheTrimmingDialogUndoesRedoesPlaysAndIsSav
 // again, takes the board back.
 TEST_F(KoEditJourneyTest, TheSmartPlaybackListGoesToTheBinWhileThePlayerGoesOnReportingItsPosition)
 {
-    mediatest::ResetEngine();
-    const auto tape = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("clips.dv"), false, 6), kFrameSize);
-    ASSERT_GE(tape.size(), 180u);
-    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
-    ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 90}), 0u);
-    ASSERT_NE(mediatest::WriteClipFile(b, {tape.begin() + 90, tape.begin() + 180}), 0u);
+    ASSERT_NO_FATAL_FAILURE(WriteTwoClips(6, 90, 90));
+    const std::string a = clips_[0], b = clips_[1];
     ASSERT_NO_FATAL_FAILURE(Start(6, {}, 1));
     // The bridge, its host and the player in one folder, as installed.
     const std::string folder = Folders().Path("KovaSP/");
