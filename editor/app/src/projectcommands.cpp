@@ -449,11 +449,14 @@ void ProjectCommands::ImportSmartPlayList()
 {
     if (memory_.Load(KOVA_SMART_PLAY_FLAG) == 0 || !addToBin)
         return;
+    // The session's player owns the notifications while it plays: they go
+    // back to whichever window had them, or its position stops for the host.
+    const HWND callback = GetCallbackWindowHandle();
     SetCallbackWindowHandle(0);
     if (const auto clips = ParseSmartPlayList(FileBytes(SmartPlayListPath())))
         for (const ListClip& clip : *clips)
             addToBin(clip.path, static_cast<LONG>(clip.in), static_cast<LONG>(clip.out));
-    SetCallbackWindowHandle(frame_->Hwnd());
+    SetCallbackWindowHandle(callback);
 }
 
 bool ProjectCommands::LoadPlayList(const std::string& path)

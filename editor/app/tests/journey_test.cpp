@@ -8,6 +8,7 @@
 #include "koedit/commandids.h"
 #include "koedit/editorprofile.h"
 #include "koedit/timelinewindow.h"
+#include "koedit/trimdialog.h"
 #include "mainframe.h"
 #include "platform/dialogscript.h"
 #include "platform/profile.h"
@@ -60,6 +61,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace koedit;
@@ -364,6 +366,24 @@ protected:
         ASSERT_NO_FATAL_FAILURE(BuildEdit());
     }
 
+    // Two clips cut one after the other from a made tape of these seconds,
+    // a.avi of aFrames frames and b.avi of the bFrames after them, as
+    // clips_; the tape's frames in *tape when asked for.
+    void WriteTwoClips(double seconds, std::size_t aFrames, std::size_t bFrames,
+                       const std::vector<std::string>& tapeOptions = {}, std::vector<mediatest::Frame>* tape = nullptr)
+    {
+        mediatest::ResetEngine();
+        const auto frames = mediatest::ReadFrames(
+            mediatest::MakeTape(Folders().Path("clips.dv"), false, seconds, tapeOptions), kFrameSize);
+        ASSERT_GE(frames.size(), aFrames + bFrames);
+        clips_ = {Folders().Path("a.avi"), Folders().Path("b.avi")};
+        const auto cut = frames.begin() + static_cast<std::ptrdiff_t>(aFrames);
+        ASSERT_NE(mediatest::WriteClipFile(clips_[0], {frames.begin(), cut}), 0u);
+        ASSERT_NE(mediatest::WriteClipFile(clips_[1], {cut, cut + static_cast<std::ptrdiff_t>(bFrames)}), 0u);
+        if (tape)
+            *tape = frames;
+    }
+
     // The edit as a user makes it: both clips from the bin onto Main AV, a
     // one-second transition at the cut, a title typed at frame 5.
     void BuildEdit()
@@ -623,12 +643,8 @@ TEST_F(KoEditJourneyTest, ThePreviewAndTheStatusBarFollowTheEditAsItPlays)
 // the File menu's Open and from the recent list, which the next start keeps.
 TEST_F(KoEditJourneyTest, SaveExitStartAgainAndOpenGiveTheSameProject)
 {
-    mediatest::ResetEngine();
-    const auto tape = mediatest::ReadFrames(mediatest::MakeTape(Folders().Path("clips.dv"), false, 2), kFrameSize);
-    ASSERT_GE(tape.size(), 50u);
-    const std::string a = Folders().Path("a.avi"), b = Folders().Path("b.avi");
-    ASSERT_NE(mediatest::WriteClipFile(a, {tape.begin(), tape.begin() + 20}), 0u);
-    ASSERT_NE(mediatest::WriteClipFile(b, {tape.begin() + 20, tape.begin() + 50}), 0u);
+    ASSERT_NO_FATAL_FAILURE(WriteTwoClips(2, 20, 30));
+    const std::string a = clips_[0], b = clips_[1];
     const std::string project = Folders().Path("show.dvc");
     ASSERT_NO_FATAL_FAILURE(Start(3));
     ASSERT_NO_FATAL_FAILURE(StartEditor());
@@ -665,6 +681,158 @@ TEST_F(KoEditJourneyTest, SaveExitStartAgainAndOpenGiveTheSameProject)
     ASSERT_TRUE(frame_->RunCommand(ui::RecentFileList::kFirstCommand));
     EXPECT_EQ(Seen(), saved);
     Shot(frame_.get(), "journey_c_recent.png");
+}
+
+// Ctrl+T on the first clip opens the Trimming dialog with the entry's In,
+// Out and duration; In and Out typed and OK clicked trim the entry, which
+// then starts the timeline with the clip's frame of its new In. Undo gives
+// the whole clip back and Redo the trim again; the timeline plays to its
+// new end, and the project saved, the editor started again and the project
+// opened hold the trim.
+TEST_F(KoEditJourneyTest, ATrimTypedInTheTrimmingDialogUndoesRedoesPlaysAndIsSaved)
+{
+    std::vector<mediatest::Frame> tape;
+    ASSERT_NO_FATAL_FAILURE(WriteTwoClips(3, 45, 30, {"--scenes", "8"}, &tape));
+    const std::string a = clips_[0], b = clips_[1];
+    const std::string project = Folders().Path("trim.dvc");
+    ASSERT_NO_FATAL_FAILURE(Start(3));
+    ASSERT_NO_FATAL_FAILURE(AddClipsToBin({a, b}));
+    ASSERT_NO_FATAL_FAILURE(DragToMainTrack(1));
+    ASSERT_NO_FATAL_FAILURE(DragToMainTrack(0));
+    ASSERT_TRUE(frame_->RunCommand(ID_SCALE_FIT)); // Fit Scale
+    MoveTo(20);
+
+    std::map<int, std::string> shown;
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<TrimDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || answered)
+            return;
+        answered = true;
+        for (int id : {TrimDialog::IDC_IN, TrimDialog::IDC_OUT, TrimDialog::IDC_DURATION})
+            shown[id] = dialog->ItemAs<QLineEdit>(id)->text().toStdString();
+        kova::test::TypeIntoEdit(dialog->ItemAs<QLineEdit>(TrimDialog::IDC_IN), "10");
+        kova::test::TypeIntoEdit(dialog->ItemAs<QLineEdit>(TrimDialog::IDC_OUT), "30");
+        Shot(dialog, "journey_trim_dialog.png");
+        QTimer::singleShot(0, dialog, [dialog] {
+            QTest::mouseClick(dialog->ItemAs<QAbstractButton>(IDOK), Qt::LeftButton);
+        });
+    });
+    poll.start(20);
+    QTest::keyClick(view_, Qt::Key_T, Qt::ControlModifier); // Trim clip
+    poll.stop();
+    ASSERT_TRUE(answered) << "no Trimming dialog";
+    EXPECT_EQ(shown, (std::map<int, std::string>{{TrimDialog::IDC_IN, "00000000"},
+                                                 {TrimDialog::IDC_OUT, "00000044"},
+                                                 {TrimDialog::IDC_DURATION, "00000045"}}));
+
+    struct Entry {
+        std::string path;
+        DWORD in, out;
+        bool operator==(const Entry&) const = default;
+    };
+    const auto entries = [&] {
+        std::vector<Entry> v;
+        for (DWORD i = 0; i < Engine().GetMainCount(); ++i) {
+            Entry e{};
+            Engine().GetMainEntryInfo(static_cast<LONG>(i), &e.path, &e.in, &e.out);
+            v.push_back(e);
+        }
+        return v;
+    };
+    const std::vector<Entry> trimmed = {{a, 10, 30}, {b, 0, 29}}, whole = {{a, 0, 44}, {b, 0, 29}};
+    EXPECT_EQ(entries(), trimmed);
+    EXPECT_EQ(Engine().GetFrameCount(), 51);
+    EXPECT_EQ(Engine().GetCurrentFrame(), 0) << "not moved to the entry's start";
+    mediatest::Frame made(kFrameSize);
+    ASSERT_TRUE(Engine().ReadTimelineFrame(0, made.data()));
+    EXPECT_TRUE(mediatest::SameVideoBlocks(made, tape[10]));
+    EXPECT_TRUE(view_->Project().Document().IsModified());
+    Shot(frame_.get(), "journey_trim_trimmed.png");
+
+    QTest::keyClick(view_, Qt::Key_Z, Qt::ControlModifier); // Undo
+    EXPECT_EQ(entries(), whole);
+    EXPECT_EQ(Engine().GetFrameCount(), 75);
+    QTest::keyClick(view_, Qt::Key_Y, Qt::ControlModifier); // Redo
+    EXPECT_EQ(entries(), trimmed);
+    EXPECT_EQ(Engine().GetFrameCount(), 51);
+
+    ASSERT_TRUE(frame_->RunCommand(ID_TIMELINE_TOP_FRAME)); // Top frame
+    ASSERT_TRUE(frame_->RunCommand(ID_TIMELINE_PLAY));      // Play
+    ASSERT_TRUE(PumpUntil([&] { return !Timeline()->PlayJobRunning(); }, 60s));
+    ASSERT_TRUE(PumpUntil([&] { return frame_->PaneText(2) == "STOP"; }, 5s));
+    EXPECT_EQ(frame_->PaneText(4), QString::asprintf("%08d", 50));
+    EXPECT_TRUE(PreviewShows(MadeFrame(50)));
+
+    ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {project}}});
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_SAVE_AS)); // Save As
+    ScriptDialogs(std::vector<DialogAnswer>{});
+    ASSERT_NO_FATAL_FAILURE(ExitAndStartAgain());
+    ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {project}}});
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_OPEN)); // Open
+    ScriptDialogs(std::vector<DialogAnswer>{});
+    EXPECT_EQ(entries(), trimmed);
+    EXPECT_EQ(Engine().GetFrameCount(), 51);
+    Shot(frame_.get(), "journey_trim_opened.png");
+}
+
+// An outside host hands two clips to KovaSP, which starts KoVideo to play
+// them while the editor waits in the background. The user brings the editor
+// to the front, adds the list to its bin with "Add smart playback data to
+// bin window" (the clips in the host's order with their ranges) and goes
+// back. KoVideo plays on and keeps telling the host where it is until the
+// list has played out; then the command is off, and the editor, in front
+// again, takes the board back.
+TEST_F(KoEditJourneyTest, TheSmartPlaybackListGoesToTheBinWhileThePlayerGoesOnReportingItsPosition)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteTwoClips(6, 90, 90));
+    const std::string a = clips_[0], b = clips_[1];
+    ASSERT_NO_FATAL_FAILURE(Start(6, {}, 1));
+    // The bridge, its host and the player in one folder, as installed.
+    const std::string folder = Folders().Path("KovaSP/");
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"libkovasp.so", "kovasp_host", "kovideo"})
+        std::filesystem::copy_file(kova::test::BinDir() + "/" + name, folder + name);
+    EXPECT_FALSE(frame_->Commands().Update(ID_EDIT_ADD_SMART_PLAYBACK).enabled);
+
+    // The player's fields of the common memory: its window, the session and its position.
+    constexpr std::size_t kPlayerWindow = 4828, kSession = 4832, kPosition = 4836;
+    constexpr DWORD kLast = 90 + 75 - 1;
+    kova::test::Deactivate(frame_->Hwnd());
+    kova::test::ChildProcess host = kova::test::ChildProcess::Spawn(
+        folder + "kovasp_host", {"--wait-ms", "60000", "--clip", "3", a, "0", "90", "--clip", "3", b, "5", "80"},
+        {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(PumpUntil([&] { return memory_.Load(kPlayerWindow) != 0 && memory_.Load(kPosition) > 0; }, 60s));
+    kova::test::Activate(frame_->Hwnd());
+    ASSERT_TRUE(frame_->Commands().Update(ID_EDIT_ADD_SMART_PLAYBACK).enabled);
+    ASSERT_TRUE(frame_->RunCommand(ID_EDIT_ADD_SMART_PLAYBACK)); // Add smart playback data to bin window
+    std::vector<std::tuple<std::string, LONG, LONG>> bin;
+    for (const auto& item : view_->Bin()->Items())
+        bin.emplace_back(item->path, item->in, item->out);
+    EXPECT_EQ(bin, (std::vector<std::tuple<std::string, LONG, LONG>>{{a, 0, 89}, {b, 5, 79}}));
+    kova::test::Deactivate(frame_->Hwnd());
+
+    // Before its last frame the host reads a position past the one of the command.
+    const DWORD then = memory_.Load(kPosition);
+    ASSERT_LT(then, kLast - 30) << "the list played out before the command";
+    bool ran = false;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const DWORD now = memory_.Load(kPosition);
+            ran = ran || (now > then && now < kLast && memory_.Load(kSession) != 0);
+            return memory_.Load(kSession) == 0;
+        },
+        60s));
+    EXPECT_TRUE(ran) << "the player's position stood still at " << then << " after the command";
+    int code = -1;
+    ASSERT_TRUE(host.Wait(60s, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(memory_.Load(kPosition), kLast);
+    EXPECT_FALSE(frame_->Commands().Update(ID_EDIT_ADD_SMART_PLAYBACK).enabled);
+    kova::test::Activate(frame_->Hwnd());
+    EXPECT_TRUE(PumpUntil([&] { return kova::test::HoldsBoard(memory_, frame_->Hwnd(), getpid()); },
+                          kova::test::kBoardWait));
 }
 
 // Sync Rec from the deck bar: the deck records the rendered timeline from

@@ -540,15 +540,17 @@ TEST_F(KoEditTest, AKoVideoTrimShorterThanTheFadeOutCutsTheFadeInTheSavedProject
         60s));
     EXPECT_EQ(memory_.Record(record).clipIndex, 0u);
     // KoVideo takes in and out from its link and sends them back with ⇄.
+    // Both sent, not posted: ⇄ has run to its end when the call returns.
+    // KoVideo then wrote the record, gave the board up, told the editor and
+    // asked for the editor to come to the front, which the desktop then
+    // activates. Activated on the board's release alone, the editor's board
+    // wait could end before KoVideo's news, which then waits for the next one.
     memory_.SetRecordInOut(record, 10, 50);
-    ASSERT_TRUE(PostMessage(kovideo, WM_COMMAND, KovaLinkUpdateNotify, 0));
-    ASSERT_TRUE(PostMessage(kovideo, WM_COMMAND, kovideo::ID_PLAY_SEND_IN_OUT, 0));
-    ASSERT_TRUE(WaitUntil([&] { return memory_.Record(record).changed != 0; }, 30s)) << "KoVideo sent nothing";
-    // KoVideo writes the record, gives the board up, tells the editor and
-    // brings it to the front, which the desktop then activates. Activated
-    // before the board is free, the editor's board wait could end between
-    // KoVideo's release and its news, which then waits for the next one.
-    ASSERT_TRUE(WaitUntil([&] { return memory_.Load(KOVA_BOARD_RELEASED_FLAG) != 0; }, 30s)) << "KoVideo kept the board";
+    LRESULT answer = 0;
+    ASSERT_TRUE(SendMessageTimeout(kovideo, WM_COMMAND, KovaLinkUpdateNotify, 0, 30000, &answer));
+    ASSERT_TRUE(SendMessageTimeout(kovideo, WM_COMMAND, kovideo::ID_PLAY_SEND_IN_OUT, 0, 30000, &answer));
+    ASSERT_NE(memory_.Record(record).changed, 0u) << "KoVideo sent nothing";
+    ASSERT_NE(memory_.Load(KOVA_BOARD_RELEASED_FLAG), 0u) << "KoVideo kept the board";
     ASSERT_TRUE(PostMessage(window, WM_ACTIVATEAPP, 1, 0));
     ASSERT_TRUE(WaitUntil([&] { return memory_.Record(record).changed == 0; }, 30s)) << "the editor took nothing";
     EXPECT_EQ(memory_.Record(record).in, 10);
