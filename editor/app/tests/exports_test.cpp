@@ -45,7 +45,6 @@
 #include <atomic>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -80,34 +79,34 @@ std::unique_ptr<QTimer> ConfirmSettingsDialogs()
     return timer;
 }
 
-// The distinct frame numbers the board played while it runs.
+// Whether the board showed a picture other than the one it held, looked at
+// while it runs: each frame the export sends stays on the board for at
+// least a frame period.
 class BoardWatch {
 public:
-    BoardWatch()
-        : thread_([this] {
-              while (!stop_) {
-                  const DWORD frame = KdvGetPlaybackFrame();
-                  std::lock_guard hold(lock_);
-                  seen_.insert(frame);
+    explicit BoardWatch(const mediatest::Frame& held)
+        : thread_([this, &held] {
+              while (!stop_ && !showedAnother_) {
+                  const BYTE* shown = KdvGetPlaybackFrameAddr(KdvGetPlaybackFrame());
+                  if (shown && !mediatest::SameVideoBlocks(mediatest::Frame(shown, shown + held.size()), held))
+                      showedAnother_ = true;
                   std::this_thread::sleep_for(5ms);
               }
           })
     {
     }
     ~BoardWatch() { End(); }
-    std::size_t End()
+    bool End()
     {
         stop_ = true;
         if (thread_.joinable())
             thread_.join();
-        std::lock_guard hold(lock_);
-        return seen_.size();
+        return showedAnother_;
     }
 
 private:
     std::atomic<bool> stop_{false};
-    std::mutex lock_;
-    std::set<DWORD> seen_;
+    std::atomic<bool> showedAnother_{false};
     std::thread thread_;
 };
 
@@ -208,12 +207,12 @@ TEST_F(ExportsTest, EachFileMenuExportWritesTheTimelineWhileTheBoardShowsIt)
     for (const Case& c :
          {Case{ID_FILE_CREATE_MPEG, "Untitled.mpg", "mpeg2video"}, Case{ID_FILE_CREATE_ASF, "Untitled.asf", "wmv1"},
           Case{ID_FILE_CREATE_QUICKTIME, "Untitled.mov", "rawvideo"}}) {
-        BoardWatch board;
+        BoardWatch board(held);
         ASSERT_TRUE(frame_->RunCommand(c.command)) << c.command;
-        // Frames went out to the board while the converter ran (with the
-        // display off the board holds its one frame). How many depends on
-        // the converter's speed: a fast machine ends within a few periods.
-        EXPECT_GT(board.End(), 2u) << c.command;
+        // The converter's frames went out to the board while it ran (with
+        // the display off the board holds its one frame): the first of them
+        // always goes, however fast the converter ends.
+        EXPECT_TRUE(board.End()) << c.command;
         const std::string path = Folders().Path(std::string("work/") + c.file);
         ExpectFrames(path, frameCount_, false);
         EXPECT_EQ(probe::Probe(path).First("video")->codec, c.codec);
