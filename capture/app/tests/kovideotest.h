@@ -140,7 +140,10 @@ protected:
         ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 30s));
         ASSERT_NO_FATAL_FAILURE(Deck(132)); // rewind
         PumpUntil([] { return KdvDeckStatus() == 4; }, 3s);
-        ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 60s));
+        ASSERT_TRUE(PumpUntil([] { return KdvDeckStatus() == 2; }, 60s))
+            << "deck status " << KdvDeckStatus() << ", driver state " << KdvGetDriverState() << ", suspended "
+            << view_->Suspended() << ", restart pending " << view_->RestartPending() << ", preview "
+            << view_->PreviewShowing();
         ASSERT_NO_FATAL_FAILURE(PlayTape());
     }
 
