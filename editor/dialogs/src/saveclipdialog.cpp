@@ -58,8 +58,7 @@ void SaveClipDialog::Tick()
         return;
     std::string from;
     std::string status;
-    // The job gives the percentage only when it moved.
-    int percent = progress_.Percent();
+    int percent = 0;
     job_.Tick(&from, &status, &percent);
     progress_.Show(*this, from, status, percent);
 }

@@ -151,14 +151,13 @@ bool SaveClipJob::SetJob(const std::string& source, LONG in, LONG out, const std
 
 bool SaveClipJob::Start(HWND owner)
 {
-    lastPercent_ = 0;
     cancelled_ = false;
     copy_->SetSource(source_, in_, out_);
     copy_->SetTimelineSource(timeline_);
     return copy_->StartJob(reference_ ? kJobReferenceCopy : 5, destination_, 0, owner) != FALSE;
 }
 
-bool SaveClipJob::Tick(std::string* from, std::string* status, int* percent)
+void SaveClipJob::Tick(std::string* from, std::string* status, int* percent) const
 {
     const LONG a = copy_->GetCurrentFrame();
     if (timeline_ && a < timeline_->GetFrameCount()) {
@@ -166,12 +165,7 @@ bool SaveClipJob::Tick(std::string* from, std::string* status, int* percent)
             *from = std::move(path);
     }
     *status = PositionText(a - in_);
-    const int p = duration_ > 0 ? static_cast<int>(static_cast<LONGLONG>(a - in_) * 100 / duration_) : 0;
-    if (p == lastPercent_)
-        return false;
-    lastPercent_ = p;
-    *percent = p;
-    return true;
+    *percent = duration_ > 0 ? static_cast<int>(static_cast<LONGLONG>(a - in_) * 100 / duration_) : 0;
 }
 
 void SaveClipJob::Cancel(const std::function<void()>& wait)

@@ -58,9 +58,8 @@ public:
     // The copy started, reporting to owner; false when it would not start.
     bool Start(HWND owner);
     // The device API's timer: the "From" text (for the timeline, the clip
-    // under the copy) and the "Status" text; true with *percent when the
-    // progress bar moves.
-    bool Tick(std::string* from, std::string* status, int* percent);
+    // under the copy), the "Status" text and the percentage copied.
+    void Tick(std::string* from, std::string* status, int* percent) const;
     // Cancel: the copy is asked to stop; wait dispatches messages until it has.
     void Cancel(const std::function<void()>& wait);
     // The copy's end: IDOK, or IDCANCEL when cancelled or nothing was written.
@@ -93,7 +92,6 @@ private:
     LONG out_ = 0;
     LONG duration_ = 0;
     bool reference_ = false;
-    int lastPercent_ = 0;
     bool cancelled_ = false;
 };
 
