@@ -73,7 +73,7 @@ function(kova_add_test)
     set_tests_properties(${T_NAME} PROPERTIES
         LABELS "${T_LABELS}"
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;KOVA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KOVA_LIB_DIR=${CMAKE_BINARY_DIR}/lib;KOVA_TAPE_CACHE=${CMAKE_BINARY_DIR}/tape-cache;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;KOVA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KOVA_LIB_DIR=${CMAKE_BINARY_DIR}/lib;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0")
 endfunction()
 
 # kova_test_cases(NAME module.name FIRST filter CASES a b ...)

@@ -87,8 +87,7 @@ private:
 };
 
 // Runs mkdvtape with these arguments (which name the tape with --out) and
-// gives its exit status, -1 when it did not end in time. With KOVA_TAPE_CACHE
-// set the tape comes from that cache when the same options made it before.
+// gives its exit status, -1 when it did not end in time.
 int MakeDvTape(const std::vector<std::string>& args);
 
 // A program started by a test; killed and reaped when the object goes.
