@@ -95,7 +95,8 @@ void KovaDriver::attach_blocks()
     if (!c.has_buffer)
         return;
     c.blocks_ = true;
-    reset_status_ptr();
+    c.event_position = KOVA_WORK_EVENT_RING;
+    c.put(c.status().eventReadPosition, KOVA_WORK_EVENT_RING);
 }
 
 void KovaDriver::detach_blocks() { ctx_->blocks_ = false; }
@@ -142,6 +143,13 @@ void KovaDriver::stop()
 void KovaDriver::reset_status_ptr()
 {
     auto& c = *ctx_;
+    // The device library rewinds the ring for a new program after stopping
+    // the old one, which may have moved link events into it since the
+    // routine last read it: they are taken first. A packet's event lost here
+    // would leave its packet in the link chip, and every later answer would
+    // be read from the packet before it.
+    if (c.blocks_set())
+        c.collect_work_events();
     c.event_position = KOVA_WORK_EVENT_RING;
     if (c.blocks_set())
         c.put(c.status().eventReadPosition, KOVA_WORK_EVENT_RING);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "rig.h"
+#include "sim/bridge.h"
 #include "sim/bus.h"
 
 namespace kovadrv::testing {
@@ -156,6 +157,41 @@ TEST(Faults, HostRequestKeepsTheRoutineOffTheBuffer)
 // The device library's side of the hand-over, run against the routine on
 // another thread: once it has raised the request and seen the busy word
 // clear, the routine must not touch the frame count until it lets go.
+// The device library changes programs (stops the running one, sets up the
+// next and rewinds the event ring) while the stopped one had already moved an
+// answer's event into the ring: that event is not lost. A lost one left its
+// packet in the link chip, and every later answer was read from the packet
+// before it: the deck's answers stopped reaching the status block.
+TEST(Faults, AProgramChangeKeepsTheEventsTheStoppedProgramMoved)
+{
+    RigOptions o;
+    o.response_delay = 60'000'000'000; // only the responses made here arrive
+    Rig rig(o);
+    rig.start_receive(-1);
+    ASSERT_TRUE(rig.connect());
+    auto& s = rig.status();
+
+    ASSERT_EQ(respond(rig, {0x0C, 0x20, 0xC4, 0x60}), sim::Ack::Complete);
+    rig.run_period(); // the program moves the event; the routine has not run yet
+    rig.board().write_register(sim::Bridge::MC1, sim::Bridge::kMc1Rps0 << 16);
+    rig.start_receive(-1);
+    rig.step();
+    EXPECT_EQ(KovaShared(s.lastResponse.words[0]).load(), 0x0C20C460u);
+
+    const std::vector<std::pair<std::vector<std::uint8_t>, std::uint32_t>> next = {
+        {{0x0C, 0x20, 0xC3, 0x75, 0x01, 0x02, 0x03, 0x04}, 8},
+        {{0x0C, 0x20, 0x51, 0x71}, 4},
+    };
+    for (const auto& [answer, bytes] : next) {
+        ASSERT_EQ(respond(rig, answer), sim::Ack::Complete);
+        rig.step();
+        EXPECT_EQ(KovaShared(s.lastResponse.length).load(), bytes);
+        EXPECT_EQ(KovaShared(s.lastResponse.words[0]).load(),
+                  std::uint32_t{answer[0]} << 24 | std::uint32_t{answer[1]} << 16 | answer[2] << 8 | answer[3]);
+    }
+    EXPECT_FALSE(rig.board().faults().contains("link:")) << faults_text(rig.board());
+}
+
 TEST(Faults, HandOverExcludesTheRoutine)
 {
     Rig rig(no_device());
