@@ -850,6 +850,9 @@ TEST_F(KoEditJourneyTest, SyncRecPutsTheRenderedTimelineOnTape)
     LONG transitionStart = 0, transitionEnd = 0;
     Engine().GetTransitionRange(0, &transitionStart, &transitionEnd);
     ASSERT_TRUE(KdvSetAdjustment(270, 10)); // the deck's moment from RECORD PAUSE to RECORD
+    // and back: its RECORD PAUSE goes as the timeline ends, so that the deck
+    // records a few frames past the last rather than pause right on it.
+    ASSERT_TRUE(KdvSetAdjustment(271, 0));
 
     QAction* syncRec = frame_->ToolAction(view_->Deck().Bar(), ID_DECK_SYNC_REC);
     ASSERT_NE(syncRec, nullptr);

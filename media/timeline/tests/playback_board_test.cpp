@@ -37,7 +37,10 @@ std::int16_t Term(std::int16_t value, LONG level) { return static_cast<std::int1
 
 std::int16_t Clamp(LONG v) { return static_cast<std::int16_t>(std::clamp<LONG>(v, -32768, 32767)); }
 
-class PlaybackBoardTest : public mediatest::DeckTest {
+// The time the deck takes from a transport command to its new mode: the
+// service's own, and one a frame period shorter, which ends the recording a
+// frame sooner after its RECORD PAUSE.
+class PlaybackBoardTest : public mediatest::DeckTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
@@ -169,13 +172,18 @@ protected:
     std::string clipA, clipB, clipC, clipD, wave0, wave1;
 };
 
-TEST_F(PlaybackBoardTest, TheDeckRecordsEveryFrameAndTheMixTheTimelineMakes)
+TEST_P(PlaybackBoardTest, TheDeckRecordsEveryFrameAndTheMixTheTimelineMakes)
 {
     mediatest::MakeTape(TapePath(), false, 12);
-    StartBoard();
+    StartBoard({"--mode-change-delay-ms", GetParam()});
     // The deck takes a moment to go from RECORD PAUSE to RECORD: the
     // material starts that many frames after its RECORD.
     ASSERT_TRUE(KdvSetAdjustment(270, 10));
+    // It takes as long to go back to RECORD PAUSE: sent as the material
+    // ends, that command leaves it recording a few frames past the last one
+    // (sent five frames before, as by default, it paused right on the last
+    // frame, and a deck one frame quicker lost it).
+    ASSERT_TRUE(KdvSetAdjustment(271, 0));
 
     CMltAvi t;
     Load(t);
@@ -225,5 +233,7 @@ TEST_F(PlaybackBoardTest, TheDeckRecordsEveryFrameAndTheMixTheTimelineMakes)
                                 << mix.right;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DeckModeChangeMs, PlaybackBoardTest, ::testing::Values("200", "150"));
 
 } // namespace
