@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "rig.h"
@@ -35,13 +36,22 @@ sim::Ack respond(Rig& rig, std::vector<std::uint8_t> data)
     return rig.board().bus().write(request);
 }
 
-TEST(Faults, LongResponseIsBoundedToItsSlotAndDrained)
+// A rig on the bus with a deck whose own answers never come in time: only the
+// responses a test makes arrive. Null when the deck was not found.
+std::unique_ptr<Rig> rig_hearing_made_responses()
 {
     RigOptions o;
-    o.response_delay = 60'000'000'000; // only the responses made here arrive
-    Rig rig(o);
-    rig.start_receive(-1);
-    ASSERT_TRUE(rig.connect());
+    o.response_delay = 60'000'000'000;
+    auto rig = std::make_unique<Rig>(o);
+    rig->start_receive(-1);
+    return rig->connect() ? std::move(rig) : nullptr;
+}
+
+TEST(Faults, LongResponseIsBoundedToItsSlotAndDrained)
+{
+    const auto made = rig_hearing_made_responses();
+    ASSERT_TRUE(made);
+    Rig& rig = *made;
     auto& s = rig.status();
 
     std::vector<std::uint8_t> data;
@@ -164,11 +174,9 @@ TEST(Faults, HostRequestKeepsTheRoutineOffTheBuffer)
 // before it: the deck's answers stopped reaching the status block.
 TEST(Faults, AProgramChangeKeepsTheEventsTheStoppedProgramMoved)
 {
-    RigOptions o;
-    o.response_delay = 60'000'000'000; // only the responses made here arrive
-    Rig rig(o);
-    rig.start_receive(-1);
-    ASSERT_TRUE(rig.connect());
+    const auto made = rig_hearing_made_responses();
+    ASSERT_TRUE(made);
+    Rig& rig = *made;
     auto& s = rig.status();
 
     ASSERT_EQ(respond(rig, {0x0C, 0x20, 0xC4, 0x60}), sim::Ack::Complete);
