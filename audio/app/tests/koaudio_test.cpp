@@ -360,6 +360,29 @@ TEST_F(KoAudioTest, RecordsSoundActivatedAndFromTheStoredList)
     EXPECT_EQ(view_->Engine().GetFrameCount(), 60);
 }
 
+// A stored range whose out point lies past the tape's end is recorded up to
+// the tape's last frame, where the deck stops; the recording then ends.
+TEST_F(KoAudioTest, AStoredRangeRunningOffTheTapesEndEndsWithItsLastFrame)
+{
+    OpenKoAudio();
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    const std::size_t last = tape.size() - 1;
+    WritePrivateProfileString("Bach Capture", "Cap0_in", std::to_string(last - 20).c_str(), kProfile);
+    WritePrivateProfileString("Bach Capture", "Cap0_out", std::to_string(last + 40).c_str(), kProfile);
+    const std::string listed = Folders().Path("listed.wav");
+    doc_->OnOpenDocument(listed);
+    view_->Engine().SetFrameLimit(0xFFFFFFFFu);
+    ASSERT_TRUE(frame_->RunCommand(ID_CAPTURE_STORED_LIST));
+    ASSERT_TRUE(view_->Recording());
+    ASSERT_TRUE(PumpUntil([&] { return !view_->Recording(); }, 120s))
+        << "still recording with the deck in mode " << KdvDeckStatus();
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 21);
+    // The file holds the sound of those 21 frames, to within a frame.
+    const std::size_t bytes = mediatest::FfmpegAudio(listed).size();
+    const std::size_t heard = AudioBytes(tape, last - 20, last + 1).size();
+    EXPECT_LE(std::max(bytes, heard) - std::min(bytes, heard), 6408u) << bytes << " bytes of " << heard;
+}
+
 // The editor starts "koaudio /335 n": KoAudio serves the record, stands at
 // frame n, sends its trim back into the record, and follows the editor's
 // trims; after another file opened, the record is free and the trim goes

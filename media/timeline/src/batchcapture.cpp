@@ -14,8 +14,6 @@
 #include "platform/window.h"
 
 #include <algorithm>
-#include <chrono>
-#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -30,15 +28,6 @@ constexpr DWORD kLagRaise = 10;
 constexpr DWORD kLagRecover = 5;
 // Seconds of frames an item waits for its in frame.
 constexpr DWORD kInFrameSearchSeconds = 20;
-// A cued item whose deck stands still this long with every frame taken has
-// run off the tape's end: frames still on their way arrive well within it.
-constexpr auto kStandingDeckWait = std::chrono::milliseconds(500);
-
-bool DeckStands()
-{
-    const LONG mode = deck::Mode();
-    return mode == deck::kModeStopped || mode == deck::kModeNoTape;
-}
 
 } // namespace
 
@@ -193,8 +182,7 @@ struct CMltAvi::ListItemRun {
     LONG lastPosition = -1;
     DWORD examined = 0;
     DWORD searchLimit = 0;
-    // Since when the deck has stood with every frame taken.
-    std::optional<std::chrono::steady_clock::time_point> standing;
+    deck::RunOffWatch runOff;
 };
 
 BOOL CMltAvi::CaptureListItem(DWORD item, CaptureListRun& run)
@@ -261,7 +249,7 @@ BOOL CMltAvi::ListItemTurn(ListItemRun& it, CaptureListRun& run)
         JobWait();
         return TRUE;
     }
-    it.standing.reset();
+    it.runOff.FrameCame();
 
     const DWORD n = run.nextFrame;
     if (!it.capturing) {
@@ -310,14 +298,7 @@ BOOL CMltAvi::FollowListBoard(ListItemRun& it, CaptureListRun& run, DWORD board)
 
 BOOL CMltAvi::ListTapeRanOut(ListItemRun& it)
 {
-    if (!it.fromTape || !DeckStands()) {
-        it.standing.reset();
-        return FALSE;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (!it.standing)
-        it.standing = now;
-    if (now - *it.standing < kStandingDeckWait)
+    if (!it.fromTape || !it.runOff.RanOut())
         return FALSE;
     // The item keeps what it took; one that never reached its in frame
     // says so, as when the search runs out.
