@@ -86,12 +86,21 @@ void CAVIThread::RingCapture::CaptureRange(DWORD in, DWORD out)
     DWORD wanted = out - in + 1;
     InFrameSearch search(in, medium_.exactInFrame, medium_.holdSearchSlot);
     BOOL found = FALSE;
+    deck::RunOffWatch runOff;
     DWORD lastBoard = t.boardFrame;
     while (t.jobState == kStateCapturing && t.PollCaptureBoard(lastBoard, medium_.maxLag)) {
         if (t.ringFramesDone >= t.boardFrame) {
+            // The range keeps what it took; one that never reached its in
+            // frame says so, as when the search runs out.
+            if (runOff.RanOut()) {
+                if (!found)
+                    ReportResult(t.owner, NoInFrame(), MB_OK);
+                return;
+            }
             t.WaitBoardFrame(t.boardFrame);
             continue;
         }
+        runOff.FrameCame();
         if (!found) {
             const InFrame seen = t.SearchInFrame(search, t.ringFramesDone);
             if (seen == InFrame::Missing)

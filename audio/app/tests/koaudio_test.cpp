@@ -9,6 +9,7 @@
 #include "audioview.h"
 #include "avitest.h"
 #include "koaudio/commandids.h"
+#include "kovideo/commandids.h"
 #include "kovacore/kovaapi.h"
 #include "mainframe.h"
 #include "media/audioplayer.h"
@@ -359,6 +360,29 @@ TEST_F(KoAudioTest, RecordsSoundActivatedAndFromTheStoredList)
     EXPECT_EQ(view_->Engine().GetFrameCount(), 60);
 }
 
+// A stored range whose out point lies past the tape's end is recorded up to
+// the tape's last frame, where the deck stops; the recording then ends.
+TEST_F(KoAudioTest, AStoredRangeRunningOffTheTapesEndEndsWithItsLastFrame)
+{
+    OpenKoAudio();
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    const std::size_t last = tape.size() - 1;
+    WritePrivateProfileString("Bach Capture", "Cap0_in", std::to_string(last - 20).c_str(), kProfile);
+    WritePrivateProfileString("Bach Capture", "Cap0_out", std::to_string(last + 40).c_str(), kProfile);
+    const std::string listed = Folders().Path("listed.wav");
+    doc_->OnOpenDocument(listed);
+    view_->Engine().SetFrameLimit(0xFFFFFFFFu);
+    ASSERT_TRUE(frame_->RunCommand(ID_CAPTURE_STORED_LIST));
+    ASSERT_TRUE(view_->Recording());
+    ASSERT_TRUE(PumpUntil([&] { return !view_->Recording(); }, 120s))
+        << "still recording with the deck in mode " << KdvDeckStatus();
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 21);
+    // The file holds the sound of those 21 frames, to within a frame.
+    const std::size_t bytes = mediatest::FfmpegAudio(listed).size();
+    const std::size_t heard = AudioBytes(tape, last - 20, last + 1).size();
+    EXPECT_LE(std::max(bytes, heard) - std::min(bytes, heard), 6408u) << bytes << " bytes of " << heard;
+}
+
 // The editor starts "koaudio /335 n": KoAudio serves the record, stands at
 // frame n, sends its trim back into the record, and follows the editor's
 // trims; after another file opened, the record is free and the trim goes
@@ -550,6 +574,52 @@ TEST_F(KoAudioTest, RecordsTheTapeAfterKoNaviHeldTheBoard)
     ASSERT_TRUE(konavi.Close(&code));
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(ChildDialogs().empty());
+}
+
+// KoVideo, the real program, closed from its window while it captures the
+// playing tape: it stops, keeps the frames it took in a whole clip and ends;
+// KoAudio, started after it, records the tape's sound.
+TEST_F(KoAudioTest, RecordsTheTapeAfterKoVideoWasClosedWhileCapturing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    const std::string clips = Folders().Path("clips");
+    std::filesystem::create_directory(clips);
+    WritePrivateProfileString("Config", "OpenDir", clips.c_str(), "KoVideo.ini");
+    WritePrivateProfileString("Config", "CreateNewFileName", "1", "KoVideo.ini");
+    kova::test::BoardHolder kovideo(memory_);
+    const HWND video = kovideo.Start("kovideo", {}, ChildDialogEnvironment({}));
+    ASSERT_NE(video, 0u);
+    Deck(135, 7);
+    ASSERT_TRUE(PostMessage(video, WM_COMMAND, kovideo::ID_CAPTURE, 0));
+    const std::string clip = clips + "/Clip0001.avi";
+    ASSERT_TRUE(WaitUntil([&] {
+        std::error_code e;
+        return std::filesystem::file_size(clip, e) > 2048 + 30 * 120008 && !e;
+    })) << "driver state " << KdvGetDriverState();
+    int code = -1;
+    ASSERT_TRUE(kovideo.Close(&code));
+    EXPECT_EQ(code, 0);
+    const std::vector<DialogRecord> said = ChildDialogs();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].text.find("] captured"), std::string::npos) << said[0].text;
+    CAVIThread captured;
+    ASSERT_TRUE(captured.Open(clip, TRUE));
+    const LONG frames = captured.GetFrameCount();
+    EXPECT_GE(frames, 30);
+    const auto streams = mediatest::FfprobeStreams(clip);
+    ASSERT_FALSE(streams.empty());
+    EXPECT_NE(streams[0].find("nb_read_packets=" + std::to_string(frames)), std::string::npos) << streams[0];
+
+    const std::string path = Folders().Path("after.wav");
+    ASSERT_NO_FATAL_FAILURE(OpenKoAudio());
+    doc_->OnOpenDocument(path); // not there yet: the recording's target
+    Record(ID_CAPTURE_START, 60);
+    Deck(130, 2);
+    const std::vector<BYTE> wave = mediatest::FfmpegAudio(path);
+    const std::vector<mediatest::Frame> tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    const std::size_t start = TapeStart(tape, wave);
+    ASSERT_LE(start + 60, tape.size()) << "the recording is not the tape's sound";
+    EXPECT_TRUE(wave == AudioBytes(tape, start, start + 60));
 }
 
 // The end search of a tape recorded to its end stops with its message when

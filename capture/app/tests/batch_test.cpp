@@ -475,4 +475,41 @@ TEST_F(BatchTest, SeamlessAddSplitsTheFreeSpaceAndTypedTimecodesAreRead)
     dialog.close();
 }
 
+
+// A row whose out point lies past the tape's end ends with the tape's last
+// frame when the deck stops there; the rows before and after it capture
+// whole, and the list ends with its total.
+TEST_F(BatchTest, ARowRunningOffTheTapesEndEndsWithItsLastFrame)
+{
+    const LONG last = static_cast<LONG>(tape_.size()) - 1;
+    bool stuck = false;
+    DWORD stuckRow = 0;
+    RunBatch(
+        [&](CaptureDialog& d) {
+            AddRow(d, {last - 59, 60}, "e1.avi");
+            AddRow(d, {last - 20, 60}, "e2.avi");
+            AddRow(d, {60, 30}, "e3.avi");
+        },
+        [&, began = std::chrono::steady_clock::now()](CaptureProgressDialog& p) {
+            // A list that never ends is stopped, so that the test reports it.
+            if (std::chrono::steady_clock::now() - began < 120s)
+                return false;
+            stuck = true;
+            stuckRow = p.Engine().GetCaptureItem();
+            Click(p, CaptureProgressDialog::IDC_STOP);
+            return true;
+        });
+    EXPECT_FALSE(stuck) << "the list went on waiting at the tape's end, in row " << stuckRow;
+    const std::vector<DialogRecord> said = TakeDialogs();
+    ASSERT_EQ(said.size(), 1u) << (said.empty() ? "no message" : said[0].text);
+    EXPECT_TRUE(QString::fromStdString(said[0].text).contains(QRegularExpression("^Total Time : .* captured$")))
+        << said[0].text;
+    EXPECT_EQ(ExpectTapeRange("e1.avi", last - 59), 60);
+    const LONG atTheEnd = ExpectTapeRange("e2.avi", last - 20);
+    EXPECT_GE(atTheEnd, 18);
+    EXPECT_LE(atTheEnd, 21);
+    EXPECT_EQ(ExpectTapeRange("e3.avi", 60), 30);
+    EXPECT_EQ(ListPaths(), (std::vector<std::string>{"e1.avi", "e2.avi", "e3.avi"}));
+}
+
 } // namespace

@@ -7,6 +7,8 @@
 #include "media/timecode.h"
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace deck {
@@ -99,6 +101,32 @@ inline LONG Mode() { return InfoByte(kInfoDeckMode); }
 inline BYTE Status() { return InfoByte(kInfoDeckStatus); }
 inline bool Answered() { return (Status() & kStatusAnswered) != 0; }
 inline bool IsMoving(LONG mode) { return mode >= kModePlaying && mode <= kModeSearchReverseSlower; }
+
+// A cued capture that has taken every frame while its deck stands (stopped,
+// or without tape) this long has run off the tape's end: no frame comes any
+// more, and frames still on their way arrive well within the wait.
+class RunOffWatch {
+public:
+    // True once the deck has stood the whole wait; while it moves, false.
+    bool RanOut()
+    {
+        const LONG mode = Mode();
+        if (mode != kModeStopped && mode != kModeNoTape) {
+            since_.reset();
+            return false;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!since_)
+            since_ = now;
+        return now - *since_ >= kWait;
+    }
+    // A frame came: the wait begins again.
+    void FrameCame() { since_.reset(); }
+
+private:
+    static constexpr std::chrono::milliseconds kWait{500};
+    std::optional<std::chrono::steady_clock::time_point> since_;
+};
 
 // Bits 1-23 of the track number word; kNoTrack when none.
 inline DWORD BoardTrackNumber()

@@ -182,6 +182,7 @@ struct CMltAvi::ListItemRun {
     LONG lastPosition = -1;
     DWORD examined = 0;
     DWORD searchLimit = 0;
+    deck::RunOffWatch runOff;
 };
 
 BOOL CMltAvi::CaptureListItem(DWORD item, CaptureListRun& run)
@@ -243,9 +244,12 @@ BOOL CMltAvi::ListItemTurn(ListItemRun& it, CaptureListRun& run)
     if (board != boardFrame && !FollowListBoard(it, run, board))
         return FALSE;
     if (run.nextFrame >= boardFrame) {
+        if (ListTapeRanOut(it))
+            return FALSE;
         JobWait();
         return TRUE;
     }
+    it.runOff.FrameCame();
 
     const DWORD n = run.nextFrame;
     if (!it.capturing) {
@@ -289,6 +293,17 @@ BOOL CMltAvi::FollowListBoard(ListItemRun& it, CaptureListRun& run, DWORD board)
         Stop();
         return FALSE;
     }
+    return TRUE;
+}
+
+BOOL CMltAvi::ListTapeRanOut(ListItemRun& it)
+{
+    if (!it.fromTape || !it.runOff.RanOut())
+        return FALSE;
+    // The item keeps what it took; one that never reached its in frame
+    // says so, as when the search runs out.
+    if (!it.capturing)
+        ReportResult(owner, NoInFrame(), MB_OK);
     return TRUE;
 }
 

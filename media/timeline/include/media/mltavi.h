@@ -1061,13 +1061,15 @@ private:
     BOOL CaptureListItem(DWORD item, CaptureListRun& run);
     // Its steps: the board's capture started for the list; one turn of its
     // loop (FALSE: the item ends); the board's count followed against the
-    // lag limits (FALSE: the item ends); the search for a cued item's in
+    // lag limits (FALSE: the item ends); a cued item's deck stopped at the
+    // tape's end (TRUE: the item ends); the search for a cued item's in
     // frame; the item's end (FALSE: the list ends).
     struct ListItemRun;
     enum class ListSearch { Looking, Found, Ended };
     BOOL StartListCapture(CaptureListRun& run);
     BOOL ListItemTurn(ListItemRun& it, CaptureListRun& run);
     BOOL FollowListBoard(ListItemRun& it, CaptureListRun& run, DWORD board);
+    BOOL ListTapeRanOut(ListItemRun& it);
     ListSearch SearchListInFrame(ListItemRun& it, CaptureListRun& run, DWORD n);
     BOOL FinishListItem(ListItemRun& it, CaptureListRun& run);
     // A ring frame into the target, unless paused; else why not.
