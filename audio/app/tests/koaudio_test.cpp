@@ -334,7 +334,7 @@ TEST_F(KoAudioTest, RecordingIntoAFolderThatWentAwaySaysThePathIsMissing)
 TEST_F(KoAudioTest, RecordingIntoANameTooLongForTheSystemSaysThePathIsMissing)
 {
     OpenKoAudio();
-    const std::string tooLong = Folders().Path(std::string(300, 'w') + ".wav");
+    const std::string tooLong = Folders().Path(std::string(300, 'w').append(".wav"));
     TakeDialogs();
     std::unique_ptr<QMimeData> mime(ui::MimeForPaths({tooLong}));
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);

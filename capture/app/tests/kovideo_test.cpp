@@ -579,7 +579,7 @@ TEST_F(KoVideoTest, AClipThatCannotBeOpenedIsNamedInAMessage)
     ASSERT_TRUE(app_->Document()->OnOpenDocument(clip));
     TakeDialogs();
     // A name too long for the system, as a drop from another program may carry.
-    const std::string tooLong = Folders().Path(std::string(300, 'n') + ".avi");
+    const std::string tooLong = Folders().Path(std::string(300, 'n').append(".avi"));
     for (const std::string& path : {folder, tooLong}) {
         SCOPED_TRACE(path.size());
         std::unique_ptr<QMimeData> mime(ui::MimeForPaths({path}));

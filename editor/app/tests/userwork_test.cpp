@@ -313,7 +313,7 @@ TEST_F(SessionFilesTest, AProjectNamingMadeFramesTooLongForTheSystemMakesThemAga
     const std::size_t made = name + 1 + red.size() + 8;
     const std::size_t madeLength = static_cast<unsigned char>(bytes[made]);
     ASSERT_LT(madeLength, 255u);
-    const std::string tooLong = Folders().Path(std::string(300, 'm') + ".dvf");
+    const std::string tooLong = Folders().Path(std::string(300, 'm').append(".dvf"));
     std::string longString = "\xFF";
     longString += static_cast<char>(tooLong.size() & 0xFF);
     longString += static_cast<char>(tooLong.size() >> 8);
