@@ -152,6 +152,18 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return !view_->Recording(); }, 120s));
     }
 
+    // A recording into a file the system cannot make: the system's reason
+    // said, nothing running.
+    void ExpectRecordingSaysThePathIsMissing()
+    {
+        ASSERT_NO_FATAL_FAILURE(Record(ID_CAPTURE_START, 30));
+        std::vector<std::string> said;
+        for (const DialogRecord& r : TakeDialogs())
+            said.push_back(r.text);
+        EXPECT_EQ(said, std::vector<std::string>{"The system cannot find the path specified."});
+        EXPECT_FALSE(view_->Engine().IsBusy());
+    }
+
     // KoAudio open on a clip it has just recorded from the playing tape, the
     // deck stopped.
     void OpenRecordedClip(const std::string& path)
@@ -311,12 +323,7 @@ TEST_F(KoAudioTest, RecordingIntoAFolderThatWentAwaySaysThePathIsMissing)
     std::filesystem::remove_all(folder);
     Deck(135, 7);
     TakeDialogs();
-    ASSERT_NO_FATAL_FAILURE(Record(ID_CAPTURE_START, 30));
-    std::vector<std::string> said;
-    for (const DialogRecord& r : TakeDialogs())
-        said.push_back(r.text);
-    EXPECT_EQ(said, std::vector<std::string>{"The system cannot find the path specified."});
-    EXPECT_FALSE(view_->Engine().IsBusy());
+    ASSERT_NO_FATAL_FAILURE(ExpectRecordingSaysThePathIsMissing());
 
     std::filesystem::create_directory(folder);
     ASSERT_NO_FATAL_FAILURE(Record(ID_CAPTURE_START, 30));
@@ -343,12 +350,7 @@ TEST_F(KoAudioTest, RecordingIntoANameTooLongForTheSystemSaysThePathIsMissing)
     QApplication::sendEvent(frame_.get(), &drop);
     EXPECT_EQ(doc_->PathName(), tooLong);
     Deck(135, 7);
-    ASSERT_NO_FATAL_FAILURE(Record(ID_CAPTURE_START, 30));
-    std::vector<std::string> said;
-    for (const DialogRecord& r : TakeDialogs())
-        said.push_back(r.text);
-    EXPECT_EQ(said, std::vector<std::string>{"The system cannot find the path specified."});
-    EXPECT_FALSE(view_->Engine().IsBusy());
+    ASSERT_NO_FATAL_FAILURE(ExpectRecordingSaysThePathIsMissing());
 }
 
 // Start Sync Capture waits for sound, never cues the deck and ends a second
