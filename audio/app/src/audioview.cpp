@@ -162,7 +162,9 @@ void CAudioRecView::StartRecording(bool sync, bool shift)
     const std::string path = ChooseRecordingPath();
     if (path.empty())
         return;
-    if (settings_.chkOverwrite && std::filesystem::exists(path)) {
+    // A name too long for the system is no file to ask about: the recording says why.
+    std::error_code error;
+    if (settings_.chkOverwrite && std::filesystem::exists(path, error)) {
         const std::string text = path + "\nThis file already exists.\n\nOverwrite existing file?";
         if (MessageBox(frame_->Hwnd(), text.c_str(), "KoAudio", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return;

@@ -178,7 +178,8 @@ void ShowAboutBox(QWidget* parent, const std::string& openDir, bool pal, bool dr
     box.SetItemText(1000, QString::asprintf("%llu KB", freeMemory / 1024));
     const std::string folder = openDir.empty() ? std::filesystem::current_path().string() : openDir;
     const ULONGLONG freeBytes = GetDiskFreeBytes(folder);
-    if (freeBytes == 0 && !std::filesystem::exists(folder))
+    std::error_code error;
+    if (freeBytes == 0 && !std::filesystem::exists(folder, error))
         box.SetItemText(1001, "Unknown");
     else
         box.SetItemText(1001, QString::asprintf("%llu KB (%s)", static_cast<unsigned long long>(freeBytes / 1024),

@@ -36,6 +36,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
@@ -150,6 +151,18 @@ protected:
             EXPECT_NE(view_->Panels().formatLine.find("48 kHz 16 Bit"), std::string::npos);
         }
         ASSERT_TRUE(PumpUntil([&] { return !view_->Recording(); }, 120s));
+    }
+
+    // A recording into a file the system cannot make: the system's reason
+    // said, nothing running.
+    void ExpectRecordingSaysThePathIsMissing()
+    {
+        ASSERT_NO_FATAL_FAILURE(Record(ID_CAPTURE_START, 30));
+        std::vector<std::string> said;
+        for (const DialogRecord& r : TakeDialogs())
+            said.push_back(r.text);
+        EXPECT_EQ(said, std::vector<std::string>{"The system cannot find the path specified."});
+        EXPECT_FALSE(view_->Engine().IsBusy());
     }
 
     // KoAudio open on a clip it has just recorded from the playing tape, the
@@ -311,12 +324,7 @@ TEST_F(KoAudioTest, RecordingIntoAFolderThatWentAwaySaysThePathIsMissing)
     std::filesystem::remove_all(folder);
     Deck(135, 7);
     TakeDialogs();
-    ASSERT_NO_FATAL_FAILURE(Record(ID_CAPTURE_START, 30));
-    std::vector<std::string> said;
-    for (const DialogRecord& r : TakeDialogs())
-        said.push_back(r.text);
-    EXPECT_EQ(said, std::vector<std::string>{"The system cannot find the path specified."});
-    EXPECT_FALSE(view_->Engine().IsBusy());
+    ASSERT_NO_FATAL_FAILURE(ExpectRecordingSaysThePathIsMissing());
 
     std::filesystem::create_directory(folder);
     ASSERT_NO_FATAL_FAILURE(Record(ID_CAPTURE_START, 30));
@@ -326,6 +334,24 @@ TEST_F(KoAudioTest, RecordingIntoAFolderThatWentAwaySaysThePathIsMissing)
     const std::size_t start = TapeStart(tape, wave);
     ASSERT_LE(start + 30, tape.size());
     EXPECT_TRUE(wave == AudioBytes(tape, start, start + 30));
+}
+
+// A WAVE name too long for the system, dropped on the window, is the target
+// of the next recording as a new name is: the recording says the system
+// cannot find the path and runs nothing.
+TEST_F(KoAudioTest, RecordingIntoANameTooLongForTheSystemSaysThePathIsMissing)
+{
+    OpenKoAudio();
+    const std::string tooLong = Folders().Path(std::string(300, 'w').append(".wav"));
+    TakeDialogs();
+    std::unique_ptr<QMimeData> mime(ui::MimeForPaths({tooLong}));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame_.get(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame_.get(), &drop);
+    EXPECT_EQ(doc_->PathName(), tooLong);
+    Deck(135, 7);
+    ASSERT_NO_FATAL_FAILURE(ExpectRecordingSaysThePathIsMissing());
 }
 
 // Start Sync Capture waits for sound, never cues the deck and ends a second

@@ -40,8 +40,12 @@ bool CMltVideoDoc::OnOpenDocument(const std::string& path)
         MessageBox(Owner(), VideoText(1004).c_str(), "KoVideo", MB_OK);
         return false;
     }
-    if (!std::filesystem::is_regular_file(path))
+    // Without the error's own overload a name too long for the system throws.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        ReportOpenFailure(Owner(), path, "KoVideo");
         return false;
+    }
     SetPathWithRecent(path);
     return !view_ || view_->LoadDocumentFile(path, true);
 }

@@ -51,7 +51,8 @@ bool CMltVideoView::LoadDocumentFile(const std::string& path, bool displayUpdate
     SetOutputAudioMode(0);
     bool result = false;
     if (IsSequenceName(path)) {
-        if (std::filesystem::is_regular_file(path)) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) {
             result = OpenSequenceFile(path);
         } else {
             MessageBox(frame_->Hwnd(), VideoText(1022).c_str(), "KoVideo", MB_OK | MB_ICONEXCLAMATION);

@@ -38,6 +38,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -543,6 +545,54 @@ TEST_F(KoVideoTest, StartLockRefusesASecondStartWithoutAMessage)
     ASSERT_TRUE(first.Wait(20s, &code));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(memory_.Load(koedit::KOVA_USER_COUNT), 0u);
+}
+
+// A clip that is not there to open (gone, or a folder in its place), named
+// on the command line or dropped on the window: the program says it could not
+// open it, naming it; started with it, it then ends and frees the start lock.
+TEST_F(KoVideoTest, AClipThatCannotBeOpenedIsNamedInAMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    const std::string gone = Folders().Path("gone.avi"), folder = Folders().Path("folder.avi");
+    std::filesystem::create_directory(folder);
+    std::vector<std::string> env = ChildDialogEnvironment({{IDOK, {}}});
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    for (const std::string& path : {gone, folder}) {
+        SCOPED_TRACE(path);
+        kova::test::ChildProcess started = kova::test::ChildProcess::Spawn("kovideo", {path}, env);
+        int code = -1;
+        ASSERT_TRUE(started.Wait(20s, &code));
+        EXPECT_NE(code, 0);
+        EXPECT_FALSE(OwnerWordIsSet(memory_.Word(koedit::KOVA_START_LOCK_FLAG)));
+    }
+    std::vector<std::string> said;
+    for (const DialogRecord& r : ChildDialogs())
+        said.push_back(r.text);
+    EXPECT_EQ(said, (std::vector<std::string>{"Failed to open document.\n" + gone,
+                                              "Failed to open document.\n" + folder}));
+
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    BuildAviHeader();
+    const std::string clip = Folders().Path("clip.avi");
+    const auto tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+    ASSERT_NE(mediatest::WriteClipFile(clip, {tape.begin(), tape.begin() + 10}), 0u);
+    ASSERT_TRUE(app_->Document()->OnOpenDocument(clip));
+    TakeDialogs();
+    // A name too long for the system, as a drop from another program may carry.
+    const std::string tooLong = Folders().Path(std::string(300, 'n').append(".avi"));
+    for (const std::string& path : {folder, tooLong}) {
+        SCOPED_TRACE(path.size());
+        std::unique_ptr<QMimeData> mime(ui::MimeForPaths({path}));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame_, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame_, &drop);
+        const std::vector<DialogRecord> said = TakeDialogs();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].text, "Failed to open document.\n" + path);
+    }
+    EXPECT_EQ(app_->Document()->PathName(), clip);
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 10);
 }
 
 } // namespace

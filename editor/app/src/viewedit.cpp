@@ -2,6 +2,7 @@
 
 #include "binhost.h"
 #include "koedit/clipbinwindow.h"
+#include "koedit/colorclipdialog.h"
 #include "koedit/commandids.h"
 #include "koedit/editorprofile.h"
 #include "koedit/timelinewindow.h"
@@ -370,9 +371,13 @@ void ViewEdit::Arrange(bool behind, int onlyItem)
 
 void ViewEdit::ColorClipCommand()
 {
+    // Values out of range (a damaged settings file) would make a name no
+    // colour clip has: the count as the dialog keeps it, else the first direction.
     ColorClipSettings settings;
-    settings.count = static_cast<int>(GetPrivateProfileInt("Config", "ColorClip_Size", 1, kEditorProfile));
-    settings.direction = static_cast<int>(GetPrivateProfileInt("Config", "ColorClip_Direction", 0, kEditorProfile));
+    settings.count = ClampColorCount(
+        static_cast<int>(GetPrivateProfileInt("Config", "ColorClip_Size", 1, kEditorProfile)));
+    const int direction = static_cast<int>(GetPrivateProfileInt("Config", "ColorClip_Direction", 0, kEditorProfile));
+    settings.direction = direction >= 0 && direction <= 7 ? direction : 0;
     for (int i = 0; i < 4; ++i)
         settings.colors[i] = static_cast<COLORREF>(
             GetPrivateProfileInt("Config", ("ColorClip_UsedColor" + std::to_string(i)).c_str(), 0xFFFFFF, kEditorProfile));

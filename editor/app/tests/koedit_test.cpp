@@ -9,6 +9,7 @@
 #include "koedit/colorclipdialog.h"
 #include "koedit/commandids.h"
 #include "koedit/editorport.h"
+#include "koedit/editorprofile.h"
 #include "koedit/exportcommands.h"
 #include "koedit/timelinewindow.h"
 #include "koedit/titleclipfile.h"
@@ -1389,6 +1390,39 @@ TEST_F(KoEditTest, TimelineSiblingOrColourDialogFromADoubleClick)
     QTest::keyClick(view_, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(MainPaths(engine)[1].substr(0, red.size() + 1), red + " ");
     EXPECT_EQ(MiddleChroma(engine, 24, scratch), std::make_pair(redV, redU));
+}
+
+// Add color clip with a settings file holding a colour count or direction
+// out of range (damaged, or written by hand): the dialog starts from the
+// nearest count and the first direction, and the bin gets a colour clip
+// whose name reads back as those, never a name no colour clip has.
+TEST_F(KoEditTest, AColourClipFromDamagedSettingsIsAColourClipOfTheNearestValues)
+{
+    StartBoard("ntsc");
+    OpenEditor("", true);
+    struct Case {
+        const char* count;
+        const char* direction;
+        int shownCount, shownDirection;
+    } cases[] = {{"3", "7", 3, 7}, {"9", "3", 4, 3}, {"-2", "12", 1, 0}, {"2", "-1", 2, 0}, {"x", "", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.count) + " " + c.direction);
+        WritePrivateProfileString("Config", "ColorClip_Size", c.count, kEditorProfile);
+        WritePrivateProfileString("Config", "ColorClip_Direction", c.direction, kEditorProfile);
+        ColorClipSettings shown;
+        AnswerNextDialog<ColorClipDialog>(IDOK, [&](ColorClipDialog& d) { shown = d.settings; });
+        ASSERT_TRUE(frame_->RunCommand(ID_BIN_ADD_COLOR_CLIP));
+        EXPECT_EQ(shown.count, c.shownCount);
+        EXPECT_EQ(shown.direction, c.shownDirection);
+        ColorClipSettings added;
+        ASSERT_FALSE(view_->Bin()->Items().empty());
+        const std::string name = view_->Bin()->Items().back()->path;
+        ASSERT_TRUE(ParseColorClipName(name, added)) << name;
+        EXPECT_EQ(added.count, c.shownCount);
+        EXPECT_EQ(added.direction, c.shownDirection);
+        EXPECT_EQ(GetPrivateProfileInt("Config", "ColorClip_Direction", -9, kEditorProfile),
+                  static_cast<UINT>(c.shownDirection));
+    }
 }
 
 // Ctrl+J: off with an empty timeline; on OK the jump dialog's frame becomes

@@ -7,6 +7,7 @@
 // project's files go when the editor ends.
 #include "avitest.h"
 #include "editorapptest.h"
+#include "koedit/colorclip.h"
 #include "koedit/commandids.h"
 #include "koedit/runtempfolders.h"
 #include "koedit/timelinewindow.h"
@@ -289,6 +290,49 @@ TEST_F(SessionFilesTest, AProjectWhoseClipWasMovedOpensWithWhatIsLeftOrWithTheFi
         EXPECT_EQ(engine.GetTransitionCount(), c.transitions);
         EXPECT_EQ(view_->Project().Document().PathName(), project);
     }
+}
+
+// A project from elsewhere whose colour clip names, as the frames made for
+// it, a file too long for this system: the editor makes the frames again and
+// opens the whole project, saying nothing.
+TEST_F(SessionFilesTest, AProjectNamingMadeFramesTooLongForTheSystemMakesThemAgain)
+{
+    OpenEditor(nullptr);
+    TimelineWindow* timeline = view_->Timeline();
+    CMltAvi& engine = timeline->Sequence();
+    const std::string red = FormatColorClipName({1, {0x0000FF}, 0});
+    ASSERT_TRUE(timeline->AppendMainClipByKind(clips_[0], 0, 19, nullptr));
+    ASSERT_TRUE(timeline->AppendMainClipByKind(red, 0, 14, nullptr));
+    const std::string project = Folders().Path("colour.dvc");
+    ASSERT_NO_FATAL_FAILURE(SaveAs(project));
+
+    // The colour entry's name, its in and out, then the made frames' file.
+    std::string bytes = kova::test::ReadFileBytes(project);
+    const std::size_t name = bytes.find(static_cast<char>(red.size()) + red);
+    ASSERT_NE(name, std::string::npos);
+    const std::size_t made = name + 1 + red.size() + 8;
+    const std::size_t madeLength = static_cast<unsigned char>(bytes[made]);
+    ASSERT_LT(madeLength, 255u);
+    const std::string tooLong = Folders().Path(std::string(300, 'm').append(".dvf"));
+    std::string longString = "\xFF";
+    longString += static_cast<char>(tooLong.size() & 0xFF);
+    longString += static_cast<char>(tooLong.size() >> 8);
+    bytes.replace(made, 1 + madeLength, longString + tooLong);
+    kova::test::WriteFileBytes(project, bytes);
+
+    ScriptDialogs(std::vector<DialogAnswer>{{IDNO, {}}});
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_NEW));
+    EndDialogScript();
+    TakeDialogLog();
+    ScriptDialogs(std::vector<DialogAnswer>{{IDOK, {project}}});
+    ASSERT_TRUE(frame_->RunCommand(ui::ID_FILE_OPEN));
+    EndDialogScript();
+    const auto said = TakeDialogLog();
+    ASSERT_EQ(said.size(), 1u) << said.back().text; // the open's file dialog
+    ASSERT_EQ(engine.GetRowEntryCount(0), 2u);
+    EXPECT_EQ(engine.GetRowEntry(0, 1)->path, red);
+    EXPECT_EQ(engine.GetFrameCount(), 35);
+    EXPECT_EQ(view_->Project().Document().PathName(), project);
 }
 
 TEST_F(SessionFilesTest, WithoutInputThePreviewShowsNoSignalNotTheOverlaysKey)

@@ -24,7 +24,9 @@ EngineResult TimelineWindow::PlaceClipByKind(const std::string& path, const std:
     if (kind != kClipKindStill && kind != kClipKindColor)
         return {ERROR_INVALID_PARAMETER, path, {}};
     const bool reuse = m_sequence.FindOpenClipByPath(path) != nullptr;
-    if (!reuse && saved && std::filesystem::exists(*saved))
+    // A project's name too long for the system is no file: the frames are made again.
+    std::error_code error;
+    if (!reuse && saved && std::filesystem::exists(*saved, error))
         return place.generated(nullptr, 0, *saved);
     std::vector<BYTE> frame;
     if (!reuse) {

@@ -33,11 +33,7 @@ bool CTapeNaviDoc::OnOpenDocument(const std::string& path)
     case tapeindex::ReadResult::outOfMemory: ShowFailure(6110); break;
     case tapeindex::ReadResult::codecMissing: ShowFailure(6130); break;
     case tapeindex::ReadResult::malformed:
-    case tapeindex::ReadResult::cannotOpen: {
-        const std::string text = "Failed to open document.\n" + path;
-        MessageBox(0, text.c_str(), "KoNavi", MB_OK | MB_ICONSTOP);
-        return false;
-    }
+    case tapeindex::ReadResult::cannotOpen: ReportOpenFailure(0, path, "KoNavi"); return false;
     }
     return Document::OnOpenDocument(path);
 }

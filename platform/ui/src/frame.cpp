@@ -407,6 +407,12 @@ bool Document::OnSaveDocument(const std::string& path)
     return true;
 }
 
+void Document::ReportOpenFailure(HWND owner, const std::string& path, const char* program)
+{
+    const std::string text = "Failed to open document.\n" + path;
+    MessageBox(owner, text.c_str(), program, MB_OK | MB_ICONSTOP);
+}
+
 bool Document::SaveModified(HWND owner)
 {
     if (!modified_)

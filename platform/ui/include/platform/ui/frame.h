@@ -162,6 +162,8 @@ public:
     // Asks whether to save a modified document: Yes saves, No goes on,
     // Cancel (or a failed save) answers false.
     bool SaveModified(HWND owner);
+    // The framework's word for a file it could not open, naming it.
+    static void ReportOpenFailure(HWND owner, const std::string& path, const char* program);
 
 private:
     std::string path_;
