@@ -141,7 +141,10 @@ EngineResult CAVIThread::FlushPendingSilence()
 
 void CAVIThread::DecideSecondRate(DWORD bytes)
 {
-    if (!firstSecondCheck)
+    // Only a whole second's count measures the source's rate: the short
+    // block that ends a capture (or comes before a rate change) falls short
+    // of the nominal count by its missing frames, not by any drift.
+    if (!firstSecondCheck || framesInSecond < framesPerAudioSecond)
         return;
     // Runs on NTSC only: NominalRate gives the 525/60 counts.
     const LONG B = workingAudioRate;

@@ -403,10 +403,12 @@ TEST_F(KoAudioTest, AStoredRangeRunningOffTheTapesEndEndsWithItsLastFrame)
     ASSERT_TRUE(PumpUntil([&] { return !view_->Recording(); }, 120s))
         << "still recording with the deck in mode " << KdvDeckStatus();
     EXPECT_EQ(view_->Engine().GetFrameCount(), 21);
-    // The file holds the sound of those 21 frames, to within a frame.
-    const std::size_t bytes = mediatest::FfmpegAudio(listed).size();
-    const std::size_t heard = AudioBytes(tape, last - 20, last + 1).size();
-    EXPECT_LE(std::max(bytes, heard) - std::min(bytes, heard), 6408u) << bytes << " bytes of " << heard;
+    // The file holds the sound of those 21 frames, sample for sample: the
+    // short second says nothing of the tape's rate and is not resampled.
+    const std::vector<BYTE> wave = mediatest::FfmpegAudio(listed);
+    const std::vector<BYTE> heard = AudioBytes(tape, last - 20, last + 1);
+    EXPECT_TRUE(wave == heard) << wave.size() << " bytes of " << heard.size() << ", from tape frame "
+                               << TapeStart(tape, wave);
 }
 
 // The editor starts "koaudio /335 n": KoAudio serves the record, stands at
