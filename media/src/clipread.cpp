@@ -47,12 +47,9 @@ BOOL CAVIThread::IsTmpFileName(const std::string& name) { return name.size() > 4
 
 EngineResult CAVIThread::Open(const std::string& path, BOOL measure)
 {
-    if (!path.empty() && (path.size() < 5 || !EndsWithNoCase(path, "avi"))) {
-        const EngineResult cause = UnusableFile(path, kTextNotAvi);
-        ReportFileFailure(owner, cause);
-        return cause;
-    }
     // A capture or copy finished its files before: here they are only let go.
+    // A name refused below lets the clip before go too, as any failed open
+    // does, so that nothing plays or answers for a clip no longer named.
     (void)clipFile.Close();
     (void)waveFile.Close();
     waveOpen = FALSE;
@@ -66,6 +63,11 @@ EngineResult CAVIThread::Open(const std::string& path, BOOL measure)
     ResetAudioReadPositions();
     if (path.empty())
         return {};
+    if (path.size() < 5 || !EndsWithNoCase(path, "avi")) {
+        const EngineResult cause = UnusableFile(path, kTextNotAvi);
+        ReportFileFailure(owner, cause);
+        return cause;
+    }
     // A missing file is the caller's to tell: a project load words it its own way.
     if (!FileExists(path))
         return EngineResult{ERROR_FILE_NOT_FOUND, path, {}};

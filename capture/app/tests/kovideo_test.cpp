@@ -14,6 +14,7 @@
 #include "mainframe.h"
 #include "media/corelink.h"
 #include "media/dvglobals.h"
+#include "media/enginemessages.h"
 #include "media/timecode.h"
 #include "platform/dialogscript.h"
 #include "platform/lasterror.h"
@@ -572,27 +573,41 @@ TEST_F(KoVideoTest, AClipThatCannotBeOpenedIsNamedInAMessage)
                                               "Failed to open document.\n" + folder}));
 
     ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
-    BuildAviHeader();
     const std::string clip = Folders().Path("clip.avi");
-    const auto tape = mediatest::ReadFrames(service_->TapePath(), 120000);
-    ASSERT_NE(mediatest::WriteClipFile(clip, {tape.begin(), tape.begin() + 10}), 0u);
-    ASSERT_TRUE(app_->Document()->OnOpenDocument(clip));
-    TakeDialogs();
+    ASSERT_NO_FATAL_FAILURE(OpenTenFrameClip(clip));
     // A name too long for the system, as a drop from another program may carry.
     const std::string tooLong = Folders().Path(std::string(300, 'n').append(".avi"));
     for (const std::string& path : {folder, tooLong}) {
         SCOPED_TRACE(path.size());
-        std::unique_ptr<QMimeData> mime(ui::MimeForPaths({path}));
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(frame_, &enter);
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(frame_, &drop);
+        DropOnFrame(path);
         const std::vector<DialogRecord> said = TakeDialogs();
         ASSERT_EQ(said.size(), 1u);
         EXPECT_EQ(said[0].text, "Failed to open document.\n" + path);
     }
     EXPECT_EQ(app_->Document()->PathName(), clip);
     EXPECT_EQ(view_->Engine().GetFrameCount(), 10);
+}
+
+// A clip of another kind dragged from the editor's bin (a still, a WAVE) is
+// refused by the engine; the clip shown before is then let go with it, so that
+// the view never plays or answers with a clip other than the one it names.
+TEST_F(KoVideoTest, AClipOfAnotherKindDroppedFromTheEditorLeavesNoOtherClipOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard(2));
+    ASSERT_NO_FATAL_FAILURE(OpenKoVideo());
+    const std::string clip = Folders().Path("clip.avi");
+    ASSERT_NO_FATAL_FAILURE(OpenTenFrameClip(clip));
+    const std::string still = Folders().Path("still.bmp");
+    kova::test::WriteFileBytes(still, std::string(64, 'b'));
+    memory_.SetHeaderClip({still, 2, 5, 0});
+    memory_.Store(koedit::KOVA_DRAG_FLAG, 1);
+    DropOnFrame(still);
+    const std::vector<DialogRecord> said = TakeDialogs();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].text, std::string(kTextNotAvi) + "\n\n" + still);
+    EXPECT_EQ(app_->Document()->PathName(), still);
+    EXPECT_FALSE(view_->Engine().IsOpen());
+    EXPECT_EQ(view_->Engine().GetFrameCount(), 0);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "settings.h"
 #include "suite/bitmapbutton.h"
 #include "videoapp.h"
+#include "videodoc.h"
 #include "videoview.h"
 
 #include "kova/qttestsupport.h"
@@ -24,8 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTest>
 
 #include <filesystem>
@@ -187,6 +190,26 @@ protected:
             return true;
         }
         return false;
+    }
+
+    // A clip of the tape's first ten frames, open as the document.
+    void OpenTenFrameClip(const std::string& clip)
+    {
+        BuildAviHeader();
+        const auto tape = mediatest::ReadFrames(service_->TapePath(), 120000);
+        ASSERT_NE(mediatest::WriteClipFile(clip, {tape.begin(), tape.begin() + 10}), 0u);
+        ASSERT_TRUE(app_->Document()->OnOpenDocument(clip));
+        TakeDialogs();
+    }
+
+    // The path dragged in from another program and dropped on the window.
+    void DropOnFrame(const std::string& path)
+    {
+        std::unique_ptr<QMimeData> mime(ui::MimeForPaths({path}));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame_, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame_, &drop);
     }
 
     void Save(QWidget* widget, const QString& name)
