@@ -9,6 +9,13 @@ namespace {
 
 constexpr unsigned kPciLatencyTimer = 0x0D;
 
+// The routine reads the event ring from its start, where a new program fills it.
+void rewind_event_ring(DriverContext& c)
+{
+    c.event_position = KOVA_WORK_EVENT_RING;
+    c.put(c.status().eventReadPosition, KOVA_WORK_EVENT_RING);
+}
+
 } // namespace
 
 DriverContext::DriverContext(Binding& binding_, const PciLocation& board_)
@@ -95,8 +102,7 @@ void KovaDriver::attach_blocks()
     if (!c.has_buffer)
         return;
     c.blocks_ = true;
-    c.event_position = KOVA_WORK_EVENT_RING;
-    c.put(c.status().eventReadPosition, KOVA_WORK_EVENT_RING);
+    rewind_event_ring(c);
 }
 
 void KovaDriver::detach_blocks() { ctx_->blocks_ = false; }
@@ -143,16 +149,17 @@ void KovaDriver::stop()
 void KovaDriver::reset_status_ptr()
 {
     auto& c = *ctx_;
+    if (!c.blocks_set()) {
+        c.event_position = KOVA_WORK_EVENT_RING;
+        return;
+    }
     // The device library rewinds the ring for a new program after stopping
     // the old one, which may have moved link events into it since the
     // routine last read it: they are taken first. A packet's event lost here
     // would leave its packet in the link chip, and every later answer would
     // be read from the packet before it.
-    if (c.blocks_set())
-        c.collect_work_events();
-    c.event_position = KOVA_WORK_EVENT_RING;
-    if (c.blocks_set())
-        c.put(c.status().eventReadPosition, KOVA_WORK_EVENT_RING);
+    c.collect_work_events();
+    rewind_event_ring(c);
 }
 
 void KovaDriver::t1_modify_on() { ctx_->t1_modify(true); }
